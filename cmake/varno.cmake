@@ -1,0 +1,54 @@
+# Shared helpers for the varno tree.
+
+set(VARNO_OCCT_LIBS
+  TKernel TKMath TKG2d TKG3d TKGeomBase TKBRep TKGeomAlgo TKTopAlgo TKPrim TKMesh
+  TKHLR TKBO TKBool TKFeat TKFillet TKOffset TKShHealing)
+
+# varno_library(<target> [STATIC|SHARED] [LIBS ...])
+# Every .cpp/.h directly in the current folder belongs to the library.
+function(varno_library target)
+  cmake_parse_arguments(ARG "SHARED" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  if(NOT sources)
+    # A folder whose code has not landed yet still gives a target to link.
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}")
+    if(ARG_LIBS)
+      target_link_libraries(${target} INTERFACE ${ARG_LIBS})
+    endif()
+    return()
+  elseif(ARG_SHARED)
+    add_library(${target} SHARED ${sources})
+  else()
+    add_library(${target} STATIC ${sources})
+  endif()
+  target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_include_directories(${target} SYSTEM PUBLIC ${OpenCASCADE_INCLUDE_DIR})
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(ARG_LIBS)
+    target_link_libraries(${target} PUBLIC ${ARG_LIBS})
+  endif()
+endfunction()
+
+# varno_test(<folder> LIBS ... [ENV ...]): called from tests/<folder>/CMakeLists.txt;
+# every source below that folder goes into one GoogleTest binary test_<folder>,
+# with the shared main of tests/support unless OWN_MAIN is given.
+function(varno_test folder)
+  cmake_parse_arguments(ARG "OWN_MAIN" "" "LIBS;ENV" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  set(target test_${folder})
+  if(NOT ARG_OWN_MAIN)
+    list(APPEND sources "${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp")
+  endif()
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock
+    Qt6::Widgets Threads::Threads)
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_compile_definitions(${target} PRIVATE
+    VARNO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    VARNO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+endfunction()
