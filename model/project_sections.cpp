@@ -1,5 +1,6 @@
 #include "model/project_sections.h"
 
+#include "model/dimension_anchors.h"
 #include "model/entity_json.h"
 #include "model/json_point.h"
 
@@ -8,9 +9,6 @@
 #include <stdexcept>
 
 namespace ruvo {
-
-// Measurement lives with the dimension anchors.
-std::optional<double> measureDimension(const std::vector<Entity>& entities, const ModelDimension& dimension);
 
 namespace {
 
