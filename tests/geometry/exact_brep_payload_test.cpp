@@ -1,0 +1,150 @@
+#include "exact_test_support.h"
+
+#include "geometry/brep_payload.h"
+#include "geometry/exact_validation.h"
+
+#include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepAlgoAPI_Fuse.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <gp_Ax2.hxx>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+
+using exact_test::CounterScope;
+using exact_test::errorText;
+
+namespace {
+
+class BrepPayload : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ruvo::setExactValidationCacheBudget(64ull << 20);
+        ruvo::clearExactValidationCache(true);
+    }
+};
+
+// Numbers that do not survive 15 significant digits.
+TopoDS_Shape awkwardSolid()
+{
+    const TopoDS_Shape block =
+        BRepPrimAPI_MakeBox(gp_Pnt(0.1, 1.0 / 3.0, -2.0 / 7.0), 10.0 / 3.0, 7.123456789012345, 2.0 / 9.0).Shape();
+    const TopoDS_Shape pin =
+        BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(1.0 / 7.0, 1.0, -1.0), gp_Dir(0.1, 0.2, 1.0)), 0.7071067811865476,
+                                 3.0)
+            .Shape();
+    return BRepAlgoAPI_Fuse(block, pin).Shape();
+}
+
+bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+QByteArray toolkitText(const TopoDS_Shape& shape, bool triangles)
+{
+    std::ostringstream stream;
+    BRepTools::Write(shape, stream, triangles, Standard_False, TopTools_FormatVersion_VERSION_3);
+    return QByteArray::fromStdString(stream.str());
+}
+
+TEST_F(BrepPayload, RoundTripKeepsEveryNumberAndHitsTheCache)
+{
+    const TopoDS_Shape original = awkwardSolid();
+    const QByteArray payload = ruvo::writeBrep(original);
+    EXPECT_EQ(payload, ruvo::writeBrep(original));
+
+    CounterScope counters;
+    const TopoDS_Shape read = ruvo::readBrepPayload(payload);
+    EXPECT_EQ(counters["brep_validation_cache_hits"], 1);
+    EXPECT_EQ(counters["brep_validation_cache_misses"], 0);
+
+    for (TopAbs_ShapeEnum type : {TopAbs_VERTEX, TopAbs_EDGE, TopAbs_FACE}) {
+        TopTools_IndexedMapOfShape a, b;
+        TopExp::MapShapes(original, type, a);
+        TopExp::MapShapes(read, type, b);
+        ASSERT_EQ(a.Extent(), b.Extent()) << type;
+        ASSERT_GT(a.Extent(), 0);
+    }
+    TopTools_IndexedMapOfShape va, vb;
+    TopExp::MapShapes(original, TopAbs_VERTEX, va);
+    TopExp::MapShapes(read, TopAbs_VERTEX, vb);
+    for (int i = 1; i <= va.Extent(); ++i) {
+        const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(va(i)));
+        const gp_Pnt q = BRep_Tool::Pnt(TopoDS::Vertex(vb(i)));
+        EXPECT_TRUE(sameBits(p.X(), q.X()) && sameBits(p.Y(), q.Y()) && sameBits(p.Z(), q.Z())) << i;
+        EXPECT_TRUE(sameBits(BRep_Tool::Tolerance(TopoDS::Vertex(va(i))),
+                             BRep_Tool::Tolerance(TopoDS::Vertex(vb(i)))));
+    }
+    TopTools_IndexedMapOfShape ea, eb;
+    TopExp::MapShapes(original, TopAbs_EDGE, ea);
+    TopExp::MapShapes(read, TopAbs_EDGE, eb);
+    for (int i = 1; i <= ea.Extent(); ++i) {
+        double f1 = 0, l1 = 0, f2 = 0, l2 = 0;
+        BRep_Tool::Range(TopoDS::Edge(ea(i)), f1, l1);
+        BRep_Tool::Range(TopoDS::Edge(eb(i)), f2, l2);
+        EXPECT_TRUE(sameBits(f1, f2) && sameBits(l1, l2)) << i;
+        EXPECT_TRUE(sameBits(BRep_Tool::Tolerance(TopoDS::Edge(ea(i))), BRep_Tool::Tolerance(TopoDS::Edge(eb(i)))));
+    }
+}
+
+TEST_F(BrepPayload, WriterRefusesNullAndCarriesNoTriangulation)
+{
+    EXPECT_EQ(errorText([] { ruvo::writeBrep(TopoDS_Shape()); }), "Invalid exact geometry");
+
+    TopoDS_Shape meshed = BRepPrimAPI_MakeBox(10, 20, 30).Shape();
+    BRepMesh_IncrementalMesh(meshed, 0.5);
+    const QByteArray withTriangles = toolkitText(meshed, true);
+    ASSERT_FALSE(withTriangles.contains("Triangulations 0"));
+    EXPECT_TRUE(ruvo::writeBrep(meshed).contains("Triangulations 0"));
+    EXPECT_FALSE(ruvo::readBrepPayload(withTriangles).IsNull());
+}
+
+TEST_F(BrepPayload, ForeignTextIsAnalysedOnceAndWhitespaceCounts)
+{
+    const QByteArray text = toolkitText(BRepPrimAPI_MakeBox(5, 6, 7).Shape(), false);
+    CounterScope counters;
+    ruvo::readBrepPayload(text);
+    ruvo::readBrepPayload(text);
+    EXPECT_EQ(counters["brep_validation_cache_misses"], 1);
+    EXPECT_EQ(counters["brep_validation_cache_hits"], 1);
+    ruvo::readBrepPayload(text + "\n ");
+    EXPECT_EQ(counters["brep_validation_cache_misses"], 2);
+
+    // A budget too small for the text keeps it out of the cache.
+    ruvo::setExactValidationCacheBudget(0);
+    ruvo::readBrepPayload(text);
+    ruvo::readBrepPayload(text);
+    EXPECT_EQ(counters["brep_validation_cache_misses"], 4);
+    ruvo::setExactValidationCacheBudget(64ull << 20);
+}
+
+TEST_F(BrepPayload, CorruptOrTruncatedPayloadIsRefusedCleanly)
+{
+    EXPECT_EQ(errorText([] { ruvo::readBrepPayload(QByteArray()); }), "Empty B-Rep payload");
+    const QByteArray good = ruvo::writeBrep(awkwardSolid());
+    std::vector<QByteArray> bad = {
+        QByteArray("hello, this is not a shape"),
+        QByteArray("CASCADE Topology V3, (c) Open Cascade\nLocations 99999999\n"),
+        QByteArray(4096, '\0'),
+    };
+    for (double fraction : {0.02, 0.1, 0.25, 0.5, 0.75, 0.9, 0.97})
+        bad.push_back(good.left(static_cast<qsizetype>(good.size() * fraction)));
+    QByteArray flipped = good;
+    for (qsizetype i = flipped.size() / 3; i < flipped.size() / 3 + 40; ++i)
+        flipped[i] = 'Z';
+    bad.push_back(flipped);
+
+    for (const QByteArray& payload : bad) {
+        EXPECT_EQ(errorText([&] { ruvo::readBrepPayload(payload); }), "Invalid B-Rep payload") << payload.size();
+        EXPECT_FALSE(ruvo::isValidatedShape(payload, ruvo::exactDigest(payload)));
+    }
+}
+
+}  // namespace
