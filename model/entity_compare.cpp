@@ -87,7 +87,8 @@ QByteArray geometrySignature(const Entity& e)
 
     flag(e.infiniteGuide);
     out << static_cast<qint32>(e.kind);
-    out << e.geometryData;
+    // A null array would be written with the length 0xffffffff; empty is empty.
+    out << (e.geometryData.isEmpty() ? QByteArray("") : e.geometryData);
     out << e.width << e.depth << e.height << e.radius;
     vec(e.end);
     vec(e.position);
