@@ -1,0 +1,210 @@
+#include "model/document.h"
+
+#include "model/components.h"
+#include "model/entity_compare.h"
+#include "model/groups.h"
+#include "model/project_validation.h"
+#include "model/scene_hierarchy.h"
+#include "model/scoped_timer.h"
+
+#include <QHash>
+#include <QSettings>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace ruvo {
+namespace {
+
+// Keeps a door's hinge axis in proportion when its panel is resized. An axis
+// whose size did not change is left alone, so an untouched door never drifts
+// by rounding on later commits.
+void rescaleDoorHinge(Entity& entity, const Entity& old)
+{
+    if (!entity.doorHinge || !old.doorHinge || entity.kind != EntityKind::Rectangle
+        || old.kind != EntityKind::Rectangle || !(old.height > 1e-7))
+        return;
+    DoorHingeMetadata& hinge = *entity.doorHinge;
+    auto scale = [](double value, double now, double before) {
+        return now == before ? value : value * now / before;
+    };
+    for (Vec3* point : {&hinge.pivot, &hinge.axisEnd}) {
+        point->x = scale(point->x, entity.width, old.width);
+        point->y = scale(point->y, entity.depth, old.depth);
+        point->z = scale(point->z, entity.height, old.height);
+    }
+}
+
+} // namespace
+
+int undoStepLimit()
+{
+    QSettings settings(QStringLiteral("varno"), QStringLiteral("varno"));
+    bool ok = false;
+    const int value = settings.value(QStringLiteral("performance/undoSteps"), 100).toInt(&ok);
+    if (!ok)
+        return 10;
+    return std::clamp(value, 10, 1000);
+}
+
+Document::Document()
+{
+    markSaved();
+}
+
+const Entity* Document::find(const QString& id) const
+{
+    return findEntity(current_.objects, id);
+}
+
+void Document::notify()
+{
+    if (notifying_)
+        return;
+    notifying_ = true;
+    const auto pass = listeners_;
+    try {
+        for (const auto& [owner, callback] : pass)
+            if (listeners_.count(owner))
+                callback();
+    } catch (...) {
+        notifying_ = false;
+        throw;
+    }
+    notifying_ = false;
+}
+
+void Document::setListener(const void* owner, std::function<void()> callback)
+{
+    listeners_[owner] = std::move(callback);
+}
+
+void Document::commit(const QString& label, const std::function<void(ProjectData&)>& edit)
+{
+    notify();
+    ScopedTimer timer("document_transaction");
+    ProjectData next = current_;
+    edit(next);
+    synchronizeComponents(next, current_);
+
+    QHash<QString, const Entity*> before;
+    before.reserve(static_cast<qsizetype>(current_.objects.size()));
+    for (const Entity& entity : current_.objects)
+        if (!before.contains(entity.id))
+            before.insert(entity.id, &entity);
+    for (Entity& entity : next.objects) {
+        const Entity* old = before.value(entity.id, nullptr);
+        if (!old)
+            continue;
+        rescaleDoorHinge(entity, *old);
+        entity.revision = old->revision + (entityUnchanged(entity, *old, true) ? 0 : 1);
+    }
+
+    {
+        ScopedTimer validation("commit_validation");
+        validateProjectChange(next, current_);
+    }
+    recordStep(label, std::move(next));
+}
+
+void Document::recordStep(const QString& label, ProjectData&& next)
+{
+    if (next == current_)
+        return;
+    // Append first, then drop the redo steps: a failed append leaves the
+    // history as it was.
+    steps_.push_back(UndoStep{label, current_, next});
+    steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(undoIndex_), steps_.end() - 1);
+    current_ = std::move(next);
+    const std::size_t limit = static_cast<std::size_t>(undoStepLimit());
+    if (steps_.size() > limit)
+        steps_.erase(steps_.begin(), steps_.end() - static_cast<std::ptrdiff_t>(limit));
+    undoIndex_ = steps_.size();
+    ++revision_;
+}
+
+void Document::transact(const QString& label, const std::function<void(std::vector<Entity>&)>& edit)
+{
+    commit(label, [&edit](ProjectData& project) { edit(project.objects); });
+}
+
+void Document::add(Entity entity)
+{
+    transact(QStringLiteral("Create"), [&entity](std::vector<Entity>& entities) { entities.push_back(entity); });
+}
+
+void Document::edit(const QString& id, const std::function<void(Entity&)>& change, const QString& label)
+{
+    transact(label, [&](std::vector<Entity>& entities) {
+        Entity* entity = findEntity(entities, id);
+        if (!entity)
+            throw std::runtime_error("Select an object first");
+        if (isEffectivelyLocked(entities, id))
+            throw std::runtime_error("Object or parent group is locked");
+        change(*entity);
+    });
+}
+
+QString Document::duplicate(const QString& id)
+{
+    QList<QString> copies;
+    transact(QStringLiteral("Duplicate"),
+             [&](std::vector<Entity>& entities) { copies = duplicateEntities(entities, {id}); });
+    return copies.value(0);
+}
+
+void Document::erase(const QString& id)
+{
+    transact(QStringLiteral("Erase"), [&](std::vector<Entity>& entities) { eraseEntities(entities, {id}); });
+}
+
+void Document::undo()
+{
+    notify();
+    if (undoIndex_ == 0)
+        return;
+    current_ = steps_[undoIndex_ - 1].before;
+    --undoIndex_;
+    ++revision_;
+}
+
+void Document::redo()
+{
+    notify();
+    if (undoIndex_ >= steps_.size())
+        return;
+    current_ = steps_[undoIndex_].after;
+    ++undoIndex_;
+    ++revision_;
+}
+
+void Document::reset(ProjectData project)
+{
+    notify();
+    validateProjectData(project);
+    current_ = std::move(project);
+    steps_.clear();
+    undoIndex_ = 0;
+    ++revision_;
+    markSaved();
+}
+
+void Document::reset(std::vector<Entity> entities)
+{
+    ProjectData project;
+    project.objects = std::move(entities);
+    reset(std::move(project));
+}
+
+void Document::markSaved()
+{
+    notify();
+    saved_ = current_;
+}
+
+bool Document::isModified() const
+{
+    return !(current_ == saved_);
+}
+
+} // namespace ruvo

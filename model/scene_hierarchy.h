@@ -1,0 +1,43 @@
+#pragma once
+
+#include "model/entity.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <gp_Trsf.hxx>
+
+#include <vector>
+
+namespace ruvo {
+
+// Degrees to radians and back, as every placement uses them.
+inline constexpr double kRadiansPerDegree = 0.017453292519943295;
+inline constexpr double kDegreesPerRadian = 57.29577951308232;
+
+const Entity* findEntity(const std::vector<Entity>& entities, const QString& id);
+Entity* findEntity(std::vector<Entity>& entities, const QString& id);
+
+// Rotation by extrinsic X, Y, Z angles (Rz*Ry*Rx), then the position.
+gp_Trsf localTransform(const Entity& entity);
+// Keeps the translation and the rotation; a scale or mirror is dropped.
+void setLocalTransform(Entity& entity, const gp_Trsf& transform);
+
+gp_Trsf worldTransform(const std::vector<Entity>& entities, const QString& id);
+Entity worldPlacedEntity(const std::vector<Entity>& entities, const Entity& entity);
+std::vector<Entity> flattened(const std::vector<Entity>& entities);
+
+bool isEffectivelyVisible(const std::vector<Entity>& entities, const QString& id);
+bool isEffectivelyLocked(const std::vector<Entity>& entities, const QString& id);
+
+QString contextChild(const std::vector<Entity>& entities, const QString& id, const QString& contextGroupId);
+QList<QString> descendantIds(const std::vector<Entity>& entities, const QString& groupId, bool includeSelf);
+QList<QString> selectionRoots(const std::vector<Entity>& entities, const QList<QString>& ids);
+QList<QString> visibleChildren(const std::vector<Entity>& entities, const QString& groupId);
+
+// Every listed root together with everything below it (as descendantIds with
+// the root itself), built with one pass over the list however many roots.
+QSet<QString> subtreeIds(const std::vector<Entity>& entities, const QList<QString>& roots);
+
+} // namespace ruvo

@@ -1,0 +1,372 @@
+#include "model/document.h"
+
+#include "model/components.h"
+#include "model/groups.h"
+#include "model/scene_hierarchy.h"
+#include "scene_support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+namespace ruvo {
+namespace {
+
+using scene_test::DocumentState;
+using scene_test::entity;
+using scene_test::errorOf;
+
+// A document holding two rectangles A and B, committed and saved.
+struct TwoRectangles : ::testing::Test {
+    TwoRectangles()
+    {
+        document.reset(std::vector<Entity>{entity("A"), entity("B")});
+    }
+    Document document;
+};
+
+TEST(Document, StartsEmptyAndSaved)
+{
+    Document document;
+    EXPECT_TRUE(document.data().objects.empty());
+    EXPECT_FALSE(document.data().projectId.isEmpty());
+    EXPECT_EQ(document.revision(), 0u);
+    EXPECT_FALSE(document.canUndo());
+    EXPECT_FALSE(document.canRedo());
+    EXPECT_FALSE(document.isModified());
+    EXPECT_EQ(document.find("x"), nullptr);
+}
+
+TEST_F(TwoRectangles, EditThatChangesNothingRecordsNothing)
+{
+    const DocumentState before(document);
+    document.commit("Nothing", [](ProjectData&) {});
+    // Rewriting a revision is undone by the commit itself.
+    document.transact("Revision", [](std::vector<Entity>& list) { list[0].revision = 77; });
+    EXPECT_TRUE(before.matches(document));
+    EXPECT_FALSE(document.canUndo());
+}
+
+TEST_F(TwoRectangles, ColourChangeRaisesOnlyThatEntitysRevision)
+{
+    const std::size_t revision = document.revision();
+    document.edit("A", [](Entity& e) { e.color = Qt::red; }, "Paint");
+    EXPECT_EQ(document.find("A")->revision, 2u);
+    EXPECT_EQ(document.find("B")->revision, 1u);
+    EXPECT_EQ(document.revision(), revision + 1);
+    ASSERT_EQ(document.steps().size(), 1u);
+    EXPECT_EQ(document.steps()[0].label, "Paint");
+    EXPECT_TRUE(document.canUndo());
+    EXPECT_TRUE(document.isModified());
+
+    // A second change of A counts from the revision it had before.
+    document.edit("A", [](Entity& e) {
+        e.color = Qt::blue;
+        e.revision = 1000;
+    }, "Paint");
+    EXPECT_EQ(document.find("A")->revision, 3u);
+}
+
+TEST_F(TwoRectangles, AddedEntityKeepsItsRevision)
+{
+    Entity c = entity("C");
+    document.add(c);
+    ASSERT_NE(document.find("C"), nullptr);
+    EXPECT_EQ(document.find("C")->revision, 1u);
+    EXPECT_EQ(document.steps().back().label, "Create");
+}
+
+TEST(Document, DoorHingeFollowsAResizedPanel)
+{
+    struct Case {
+        double oldHeight;
+        double newWidth;
+        double newHeight;
+        Vec3 expectedPivot;
+    };
+    const Case cases[] = {
+        {18, 800, 18, {200, 50, 9}},  // width doubled: x doubles
+        {18, 400, 36, {100, 50, 18}}, // height doubled: z doubles
+        {0, 800, 0, {100, 50, 9}},    // flat panel: hinge untouched
+    };
+    for (const Case& c : cases) {
+        Document document;
+        Entity door = entity("door");
+        door.width = 400;
+        door.depth = 100;
+        door.height = c.oldHeight;
+        door.doorHinge = DoorHingeMetadata{{100, 50, 9}, {100, 50, 18}, 90};
+        document.add(door);
+        document.edit("door", [&](Entity& e) {
+            e.width = c.newWidth;
+            e.height = c.newHeight;
+        }, "Resize");
+        const DoorHingeMetadata& hinge = *document.find("door")->doorHinge;
+        EXPECT_EQ(hinge.pivot, c.expectedPivot) << c.oldHeight << " " << c.newWidth;
+        EXPECT_EQ(hinge.angle, 90);
+    }
+}
+
+TEST_F(TwoRectangles, UndoAndRedoAtTheEndsOnlyRunTheListeners)
+{
+    int calls = 0;
+    document.setListener(this, [&] { ++calls; });
+    const std::size_t revision = document.revision();
+    document.undo();
+    document.redo();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(document.revision(), revision);
+}
+
+TEST_F(TwoRectangles, UndoRedoRestoreExactSnapshots)
+{
+    const ProjectData start = document.data();
+    document.edit("A", [](Entity& e) { e.position = {5, 6, 7}; }, "Move");
+    const ProjectData moved = document.data();
+    document.transact("Group", [](std::vector<Entity>& list) { groupEntities(list, {"A", "B"}, {}); });
+    const ProjectData grouped = document.data();
+    document.commit("Component", [](ProjectData& project) { makeComponent(project, project.objects.back().id); });
+    const ProjectData component = document.data();
+    document.transact("Copy", [](std::vector<Entity>& list) {
+        const QString instance = list.front().id;
+        duplicateEntities(list, {instance});
+    });
+    const ProjectData copied = document.data();
+
+    const ProjectData* states[] = {&copied, &component, &grouped, &moved, &start};
+    for (std::size_t i = 1; i < std::size(states); ++i) {
+        document.undo();
+        EXPECT_TRUE(document.data() == *states[i]) << "undo " << i;
+    }
+    EXPECT_FALSE(document.canUndo());
+    EXPECT_FALSE(document.isModified());
+    for (std::size_t i = std::size(states) - 1; i-- > 0;) {
+        document.redo();
+        EXPECT_TRUE(document.data() == *states[i]) << "redo " << i;
+    }
+    EXPECT_FALSE(document.canRedo());
+}
+
+TEST_F(TwoRectangles, CommitAfterUndoDropsTheRedoSteps)
+{
+    document.edit("A", [](Entity& e) { e.name = "one"; }, "One");
+    document.undo();
+    EXPECT_TRUE(document.canRedo());
+    document.edit("A", [](Entity& e) { e.name = "two"; }, "Two");
+    EXPECT_FALSE(document.canRedo());
+    ASSERT_EQ(document.steps().size(), 1u);
+    EXPECT_EQ(document.steps()[0].label, "Two");
+}
+
+TEST(Document, UndoStepLimitIsClamped)
+{
+    struct Case {
+        QVariant stored;
+        int limit;
+    };
+    const Case cases[] = {{5, 10}, {5000, 1000}, {250, 250}, {"many", 10}, {-3, 10}};
+    for (const Case& c : cases) {
+        scene_test::UndoStepsSetting setting(c.stored);
+        EXPECT_EQ(undoStepLimit(), c.limit) << c.stored.toString().toStdString();
+    }
+    EXPECT_EQ(undoStepLimit(), 100);
+}
+
+TEST(Document, HistoryKeepsTheNewestSteps)
+{
+    scene_test::UndoStepsSetting setting(5);
+    Document document;
+    document.add(entity("A"));
+    const ProjectData afterFirst = document.data();
+    for (int i = 1; i <= 10; ++i)
+        document.edit("A", [i](Entity& e) { e.width = 600 + i; }, "Resize");
+    ASSERT_EQ(document.steps().size(), 10u);
+    for (int i = 0; i < 10; ++i)
+        document.undo();
+    EXPECT_TRUE(document.data() == afterFirst);
+    const std::size_t revision = document.revision();
+    document.undo();
+    EXPECT_TRUE(document.data() == afterFirst);
+    EXPECT_EQ(document.revision(), revision);
+}
+
+TEST(Document, LoweredLimitTakesEffectAtTheNextCommit)
+{
+    Document document;
+    document.add(entity("A"));
+    for (int i = 1; i <= 30; ++i)
+        document.edit("A", [i](Entity& e) { e.width = 600 + i; }, "Resize");
+    EXPECT_EQ(document.steps().size(), 31u);
+    scene_test::UndoStepsSetting setting(12);
+    document.edit("A", [](Entity& e) { e.width = 1; }, "Resize");
+    ASSERT_EQ(document.steps().size(), 12u);
+    EXPECT_EQ(document.undoIndex(), 12u);
+    EXPECT_EQ(document.steps().front().before.objects[0].width, 619);
+}
+
+TEST_F(TwoRectangles, SavedStateComesBackByUndo)
+{
+    document.edit("A", [](Entity& e) { e.name = "x"; }, "Rename");
+    document.markSaved();
+    EXPECT_FALSE(document.isModified());
+    document.edit("A", [](Entity& e) { e.name = "y"; }, "Rename");
+    EXPECT_TRUE(document.isModified());
+    document.undo();
+    EXPECT_FALSE(document.isModified());
+}
+
+TEST_F(TwoRectangles, FailedOperationsLeaveTheDocumentAsItWas)
+{
+    document.edit("A", [](Entity& e) { e.name = "kept"; }, "Rename");
+    document.undo(); // one redo step exists, so a commit would drop it
+    Entity locked = entity("L");
+    locked.locked = true;
+    document.setListener(&locked, [] {});
+
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"edit throws", [&] { document.commit("x", [](ProjectData&) { throw std::runtime_error("boom"); }); },
+         "boom"},
+        {"invalid entity",
+         [&] { document.edit("A", [](Entity& e) { e.width = -5; }, "Bad"); }, ""},
+        {"duplicate id", [&] { document.add(entity("A")); }, "Duplicate object ID"},
+        {"dangling parent",
+         [&] { document.edit("A", [](Entity& e) { e.parentId = "nowhere"; }, "Bad"); }, "Missing group parent"},
+        {"missing object", [&] { document.edit("Z", [](Entity&) {}, "x"); }, "Select an object first"},
+        {"missing component",
+         [&] {
+             document.transact("x", [](std::vector<Entity>& list) {
+                 Entity g = entity("G", EntityKind::Group);
+                 g.componentId = "no-such-definition";
+                 list.push_back(g);
+             });
+         },
+         "Missing component definition"},
+        {"erase locked",
+         [&] {
+             document.transact("x", [&](std::vector<Entity>& list) {
+                 list.push_back(locked);
+                 eraseEntities(list, {"L"});
+             });
+         },
+         "Selection is locked"},
+        {"invalid reset", [&] { document.reset(std::vector<Entity>{entity("A"), entity("A")}); },
+         "Duplicate object ID"},
+    };
+    for (const Case& c : cases) {
+        const DocumentState before(document);
+        const std::string message = errorOf(c.run);
+        EXPECT_FALSE(message.empty()) << c.name;
+        if (!c.message.empty())
+            EXPECT_EQ(message, c.message) << c.name;
+        EXPECT_TRUE(before.matches(document)) << c.name;
+        EXPECT_TRUE(document.canRedo()) << c.name;
+    }
+}
+
+TEST_F(TwoRectangles, EmptyFunctionsRaiseBadFunctionCall)
+{
+    const DocumentState before(document);
+    EXPECT_THROW(document.commit("x", {}), std::bad_function_call);
+    document.setListener(this, {});
+    EXPECT_THROW(document.undo(), std::bad_function_call);
+    EXPECT_TRUE(before.matches(document));
+}
+
+TEST_F(TwoRectangles, LockedEntityCannotBeEdited)
+{
+    document.transact("Lock", [](std::vector<Entity>& list) {
+        Entity group = entity("G", EntityKind::Group);
+        group.locked = true;
+        list.push_back(group);
+        list[0].parentId = "G";
+    });
+    const DocumentState before(document);
+    EXPECT_EQ(errorOf([&] { document.edit("A", [](Entity& e) { e.name = "n"; }, "x"); }),
+              "Object or parent group is locked");
+    EXPECT_TRUE(before.matches(document));
+}
+
+TEST_F(TwoRectangles, ListenersRunInOwnerOrderFromTheirSnapshot)
+{
+    const int owners[3] = {};
+    std::vector<std::string> calls;
+    document.setListener(&owners[0], [&] { calls.push_back("first-old"); });
+    document.setListener(&owners[0], [&] {
+        calls.push_back("first");
+        // Replacing a later entry during the pass: the pass keeps the old one.
+        document.setListener(&owners[1], [&] { calls.push_back("second-new"); });
+        document.notify(); // nested: ignored
+    });
+    document.setListener(&owners[1], [&] { calls.push_back("second-old"); });
+    document.notify();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "second-old"}));
+    calls.clear();
+    document.notify();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "second-new"}));
+}
+
+TEST_F(TwoRectangles, ThrowingListenerStopsTheCommit)
+{
+    document.setListener(this, [] { throw std::runtime_error("Background drawing failed"); });
+    const DocumentState before(document);
+    EXPECT_EQ(errorOf([&] { document.edit("A", [](Entity& e) { e.name = "n"; }, "x"); }),
+              "Background drawing failed");
+    EXPECT_TRUE(before.matches(document));
+    // The flag is cleared, so the next pass runs the listeners again.
+    int calls = 0;
+    document.setListener(this, [&] { ++calls; });
+    document.notify();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(TwoRectangles, NestedCommitFromAListenerProceeds)
+{
+    bool nested = false;
+    document.setListener(this, [&] {
+        if (nested)
+            return;
+        nested = true;
+        document.edit("B", [](Entity& e) { e.name = "inner"; }, "Inner");
+    });
+    document.edit("A", [](Entity& e) { e.name = "outer"; }, "Outer");
+    EXPECT_EQ(document.find("A")->name, "outer");
+    EXPECT_EQ(document.find("B")->name, "inner");
+    EXPECT_EQ(document.steps().size(), 2u);
+}
+
+TEST_F(TwoRectangles, DuplicateAndEraseAreSingleSteps)
+{
+    const QString copy = document.duplicate("A");
+    ASSERT_NE(document.find(copy), nullptr);
+    EXPECT_EQ(document.find(copy)->name, document.find("A")->name + " copy");
+    document.erase("B");
+    EXPECT_EQ(document.find("B"), nullptr);
+    EXPECT_EQ(document.steps().size(), 2u);
+}
+
+TEST(Document, ResetReplacesProjectAndHistory)
+{
+    Document document;
+    document.add(entity("A"));
+    ProjectData project;
+    project.objects.push_back(entity("R"));
+    const QString projectId = project.projectId;
+    const std::size_t revision = document.revision();
+    int calls = 0;
+    document.setListener(&calls, [&] { ++calls; });
+    document.reset(project);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(document.data().projectId, projectId);
+    EXPECT_EQ(document.revision(), revision + 1);
+    EXPECT_FALSE(document.canUndo());
+    EXPECT_FALSE(document.isModified());
+}
+
+} // namespace
+} // namespace ruvo

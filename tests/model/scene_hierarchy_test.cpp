@@ -1,0 +1,152 @@
+#include "model/scene_hierarchy.h"
+
+#include <gtest/gtest.h>
+
+#include <gp_Pnt.hxx>
+#include <gp_Vec.hxx>
+
+#include <stdexcept>
+
+namespace ruvo {
+namespace {
+
+Entity makeEntity(const QString& id, EntityKind kind = EntityKind::Rectangle, const QString& parent = {})
+{
+    Entity entity(kind);
+    entity.id = id;
+    entity.parentId = parent;
+    return entity;
+}
+
+gp_Vec mapped(const Entity& entity, const gp_Vec& v)
+{
+    return v.Transformed(localTransform(entity));
+}
+
+void expectVec(const gp_Vec& actual, double x, double y, double z)
+{
+    EXPECT_NEAR(actual.X(), x, 1e-9);
+    EXPECT_NEAR(actual.Y(), y, 1e-9);
+    EXPECT_NEAR(actual.Z(), z, 1e-9);
+}
+
+template <typename F>
+std::string errorOf(F&& f)
+{
+    try {
+        f();
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return {};
+}
+
+TEST(SceneHierarchy, RotationIsExtrinsicXThenYThenZ)
+{
+    Entity e = makeEntity("e");
+    e.rotation = {90, 0, 0};
+    expectVec(mapped(e, gp_Vec(0, 1, 0)), 0, 0, 1);
+    e.rotation = {0, 0, 90};
+    expectVec(mapped(e, gp_Vec(1, 0, 0)), 0, 1, 0);
+    e.rotation = {90, 0, 90};
+    expectVec(mapped(e, gp_Vec(0, 1, 0)), 0, 0, 1);
+    expectVec(mapped(e, gp_Vec(1, 0, 0)), 0, 1, 0);
+}
+
+TEST(SceneHierarchy, ChildInRotatedGroupGetsWorldPlacement)
+{
+    Entity group = makeEntity("g", EntityKind::Group);
+    group.position = {1000, 0, 0};
+    group.rotation = {0, 0, 90};
+    Entity child = makeEntity("c", EntityKind::Rectangle, "g");
+    child.position = {100, 0, 0};
+    const std::vector<Entity> list{group, child};
+
+    const Entity placed = worldPlacedEntity(list, child);
+    EXPECT_NEAR(placed.position.x, 1000, 1e-9);
+    EXPECT_NEAR(placed.position.y, 100, 1e-9);
+    EXPECT_NEAR(placed.position.z, 0, 1e-9);
+    EXPECT_NEAR(placed.rotation.x, 0, 1e-9);
+    EXPECT_NEAR(placed.rotation.y, 0, 1e-9);
+    EXPECT_NEAR(placed.rotation.z, 90, 1e-9);
+
+    const std::vector<Entity> flat = flattened(list);
+    ASSERT_EQ(flat.size(), 1u);
+    EXPECT_EQ(flat[0].id, "c");
+    EXPECT_EQ(flat[0].parentId, "g");
+    EXPECT_NEAR(flat[0].position.y, 100, 1e-9);
+}
+
+TEST(SceneHierarchy, SetLocalTransformRoundTrips)
+{
+    Entity e = makeEntity("e");
+    e.position = {10, -20, 30};
+    e.rotation = {170, 95, -40};
+    const gp_Trsf original = localTransform(e);
+    Entity copy = makeEntity("f");
+    setLocalTransform(copy, original);
+    const gp_Trsf again = localTransform(copy);
+    for (const gp_Pnt& p : {gp_Pnt(1, 0, 0), gp_Pnt(0, 1, 0), gp_Pnt(0, 0, 1), gp_Pnt(3, -7, 11)})
+        EXPECT_LT(p.Transformed(original).Distance(p.Transformed(again)), 1e-9);
+}
+
+TEST(SceneHierarchy, BrokenHierarchiesAreReported)
+{
+    std::vector<Entity> dangling{makeEntity("a", EntityKind::Rectangle, "nowhere")};
+    EXPECT_EQ(errorOf([&] { worldTransform(dangling, "zzz"); }), "Missing scene object");
+    EXPECT_EQ(errorOf([&] { worldTransform(dangling, "a"); }), "Invalid scene hierarchy");
+    EXPECT_EQ(errorOf([&] { flattened(dangling); }), "Invalid scene hierarchy");
+
+    std::vector<Entity> cycle{makeEntity("a", EntityKind::Group, "b"), makeEntity("b", EntityKind::Group, "a"),
+                              makeEntity("c", EntityKind::Rectangle, "a")};
+    EXPECT_EQ(errorOf([&] { worldTransform(cycle, "c"); }), "Invalid scene hierarchy");
+    EXPECT_EQ(errorOf([&] { flattened(cycle); }), "Invalid scene hierarchy");
+    // The walks that never throw stop on a loop instead of hanging.
+    EXPECT_FALSE(isEffectivelyVisible(cycle, "c"));
+    EXPECT_TRUE(isEffectivelyLocked(cycle, "c"));
+    EXPECT_EQ(contextChild(cycle, "c", "zzz"), "");
+    EXPECT_EQ(selectionRoots(cycle, {"c"}), QList<QString>{"c"});
+    EXPECT_EQ(descendantIds(cycle, "a", false).count("c"), 1);
+}
+
+TEST(SceneHierarchy, EffectiveFlagsFollowTheGroups)
+{
+    Entity hidden = makeEntity("h", EntityKind::Group);
+    hidden.visible = false;
+    Entity locked = makeEntity("l", EntityKind::Group);
+    locked.locked = true;
+    const std::vector<Entity> list{hidden, locked, makeEntity("a", EntityKind::Rectangle, "h"),
+                                   makeEntity("b", EntityKind::Rectangle, "l"),
+                                   makeEntity("orphan", EntityKind::Rectangle, "gone"), makeEntity("free")};
+    EXPECT_FALSE(isEffectivelyVisible(list, "a"));
+    EXPECT_FALSE(isEffectivelyLocked(list, "a"));
+    EXPECT_TRUE(isEffectivelyVisible(list, "b"));
+    EXPECT_TRUE(isEffectivelyLocked(list, "b"));
+    EXPECT_FALSE(isEffectivelyVisible(list, "orphan"));
+    EXPECT_TRUE(isEffectivelyLocked(list, "orphan"));
+    EXPECT_FALSE(isEffectivelyVisible(list, "missing"));
+    EXPECT_TRUE(isEffectivelyLocked(list, "missing"));
+    EXPECT_EQ(visibleChildren(list, ""), (QList<QString>{"l", "free"}));
+    EXPECT_EQ(visibleChildren(list, "l"), QList<QString>{"b"});
+}
+
+TEST(SceneHierarchy, IdListOperations)
+{
+    const std::vector<Entity> list{makeEntity("G", EntityKind::Group), makeEntity("X", EntityKind::Rectangle, "G"),
+                                   makeEntity("I", EntityKind::Group, "G"), makeEntity("C", EntityKind::Rectangle, "I"),
+                                   makeEntity("D", EntityKind::Rectangle, "C"), makeEntity("Y", EntityKind::Rectangle, "G")};
+    EXPECT_EQ(selectionRoots(list, {"G", "C", "C", "nope"}), QList<QString>{"G"});
+    EXPECT_EQ(selectionRoots(list, {"C", "G"}), QList<QString>{"G"});
+    EXPECT_EQ(selectionRoots(list, {"C", "X", "C"}), (QList<QString>{"C", "X"}));
+    // Only groups are descended into: D names a rectangle as parent.
+    EXPECT_EQ(descendantIds(list, "G", false), (QList<QString>{"X", "I", "C", "Y"}));
+    EXPECT_EQ(descendantIds(list, "G", true), (QList<QString>{"G", "X", "I", "C", "Y"}));
+    EXPECT_EQ(contextChild(list, "C", "G"), "I");
+    EXPECT_EQ(contextChild(list, "C", ""), "G");
+    EXPECT_EQ(contextChild(list, "C", "X"), "");
+    EXPECT_EQ(contextChild(list, "missing", ""), "");
+    EXPECT_EQ(subtreeIds(list, {"I", "X"}), (QSet<QString>{"I", "C", "X"}));
+}
+
+} // namespace
+} // namespace ruvo
