@@ -1,0 +1,361 @@
+#include "records_fixtures.h"
+#include "records_support.h"
+
+#include "model/mesh_rig.h"
+#include "model/polygon_mesh.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+#include <QtEndian>
+
+#include <cmath>
+#include <functional>
+
+using namespace ruvo;
+using records_test::errorOf;
+using records_test::tetrahedron;
+
+namespace {
+
+MeshRig singleBoneRig(std::size_t vertices, Vec3 rotation = {})
+{
+    MeshRig rig;
+    rig.bones.push_back(MeshBone{"root", -1, {0, 0, 0}, {0, 0, 50}, rotation});
+    rig.weights.assign(vertices, MeshWeights{MeshInfluence{0, 1.0}, {}, {}, {}});
+    return rig;
+}
+
+PolygonMesh fullMesh()
+{
+    PolygonMesh m = tetrahedron();
+    for (std::size_t i = 0; i < m.triangles.size() * 3; ++i)
+        m.uvs.push_back({0.25 * static_cast<double>(i), -0.5});
+    for (const Vec3& v : m.vertices) {
+        const Vec3 d = v - Vec3{25, 25, 25};
+        m.normals.push_back(d / length(d));
+    }
+    MeshRig rig = singleBoneRig(4, {0, 0, 30});
+    rig.bones.push_back(MeshBone{"骨 child", 0, {0, 0, 50}, {0, 0, 100}, {10, 0, 0}});
+    rig.weights[3] = MeshWeights{MeshInfluence{0, 0.25}, MeshInfluence{1, 0.75}, {}, {}};
+    m.rig = rig;
+    return m;
+}
+
+std::uint32_t be32(const QByteArray& b, int at)
+{
+    return qFromBigEndian<std::uint32_t>(b.constData() + at);
+}
+
+void setBe32(QByteArray& b, int at, std::uint32_t v)
+{
+    qToBigEndian(v, b.data() + at);
+}
+
+const QSet<QString>& decoderMessages()
+{
+    static const QSet<QString> messages = {"Invalid varno polygon mesh data.", "Unsupported mesh data flags.",
+        "Incomplete UV mapping.", "Invalid mesh rig data.", "Invalid bone name.", "Incomplete bone name.",
+        "Incomplete mesh vertex normals.", "Incomplete or extra mesh data.",
+        "Mesh must have 3–524,288 vertices and 1–1,048,576 triangles.",
+        "Mesh coordinates must be finite and within ±10,000,000 mm.", "A mesh triangle has invalid vertex indices.",
+        "A mesh triangle has zero or negligible area.", "Every mesh vertex must belong to a triangle.",
+        "UV mapping needs one coordinate per triangle corner.", "UV coordinates must be finite and within ±1000.",
+        "A mesh must have one authored normal per vertex.", "Invalid mesh vertex normal.",
+        "A mesh rig needs 1–128 bones and one weight set per vertex.",
+        "A bone has an invalid name, parent, joint position or rotation.", "A skin weight has an invalid bone or value.",
+        "A skin weight repeats the same bone.", "Skin weights must sum to one."};
+    return messages;
+}
+
+} // namespace
+
+TEST(RecordsMesh, MagicFollowsContent)
+{
+    const PolygonMesh plain = tetrahedron();
+    const QByteArray v1 = encodePolygonMeshData(plain);
+    EXPECT_EQ(v1.size(), 156);
+    EXPECT_EQ(v1.left(4), "VNM1");
+    EXPECT_TRUE(decodePolygonMeshData(v1) == plain);
+
+    PolygonMesh withUvs = plain;
+    withUvs.uvs.assign(12, MeshUv{0.5, 0.25});
+    const QByteArray v2 = encodePolygonMeshData(withUvs);
+    EXPECT_EQ(v2.left(4), "VNM2");
+    EXPECT_EQ(be32(v2, 156), 1u);
+    EXPECT_TRUE(decodePolygonMeshData(v2) == withUvs);
+
+    PolygonMesh withNormals = plain;
+    withNormals.normals.assign(4, Vec3{0.6, 0.0, 0.8});
+    const QByteArray v3 = encodePolygonMeshData(withNormals);
+    EXPECT_EQ(v3.left(4), "VNM3");
+    EXPECT_EQ(be32(v3, 156), 4u);
+    const PolygonMesh n = decodePolygonMeshData(v3);
+    EXPECT_EQ(n.normals[0].x, static_cast<double>(0.6f)) << "normals are stored in single precision";
+    EXPECT_EQ(be32(encodePolygonMeshData(fullMesh()), 156), 7u);
+
+    PolygonMesh withBoth = withNormals;
+    withBoth.uvs = withUvs.uvs;
+    EXPECT_EQ(be32(encodePolygonMeshData(withBoth), 156), 5u);
+}
+
+TEST(RecordsMesh, FullMeshRoundTrips)
+{
+    const PolygonMesh m = fullMesh();
+    const PolygonMesh back = decodePolygonMeshData(encodePolygonMeshData(m));
+    EXPECT_EQ(back.vertices, m.vertices);
+    EXPECT_EQ(back.triangles, m.triangles);
+    EXPECT_EQ(back.uvs, m.uvs);
+    ASSERT_TRUE(back.rig);
+    EXPECT_TRUE(*back.rig == *m.rig);
+    ASSERT_EQ(back.normals.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(length(back.normals[i] - m.normals[i]), 0.0, 1e-7);
+}
+
+TEST(RecordsMesh, MalformedBlobsAreRefusedWithExactMessages)
+{
+    const QByteArray v1 = encodePolygonMeshData(tetrahedron());
+    PolygonMesh uv = tetrahedron();
+    uv.uvs.assign(12, MeshUv{0, 0});
+    const QByteArray v2 = encodePolygonMeshData(uv);
+    PolygonMesh normals = tetrahedron();
+    normals.normals.assign(4, Vec3{0, 0, 1});
+    const QByteArray v3 = encodePolygonMeshData(normals);
+    PolygonMesh rigged = tetrahedron();
+    rigged.rig = singleBoneRig(4);
+    const QByteArray rig = encodePolygonMeshData(rigged); // VNM2, flags 2, bone at 160
+    const int boneAt = 156 + 4 + 4;
+
+    struct Case {
+        const char* what;
+        QByteArray blob;
+        const char* message;
+    };
+    auto edit = [](QByteArray b, const std::function<void(QByteArray&)>& f) { f(b); return b; };
+    const std::vector<Case> cases = {
+        {"empty", QByteArray(), "Invalid varno polygon mesh data."},
+        {"header only", v1.left(11), "Invalid varno polygon mesh data."},
+        {"wrong magic", edit(v1, [](QByteArray& b) { b[3] = '4'; }), "Invalid varno polygon mesh data."},
+        {"two vertices", edit(v1, [](QByteArray& b) { setBe32(b, 4, 2); }), "Invalid varno polygon mesh data."},
+        {"524289 vertices", edit(v1, [](QByteArray& b) { setBe32(b, 4, 524'289); }), "Invalid varno polygon mesh data."},
+        {"huge counts", edit(v1, [](QByteArray& b) { setBe32(b, 4, 524'288); setBe32(b, 8, 1'048'576); }), "Invalid varno polygon mesh data."},
+        {"zero triangles", edit(v1, [](QByteArray& b) { setBe32(b, 8, 0); }), "Invalid varno polygon mesh data."},
+        {"VNM1 extra byte", v1 + 'x', "Invalid varno polygon mesh data."},
+        {"VNM1 truncated", v1.chopped(1), "Invalid varno polygon mesh data."},
+        {"VNM2 without flags", edit(v1, [](QByteArray& b) { b[3] = '2'; }), "Invalid varno polygon mesh data."},
+        {"VNM2 extra byte", v2 + 'x', "Incomplete or extra mesh data."},
+        {"VNM2 flags 0", edit(v2, [](QByteArray& b) { setBe32(b, 156, 0); }), "Unsupported mesh data flags."},
+        {"VNM2 flags 4", edit(v2, [](QByteArray& b) { setBe32(b, 156, 4); }), "Unsupported mesh data flags."},
+        {"VNM3 flags 3", edit(v3, [](QByteArray& b) { setBe32(b, 156, 3); }), "Unsupported mesh data flags."},
+        {"VNM3 flags 8", edit(v3, [](QByteArray& b) { setBe32(b, 156, 8); }), "Unsupported mesh data flags."},
+        {"UVs cut", v2.chopped(8), "Incomplete UV mapping."},
+        {"normals cut", v3.chopped(1), "Incomplete mesh vertex normals."},
+        {"normals extra", v3 + 'x', "Incomplete mesh vertex normals."},
+        {"no bones", edit(rig, [](QByteArray& b) { setBe32(b, 160, 0); }), "Invalid mesh rig data."},
+        {"129 bones", edit(rig, [](QByteArray& b) { setBe32(b, 160, 129); }), "Invalid mesh rig data."},
+        {"rig cut", rig.chopped(1), "Incomplete or extra mesh data."},
+        {"rig far too short", rig.left(170), "Invalid mesh rig data."},
+        {"bone name 0", edit(rig, [&](QByteArray& b) { qToBigEndian<std::uint16_t>(0, b.data() + boneAt); }), "Invalid bone name."},
+        {"bone name 513", edit(rig, [&](QByteArray& b) { qToBigEndian<std::uint16_t>(513, b.data() + boneAt); }), "Invalid bone name."},
+        {"bone name past end", edit(rig.left(boneAt + 2) + QByteArray(78 + 4 * 48, 'a'),
+                                   [&](QByteArray& b) { qToBigEndian<std::uint16_t>(400, b.data() + boneAt); }),
+            "Incomplete bone name."},
+        {"bone parent self", edit(rig, [&](QByteArray& b) { setBe32(b, boneAt + 2 + 4, 0); }),
+            "A bone has an invalid name, parent, joint position or rotation."},
+        {"weight bone out of range", edit(rig, [&](QByteArray& b) { setBe32(b, boneAt + 2 + 4 + 4 + 72, 1); }),
+            "A skin weight has an invalid bone or value."},
+        {"triangle index out of range", edit(v1, [](QByteArray& b) { setBe32(b, 12 + 96, 4); }), "A mesh triangle has invalid vertex indices."},
+        {"NaN coordinate", edit(v1, [](QByteArray& b) { qToBigEndian<std::uint64_t>(0x7ff8000000000000ULL, b.data() + 12); }),
+            "Mesh coordinates must be finite and within ±10,000,000 mm."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(errorOf([&] { decodePolygonMeshData(c.blob); }), c.message) << c.what;
+}
+
+TEST(RecordsMesh, EveryTruncationAndBitFlipIsRefusedOrValid)
+{
+    const QByteArray blob = encodePolygonMeshData(fullMesh());
+    for (int size = 0; size < blob.size(); ++size) {
+        const std::string message = errorOf([&] { decodePolygonMeshData(blob.left(size)); });
+        EXPECT_TRUE(decoderMessages().contains(QString::fromStdString(message))) << size << ": " << message;
+    }
+    int refused = 0;
+    for (int byte = 0; byte < blob.size(); ++byte) {
+        for (int bit = 0; bit < 8; bit += 3) {
+            QByteArray flipped = blob;
+            flipped[byte] = static_cast<char>(flipped[byte] ^ (1 << bit));
+            try {
+                const PolygonMesh m = decodePolygonMeshData(flipped);
+                EXPECT_EQ(errorOf([&] { validatePolygonMesh(m); }), "") << byte;
+            } catch (const std::runtime_error& e) {
+                ++refused;
+                EXPECT_TRUE(decoderMessages().contains(QString::fromUtf8(e.what()))) << byte << ": " << e.what();
+            }
+        }
+    }
+    EXPECT_GT(refused, 0);
+}
+
+TEST(RecordsMesh, ValidationLimits)
+{
+    struct Case {
+        const char* what;
+        std::function<void(PolygonMesh&)> change;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"x at limit", [](PolygonMesh& m) { m.vertices[1].x = 10'000'000; }, ""},
+        {"x beyond limit", [](PolygonMesh& m) { m.vertices[1].x = 10'000'000.5; }, "Mesh coordinates must be finite and within ±10,000,000 mm."},
+        {"unused vertex", [](PolygonMesh& m) { m.vertices.push_back({5, 5, 5}); }, "Every mesh vertex must belong to a triangle."},
+        {"repeated index", [](PolygonMesh& m) { m.triangles[0] = {0, 0, 1}; }, "A mesh triangle has invalid vertex indices."},
+        {"collinear", [](PolygonMesh& m) { m.vertices[3] = {50, 0, 0}; m.triangles = {{0, 1, 3}, {0, 1, 2}}; m.vertices.resize(4); },
+            "A mesh triangle has zero or negligible area."},
+        {"no triangles", [](PolygonMesh& m) { m.triangles.clear(); }, "Mesh must have 3–524,288 vertices and 1–1,048,576 triangles."},
+        {"UV count", [](PolygonMesh& m) { m.uvs.assign(11, MeshUv{0, 0}); }, "UV mapping needs one coordinate per triangle corner."},
+        {"UV range", [](PolygonMesh& m) { m.uvs.assign(12, MeshUv{0, 1000.5}); }, "UV coordinates must be finite and within ±1000."},
+        {"normal count", [](PolygonMesh& m) { m.normals.assign(3, Vec3{0, 0, 1}); }, "A mesh must have one authored normal per vertex."},
+        {"normal 1.0005", [](PolygonMesh& m) { m.normals.assign(4, Vec3{0, 0, 1.0005}); }, ""},
+        {"normal 1.002", [](PolygonMesh& m) { m.normals.assign(4, Vec3{0, 0, 1.002}); }, "Invalid mesh vertex normal."},
+        {"bone name 513 bytes", [](PolygonMesh& m) { m.rig = singleBoneRig(4); m.rig->bones[0].name = QString(129, 'b'); },
+            "A bone has an invalid name, parent, joint position or rotation."},
+    };
+    for (const Case& c : cases) {
+        PolygonMesh m = tetrahedron();
+        c.change(m);
+        EXPECT_EQ(errorOf([&] { validatePolygonMesh(m); }), c.message) << c.what;
+        EXPECT_EQ(errorOf([&] { encodePolygonMeshData(m); }), c.message) << c.what;
+    }
+}
+
+TEST(RecordsMesh, BoneNameOf513BytesInABlob)
+{
+    PolygonMesh m = tetrahedron();
+    m.rig = singleBoneRig(4);
+    m.rig->bones[0].name = QString(128, QChar(0x4E2D)); // 384 UTF-8 bytes, valid
+    QByteArray blob = encodePolygonMeshData(m);
+    EXPECT_TRUE(decodePolygonMeshData(blob) == m);
+    qToBigEndian<std::uint16_t>(513, blob.data() + 164);
+    EXPECT_EQ(errorOf([&] { decodePolygonMeshData(blob); }), "Invalid bone name.");
+}
+
+TEST(RecordsRig, WeightAndBoneRules)
+{
+    struct Case {
+        const char* what;
+        std::function<void(MeshRig&)> change;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"0.6 0.4", [](MeshRig& r) { r.bones.push_back({"b", 0, {0, 0, 0}, {1, 0, 0}, {}}); r.weights[0] = {MeshInfluence{0, 0.6}, {1, 0.4}, {}, {}}; }, ""},
+        {"0.6 0.3", [](MeshRig& r) { r.bones.push_back({"b", 0, {0, 0, 0}, {1, 0, 0}, {}}); r.weights[0] = {MeshInfluence{0, 0.6}, {1, 0.3}, {}, {}}; },
+            "Skin weights must sum to one."},
+        {"same bone twice", [](MeshRig& r) { r.weights[0] = {MeshInfluence{0, 0.5}, {0, 0.5}, {}, {}}; }, "A skin weight repeats the same bone."},
+        {"bone index = count", [](MeshRig& r) { r.weights[0] = {MeshInfluence{0, 1.0}, {1, 0.0}, {}, {}}; }, "A skin weight has an invalid bone or value."},
+        {"weight above 1", [](MeshRig& r) { r.weights[0] = {MeshInfluence{0, 1.5}, {0, 0}, {}, {}}; }, "A skin weight has an invalid bone or value."},
+        {"parent self", [](MeshRig& r) { r.bones[0].parent = 0; }, "A bone has an invalid name, parent, joint position or rotation."},
+        {"duplicate name", [](MeshRig& r) { r.bones.push_back({"root", 0, {0, 0, 0}, {1, 0, 0}, {}}); },
+            "A bone has an invalid name, parent, joint position or rotation."},
+        {"rotation 360.5", [](MeshRig& r) { r.bones[0].rotation = {0, 360.5, 0}; }, "A bone has an invalid name, parent, joint position or rotation."},
+        {"zero-length bone", [](MeshRig& r) { r.bones[0].tail = r.bones[0].head; }, "A bone has an invalid name, parent, joint position or rotation."},
+        {"blank name", [](MeshRig& r) { r.bones[0].name = " "; }, "A bone has an invalid name, parent, joint position or rotation."},
+        {"weights per vertex", [](MeshRig& r) { r.weights.pop_back(); }, "A mesh rig needs 1–128 bones and one weight set per vertex."},
+        {"no bones", [](MeshRig& r) { r.bones.clear(); }, "A mesh rig needs 1–128 bones and one weight set per vertex."},
+    };
+    for (const Case& c : cases) {
+        MeshRig rig = singleBoneRig(4);
+        c.change(rig);
+        EXPECT_EQ(errorOf([&] { validateMeshRig(rig, 4); }), c.message) << c.what;
+    }
+}
+
+TEST(RecordsRig, PoseMovesVertices)
+{
+    PolygonMesh m;
+    m.vertices = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    m.triangles = {{0, 1, 2}};
+
+    MeshRig rest = singleBoneRig(3);
+    EXPECT_FALSE(rest.isPosed());
+    EXPECT_EQ(rest.posedVertices(m), m.vertices);
+
+    MeshRig turned = singleBoneRig(3, {0, 0, 90});
+    const Vec3 p = turned.posedVertices(m)[0];
+    EXPECT_NEAR(p.x, 0.0, 1e-12);
+    EXPECT_NEAR(p.y, 1.0, 1e-12);
+
+    // A child without its own rotation follows its turned parent.
+    MeshRig chain = singleBoneRig(3, {0, 0, 90});
+    chain.bones.push_back({"child", 0, {0, 0, 50}, {0, 0, 60}, {}});
+    chain.weights.assign(3, MeshWeights{MeshInfluence{1, 1.0}, {}, {}, {}});
+    EXPECT_NEAR(chain.posedVertices(m)[0].y, 1.0, 1e-12);
+
+    // Half and half lands at the average of the two bone positions.
+    MeshRig blend = singleBoneRig(3, {0, 0, 90});
+    blend.bones.push_back({"still", -1, {0, 0, 0}, {0, 0, 1}, {}});
+    blend.weights.assign(3, MeshWeights{MeshInfluence{0, 0.5}, {1, 0.5}, {}, {}});
+    const Vec3 q = blend.posedVertices(m)[0];
+    EXPECT_NEAR(q.x, 0.5, 1e-12);
+    EXPECT_NEAR(q.y, 0.5, 1e-12);
+
+    // Rotation about the head, not the origin.
+    MeshRig offset = singleBoneRig(3, {0, 0, 180});
+    offset.bones[0].head = {1, 1, 0};
+    offset.bones[0].tail = {1, 1, 1};
+    const Vec3 r = offset.posedVertices(m)[0];
+    EXPECT_NEAR(r.x, 1.0, 1e-12);
+    EXPECT_NEAR(r.y, 2.0, 1e-12);
+}
+
+TEST(RecordsRig, ApplyMatrix)
+{
+    PolygonMesh m = tetrahedron();
+    m.uvs.clear();
+    for (int i = 0; i < 12; ++i)
+        m.uvs.push_back({static_cast<double>(i), 0});
+    m.rig = singleBoneRig(4);
+
+    PolygonMesh stretched = m;
+    stretched.applyMatrix(gp_Mat(2, 0, 0, 0, 1, 0, 0, 0, 1));
+    EXPECT_EQ(stretched.vertices[1], (Vec3{200, 0, 0}));
+    EXPECT_EQ(stretched.rig->bones[0].tail, (Vec3{0, 0, 50}));
+
+    PolygonMesh posed = m;
+    posed.rig->bones[0].rotation = {0, 0, 30};
+    PolygonMesh attempt = posed;
+    EXPECT_EQ(errorOf([&] { attempt.applyMatrix(gp_Mat(2, 0, 0, 0, 1, 0, 0, 0, 1)); }),
+        "Reset or bake the pose before nonuniform scaling.");
+    EXPECT_TRUE(attempt == posed);
+    attempt.applyMatrix(gp_Mat(2, 0, 0, 0, 2, 0, 0, 0, 2));
+    EXPECT_NEAR(attempt.rig->bones[0].rotation.z, 30.0, 1e-9);
+    // Scaling then posing equals posing then scaling.
+    const std::vector<Vec3> a = attempt.rig->posedVertices(attempt);
+    const std::vector<Vec3> b = posed.rig->posedVertices(posed);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        EXPECT_NEAR(length(a[i] - b[i] * 2.0), 0.0, 1e-9);
+
+    PolygonMesh mirrored = m;
+    mirrored.normals.assign(4, Vec3{1, 0, 0});
+    const PolygonMesh original = mirrored;
+    mirrored.applyMatrix(gp_Mat(-1, 0, 0, 0, 1, 0, 0, 0, 1));
+    EXPECT_EQ(mirrored.triangles[0], (std::array<std::uint32_t, 3>{0, 1, 2}));
+    EXPECT_EQ(mirrored.uvs[1], original.uvs[2]);
+    EXPECT_EQ(mirrored.normals[0], (Vec3{-1, 0, 0}));
+    EXPECT_EQ(errorOf([&] { validatePolygonMesh(mirrored); }), "");
+    mirrored.applyMatrix(gp_Mat(-1, 0, 0, 0, 1, 0, 0, 0, 1));
+    EXPECT_TRUE(mirrored == original);
+}
+
+TEST(RecordsMesh, Bounds)
+{
+    PolygonMesh m = tetrahedron();
+    gp_Trsf move;
+    move.SetTranslation(gp_Vec(10, 20, 30));
+    const Bounds b = polygonMeshBounds(m, move);
+    EXPECT_EQ(b.min, (Vec3{10, 20, 30}));
+    EXPECT_EQ(b.max, (Vec3{110, 120, 130}));
+    m.rig = singleBoneRig(4, {0, 0, 180});
+    const Bounds posed = polygonMeshBounds(m, gp_Trsf());
+    EXPECT_NEAR(posed.min.x, -100.0, 1e-9);
+    EXPECT_NEAR(posed.max.x, 0.0, 1e-9);
+}
