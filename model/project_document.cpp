@@ -135,7 +135,9 @@ ProjectData readProjectJson(const QByteArray& bytes)
         if (!configuration.isObject())
             fail("Invalid render configuration schema");
         project.renderConfiguration = configuration.toObject();
-        renderSettingsFromJson(project.renderConfiguration);
+        // An empty object holds no configuration; version 7 refuses it below.
+        if (!project.renderConfiguration.isEmpty())
+            renderSettingsFromJson(project.renderConfiguration);
     }
     if (root.contains(QStringLiteral("savedViews")))
         project.savedViews = readSavedViews(root.value(QStringLiteral("savedViews")));

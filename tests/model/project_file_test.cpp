@@ -1,0 +1,274 @@
+#include "project_support.h"
+
+#include "model/project_document.h"
+#include "model/project_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+using namespace ruvo;
+using project_test::errorOf;
+using project_test::readFile;
+using project_test::writeFile;
+
+namespace {
+
+const ProjectData& sampleProject()
+{
+    static const ProjectData project = project_test::fullProject();
+    return project;
+}
+
+// Removes the seam again when a test ends, also on failure.
+struct SeamGuard {
+    explicit SeamGuard(ProjectFileSeam seam) { setProjectFileSeam(std::move(seam)); }
+    ~SeamGuard() { setProjectFileSeam({}); }
+};
+
+std::string fileError(const char* message, const QString& path)
+{
+    return (QString::fromUtf8(message) + QStringLiteral(": ") + path + QStringLiteral(" \u2014 ")).toStdString();
+}
+
+bool isBackup(const QIODevice& device)
+{
+    return device.objectName().endsWith(QStringLiteral(".bak"));
+}
+
+} // namespace
+
+TEST(ProjectFile, SaveOpenAndSaveAgainGiveTheSameBytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Kitchen.ruvo"));
+    saveProjectFile(path, sampleProject(), true);
+    EXPECT_FALSE(QFile::exists(path + ".bak")) << "nothing to back up on the first save";
+    const QByteArray first = readFile(path);
+    EXPECT_EQ(first, writeProjectJson(sampleProject()));
+
+    const ProjectData opened = loadProjectFile(path);
+    EXPECT_TRUE(opened == sampleProject());
+    saveProjectFile(path, opened, true);
+    EXPECT_EQ(readFile(path), first);
+    EXPECT_EQ(readFile(path + ".bak"), first);
+
+    ProjectData edited = opened;
+    edited.objects[0].name = QStringLiteral("Edited");
+    saveProjectFile(path, edited, true);
+    EXPECT_EQ(readFile(path + ".bak"), first);
+    EXPECT_TRUE(loadProjectFile(path) == edited);
+    QDir temp(dir.path());
+    EXPECT_EQ(temp.entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file is left behind";
+}
+
+TEST(ProjectFile, EveryFailingStepKeepsTheEarlierFileAndBackup)
+{
+    enum class Expect { Untouched, OriginalGrown, BackedUp, NewBytesInPlace };
+    struct Case {
+        const char* what;
+        ProjectFileSeam seam;
+        const char* message;
+        bool onBackupPath;
+        Expect after;
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Flat.ruvo"));
+    const QString backupPath = path + ".bak";
+    auto failWrites = [](bool backup) {
+        return [backup](QIODevice& device, const char* data, qint64 length) -> qint64 {
+            if (isBackup(device) == backup)
+                return -1; // the disk is full
+            return device.write(data, length);
+        };
+    };
+    auto refuseCommit = [](bool backup) {
+        return [backup](QSaveFile& file) {
+            if (file.objectName().endsWith(".bak") == backup) {
+                file.cancelWriting();
+                return false;
+            }
+            return file.commit();
+        };
+    };
+    const Case cases[] = {
+        {"backup write fails", {failWrites(true), {}, {}}, "Cannot write project", true, Expect::Untouched},
+        {"backup rename refused", {{}, refuseCommit(true), {}}, "Cannot commit backup", true, Expect::Untouched},
+        {"original grows while copied",
+            {[&](QIODevice& device, const char* data, qint64 length) -> qint64 {
+                 if (isBackup(device)) {
+                     QFile original(path);
+                     original.open(QIODevice::Append);
+                     original.write("grown");
+                 }
+                 return device.write(data, length);
+             },
+                {}, {}},
+            "Original changed during backup", false, Expect::OriginalGrown},
+        {"project write fails", {failWrites(false), {}, {}}, "Cannot write project", false, Expect::BackedUp},
+        {"project rename refused", {{}, refuseCommit(false), {}}, "Cannot commit project", false, Expect::BackedUp},
+        {"read-back differs",
+            {{}, {}, [](const QString& p) {
+                 QFile f(p);
+                 f.open(QIODevice::ReadWrite);
+                 f.seek(f.size() / 2);
+                 f.write("#");
+             }},
+            "Saved project readback mismatch", false, Expect::NewBytesInPlace},
+        {"read-back shorter",
+            {{}, {}, [](const QString& p) { QFile::resize(p, 10); }}, "Saved project readback failed", false,
+            Expect::NewBytesInPlace},
+    };
+    for (const Case& c : cases) {
+        // The earlier file and an older backup.
+        writeFile(backupPath, "older backup");
+        saveProjectFile(path, sampleProject(), false);
+        const QByteArray earlier = readFile(path);
+        ProjectData next = sampleProject();
+        next.objects[0].name = QStringLiteral("Next");
+
+        SeamGuard guard(c.seam);
+        const std::string error = errorOf([&] { saveProjectFile(path, next, true); });
+        const QString named = c.onBackupPath ? backupPath : path;
+        EXPECT_EQ(error.rfind(fileError(c.message, named), 0), 0u) << c.what << ": " << error;
+        EXPECT_GT(error.size(), fileError(c.message, named).size()) << c.what << ": the system error text";
+        switch (c.after) {
+        case Expect::Untouched:
+            EXPECT_EQ(readFile(path), earlier) << c.what;
+            EXPECT_EQ(readFile(backupPath), "older backup") << c.what;
+            break;
+        case Expect::OriginalGrown:
+            EXPECT_TRUE(readFile(path).startsWith(earlier)) << c.what;
+            EXPECT_EQ(readFile(backupPath), "older backup") << c.what;
+            break;
+        case Expect::BackedUp:
+            EXPECT_EQ(readFile(path), earlier) << c.what;
+            EXPECT_EQ(readFile(backupPath), earlier) << c.what;
+            break;
+        case Expect::NewBytesInPlace:
+            EXPECT_EQ(readFile(backupPath), earlier) << c.what;
+            break;
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << c.what;
+    }
+}
+
+TEST(ProjectFile, UnwritablePlaceAndInvalidProjectTouchNothing)
+{
+    QTemporaryDir dir;
+    // A regular file where a folder should be: refused for root as well.
+    writeFile(dir.filePath("plain"), "x");
+    const QString beneath = dir.filePath("plain/Project.ruvo");
+    const std::string error = errorOf([&] { saveProjectFile(beneath, sampleProject(), true); });
+    EXPECT_EQ(error.rfind(fileError("Cannot save project", beneath), 0), 0u) << error;
+
+    const QString path = dir.filePath("Valid.ruvo");
+    saveProjectFile(path, sampleProject(), true);
+    saveProjectFile(path, sampleProject(), true);
+    const QByteArray file = readFile(path);
+    const QByteArray backup = readFile(path + ".bak");
+    ProjectData invalid = sampleProject();
+    invalid.projectId.clear();
+    EXPECT_EQ(errorOf([&] { saveProjectFile(path, invalid, true); }), "Invalid project ID");
+    EXPECT_EQ(readFile(path), file);
+    EXPECT_EQ(readFile(path + ".bak"), backup);
+}
+
+TEST(ProjectFile, OpeningDamagedFilesGivesTheMessage)
+{
+    QTemporaryDir dir;
+    const QByteArray good = writeProjectJson(sampleProject());
+    const QJsonObject root = QJsonDocument::fromJson(good).object();
+    auto edited = [&](std::function<void(QJsonObject&)> edit) {
+        QJsonObject o = root;
+        edit(o);
+        return QJsonDocument(o).toJson();
+    };
+    auto inArray = [](const char* key, std::function<void(QJsonObject&)> edit) {
+        return [=](QJsonObject& o) {
+            QJsonArray a = o[key].toArray();
+            QJsonObject first = a[0].toObject();
+            edit(first);
+            a[0] = first;
+            o[key] = a;
+        };
+    };
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"truncated", good.left(good.size() / 2), "Invalid project JSON"},
+        {"empty", QByteArray(), "Invalid project JSON"},
+        {"not JSON", "PK\x03\x04 zipped", "Invalid project JSON"},
+        {"wrong format", edited([](QJsonObject& o) { o["format"] = "Other"; }), "Unsupported project format/version"},
+        {"future version", edited([](QJsonObject& o) { o["version"] = 8; }), "Unsupported project version/schema"},
+        {"entity out of range", edited(inArray("objects", [](QJsonObject& e) { e["position"] = QJsonArray{1e9, 0, 0}; })), ""},
+        {"saved view pitch", edited(inArray("savedViews", [](QJsonObject& v) { v["pitch"] = 95; })), "Invalid saved camera projection"},
+        {"light strength", edited(inArray("renderLights", [](QJsonObject& l) { l["strength"] = 1000; })), "Invalid render light parameters"},
+        {"material roughness",
+            edited([](QJsonObject& o) {
+                QJsonObject m = o["renderMaterials"].toObject();
+                QJsonObject oak = m["mat-oak"].toObject();
+                oak["roughness"] = 5;
+                m["mat-oak"] = oak;
+                o["renderMaterials"] = m;
+            }),
+            "Invalid surface parameters"},
+        {"texture bytes",
+            edited([](QJsonObject& o) {
+                QJsonObject t = o["renderTextures"].toObject();
+                t[t.keys().first()] = QString::fromLatin1(QByteArray("other").toBase64());
+                o["renderTextures"] = t;
+            }),
+            "Texture checksum mismatch"},
+        {"render exposure",
+            edited([](QJsonObject& o) {
+                QJsonObject c = o["renderConfiguration"].toObject();
+                c["exposure"] = 100;
+                o["renderConfiguration"] = c;
+            }),
+            "Render configuration is outside supported ranges"},
+        {"hdr", edited([](QJsonObject& o) { o["hdrImage"] = QString::fromLatin1(QByteArray("#?RGBE\n").toBase64()); }),
+            "Invalid or unsupported Radiance RGBE panorama"},
+        {"origin", edited([](QJsonObject& o) { o["cadReferenceOrigin"] = QJsonArray{0, 0, 1e13}; }), "Invalid CAD reference origin"},
+        {"underlay opacity", edited(inArray("underlays", [](QJsonObject& u) { u["opacity"] = 2; })), "Invalid PDF dimensions/plane"},
+        {"visibility", edited([](QJsonObject& o) {
+             QJsonObject v = o["visibility"].toObject();
+             v["layers"] = QJsonObject{{"", true}};
+             o["visibility"] = v;
+         }),
+            "Invalid visibility layer"},
+        {"drawing scale", edited(inArray("drawings", [](QJsonObject& d) { d["scale"] = 0; })), "Invalid drawing scale"},
+        {"definition id", edited(inArray("definitions", [](QJsonObject& d) { d["id"] = ""; })), "Invalid component definition ID"},
+        {"dimension text height", edited(inArray("dimensions", [](QJsonObject& d) { d["textHeight"] = 1000; })), "Invalid model dimension"},
+    };
+    for (const Case& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("damaged.ruvo"));
+        writeFile(path, c.bytes);
+        const std::string error = errorOf([&] { loadProjectFile(path); });
+        if (c.message.empty())
+            EXPECT_FALSE(error.empty()) << c.what;
+        else
+            EXPECT_EQ(error, c.message) << c.what;
+    }
+}
+
+TEST(ProjectFile, OpenReportsMissingAndIncompleteFiles)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("missing.ruvo");
+    const std::string error = errorOf([&] { loadProjectFile(missing); });
+    EXPECT_EQ(error.rfind(fileError("Cannot open project", missing), 0), 0u) << error;
+    EXPECT_GT(error.size(), fileError("Cannot open project", missing).size());
+
+    // A file whose reported size is not what a read delivers.
+    const QString proc = QStringLiteral("/proc/self/status");
+    const std::string incomplete = errorOf([&] { readProjectFileBytes(proc); });
+    EXPECT_EQ(incomplete.rfind(fileError("Cannot read complete project", proc), 0), 0u) << incomplete;
+}
