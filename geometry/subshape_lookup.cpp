@@ -1,0 +1,42 @@
+#include "geometry/subshape_lookup.h"
+
+#include "geometry/entity_shape.h"
+#include "geometry/exact_validation.h"
+#include "model/entity.h"
+#include "model/entity_validation.h"
+#include "model/performance_log.h"
+#include "model/polygon_mesh.h"
+
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+
+#include <stdexcept>
+
+namespace ruvo {
+
+TopoDS_Shape subShape(const TopoDS_Shape& shape, TopAbs_ShapeEnum type, int index)
+{
+    TopTools_IndexedMapOfShape map;
+    if (!shape.IsNull())
+        TopExp::MapShapes(shape, type, map);
+    if (index < 1 || index > map.Extent())
+        throw std::runtime_error("Subgeometry no longer exists");
+    return map.FindKey(index);
+}
+
+void validateEntityGeometry(const Entity& entity)
+{
+    validateEntity(entity);
+    if (entity.kind == EntityKind::Brep && !entity.curve && !entity.geometryData.isEmpty()) {
+        if (isValidatedShape(entity.geometryData, exactDigest(entity.geometryData))) {
+            PerformanceLog::instance().add(QStringLiteral("exact_entity_validation_reused"), 1.0);
+            return;
+        }
+    } else if (entity.kind == EntityKind::Mesh) {
+        (void)decodePolygonMeshData(entity.geometryData);
+        return;
+    }
+    (void)entityWorldShape(entity);
+}
+
+}  // namespace ruvo

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <TopAbs_ShapeEnum.hxx>
+#include <TopoDS_Shape.hxx>
+
+namespace ruvo {
+
+struct Entity;
+
+// Sub-shape number `index` (1-based, TopExp::MapShapes order) of the type;
+// throws "Subgeometry no longer exists" when the number does not fit.
+TopoDS_Shape subShape(const TopoDS_Shape& shape, TopAbs_ShapeEnum type, int index);
+
+// Throws the first fault of the entity's fields or geometry. A B-rep payload
+// proven valid earlier in this run costs one digest and one cache lookup.
+void validateEntityGeometry(const Entity& entity);
+
+}  // namespace ruvo

@@ -1,0 +1,97 @@
+#include "exact_test_support.h"
+
+#include "geometry/brep_payload.h"
+#include "geometry/exact_validation.h"
+#include "geometry/subshape_lookup.h"
+#include "model/entity.h"
+#include "model/polygon_mesh.h"
+
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+
+#include <gtest/gtest.h>
+
+using exact_test::CounterScope;
+using exact_test::errorText;
+
+namespace {
+
+TEST(ExactSubShape, NumbersFollowTheIndexedMap)
+{
+    const TopoDS_Shape box = BRepPrimAPI_MakeBox(10, 20, 30).Shape();
+    TopTools_IndexedMapOfShape edges;
+    TopExp::MapShapes(box, TopAbs_EDGE, edges);
+    ASSERT_EQ(edges.Extent(), 12);  // each edge shared by two faces is numbered once
+    for (int i = 1; i <= 12; ++i)
+        EXPECT_TRUE(ruvo::subShape(box, TopAbs_EDGE, i).IsEqual(edges(i)));
+    EXPECT_EQ(ruvo::subShape(box, TopAbs_SOLID, 1).ShapeType(), TopAbs_SOLID);
+
+    struct Case {
+        TopAbs_ShapeEnum type;
+        int index;
+    };
+    for (const Case& c : {Case{TopAbs_FACE, 0}, Case{TopAbs_FACE, 7}, Case{TopAbs_EDGE, 13}, Case{TopAbs_VERTEX, -1},
+                          Case{TopAbs_COMPSOLID, 1}})
+        EXPECT_EQ(errorText([&] { ruvo::subShape(box, c.type, c.index); }), "Subgeometry no longer exists")
+            << c.type << " " << c.index;
+    EXPECT_EQ(errorText([] { ruvo::subShape(TopoDS_Shape(), TopAbs_FACE, 1); }), "Subgeometry no longer exists");
+}
+
+TEST(ExactSubShape, EntityGeometryCheckTakesTheCheapRoadForKnownPayloads)
+{
+    ruvo::Entity entity(ruvo::EntityKind::Brep);
+    entity.geometryData = ruvo::writeBrep(BRepPrimAPI_MakeBox(40, 50, 60).Shape());
+    CounterScope counters;
+    ruvo::validateEntityGeometry(entity);
+    EXPECT_EQ(counters["exact_entity_validation_reused"], 1);
+    EXPECT_EQ(counters["brep_validation_cache_hits"] + counters["brep_validation_cache_misses"], 0);
+
+    // With a curve definition the shape is always built.
+    ruvo::Entity curved = entity;
+    curved.curve = ruvo::CurveDefinition{};
+    curved.curve->points = {{0, 0, 0}, {10, 5, 0}, {20, 0, 0}};
+    try {
+        ruvo::validateEntityGeometry(curved);
+    } catch (const std::exception&) {
+    }
+    EXPECT_EQ(counters["exact_entity_validation_reused"], 1);
+
+    // A payload from elsewhere goes through the reader.
+    ruvo::clearExactValidationCache(false);
+    ruvo::validateEntityGeometry(entity);
+    EXPECT_EQ(counters["brep_validation_cache_misses"], 1);
+}
+
+TEST(ExactSubShape, EntityGeometryFaults)
+{
+    ruvo::Entity brokenBrep(ruvo::EntityKind::Brep);
+    brokenBrep.geometryData = "not a shape";
+    EXPECT_EQ(errorText([&] { ruvo::validateEntityGeometry(brokenBrep); }), "Invalid B-Rep payload");
+
+    ruvo::Entity mesh(ruvo::EntityKind::Mesh);
+    ruvo::PolygonMesh tetra;
+    tetra.vertices = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 10}};
+    tetra.triangles = {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}};
+    mesh.geometryData = ruvo::encodePolygonMeshData(tetra);
+    EXPECT_NO_THROW(ruvo::validateEntityGeometry(mesh));
+    const QByteArray full = mesh.geometryData;
+    mesh.geometryData.chop(10);
+    std::string expected;
+    try {
+        ruvo::decodePolygonMeshData(mesh.geometryData);
+    } catch (const std::runtime_error& error) {
+        expected = error.what();
+    }
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(errorText([&] { ruvo::validateEntityGeometry(mesh); }), expected);
+
+    // Field rules come first: a bad layer fails before the payload is looked at.
+    ruvo::Entity badFields = brokenBrep;
+    badFields.layer.clear();
+    const std::string fieldError = errorText([&] { ruvo::validateEntityGeometry(badFields); });
+    EXPECT_FALSE(fieldError.empty());
+    EXPECT_NE(fieldError, "Invalid B-Rep payload");
+}
+
+}  // namespace
