@@ -41,6 +41,7 @@
 #include <TopoDS_Vertex.hxx>
 #include <TopoDS_Wire.hxx>
 #include <gp_Ax1.hxx>
+#include <gp_Pnt2d.hxx>
 #include <gp_Trsf.hxx>
 
 #include <cmath>
@@ -256,6 +257,21 @@ TopoDS_Shape boxWithStrayEdge(double tolerance)
     return box;
 }
 
+// A box vertex that also records a point on one of its faces 0.45 away from
+// where it is; the vertex tolerance is 0.1, the face's theFaceTolerance.
+TopoDS_Shape boxWithPointOnFace(double theFaceTolerance)
+{
+    const TopoDS_Shape box = copyOf(makeBox());
+    const TopoDS_Face face = faceOf(box, 1);
+    TopExp_Explorer vertices(face, TopAbs_VERTEX);
+    const TopoDS_Vertex vertex = TopoDS::Vertex(vertices.Current());
+    const gp_Pnt2d uv = BRep_Tool::Parameters(vertex, face);
+    BRep_Builder builder;
+    builder.UpdateVertex(vertex, uv.X() + 0.45, uv.Y(), face, 0.1);
+    builder.UpdateFace(face, theFaceTolerance);
+    return box;
+}
+
 TopoDS_Shape boxWithEdgeFlag(int which)
 {
     const TopoDS_Shape box = copyOf(makeBox());
@@ -462,12 +478,15 @@ std::vector<NamedShape> validityTable()
         {"twisted_band_shell", triangleBand(true), true},
         {"stray_vertex_covered", boxWithStrayVertex(1e-2), true},
         {"stray_edge_covered", boxWithStrayEdge(1e-2), true},
+        // The larger of the vertex's and the face's tolerance decides.
+        {"point_on_face_within_face_tolerance", boxWithPointOnFace(0.5), true},
 
         {"open_shell_solid", solidOf(rebuiltShell(box, -1, 2)), false},
         {"reversed_face_solid", solidOf(rebuiltShell(box, 3, -1)), false},
         {"edge_of_three_faces", boxWithFin(), false},
         {"stray_vertex", boxWithStrayVertex(1e-7), false},
         {"stray_edge", boxWithStrayEdge(1e-7), false},
+        {"point_on_face_beyond_tolerance", boxWithPointOnFace(0.4), false},
         {"free_edge_solid", boxWithFreeEdge(), false},
         {"detached_face_solid", boxWithCopiedFace(), false},
         {"face_twice_shell", shellWithFaceTwice(false), false},
