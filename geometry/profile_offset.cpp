@@ -1,0 +1,120 @@
+#include "geometry/profile_offset.h"
+
+#include "geometry/exact_validation.h"
+#include "geometry/subshape_lookup.h"
+#include "geometry/sweep.h"
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepClass_FaceClassifier.hxx>
+#include <BRepOffsetAPI_MakeOffset.hxx>
+#include <ShapeFix_Face.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
+#include <TopoDS_Wire.hxx>
+
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+namespace ruvo {
+namespace {
+
+const char* kInvalid = "Operation could not produce valid B-Rep geometry";
+
+// A point on the wire: the middle of its first edge.
+gp_Pnt pointOnWire(const TopoDS_Wire& wire)
+{
+    TopExp_Explorer edges(wire, TopAbs_EDGE);
+    BRepAdaptor_Curve curve(TopoDS::Edge(edges.Current()));
+    return curve.Value(0.5 * (curve.FirstParameter() + curve.LastParameter()));
+}
+
+// Whether `inner` lies inside the region bounded by `outer`.
+bool liesInside(const TopoDS_Wire& outer, const TopoDS_Wire& inner)
+{
+    BRepBuilderAPI_MakeFace region(outer, Standard_True);
+    if (!region.IsDone())
+        return false;
+    BRepClass_FaceClassifier classifier(region.Face(), pointOnWire(inner), 1e-7);
+    return classifier.State() == TopAbs_IN;
+}
+
+// The kernel answers the offset outline and the offset holes in no fixed
+// order; the face is built on the outline that contains the others, with the
+// holes inside it. Further pieces of a split region are dropped.
+TopoDS_Shape faceFromOffset(const TopoDS_Shape& offset)
+{
+    std::vector<TopoDS_Wire> wires;
+    for (TopExp_Explorer it(offset, TopAbs_WIRE); it.More(); it.Next()) {
+        if (TopExp_Explorer(it.Current(), TopAbs_EDGE).More())
+            wires.push_back(TopoDS::Wire(it.Current()));
+    }
+    if (wires.empty())
+        throw std::runtime_error("Offset collapsed the profile");
+
+    size_t outer = 0;
+    for (size_t i = 0; i < wires.size(); ++i) {
+        bool enclosed = false;
+        for (size_t j = 0; j < wires.size() && !enclosed; ++j)
+            enclosed = j != i && liesInside(wires[j], wires[i]);
+        if (!enclosed) {
+            outer = i;
+            break;
+        }
+    }
+
+    BRepBuilderAPI_MakeFace builder(wires[outer], Standard_True);
+    if (!builder.IsDone())
+        throw std::runtime_error("Offset did not form a planar region");
+    bool holes = false;
+    for (size_t i = 0; i < wires.size(); ++i) {
+        if (i != outer && liesInside(wires[outer], wires[i])) {
+            builder.Add(wires[i]);
+            holes = true;
+        }
+    }
+    if (!builder.IsDone())
+        throw std::runtime_error("Offset did not form a planar region");
+    TopoDS_Face face = builder.Face();
+    if (holes) {
+        ShapeFix_Face fix(face);
+        fix.FixOrientation();
+        face = fix.Face();
+    }
+    return face;
+}
+
+} // namespace
+
+TopoDS_Shape offsetProfile(const TopoDS_Shape& profile, int faceIndex, double distance)
+{
+    if (std::abs(distance) < 1e-7)
+        throw std::runtime_error("Offset must be nonzero");
+
+    if (TopExp_Explorer(profile, TopAbs_FACE).More()) {
+        const TopoDS_Face face = TopoDS::Face(subShape(profile, TopAbs_FACE, faceIndex));
+        BRepOffsetAPI_MakeOffset offset(face, GeomAbs_Intersection, Standard_False);
+        // The kernel grows a face for positive values.
+        offset.Perform(-distance, 0.0);
+        if (!offset.IsDone())
+            throw std::runtime_error("Offset failed");
+        const TopoDS_Shape result = faceFromOffset(offset.Shape());
+        if (result.IsNull() || !checkExactShape(result))
+            throw std::runtime_error(kInvalid);
+        return result;
+    }
+
+    const TopoDS_Wire wire = TopoDS::Wire(buildPathWire({profile}, false));
+    BRepOffsetAPI_MakeOffset offset(wire, GeomAbs_Intersection, Standard_True);
+    offset.Perform(-distance, 0.0);
+    if (!offset.IsDone())
+        throw std::runtime_error("Open-wire offset failed");
+    const TopoDS_Shape result = offset.Shape();
+    if (result.IsNull() || !checkExactShape(result))
+        throw std::runtime_error(kInvalid);
+    return result;
+}
+
+} // namespace ruvo
