@@ -168,7 +168,8 @@ ProjectData readProjectJson(const QByteArray& bytes)
         fail("Missing PDF underlays");
     project.underlays = readUnderlays(root.value(QStringLiteral("underlays")));
 
-    validateProject(project, nullptr);
+    // The objects document has validated the entities; every other rule runs here.
+    validateProjectRules(project, nullptr, true);
     return project;
 }
 

@@ -185,7 +185,7 @@ void validateMaterialReferences(const ProjectData& project, const std::vector<En
     }
 }
 
-void validateProject(const ProjectData& project, const ProjectData* previous)
+void validateProjectRules(const ProjectData& project, const ProjectData* previous, bool objectsChecked)
 {
     validateSavedViews(project);
 
@@ -238,10 +238,12 @@ void validateProject(const ProjectData& project, const ProjectData* previous)
     if (project.projectId.isEmpty() || project.projectId.size() > 128)
         fail("Invalid project ID");
 
-    if (previous)
-        validatePreview(project.objects, previous->objects);
-    else
-        validateEntities(project.objects);
+    if (!objectsChecked) {
+        if (previous)
+            validatePreview(project.objects, previous->objects);
+        else
+            validateEntities(project.objects);
+    }
 
     validateVisibility(project.visibility);
 
@@ -291,6 +293,11 @@ void validateProject(const ProjectData& project, const ProjectData* previous)
         fail("Too many definitions or dimensions");
     validateInstanceCaches(project);
     validateDimensions(project);
+}
+
+void validateProject(const ProjectData& project, const ProjectData* previous)
+{
+    validateProjectRules(project, previous, false);
 }
 
 void validateProjectData(const ProjectData& project)

@@ -16,6 +16,10 @@ void validateProject(const ProjectData& project, const ProjectData* previous);
 void validateProjectData(const ProjectData& project);
 void validateProjectChange(const ProjectData& project, const ProjectData& previous);
 
+// validateProject without a previous project for a reader that has just validated the
+// entity list itself (the objects document does), so the geometry is not read twice.
+void validateProjectRules(const ProjectData& project, const ProjectData* previous, bool objectsChecked);
+
 // Every render material named by the entities (object and per-face) must exist.
 void validateMaterialReferences(const ProjectData& project, const std::vector<Entity>& entities);
 
