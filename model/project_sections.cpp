@@ -4,6 +4,8 @@
 #include "model/entity_json.h"
 #include "model/json_point.h"
 
+#include <Standard_Failure.hxx>
+
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -258,7 +260,13 @@ QJsonArray dimensionsToJson(const std::vector<ModelDimension>& dimensions, const
         QJsonArray views;
         for (const QString& view : d.viewVisibility)
             views.append(view);
-        const std::optional<double> measured = measureDimension(entities, d);
+        std::optional<double> measured;
+        try {
+            measured = measureDimension(entities, d);
+        } catch (const Standard_Failure&) {
+            // A shape that cannot be measured is written as "no value", like a lost anchor.
+        } catch (const std::runtime_error&) {
+        }
         array.append(QJsonObject{{QStringLiteral("id"), d.id},
             {QStringLiteral("kind"), int(static_cast<std::int32_t>(d.kind))},
             {QStringLiteral("anchors"), anchors}, {QStringLiteral("placement"), vec3ToJson(d.placement)},
