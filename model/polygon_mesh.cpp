@@ -103,30 +103,24 @@ private:
     bool bad = false;
 };
 
+// Writes into a buffer sized exactly beforehand.
 class BlobWriter {
 public:
-    explicit BlobWriter(std::size_t expected) { out.reserve(static_cast<qsizetype>(expected)); }
+    explicit BlobWriter(std::size_t size)
+        : out(static_cast<qsizetype>(size), Qt::Uninitialized)
+        , p(reinterpret_cast<unsigned char*>(out.data()))
+    {
+    }
 
-    void u32(std::uint32_t v)
-    {
-        unsigned char b[4];
-        qToBigEndian(v, b);
-        out.append(reinterpret_cast<const char*>(b), 4);
-    }
+    void u32(std::uint32_t v) { qToBigEndian(v, p); p += 4; }
     void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
-    void u16(std::uint16_t v)
-    {
-        unsigned char b[2];
-        qToBigEndian(v, b);
-        out.append(reinterpret_cast<const char*>(b), 2);
-    }
+    void u16(std::uint16_t v) { qToBigEndian(v, p); p += 2; }
     void f64(double v)
     {
         std::uint64_t bits;
         std::memcpy(&bits, &v, sizeof bits);
-        unsigned char b[8];
-        qToBigEndian(bits, b);
-        out.append(reinterpret_cast<const char*>(b), 8);
+        qToBigEndian(bits, p);
+        p += 8;
     }
     void f32(float v)
     {
@@ -135,8 +129,16 @@ public:
         u32(bits);
     }
     void vec(const Vec3& v) { f64(v.x); f64(v.y); f64(v.z); }
+    void bytes(const QByteArray& b)
+    {
+        std::memcpy(p, b.constData(), static_cast<std::size_t>(b.size()));
+        p += b.size();
+    }
 
     QByteArray out;
+
+private:
+    unsigned char* p;
 };
 
 bool finiteWithin(double v, double limit)
@@ -285,10 +287,16 @@ QByteArray encodePolygonMeshData(const PolygonMesh& mesh)
 
     const std::size_t V = mesh.vertices.size();
     const std::size_t T = mesh.triangles.size();
-    std::size_t expected = 12 + 24 * V + 12 * T + (flags ? 4 : 0) + 16 * mesh.uvs.size() + 12 * mesh.normals.size();
-    if (mesh.rig)
-        expected += 4 + 80 * mesh.rig->bones.size() + 48 * V;
-    BlobWriter out(expected);
+    std::vector<QByteArray> boneNames;
+    std::size_t size = 12 + 24 * V + 12 * T + (flags ? 4 : 0) + 16 * mesh.uvs.size() + 12 * mesh.normals.size();
+    if (mesh.rig) {
+        size += 4 + 48 * V;
+        for (const MeshBone& bone : mesh.rig->bones) {
+            boneNames.push_back(bone.name.toUtf8());
+            size += 2 + static_cast<std::size_t>(boneNames.back().size()) + 4 + 72;
+        }
+    }
+    BlobWriter out(size);
     out.u32(kind);
     out.u32(static_cast<std::uint32_t>(V));
     out.u32(static_cast<std::uint32_t>(T));
@@ -307,10 +315,10 @@ QByteArray encodePolygonMeshData(const PolygonMesh& mesh)
     }
     if (mesh.rig) {
         out.u32(static_cast<std::uint32_t>(mesh.rig->bones.size()));
-        for (const MeshBone& bone : mesh.rig->bones) {
-            const QByteArray name = bone.name.toUtf8();
-            out.u16(static_cast<std::uint16_t>(name.size()));
-            out.out.append(name);
+        for (std::size_t i = 0; i < mesh.rig->bones.size(); ++i) {
+            const MeshBone& bone = mesh.rig->bones[i];
+            out.u16(static_cast<std::uint16_t>(boneNames[i].size()));
+            out.bytes(boneNames[i]);
             out.i32(bone.parent);
             out.vec(bone.head);
             out.vec(bone.tail);
