@@ -8,6 +8,8 @@
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <GC_MakeArcOfCircle.hxx>
+#include <BRepLProp_SLProps.hxx>
+#include <BRepTools.hxx>
 #include <gp_Circ.hxx>
 
 #include <gtest/gtest.h>
@@ -143,4 +145,43 @@ TEST(TopologySurfaceFilling, FlatPolygonWithLiftedCornersFoldsInsteadOfFilling)
     EXPECT_TRUE(isValid(result));
     EXPECT_EQ(countOf(result, TopAbs_FACE), 6);
     EXPECT_TRUE(allPlanar(result));
+}
+
+TEST(TopologySurfaceFilling, SquareAroundASquareHoleIsLofted)
+{
+    // The hole is not a circle, so no strips: a ruled loft from the lifted
+    // outline down to the hole, one face per side.
+    const TopoDS_Wire hole = BRepBuilderAPI_MakePolygon(gp_Pnt(-10, -10, 0), gp_Pnt(10, -10, 0), gp_Pnt(10, 10, 0),
+                                                        gp_Pnt(-10, 10, 0), true)
+                                 .Wire();
+    const TopoDS_Shape plate = polygonPlate(4, {TopoDS::Wire(hole.Reversed())});
+    const TopoDS_Shape result = ruvo::moveVertices(plate, crownTargets(plate, 4, 100.0));
+    EXPECT_TRUE(isValid(result));
+    EXPECT_EQ(countOf(result, TopAbs_FACE), 4);
+    EXPECT_TRUE(hasVertexAt(result, gp_Pnt(10, 10, 0)));
+    EXPECT_TRUE(hasVertexAt(result, onRing(1, 4, 100.0)));
+}
+
+TEST(TopologySurfaceFilling, ReversedFaceIsFilledReversed)
+{
+    BRepBuilderAPI_MakeWire wire;
+    wire.Add(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(100, 0, 0)).Edge());
+    wire.Add(BRepBuilderAPI_MakeEdge(gp_Pnt(100, 0, 0), gp_Pnt(100, 100, 0)).Edge());
+    wire.Add(arcEdge(gp_Pnt(100, 100, 0), gp_Pnt(50, 120, 0), gp_Pnt(0, 100, 0)));
+    wire.Add(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 100, 0), gp_Pnt(0, 0, 0)).Edge());
+    const TopoDS_Shape face = BRepBuilderAPI_MakeFace(wire.Wire(), true).Face();
+    const auto normalOfResult = [](const TopoDS_Shape& input) {
+        const TopoDS_Shape result =
+            ruvo::moveVertices(input, {{vertexAt(input, gp_Pnt(0, 0, 0)), gp_Pnt(0, 0, 15)}});
+        TopExp_Explorer it(result, TopAbs_FACE);
+        const TopoDS_Face filled = TopoDS::Face(it.Current());
+        double u1, u2, v1, v2;
+        BRepTools::UVBounds(filled, u1, u2, v1, v2);
+        BRepLProp_SLProps props(BRepAdaptor_Surface(filled), (u1 + u2) / 2, (v1 + v2) / 2, 1, 1e-9);
+        gp_Dir normal = props.Normal();
+        return filled.Orientation() == TopAbs_REVERSED ? normal.Reversed() : normal;
+    };
+    const gp_Dir forward = normalOfResult(face);
+    const gp_Dir backward = normalOfResult(face.Reversed());
+    EXPECT_NEAR(forward.Dot(backward), -1.0, 1e-9);
 }

@@ -12,7 +12,10 @@
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Builder.hxx>
 #include <GC_MakeArcOfCircle.hxx>
+#include <Geom_BSplineSurface.hxx>
 #include <TopoDS_Compound.hxx>
+
+#include "model/performance_log.h"
 
 #include <gtest/gtest.h>
 
@@ -367,4 +370,53 @@ TEST(TopologyFaceRebuild, HoledPlateKeepsItsHoleWhenACornerMovesInPlane)
             normal.Reverse();
         EXPECT_NEAR(normal.Z(), reversed ? -1.0 : 1.0, 1e-12);
     }
+}
+
+TEST(TopologyFaceRebuild, TwoCurvesLeavingTheirPlaneGetARuledFace)
+{
+    // A disc bounded by two half circles; lifting one joint makes the two
+    // deformed curves leave any common plane.
+    BRepBuilderAPI_MakeWire wire;
+    wire.Add(arcEdge(gp_Pnt(0, 0, 0), gp_Pnt(50, 50, 0), gp_Pnt(100, 0, 0)));
+    wire.Add(arcEdge(gp_Pnt(100, 0, 0), gp_Pnt(50, -50, 0), gp_Pnt(0, 0, 0)));
+    const TopoDS_Shape disc = BRepBuilderAPI_MakeFace(wire.Wire(), true).Face();
+    const TopoDS_Shape result = ruvo::moveVertices(disc, {{vertexAt(disc, gp_Pnt(100, 0, 0)), gp_Pnt(100, 0, 20)}});
+    EXPECT_TRUE(isValid(result));
+    ASSERT_EQ(countOf(result, TopAbs_FACE), 1);
+    TopExp_Explorer it(result, TopAbs_FACE);
+    const Handle(Geom_BSplineSurface) surface =
+        Handle(Geom_BSplineSurface)::DownCast(BRep_Tool::Surface(TopoDS::Face(it.Current())));
+    ASSERT_FALSE(surface.IsNull());
+    EXPECT_EQ(std::min(surface->UDegree(), surface->VDegree()), 1); // straight rulings
+    EXPECT_TRUE(hasVertexAt(result, gp_Pnt(100, 0, 20)));
+}
+
+TEST(TopologyFaceRebuild, FaceCollapsedToOnePointLeavesTheVertex)
+{
+    const TopoDS_Shape triangle =
+        BRepBuilderAPI_MakeFace(BRepBuilderAPI_MakePolygon(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0), gp_Pnt(0, 10, 0), true).Wire(),
+                                true)
+            .Face();
+    const gp_Pnt point(5, 5, 5);
+    const TopoDS_Shape result = ruvo::moveVertices(triangle, {{1, point}, {2, point}, {3, point}});
+    EXPECT_EQ(countOf(result, TopAbs_FACE), 0);
+    EXPECT_EQ(countOf(result, TopAbs_EDGE), 0);
+    EXPECT_EQ(countOf(result, TopAbs_VERTEX), 1);
+    EXPECT_TRUE(hasVertexAt(result, point));
+}
+
+TEST(TopologyVertexRebuild, EveryCallRecordsOneTiming)
+{
+    ruvo::PerformanceLog& log = ruvo::PerformanceLog::instance();
+    log.setEnabled(true);
+    const auto count = [&log](const char* name) { return log.timingsSnapshot().value(name).count; };
+    const std::uint64_t rebuilds = count("topology_vertex_rebuild");
+    const std::uint64_t sewings = count("topology_sewing");
+    const TopoDS_Shape shape = box();
+    ruvo::moveVertices(shape, {{1, gp_Pnt(-5, -5, -5)}});
+    EXPECT_THROW(ruvo::moveVertices(shape, {{0, gp_Pnt(0, 0, 0)}}), std::runtime_error);
+    log.setEnabled(false);
+    EXPECT_EQ(count("topology_vertex_rebuild"), rebuilds + 2);
+    // One sewing for the solid, one (empty) for the faces outside solids.
+    EXPECT_EQ(count("topology_sewing"), sewings + 2);
 }
