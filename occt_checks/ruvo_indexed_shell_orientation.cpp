@@ -5,6 +5,7 @@
 #include <BRepCheck.hxx>
 #include <BRep_Tool.hxx>
 #include <NCollection_DataMap.hxx>
+#include <NCollection_IncAllocator.hxx>
 #include <TopAbs.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_DataMapOfShapeInteger.hxx>
@@ -78,18 +79,20 @@ BRepCheck_Status RuvoIndexedShell::Orientation(bool theUpdate)
         return static_cast<TopAbs_Orientation>(orientations.Find(face));
     };
 
-    OccurrenceCache cache;
+    // One arena for the many small maps and lists of the cache, freed at once.
+    const Handle(NCollection_IncAllocator) arena = new NCollection_IncAllocator();
+    OccurrenceCache cache(orientations.Extent(), arena);
     for (TopExp_Explorer faces(myShape, TopAbs_FACE); faces.More(); faces.Next()) {
         TopoDS_Face face = TopoDS::Face(faces.Current());
         if (cache.IsBound(face))
             continue;
         face.Orientation(recorded(face));
         TopTools_IndexedDataMapOfShapeListOfShape& index =
-            *cache.Bound(face, TopTools_IndexedDataMapOfShapeListOfShape());
+            *cache.Bound(face, TopTools_IndexedDataMapOfShapeListOfShape(1, arena));
         for (TopExp_Explorer edges(face, TopAbs_EDGE); edges.More(); edges.Next()) {
             int i = index.FindIndex(edges.Current());
             if (i == 0)
-                i = index.Add(edges.Current(), TopTools_ListOfShape());
+                i = index.Add(edges.Current(), TopTools_ListOfShape(arena));
             index(i).Append(edges.Current());
         }
     }
