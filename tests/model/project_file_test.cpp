@@ -18,9 +18,14 @@ using project_test::writeFile;
 
 namespace {
 
+// Large enough (about 3.5 MiB) that backup, write and read-back each take several pieces.
 const ProjectData& sampleProject()
 {
-    static const ProjectData project = project_test::fullProject();
+    static const ProjectData project = [] {
+        ProjectData p = project_test::fullProject();
+        p.hdrImage.append(QByteArray(2'600'000, '\x7f'));
+        return p;
+    }();
     return project;
 }
 
@@ -50,6 +55,7 @@ TEST(ProjectFile, SaveOpenAndSaveAgainGiveTheSameBytes)
     EXPECT_FALSE(QFile::exists(path + ".bak")) << "nothing to back up on the first save";
     const QByteArray first = readFile(path);
     EXPECT_EQ(first, writeProjectJson(sampleProject()));
+    EXPECT_GT(first.size(), 3 << 20);
 
     const ProjectData opened = loadProjectFile(path);
     EXPECT_TRUE(opened == sampleProject());
