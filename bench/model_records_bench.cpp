@@ -5,6 +5,7 @@
 #include "model/entity.h"
 #include "model/objects_document.h"
 #include "model/polygon_mesh.h"
+#include "model/scene_validation.h"
 
 #include <benchmark/benchmark.h>
 
@@ -80,6 +81,19 @@ void readObjectsDocumentDistinct1k(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 1'000);
 }
 BENCHMARK(readObjectsDocumentDistinct1k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A commit that changed one board of 10,000 distinct ones: the other 9,999
+// are told unchanged by comparison and their geometry is not validated again.
+void validatePreviewOneChanged(benchmark::State& state)
+{
+    const auto before = sceneOf(10'000, true);
+    auto after = before;
+    after[5000].width += 1;
+    for (auto _ : state)
+        ruvo::validatePreview(after, before);
+    state.SetItemsProcessed(state.iterations() * 10'000);
+}
+BENCHMARK(validatePreviewOneChanged)->Unit(benchmark::kMillisecond);
 
 std::vector<ruvo::Bounds> randomBoxes(std::size_t count)
 {

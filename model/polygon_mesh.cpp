@@ -346,6 +346,8 @@ Bounds transformedBounds(const std::vector<Vec3>& points, const gp_Trsf& transfo
         p.Transform(transform);
         return Vec3{p.X(), p.Y(), p.Z()};
     };
+    if (points.empty())
+        throw std::invalid_argument("transformedBounds needs at least one point");
     const Vec3 first = mapped(points.front());
     Bounds box{first, first};
     for (const Vec3& v : points) {

@@ -39,6 +39,7 @@ void validatePolygonMesh(const PolygonMesh& mesh);
 PolygonMesh decodePolygonMeshData(const QByteArray& blob);
 QByteArray encodePolygonMeshData(const PolygonMesh& mesh);
 
+// Box of the mapped points; an empty list throws std::invalid_argument.
 Bounds transformedBounds(const std::vector<Vec3>& points, const gp_Trsf& transform);
 Bounds polygonMeshBounds(const PolygonMesh& mesh, const gp_Trsf& transform);
 

@@ -358,4 +358,5 @@ TEST(RecordsMesh, Bounds)
     const Bounds posed = polygonMeshBounds(m, gp_Trsf());
     EXPECT_NEAR(posed.min.x, -100.0, 1e-9);
     EXPECT_NEAR(posed.max.x, 0.0, 1e-9);
+    EXPECT_THROW(transformedBounds({}, gp_Trsf()), std::invalid_argument);
 }
