@@ -1,0 +1,302 @@
+// Display meshes: face tessellation with per-face reuse, edges, snap points and
+// polygon-mesh display.
+#include "geometry/display_mesh.h"
+#include "geometry/entity_shape.h"
+#include "geometry/push_pull.h"
+#include "model/entity.h"
+#include "model/performance_log.h"
+#include "model/polygon_mesh.h"
+
+#include <gtest/gtest.h>
+
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS_Compound.hxx>
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+
+namespace ruvo {
+namespace {
+
+Vec3 facetNormal(const Mesh& mesh, size_t triangle)
+{
+    auto at = [&](size_t k) {
+        const auto& p = mesh.vertices[triangle * 3 + k].position;
+        return Vec3{p[0], p[1], p[2]};
+    };
+    return cross(at(1) - at(0), at(2) - at(0));
+}
+
+TopoDS_Shape roundTrip(const TopoDS_Shape& shape)
+{
+    std::stringstream text;
+    BRepTools::Write(shape, text);
+    TopoDS_Shape read;
+    BRep_Builder builder;
+    BRepTools::Read(read, text, builder);
+    return read;
+}
+
+// Counters from the process-wide log over one call.
+struct Counts {
+    double reused = 0;
+    double meshed = 0;
+};
+
+template <typename F>
+Counts counted(F&& f)
+{
+    PerformanceLog& log = PerformanceLog::instance();
+    log.setEnabled(true);
+    log.clear();
+    f();
+    const auto counters = log.countersSnapshot();
+    log.setEnabled(false);
+    return Counts{counters.value(QStringLiteral("display_faces_reused")),
+                  counters.value(QStringLiteral("display_faces_meshed"))};
+}
+
+TEST(SolidsTessellation, BoxGivesTwelveTrianglesTwelveEdgesAndSnapPoints)
+{
+    const Mesh mesh = tessellateShape(BRepPrimAPI_MakeBox(100, 200, 300).Shape(), false);
+    EXPECT_EQ(mesh.vertices.size(), 36u);
+    ASSERT_EQ(mesh.faceRanges.size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(mesh.faceRanges[static_cast<size_t>(i)].index, i + 1);
+        EXPECT_EQ(mesh.faceRanges[static_cast<size_t>(i)].count, 6u);
+    }
+    ASSERT_EQ(mesh.edgeRanges.size(), 12u);
+    for (const MeshRange& r : mesh.edgeRanges)
+        EXPECT_EQ(r.count, 2u);
+    EXPECT_EQ(mesh.lineVertices.size(), 24u);
+    EXPECT_EQ(mesh.snapPoints.size(), 36u);
+    for (const MeshVertex& v : mesh.lineVertices)
+        EXPECT_EQ(v.normal, (std::array<float, 3>{0, 0, 1}));
+    // Every triangle winds about its face's outward normal.
+    for (size_t t = 0; t < 12; ++t) {
+        const Vec3 n = facetNormal(mesh, t);
+        const auto& stored = mesh.vertices[t * 3].normal;
+        EXPECT_GT(dot(n, Vec3{stored[0], stored[1], stored[2]}), 0.0);
+    }
+}
+
+TEST(SolidsTessellation, CylinderEdgesSampleCirclesAndSnapCentres)
+{
+    const Mesh mesh = tessellateShape(BRepPrimAPI_MakeCylinder(50, 100).Shape(), false);
+    // Two circles and one seam, the seam once.
+    ASSERT_EQ(mesh.edgeRanges.size(), 3u);
+    int circles = 0;
+    for (const MeshRange& r : mesh.edgeRanges)
+        if (r.count > 20)
+            ++circles;
+    EXPECT_EQ(circles, 2);
+    EXPECT_EQ(mesh.snapPoints.size(), 3u * 3u + 2u);
+}
+
+TEST(SolidsTessellation, WireWithoutFacesStillShowsItsEdges)
+{
+    const TopoDS_Shape wire =
+        BRepBuilderAPI_MakePolygon(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0), gp_Pnt(10, 10, 0), Standard_False).Wire();
+    const Mesh mesh = tessellateFaces(wire, false, nullptr, nullptr, false, false);
+    EXPECT_TRUE(mesh.vertices.empty());
+    EXPECT_EQ(mesh.edgeRanges.size(), 2u);
+    EXPECT_EQ(mesh.lineVertices.size(), 4u);
+}
+
+TEST(SolidsTessellation, ReversedFaceWindsAlongItsOrientation)
+{
+    BRepBuilderAPI_MakePolygon square(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0), gp_Pnt(10, 10, 0), gp_Pnt(0, 10, 0), true);
+    const TopoDS_Shape face = BRepBuilderAPI_MakeFace(square.Wire()).Face().Reversed();
+    const Mesh mesh = tessellateShape(face, false);
+    ASSERT_FALSE(mesh.vertices.empty());
+    for (size_t t = 0; t < mesh.vertices.size() / 3; ++t) {
+        EXPECT_LT(facetNormal(mesh, t).z, 0.0);
+        EXPECT_FLOAT_EQ(mesh.vertices[t * 3].normal[2], -1.0f);
+    }
+}
+
+TEST(SolidsTessellation, SecondPassReusesEveryFaceByteForByte)
+{
+    const TopoDS_Shape shape = BRepPrimAPI_MakeCylinder(50, 100).Shape();
+    FaceMeshSlots first;
+    Mesh a;
+    const Counts c1 = counted([&] { a = tessellateFaces(roundTrip(shape), false, nullptr, &first, true, false); });
+    EXPECT_EQ(c1.reused, 0);
+    EXPECT_EQ(c1.meshed, 3);
+    auto previous = std::make_shared<TessellationSnapshot>();
+    previous->faces = first;
+
+    FaceMeshSlots second;
+    Mesh b;
+    const Counts c2 = counted([&] { b = tessellateFaces(roundTrip(shape), false, previous, &second, true, false); });
+    EXPECT_EQ(c2.reused, 3);
+    EXPECT_EQ(c2.meshed, 0);
+    ASSERT_EQ(a.vertices.size(), b.vertices.size());
+    EXPECT_EQ(std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(MeshVertex)), 0);
+    EXPECT_EQ(a.faceRanges, b.faceRanges);
+    ASSERT_EQ(second.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(second[i], first[i]); // same shared objects
+}
+
+TEST(SolidsTessellation, OneChangedPieceRemeshesOnlyItsFaces)
+{
+    BRep_Builder builder;
+    auto row = [&](double lastHeight) {
+        TopoDS_Compound c;
+        builder.MakeCompound(c);
+        for (int i = 0; i < 9; ++i)
+            builder.Add(c, BRepPrimAPI_MakeBox(gp_Pnt(i * 200.0, 0, 0), 100, 100, 100).Shape());
+        builder.Add(c, BRepPrimAPI_MakeBox(gp_Pnt(2000, 0, 0), 100, 100, lastHeight).Shape());
+        return roundTrip(c);
+    };
+    FaceMeshSlots first;
+    tessellateFaces(row(100), false, nullptr, &first, true, false);
+    auto previous = std::make_shared<TessellationSnapshot>();
+    previous->faces = first;
+
+    // The last box got taller: its bottom face is unchanged, the other five moved or grew.
+    FaceMeshSlots second;
+    const Counts c = counted([&] { tessellateFaces(row(150), false, previous, &second, true, false); });
+    EXPECT_EQ(c.meshed, 5);
+    EXPECT_EQ(c.reused, 55);
+}
+
+TEST(SolidsTessellation, PushPullOfOneFaceKeepsUntouchedFacesReused)
+{
+    // A row of cabinet-like solids; pulling the top of one keeps the others' meshes.
+    BRep_Builder builder;
+    TopoDS_Compound c;
+    builder.MakeCompound(c);
+    for (int i = 0; i < 5; ++i)
+        builder.Add(c, BRepPrimAPI_MakeBox(gp_Pnt(i * 700.0, 0, 0), 600, 400, 720).Shape());
+    const TopoDS_Shape before = roundTrip(c);
+    FaceMeshSlots first;
+    tessellateFaces(before, false, nullptr, &first, true, false);
+    auto previous = std::make_shared<TessellationSnapshot>();
+    previous->faces = first;
+
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(before, TopAbs_FACE, faces);
+    int top = 0;
+    for (int i = 1; i <= 6 && top == 0; ++i) {
+        TopTools_IndexedMapOfShape vertices;
+        TopExp::MapShapes(faces(i), TopAbs_VERTEX, vertices);
+        Bounds b = shapeBounds(faces(i));
+        if (b.min.z > 719.0)
+            top = i;
+    }
+    ASSERT_NE(top, 0);
+    const TopoDS_Shape after = roundTrip(pushPullFace(before, top, 100.0, false));
+    FaceMeshSlots second;
+    const Counts counts = counted([&] { tessellateFaces(after, false, previous, &second, true, false); });
+    EXPECT_EQ(counts.reused + counts.meshed, 30);
+    EXPECT_GE(counts.reused, 24);
+    EXPECT_LE(counts.meshed, 6);
+}
+
+// ---- Polygon meshes --------------------------------------------------------
+
+PolygonMesh hinge(double degrees)
+{
+    // Two triangles sharing the edge 0-1 along X; the second folded by `degrees`.
+    const double a = degrees * M_PI / 180.0;
+    PolygonMesh mesh;
+    mesh.vertices = {{0, 0, 0}, {10, 0, 0}, {5, 10, 0}, {5, -10 * std::cos(a), 10 * std::sin(a)}};
+    mesh.triangles = {{0, 1, 2}, {1, 0, 3}};
+    return mesh;
+}
+
+TEST(SolidsPolygonMesh, CornersSmoothBelowFortyEightDegrees)
+{
+    for (double degrees : {30.0, 60.0}) {
+        const PolygonMesh mesh = hinge(degrees);
+        const std::vector<Vec3> normals = vertexNormals(mesh, mesh.vertices);
+        ASSERT_EQ(normals.size(), 6u);
+        // Corner 0 of triangle 0 and corner 1 of triangle 1 are both vertex 0.
+        const bool shared = length(normals[0] - normals[4]) < 1e-9 && length(normals[1] - normals[3]) < 1e-9;
+        EXPECT_EQ(shared, degrees < 48.0) << degrees;
+        EXPECT_NEAR(length(normals[0]), 1.0, 1e-9);
+    }
+}
+
+PolygonMesh closedTube()
+{
+    // A closed surface of 100 triangles: a 25-sided prism tube capped by fans is
+    // more than needed, so use a triangulated torus-like band closed on itself.
+    PolygonMesh mesh;
+    const int ring = 10;
+    const int rings = 5;
+    for (int j = 0; j < rings; ++j) {
+        const double phi = 2 * M_PI * j / rings;
+        for (int i = 0; i < ring; ++i) {
+            const double theta = 2 * M_PI * i / ring;
+            const double r = 100 + 30 * std::cos(theta);
+            mesh.vertices.push_back(Vec3{r * std::cos(phi), r * std::sin(phi), 30 * std::sin(theta)});
+        }
+    }
+    for (int j = 0; j < rings; ++j) {
+        for (int i = 0; i < ring; ++i) {
+            const auto v = [&](int jj, int ii) {
+                return static_cast<std::uint32_t>(((jj + rings) % rings) * ring + (ii + ring) % ring);
+            };
+            mesh.triangles.push_back({v(j, i), v(j + 1, i), v(j + 1, i + 1)});
+            mesh.triangles.push_back({v(j, i), v(j + 1, i + 1), v(j, i + 1)});
+        }
+    }
+    return mesh;
+}
+
+TEST(SolidsPolygonMesh, ClosedSurfaceOfHundredTriangles)
+{
+    const PolygonMesh polygon = closedTube();
+    ASSERT_EQ(polygon.triangles.size(), 100u);
+    Entity entity(EntityKind::Mesh);
+    entity.position = Vec3{1000, 0, 0};
+    const Mesh mesh = meshFromPolygonMesh(entity, polygon);
+    EXPECT_EQ(mesh.vertices.size(), 300u);
+    EXPECT_EQ(mesh.lineVertices.size(), 300u);
+    ASSERT_EQ(mesh.faceRanges.size(), 1u);
+    EXPECT_EQ(mesh.faceRanges[0], (MeshRange{1, 0, 300}));
+    EXPECT_TRUE(mesh.snapPoints.empty());
+    EXPECT_TRUE(mesh.edgeRanges.empty());
+    EXPECT_NEAR(mesh.vertices[0].position[0], 1000.0 + 130.0, 1e-3);
+}
+
+TEST(SolidsPolygonMesh, PosedRigIgnoresStoredNormals)
+{
+    PolygonMesh mesh = hinge(0);
+    mesh.normals = {{1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}};
+    MeshRig rig;
+    MeshBone bone;
+    bone.name = QStringLiteral("root");
+    bone.head = Vec3{0, 0, 0};
+    bone.tail = Vec3{0, 0, 10};
+    rig.bones.push_back(bone);
+    MeshWeights w{};
+    w[0] = MeshInfluence{0, 1.0};
+    rig.weights.assign(4, w);
+    mesh.rig = rig;
+
+    Entity entity(EntityKind::Mesh);
+    entity.rotation = Vec3{0, 0, 90};
+    const Mesh rest = meshFromPolygonMesh(entity, mesh);
+    // Stored normal (1,0,0) turned by the placement to (0,1,0).
+    EXPECT_NEAR(rest.vertices[0].normal[1], 1.0f, 1e-6);
+
+    mesh.rig->bones[0].rotation = Vec3{0, 0, 10};
+    const Mesh posed = meshFromPolygonMesh(entity, mesh);
+    EXPECT_NEAR(std::abs(posed.vertices[0].normal[2]), 1.0f, 1e-6); // computed: the flat hinge faces ±Z
+}
+
+} // namespace
+} // namespace ruvo
