@@ -14,7 +14,9 @@
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepTools.hxx>
+#include <TopoDS.hxx>
 #include <BRep_Builder.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -204,6 +206,44 @@ TEST(SolidsTessellation, PushPullOfOneFaceKeepsUntouchedFacesReused)
     EXPECT_LE(counts.meshed, 6);
 }
 
+TEST(SolidsTessellation, SmoothNormalsOnlyOnCurvedFaces)
+{
+    const TopoDS_Shape cylinder = BRepPrimAPI_MakeCylinder(50, 100).Shape();
+    const Mesh flat = tessellateFaces(cylinder, false, nullptr, nullptr, true, false);
+    const Mesh smooth = tessellateFaces(roundTrip(cylinder), false, nullptr, nullptr, true, true);
+    ASSERT_EQ(flat.faceRanges.size(), smooth.faceRanges.size());
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(cylinder, TopAbs_FACE, faces);
+    for (const MeshRange& r : smooth.faceRanges) {
+        const bool planar = BRepAdaptor_Surface(TopoDS::Face(faces(r.index))).GetType() == GeomAbs_Plane;
+        for (std::uint64_t v = r.first; v < r.first + r.count; ++v) {
+            const MeshVertex& vertex = smooth.vertices[v];
+            if (planar) {
+                EXPECT_NEAR(std::abs(vertex.normal[2]), 1.0f, 1e-6);
+            } else {
+                // Radial node normals: horizontal and pointing away from the axis.
+                const double radial = (vertex.normal[0] * vertex.position[0] + vertex.normal[1] * vertex.position[1]) /
+                                      std::hypot(vertex.position[0], vertex.position[1]);
+                EXPECT_NEAR(radial, 1.0, 1e-4);
+                EXPECT_NEAR(vertex.normal[2], 0.0f, 1e-5);
+            }
+        }
+    }
+}
+
+TEST(SolidsTessellation, EntityMeshIsPlaced)
+{
+    Entity rect(EntityKind::Rectangle);
+    rect.height = 720;
+    rect.position = Vec3{1000, 0, 0};
+    const Mesh mesh = entityMesh(rect);
+    EXPECT_EQ(mesh.vertices.size(), 36u);
+    float minX = 1e9f;
+    for (const MeshVertex& v : mesh.vertices)
+        minX = std::min(minX, v.position[0]);
+    EXPECT_FLOAT_EQ(minX, 1000.0f);
+}
+
 // ---- Polygon meshes --------------------------------------------------------
 
 PolygonMesh hinge(double degrees)
@@ -270,6 +310,20 @@ TEST(SolidsPolygonMesh, ClosedSurfaceOfHundredTriangles)
     EXPECT_TRUE(mesh.snapPoints.empty());
     EXPECT_TRUE(mesh.edgeRanges.empty());
     EXPECT_NEAR(mesh.vertices[0].position[0], 1000.0 + 130.0, 1e-3);
+}
+
+TEST(SolidsPolygonMesh, EntityBoundsAndMeshFromBlob)
+{
+    Entity entity(EntityKind::Mesh);
+    entity.geometryData = encodePolygonMeshData(closedTube());
+    entity.position = Vec3{0, 0, 500};
+    const Bounds b = entityBounds(entity);
+    EXPECT_NEAR(b.max.x, 130.0, 1e-9);
+    EXPECT_NEAR(b.min.z, 500.0 - 30.0 * std::sin(2 * M_PI * 3 / 10), 1e-9);
+    const TopoDS_Shape shape = entityWorldShape(entity);
+    EXPECT_EQ(shape.ShapeType(), TopAbs_COMPOUND);
+    EXPECT_TRUE(shape.Location().IsIdentity());
+    EXPECT_EQ(entityMesh(entity).vertices.size(), 300u);
 }
 
 TEST(SolidsPolygonMesh, PosedRigIgnoresStoredNormals)
