@@ -1,5 +1,7 @@
 #include "model/drawing_view.h"
 
+#include "model/json_point.h"
+
 #include <QColor>
 #include <QJsonArray>
 #include <QJsonValue>
@@ -16,19 +18,6 @@ namespace {
 [[noreturn]] void fail(const char* message)
 {
     throw std::runtime_error(message);
-}
-
-// A JSON number whose value is a whole 32-bit integer.
-bool wholeInt(const QJsonValue& value, int& out)
-{
-    if (!value.isDouble())
-        return false;
-    const double d = value.toDouble();
-    if (!std::isfinite(d) || d < double(std::numeric_limits<int>::min())
-        || d > double(std::numeric_limits<int>::max()) || d != std::floor(d))
-        return false;
-    out = int(d);
-    return true;
 }
 
 QJsonArray stringArray(const QList<QString>& list)
@@ -234,8 +223,10 @@ DrawingView drawingViewFromJson(const QJsonObject& o)
 {
     DrawingView view;
     if (o.contains(QStringLiteral("electricalPlan"))) {
-        if (!wholeInt(o.value(QStringLiteral("electricalPlan")), view.electricalPlan))
+        const auto plan = wholeNumber(o.value(QStringLiteral("electricalPlan")));
+        if (!plan)
             fail("Invalid electrical plan category");
+        view.electricalPlan = *plan;
     }
     if (o.contains(QStringLiteral("electricalSymbolScale"))) {
         const QJsonValue v = o.value(QStringLiteral("electricalSymbolScale"));
@@ -249,8 +240,8 @@ DrawingView drawingViewFromJson(const QJsonObject& o)
     if (o.value(QStringLiteral("projection")).toString() != QStringLiteral("orthographic")
         || !o.value(QStringLiteral("projection")).isString())
         fail("Unsupported projection");
-    int type = -1;
-    if (!wholeInt(o.value(QStringLiteral("type")), type) || type < 0 || type >= 8)
+    const int type = wholeNumber(o.value(QStringLiteral("type"))).value_or(-1);
+    if (type < 0 || type >= 8)
         fail("Invalid drawing type");
     if (!o.value(QStringLiteral("scale")).isDouble() || !o.value(QStringLiteral("hiddenLines")).isBool()
         || !o.value(QStringLiteral("dimensions")).isBool())
@@ -300,10 +291,7 @@ DrawingView drawingViewFromJson(const QJsonObject& o)
     view.azimuth = azimuth.toDouble(45.0);
     view.elevation = elevation.toDouble(35.264389682754654);
 
-    int axis = 1;
-    if (!wholeInt(o.value(QStringLiteral("sectionAxis")), axis))
-        axis = 1;
-    view.sectionAxis = axis;
+    view.sectionAxis = wholeNumber(o.value(QStringLiteral("sectionAxis"))).value_or(1);
     view.sectionReverse = o.value(QStringLiteral("sectionReverse")).toBool(false);
     view.sectionDepth = o.value(QStringLiteral("sectionDepth")).toDouble(300.0);
     view.type = type;
@@ -406,8 +394,10 @@ DrawingView drawingViewFromJson(const QJsonObject& o)
                 if (!s.value(QLatin1String(key)).isDouble())
                     fail("Invalid drawing symbol number");
             DrawingSymbol symbol;
-            if (!wholeInt(s.value(QStringLiteral("kind")), symbol.kind))
+            const auto kind = wholeNumber(s.value(QStringLiteral("kind")));
+            if (!kind)
                 fail("Invalid drawing symbol kind");
+            symbol.kind = *kind;
             symbol.id = s.value(QStringLiteral("id")).toString();
             symbol.existing = s.value(QStringLiteral("existing")).toBool();
             symbol.x = s.value(QStringLiteral("x")).toDouble();

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace ruvo {
@@ -21,6 +22,17 @@ Vec3 readReferencePoint(const QJsonValue& value)
         c[i] = v;
     }
     return Vec3{c[0], c[1], c[2]};
+}
+
+std::optional<std::int32_t> wholeNumber(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double d = value.toDouble();
+    if (!(d >= double(std::numeric_limits<std::int32_t>::min()))
+        || !(d <= double(std::numeric_limits<std::int32_t>::max())) || d != std::floor(d))
+        return std::nullopt;
+    return std::int32_t(d);
 }
 
 } // namespace ruvo

@@ -19,18 +19,6 @@ namespace {
     throw std::runtime_error(message);
 }
 
-// A whole number as a 32-bit integer, or the fallback.
-int wholeNumber(const QJsonValue& value, int fallback)
-{
-    if (!value.isDouble())
-        return fallback;
-    const double d = value.toDouble();
-    if (!(d >= double(std::numeric_limits<int>::min()) && d <= double(std::numeric_limits<int>::max()))
-        || d != std::floor(d))
-        return fallback;
-    return int(d);
-}
-
 QJsonArray idArray(const QStringList& ids)
 {
     QJsonArray array;
@@ -183,8 +171,8 @@ std::vector<PdfUnderlay> readUnderlays(const QJsonValue& value)
         const auto png = QByteArray::fromBase64Encoding(o.value(QStringLiteral("png")).toString().toLatin1(),
             QByteArray::AbortOnBase64DecodingErrors);
         u.png = png ? *png : QByteArray();
-        u.page = wholeNumber(o.value(QStringLiteral("page")), 0);
-        u.plane = wholeNumber(o.value(QStringLiteral("plane")), -1);
+        u.page = wholeNumber(o.value(QStringLiteral("page"))).value_or(0);
+        u.plane = wholeNumber(o.value(QStringLiteral("plane"))).value_or(-1);
         u.origin = readReferencePoint(o.value(QStringLiteral("origin")));
         u.width = o.value(QStringLiteral("width")).toDouble(0.0);
         u.height = o.value(QStringLiteral("height")).toDouble(0.0);
@@ -291,7 +279,7 @@ std::vector<ModelDimension> readDimensions(const QJsonArray& array)
             fail("Invalid dimension schema");
         ModelDimension d;
         d.id = o.value(QStringLiteral("id")).toString();
-        d.kind = static_cast<DimensionKind>(wholeNumber(o.value(QStringLiteral("kind")), -1));
+        d.kind = static_cast<DimensionKind>(wholeNumber(o.value(QStringLiteral("kind"))).value_or(-1));
         d.placement = readReferencePoint(o.value(QStringLiteral("placement")));
         if (o.contains(QStringLiteral("textOffset")))
             d.textOffset = readReferencePoint(o.value(QStringLiteral("textOffset")));
@@ -300,7 +288,7 @@ std::vector<ModelDimension> readDimensions(const QJsonArray& array)
         d.axisU = readReferencePoint(o.value(QStringLiteral("axisU")));
         d.axisV = readReferencePoint(o.value(QStringLiteral("axisV")));
         d.textHeight = o.value(QStringLiteral("textHeight")).toDouble();
-        d.precision = wholeNumber(o.value(QStringLiteral("precision")), 0);
+        d.precision = wholeNumber(o.value(QStringLiteral("precision"))).value_or(0);
         d.unit = o.value(QStringLiteral("unit")).toString();
         if (o.contains(QStringLiteral("viewVisibility"))) {
             d.viewVisibility.clear();

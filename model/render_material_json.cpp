@@ -1,5 +1,7 @@
 #include "model/render_material_json.h"
 
+#include "model/json_point.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QCryptographicHash>
@@ -168,12 +170,10 @@ RenderMaterial renderMaterialFromJson(const QJsonObject& o)
     m.normalFlipY = flipY.toBool(false);
     m.roughnessIsGloss = gloss.toBool(false);
     if (o.contains(QStringLiteral("roughnessChannel"))) {
-        const QJsonValue v = o.value(QStringLiteral("roughnessChannel"));
-        const double d = v.toDouble();
-        if (!v.isDouble() || !(d >= double(std::numeric_limits<std::int32_t>::min()))
-            || !(d <= double(std::numeric_limits<std::int32_t>::max())) || d != std::floor(d))
+        const auto channel = wholeNumber(o.value(QStringLiteral("roughnessChannel")));
+        if (!channel)
             fail("Invalid roughness texture channel");
-        m.roughnessChannel = std::int32_t(d);
+        m.roughnessChannel = *channel;
     }
     validateRenderMaterial(m);
     return m;

@@ -1,5 +1,7 @@
 #include "model/render_settings.h"
 
+#include "model/json_point.h"
+
 #include <QJsonValue>
 
 #include <algorithm>
@@ -97,18 +99,6 @@ const IntField optionalInts[] = {
     {"hdrEnvironment", &Settings::hdrEnvironment},
 };
 
-bool wholeInt(const QJsonValue& value, int& out)
-{
-    if (!value.isDouble())
-        return false;
-    const double d = value.toDouble();
-    if (!(d >= double(std::numeric_limits<int>::min()) && d <= double(std::numeric_limits<int>::max()))
-        || d != std::floor(d))
-        return false;
-    out = int(d);
-    return true;
-}
-
 [[noreturn]] void failKey(const char* prefix, const char* key)
 {
     throw std::runtime_error(std::string(prefix) + key);
@@ -186,8 +176,10 @@ Settings renderSettingsFromJson(const QJsonObject& o)
         s.*f.member = v.toBool();
     }
     for (const IntField& f : requiredInts) {
-        if (!wholeInt(o.value(QLatin1String(f.key)), s.*f.member))
+        const auto value = wholeNumber(o.value(QLatin1String(f.key)));
+        if (!value)
             failKey("Invalid render quality: ", f.key);
+        s.*f.member = *value;
     }
 
     const QJsonValue physical = o.value(QStringLiteral("physicalLighting"));
@@ -210,8 +202,10 @@ Settings renderSettingsFromJson(const QJsonObject& o)
         const QJsonValue v = o.value(QLatin1String(key));
         if (v.isUndefined())
             return;
-        if (!wholeInt(v, target))
+        const auto number = wholeNumber(v);
+        if (!number)
             throw std::runtime_error(message);
+        target = *number;
     };
     auto optionalFlag = [&](const char* key, bool& target, const char* message) {
         const QJsonValue v = o.value(QLatin1String(key));
