@@ -184,6 +184,12 @@ void RuvoIndexedEdge::InContext(const TopoDS_Shape& theContext)
     }
     BRepCheck_ListOfStatus& statuses = *list;
 
+    // The analyzer asks about faces only; other contexts get no verdict of ours.
+    if (theContext.ShapeType() != TopAbs_FACE) {
+        statuses.Append(BRepCheck_NoError);
+        return;
+    }
+
     // Membership through the ancestor index: one lookup plus a short walk.
     bool member = false;
     if (const TopTools_ListOfShape* faces = myEdgeAncestors->Seek(myShape)) {
@@ -199,7 +205,7 @@ void RuvoIndexedEdge::InContext(const TopoDS_Shape& theContext)
         return;
     }
 
-    if (!myCref.IsNull() && theContext.ShapeType() == TopAbs_FACE) {
+    if (!myCref.IsNull()) {
         const BRep_TEdge* tedge = tEdge(myShape);
         const bool sameParameter = tedge->SameParameter();
         const bool sameRange = tedge->SameRange();

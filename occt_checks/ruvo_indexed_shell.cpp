@@ -16,7 +16,9 @@
 
 IMPLEMENT_STANDARD_RTTIEXT(RuvoIndexedShell, BRepCheck_Result)
 
-void ruvoPropagateFaces(const TopTools_IndexedDataMapOfShapeListOfShape& theEdgeFaces,
+namespace ruvo {
+
+void propagateFaces(const TopTools_IndexedDataMapOfShapeListOfShape& theEdgeFaces,
                         const TopoDS_Shape& theSeed, TopTools_IndexedMapOfShape& theReached)
 {
     theReached.Add(theSeed);
@@ -33,11 +35,16 @@ void ruvoPropagateFaces(const TopTools_IndexedDataMapOfShapeListOfShape& theEdge
     }
 }
 
-bool ruvoIsOriented(const TopoDS_Shape& theShape)
+bool isOriented(const TopoDS_Shape& theShape)
 {
     const TopAbs_Orientation orientation = theShape.Orientation();
     return orientation == TopAbs_FORWARD || orientation == TopAbs_REVERSED;
 }
+
+} // namespace ruvo
+
+using ruvo::isOriented;
+using ruvo::propagateFaces;
 
 RuvoIndexedShell::RuvoIndexedShell(const TopoDS_Shell& theShell)
     : myNbOrientedFaces(0),
@@ -86,7 +93,7 @@ void RuvoIndexedShell::Minimum()
         BRepCheck::Add(statuses, BRepCheck_EmptyShell);
     } else if (nbFaces >= 2) {
         TopTools_IndexedMapOfShape reached;
-        ruvoPropagateFaces(myEdgeFaces, firstFace, reached);
+        propagateFaces(myEdgeFaces, firstFace, reached);
         if (reached.Extent() != nbFaces)
             BRepCheck::Add(statuses, BRepCheck_NotConnected);
     }
@@ -136,10 +143,10 @@ BRepCheck_Status RuvoIndexedShell::Closed(bool theUpdate)
     // An edge internal or external to an oriented face takes no part in the
     // count, in any of its occurrences.
     for (TopExp_Explorer faces(myShape, TopAbs_FACE); faces.More(); faces.Next()) {
-        if (!ruvoIsOriented(faces.Current()))
+        if (!isOriented(faces.Current()))
             continue;
         for (TopExp_Explorer edges(faces.Current(), TopAbs_EDGE); edges.More(); edges.Next()) {
-            if (!ruvoIsOriented(edges.Current()))
+            if (!isOriented(edges.Current()))
                 edgesLeftOut.Add(edges.Current());
         }
     }
@@ -147,7 +154,7 @@ BRepCheck_Status RuvoIndexedShell::Closed(bool theUpdate)
     TopoDS_Shape seed;
     for (TopExp_Explorer faces(myShape, TopAbs_FACE); faces.More(); faces.Next()) {
         const TopoDS_Shape& face = faces.Current();
-        if (!ruvoIsOriented(face))
+        if (!isOriented(face))
             continue;
         if (orientedFaces.Contains(face))
             return finish(BRepCheck_RedundantFace);
@@ -168,7 +175,7 @@ BRepCheck_Status RuvoIndexedShell::Closed(bool theUpdate)
     myNbOrientedFaces = orientedFaces.Extent();
     if (myNbOrientedFaces >= 2) {
         orientedFaces.Clear();
-        ruvoPropagateFaces(myEdgeFaces, seed, orientedFaces);
+        propagateFaces(myEdgeFaces, seed, orientedFaces);
         if (orientedFaces.Extent() != myNbOrientedFaces)
             return finish(BRepCheck_NotConnected);
     }
@@ -207,7 +214,7 @@ int RuvoIndexedShell::NbConnectedSet(TopTools_ListOfShape& theSets)
         const TopoDS_Edge& edge = TopoDS::Edge(ancestors.FindKey(index));
         if (ancestors(index).Extent() > 2)
             multiEdges.Add(edge);
-        if (!ruvoIsOriented(edge))
+        if (!isOriented(edge))
             unorientedEdges.Add(edge);
     }
 

@@ -4,10 +4,14 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Shape.hxx>
 
+namespace ruvo {
+
 // Adds to theReached, breadth first, the faces joined to theSeed through the
 // edges that theEdgeFaces holds.
-void ruvoPropagateFaces(const TopTools_IndexedDataMapOfShapeListOfShape& theEdgeFaces,
+void propagateFaces(const TopTools_IndexedDataMapOfShapeListOfShape& theEdgeFaces,
                         const TopoDS_Shape& theSeed, TopTools_IndexedMapOfShape& theReached);
 
 // FORWARD or REVERSED, as opposed to INTERNAL or EXTERNAL.
-bool ruvoIsOriented(const TopoDS_Shape& theShape);
+bool isOriented(const TopoDS_Shape& theShape);
+
+} // namespace ruvo
