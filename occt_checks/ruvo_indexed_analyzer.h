@@ -10,6 +10,7 @@
 #include <TopoDS_Shape.hxx>
 
 #include <functional>
+#include <utility>
 
 // Validity check of a B-rep shape in the manner of BRepCheck_Analyzer, with the
 // faces around every edge and vertex indexed once per shape, and an optional

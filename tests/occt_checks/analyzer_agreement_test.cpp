@@ -1,5 +1,7 @@
 // The indexed analyzer must reach Open CASCADE's own verdicts, on the whole
 // shape and on every registered sub-shape, with geometric controls on and off.
+// No entry here is meant to differ: the one answer given differently on
+// purpose, a face the caller's filter already knows, is in face_filter_test.
 #include "test_shapes.h"
 
 #include "occt_checks/ruvo_indexed_analyzer.h"
