@@ -114,6 +114,28 @@ TEST(ProjectAutosave, NewerContentWinsOverAnInvalidatedRequest)
     PerformanceLog::instance().setEnabled(false);
 }
 
+TEST(ProjectAutosave, NothingReappearsAfterInvalidateAndRemove)
+{
+    // The window's sequence on save: invalidate, then delete the recovery file. Whatever
+    // stage the write is in at that moment, the file must stay gone.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("recovery.ruvo");
+    ProjectData project = project_test::fullProject();
+    project.hdrImage.append(QByteArray(4 << 20, '\x7f'));
+    RecoveryAutosave autosave;
+    int stale = 0;
+    for (int i = 0; i < 24; ++i) {
+        ASSERT_TRUE(autosave.request(path, project, i));
+        std::this_thread::sleep_for(std::chrono::microseconds(500 * i));
+        autosave.invalidate();
+        QFile::remove(path);
+        const RecoveryAutosave::Result result = waitForResult(autosave);
+        EXPECT_FALSE(QFile::exists(path)) << "iteration " << i;
+        stale += result.written ? 0 : 1;
+    }
+    EXPECT_GT(stale, 0);
+}
+
 TEST(ProjectAutosave, FailuresAreReportedAndLeaveTheFile)
 {
     QTemporaryDir dir;
