@@ -42,6 +42,15 @@ void writeObjectsDocumentBytes(benchmark::State& state)
 }
 BENCHMARK(writeObjectsDocumentBytes)->Unit(benchmark::kMillisecond);
 
+// The JSON object alone, without the text.
+void writeObjectsDocumentObject(benchmark::State& state)
+{
+    const auto list = sceneOf(10'000, false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ruvo::writeObjectsDocument(list));
+}
+BENCHMARK(writeObjectsDocumentObject)->Unit(benchmark::kMillisecond);
+
 // Parsing the text into a QJsonObject is the floor the reader builds on.
 void qtJsonParseOnly(benchmark::State& state)
 {
