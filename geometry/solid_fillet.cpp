@@ -39,6 +39,23 @@ struct FilletRun {
     TopTools_IndexedMapOfShape filletedEdges;
     TopTools_IndexedMapOfShape filletedFaces;
     int filletCount = 0;
+    // The validity analysis dominates on large solids; a result already
+    // checked is not analysed again when it comes back unchanged.
+    TopoDS_Shape lastChecked;
+
+    TopoDS_Shape checked(const TopoDS_Shape& candidate)
+    {
+        if (!candidate.IsNull() && candidate.IsEqual(lastChecked))
+            return candidate;
+        lastChecked = checkFilletResult(candidate);
+        return lastChecked;
+    }
+
+    TopoDS_Shape remember(const TopoDS_Shape& alreadyChecked)
+    {
+        lastChecked = alreadyChecked;
+        return alreadyChecked;
+    }
 
     TopTools_IndexedMapOfShape localSelection(const TopoDS_Shape& shape) const
     {
@@ -83,7 +100,7 @@ struct FilletRun {
         fillet.Build();
         if (!fillet.IsDone())
             throw std::runtime_error("圓角半徑未能套用到這組邊，請調整半徑。原模型保留。");
-        const TopoDS_Shape result = checkFilletResult(fillet.Shape());
+        const TopoDS_Shape result = checked(fillet.Shape());
         if (countOf(result, TopAbs_SOLID) != countOf(body, TopAbs_SOLID) || countOf(result, TopAbs_FACE) == 0)
             throw std::runtime_error("圓角結果遺失板件實體或曲面，操作已取消；原模型保留。");
         consume(local);
@@ -103,7 +120,7 @@ struct FilletRun {
                 builder.Add(compound, filletSubShape(it.Value()));
             if (filletCount == before)
                 return shape;
-            return checkFilletResult(compound);
+            return checked(compound);
         }
         case TopAbs_SOLID:
         case TopAbs_SHELL:
@@ -112,7 +129,8 @@ struct FilletRun {
             const TopTools_IndexedMapOfShape local = localSelection(shape);
             if (!wholeObject && local.IsEmpty())
                 return shape;
-            const TopoDS_Shape result = filletWireCorners(TopoDS::Wire(shape), radius, local, wholeObject);
+            const TopoDS_Shape result =
+                remember(filletWireCorners(TopoDS::Wire(shape), radius, local, wholeObject));
             consume(local);
             return result;
         }
@@ -121,7 +139,8 @@ struct FilletRun {
             const bool faceSelected = selectedFaces.Contains(shape);
             if (!wholeObject && !faceSelected && local.IsEmpty())
                 return shape;
-            const TopoDS_Shape result = filletPlanarFace(shape, radius, local, wholeObject || faceSelected);
+            const TopoDS_Shape result =
+                remember(filletPlanarFace(shape, radius, local, wholeObject || faceSelected));
             if (faceSelected)
                 filletedFaces.Add(shape);
             consume(local);
@@ -188,7 +207,7 @@ TopoDS_Shape filletGeometry(const TopoDS_Shape& shape, double radius, const std:
     if (run.filletCount == 0 || run.filletedEdges.Extent() != run.selectedEdges.Extent()
         || run.filletedFaces.Extent() != run.selectedFaces.Extent())
         throw std::runtime_error(kNotAll);
-    return checkFilletResult(result);
+    return run.checked(result);
 }
 
 } // namespace ruvo
