@@ -1,4 +1,4 @@
-// links: varno_occt_checks TKPrim TKBO TKBool TKShHealing TKGeomAlgo
+// links: varno_occt_checks TKPrim TKBO TKGeomAlgo
 // RuvoIndexedAnalyzer against Open CASCADE's BRepCheck_Analyzer on large valid
 // shapes: plates with grids of boolean-cut holes and a sewn mesh-like solid.
 // Shapes 0 and 1 are plates of 400 and 2,500 holes, 2 and 3 meshes of about
