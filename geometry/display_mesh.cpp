@@ -3,6 +3,7 @@
 #include "geometry/entity_shape.h"
 #include "geometry/mesh_normals.h"
 #include "geometry/proof_bytes.h"
+#include "geometry/tessellation.h"
 #include "model/entity.h"
 #include "model/mesh_rig.h"
 #include "model/performance_log.h"
@@ -74,24 +75,6 @@ QByteArray faceKey(const TopoDS_Face& face)
     return writeExactProof(copy);
 }
 
-// Stored node normal under the face location, turned to the facet's side.
-Vec3 nodeNormal(const Handle(Poly_Triangulation)& triangulation, const TopLoc_Location& location,
-                const Vec3& reference, int node)
-{
-    // Read raw floats: a zero stored normal must not become a gp_Dir.
-    gp_Vec3f stored;
-    triangulation->Normal(node, stored);
-    gp_Vec n(stored.x(), stored.y(), stored.z());
-    n.Transform(location.Transformation());
-    const double len = n.Magnitude();
-    if (!std::isfinite(len) || len < 1e-12)
-        return reference;
-    if (n.X() * reference.x + n.Y() * reference.y + n.Z() * reference.z < 0.0)
-        n.Reverse();
-    n /= len;
-    return Vec3{n.X(), n.Y(), n.Z()};
-}
-
 bool useSmoothNormals(const TopoDS_Face& face, const Handle(Poly_Triangulation)& triangulation)
 {
     if (!triangulation->HasUVNodes())
@@ -133,7 +116,7 @@ void appendFaceTriangles(const TopoDS_Face& face, bool smoothNormals, std::vecto
         for (int k = 0; k < 3; ++k) {
             gp_XYZ normal = facet;
             if (smooth) {
-                const Vec3 n = nodeNormal(triangulation, location, Vec3{facet.X(), facet.Y(), facet.Z()},
+                const Vec3 n = triangulationNodeNormal(*triangulation, location, Vec3{facet.X(), facet.Y(), facet.Z()},
                                                        nodes[k]);
                 normal = gp_XYZ(n.x, n.y, n.z);
             }
