@@ -5,7 +5,9 @@
 #include "geometry/face_removal.h"
 
 #include <BRepAdaptor_Surface.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRep_Tool.hxx>
+#include <TopoDS_Shell.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <gtest/gtest.h>
 
@@ -71,11 +73,34 @@ TEST(FeaturesFaceRemoval, LoneFaceBecomesItsEdgesAndIndexesAreChecked)
     EXPECT_TRUE(ruvo::removeFaces(face, {}).IsEqual(face));
 }
 
+TEST(FeaturesFaceRemoval, FreeShellIsSplitIntoConnectedPiecesEvenWhenUntouched)
+{
+    // Two squares of one shell touching only at (10, 10, 200).
+    BRep_Builder builder;
+    TopoDS_Shell shell;
+    builder.MakeShell(shell);
+    builder.Add(shell, BRepBuilderAPI_MakeFace(polyline({gp_Pnt(0, 0, 200), gp_Pnt(10, 0, 200), gp_Pnt(10, 10, 200),
+                                                         gp_Pnt(0, 10, 200)},
+                                                        true),
+                                               true)
+                           .Face());
+    builder.Add(shell, BRepBuilderAPI_MakeFace(polyline({gp_Pnt(10, 10, 200), gp_Pnt(20, 10, 200),
+                                                         gp_Pnt(20, 20, 200), gp_Pnt(10, 20, 200)},
+                                                        true),
+                                               true)
+                           .Face());
+    const TopoDS_Shape input = compound({box(100, 100, 50), shell});
+    const TopoDS_Shape result = ruvo::removeFaces(input, {faceAt(input, gp_Pnt(50, 50, 50))});
+    EXPECT_EQ(count(result, TopAbs_SHELL), 3);
+    EXPECT_EQ(count(result, TopAbs_FACE), 7);
+}
+
 TEST(FeaturesDissolve, ClassifiesEdgesByWhatLiesBesideThem)
 {
     const TopoDS_Shape split = boxWithTopLine();
     const TopoDS_Shape face = rectangle(0, 0, 100, 50);
     const TopoDS_Shape plain = box(100, 100, 50);
+    const TopoDS_Shape cylinder = BRepPrimAPI_MakeCylinder(10, 20).Shape();
     struct Case {
         const char* name;
         TopoDS_Shape shape;
@@ -88,6 +113,8 @@ TEST(FeaturesDissolve, ClassifiesEdgesByWhatLiesBesideThem)
         {"box crease", plain, edgeAt(plain, gp_Pnt(50, 0, 50)), ruvo::SolidCrease,
          "相鄰面不是同向共面；不能合併這條實體稜邊或折角邊。"},
         {"loose line", segment(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)), 1, ruvo::FreeEdge, ""},
+        {"plane and cylinder", cylinder, edgeAt(cylinder, gp_Pnt(-10, 0, 20)), ruvo::SolidCrease,
+         "相鄰面包含曲面，不能使用平面 Dissolve。"},
     };
     for (const Case& c : cases) {
         const ruvo::EdgeDissolveCheck check = ruvo::dissolveEdge(c.shape, c.edge);
