@@ -328,6 +328,10 @@ TEST(SolidsBoolean, RefusalsTable)
     };
     for (const Case& c : cases)
         EXPECT_EQ(errorOf([&] { solidBoolean(c.target, c.tool, c.common); }), c.message) << c.name;
+    // The kernel may clear its Free flag on an argument; the geometry stays.
+    EXPECT_NEAR(solidVolume(box), 1e6, 1e-6);
+    EXPECT_EQ(shapeBounds(box), shapeBounds(BRepPrimAPI_MakeBox(100, 100, 100).Shape()));
+    EXPECT_EQ(countOf(box, TopAbs_FACE), 6);
 }
 
 TEST(SolidsBoolean, CompoundOfSolidsIsAccepted)

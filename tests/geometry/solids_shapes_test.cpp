@@ -11,6 +11,7 @@
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_NurbsConvert.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
@@ -215,6 +216,16 @@ TEST(SolidsEntityShape, SolidVolumeSumsSolidsOnly)
     EXPECT_EQ(solidVolume(faceAt(two, 1)), 0.0);
     EXPECT_EQ(solidVolume(BRepBuilderAPI_MakePolygon(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0), gp_Pnt(1, 1, 0), true).Wire()),
               0.0);
+}
+
+TEST(SolidsEntityShape, SolidVolumeOfBSplineFacedSolid)
+{
+    const TopoDS_Shape nurbs = BRepBuilderAPI_NurbsConvert(BRepPrimAPI_MakeBox(100, 200, 300).Shape()).Shape();
+    bool spline = false;
+    for (TopExp_Explorer it(nurbs, TopAbs_FACE); it.More(); it.Next())
+        spline = spline || BRepAdaptor_Surface(TopoDS::Face(it.Current())).GetType() == GeomAbs_BSplineSurface;
+    ASSERT_TRUE(spline);
+    EXPECT_NEAR(solidVolume(nurbs), 6e6, 1e-2);
 }
 
 // ---- Storing shapes --------------------------------------------------------
