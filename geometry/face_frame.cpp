@@ -91,11 +91,10 @@ FaceFrame surfacePointFrame(const TopoDS_Face& face, const Vec3& point)
         // Poles of a sphere: use the radial direction and a fixed world axis for x.
         const gp_Pnt centre = surface.Sphere().Location();
         const gp_Vec r(centre, toPnt(point));
-        const gp_Dir rDir(r); // zero radius raises the construction error
+        const gp_Dir radial(r); // a point at the centre raises the kernel's construction error
         n = r;
-        const gp_Vec axis = std::abs(r.Z()) / r.Magnitude() > 0.9 ? gp_Vec(1.0, 0.0, 0.0) : gp_Vec(0.0, 0.0, 1.0);
+        const gp_Vec axis = std::abs(radial.Z()) > 0.9 ? gp_Vec(1.0, 0.0, 0.0) : gp_Vec(0.0, 0.0, 1.0);
         t = axis.Crossed(r);
-        (void)rDir;
     }
     if (n.Magnitude() <= 1e-7 || t.Magnitude() <= 1e-7)
         throw std::runtime_error(kChooseAnotherPoint);
