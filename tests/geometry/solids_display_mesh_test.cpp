@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -242,6 +243,39 @@ TEST(SolidsTessellation, EntityMeshIsPlaced)
     for (const MeshVertex& v : mesh.vertices)
         minX = std::min(minX, v.position[0]);
     EXPECT_FLOAT_EQ(minX, 1000.0f);
+}
+
+TEST(SolidsTessellation, DeeperPocketRemeshesOnlyThePocketFaces)
+{
+    // One solid: a carcass with four front pockets (6 + 4 × 5 faces).
+    BRep_Builder builder;
+    TopoDS_Compound pockets;
+    builder.MakeCompound(pockets);
+    for (int i = 0; i < 4; ++i)
+        builder.Add(pockets, BRepPrimAPI_MakeBox(gp_Pnt(20 + i * 140.0, -1, 100), 100, 6, 500).Shape());
+    const TopoDS_Shape solid = roundTrip(BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(600, 400, 720).Shape(), pockets).Shape());
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(solid, TopAbs_FACE, faces);
+    ASSERT_EQ(faces.Extent(), 26);
+    int floor = 0;
+    for (int i = 1; i <= faces.Extent() && floor == 0; ++i) {
+        const Bounds b = shapeBounds(faces(i));
+        if (std::abs(b.min.y - 5.0) < 1e-6 && std::abs(b.max.y - 5.0) < 1e-6)
+            floor = i;
+    }
+    ASSERT_NE(floor, 0);
+
+    FaceMeshSlots first;
+    tessellateFaces(solid, false, nullptr, &first, true, false);
+    auto previous = std::make_shared<TessellationSnapshot>();
+    previous->faces = first;
+    const TopoDS_Shape deeper = roundTrip(pushPullFace(solid, floor, -2.0, false));
+    FaceMeshSlots second;
+    Mesh mesh;
+    const Counts c = counted([&] { mesh = tessellateFaces(deeper, false, previous, &second, true, false); });
+    EXPECT_EQ(c.meshed, 5); // the floor and its four walls
+    EXPECT_EQ(c.reused, 21);
+    EXPECT_EQ(mesh.faceRanges.size(), 26u);
 }
 
 // ---- Polygon meshes --------------------------------------------------------

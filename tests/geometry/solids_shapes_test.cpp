@@ -150,7 +150,7 @@ TEST(SolidsEntityShape, LinePlacementTurnsAboutZThenMoves)
 
 TEST(SolidsEntityShape, RotationOrderIsFixedXThenYThenZ)
 {
-    // A small box corner at local (0,1,0) ... use a line whose end is the point.
+    // A line from the origin places its end point like any local point.
     struct Case {
         Vec3 rotation;
         Vec3 local;
