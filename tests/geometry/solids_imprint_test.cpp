@@ -207,6 +207,29 @@ TEST(SolidsImprint, ShapeWithLooseEdgeKeepsIt)
     EXPECT_NEAR(solidVolume(kept), 1e6, 1e-3);
 }
 
+TEST(SolidsImprint, PartitionRunsOnceHoweverOftenConsulted)
+{
+    // A loose edge sends an open stroke through the first partition, the region
+    // path and the split path; all three consult one partition outcome.
+    BRep_Builder builder;
+    TopoDS_Compound shape;
+    builder.MakeCompound(shape);
+    builder.Add(shape, box());
+    builder.Add(shape, segment(0, 300, 100, 300, 0));
+    const int top = faceIndexFacing(shape, Vec3{0, 0, 1});
+    PerformanceLog& log = PerformanceLog::instance();
+    log.setEnabled(true);
+    log.clear();
+    EXPECT_EQ(errorOf([&] { imprint(shape, top, segment(20, 30, 70, 40, 100), false); }),
+              "Profile did not split the face into a distinct region");
+    const auto timings = log.timingsSnapshot();
+    const auto counters = log.countersSnapshot();
+    log.setEnabled(false);
+    EXPECT_EQ(timings.value(QStringLiteral("imprint_repartition")).count, 1u);
+    EXPECT_EQ(timings.value(QStringLiteral("imprint_partition_kernel")).count, 1u);
+    EXPECT_GE(counters.value(QStringLiteral("imprint_partition_reused")), 1.0);
+}
+
 // ---- Entities --------------------------------------------------------------
 
 Entity boxEntity()
