@@ -271,7 +271,10 @@ void synchronizeComponents(ProjectData& next, const ProjectData& previous)
     // 2. The definitions must form a graph without cycles.
     validateComponentGraph(next);
 
-    // 3.-4. Outermost instances.
+    // 3.-4. Outermost instances; most projects have none.
+    if (std::none_of(next.objects.begin(), next.objects.end(),
+                     [](const Entity& entity) { return !entity.componentId.isEmpty(); }))
+        return;
     const QHash<QString, const Entity*> nextIndex = constIndex(next.objects);
     QList<QString> outermost;
     for (const Entity& entity : next.objects) {

@@ -107,15 +107,32 @@ void Document::commit(const QString& label, const std::function<void(ProjectData
     recordStep(label, std::move(next));
 }
 
+// Projects whose entity lists differ in length, or in an id or a revision at
+// some position, are unequal; this settles the usual commit without copying
+// the two projects for the full comparison.
+static bool plainlyDifferent(const ProjectData& a, const ProjectData& b)
+{
+    if (a.objects.size() != b.objects.size())
+        return true;
+    for (std::size_t i = 0; i < a.objects.size(); ++i)
+        if (a.objects[i].revision != b.objects[i].revision || a.objects[i].id != b.objects[i].id)
+            return true;
+    return false;
+}
+
 void Document::recordStep(const QString& label, ProjectData&& next)
 {
-    if (next == current_)
+    if (!plainlyDifferent(next, current_) && next == current_)
         return;
-    // Append first, then drop the redo steps: a failed append leaves the
-    // history as it was.
-    steps_.push_back(UndoStep{label, current_, next});
-    steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(undoIndex_), steps_.end() - 1);
+    // Everything that can fail (the copy, the allocation) happens before the
+    // history or the current project change.
+    if (steps_.size() == steps_.capacity())
+        steps_.reserve(std::max<std::size_t>(16, 2 * steps_.capacity()));
+    UndoStep step{label, ProjectData(), next};
+    step.before = std::move(current_);
     current_ = std::move(next);
+    steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(undoIndex_), steps_.end());
+    steps_.push_back(std::move(step));
     const std::size_t limit = static_cast<std::size_t>(undoStepLimit());
     if (steps_.size() > limit)
         steps_.erase(steps_.begin(), steps_.end() - static_cast<std::ptrdiff_t>(limit));
