@@ -1,7 +1,7 @@
 #include "geometry/brep_payload.h"
 
 #include "geometry/exact_validation.h"
-#include "geometry/exact_validation_analyzer.h"
+#include "occt_checks/ruvo_indexed_analyzer.h"
 #include "model/performance_log.h"
 #include "model/scoped_timer.h"
 

@@ -1,6 +1,6 @@
 #include "geometry/exact_validation.h"
 
-#include "geometry/exact_validation_analyzer.h"
+#include "occt_checks/ruvo_indexed_analyzer.h"
 #include "geometry/proof_bytes.h"
 #include "model/performance_log.h"
 #include "model/scoped_timer.h"
