@@ -1,7 +1,9 @@
 #include "exact_test_support.h"
 
 #include "geometry/brep_payload.h"
+#include "geometry/entity_shape.h"
 #include "geometry/face_attribute_remap.h"
+#include "geometry/push_pull.h"
 #include "model/entity.h"
 
 #include <BRepAlgoAPI_Cut.hxx>
@@ -107,6 +109,21 @@ TEST(ExactFaceRemap, PushedOrPulledFaceKeepsColourAndMaterial)
         EXPECT_EQ(entity.faceColors, (QMap<int, QColor>{{movedTop, kRed}})) << height;
         EXPECT_EQ(entity.renderFaceMaterials, (QMap<int, QString>{{movedTop, "walnut"}})) << height;
     }
+}
+
+// The same through the real push/pull and the store of the new shape.
+TEST(ExactFaceRemap, PaintSurvivesPushPullOfTheFace)
+{
+    const TopoDS_Shape before = box(gp_Pnt(0, 0, 0), 10, 10, 10);
+    const int top = faceWhere(before, [](const gp_Pnt& p) { return p.Z() > 9.9; });
+    ruvo::Entity entity = brepEntity(before);
+    entity.faceColors = {{top, kRed}};
+    std::vector<ruvo::Entity> entities{entity};
+    ruvo::setWorldShape(entities, entity.id, ruvo::pushPullFace(before, top, 10.0, false));
+    const TopoDS_Shape after = ruvo::entityWorldShape(entities.front());
+    EXPECT_NEAR(ruvo::solidVolume(after), 2000, 1e-6);
+    const int pulledTop = faceWhere(after, [](const gp_Pnt& p) { return p.Z() > 19.9; });
+    EXPECT_EQ(entities.front().faceColors, (QMap<int, QColor>{{pulledTop, kRed}}));
 }
 
 // The front face is still in its plane after a pocket is cut from the top, so
