@@ -106,6 +106,27 @@ TEST_F(BrepPayload, WriterRefusesNullAndCarriesNoTriangulation)
     EXPECT_FALSE(ruvo::readBrepPayload(withTriangles).IsNull());
 }
 
+// Text of every format version the toolkit writes, with and without meshes
+// and normals, reads back.
+TEST_F(BrepPayload, ToolkitTextOfEveryVersionIsAccepted)
+{
+    TopoDS_Shape meshed = awkwardSolid();
+    BRepMesh_IncrementalMesh(meshed, 0.2);
+    TopTools_IndexedMapOfShape originalFaces;
+    TopExp::MapShapes(meshed, TopAbs_FACE, originalFaces);
+    for (TopTools_FormatVersion version :
+         {TopTools_FormatVersion_VERSION_1, TopTools_FormatVersion_VERSION_2, TopTools_FormatVersion_VERSION_3}) {
+        for (bool withMesh : {false, true}) {
+            std::ostringstream stream;
+            BRepTools::Write(meshed, stream, withMesh, withMesh, version);
+            const TopoDS_Shape read = ruvo::readBrepPayload(QByteArray::fromStdString(stream.str()));
+            TopTools_IndexedMapOfShape faces;
+            TopExp::MapShapes(read, TopAbs_FACE, faces);
+            EXPECT_EQ(faces.Extent(), originalFaces.Extent()) << version << withMesh;
+        }
+    }
+}
+
 TEST_F(BrepPayload, ForeignTextIsAnalysedOnceAndWhitespaceCounts)
 {
     const QByteArray text = toolkitText(BRepPrimAPI_MakeBox(5, 6, 7).Shape(), false);
