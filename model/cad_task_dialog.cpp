@@ -1,5 +1,6 @@
 #include "model/cad_task_dialog.h"
 
+#include <QApplication>
 #include <QProgressDialog>
 
 #include <climits>
@@ -43,6 +44,18 @@ private:
     bool shown = false;
 };
 
+// Without a widget application (console tools) there is no screen to show a
+// dialog on; the task then simply runs to its end.
+class HeadlessDialog final : public CadTaskDialog {
+public:
+    void show() override {}
+    void close() override {}
+    bool wasCanceled() const override { return false; }
+    void setLabelText(const QString&) override {}
+    void setValue(int) override {}
+    void removeCancelButton() override {}
+};
+
 std::mutex factoryMutex;
 CadTaskDialogFactory& factorySlot()
 {
@@ -74,6 +87,8 @@ std::unique_ptr<CadTaskDialog> createCadTaskDialog(QWidget* parent, const QStrin
     }
     if (factory)
         return factory(parent, label, maximum);
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return std::make_unique<HeadlessDialog>();
     return makeCadProgressDialog(parent, label, maximum);
 }
 

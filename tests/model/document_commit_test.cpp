@@ -108,6 +108,21 @@ TEST(Document, DoorHingeFollowsAResizedPanel)
     }
 }
 
+TEST(Document, UntouchedDoorDoesNotDriftOnLaterCommits)
+{
+    Document document;
+    Entity door = entity("door");
+    door.width = 400;
+    door.height = 18;
+    // 0.842 * 400 / 400 is not 0.842 in floating point.
+    door.doorHinge = DoorHingeMetadata{{0.842, 0, 0}, {0.842, 0, 18}, 90};
+    document.reset(std::vector<Entity>{door, entity("other")});
+    for (int i = 0; i < 3; ++i)
+        document.edit("other", [i](Entity& e) { e.width = 500 + i; }, "Resize");
+    EXPECT_EQ(document.find("door")->doorHinge->pivot.x, 0.842);
+    EXPECT_EQ(document.find("door")->revision, 1u);
+}
+
 TEST_F(TwoRectangles, UndoAndRedoAtTheEndsOnlyRunTheListeners)
 {
     int calls = 0;
