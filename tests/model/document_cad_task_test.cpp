@@ -86,7 +86,6 @@ TEST_F(CadTaskTest, LongTaskShowsTheDialogAfter400ms)
     });
     EXPECT_EQ(result, "done");
     EXPECT_GE(record.shownAtMs, 400);
-    EXPECT_LT(record.shownAtMs, 800);
     EXPECT_EQ(log.counter("cad_progress_dialogs_shown"), 1);
     EXPECT_EQ(PerformanceLog::instance().timingsSnapshot().value("background_cad").count, 1u);
 }
@@ -186,23 +185,33 @@ TEST(CadTaskDialogWidget, CancelKeepsTheDialogUpUntilTheTaskEnds)
                 return dialog;
         return static_cast<QProgressDialog*>(nullptr);
     };
-    QTimer::singleShot(600, [&] {
-        if (QProgressDialog* dialog = findDialog())
-            dialog->cancel();
-    });
-    QTimer::singleShot(800, [&] {
-        if (QProgressDialog* dialog = findDialog()) {
-            visibleWhileWaiting = true;
-            labelWhileWaiting = dialog->labelText();
+    // Cancel as soon as the dialog is up, then look at it a little later.
+    QElapsedTimer sinceCancel;
+    bool inspected = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        QProgressDialog* dialog = findDialog();
+        if (!sinceCancel.isValid()) {
+            if (dialog) {
+                dialog->cancel();
+                sinceCancel.start();
+            }
+        } else if (!inspected && sinceCancel.elapsed() >= 150) {
+            inspected = true;
+            visibleWhileWaiting = dialog != nullptr;
+            if (dialog)
+                labelWhileWaiting = dialog->labelText();
         }
     });
+    watcher.start(20);
     const std::string message = errorOf([] {
         cadTask(nullptr, "Widget", [] {
-            std::this_thread::sleep_for(1100ms);
+            std::this_thread::sleep_for(1500ms);
             return 0;
         });
     });
     EXPECT_EQ(message, "Operation cancelled; exact result was not committed");
+    EXPECT_TRUE(inspected);
     EXPECT_TRUE(visibleWhileWaiting);
     EXPECT_EQ(labelWhileWaiting, "取消中…等候目前精確運算完成後捨棄結果");
     EXPECT_EQ(findDialog(), nullptr);

@@ -270,6 +270,25 @@ TEST_F(TwoRectangles, FailedOperationsLeaveTheDocumentAsItWas)
              });
          },
          "Selection is locked"},
+        {"cyclic groups",
+         [&] {
+             document.transact("x", [](std::vector<Entity>& list) {
+                 list.push_back(entity("X", EntityKind::Group, "Y"));
+                 list.push_back(entity("Y", EntityKind::Group, "X"));
+             });
+         },
+         "Cyclic group hierarchy"},
+        {"instance inside a cycle",
+         [&] {
+             document.commit("x", [](ProjectData& project) {
+                 project.objects.push_back(entity("P", EntityKind::Group));
+                 project.objects.push_back(entity("Q", EntityKind::Group, "P"));
+                 findEntity(project.objects, "A")->parentId = "P";
+                 makeComponent(project, "P");
+                 findEntity(project.objects, "P")->parentId = "Q";
+             });
+         },
+         ""},
         {"invalid reset", [&] { document.reset(std::vector<Entity>{entity("A"), entity("A")}); },
          "Duplicate object ID"},
     };
