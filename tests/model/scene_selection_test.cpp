@@ -8,6 +8,7 @@
 
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRep_Builder.hxx>
+#include <Standard_OutOfRange.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -294,6 +295,9 @@ TEST(ConnectedPartition, BadIndicesAreReported)
     SelectionManager face;
     face.items = {{"A", 2, 1}, {"A", 1, 99}};
     EXPECT_EQ(errorOf([&] { face.connectedPartition(list, "A"); }), "Invalid selected face");
+    SelectionManager edge;
+    edge.items = {{"A", 2, 99}};
+    EXPECT_THROW(edge.connectedPartition(list, "A"), Standard_OutOfRange);
 }
 
 } // namespace
