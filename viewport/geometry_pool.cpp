@@ -53,4 +53,18 @@ GeometryPoolStatistics& geometryPoolStatistics()
     return stats;
 }
 
+QJsonObject geometryPoolStatusReport()
+{
+    const GeometryPoolStatistics& s = geometryPoolStatistics();
+    QJsonObject report;
+    report[QStringLiteral("active_workers")] = s.activeWorkers.load();
+    report[QStringLiteral("peak_workers")] = s.peakWorkers.load();
+    report[QStringLiteral("last_batch_workers")] = s.lastBatchWorkers.load();
+    report[QStringLiteral("last_batch_queue_window")] = s.lastBatchQueueWindow.load();
+    report[QStringLiteral("parallel_jobs")] = static_cast<double>(s.parallelJobs.load());
+    report[QStringLiteral("completed_jobs")] = static_cast<double>(s.completedJobs.load());
+    report[QStringLiteral("nested_serial_batches")] = static_cast<double>(s.nestedSerialBatches.load());
+    return report;
+}
+
 } // namespace ruvo

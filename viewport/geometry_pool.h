@@ -2,6 +2,7 @@
 
 #include "viewport/performance_count.h"
 
+#include <QJsonObject>
 #include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
@@ -41,6 +42,9 @@ struct GeometryPoolStatistics {
 };
 
 GeometryPoolStatistics& geometryPoolStatistics();
+
+// The statistics under the keys of the viewport's pool status report.
+QJsonObject geometryPoolStatusReport();
 
 // True on a pool thread while it runs a job of a parallel batch.
 inline thread_local bool insideGeometryJob = false;

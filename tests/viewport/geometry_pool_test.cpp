@@ -86,6 +86,9 @@ TEST_F(GeometryPoolTest, ParallelBatchKeepsItemOrderInWindows)
     EXPECT_EQ(vt::counter("parallel_geometry_queue_window"), 8.0);
     EXPECT_GE(vt::counter("parallel_geometry_peak_workers"), 1.0);
     EXPECT_FALSE(ruvo::insideGeometryJob);
+    const QJsonObject report = ruvo::geometryPoolStatusReport();
+    EXPECT_EQ(report["last_batch_queue_window"].toInt(), 8);
+    EXPECT_EQ(report["completed_jobs"].toDouble(), static_cast<double>(stats.completedJobs.load()));
 }
 
 TEST_F(GeometryPoolTest, SmallOrSingleThreadBatchesRunOnTheCaller)
