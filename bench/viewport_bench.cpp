@@ -167,7 +167,7 @@ void BM_SnapQuery(benchmark::State& state)
         const QPointF cursor = s.cursors[i++ % s.cursors.size()];
         for (int c : s.renderer.spatialCandidates(cursor, 9.0, s.view, {viewSize, viewSize})) {
             ruvo::DisplayTopology& t = *s.renderer.objects[static_cast<std::size_t>(c)].topology;
-            t.snapIndex.build(t, s.view, viewSize, viewSize);
+            t.snapIndex.build(t, s.view, {viewSize, viewSize});
             found += static_cast<std::int64_t>(ruvo::SnapIndex::query(t.snapIndex.pointTree, cursor, 9.0).size());
             found += static_cast<std::int64_t>(ruvo::SnapIndex::query(t.snapIndex.edgeTree, cursor, 9.0).size());
         }

@@ -241,13 +241,12 @@ std::vector<std::int32_t> PreviewRenderer::spatialCandidates(const QPointF& curs
                                                              const QSize& viewportSize)
 {
     const bool current = candidateVersion == version && sameMatrix(candidateViewProjection, viewProjection)
-        && candidateViewportWidth == viewportSize.width() && candidateViewportHeight == viewportSize.height();
+        && candidateViewportSize == viewportSize;
     if (!current) {
         ScopedTimer timer("spatial_index");
         candidateVersion = version;
         candidateViewProjection = viewProjection;
-        candidateViewportWidth = viewportSize.width();
-        candidateViewportHeight = viewportSize.height();
+        candidateViewportSize = viewportSize;
         std::vector<QRectF> rects;
         rects.reserve(objects.size());
         const auto w = static_cast<float>(viewportSize.width());

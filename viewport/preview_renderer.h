@@ -32,8 +32,7 @@ struct PreviewRenderer {
 
     std::uint64_t candidateVersion = std::numeric_limits<std::uint64_t>::max();
     QMatrix4x4 candidateViewProjection;
-    std::int32_t candidateViewportWidth = -1;
-    std::int32_t candidateViewportHeight = -1;
+    QSize candidateViewportSize{-1, -1};
     ScreenRectTree candidateTree;
 
     void rebuild(const std::vector<Entity>& entities, const QString& editContext);

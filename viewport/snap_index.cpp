@@ -109,15 +109,15 @@ std::vector<std::int32_t> ScreenRectTree::itemsMeeting(const QRectF& square) con
     return items;
 }
 
-void SnapIndex::build(const DisplayTopology& topology, const QMatrix4x4& matrix, std::int32_t width,
-                      std::int32_t height)
+void SnapIndex::build(const DisplayTopology& topology, const QMatrix4x4& matrix, const QSize& size)
 {
-    if (width == viewportWidth && height == viewportHeight && sameMatrix(matrix, viewProjection))
+    if (size == viewportSize && sameMatrix(matrix, viewProjection))
         return;
     ScopedTimer timer("snap_spatial_index");
     viewProjection = matrix;
-    viewportWidth = width;
-    viewportHeight = height;
+    viewportSize = size;
+    const std::int32_t width = size.width();
+    const std::int32_t height = size.height();
 
     std::vector<QRectF> rects;
     rects.reserve(topology.vertexPoints.size());

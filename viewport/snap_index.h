@@ -3,6 +3,7 @@
 #include <QMatrix4x4>
 #include <QPointF>
 #include <QRectF>
+#include <QSize>
 
 #include <cstdint>
 #include <vector>
@@ -34,12 +35,10 @@ struct SnapIndex {
     ScreenRectTree pointTree;
     ScreenRectTree edgeTree;
     QMatrix4x4 viewProjection;
-    std::int32_t viewportWidth = -1;
-    std::int32_t viewportHeight = -1;
+    QSize viewportSize{-1, -1}; // pixels
 
     // Rebuilds the trees of `topology` unless the view equals the stored one.
-    void build(const DisplayTopology& topology, const QMatrix4x4& viewProjection, std::int32_t width,
-               std::int32_t height);
+    void build(const DisplayTopology& topology, const QMatrix4x4& viewProjection, const QSize& viewportSize);
 
     static std::vector<std::int32_t> query(const ScreenRectTree& tree, const QPointF& centre, double radius);
 };

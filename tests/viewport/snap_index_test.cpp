@@ -35,7 +35,7 @@ TEST_F(SnapIndexTest, QueriesFindNearbyVerticesAndEdges)
 {
     ruvo::DisplayObject box = ruvo::buildDisplayObject(vt::box("b", 20, 20, 0, 40, 40, 10), nullptr, nullptr);
     ruvo::DisplayTopology& t = *box.topology;
-    t.snapIndex.build(t, topView(), 100, 100);
+    t.snapIndex.build(t, topView(), {100, 100});
     // Pixel (20, 80) is world (20, 20): two vertices (z 0 and 10) lie there.
     const auto points = ruvo::SnapIndex::query(t.snapIndex.pointTree, {20.0, 80.0}, 2.0);
     ASSERT_EQ(points.size(), 2u);
@@ -60,18 +60,18 @@ TEST_F(SnapIndexTest, SameViewSkipsTheRebuild)
     ruvo::DisplayObject box = ruvo::buildDisplayObject(vt::box("b", 0, 0, 0), nullptr, nullptr);
     ruvo::DisplayTopology& t = *box.topology;
     QMatrix4x4 view = topView();
-    t.snapIndex.build(t, view, 100, 100);
-    t.snapIndex.build(t, view, 100, 100);
+    t.snapIndex.build(t, view, {100, 100});
+    t.snapIndex.build(t, view, {100, 100});
     EXPECT_EQ(vt::timingCount("snap_spatial_index"), 1u);
     view(0, 3) += 0.5f;
-    t.snapIndex.build(t, view, 100, 100);
+    t.snapIndex.build(t, view, {100, 100});
     EXPECT_EQ(vt::timingCount("snap_spatial_index"), 2u);
-    t.snapIndex.build(t, view, 101, 100);
+    t.snapIndex.build(t, view, {101, 100});
     EXPECT_EQ(vt::timingCount("snap_spatial_index"), 3u);
     QMatrix4x4 nan = view;
     nan(1, 1) = std::numeric_limits<float>::quiet_NaN();
-    t.snapIndex.build(t, nan, 101, 100);
-    t.snapIndex.build(t, nan, 101, 100);
+    t.snapIndex.build(t, nan, {101, 100});
+    t.snapIndex.build(t, nan, {101, 100});
     EXPECT_EQ(vt::timingCount("snap_spatial_index"), 5u);
 }
 
@@ -82,7 +82,7 @@ TEST_F(SnapIndexTest, EdgeBehindTheEyeIsFoundEverywhere)
     Entity tall = vt::box("t", 45, 45, 0, 10, 10, 800); // reaches above the eye at z 500
     ruvo::DisplayObject object = ruvo::buildDisplayObject(tall, nullptr, nullptr);
     ruvo::DisplayTopology& t = *object.topology;
-    t.snapIndex.build(t, perspectiveFrom(500.0f), 100, 100);
+    t.snapIndex.build(t, perspectiveFrom(500.0f), {100, 100});
     // The four vertical edges and the four top edges have a corner behind the eye.
     for (QPointF cursor : {QPointF(0, 0), QPointF(99, 3), QPointF(-5000, 7000)})
         EXPECT_GE(ruvo::SnapIndex::query(t.snapIndex.edgeTree, cursor, 1.0).size(), 8u);
@@ -100,11 +100,11 @@ TEST_F(SnapIndexTest, ArcIsFoundAtItsCentreAndEmptyTopologyFindsNothing)
     edge.curveType = 1;
     edge.bounds = {{50 + 30 * std::cos(1.3), 50 + 30 * std::sin(0.2), 0}, {50 + 30 * std::cos(0.2), 80, 0}};
     t.displayEdges.push_back(edge);
-    t.snapIndex.build(t, topView(), 100, 100);
+    t.snapIndex.build(t, topView(), {100, 100});
     EXPECT_EQ(ruvo::SnapIndex::query(t.snapIndex.edgeTree, {50.0, 50.0}, 0.5), (std::vector<int>{0}));
 
     ruvo::DisplayTopology empty;
-    empty.snapIndex.build(empty, topView(), 100, 100);
+    empty.snapIndex.build(empty, topView(), {100, 100});
     EXPECT_TRUE(empty.snapIndex.pointTree.empty());
     EXPECT_TRUE(empty.snapIndex.edgeTree.empty());
     EXPECT_TRUE(ruvo::SnapIndex::query(empty.snapIndex.edgeTree, {50.0, 50.0}, 10.0).empty());
