@@ -115,10 +115,22 @@ struct BuiltScene {
         renderer.rebuild(sceneEntities(), {});
         // Top view over the whole grid, one pixel about 15 mm.
         view.ortho(-150.0f, columns * spacing, -150.0f, (sceneSolids / columns) * spacing, -10000.0f, 10000.0f);
+        // Half the cursors over a solid's middle, half anywhere.
         std::mt19937 random(7);
         std::uniform_real_distribution<double> pixel(0.0, viewSize);
-        for (int i = 0; i < 512; ++i)
-            cursors.emplace_back(pixel(random), pixel(random));
+        std::uniform_int_distribution<int> solid(0, sceneSolids - 1);
+        const double width = columns * spacing + 150.0;
+        const double height = (sceneSolids / columns) * spacing + 150.0;
+        for (int i = 0; i < 512; ++i) {
+            if (i % 2) {
+                cursors.emplace_back(pixel(random), pixel(random));
+                continue;
+            }
+            const int k = solid(random);
+            const double x = (k % columns) * spacing + 50.0;
+            const double y = (k / columns) * spacing + 40.0;
+            cursors.emplace_back((x + 150.0) / width * viewSize, (1.0 - (y + 150.0) / height) * viewSize);
+        }
     }
 
     gp_Lin rayUnder(const QPointF& cursor) const
