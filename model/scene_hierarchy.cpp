@@ -71,7 +71,9 @@ void setLocalTransform(Entity& entity, const gp_Trsf& transform)
     double b = 0.0;
     double c = 0.0;
     transform.GetRotation().GetEulerAngles(gp_Extrinsic_XYZ, a, b, c);
-    entity.rotation = {a * kDegreesPerRadian, b * kDegreesPerRadian, c * kDegreesPerRadian};
+    // Adding +0.0 turns the -0.0 the angle extraction can give into +0.0, so
+    // an unrotated entity keeps the bytes (and the geometry signature) it had.
+    entity.rotation = {a * kDegreesPerRadian + 0.0, b * kDegreesPerRadian + 0.0, c * kDegreesPerRadian + 0.0};
 }
 
 gp_Trsf worldTransform(const std::vector<Entity>& entities, const QString& id)

@@ -1,10 +1,12 @@
 #include "model/scene_hierarchy.h"
+#include "model/entity_compare.h"
 
 #include <gtest/gtest.h>
 
 #include <gp_Pnt.hxx>
 #include <gp_Vec.hxx>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace ruvo {
@@ -88,6 +90,20 @@ TEST(SceneHierarchy, SetLocalTransformRoundTrips)
     const gp_Trsf again = localTransform(copy);
     for (const gp_Pnt& p : {gp_Pnt(1, 0, 0), gp_Pnt(0, 1, 0), gp_Pnt(0, 0, 1), gp_Pnt(3, -7, 11)})
         EXPECT_LT(p.Transformed(original).Distance(p.Transformed(again)), 1e-9);
+}
+
+// Flattening an unrotated top-level entity must not change its bytes: a -0.0
+// angle would change its geometry signature and defeat display reuse.
+TEST(SceneHierarchy, FlatteningKeepsAnUnrotatedEntityIdentical)
+{
+    Entity e = makeEntity("e");
+    e.position = {10, 20, 30};
+    const std::vector<Entity> placed = flattened({e});
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_FALSE(std::signbit(placed[0].rotation.x));
+    EXPECT_FALSE(std::signbit(placed[0].rotation.y));
+    EXPECT_FALSE(std::signbit(placed[0].rotation.z));
+    EXPECT_EQ(geometrySignature(placed[0]), geometrySignature(e));
 }
 
 TEST(SceneHierarchy, BrokenHierarchiesAreReported)
