@@ -8,8 +8,19 @@
 #include <BRepTools.hxx>
 #include <BRepTools_ShapeSet.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_GCurve.hxx>
+#include <BRep_ListIteratorOfListOfCurveRepresentation.hxx>
+#include <BRep_TEdge.hxx>
+#include <BRep_Tool.hxx>
+#include <Geom2d_Curve.hxx>
+#include <Geom_Curve.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <OSD_SIGSEGV.hxx>
+#include <Standard_ErrorHandler.hxx>
 
-#include <csetjmp>
+#include <cmath>
 #include <csignal>
 #include <mutex>
 #include <sstream>
@@ -20,11 +31,13 @@ namespace ruvo {
 namespace {
 
 // The toolkit's text reader dereferences null geometry when a nested record
-// of damaged text fails to parse (an offset curve without its basis, ...).
-// While a thread parses a payload, a memory fault on that thread jumps back
-// to the reader's caller and is reported as unreadable text; faults on any
-// other thread go to the handler that was installed before.
-thread_local sigjmp_buf* parseGuard = nullptr;
+// of damaged text fails to parse (an offset curve without its basis, ...),
+// and the checks can trip over what such text leaves behind. While a thread
+// reads or checks a payload, a memory fault on that thread is raised as the
+// toolkit's own signal exception: the toolkit's error-handler chain unwinds
+// to its innermost handler (the reader's own, or ours), so the chain stays
+// intact. Faults on other threads go to the handler installed before.
+thread_local int guardDepth = 0;
 struct sigaction previousSegv {};
 struct sigaction previousBus {};
 
@@ -43,19 +56,20 @@ void forwardFault(int signal, siginfo_t* info, void* context)
     std::raise(signal);
 }
 
-void onParseFault(int signal, siginfo_t* info, void* context)
+void onGuardedFault(int signal, siginfo_t* info, void* context)
 {
-    if (sigjmp_buf* guard = parseGuard)
-        siglongjmp(*guard, signal);
+    if (guardDepth > 0)
+        OSD_SIGSEGV::NewInstance("Memory fault while reading B-Rep text")->Jump();
     forwardFault(signal, info, context);
 }
 
-void installParseFaultHandler()
+void installFaultHandler()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         struct sigaction action {};
-        action.sa_sigaction = onParseFault;
+        action.sa_sigaction = onGuardedFault;
+        // No deferral: the jump leaves the handler without restoring the mask.
         action.sa_flags = SA_SIGINFO | SA_NODEFER;
         sigemptyset(&action.sa_mask);
         sigaction(SIGSEGV, &action, &previousSegv);
@@ -63,26 +77,80 @@ void installParseFaultHandler()
     });
 }
 
+struct GuardDepth {
+    GuardDepth() { ++guardDepth; }
+    ~GuardDepth() { --guardDepth; }
+};
+
 // Runs work on this thread; false when it faulted. What the work built up
 // to then is abandoned (leaked), which is the price of not crashing.
 template <typename Work>
 bool runFaultGuarded(Work&& work)
 {
-    installParseFaultHandler();
-    sigjmp_buf buffer;
-    sigjmp_buf* const outer = parseGuard;
-    if (sigsetjmp(buffer, 1) != 0) {
-        parseGuard = outer;
+    installFaultHandler();
+    const GuardDepth depth;
+    try {
+        Standard_ErrorHandler handler;
+        if (setjmp(handler.Label())) {
+            handler.Catches(STANDARD_TYPE(Standard_Failure));
+            handler.Error()->Reraise();
+        }
+        work();
+    } catch (const OSD_Signal&) {
         return false;
     }
-    parseGuard = &buffer;
-    try {
-        work();
-    } catch (...) {
-        parseGuard = outer;
-        throw;
+    return true;
+}
+
+// Damaged text can parse into numbers no model holds (a range of 1e14 on a
+// periodic pcurve) on which the validity checks run practically forever.
+// Model coordinates stay within 1e7 mm, so these limits refuse no real shape.
+constexpr double kCoordinateLimit = 1e9;
+constexpr double kParameterLimit = 1e12;
+
+bool saneRange(double first, double last, bool periodic, double period)
+{
+    if (!std::isfinite(first) || !std::isfinite(last) || std::abs(first) > kParameterLimit ||
+        std::abs(last) > kParameterLimit)
+        return false;
+    return !periodic || last - first <= period * (1.0 + 1e-9) + 1e-9;
+}
+
+bool saneGeometry(const TopoDS_Shape& shape)
+{
+    TopTools_IndexedMapOfShape vertices;
+    TopExp::MapShapes(shape, TopAbs_VERTEX, vertices);
+    for (int i = 1; i <= vertices.Extent(); ++i) {
+        const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(vertices(i)));
+        for (const double c : {p.X(), p.Y(), p.Z()})
+            if (!std::isfinite(c) || std::abs(c) > kCoordinateLimit)
+                return false;
     }
-    parseGuard = outer;
+    TopTools_IndexedMapOfShape edges;
+    TopExp::MapShapes(shape, TopAbs_EDGE, edges);
+    for (int i = 1; i <= edges.Extent(); ++i) {
+        const Handle(BRep_TEdge) edge = Handle(BRep_TEdge)::DownCast(edges(i).TShape());
+        if (edge.IsNull())
+            return false;
+        for (BRep_ListIteratorOfListOfCurveRepresentation it(edge->Curves()); it.More(); it.Next()) {
+            const Handle(BRep_GCurve) curve = Handle(BRep_GCurve)::DownCast(it.Value());
+            if (curve.IsNull())
+                continue;
+            double first = 0.0, last = 0.0;
+            curve->Range(first, last);
+            if (curve->IsCurve3D()) {
+                const Handle(Geom_Curve)& c = curve->Curve3D();
+                if (!c.IsNull() && !saneRange(first, last, c->IsPeriodic(), c->IsPeriodic() ? c->Period() : 0.0))
+                    return false;
+            } else if (curve->IsCurveOnSurface()) {
+                const Handle(Geom2d_Curve)& c = curve->PCurve();
+                if (c.IsNull() || !saneRange(first, last, c->IsPeriodic(), c->IsPeriodic() ? c->Period() : 0.0))
+                    return false;
+            } else if (!saneRange(first, last, false, 0.0)) {
+                return false;
+            }
+        }
+    }
     return true;
 }
 
@@ -154,6 +222,8 @@ TopoDS_Shape readBrepPayload(const QByteArray& payload)
         bool valid = false;
         // Text that parsed can still hold topology the checks trip over.
         const bool finished = runFaultGuarded([&] {
+            if (!saneGeometry(shape))
+                return;
             RuvoIndexedAnalyzer analyzer(shape, Standard_True, Standard_False, {});
             valid = analyzer.IsValid();
         });

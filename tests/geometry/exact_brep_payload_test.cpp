@@ -168,4 +168,27 @@ TEST_F(BrepPayload, CorruptOrTruncatedPayloadIsRefusedCleanly)
     }
 }
 
+// Damage at many places of a payload: cut off there, or one character
+// replaced (a digit becoming a curve type whose nested record then fails
+// used to take the reader down). Every outcome is a valid shape or the message.
+TEST_F(BrepPayload, DamageAnywhereNeverCrashes)
+{
+    const QByteArray good = ruvo::writeBrep(awkwardSolid());
+    int refused = 0;
+    for (qsizetype at = 0; at < good.size(); at += 17) {
+        QByteArray replaced = good;
+        replaced[at] = at % 2 == 0 ? '9' : 'x';
+        for (const QByteArray& payload : {good.left(at), replaced}) {
+            try {
+                ruvo::readBrepPayload(payload);
+            } catch (const std::runtime_error& error) {
+                const std::string text = error.what();
+                EXPECT_TRUE(text == "Invalid B-Rep payload" || text == "Empty B-Rep payload") << at << text;
+                ++refused;
+            }
+        }
+    }
+    EXPECT_GT(refused, good.size() / 17);
+}
+
 }  // namespace
