@@ -1,0 +1,34 @@
+#include "platform/process_memory.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace ruvo {
+
+ProcessMemory processMemory()
+{
+    ProcessMemory memory;
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return memory;
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+        // Lines read "VmRSS:	  123456 kB".
+        std::int64_t* target = nullptr;
+        if (std::strncmp(line, "VmRSS:", 6) == 0)
+            target = &memory.residentBytes;
+        else if (std::strncmp(line, "VmHWM:", 6) == 0)
+            target = &memory.peakResidentBytes;
+        if (!target)
+            continue;
+        char* end = nullptr;
+        const long long kib = std::strtoll(line + 6, &end, 10);
+        if (end != line + 6 && kib >= 0)
+            *target = static_cast<std::int64_t>(kib) * 1024;
+    }
+    std::fclose(status);
+    return memory;
+}
+
+} // namespace ruvo
