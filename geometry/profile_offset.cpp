@@ -6,6 +6,7 @@
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRep_Builder.hxx>
 #include <BRepClass_FaceClassifier.hxx>
 #include <BRepOffsetAPI_MakeOffset.hxx>
 #include <ShapeFix_Face.hxx>
@@ -13,6 +14,9 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Wire.hxx>
+#include <gp.hxx>
+#include <gp_Lin.hxx>
+#include <gp_Pln.hxx>
 
 #include <cmath>
 #include <stdexcept>
@@ -86,6 +90,41 @@ TopoDS_Shape faceFromOffset(const TopoDS_Shape& offset)
     return face;
 }
 
+// Plane for a wire of collinear straight edges, which defines none by itself:
+// it holds the line and faces the world axis most nearly square to it (Z first),
+// so a drawn line offsets within the floor plane. Null for any other wire.
+TopoDS_Face planeOfStraightWire(const TopoDS_Wire& wire)
+{
+    gp_Lin line;
+    bool first = true;
+    for (TopExp_Explorer it(wire, TopAbs_EDGE); it.More(); it.Next()) {
+        const BRepAdaptor_Curve curve(TopoDS::Edge(it.Current()));
+        if (curve.GetType() != GeomAbs_Line)
+            return {};
+        const gp_Lin edgeLine = curve.Line();
+        if (first) {
+            line = edgeLine;
+            first = false;
+        } else if (!line.Direction().IsParallel(edgeLine.Direction(), 1e-9)
+                   || line.Distance(edgeLine.Location()) > 1e-7) {
+            return {};
+        }
+    }
+    if (first)
+        return {};
+
+    const gp_Dir along = line.Direction();
+    gp_Dir axis = gp::DZ();
+    for (const gp_Dir& candidate : {gp::DY(), gp::DX()}) {
+        if (std::abs(candidate.Dot(along)) < std::abs(axis.Dot(along)) - 1e-12)
+            axis = candidate;
+    }
+    const gp_Dir normal(axis.XYZ() - along.XYZ() * axis.Dot(along));
+    TopoDS_Face face = BRepBuilderAPI_MakeFace(gp_Pln(line.Location(), normal)).Face();
+    BRep_Builder().Add(face, wire);
+    return face;
+}
+
 } // namespace
 
 TopoDS_Shape offsetProfile(const TopoDS_Shape& profile, int faceIndex, double distance)
@@ -107,7 +146,16 @@ TopoDS_Shape offsetProfile(const TopoDS_Shape& profile, int faceIndex, double di
     }
 
     const TopoDS_Wire wire = TopoDS::Wire(buildPathWire({profile}, false));
-    BRepOffsetAPI_MakeOffset offset(wire, GeomAbs_Intersection, Standard_True);
+    BRepOffsetAPI_MakeOffset offset;
+    const TopoDS_Face plane = BRepBuilderAPI_MakeFace(wire, Standard_True).IsDone()
+                                  ? TopoDS_Face()
+                                  : planeOfStraightWire(wire);
+    if (plane.IsNull()) {
+        offset.Init(GeomAbs_Intersection, Standard_True);
+        offset.AddWire(wire);
+    } else {
+        offset.Init(plane, GeomAbs_Intersection, Standard_True);
+    }
     offset.Perform(-distance, 0.0);
     if (!offset.IsDone())
         throw std::runtime_error("Open-wire offset failed");

@@ -176,6 +176,54 @@ TEST(FeaturesOffset, FaceWithHoleIsBuiltOnItsOutlineAndKeepsTheHole)
     }
 }
 
+// A lone straight line defines no plane by itself: it is offset within the plane
+// that holds it and faces world Z (or the axis most nearly square to it).
+TEST(FeaturesOffset, SingleStraightEdgeGoesToEitherSide)
+{
+    struct Case {
+        gp_Pnt a, b;
+        double distance;
+        gp_Pnt expectedA, expectedB;
+    } cases[] = {
+        {gp_Pnt(0, 0, 0), gp_Pnt(100, 0, 0), 20, gp_Pnt(0, 20, 0), gp_Pnt(100, 20, 0)},
+        {gp_Pnt(0, 0, 0), gp_Pnt(100, 0, 0), -20, gp_Pnt(0, -20, 0), gp_Pnt(100, -20, 0)},
+        {gp_Pnt(10, 10, 5), gp_Pnt(10, 60, 5), 20, gp_Pnt(-10, 10, 5), gp_Pnt(-10, 60, 5)},
+        // Vertical: offset within a vertical plane, 20 away on one side, -20 on the other.
+        {gp_Pnt(0, 0, 0), gp_Pnt(0, 0, 100), 20, gp_Pnt(20, 0, 0), gp_Pnt(20, 0, 100)},
+        {gp_Pnt(0, 0, 0), gp_Pnt(0, 0, 100), -20, gp_Pnt(-20, 0, 0), gp_Pnt(-20, 0, 100)},
+    };
+    for (const Case& c : cases) {
+        const TopoDS_Shape result = ruvo::offsetProfile(segment(c.a, c.b), 1, c.distance);
+        ASSERT_EQ(count(result, TopAbs_EDGE), 1) << c.distance;
+        EXPECT_EQ(count(result, TopAbs_FACE), 0);
+        EXPECT_NEAR(length(result), c.a.Distance(c.b), 1e-6);
+        TopTools_IndexedMapOfShape vertices;
+        TopExp::MapShapes(result, TopAbs_VERTEX, vertices);
+        ASSERT_EQ(vertices.Extent(), 2);
+        const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(vertices(1)));
+        const gp_Pnt q = BRep_Tool::Pnt(TopoDS::Vertex(vertices(2)));
+        const double direct = p.Distance(c.expectedA) + q.Distance(c.expectedB);
+        const double swapped = p.Distance(c.expectedB) + q.Distance(c.expectedA);
+        EXPECT_LT(std::min(direct, swapped), 1e-6) << c.distance;
+    }
+    // Two collinear edges chained into one straight wire behave as the single line.
+    const TopoDS_Shape straight = ruvo::offsetProfile(
+        polyline({gp_Pnt(0, 0, 0), gp_Pnt(40, 0, 0), gp_Pnt(100, 0, 0)}, false), 1, 20);
+    EXPECT_NEAR(length(straight), 100, 1e-6);
+    double x0, y0, z0, x1, y1, z1;
+    bounds(straight).Get(x0, y0, z0, x1, y1, z1);
+    EXPECT_NEAR(y0, 20, 1e-6);
+    EXPECT_NEAR(y1, 20, 1e-6);
+    // A wire that is neither planar nor straight is still refused.
+    EXPECT_EQ(errorText([] {
+                  ruvo::offsetProfile(polyline({gp_Pnt(0, 0, 0), gp_Pnt(100, 0, 0), gp_Pnt(100, 50, 0),
+                                                gp_Pnt(100, 50, 80)},
+                                               false),
+                                      1, 5);
+              }),
+              "Open-wire offset failed");
+}
+
 TEST(FeaturesOffset, OpenPolylineGoesToOneSide)
 {
     // L of 100 along x then 50 along y: the inner parallel is 80 + 30 long, the outer 120 + 70.
