@@ -16,15 +16,6 @@ namespace {
 
 using ChildIndex = QHash<QString, std::vector<const Entity*>>;
 
-ChildIndex childIndex(const std::vector<Entity>& entities)
-{
-    ChildIndex children;
-    for (const Entity& entity : entities)
-        if (!entity.parentId.isEmpty())
-            children[entity.parentId].push_back(&entity);
-    return children;
-}
-
 // Same order as one pass over the list per level; the entered set keeps a
 // damaged (cyclic) list from looping.
 void collectChildren(const ChildIndex& children, const QString& id, QList<QString>& result, QSet<QString>& entered)
@@ -74,17 +65,6 @@ std::vector<Entity> membersOf(const QList<QString>& ids, const QHash<QString, co
     return members;
 }
 
-template <typename List>
-QHash<QString, const Entity*> constIndex(const List& entities)
-{
-    QHash<QString, const Entity*> index;
-    index.reserve(static_cast<qsizetype>(entities.size()));
-    for (const Entity& entity : entities)
-        if (!index.contains(entity.id))
-            index.insert(entity.id, &entity);
-    return index;
-}
-
 ComponentDefinition* findDefinition(ProjectData& project, const QString& id)
 {
     for (ComponentDefinition& definition : project.definitions)
@@ -115,7 +95,7 @@ bool sameMembers(MemberText& a, MemberText& b)
 
 QList<QString> componentChildren(const std::vector<Entity>& entities, const QString& instanceId)
 {
-    return childrenOf(childIndex(entities), instanceId);
+    return childrenOf(childrenByParent(entities), instanceId);
 }
 
 std::vector<Entity> componentDefinitionMembers(std::vector<Entity>& entities, const QString& instanceId)
@@ -130,7 +110,7 @@ std::vector<Entity> componentDefinitionMembers(std::vector<Entity>& entities, co
         if (entity && entity->memberId.isEmpty())
             entity->memberId = newId();
     }
-    return membersOf(ids, constIndex(entities), instanceId, [](const Entity& entity) { return entity.memberId; });
+    return membersOf(ids, indexById(entities), instanceId, [](const Entity& entity) { return entity.memberId; });
 }
 
 void makeComponent(ProjectData& project, const QString& groupId)
@@ -170,7 +150,7 @@ void makeInstancesUnique(ProjectData& project, const QList<QString>& ids)
     for (const Entity& entity : project.objects)
         if (!entity.componentId.isEmpty())
             ++carriers[entity.componentId];
-    const QHash<QString, const Entity*> index = constIndex(project.objects);
+    const QHash<QString, const Entity*> index = indexById(project.objects);
 
     struct Taken {
         QString id;
@@ -234,8 +214,8 @@ void synchronizeComponents(ProjectData& next, const ProjectData& previous)
 {
     // 1. Edits made inside an existing instance become the definition.
     if (!next.definitions.empty()) {
-        const QHash<QString, const Entity*> previousIndex = constIndex(previous.objects);
-        const ChildIndex previousChildren = childIndex(previous.objects);
+        const QHash<QString, const Entity*> previousIndex = indexById(previous.objects);
+        const ChildIndex previousChildren = childrenByParent(previous.objects);
         for (ComponentDefinition& definition : next.definitions) {
             std::optional<MemberText> winner;
             for (std::size_t i = 0; i < next.objects.size(); ++i) {
@@ -275,7 +255,7 @@ void synchronizeComponents(ProjectData& next, const ProjectData& previous)
     if (std::none_of(next.objects.begin(), next.objects.end(),
                      [](const Entity& entity) { return !entity.componentId.isEmpty(); }))
         return;
-    const QHash<QString, const Entity*> nextIndex = constIndex(next.objects);
+    const QHash<QString, const Entity*> nextIndex = indexById(next.objects);
     QList<QString> outermost;
     for (const Entity& entity : next.objects) {
         if (entity.componentId.isEmpty())
@@ -297,8 +277,8 @@ void synchronizeComponents(ProjectData& next, const ProjectData& previous)
         return;
 
     const std::vector<Entity> snapshot = next.objects;
-    const QHash<QString, const Entity*> snapshotIndex = constIndex(snapshot);
-    const ChildIndex snapshotChildren = childIndex(snapshot);
+    const QHash<QString, const Entity*> snapshotIndex = indexById(snapshot);
+    const ChildIndex snapshotChildren = childrenByParent(snapshot);
     QHash<QString, const ComponentDefinition*> definitions;
     for (const ComponentDefinition& definition : next.definitions)
         definitions.insert(definition.id, &definition);

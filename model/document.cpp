@@ -87,11 +87,7 @@ void Document::commit(const QString& label, const std::function<void(ProjectData
     edit(next);
     synchronizeComponents(next, current_);
 
-    QHash<QString, const Entity*> before;
-    before.reserve(static_cast<qsizetype>(current_.objects.size()));
-    for (const Entity& entity : current_.objects)
-        if (!before.contains(entity.id))
-            before.insert(entity.id, &entity);
+    const QHash<QString, const Entity*> before = indexById(current_.objects);
     for (Entity& entity : next.objects) {
         const Entity* old = before.value(entity.id, nullptr);
         if (!old)

@@ -97,11 +97,7 @@ QList<QString> explodeGroups(std::vector<Entity>& entities, const QList<QString>
 QList<QString> duplicateEntities(std::vector<Entity>& entities, const QList<QString>& ids)
 {
     const std::vector<Entity> snapshot = entities;
-    QHash<QString, const Entity*> index;
-    index.reserve(static_cast<qsizetype>(snapshot.size()));
-    for (const Entity& entity : snapshot)
-        if (!index.contains(entity.id))
-            index.insert(entity.id, &entity);
+    const QHash<QString, const Entity*> index = indexById(snapshot);
 
     QList<QString> result;
     for (const QString& root : selectionRoots(snapshot, ids)) {

@@ -12,17 +12,6 @@
 namespace ruvo {
 namespace {
 
-// First occurrence of every id, as the linear lookups would find it.
-QHash<QString, const Entity*> indexById(const std::vector<Entity>& entities)
-{
-    QHash<QString, const Entity*> index;
-    index.reserve(static_cast<qsizetype>(entities.size()));
-    for (const Entity& entity : entities)
-        if (!index.contains(entity.id))
-            index.insert(entity.id, &entity);
-    return index;
-}
-
 struct Placement {
     gp_Trsf transform;
     bool visible = true;
@@ -34,7 +23,47 @@ void writePlacement(Entity& entity, const gp_Trsf& transform)
     setLocalTransform(entity, transform);
 }
 
+// Whether the entity or a group above it passes `test`; a missing entity, a
+// missing parent or a loop counts as passing, so a damaged hierarchy reads
+// as hidden and locked.
+template <class Test>
+bool anyUpTheChain(const std::vector<Entity>& entities, const QString& id, Test test)
+{
+    const Entity* current = findEntity(entities, id);
+    QSet<QString> visited;
+    while (current) {
+        if (visited.contains(current->id))
+            return true;
+        visited.insert(current->id);
+        if (test(*current))
+            return true;
+        if (current->parentId.isEmpty())
+            return false;
+        current = findEntity(entities, current->parentId);
+    }
+    return true;
+}
+
 } // namespace
+
+QHash<QString, const Entity*> indexById(const std::vector<Entity>& entities)
+{
+    QHash<QString, const Entity*> index;
+    index.reserve(static_cast<qsizetype>(entities.size()));
+    for (const Entity& entity : entities)
+        if (!index.contains(entity.id))
+            index.insert(entity.id, &entity);
+    return index;
+}
+
+QHash<QString, std::vector<const Entity*>> childrenByParent(const std::vector<Entity>& entities)
+{
+    QHash<QString, std::vector<const Entity*>> children;
+    for (const Entity& entity : entities)
+        if (!entity.parentId.isEmpty())
+            children[entity.parentId].push_back(&entity);
+    return children;
+}
 
 const Entity* findEntity(const std::vector<Entity>& entities, const QString& id)
 {
@@ -114,28 +143,12 @@ std::vector<Entity> flattened(const std::vector<Entity>& entities)
     auto resolve = [&](const QString& startId) -> const Placement& {
         if (auto found = memo.constFind(startId); found != memo.constEnd())
             return *found;
-        std::vector<const Entity*> chain;
-        QSet<QString> inProgress;
-        QString id = startId;
-        const Placement* base = nullptr;
-        for (;;) {
-            const Entity* entity = index.value(id, nullptr);
-            if (!entity || inProgress.contains(id))
-                throw std::runtime_error("Invalid scene hierarchy");
-            inProgress.insert(id);
-            chain.push_back(entity);
-            if (entity->parentId.isEmpty())
-                break;
-            if (auto found = memo.constFind(entity->parentId); found != memo.constEnd()) {
-                base = &*found;
-                break;
-            }
-            id = entity->parentId;
-        }
+        const std::vector<const Entity*> chain =
+            unresolvedChain(index, startId, [&memo](const QString& id) { return memo.contains(id); });
         Placement parent;
-        bool hasParent = base != nullptr;
-        if (base)
-            parent = *base;
+        bool hasParent = !chain.back()->parentId.isEmpty();
+        if (hasParent)
+            parent = memo.value(chain.back()->parentId);
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
             const Entity& entity = **it;
             Placement placement;
@@ -171,42 +184,12 @@ std::vector<Entity> flattened(const std::vector<Entity>& entities)
 
 bool isEffectivelyVisible(const std::vector<Entity>& entities, const QString& id)
 {
-    const Entity* current = findEntity(entities, id);
-    if (!current)
-        return false;
-    QSet<QString> visited;
-    for (;;) {
-        if (visited.contains(current->id))
-            return false;
-        visited.insert(current->id);
-        if (!current->visible)
-            return false;
-        if (current->parentId.isEmpty())
-            return true;
-        current = findEntity(entities, current->parentId);
-        if (!current)
-            return false;
-    }
+    return !anyUpTheChain(entities, id, [](const Entity& entity) { return !entity.visible; });
 }
 
 bool isEffectivelyLocked(const std::vector<Entity>& entities, const QString& id)
 {
-    const Entity* current = findEntity(entities, id);
-    if (!current)
-        return true;
-    QSet<QString> visited;
-    for (;;) {
-        if (visited.contains(current->id))
-            return true;
-        visited.insert(current->id);
-        if (current->locked)
-            return true;
-        if (current->parentId.isEmpty())
-            return false;
-        current = findEntity(entities, current->parentId);
-        if (!current)
-            return true;
-    }
+    return anyUpTheChain(entities, id, [](const Entity& entity) { return entity.locked; });
 }
 
 QString contextChild(const std::vector<Entity>& entities, const QString& id, const QString& contextGroupId)
@@ -231,10 +214,7 @@ QList<QString> descendantIds(const std::vector<Entity>& entities, const QString&
         result.append(groupId);
     // Children per parent in list order: the same depth-first order as one
     // pass over the list per group, without the quadratic cost.
-    QHash<QString, std::vector<const Entity*>> children;
-    for (const Entity& entity : entities)
-        if (!entity.parentId.isEmpty())
-            children[entity.parentId].push_back(&entity);
+    const QHash<QString, std::vector<const Entity*>> children = childrenByParent(entities);
 
     QSet<QString> entered{groupId};
     std::function<void(const QString&)> visit = [&](const QString& parent) {
@@ -255,10 +235,7 @@ QList<QString> descendantIds(const std::vector<Entity>& entities, const QString&
 
 QSet<QString> subtreeIds(const std::vector<Entity>& entities, const QList<QString>& roots)
 {
-    QHash<QString, std::vector<const Entity*>> children;
-    for (const Entity& entity : entities)
-        if (!entity.parentId.isEmpty())
-            children[entity.parentId].push_back(&entity);
+    const QHash<QString, std::vector<const Entity*>> children = childrenByParent(entities);
     QSet<QString> result;
     QSet<QString> entered;
     std::vector<QString> pending;

@@ -2,12 +2,14 @@
 
 #include "model/entity.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 
 #include <gp_Trsf.hxx>
 
+#include <stdexcept>
 #include <vector>
 
 namespace ruvo {
@@ -18,6 +20,34 @@ inline constexpr double kDegreesPerRadian = 57.29577951308232;
 
 const Entity* findEntity(const std::vector<Entity>& entities, const QString& id);
 Entity* findEntity(std::vector<Entity>& entities, const QString& id);
+
+// The first entity of every id, as findEntity would find it.
+QHash<QString, const Entity*> indexById(const std::vector<Entity>& entities);
+// The children of every parent id, each in list order.
+QHash<QString, std::vector<const Entity*>> childrenByParent(const std::vector<Entity>& entities);
+
+// The entity of `id` and the groups above it, innermost first, up to the top
+// or to the first entity whose parent `resolved` accepts; for walks that
+// memoise what they computed for a parent. Throws "Invalid scene hierarchy"
+// at a missing parent or a loop.
+template <class Resolved>
+std::vector<const Entity*> unresolvedChain(const QHash<QString, const Entity*>& index, const QString& id,
+                                           Resolved&& resolved)
+{
+    std::vector<const Entity*> chain;
+    QSet<QString> inProgress;
+    QString current = id;
+    for (;;) {
+        const Entity* entity = index.value(current, nullptr);
+        if (!entity || inProgress.contains(current))
+            throw std::runtime_error("Invalid scene hierarchy");
+        inProgress.insert(current);
+        chain.push_back(entity);
+        if (entity->parentId.isEmpty() || resolved(entity->parentId))
+            return chain;
+        current = entity->parentId;
+    }
+}
 
 // Rotation by extrinsic X, Y, Z angles (Rz*Ry*Rx), then the position.
 gp_Trsf localTransform(const Entity& entity);

@@ -4,6 +4,7 @@
 #include "model/entity_compare.h"
 #include "model/entity_validation.h"
 #include "model/performance_log.h"
+#include "model/scene_hierarchy.h"
 #include "model/scoped_timer.h"
 
 #include <QHash>
@@ -41,10 +42,8 @@ class PreviousIndex {
 public:
     explicit PreviousIndex(const std::vector<Entity>& list)
         : entities(list)
+        , byId(indexById(list))
     {
-        byId.reserve(static_cast<qsizetype>(list.size()));
-        for (const Entity& e : list)
-            byId.insert(e.id, &e);
     }
 
     const Entity* find(const QString& id) const { return byId.value(id, nullptr); }

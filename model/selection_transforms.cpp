@@ -149,10 +149,7 @@ void affineSelection(std::vector<Entity>& entities, const QList<QString>& ids, c
     const QList<QString> roots = selectionRoots(snapshot, ids);
     const QSet<QString> affected = subtreeIds(snapshot, roots);
 
-    QHash<QString, const Entity*> index;
-    for (const Entity& entity : snapshot)
-        if (!index.contains(entity.id))
-            index.insert(entity.id, &entity);
+    const QHash<QString, const Entity*> index = indexById(snapshot);
 
     QHash<QString, gp_Trsf> worldCache;
     QSet<QString> inProgress;

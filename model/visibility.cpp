@@ -4,7 +4,6 @@
 
 #include <QSet>
 
-#include <stdexcept>
 
 namespace ruvo {
 namespace {
@@ -29,11 +28,7 @@ bool layerIsOff(const VisibilitySettings& settings, const QString& layer)
 QHash<QString, int> sceneVisibilityReasons(const std::vector<Entity>& entities, const VisibilitySettings& settings,
                                            const QString& editContext)
 {
-    QHash<QString, const Entity*> index;
-    index.reserve(static_cast<qsizetype>(entities.size()));
-    for (const Entity& entity : entities)
-        if (!index.contains(entity.id))
-            index.insert(entity.id, &entity);
+    const QHash<QString, const Entity*> index = indexById(entities);
 
     const QSet<QString> isolated(settings.isolated.begin(), settings.isolated.end());
     QSet<QString> isolatedAncestors;
@@ -60,24 +55,11 @@ QHash<QString, int> sceneVisibilityReasons(const std::vector<Entity>& entities, 
     auto resolve = [&](const QString& startId) {
         if (memo.contains(startId))
             return;
-        std::vector<const Entity*> chain;
-        QSet<QString> inProgress;
-        QString id = startId;
-        Inherited parent;
-        for (;;) {
-            const Entity* entity = index.value(id, nullptr);
-            if (!entity || inProgress.contains(id))
-                throw std::runtime_error("Invalid scene hierarchy");
-            inProgress.insert(id);
-            chain.push_back(entity);
-            if (entity->parentId.isEmpty())
-                break;
-            if (auto found = memo.constFind(entity->parentId); found != memo.constEnd()) {
-                parent = *found;
-                break;
-            }
-            id = entity->parentId;
-        }
+        const std::vector<const Entity*> chain =
+            unresolvedChain(index, startId, [&memo](const QString& id) { return memo.contains(id); });
+        Inherited parent; // a top-level entity starts from four false values
+        if (!chain.back()->parentId.isEmpty())
+            parent = memo.value(chain.back()->parentId);
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
             const Entity& entity = **it;
             Inherited own;
