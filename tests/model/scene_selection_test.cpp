@@ -18,15 +18,9 @@
 namespace ruvo {
 namespace {
 
+using scene_test::box;
 using scene_test::entity;
 using scene_test::errorOf;
-
-Entity box(const QString& id, const QString& parent = {})
-{
-    Entity e = entity(id, EntityKind::Rectangle, parent);
-    e.height = 300;
-    return e;
-}
 
 Entity line(const QString& id)
 {

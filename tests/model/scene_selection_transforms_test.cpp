@@ -18,15 +18,9 @@
 namespace ruvo {
 namespace {
 
+using scene_test::box;
 using scene_test::entity;
 using scene_test::errorOf;
-
-Entity box(const QString& id, const QString& parent = {})
-{
-    Entity e = entity(id, EntityKind::Rectangle, parent);
-    e.height = 100;
-    return e;
-}
 
 // World box of one entity's exact geometry.
 Bounds worldBounds(const std::vector<Entity>& list, const QString& id)

@@ -2,14 +2,12 @@
 
 #include "model/document.h"
 #include "model/entity.h"
-#include "model/performance_log.h"
+#include "records_support.h"
 
 #include <QSettings>
 #include <QString>
 
 #include <ostream>
-#include <stdexcept>
-#include <string>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& text, std::ostream* os)
@@ -20,33 +18,8 @@ QT_END_NAMESPACE
 
 namespace scene_test {
 
-template <class F>
-std::string errorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return {};
-}
-
-struct LogSession {
-    LogSession()
-    {
-        ruvo::PerformanceLog::instance().setEnabled(true);
-        ruvo::PerformanceLog::instance().clear();
-    }
-    ~LogSession()
-    {
-        ruvo::PerformanceLog::instance().clear();
-        ruvo::PerformanceLog::instance().setEnabled(false);
-    }
-    double counter(const char* name) const
-    {
-        return ruvo::PerformanceLog::instance().countersSnapshot().value(QString::fromLatin1(name), 0.0);
-    }
-};
+using records_test::errorOf;
+using records_test::LogSession;
 
 // Sets performance/undoSteps for one test and removes it again.
 struct UndoStepsSetting {
@@ -65,6 +38,14 @@ inline ruvo::Entity entity(const QString& id, ruvo::EntityKind kind = ruvo::Enti
     e.parentId = parent;
     if (kind == ruvo::EntityKind::Group)
         e.name = QStringLiteral("Group");
+    return e;
+}
+
+// A 600 x 400 rectangle extruded into a box.
+inline ruvo::Entity box(const QString& id, const QString& parent = {}, double height = 100.0)
+{
+    ruvo::Entity e = entity(id, ruvo::EntityKind::Rectangle, parent);
+    e.height = height;
     return e;
 }
 
