@@ -27,8 +27,6 @@ void refreshFromEntity(DisplayObject& object, const Entity& e)
 {
     object.color = e.color;
     object.renderMaterial = e.renderMaterial;
-    if (e.kind == EntityKind::Mesh)
-        return; // polygon meshes carry no per-face maps or guide flags
     object.faceColors = e.faceColors;
     object.renderFaceMaterials = e.renderFaceMaterials;
     object.guide = e.guide;

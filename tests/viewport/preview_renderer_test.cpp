@@ -176,6 +176,25 @@ TEST_F(PreviewRendererTest, ColourFollowsWithoutRebuilding)
     EXPECT_EQ(renderer.version, 1u);
 }
 
+// The renderer's copy of the flags follows the entity for every kind, polygon
+// meshes included, whether the object was just built or reused.
+TEST_F(PreviewRendererTest, FlagsFollowTheEntityForPolygonMeshesToo)
+{
+    PreviewRenderer renderer;
+    std::vector<ruvo::Entity> entities{vt::polygonMesh("m", vt::squareGrid(2, 10.0))};
+    entities[0].faceColors.insert(1, QColor(Qt::red));
+    renderer.rebuild(entities, {});
+    ASSERT_EQ(renderer.objects.size(), 1u);
+    EXPECT_EQ(renderer.objects[0].faceColors.value(1), QColor(Qt::red));
+    const auto serial = renderer.objects[0].meshSerial;
+    entities[0].faceColors.clear();
+    entities[0].renderFaceMaterials.insert(2, "oak");
+    renderer.rebuild(entities, {});
+    EXPECT_EQ(renderer.objects[0].meshSerial, serial);
+    EXPECT_TRUE(renderer.objects[0].faceColors.isEmpty());
+    EXPECT_EQ(renderer.objects[0].renderFaceMaterials.value(2), "oak");
+}
+
 TEST_F(PreviewRendererTest, MovingOneEntityReusesItsMeshRigidly)
 {
     PreviewRenderer renderer;
