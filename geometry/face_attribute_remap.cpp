@@ -1,6 +1,7 @@
 #include "geometry/face_attribute_remap.h"
 
 #include "geometry/entity_shape.h"
+#include "geometry/general_fuse.h"
 #include "model/entity.h"
 #include "model/performance_log.h"
 #include "model/scoped_timer.h"
@@ -9,12 +10,9 @@
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
-#include <BRepGProp.hxx>
 #include <Bnd_Box.hxx>
-#include <GProp_GProps.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
-#include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
 #include <gp_Pln.hxx>
@@ -58,21 +56,9 @@ std::optional<gp_Pln> facePlane(const TopoDS_Face& face)
 double commonArea(const TopoDS_Shape& oldFace, const TopoDS_Shape& newFace, bool& done)
 {
     BRepAlgoAPI_Common common;
-    common.SetNonDestructive(Standard_True);
-    TopTools_ListOfShape arguments;
-    arguments.Append(oldFace);
-    TopTools_ListOfShape tools;
-    tools.Append(newFace);
-    common.SetArguments(arguments);
-    common.SetTools(tools);
-    common.Build();
+    done = runJunctionBoolean(common, oldFace, newFace);
     PerformanceLog::instance().add(QStringLiteral("face_colour_kernel_calls"), 1.0);
-    done = common.IsDone();
-    if (!done)
-        return 0.0;
-    GProp_GProps props;
-    BRepGProp::SurfaceProperties(common.Shape(), props, Standard_True, Standard_False);
-    return props.Mass();
+    return done ? shapeArea(common.Shape()) : 0.0;
 }
 
 // Outward normal of a planar face, following its orientation.

@@ -3,6 +3,7 @@
 #include "geometry/exact_validation.h"
 #include "geometry/face_folding.h"
 #include "geometry/face_frame.h"
+#include "geometry/planar_regions.h"
 #include "geometry/rebuild_pieces.h"
 #include "geometry/surface_filling.h"
 
@@ -56,18 +57,6 @@ double faceArea(const TopoDS_Face& face)
 bool planeFound(const TopoDS_Shape& shape)
 {
     return BRepBuilderAPI_FindPlane(shape, kPlaneTolerance).Found();
-}
-
-TopoDS_Compound compoundOf(const std::vector<TopoDS_Shape>& shapes)
-{
-    BRep_Builder builder;
-    TopoDS_Compound compound;
-    builder.MakeCompound(compound);
-    for (const TopoDS_Shape& shape : shapes) {
-        if (!shape.IsNull())
-            builder.Add(compound, shape);
-    }
-    return compound;
 }
 
 // Wires of the face other than its outer wire, in explorer order.
@@ -258,7 +247,7 @@ void rebuildTouchedFace(VertexRebuildTables& tables, const TopoDS_Face& face, st
         const std::vector<TopoDS_Shape> edges = remap.orderedEdges(hole);
         allEdges.insert(allEdges.end(), edges.begin(), edges.end());
     }
-    if (planarMade && planeFound(compoundOf(allEdges))) {
+    if (planarMade && planeFound(makeCompound(allEdges))) {
         TopoDS_Face result = planar.Face();
         BRepBuilderAPI_MakeFace holed(result);
         bool holesAdded = false;

@@ -4,7 +4,9 @@
 
 #include <BOPAlgo_Builder.hxx>
 #include <BRepAlgoAPI_Common.hxx>
+#include <BRepGProp.hxx>
 #include <BRep_Builder.hxx>
+#include <GProp_GProps.hxx>
 #include <Message_Report.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -74,17 +76,37 @@ TopoDS_Shape connectEdgesToFaces(const std::vector<TopoDS_Shape>& shapes)
 TopoDS_Shape junctionCommon(const TopoDS_Shape& argument, const TopoDS_Shape& tool)
 {
     BRepAlgoAPI_Common common;
-    common.SetNonDestructive(Standard_True);
+    if (!runJunctionBoolean(common, argument, tool))
+        throw std::runtime_error("無法驗證移動／複製邊與面的交界；原模型保持不變。");
+    return common.Shape();
+}
+
+bool runJunctionBoolean(BRepAlgoAPI_BooleanOperation& operation, const TopoDS_Shape& argument,
+                        const TopoDS_Shape& tool)
+{
+    operation.SetNonDestructive(Standard_True);
     TopTools_ListOfShape arguments;
     arguments.Append(argument);
     TopTools_ListOfShape tools;
     tools.Append(tool);
-    common.SetArguments(arguments);
-    common.SetTools(tools);
-    common.Build();
-    if (!common.IsDone())
-        throw std::runtime_error("無法驗證移動／複製邊與面的交界；原模型保持不變。");
-    return common.Shape();
+    operation.SetArguments(arguments);
+    operation.SetTools(tools);
+    operation.Build();
+    return operation.IsDone();
+}
+
+double shapeLength(const TopoDS_Shape& shape)
+{
+    GProp_GProps props;
+    BRepGProp::LinearProperties(shape, props);
+    return props.Mass();
+}
+
+double shapeArea(const TopoDS_Shape& shape)
+{
+    GProp_GProps props;
+    BRepGProp::SurfaceProperties(shape, props);
+    return props.Mass();
 }
 
 }  // namespace ruvo

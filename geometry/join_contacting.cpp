@@ -4,13 +4,12 @@
 #include "geometry/exact_validation.h"
 #include "geometry/general_fuse.h"
 #include "geometry/sketch_candidates.h"
+#include "geometry/subshape_lookup.h"
 #include "model/groups.h"
 #include "model/scene_hierarchy.h"
 
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
-#include <BRepGProp.hxx>
-#include <GProp_GProps.hxx>
 #include <Message_Report.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -27,16 +26,6 @@ namespace {
 
 constexpr double kTolerance = 1e-7;
 constexpr const char* kEditRefused = "幾何編輯無效：面相交、邊界未閉合或退化；原模型保持不變。";
-
-std::vector<TopoDS_Shape> subShapes(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
-{
-    TopTools_IndexedMapOfShape map;
-    TopExp::MapShapes(shape, type, map);
-    std::vector<TopoDS_Shape> list;
-    for (int i = 1; i <= map.Extent(); ++i)
-        list.push_back(map(i));
-    return list;
-}
 
 // Per-call caches of world shapes, boxes and the free-curved-face flag.
 class JoinCaches {
@@ -87,13 +76,6 @@ private:
     QHash<QString, bool> curved_;
 };
 
-double commonArea(const TopoDS_Shape& a, const TopoDS_Shape& b)
-{
-    GProp_GProps props;
-    BRepGProp::SurfaceProperties(junctionCommon(a, b), props);
-    return props.Mass();
-}
-
 bool uniformCluster(const std::vector<Entity>& members)
 {
     const Entity& seed = members.front();
@@ -116,12 +98,12 @@ TopoDS_Shape joinedShape(const std::vector<TopoDS_Shape>& memberShapes)
     std::vector<TopoDS_Shape> pieces;
     for (const TopoDS_Shape& shape : memberShapes) {
         TopTools_IndexedMapOfShape solidFaces, faceEdges, edgeVertices;
-        for (const TopoDS_Shape& solid : subShapes(shape, TopAbs_SOLID)) {
+        for (const TopoDS_Shape& solid : subShapeList(shape, TopAbs_SOLID)) {
             solids.push_back(solid);
             TopExp::MapShapes(solid, TopAbs_FACE, solidFaces);
         }
-        const std::vector<TopoDS_Shape> faces = subShapes(shape, TopAbs_FACE);
-        const std::vector<TopoDS_Shape> edges = subShapes(shape, TopAbs_EDGE);
+        const std::vector<TopoDS_Shape> faces = subShapeList(shape, TopAbs_FACE);
+        const std::vector<TopoDS_Shape> edges = subShapeList(shape, TopAbs_EDGE);
         for (const TopoDS_Shape& face : faces) {
             TopExp::MapShapes(face, TopAbs_EDGE, faceEdges);
             if (!solidFaces.Contains(face))
@@ -132,7 +114,7 @@ TopoDS_Shape joinedShape(const std::vector<TopoDS_Shape>& memberShapes)
             if (!faceEdges.Contains(edge))
                 pieces.push_back(edge);
         }
-        for (const TopoDS_Shape& vertex : subShapes(shape, TopAbs_VERTEX))
+        for (const TopoDS_Shape& vertex : subShapeList(shape, TopAbs_VERTEX))
             if (!edgeVertices.Contains(vertex))
                 pieces.push_back(vertex);
     }
@@ -232,11 +214,11 @@ QMap<QString, QString> joinContactingGeometry(std::vector<Entity>& entities, con
         QMap<int, QColor> colours;
         QMap<int, QString> materials;
         if (!uniformCluster(members)) {
-            const std::vector<TopoDS_Shape> joinedFaces = subShapes(joined, TopAbs_FACE);
+            const std::vector<TopoDS_Shape> joinedFaces = subShapeList(joined, TopAbs_FACE);
             std::vector<std::vector<TopoDS_Shape>> memberFaces;
             std::vector<std::vector<Bounds>> memberFaceBoxes;
             for (const TopoDS_Shape& shape : memberShapes) {
-                memberFaces.push_back(subShapes(shape, TopAbs_FACE));
+                memberFaces.push_back(subShapeList(shape, TopAbs_FACE));
                 std::vector<Bounds> boxes;
                 for (const TopoDS_Shape& face : memberFaces.back())
                     boxes.push_back(shapeBounds(face));
@@ -251,7 +233,7 @@ QMap<QString, QString> joinContactingGeometry(std::vector<Entity>& entities, con
                         checkCancel();
                         if (!boundsOverlap(faceBox, memberFaceBoxes[m][j]))
                             continue;
-                        const double area = commonArea(joinedFaces[k], memberFaces[m][j]);
+                        const double area = shapeArea(junctionCommon(joinedFaces[k], memberFaces[m][j]));
                         if (area <= best + kTolerance)
                             continue;
                         best = area;

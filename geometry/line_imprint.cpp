@@ -9,9 +9,7 @@
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
-#include <BRepGProp.hxx>
 #include <Bnd_Box.hxx>
-#include <GProp_GProps.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
@@ -23,13 +21,6 @@ namespace ruvo {
 namespace {
 
 constexpr double kTolerance = 1e-7;
-
-double lengthOf(const TopoDS_Shape& shape)
-{
-    GProp_GProps props;
-    BRepGProp::LinearProperties(shape, props);
-    return props.Mass();
-}
 
 }  // namespace
 
@@ -55,7 +46,7 @@ TopoDS_Shape imprintLineOnHost(const TopoDS_Shape& host, const TopoDS_Shape& lin
         }
         PerformanceLog::instance().add(QStringLiteral("imprint_host_boolean_calls"), 1.0);
         TopoDS_Shape common = junctionCommon(line, face);
-        if (lengthOf(common) > kTolerance)
+        if (shapeLength(common) > kTolerance)
             recorded.emplace_back(i, std::move(common));
     }
     if (recorded.empty())
@@ -64,7 +55,7 @@ TopoDS_Shape imprintLineOnHost(const TopoDS_Shape& host, const TopoDS_Shape& lin
     std::vector<TopoDS_Shape> commons;
     for (const auto& entry : recorded)
         commons.push_back(entry.second);
-    if (lengthOf(junctionCut(line, makeCompound(commons))) > kTolerance)
+    if (shapeLength(junctionCut(line, makeCompound(commons))) > kTolerance)
         return TopoDS_Shape();
 
     TopTools_IndexedMapOfShape hostEdges;
@@ -72,7 +63,7 @@ TopoDS_Shape imprintLineOnHost(const TopoDS_Shape& host, const TopoDS_Shape& lin
     std::vector<TopoDS_Shape> edgeList;
     for (int i = 1; i <= hostEdges.Extent(); ++i)
         edgeList.push_back(hostEdges(i));
-    if (lengthOf(junctionCut(line, makeCompound(edgeList))) <= kTolerance)
+    if (shapeLength(junctionCut(line, makeCompound(edgeList))) <= kTolerance)
         return host;
 
     if (recorded.size() == 1)

@@ -21,18 +21,6 @@ namespace ruvo {
 
 namespace {
 
-TopoDS_Compound compoundOf(const std::vector<TopoDS_Shape>& shapes)
-{
-    BRep_Builder builder;
-    TopoDS_Compound compound;
-    builder.MakeCompound(compound);
-    for (const TopoDS_Shape& shape : shapes) {
-        if (!shape.IsNull())
-            builder.Add(compound, shape);
-    }
-    return compound;
-}
-
 bool hasFace(const TopoDS_Shape& shape)
 {
     return TopExp_Explorer(shape, TopAbs_FACE).More();
@@ -86,14 +74,14 @@ void rebuildFaceFromRegions(const EdgeRemap& remap, const TopoDS_Wire& outerWire
                 outer.push_back(rebuiltVertices[static_cast<size_t>(index)]);
         }
     }
-    TopoDS_Shape regions = rebuildFaceRegions(compoundOf(outer));
+    TopoDS_Shape regions = rebuildFaceRegions(makeCompound(outer));
 
     std::vector<TopoDS_Shape> holeEdges;
     for (TopExp_Explorer it(oldFace, TopAbs_WIRE); it.More(); it.Next()) {
         if (it.Current().IsSame(outerWire))
             continue;
         const std::vector<TopoDS_Shape> hole = remap.orderedEdges(TopoDS::Wire(it.Current()));
-        const TopoDS_Shape holeRegions = rebuildFaceRegions(compoundOf(hole));
+        const TopoDS_Shape holeRegions = rebuildFaceRegions(makeCompound(hole));
         if (hasFace(regions) && hasFace(holeRegions))
             regions = junctionCut(regions, holeRegions);
         holeEdges.insert(holeEdges.end(), hole.begin(), hole.end());
@@ -123,7 +111,7 @@ void rebuildFaceFromRegions(const EdgeRemap& remap, const TopoDS_Wire& outerWire
                 kept.push_back(edges(i));
         }
         if (!kept.empty())
-            regions = compoundOf(kept);
+            regions = makeCompound(kept);
     }
     output.push_back(regions);
 }
@@ -131,15 +119,7 @@ void rebuildFaceFromRegions(const EdgeRemap& remap, const TopoDS_Wire& outerWire
 TopoDS_Shape junctionCut(const TopoDS_Shape& shape, const TopoDS_Shape& tool)
 {
     BRepAlgoAPI_Cut cut;
-    cut.SetNonDestructive(Standard_True);
-    TopTools_ListOfShape arguments;
-    arguments.Append(shape);
-    TopTools_ListOfShape tools;
-    tools.Append(tool);
-    cut.SetArguments(arguments);
-    cut.SetTools(tools);
-    cut.Build();
-    if (!cut.IsDone())
+    if (!runJunctionBoolean(cut, shape, tool))
         throw std::runtime_error("無法驗證移動／複製邊與面的交界；原模型保持不變。");
     return cut.Shape();
 }

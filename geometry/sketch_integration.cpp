@@ -5,6 +5,7 @@
 #include "geometry/line_imprint.h"
 #include "geometry/planar_regions.h"
 #include "geometry/sketch_candidates.h"
+#include "geometry/subshape_lookup.h"
 #include "geometry/touching_faces.h"
 #include "model/groups.h"
 #include "model/scene_hierarchy.h"
@@ -13,12 +14,9 @@
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepBuilderAPI_FindPlane.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
-#include <BRepGProp.hxx>
-#include <GProp_GProps.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
-#include <TopTools_ListOfShape.hxx>
 
 #include <stdexcept>
 
@@ -43,30 +41,6 @@ bool touches(const TopoDS_Shape& a, const TopoDS_Shape& b)
         return false;
     BRepExtrema_DistShapeShape distance(a, b);
     return distance.IsDone() && distance.Value() <= kTolerance;
-}
-
-double area(const TopoDS_Shape& shape)
-{
-    GProp_GProps props;
-    BRepGProp::SurfaceProperties(shape, props);
-    return props.Mass();
-}
-
-double length(const TopoDS_Shape& shape)
-{
-    GProp_GProps props;
-    BRepGProp::LinearProperties(shape, props);
-    return props.Mass();
-}
-
-std::vector<TopoDS_Shape> subShapes(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
-{
-    TopTools_IndexedMapOfShape map;
-    TopExp::MapShapes(shape, type, map);
-    std::vector<TopoDS_Shape> list;
-    for (int i = 1; i <= map.Extent(); ++i)
-        list.push_back(map(i));
-    return list;
 }
 
 // The collected set of one integration: ids and world shapes in step.
@@ -131,15 +105,15 @@ QString mergeFaceSketches(std::vector<Entity>& entities, const Collection& colle
 
     QMap<int, QColor> colours;
     QMap<int, QString> materials;
-    const std::vector<TopoDS_Shape> mergedFaces = subShapes(merged, TopAbs_FACE);
+    const std::vector<TopoDS_Shape> mergedFaces = subShapeList(merged, TopAbs_FACE);
     for (std::size_t m = 0; m < mergedFaces.size(); ++m) {
         const int faceNumber = static_cast<int>(m) + 1;
         double best = 0.0;
         for (const std::size_t k : order) {
             const Entity& source = sources[k];
-            const std::vector<TopoDS_Shape> sourceFaces = subShapes(collected.shapes[k], TopAbs_FACE);
+            const std::vector<TopoDS_Shape> sourceFaces = subShapeList(collected.shapes[k], TopAbs_FACE);
             for (std::size_t j = 0; j < sourceFaces.size(); ++j) {
-                const double overlap = area(junctionCommon(mergedFaces[m], sourceFaces[j]));
+                const double overlap = shapeArea(junctionCommon(mergedFaces[m], sourceFaces[j]));
                 if (overlap <= best + kTolerance)
                     continue;
                 best = overlap;
@@ -200,17 +174,9 @@ QString integrateLine(std::vector<Entity>& entities, const Entity& sketch, const
         std::vector<TopoDS_Shape> kept = collected.shapes;
         for (TopExp_Explorer it(regions, TopAbs_FACE); it.More(); it.Next()) {
             BRepAlgoAPI_Common common;
-            common.SetNonDestructive(Standard_True);
-            TopTools_ListOfShape arguments;
-            arguments.Append(makeCompound(subShapes(it.Current(), TopAbs_EDGE)));
-            TopTools_ListOfShape tools;
-            tools.Append(drawn);
-            common.SetArguments(arguments);
-            common.SetTools(tools);
-            common.Build();
-            if (!common.IsDone())
+            if (!runJunctionBoolean(common, makeCompound(subShapeList(it.Current(), TopAbs_EDGE)), drawn))
                 throw std::runtime_error("無法驗證新面的封閉邊界。");
-            if (length(common.Shape()) > kTolerance)
+            if (shapeLength(common.Shape()) > kTolerance)
                 kept.push_back(it.Current());
         }
         regions = connectEdgesToFaces(kept);

@@ -24,6 +24,18 @@ TopoDS_Shape subShape(const TopoDS_Shape& shape, TopAbs_ShapeEnum type, int inde
     return map.FindKey(index);
 }
 
+std::vector<TopoDS_Shape> subShapeList(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
+{
+    TopTools_IndexedMapOfShape map;
+    if (!shape.IsNull())
+        TopExp::MapShapes(shape, type, map);
+    std::vector<TopoDS_Shape> list;
+    list.reserve(static_cast<std::size_t>(map.Extent()));
+    for (int i = 1; i <= map.Extent(); ++i)
+        list.push_back(map(i));
+    return list;
+}
+
 void validateEntityGeometry(const Entity& entity)
 {
     validateEntity(entity);

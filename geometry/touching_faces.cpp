@@ -7,16 +7,15 @@
 #include "geometry/planar_regions.h"
 #include "geometry/rebuild_pieces.h"
 #include "geometry/sketch_candidates.h"
+#include "geometry/subshape_lookup.h"
 #include "model/performance_log.h"
 #include "model/scoped_timer.h"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Section.hxx>
 #include <BRepBndLib.hxx>
-#include <BRepGProp.hxx>
 #include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
-#include <GProp_GProps.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -44,26 +43,6 @@ bool containsSolid(const TopoDS_Shape& shape)
     return !shape.IsNull() && TopExp_Explorer(shape, TopAbs_SOLID).More();
 }
 
-double measure(const TopoDS_Shape& shape, bool area)
-{
-    GProp_GProps props;
-    if (area)
-        BRepGProp::SurfaceProperties(shape, props);
-    else
-        BRepGProp::LinearProperties(shape, props);
-    return props.Mass();
-}
-
-std::vector<TopoDS_Shape> listOf(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
-{
-    TopTools_IndexedMapOfShape map;
-    TopExp::MapShapes(shape, type, map);
-    std::vector<TopoDS_Shape> list;
-    for (int i = 1; i <= map.Extent(); ++i)
-        list.push_back(map(i));
-    return list;
-}
-
 }  // namespace
 
 std::vector<TopoDS_Shape> solidExtensionFaces(const std::vector<Entity>& entities, const QString& parentId,
@@ -87,7 +66,7 @@ std::vector<TopoDS_Shape> solidExtensionFaces(const std::vector<Entity>& entitie
         if (!boundsOverlap(shapeBounds(shape), networkBounds))
             continue;
 
-        const std::vector<TopoDS_Shape> edges = listOf(shape, TopAbs_EDGE);
+        const std::vector<TopoDS_Shape> edges = subShapeList(shape, TopAbs_EDGE);
         std::vector<TopoDS_Shape> near;
         for (const TopoDS_Shape& edge : edges)
             if (!optimalBox(edge).IsOut(networkBox))
@@ -113,7 +92,7 @@ std::vector<TopoDS_Shape> solidExtensionFaces(const std::vector<Entity>& entitie
                 throw std::runtime_error("Cannot check solid boundary contacts");
             section = sectionMaker.Shape();
         }
-        const std::vector<TopoDS_Shape> sectionVertices = listOf(section, TopAbs_VERTEX);
+        const std::vector<TopoDS_Shape> sectionVertices = subShapeList(section, TopAbs_VERTEX);
         for (const TopoDS_Shape& vertex : sectionVertices) {
             if (contactPoints.size() >= 2)
                 break;
@@ -123,7 +102,7 @@ std::vector<TopoDS_Shape> solidExtensionFaces(const std::vector<Entity>& entitie
         }
         if (!sectionVertices.empty()) {
             contactEdges.insert(contactEdges.end(), edges.begin(), edges.end());
-            const std::vector<TopoDS_Shape> faces = listOf(shape, TopAbs_FACE);
+            const std::vector<TopoDS_Shape> faces = subShapeList(shape, TopAbs_FACE);
             coveringFaces.insert(coveringFaces.end(), faces.begin(), faces.end());
         }
     }
@@ -134,9 +113,9 @@ std::vector<TopoDS_Shape> solidExtensionFaces(const std::vector<Entity>& entitie
         PerformanceLog::instance().add(QStringLiteral("extension_open_boundary_skips"), 1.0);
         return {};
     }
-    for (const TopoDS_Shape& edge : listOf(network, TopAbs_EDGE))
+    for (const TopoDS_Shape& edge : subShapeList(network, TopAbs_EDGE))
         contactEdges.push_back(edge);
-    for (const TopoDS_Shape& face : listOf(network, TopAbs_FACE))
+    for (const TopoDS_Shape& face : subShapeList(network, TopAbs_FACE))
         coveringFaces.push_back(face);
     const TopoDS_Shape regions = rebuildFaceRegions(makeCompound(contactEdges));
 
@@ -144,8 +123,8 @@ std::vector<TopoDS_Shape> solidExtensionFaces(const std::vector<Entity>& entitie
     std::vector<TopoDS_Shape> result;
     for (TopExp_Explorer it(regions, TopAbs_FACE); it.More(); it.Next()) {
         const TopoDS_Face face = TopoDS::Face(it.Current());
-        const std::vector<TopoDS_Shape> border = listOf(face, TopAbs_EDGE);
-        if (measure(junctionCommon(makeCompound(border), drawnLine), false) <= kTolerance)
+        const std::vector<TopoDS_Shape> border = subShapeList(face, TopAbs_EDGE);
+        if (shapeLength(junctionCommon(makeCompound(border), drawnLine)) <= kTolerance)
             continue;
         const FaceFrame frame = planarFaceFrame(face, worldOrigin);
         std::vector<TopoDS_Shape> covering;
@@ -162,7 +141,7 @@ std::vector<TopoDS_Shape> solidExtensionFaces(const std::vector<Entity>& entitie
         }
         const TopoDS_Shape piece = covering.empty() ? TopoDS_Shape(face) : junctionCut(face, makeCompound(covering));
         for (TopExp_Explorer pieces(piece, TopAbs_FACE); pieces.More(); pieces.Next()) {
-            if (measure(pieces.Current(), true) <= kTolerance * kTolerance)
+            if (shapeArea(pieces.Current()) <= kTolerance * kTolerance)
                 continue;
             if (pieces.Current().IsNull() || !checkExactShape(pieces.Current()))
                 throw std::runtime_error(kEditRefused);
