@@ -22,6 +22,7 @@
 
 #include <algorithm>
 
+using exact_test::count;
 using exact_test::errorText;
 
 namespace {
@@ -37,13 +38,6 @@ std::vector<double> edgeLengths(const TopoDS_Shape& shape)
         lengths.push_back(GCPnts_AbscissaPoint::Length(BRepAdaptor_Curve(TopoDS::Edge(edges(i)))));
     std::sort(lengths.begin(), lengths.end());
     return lengths;
-}
-
-int count(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
-{
-    TopTools_IndexedMapOfShape map;
-    TopExp::MapShapes(shape, type, map);
-    return map.Extent();
 }
 
 std::vector<int> allEdges(const TopoDS_Shape& shape)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+using exact_test::count;
 using exact_test::errorText;
 
 namespace {
@@ -29,13 +30,6 @@ ruvo::Entity box(double x, double y, double z, double size = 10)
 TopoDS_Shape shapeOf(const std::vector<ruvo::Entity>& entities, const QString& id)
 {
     return ruvo::entityWorldShape(ruvo::worldPlacedEntity(entities, *ruvo::findEntity(entities, id)));
-}
-
-int count(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
-{
-    TopTools_IndexedMapOfShape map;
-    TopExp::MapShapes(shape, type, map);
-    return map.Extent();
 }
 
 gp_Pnt centre(const TopoDS_Shape& face)

@@ -22,6 +22,9 @@
 
 #include <algorithm>
 
+using exact_test::count;
+using exact_test::area;
+
 namespace {
 
 using Shapes = std::vector<TopoDS_Shape>;
@@ -51,13 +54,6 @@ Shapes operator+(Shapes a, const Shapes& b)
     return a;
 }
 
-int count(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
-{
-    TopTools_IndexedMapOfShape map;
-    TopExp::MapShapes(shape, type, map);
-    return map.Extent();
-}
-
 // Members of the result compound by type: faces and free edges.
 int members(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
 {
@@ -65,13 +61,6 @@ int members(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
     for (TopoDS_Iterator it(shape); it.More(); it.Next())
         n += it.Value().ShapeType() == type ? 1 : 0;
     return n;
-}
-
-double area(const TopoDS_Shape& shape)
-{
-    GProp_GProps props;
-    BRepGProp::SurfaceProperties(shape, props);
-    return props.Mass();
 }
 
 double length(const TopoDS_Shape& shape)

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+using exact_test::count;
+using exact_test::area;
 using exact_test::CounterScope;
 
 namespace {
@@ -62,20 +64,6 @@ TopoDS_Shape polyline(const std::vector<gp_Pnt>& points)
 }
 
 TopoDS_Shape edge(gp_Pnt a, gp_Pnt b) { return BRepBuilderAPI_MakeEdge(a, b).Shape(); }
-
-int count(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
-{
-    TopTools_IndexedMapOfShape map;
-    TopExp::MapShapes(shape, type, map);
-    return map.Extent();
-}
-
-double area(const TopoDS_Shape& shape)
-{
-    GProp_GProps props;
-    BRepGProp::SurfaceProperties(shape, props);
-    return props.Mass();
-}
 
 TopoDS_Shape worldShapeOf(const std::vector<ruvo::Entity>& entities, const QString& id)
 {

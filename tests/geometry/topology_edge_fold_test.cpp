@@ -16,16 +16,6 @@ using namespace topology_test;
 
 namespace {
 
-std::string refusal(const std::function<void()>& edit)
-{
-    try {
-        edit();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "<no refusal>";
-}
-
 gp_Dir planeNormal(const TopoDS_Shape& shape)
 {
     const TopoDS_Face face = TopoDS::Face(shape);

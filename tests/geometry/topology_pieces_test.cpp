@@ -20,16 +20,6 @@ using namespace topology_test;
 
 namespace {
 
-std::string refusal(const std::function<void()>& edit)
-{
-    try {
-        edit();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "<no refusal>";
-}
-
 std::vector<TopoDS_Shape> facesOf(const TopoDS_Shape& shape)
 {
     std::vector<TopoDS_Shape> faces;

@@ -13,6 +13,10 @@
 #include <TopoDS_Shape.hxx>
 #include <gp_Pnt.hxx>
 
+#include <functional>
+#include <stdexcept>
+#include <string>
+
 namespace topology_test {
 
 inline int countOf(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
@@ -61,6 +65,17 @@ inline int vertexAt(const TopoDS_Shape& shape, const gp_Pnt& p, double tolerance
             return i;
     }
     return 0;
+}
+
+// Text of the runtime error the edit throws, "<no refusal>" when it returns.
+inline std::string refusal(const std::function<void()>& edit)
+{
+    try {
+        edit();
+    } catch (const std::runtime_error& error) {
+        return error.what();
+    }
+    return "<no refusal>";
 }
 
 inline bool hasVertexAt(const TopoDS_Shape& shape, const gp_Pnt& p)

@@ -69,9 +69,8 @@ bool allPlanar(const TopoDS_Shape& shape)
     return true;
 }
 
-} // namespace
-
-TEST(TopologySurfaceFilling, CurvedQuadWithRaisedCornerIsFilled)
+// Flat 100 mm quad whose far side is an arc.
+TopoDS_Shape curvedQuad()
 {
     BRepBuilderAPI_MakeWire wire;
     wire.Add(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(100, 0, 0)).Edge());
@@ -79,6 +78,14 @@ TEST(TopologySurfaceFilling, CurvedQuadWithRaisedCornerIsFilled)
     wire.Add(arcEdge(gp_Pnt(100, 100, 0), gp_Pnt(50, 120, 0), gp_Pnt(0, 100, 0)));
     wire.Add(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 100, 0), gp_Pnt(0, 0, 0)).Edge());
     const TopoDS_Shape face = BRepBuilderAPI_MakeFace(wire.Wire(), true).Face();
+    return face;
+}
+
+} // namespace
+
+TEST(TopologySurfaceFilling, CurvedQuadWithRaisedCornerIsFilled)
+{
+    const TopoDS_Shape face = curvedQuad();
     const TopoDS_Shape result = ruvo::moveVertices(face, {{vertexAt(face, gp_Pnt(0, 0, 0)), gp_Pnt(0, 0, 15)}});
     EXPECT_TRUE(isValid(result));
     ASSERT_EQ(countOf(result, TopAbs_FACE), 1);
@@ -164,12 +171,7 @@ TEST(TopologySurfaceFilling, SquareAroundASquareHoleIsLofted)
 
 TEST(TopologySurfaceFilling, ReversedFaceIsFilledReversed)
 {
-    BRepBuilderAPI_MakeWire wire;
-    wire.Add(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(100, 0, 0)).Edge());
-    wire.Add(BRepBuilderAPI_MakeEdge(gp_Pnt(100, 0, 0), gp_Pnt(100, 100, 0)).Edge());
-    wire.Add(arcEdge(gp_Pnt(100, 100, 0), gp_Pnt(50, 120, 0), gp_Pnt(0, 100, 0)));
-    wire.Add(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 100, 0), gp_Pnt(0, 0, 0)).Edge());
-    const TopoDS_Shape face = BRepBuilderAPI_MakeFace(wire.Wire(), true).Face();
+    const TopoDS_Shape face = curvedQuad();
     const auto normalOfResult = [](const TopoDS_Shape& input) {
         const TopoDS_Shape result =
             ruvo::moveVertices(input, {{vertexAt(input, gp_Pnt(0, 0, 0)), gp_Pnt(0, 0, 15)}});

@@ -17,16 +17,6 @@ using namespace topology_test;
 
 namespace {
 
-std::string refusal(const std::function<void()>& edit)
-{
-    try {
-        edit();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "<no refusal>";
-}
-
 // Face-map index of the face whose vertices all lie on z = height.
 int faceAtHeight(const TopoDS_Shape& shape, double height)
 {

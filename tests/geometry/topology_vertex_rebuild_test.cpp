@@ -38,16 +38,6 @@ TopoDS_Shape compoundOf(std::initializer_list<TopoDS_Shape> shapes)
     return compound;
 }
 
-std::string refusal(const std::function<void()>& edit)
-{
-    try {
-        edit();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "<no refusal>";
-}
-
 TopoDS_Edge arcEdge(const gp_Pnt& a, const gp_Pnt& middle, const gp_Pnt& b)
 {
     return BRepBuilderAPI_MakeEdge(GC_MakeArcOfCircle(a, middle, b).Value()).Edge();
