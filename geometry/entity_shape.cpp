@@ -28,6 +28,7 @@
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_MapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Edge.hxx>
@@ -181,6 +182,29 @@ Bounds entityBounds(const Entity& entity)
         return polygonMeshBounds(mesh, localTransform(entity));
     }
     return boxBounds(entityWorldShape(entity));
+}
+
+TopoDS_Compound distinctPieces(const TopoDS_Shape& shape)
+{
+    BRep_Builder builder;
+    TopoDS_Compound compound;
+    builder.MakeCompound(compound);
+    TopTools_MapOfShape taken;
+    for (TopAbs_ShapeEnum type :
+         {TopAbs_SOLID, TopAbs_SHELL, TopAbs_FACE, TopAbs_WIRE, TopAbs_EDGE, TopAbs_VERTEX}) {
+        TopTools_IndexedMapOfShape pieces;
+        TopExp::MapShapes(shape, type, pieces);
+        for (int i = 1; i <= pieces.Extent(); ++i) {
+            if (taken.Contains(pieces(i)))
+                continue;
+            builder.Add(compound, pieces(i));
+            TopTools_IndexedMapOfShape subShapes;
+            TopExp::MapShapes(pieces(i), subShapes);
+            for (int j = 1; j <= subShapes.Extent(); ++j)
+                taken.Add(subShapes(j));
+        }
+    }
+    return compound;
 }
 
 double solidVolume(const TopoDS_Shape& shape)

@@ -3,6 +3,7 @@
 #include "model/vec3.h"
 
 #include <QString>
+#include <TopoDS_Compound.hxx>
 #include <TopoDS_Shape.hxx>
 
 #include <vector>
@@ -26,6 +27,10 @@ Bounds entityBounds(const Entity& entity);
 
 // Total signed volume of the solids in a shape, cubic millimetres.
 double solidVolume(const TopoDS_Shape& shape);
+
+// Every top-level piece of a shape once: solids, then shells, faces, wires,
+// edges and vertices that are not part of a piece taken before.
+TopoDS_Compound distinctPieces(const TopoDS_Shape& shape);
 
 // Store a world-space shape as the exact geometry of entity `id`.
 void setWorldShape(std::vector<Entity>& entities, const QString& id, const TopoDS_Shape& worldShape);

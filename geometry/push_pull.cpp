@@ -57,33 +57,6 @@ double volumeGK(const TopoDS_Shape& shape)
     return props.Mass();
 }
 
-// Every piece of a fused shape once: solids, then shells, faces, wires, edges and
-// vertices that are not already part of something taken before.
-TopoDS_Compound reassemble(const TopoDS_Shape& fused)
-{
-    BRep_Builder builder;
-    TopoDS_Compound compound;
-    builder.MakeCompound(compound);
-    TopTools_MapOfShape added;
-    for (TopAbs_ShapeEnum type :
-         {TopAbs_SOLID, TopAbs_SHELL, TopAbs_FACE, TopAbs_WIRE, TopAbs_EDGE, TopAbs_VERTEX}) {
-        TopTools_IndexedMapOfShape pieces;
-        TopExp::MapShapes(fused, type, pieces);
-        for (int i = 1; i <= pieces.Extent(); ++i) {
-            const TopoDS_Shape& piece = pieces(i);
-            if (added.Contains(piece))
-                continue;
-            builder.Add(compound, piece);
-            added.Add(piece);
-            TopTools_IndexedMapOfShape subShapes;
-            TopExp::MapShapes(piece, subShapes);
-            for (int j = 1; j <= subShapes.Extent(); ++j)
-                added.Add(subShapes(j));
-        }
-    }
-    return compound;
-}
-
 TopoDS_Shape reconnect(const TopoDS_Shape& body, const TopoDS_Shape& rest)
 {
     if (rest.IsNull() || !TopExp_Explorer(rest, TopAbs_VERTEX).More()) {
@@ -99,7 +72,7 @@ TopoDS_Shape reconnect(const TopoDS_Shape& body, const TopoDS_Shape& rest)
     if (fuse.GetReport()->GetAlerts(Message_Fail).Extent() > 0)
         throw std::runtime_error("Push/Pull could not reconnect the surrounding geometry; original model retained");
     requireValid(fuse.Shape());
-    const TopoDS_Compound compound = reassemble(fuse.Shape());
+    const TopoDS_Compound compound = distinctPieces(fuse.Shape());
     requireValid(compound);
     return compound;
 }

@@ -139,30 +139,6 @@ bool sketchCoveredBy(const TopoDS_Shape& sketchEdges, const TopoDS_Shape& tool)
     return lengthOf(cut.Shape()) <= 1e-7;
 }
 
-// Every top-level piece of a fused shape once, solids first.
-TopoDS_Compound cleaned(const TopoDS_Shape& fused)
-{
-    BRep_Builder builder;
-    TopoDS_Compound compound;
-    builder.MakeCompound(compound);
-    TopTools_MapOfShape collected;
-    for (TopAbs_ShapeEnum type :
-         {TopAbs_SOLID, TopAbs_SHELL, TopAbs_FACE, TopAbs_WIRE, TopAbs_EDGE, TopAbs_VERTEX}) {
-        TopTools_IndexedMapOfShape pieces;
-        TopExp::MapShapes(fused, type, pieces);
-        for (int i = 1; i <= pieces.Extent(); ++i) {
-            if (collected.Contains(pieces(i)))
-                continue;
-            builder.Add(compound, pieces(i));
-            TopTools_IndexedMapOfShape subShapes;
-            TopExp::MapShapes(pieces(i), subShapes);
-            for (int j = 1; j <= subShapes.Extent(); ++j)
-                collected.Add(subShapes(j));
-        }
-    }
-    return compound;
-}
-
 bool hasFailAlert(const BOPAlgo_Builder& builder)
 {
     return builder.GetReport()->GetAlerts(Message_Fail).Extent() > 0;
@@ -233,7 +209,7 @@ TopoDS_Shape Imprinter::computePartition()
         if (!checkExactShape(fuse.Shape()))
             return {};
     }
-    const TopoDS_Compound result = cleaned(fuse.Shape());
+    const TopoDS_Compound result = distinctPieces(fuse.Shape());
     {
         ScopedTimer validation("imprint_clean_validation");
         if (!checkExactShape(result))
