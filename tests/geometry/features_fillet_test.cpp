@@ -37,16 +37,6 @@ TopTools_IndexedMapOfShape edgesNumbered(const TopoDS_Shape& shape, std::initial
     return chosen;
 }
 
-int countType(const TopoDS_Shape& shape, GeomAbs_CurveType type)
-{
-    int n = 0;
-    TopTools_IndexedMapOfShape edges;
-    TopExp::MapShapes(shape, TopAbs_EDGE, edges);
-    for (int i = 1; i <= edges.Extent(); ++i)
-        n += BRepAdaptor_Curve(TopoDS::Edge(edges(i))).GetType() == type;
-    return n;
-}
-
 // Edge lengths in connection order.
 std::vector<double> lengths(const TopoDS_Shape& wire)
 {
@@ -98,7 +88,7 @@ TEST(FeaturesWireFillet, ClosedSquareAllCornersAndOverlap)
               "相鄰圓角會重疊，請減小半徑。");
     const TopoDS_Shape rounded = ruvo::filletWireCorners(square, 24.9, noSelection, true);
     EXPECT_TRUE(rounded.Closed());
-    EXPECT_EQ(countType(rounded, GeomAbs_Circle), 4);
+    EXPECT_EQ(countCurves(rounded, GeomAbs_Circle), 4);
     for (double l : lengths(rounded))
         if (l < 1)
             EXPECT_NEAR(l, 0.2, 1e-6);
@@ -113,7 +103,7 @@ TEST(FeaturesWireFillet, SelectionRulesAndRefusals)
         false);
     EXPECT_EQ(errorText([&] { ruvo::filletWireCorners(five, 1, edgesNumbered(five, {1, 2, 4}), false); }), kNoCorner);
     const TopoDS_Shape one = ruvo::filletWireCorners(five, 1, edgesNumbered(five, {1, 2}), false);
-    EXPECT_EQ(countType(one, GeomAbs_Circle), 1);
+    EXPECT_EQ(countCurves(one, GeomAbs_Circle), 1);
 
     const TopoDS_Wire straight = polyline({gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0), gp_Pnt(20, 0, 0)}, false);
     EXPECT_EQ(errorText([&] { ruvo::filletWireCorners(straight, 1, noSelection, true); }), kNoCorner);
@@ -128,7 +118,7 @@ TEST(FeaturesWireFillet, SelectionRulesAndRefusals)
     mixed.Add(segment(gp_Pnt(20, 0, 0), gp_Pnt(30, 0, 0)));
     mixed.Add(segment(gp_Pnt(30, 0, 0), gp_Pnt(30, 10, 0)));
     const TopoDS_Shape mixedResult = ruvo::filletWireCorners(mixed.Wire(), 2, noSelection, true);
-    EXPECT_EQ(countType(mixedResult, GeomAbs_Circle), 2);
+    EXPECT_EQ(countCurves(mixedResult, GeomAbs_Circle), 2);
     EXPECT_EQ(errorText([&] { ruvo::filletWireCorners(mixed.Wire(), 2, edgesNumbered(mixed.Wire(), {1, 2}), false); }),
               kNoCorner);
 }
@@ -138,8 +128,8 @@ TEST(FeaturesFaceFillet, RectangleCornersByWholeFaceOrAdjacentEdges)
     const TopoDS_Face face = rectangle(0, 0, 100, 60);
     const TopoDS_Shape whole = ruvo::filletPlanarFace(face, 10, noSelection, true);
     EXPECT_EQ(count(whole, TopAbs_FACE), 1);
-    EXPECT_EQ(countType(whole, GeomAbs_Circle), 4);
-    EXPECT_EQ(countType(whole, GeomAbs_Line), 4);
+    EXPECT_EQ(countCurves(whole, GeomAbs_Circle), 4);
+    EXPECT_EQ(countCurves(whole, GeomAbs_Line), 4);
     EXPECT_NEAR(area(whole), 6000 - 4 * cornerArea(10), 1e-6);
 
     const int bottom = edgeAt(face, gp_Pnt(50, 0, 0));
@@ -171,7 +161,7 @@ TEST(FeaturesFaceFillet, HolesAreRoundedAndKept)
     const int holeBottom = edgeAt(face, gp_Pnt(50, 20, 0));
     const int holeRight = edgeAt(face, gp_Pnt(60, 30, 0));
     const TopoDS_Shape one = ruvo::filletPlanarFace(face, 5, edgesNumbered(face, {holeBottom, holeRight}), false);
-    EXPECT_EQ(countType(one, GeomAbs_Circle), 1);
+    EXPECT_EQ(countCurves(one, GeomAbs_Circle), 1);
     EXPECT_NEAR(area(one), 5600 + cornerArea(5), 1e-6);
 }
 
@@ -249,7 +239,7 @@ TEST(FeaturesSolidFillet, CompoundMembersAndLooseEdges)
     const TopoDS_Shape loose = compound({a, b, point});
     for (const std::vector<int>& selection : {std::vector<int>{}, std::vector<int>{1, 2}}) {
         const TopoDS_Shape corner = ruvo::filletGeometry(loose, 10, selection, {});
-        EXPECT_EQ(countType(corner, GeomAbs_Circle), 1);
+        EXPECT_EQ(countCurves(corner, GeomAbs_Circle), 1);
         EXPECT_EQ(count(corner, TopAbs_WIRE), 1);
         EXPECT_EQ(count(corner, TopAbs_VERTEX), 5);  // four wire ends and the free point
     }

@@ -29,16 +29,6 @@ namespace {
 
 const char* kNothing = "請選取連接兩條直邊的圓角弧、實體圓角曲面，或整件圓角物件。完整圓形及圓孔不會改成直角。";
 
-int countCurves(const TopoDS_Shape& shape, GeomAbs_CurveType type)
-{
-    int n = 0;
-    TopTools_IndexedMapOfShape edges;
-    TopExp::MapShapes(shape, TopAbs_EDGE, edges);
-    for (int i = 1; i <= edges.Extent(); ++i)
-        n += BRepAdaptor_Curve(TopoDS::Edge(edges(i))).GetType() == type;
-    return n;
-}
-
 int countSurfaces(const TopoDS_Shape& shape, GeomAbs_SurfaceType type)
 {
     int n = 0;

@@ -67,6 +67,17 @@ inline double length(const TopoDS_Shape& shape)
     return props.Mass();
 }
 
+// Edges of the shape whose curve is of the given type.
+inline int countCurves(const TopoDS_Shape& shape, GeomAbs_CurveType type)
+{
+    int n = 0;
+    TopTools_IndexedMapOfShape edges;
+    TopExp::MapShapes(shape, TopAbs_EDGE, edges);
+    for (int i = 1; i <= edges.Extent(); ++i)
+        n += BRepAdaptor_Curve(TopoDS::Edge(edges(i))).GetType() == type;
+    return n;
+}
+
 inline TopoDS_Shape box(double dx, double dy, double dz)
 {
     return BRepPrimAPI_MakeBox(dx, dy, dz).Shape();

@@ -1,4 +1,6 @@
 // Push/pull, closed body recovery and exact solid Booleans on real shapes.
+#include "solids_test_support.h"
+
 #include "geometry/closed_body.h"
 #include "geometry/entity_shape.h"
 #include "geometry/exact_validation.h"
@@ -34,35 +36,7 @@
 namespace ruvo {
 namespace {
 
-std::string errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
-}
-
-int countOf(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
-{
-    TopTools_IndexedMapOfShape map;
-    TopExp::MapShapes(shape, type, map);
-    return map.Extent();
-}
-
-// 1-based index of the face whose frame normal points along `direction`.
-int faceIndexFacing(const TopoDS_Shape& shape, const Vec3& direction)
-{
-    TopTools_IndexedMapOfShape faces;
-    TopExp::MapShapes(shape, TopAbs_FACE, faces);
-    for (int i = 1; i <= faces.Extent(); ++i) {
-        const TopoDS_Face& face = TopoDS::Face(faces(i));
-        if (BRepAdaptor_Surface(face).GetType() == GeomAbs_Plane && dot(faceFrame(face).normal, direction) > 0.999999)
-            return i;
-    }
-    return 0;
-}
+using namespace solids_test;
 
 std::string brepText(const TopoDS_Shape& shape)
 {

@@ -1,4 +1,6 @@
 // Planar primitives, arcs and shell splitting.
+#include "solids_test_support.h"
+
 #include "geometry/face_frame.h"
 #include "geometry/planar_primitives.h"
 #include "geometry/shell_split.h"
@@ -33,17 +35,7 @@
 namespace ruvo {
 namespace {
 
-std::string errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (const Standard_Failure& e) {
-        return e.GetMessageString();
-    }
-    return {};
-}
+using namespace solids_test;
 
 // A tilted frame, so local and world coordinates differ.
 FaceFrame tiltedFrame()
@@ -73,13 +65,6 @@ std::vector<Vec3> localCorners(const FaceFrame& f, const TopoDS_Shape& face)
         corners.push_back(f.toLocal(Vec3{p.X(), p.Y(), p.Z()}));
     }
     return corners;
-}
-
-double areaOf(const TopoDS_Shape& s)
-{
-    GProp_GProps props;
-    BRepGProp::SurfaceProperties(s, props);
-    return props.Mass();
 }
 
 TEST(SolidsPrimitives, RectangleCornerOrderAndPlane)

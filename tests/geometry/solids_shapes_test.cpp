@@ -1,4 +1,6 @@
 // Entity shapes, placement, bounds, volume, curves and face frames.
+#include "solids_test_support.h"
+
 #include "geometry/curve_shape.h"
 #include "geometry/entity_shape.h"
 #include "geometry/face_frame.h"
@@ -39,22 +41,7 @@
 namespace ruvo {
 namespace {
 
-std::string errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
-}
-
-int countOf(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
-{
-    TopTools_IndexedMapOfShape map;
-    TopExp::MapShapes(shape, type, map);
-    return map.Extent();
-}
+using namespace solids_test;
 
 TopoDS_Face faceAt(const TopoDS_Shape& shape, int index)
 {
