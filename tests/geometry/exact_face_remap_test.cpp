@@ -24,6 +24,7 @@
 #include <functional>
 
 using exact_test::CounterScope;
+using exact_test::errorText;
 
 namespace {
 
@@ -187,6 +188,21 @@ TEST(ExactFaceRemap, CurvedFacesAndEmptyResults)
     ruvo::remapFaceColours(entity, TopoDS_Compound());
     EXPECT_TRUE(entity.faceColors.isEmpty());
     EXPECT_TRUE(entity.renderFaceMaterials.isEmpty());
+}
+
+// The maps are replaced only once every new face has been matched, so an old
+// shape that cannot be read leaves the entity as it was.
+TEST(ExactFaceRemap, UnreadableOldShapeLeavesTheMapsAlone)
+{
+    ruvo::Entity entity(ruvo::EntityKind::Brep);
+    entity.geometryData = "not a shape";
+    entity.faceColors = {{1, kRed}, {2, kBlue}};
+    entity.renderFaceMaterials = {{3, "oak"}};
+    const ruvo::Entity before = entity;
+    EXPECT_EQ(errorText([&] { ruvo::remapFaceColours(entity, box(gp_Pnt(0, 0, 0), 10, 10, 10)); }),
+              "Invalid B-Rep payload");
+    EXPECT_EQ(entity.faceColors, before.faceColors);
+    EXPECT_EQ(entity.renderFaceMaterials, before.renderFaceMaterials);
 }
 
 }  // namespace
