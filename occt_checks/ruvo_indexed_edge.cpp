@@ -1,5 +1,7 @@
 #include "occt_checks/ruvo_indexed_edge.h"
 
+#include "occt_checks/ruvo_check_support.h"
+
 #include <Adaptor3d_CurveOnSurface.hxx>
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepCheck.hxx>
@@ -174,14 +176,9 @@ void RuvoIndexedEdge::Minimum()
 
 void RuvoIndexedEdge::InContext(const TopoDS_Shape& theContext)
 {
-    Handle(BRepCheck_HListOfStatus) list;
-    {
-        Standard_Mutex::Sentry lock(myMutex.get());
-        if (myMap.IsBound(theContext))
-            return;
-        list = new BRepCheck_HListOfStatus();
-        myMap.Bind(theContext, list);
-    }
+    const Handle(BRepCheck_HListOfStatus) list = ruvo::bindContextList(myMap, myMutex.get(), theContext);
+    if (list.IsNull())
+        return;
     BRepCheck_ListOfStatus& statuses = *list;
 
     // The analyzer asks about faces only; other contexts get no verdict of ours.
@@ -190,17 +187,7 @@ void RuvoIndexedEdge::InContext(const TopoDS_Shape& theContext)
         return;
     }
 
-    // Membership through the ancestor index: one lookup plus a short walk.
-    bool member = false;
-    if (const TopTools_ListOfShape* faces = myEdgeAncestors->Seek(myShape)) {
-        for (TopTools_ListOfShape::Iterator it(*faces); it.More(); it.Next()) {
-            if (it.Value().IsSame(theContext)) {
-                member = true;
-                break;
-            }
-        }
-    }
-    if (!member) {
+    if (!ruvo::ancestorsHold(*myEdgeAncestors, myShape, theContext)) {
         BRepCheck::Add(statuses, BRepCheck_SubshapeNotInShape);
         return;
     }

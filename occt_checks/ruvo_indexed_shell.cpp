@@ -1,5 +1,6 @@
 #include "occt_checks/ruvo_indexed_shell.h"
 
+#include "occt_checks/ruvo_check_support.h"
 #include "occt_checks/ruvo_shell_faces.h"
 
 #include <BRepCheck.hxx>
@@ -269,14 +270,9 @@ int RuvoIndexedShell::NbConnectedSet(TopTools_ListOfShape& theSets)
 
 void RuvoIndexedShell::InContext(const TopoDS_Shape& theContext)
 {
-    Handle(BRepCheck_HListOfStatus) list;
-    {
-        Standard_Mutex::Sentry lock(myMutex.get());
-        if (myMap.IsBound(theContext))
-            return;
-        list = new BRepCheck_HListOfStatus();
-        myMap.Bind(theContext, list);
-    }
+    const Handle(BRepCheck_HListOfStatus) list = ruvo::bindContextList(myMap, myMutex.get(), theContext);
+    if (list.IsNull())
+        return;
     BRepCheck_ListOfStatus& statuses = *list;
 
     TopExp_Explorer shells(theContext, TopAbs_SHELL);

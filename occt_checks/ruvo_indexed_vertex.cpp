@@ -1,5 +1,7 @@
 #include "occt_checks/ruvo_indexed_vertex.h"
 
+#include "occt_checks/ruvo_check_support.h"
+
 #include <BRepCheck.hxx>
 #include <BRepCheck_ListOfStatus.hxx>
 #include <BRep_PointRepresentation.hxx>
@@ -24,23 +26,13 @@ void RuvoIndexedVertex::InContext(const TopoDS_Shape& theContext)
         BRepCheck_Vertex::InContext(theContext);
         return;
     }
-    if (myMap.IsBound(theContext))
+    // The face branch takes no lock: the analyzer gives its check objects none.
+    const Handle(BRepCheck_HListOfStatus) list = ruvo::bindContextList(myMap, nullptr, theContext);
+    if (list.IsNull())
         return;
-
-    Handle(BRepCheck_HListOfStatus) list = new BRepCheck_HListOfStatus();
-    myMap.Bind(theContext, list);
     BRepCheck_ListOfStatus& statuses = *list;
 
-    bool member = false;
-    if (const TopTools_ListOfShape* faces = myVertexAncestors->Seek(myShape)) {
-        for (TopTools_ListOfShape::Iterator it(*faces); it.More(); it.Next()) {
-            if (it.Value().IsSame(theContext)) {
-                member = true;
-                break;
-            }
-        }
-    }
-    if (!member) {
+    if (!ruvo::ancestorsHold(*myVertexAncestors, myShape, theContext)) {
         BRepCheck::Add(statuses, BRepCheck_SubshapeNotInShape);
         return;
     }
