@@ -36,16 +36,6 @@ TopoDS_Shell firstShell(const TopoDS_Shape& shape)
     return TopoDS::Shell(it.Current());
 }
 
-TopoDS_Shell shellOf(const std::vector<TopoDS_Shape>& faces)
-{
-    BRep_Builder builder;
-    TopoDS_Shell shell;
-    builder.MakeShell(shell);
-    for (const TopoDS_Shape& face : faces)
-        builder.Add(shell, face);
-    return shell;
-}
-
 std::vector<TopoDS_Shape> boxFaces()
 {
     std::vector<TopoDS_Shape> faces;

@@ -69,16 +69,6 @@ TopoDS_Face faceOf(const TopoDS_Shape& shape, int index)
     return TopoDS::Face(faces(index));
 }
 
-TopoDS_Shape shellOfFaces(const std::vector<TopoDS_Shape>& faces)
-{
-    BRep_Builder builder;
-    TopoDS_Shell shell;
-    builder.MakeShell(shell);
-    for (const TopoDS_Shape& face : faces)
-        builder.Add(shell, face);
-    return shell;
-}
-
 std::vector<TopoDS_Shape> facesOf(const TopoDS_Shape& shape)
 {
     std::vector<TopoDS_Shape> faces;
@@ -225,7 +215,7 @@ TopoDS_Shape boxWithFin()
     wire.Add(BRepBuilderAPI_MakeEdge(d, a).Edge());
     std::vector<TopoDS_Shape> faces = facesOf(box);
     faces.push_back(BRepBuilderAPI_MakeFace(wire.Wire(), Standard_True).Face());
-    return solidOf(shellOfFaces(faces));
+    return solidOf(shellOf(faces));
 }
 
 // A box whose first vertex was moved away from its edges without widening its tolerance.
@@ -334,21 +324,21 @@ TopoDS_Shape boxWithFreeEdge()
     reshape.Replace(edge, twin);
     std::vector<TopoDS_Shape> faces = facesOf(box);
     faces[0] = reshape.Apply(faces[0]);
-    return solidOf(shellOfFaces(faces));
+    return solidOf(shellOf(faces));
 }
 
 TopoDS_Shape boxWithCopiedFace()
 {
     std::vector<TopoDS_Shape> faces = facesOf(makeBox());
     faces[2] = copyOf(faces[2]);
-    return solidOf(shellOfFaces(faces));
+    return solidOf(shellOf(faces));
 }
 
 TopoDS_Shape shellWithFaceTwice(bool inSolid)
 {
     std::vector<TopoDS_Shape> faces = facesOf(makeBox());
     faces.push_back(faces[0]);
-    const TopoDS_Shape shell = shellOfFaces(faces);
+    const TopoDS_Shape shell = shellOf(faces);
     return inSolid ? solidOf(shell) : shell;
 }
 
@@ -360,6 +350,16 @@ TopoDS_Shape emptyCompound()
 }
 
 } // namespace
+
+TopoDS_Shell shellOf(const std::vector<TopoDS_Shape>& faces)
+{
+    BRep_Builder builder;
+    TopoDS_Shell shell;
+    builder.MakeShell(shell);
+    for (const TopoDS_Shape& face : faces)
+        builder.Add(shell, face);
+    return shell;
+}
 
 TopoDS_Shape makeBox()
 {
@@ -423,7 +423,7 @@ TopoDS_Shape triangleBand(bool halfTwist)
         faces.push_back(BRepBuilderAPI_MakeFace(first.Wire(), Standard_True).Face());
         faces.push_back(BRepBuilderAPI_MakeFace(second.Wire(), Standard_True).Face());
     }
-    return shellOfFaces(faces);
+    return shellOf(faces);
 }
 
 TopoDS_Shape rebuiltShell(const TopoDS_Shape& theSolid, int theReversed, int theDropped)
@@ -435,7 +435,7 @@ TopoDS_Shape rebuiltShell(const TopoDS_Shape& theSolid, int theReversed, int the
             continue;
         faces.push_back(index == theReversed ? it.Current().Reversed() : it.Current());
     }
-    return shellOfFaces(faces);
+    return shellOf(faces);
 }
 
 TopoDS_Shape solidOf(const TopoDS_Shape& theShell)
@@ -491,7 +491,7 @@ std::vector<NamedShape> validityTable()
         {"detached_face_solid", boxWithCopiedFace(), false},
         {"face_twice_shell", shellWithFaceTwice(false), false},
         {"face_twice_solid", shellWithFaceTwice(true), false},
-        {"empty_shell", shellOfFaces({}), false},
+        {"empty_shell", shellOf({}), false},
         {"twisted_band_solid", solidOf(triangleBand(true)), false},
         {"same_parameter_cleared", boxWithEdgeFlag(0), false},
         {"same_range_cleared", boxWithEdgeFlag(1), false},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <TopoDS_Shape.hxx>
+#include <TopoDS_Shell.hxx>
 
 #include <string>
 #include <vector>
@@ -28,5 +29,7 @@ TopoDS_Shape triangleBand(bool halfTwist);
 // (0-based, -1 for none) reversed, face theDropped left out.
 TopoDS_Shape rebuiltShell(const TopoDS_Shape& theSolid, int theReversed, int theDropped);
 TopoDS_Shape solidOf(const TopoDS_Shape& theShell);
+// The faces, as given, in one new shell.
+TopoDS_Shell shellOf(const std::vector<TopoDS_Shape>& faces);
 
 } // namespace ruvo::occt_checks_test
