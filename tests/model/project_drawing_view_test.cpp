@@ -6,6 +6,8 @@
 
 #include <QJsonArray>
 
+#include <cmath>
+
 using namespace ruvo;
 using project_test::errorOf;
 
@@ -152,4 +154,60 @@ TEST(ProjectDrawingView, SymbolsInPlans)
     EXPECT_EQ(power, 17);
     EXPECT_TRUE(symbolInPlan(ElectricalPlanLighting, 21));
     EXPECT_FALSE(symbolInPlan(ElectricalPlanLighting, 0));
+}
+
+TEST(ProjectDrawingView, ValidationRules)
+{
+    struct Case {
+        const char* what;
+        std::function<void(DrawingView&)> edit;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"id of 127", [](DrawingView& v) { v.id = QString(127, 'i'); }, ""},
+        {"id of 128", [](DrawingView& v) { v.id = QString(128, 'i'); }, "Invalid drawing identity"},
+        {"no project", [](DrawingView& v) { v.sourceProjectId.clear(); }, "Invalid drawing identity"},
+        {"plan before identity", [](DrawingView& v) { v.electricalPlan = -1; v.id.clear(); }, "Invalid electrical plan category"},
+        {"type 8", [](DrawingView& v) { v.type = 8; }, "Unsupported view type"},
+        {"frame group of 128", [](DrawingView& v) { v.frameGroupId = QString(128, 'f'); }, "Invalid drawing frame group"},
+        {"10,001 omitted parts", [](DrawingView& v) { v.excludedIds = QList<QString>(10'001, "p"); }, "Too many omitted drawing parts"},
+        {"empty omitted part", [](DrawingView& v) { v.excludedIds = {QString()}; }, "Invalid omitted part"},
+        {"azimuth past 360", [](DrawingView& v) { v.azimuth = 360.5; }, "Invalid custom view angle"},
+        {"NaN elevation", [](DrawingView& v) { v.elevation = std::nan(""); }, "Invalid custom view angle"},
+        {"section axis 3", [](DrawingView& v) { v.sectionAxis = 3; }, "Invalid section axis"},
+        {"section axis -1", [](DrawingView& v) { v.sectionAxis = -1; }, "Invalid section axis"},
+        {"section depth far", [](DrawingView& v) { v.sectionDepth = 10'000'001; }, "Invalid section depth"},
+        {"scale 1000", [](DrawingView& v) { v.scale = 1000; }, ""},
+        {"scale 0.5", [](DrawingView& v) { v.scale = 0.5; }, "Invalid drawing scale"},
+        {"symbol scale 0.05", [](DrawingView& v) { v.electricalSymbolScale = 0.05; }, "Invalid plan electrical symbol scale"},
+        {"empty source", [](DrawingView& v) { v.sources = {QString()}; }, "Invalid source reference"},
+        {"source of 128", [](DrawingView& v) { v.sources = {QString(128, 's')}; }, "Invalid source reference"},
+        {"1001 notes",
+            [](DrawingView& v) {
+                v.notes.clear();
+                for (int i = 0; i < 1001; ++i)
+                    v.notes.push_back({QString::number(i), "n", {}, 0, 0});
+            },
+            "Too many drawing notes"},
+        {"edit with empty key", [](DrawingView& v) { v.dimensionEdits.insert(QString(), {}); }, "Invalid drawing dimension presentation"},
+        {"edit colour unparsable", [](DrawingView& v) { v.dimensionEdits["k"].color = "nope"; }, "Invalid drawing dimension presentation"},
+        {"rule key of 128", [](DrawingView& v) { v.autoDimensions.insert(QString(128, 'k'), {"width"}); }, "Invalid auto dimension request"},
+        {"1001 rules", [](DrawingView& v) { v.autoDimensions["a"] = QList<QString>(1001, "width"); }, "Invalid auto dimension request"},
+        {"duplicate symbol", [](DrawingView& v) { v.symbols[1].id = v.symbols[0].id; }, "Invalid/duplicate drawing symbol ID"},
+        {"symbol kind -1", [](DrawingView& v) { v.symbols[0].kind = -1; }, "Unknown electrical symbol"},
+        {"symbol size 0.5", [](DrawingView& v) { v.symbols[0].size = 0.5; }, "Invalid electrical symbol size/angle"},
+        {"symbol turned past 360", [](DrawingView& v) { v.symbols[0].rotation = -361; }, "Invalid electrical symbol size/angle"},
+        {"symbol far", [](DrawingView& v) { v.symbols[0].y = 1e8; }, "Invalid electrical symbol position"},
+        {"duplicate note", [](DrawingView& v) { v.notes[1].id = v.notes[0].id; }, "Invalid/duplicate annotation ID"},
+        {"blank note", [](DrawingView& v) { v.notes[0].text = "  "; }, "Use a single-line note of 1–4096 characters"},
+        {"note of 4097", [](DrawingView& v) { v.notes[0].text = QString(4097, 't'); }, "Use a single-line note of 1–4096 characters"},
+        {"note with return", [](DrawingView& v) { v.notes[0].text = "a\rb"; }, "Use a single-line note of 1–4096 characters"},
+        {"note far", [](DrawingView& v) { v.notes[0].x = -1e8; }, "Invalid note coordinates"},
+        {"symbol and note share an id", [](DrawingView& v) { v.notes[0].id = v.symbols[0].id; }, ""},
+    };
+    for (const Case& c : cases) {
+        DrawingView v = sampleView();
+        c.edit(v);
+        EXPECT_EQ(errorOf([&] { v.validate(); }), c.message) << c.what;
+    }
 }
