@@ -1,6 +1,7 @@
 #include "project_support.h"
 
 #include "model/project_validation.h"
+#include "model/scene_hierarchy.h"
 
 #include <gtest/gtest.h>
 
@@ -177,4 +178,28 @@ TEST(ProjectValidation, ChangeSkipsWhatTheEditDidNotTouch)
     emptyTexture.renderTextures.insert(QString(64, 'e'), QByteArray());
     EXPECT_EQ(errorOf([&] { validateProjectChange(emptyTexture, baseProject()); }),
         "Invalid texture data (maximum 64 MiB per image)");
+}
+
+TEST(ProjectValidation, NestedMembersCompareByTheirParentsMemberIds)
+{
+    // Cabinet > Drawer > Front: the front's parent is matched through the drawer's member id.
+    ProjectData p;
+    Entity cabinet(EntityKind::Group);
+    Entity drawer(EntityKind::Group);
+    drawer.parentId = cabinet.id;
+    Entity front(EntityKind::Rectangle);
+    front.parentId = drawer.id;
+    Entity side(EntityKind::Rectangle);
+    side.parentId = cabinet.id;
+    p.objects = {cabinet, drawer, front, side};
+    makeComponent(p, cabinet.id);
+    ASSERT_EQ(p.definitions.size(), 1u);
+    ASSERT_EQ(p.definitions[0].members.size(), 3u);
+    EXPECT_EQ(errorOf([&] { validateProjectData(p); }), "");
+
+    // The same three members, but the front now hangs from the cabinet and the side from the drawer.
+    ProjectData moved = p;
+    std::swap(findEntity(moved.objects, front.id)->parentId, findEntity(moved.objects, side.id)->parentId);
+    EXPECT_EQ(errorOf([&] { validateProjectData(moved); }),
+        "Component instance geometry is inconsistent with its shared definition");
 }
