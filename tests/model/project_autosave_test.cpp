@@ -141,6 +141,8 @@ TEST(ProjectAutosave, FailuresAreReportedAndLeaveTheFile)
     QTemporaryDir dir;
     const QString path = dir.filePath("recovery.ruvo");
     project_test::writeFile(path, "previous copy");
+    PerformanceLog::instance().setEnabled(true);
+    PerformanceLog::instance().clear();
     RecoveryAutosave autosave;
     ProjectData invalid = smallProject("bad");
     invalid.projectId.clear();
@@ -149,6 +151,11 @@ TEST(ProjectAutosave, FailuresAreReportedAndLeaveTheFile)
     EXPECT_FALSE(result.written);
     EXPECT_EQ(result.message, QStringLiteral("Invalid project ID"));
     EXPECT_EQ(readFile(path), "previous copy");
+    // A failed write is timed like a finished one.
+    EXPECT_EQ(autosaveSamples(), 1u);
+    EXPECT_GT(result.milliseconds, 0.0);
+    PerformanceLog::instance().clear();
+    PerformanceLog::instance().setEnabled(false);
 
     project_test::writeFile(dir.filePath("plain"), "x");
     ASSERT_TRUE(autosave.request(dir.filePath("plain/recovery.ruvo"), smallProject("ok"), 2));

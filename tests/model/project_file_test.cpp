@@ -278,3 +278,25 @@ TEST(ProjectFile, OpenReportsMissingAndIncompleteFiles)
     const std::string incomplete = errorOf([&] { readProjectFileBytes(proc); });
     EXPECT_EQ(incomplete.rfind(fileError("Cannot read complete project", proc), 0), 0u) << incomplete;
 }
+
+TEST(ProjectFile, RunningOutOfMemoryWhileSavingKeepsTheFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Memory.ruvo"));
+    saveProjectFile(path, sampleProject(), false);
+    const QByteArray earlier = readFile(path);
+    ProjectData next = sampleProject();
+    next.objects[0].name = QStringLiteral("Next");
+    for (bool backup : {false, true}) {
+        SeamGuard guard({[backup](QIODevice& device, const char* data, qint64 length) -> qint64 {
+                             if (isBackup(device) == backup)
+                                 throw std::bad_alloc();
+                             return device.write(data, length);
+                         },
+            {}, {}});
+        EXPECT_EQ(errorOf([&] { saveProjectFile(path, next, true); }),
+            "Insufficient memory to save project; keep the open project and retry after freeing memory")
+            << "backup " << backup;
+        EXPECT_EQ(readFile(path), earlier);
+    }
+}
