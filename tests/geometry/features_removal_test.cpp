@@ -172,6 +172,36 @@ TEST(FeaturesDissolve, RefusalsLeaveTheShapeAlone)
     EXPECT_EQ(count(plain, TopAbs_FACE), 6);
 }
 
+// Three fins hinged on one edge: the edge has three faces beside it.
+TEST(FeaturesDissolve, EdgeOfThreeFacesIsRefusedButDeletedWithItsFaces)
+{
+    const gp_Pnt a(0, 0, 0), b(100, 0, 0);
+    const TopoDS_Edge hinge = segment(a, b);
+    auto fin = [&](const gp_Vec& out) {
+        BRepBuilderAPI_MakeWire wire;
+        wire.Add(hinge);
+        wire.Add(segment(b, b.Translated(out)));
+        wire.Add(segment(b.Translated(out), a.Translated(out)));
+        wire.Add(segment(a.Translated(out), a));
+        return BRepBuilderAPI_MakeFace(wire.Wire(), true).Face();
+    };
+    const TopoDS_Shape fins = compound({fin(gp_Vec(0, 50, 0)), fin(gp_Vec(0, 0, 50)), fin(gp_Vec(0, -50, 0))});
+    const int edge = edgeAt(fins, gp_Pnt(50, 0, 0));
+    ASSERT_GT(edge, 0);
+    const ruvo::EdgeDissolveCheck check = ruvo::dissolveEdge(fins, edge);
+    EXPECT_EQ(check.kind, ruvo::NonManifold);
+    EXPECT_EQ(check.faceIndexes.size(), 3u);
+    EXPECT_EQ(check.message.toStdString(), "此邊連接超過兩個面，無法安全合併。");
+    EXPECT_EQ(errorText([&] { ruvo::mergeAcrossEdges(fins, {edge}); }), "此邊連接超過兩個面，無法安全合併。");
+
+    // Deleting it takes the three fins; their other edges stay as lines.
+    const TopoDS_Shape rest = ruvo::deleteEdges(fins, {edge});
+    EXPECT_EQ(count(rest, TopAbs_FACE), 0);
+    EXPECT_EQ(count(rest, TopAbs_EDGE), 9);
+    EXPECT_EQ(edgeAt(rest, gp_Pnt(50, 0, 0)), 0);
+    EXPECT_EQ(count(fins, TopAbs_FACE), 3);
+}
+
 TEST(FeaturesDissolve, LineInsideAFaceIsRemoved)
 {
     // A short stroke inside the face stays an internal edge after the split.

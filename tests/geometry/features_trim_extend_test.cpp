@@ -59,6 +59,9 @@ TEST(FeaturesTrim, CutsAtTheCrossingNearestThePickAndDropsThePickedPart)
 
 TEST(FeaturesTrim, RefusesBoundariesThatDoNotCrossInside)
 {
+    // A pick beyond the end of the edge has no foot on it.
+    EXPECT_EQ(errorText([] { ruvo::trimOrExtendEdge(kLine, crossingAt(40), gp_Pnt(150, 10, 0), false); }),
+              "Cannot locate trim selection");
     EXPECT_EQ(errorText([] { ruvo::trimOrExtendEdge(kLine, crossingAt(100), gp_Pnt(50, 0, 0), false); }),
               "請選擇與界線相交的線段。");
     EXPECT_EQ(errorText([] {
