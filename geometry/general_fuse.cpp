@@ -34,12 +34,7 @@ TopTools_IndexedMapOfShape subShapesOf(const TopTools_IndexedMapOfShape& parents
 TopoDS_Shape connectEdgesToFaces(const std::vector<TopoDS_Shape>& shapes)
 {
     BOPAlgo_Builder builder;
-    builder.SetNonDestructive(Standard_True);
-    builder.SetFuzzyValue(1e-7);
-    for (const TopoDS_Shape& shape : shapes)
-        builder.AddArgument(shape);
-    builder.Perform();
-    if (!builder.GetReport()->GetAlerts(Message_Fail).IsEmpty())
+    if (!runGeneralFuse(builder, shapes))
         throw std::runtime_error("無法連接邊線與面；原模型保持不變。");
     const TopoDS_Shape fused = builder.Shape();
     if (fused.IsNull() || !checkExactShape(fused))
@@ -71,6 +66,16 @@ TopoDS_Shape connectEdgesToFaces(const std::vector<TopoDS_Shape>& shapes)
     if (!checkExactShape(result))
         throw std::runtime_error(kEditRefused);
     return result;
+}
+
+bool runGeneralFuse(BOPAlgo_Builder& builder, const std::vector<TopoDS_Shape>& shapes)
+{
+    builder.SetNonDestructive(Standard_True);
+    builder.SetFuzzyValue(1e-7);
+    for (const TopoDS_Shape& shape : shapes)
+        builder.AddArgument(shape);
+    builder.Perform();
+    return builder.GetReport()->GetAlerts(Message_Fail).IsEmpty();
 }
 
 TopoDS_Shape junctionCommon(const TopoDS_Shape& argument, const TopoDS_Shape& tool)

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+class BOPAlgo_Builder;
 class BRepAlgoAPI_BooleanOperation;
 
 namespace ruvo {
@@ -12,6 +13,10 @@ namespace ruvo {
 // touching pieces come back sharing edges and vertices, as one flat compound
 // of solids, free faces, free edges and free vertices, validated.
 TopoDS_Shape connectEdgesToFaces(const std::vector<TopoDS_Shape>& shapes);
+
+// Runs the builder over the shapes as arguments, non-destructive with fuzzy
+// value 1e-7; false when its report holds a failure.
+bool runGeneralFuse(BOPAlgo_Builder& builder, const std::vector<TopoDS_Shape>& shapes);
 
 // Boolean common of argument and tool, inputs untouched; used to measure how
 // much two shapes share. The result is not validated.

@@ -12,7 +12,6 @@
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Geom_Plane.hxx>
-#include <Message_Report.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
@@ -119,13 +118,11 @@ TopoDS_Shape planarRegions(const TopoDS_Shape& network, const TopTools_IndexedMa
     const gp_Dir normal = plane.Axis().Direction();
     (void)network;
 
-    BOPAlgo_Builder splitter;
-    splitter.SetNonDestructive(Standard_True);
-    splitter.SetFuzzyValue(kTolerance);
+    std::vector<TopoDS_Shape> edgeList;
     for (int i = 1; i <= inputEdges.Extent(); ++i)
-        splitter.AddArgument(inputEdges(i));
-    splitter.Perform();
-    if (!splitter.GetReport()->GetAlerts(Message_Fail).IsEmpty())
+        edgeList.push_back(inputEdges(i));
+    BOPAlgo_Builder splitter;
+    if (!runGeneralFuse(splitter, edgeList))
         throw std::runtime_error("線條交點分割失敗；未建立面。");
     const TopoDS_Shape split = splitter.Shape();
     if (split.IsNull() || !checkExactShape(split))

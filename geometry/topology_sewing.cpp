@@ -3,19 +3,20 @@
 #include "geometry/entity_shape.h"
 #include "geometry/exact_validation.h"
 #include "geometry/general_fuse.h"
+#include "geometry/planar_regions.h"
 #include "model/scoped_timer.h"
 
 #include <BRepBuilderAPI_FindPlane.hxx>
 #include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <BRepLib.hxx>
-#include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Shell.hxx>
 #include <TopoDS_Solid.hxx>
 
 #include <stdexcept>
@@ -58,13 +59,7 @@ void sewTopology(std::vector<TopoDS_Shape>& output, const std::vector<TopoDS_Sha
     if (input.empty())
         return;
 
-    BRep_Builder builder;
-    TopoDS_Compound compound;
-    builder.MakeCompound(compound);
-    for (const TopoDS_Shape& shape : input) {
-        if (!shape.IsNull())
-            builder.Add(compound, shape);
-    }
+    const TopoDS_Compound compound = makeCompound(input);
 
     if (makeSolids) {
         BRepBuilderAPI_FindPlane plane(compound, kTolerance);

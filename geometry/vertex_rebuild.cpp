@@ -8,7 +8,6 @@
 #include "model/scoped_timer.h"
 
 #include <BRepBuilderAPI_MakeVertex.hxx>
-#include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -148,13 +147,7 @@ TopoDS_Shape rebuildVertices(const TopoDS_Shape& shape, const std::map<int, gp_P
             pieces.push_back(tables.rebuiltVertices[static_cast<size_t>(v)]);
     }
 
-    BRep_Builder builder;
-    TopoDS_Compound compound;
-    builder.MakeCompound(compound);
-    for (const TopoDS_Shape& piece : pieces) {
-        if (!piece.IsNull())
-            builder.Add(compound, piece);
-    }
+    const TopoDS_Compound compound = makeCompound(pieces);
     if (compound.IsNull() || !checkExactShape(compound))
         throw std::runtime_error(kEditRefusal);
 
