@@ -19,12 +19,7 @@ namespace {
 
 ruvo::Entity box(double x, double y, double z, double size = 10)
 {
-    ruvo::Entity e(ruvo::EntityKind::Rectangle);
-    e.position = {x, y, z};
-    e.width = size;
-    e.depth = size;
-    e.height = size;
-    return e;
+    return exact_test::rectangleEntity(x, y, z, size, size, size);
 }
 
 TopoDS_Shape shapeOf(const std::vector<ruvo::Entity>& entities, const QString& id)

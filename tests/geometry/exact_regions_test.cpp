@@ -128,16 +128,23 @@ TEST(ExactRegions, LineNetworksBecomeFaces)
     }
 }
 
+// (area, wire count) of every face, smallest first.
+std::vector<std::pair<double, int>> areasAndWires(const TopoDS_Shape& shape)
+{
+    std::vector<std::pair<double, int>> faces;
+    for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next())
+        faces.emplace_back(area(it.Current()), wireCount(it.Current()));
+    std::sort(faces.begin(), faces.end());
+    return faces;
+}
+
 // Two loops, one inside the other: the outer face gets a hole and the inner
 // loop is a face of its own.
 TEST(ExactRegions, NestedLoopsGiveAFaceWithAHole)
 {
     const TopoDS_Shape result = ruvo::rebuildFaceRegions(ruvo::makeCompound(square(0, 0, 10) + square(3, 3, 4)));
     ASSERT_TRUE(ruvo::checkExactShape(result));
-    std::vector<std::pair<double, int>> faces;
-    for (TopExp_Explorer it(result, TopAbs_FACE); it.More(); it.Next())
-        faces.emplace_back(area(it.Current()), wireCount(it.Current()));
-    std::sort(faces.begin(), faces.end());
+    const std::vector<std::pair<double, int>> faces = areasAndWires(result);
     ASSERT_EQ(faces.size(), 2u);
     EXPECT_NEAR(faces[0].first, 16, 1e-9);
     EXPECT_EQ(faces[0].second, 1);
@@ -146,10 +153,7 @@ TEST(ExactRegions, NestedLoopsGiveAFaceWithAHole)
 
     const TopoDS_Shape three =
         ruvo::rebuildFaceRegions(ruvo::makeCompound(square(0, 0, 30) + square(5, 5, 20) + square(10, 10, 10)));
-    std::vector<std::pair<double, int>> nested;
-    for (TopExp_Explorer it(three, TopAbs_FACE); it.More(); it.Next())
-        nested.emplace_back(area(it.Current()), wireCount(it.Current()));
-    std::sort(nested.begin(), nested.end());
+    const std::vector<std::pair<double, int>> nested = areasAndWires(three);
     ASSERT_EQ(nested.size(), 3u);
     EXPECT_NEAR(nested[0].first, 100, 1e-9);
     EXPECT_EQ(nested[0].second, 1);

@@ -32,12 +32,7 @@ namespace {
 
 ruvo::Entity rectangle(double x, double y, double w, double d, double z = 0, double height = 0)
 {
-    ruvo::Entity e(ruvo::EntityKind::Rectangle);
-    e.position = {x, y, z};
-    e.width = w;
-    e.depth = d;
-    e.height = height;
-    return e;
+    return exact_test::rectangleEntity(x, y, z, w, d, height);
 }
 
 ruvo::Entity lineEntity(ruvo::Vec3 a, ruvo::Vec3 b)

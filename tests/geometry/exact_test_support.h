@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/entity.h"
 #include "model/performance_log.h"
 
 #include <QString>
@@ -39,6 +40,18 @@ std::string errorText(F&& f)
         return error.what();
     }
     return {};
+}
+
+// A rectangle entity: a box of the given size with its corner at x, y, z
+// (height 0 gives a flat rectangle).
+inline ruvo::Entity rectangleEntity(double x, double y, double z, double width, double depth, double height)
+{
+    ruvo::Entity e(ruvo::EntityKind::Rectangle);
+    e.position = {x, y, z};
+    e.width = width;
+    e.depth = depth;
+    e.height = height;
+    return e;
 }
 
 inline int count(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
