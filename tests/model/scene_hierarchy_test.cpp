@@ -1,5 +1,6 @@
 #include "model/scene_hierarchy.h"
 #include "model/entity_compare.h"
+#include "scene_support.h"
 
 #include <gtest/gtest.h>
 
@@ -7,18 +8,11 @@
 #include <gp_Vec.hxx>
 
 #include <cmath>
-#include <stdexcept>
 
 namespace ruvo {
 namespace {
 
-Entity makeEntity(const QString& id, EntityKind kind = EntityKind::Rectangle, const QString& parent = {})
-{
-    Entity entity(kind);
-    entity.id = id;
-    entity.parentId = parent;
-    return entity;
-}
+using scene_test::errorOf;
 
 gp_Vec mapped(const Entity& entity, const gp_Vec& v)
 {
@@ -32,20 +26,9 @@ void expectVec(const gp_Vec& actual, double x, double y, double z)
     EXPECT_NEAR(actual.Z(), z, 1e-9);
 }
 
-template <typename F>
-std::string errorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return {};
-}
-
 TEST(SceneHierarchy, RotationIsExtrinsicXThenYThenZ)
 {
-    Entity e = makeEntity("e");
+    Entity e = scene_test::entity("e");
     e.rotation = {90, 0, 0};
     expectVec(mapped(e, gp_Vec(0, 1, 0)), 0, 0, 1);
     e.rotation = {0, 0, 90};
@@ -57,10 +40,10 @@ TEST(SceneHierarchy, RotationIsExtrinsicXThenYThenZ)
 
 TEST(SceneHierarchy, ChildInRotatedGroupGetsWorldPlacement)
 {
-    Entity group = makeEntity("g", EntityKind::Group);
+    Entity group = scene_test::entity("g", EntityKind::Group);
     group.position = {1000, 0, 0};
     group.rotation = {0, 0, 90};
-    Entity child = makeEntity("c", EntityKind::Rectangle, "g");
+    Entity child = scene_test::entity("c", EntityKind::Rectangle, "g");
     child.position = {100, 0, 0};
     const std::vector<Entity> list{group, child};
 
@@ -81,11 +64,11 @@ TEST(SceneHierarchy, ChildInRotatedGroupGetsWorldPlacement)
 
 TEST(SceneHierarchy, SetLocalTransformRoundTrips)
 {
-    Entity e = makeEntity("e");
+    Entity e = scene_test::entity("e");
     e.position = {10, -20, 30};
     e.rotation = {170, 95, -40};
     const gp_Trsf original = localTransform(e);
-    Entity copy = makeEntity("f");
+    Entity copy = scene_test::entity("f");
     setLocalTransform(copy, original);
     const gp_Trsf again = localTransform(copy);
     for (const gp_Pnt& p : {gp_Pnt(1, 0, 0), gp_Pnt(0, 1, 0), gp_Pnt(0, 0, 1), gp_Pnt(3, -7, 11)})
@@ -96,7 +79,7 @@ TEST(SceneHierarchy, SetLocalTransformRoundTrips)
 // angle would change its geometry signature and defeat display reuse.
 TEST(SceneHierarchy, FlatteningKeepsAnUnrotatedEntityIdentical)
 {
-    Entity e = makeEntity("e");
+    Entity e = scene_test::entity("e");
     e.position = {10, 20, 30};
     const std::vector<Entity> placed = flattened({e});
     ASSERT_EQ(placed.size(), 1u);
@@ -108,13 +91,13 @@ TEST(SceneHierarchy, FlatteningKeepsAnUnrotatedEntityIdentical)
 
 TEST(SceneHierarchy, BrokenHierarchiesAreReported)
 {
-    std::vector<Entity> dangling{makeEntity("a", EntityKind::Rectangle, "nowhere")};
+    std::vector<Entity> dangling{scene_test::entity("a", EntityKind::Rectangle, "nowhere")};
     EXPECT_EQ(errorOf([&] { worldTransform(dangling, "zzz"); }), "Missing scene object");
     EXPECT_EQ(errorOf([&] { worldTransform(dangling, "a"); }), "Invalid scene hierarchy");
     EXPECT_EQ(errorOf([&] { flattened(dangling); }), "Invalid scene hierarchy");
 
-    std::vector<Entity> cycle{makeEntity("a", EntityKind::Group, "b"), makeEntity("b", EntityKind::Group, "a"),
-                              makeEntity("c", EntityKind::Rectangle, "a")};
+    std::vector<Entity> cycle{scene_test::entity("a", EntityKind::Group, "b"), scene_test::entity("b", EntityKind::Group, "a"),
+                              scene_test::entity("c", EntityKind::Rectangle, "a")};
     EXPECT_EQ(errorOf([&] { worldTransform(cycle, "c"); }), "Invalid scene hierarchy");
     EXPECT_EQ(errorOf([&] { flattened(cycle); }), "Invalid scene hierarchy");
     // The walks that never throw stop on a loop instead of hanging.
@@ -127,13 +110,13 @@ TEST(SceneHierarchy, BrokenHierarchiesAreReported)
 
 TEST(SceneHierarchy, EffectiveFlagsFollowTheGroups)
 {
-    Entity hidden = makeEntity("h", EntityKind::Group);
+    Entity hidden = scene_test::entity("h", EntityKind::Group);
     hidden.visible = false;
-    Entity locked = makeEntity("l", EntityKind::Group);
+    Entity locked = scene_test::entity("l", EntityKind::Group);
     locked.locked = true;
-    const std::vector<Entity> list{hidden, locked, makeEntity("a", EntityKind::Rectangle, "h"),
-                                   makeEntity("b", EntityKind::Rectangle, "l"),
-                                   makeEntity("orphan", EntityKind::Rectangle, "gone"), makeEntity("free")};
+    const std::vector<Entity> list{hidden, locked, scene_test::entity("a", EntityKind::Rectangle, "h"),
+                                   scene_test::entity("b", EntityKind::Rectangle, "l"),
+                                   scene_test::entity("orphan", EntityKind::Rectangle, "gone"), scene_test::entity("free")};
     EXPECT_FALSE(isEffectivelyVisible(list, "a"));
     EXPECT_FALSE(isEffectivelyLocked(list, "a"));
     EXPECT_TRUE(isEffectivelyVisible(list, "b"));
@@ -148,9 +131,9 @@ TEST(SceneHierarchy, EffectiveFlagsFollowTheGroups)
 
 TEST(SceneHierarchy, IdListOperations)
 {
-    const std::vector<Entity> list{makeEntity("G", EntityKind::Group), makeEntity("X", EntityKind::Rectangle, "G"),
-                                   makeEntity("I", EntityKind::Group, "G"), makeEntity("C", EntityKind::Rectangle, "I"),
-                                   makeEntity("D", EntityKind::Rectangle, "C"), makeEntity("Y", EntityKind::Rectangle, "G")};
+    const std::vector<Entity> list{scene_test::entity("G", EntityKind::Group), scene_test::entity("X", EntityKind::Rectangle, "G"),
+                                   scene_test::entity("I", EntityKind::Group, "G"), scene_test::entity("C", EntityKind::Rectangle, "I"),
+                                   scene_test::entity("D", EntityKind::Rectangle, "C"), scene_test::entity("Y", EntityKind::Rectangle, "G")};
     EXPECT_EQ(selectionRoots(list, {"G", "C", "C", "nope"}), QList<QString>{"G"});
     EXPECT_EQ(selectionRoots(list, {"C", "G"}), QList<QString>{"G"});
     EXPECT_EQ(selectionRoots(list, {"C", "X", "C"}), (QList<QString>{"C", "X"}));
