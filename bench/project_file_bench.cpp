@@ -2,6 +2,7 @@
 // Saving and opening a 10,000-entity project (a fifth of them exact B-rep solids)
 // against the floor it builds on: Qt serialising and parsing the same JSON.
 #include "geometry/brep_payload.h"
+#include "model/components.h"
 #include "model/project_data.h"
 #include "model/project_document.h"
 #include "model/project_file.h"
@@ -100,6 +101,39 @@ void BM_ProjectValidate(benchmark::State& state)
 }
 
 // The floor: Qt alone on the same document.
+// A commit of a project made of 2,500 instances of one component: every instance is
+// compared with its definition.
+void BM_ProjectValidateInstances(benchmark::State& state)
+{
+    static const ruvo::ProjectData project = [] {
+        ruvo::ProjectData p;
+        ruvo::Entity group(ruvo::EntityKind::Group);
+        ruvo::Entity a(ruvo::EntityKind::Line);
+        a.end = {100.0, 0.0, 0.0};
+        a.parentId = group.id;
+        ruvo::Entity b(ruvo::EntityKind::Line);
+        b.end = {0.0, 100.0, 0.0};
+        b.parentId = group.id;
+        p.objects = {group, a, b};
+        ruvo::makeComponent(p, group.id);
+        const std::vector<ruvo::Entity> first = p.objects;
+        for (int i = 1; i < 2500; ++i) {
+            const QString id = QStringLiteral("instance-%1").arg(i);
+            for (ruvo::Entity e : first) {
+                e.id = e.parentId.isEmpty() ? id : e.id + QStringLiteral("-%1").arg(i);
+                if (!e.parentId.isEmpty())
+                    e.parentId = id;
+                p.objects.push_back(e);
+            }
+        }
+        return p;
+    }();
+    for (auto _ : state)
+        ruvo::validateProjectChange(project, project);
+    state.counters["objects"] = double(project.objects.size());
+}
+BENCHMARK(BM_ProjectValidateInstances)->Unit(benchmark::kMillisecond);
+
 void BM_QtSerialise(benchmark::State& state)
 {
     Fixture& f = fixture();

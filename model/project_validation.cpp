@@ -11,6 +11,7 @@
 #include "model/scene_hierarchy.h"
 #include "model/scene_validation.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <cmath>
@@ -93,35 +94,62 @@ void validateVisibility(const VisibilitySettings& visibility)
             fail("Invalid visibility layer");
 }
 
-const ComponentDefinition* findDefinition(const ProjectData& project, const QString& id)
+QHash<QString, const ComponentDefinition*> definitionsById(const ProjectData& project)
 {
+    QHash<QString, const ComponentDefinition*> index;
     for (const ComponentDefinition& definition : project.definitions)
-        if (definition.id == id)
-            return &definition;
-    return nullptr;
+        if (!index.contains(definition.id))
+            index.insert(definition.id, &definition);
+    return index;
 }
 
-void validateInstanceCaches(const ProjectData& project)
+using ChildIndex = QHash<QString, std::vector<const Entity*>>;
+
+// componentChildren over an index built once: depth first in list order, not entering
+// nested instances, and a damaged (cyclic) list cannot loop.
+void collectInstanceChildren(const ChildIndex& index, const QString& id, QStringList& result, QSet<QString>& entered)
 {
+    const auto found = index.constFind(id);
+    if (found == index.constEnd())
+        return;
+    for (const Entity* child : *found) {
+        result.append(child->id);
+        if (child->componentId.isEmpty() && !entered.contains(child->id)) {
+            entered.insert(child->id);
+            collectInstanceChildren(index, child->id, result, entered);
+        }
+    }
+}
+
+// Lookups go through indexes built once, so a project with thousands of instances is
+// still checked in linear time.
+void validateInstanceCaches(const ProjectData& project,
+    const QHash<QString, const ComponentDefinition*>& definitions)
+{
+    const QHash<QString, const Entity*> objects = indexById(project.objects);
+    const ChildIndex childIndex = childrenByParent(project.objects);
     for (const Entity& instance : project.objects) {
         if (instance.componentId.isEmpty())
             continue;
-        const ComponentDefinition* definition = findDefinition(project, instance.componentId);
+        const ComponentDefinition* definition = definitions.value(instance.componentId, nullptr);
         if (!definition)
             fail("Missing component definition");
-        const QStringList children = componentChildren(project.objects, instance.id);
+        QStringList children;
+        QSet<QString> entered{instance.id};
+        collectInstanceChildren(childIndex, instance.id, children, entered);
         if (std::size_t(children.size()) != definition->members.size())
             fail("Component cache does not match its definition");
+        const QHash<QString, const Entity*> members = indexById(definition->members);
         QSet<QString> memberIds;
         for (const QString& childId : children) {
-            const Entity* found = findEntity(project.objects, childId);
+            const Entity* found = objects.value(childId, nullptr);
             if (!found)
                 fail("Component cache does not match its definition");
             Entity copy = *found;
             if (copy.memberId.isEmpty() || memberIds.contains(copy.memberId))
                 fail("Invalid component member ID");
             memberIds.insert(copy.memberId);
-            const Entity* member = findEntity(definition->members, copy.memberId);
+            const Entity* member = members.value(copy.memberId, nullptr);
             if (!member)
                 fail("Unknown component member");
             copy.id = copy.memberId;
@@ -129,7 +157,7 @@ void validateInstanceCaches(const ProjectData& project)
             if (copy.parentId == instance.id) {
                 copy.parentId.clear();
             } else {
-                const Entity* parent = findEntity(project.objects, copy.parentId);
+                const Entity* parent = objects.value(copy.parentId, nullptr);
                 copy.parentId = parent ? parent->memberId : QString();
             }
             QJsonObject mine = writeEntityJson(copy);
@@ -286,12 +314,13 @@ void validateProjectRules(const ProjectData& project, const ProjectData* previou
         }
     }
     validateComponentGraph(project);
+    const QHash<QString, const ComponentDefinition*> definitions = definitionsById(project);
     for (const Entity& entity : project.objects)
-        if (!entity.componentId.isEmpty() && !findDefinition(project, entity.componentId))
+        if (!entity.componentId.isEmpty() && !definitions.contains(entity.componentId))
             fail("Missing component definition");
     if (project.definitions.size() > 1000 || project.dimensions.size() > 10'000)
         fail("Too many definitions or dimensions");
-    validateInstanceCaches(project);
+    validateInstanceCaches(project, definitions);
     validateDimensions(project);
 }
 
