@@ -252,9 +252,11 @@ void setLocalShape(std::vector<Entity>& entities, const QString& id, const TopoD
     Entity* entity = findEntity(entities, id);
     if (entity == nullptr)
         throw std::runtime_error("Object is locked");
+    // Serialise first: a shape that cannot be stored leaves the entity as it was.
+    QByteArray payload = writeBrep(localShape);
     remapFaceColours(*entity, localShape);
     entity->curve.reset();
-    entity->geometryData = writeBrep(localShape);
+    entity->geometryData = std::move(payload);
     entity->kind = EntityKind::Brep;
     setExtents(*entity, localShape);
     restoreCurveDefinition(*entity, localShape);

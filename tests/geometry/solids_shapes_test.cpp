@@ -2,6 +2,7 @@
 #include "solids_test_support.h"
 
 #include "geometry/curve_shape.h"
+#include "geometry/brep_payload.h"
 #include "geometry/entity_shape.h"
 #include "geometry/face_frame.h"
 #include "model/entity.h"
@@ -21,6 +22,8 @@
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <Geom_BSplineCurve.hxx>
+#include <Geom_Plane.hxx>
+#include <gp.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColgp_Array1OfPnt.hxx>
@@ -256,6 +259,27 @@ TEST(SolidsSetWorldShape, RefusesLockedOrMissingAndLeavesListAlone)
     const TopoDS_Shape box = BRepPrimAPI_MakeBox(10, 10, 10).Shape();
     EXPECT_EQ(errorOf([&] { setWorldShape(entities, rect.id, box); }), "Object is locked");
     EXPECT_EQ(errorOf([&] { setWorldShape(entities, QStringLiteral("nope"), box); }), "Object is locked");
+    EXPECT_TRUE(entities == before);
+}
+
+TEST(SolidsSetWorldShape, ShapeThatCannotBeStoredLeavesTheEntityAlone)
+{
+    Entity curveEntity(EntityKind::Brep);
+    CurveDefinition curve;
+    curve.mode = 1;
+    curve.points = {Vec3{0, 0, 0}, Vec3{50, 20, 0}, Vec3{100, 0, 0}};
+    curveEntity.curve = curve;
+    curveEntity.geometryData = writeBrep(curveShape(curve));
+    curveEntity.faceColors.insert(1, QColor(Qt::red));
+    const std::vector<Entity> before{curveEntity};
+    std::vector<Entity> entities = before;
+
+    // A face bounded by an open polyline is not valid exact geometry.
+    TopoDS_Face broken;
+    BRep_Builder builder;
+    builder.MakeFace(broken, new Geom_Plane(gp::XOY()), 1e-7);
+    builder.Add(broken, BRepBuilderAPI_MakePolygon(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0), gp_Pnt(10, 10, 0)).Wire());
+    EXPECT_FALSE(errorOf([&] { setWorldShape(entities, curveEntity.id, broken); }).empty());
     EXPECT_TRUE(entities == before);
 }
 
