@@ -16,27 +16,15 @@ namespace {
 
 using ChildIndex = QHash<QString, std::vector<const Entity*>>;
 
-// Same order as one pass over the list per level; the entered set keeps a
-// damaged (cyclic) list from looping.
-void collectChildren(const ChildIndex& children, const QString& id, QList<QString>& result, QSet<QString>& entered)
-{
-    const auto found = children.constFind(id);
-    if (found == children.constEnd())
-        return;
-    for (const Entity* child : *found) {
-        result.append(child->id);
-        if (child->componentId.isEmpty() && !entered.contains(child->id)) {
-            entered.insert(child->id);
-            collectChildren(children, child->id, result, entered);
-        }
-    }
-}
-
+// Walks into everything but nested instances, whose members come from their
+// own definition.
 QList<QString> childrenOf(const ChildIndex& children, const QString& instanceId)
 {
     QList<QString> result;
     QSet<QString> entered{instanceId};
-    collectChildren(children, instanceId, result, entered);
+    visitDescendants(
+        children, instanceId, entered, [](const Entity& child) { return child.componentId.isEmpty(); },
+        [&result](const Entity& child) { result.append(child.id); });
     return result;
 }
 

@@ -6,7 +6,6 @@
 #include <gp_Quaternion.hxx>
 #include <gp_Vec.hxx>
 
-#include <functional>
 #include <stdexcept>
 
 namespace ruvo {
@@ -42,6 +41,11 @@ bool anyUpTheChain(const std::vector<Entity>& entities, const QString& id, Test 
         current = findEntity(entities, current->parentId);
     }
     return true;
+}
+
+bool isGroup(const Entity& entity)
+{
+    return entity.kind == EntityKind::Group;
 }
 
 } // namespace
@@ -217,19 +221,7 @@ QList<QString> descendantIds(const std::vector<Entity>& entities, const QString&
     const QHash<QString, std::vector<const Entity*>> children = childrenByParent(entities);
 
     QSet<QString> entered{groupId};
-    std::function<void(const QString&)> visit = [&](const QString& parent) {
-        const auto found = children.constFind(parent);
-        if (found == children.constEnd())
-            return;
-        for (const Entity* child : *found) {
-            result.append(child->id);
-            if (child->kind == EntityKind::Group && !entered.contains(child->id)) {
-                entered.insert(child->id);
-                visit(child->id);
-            }
-        }
-    };
-    visit(groupId);
+    visitDescendants(children, groupId, entered, isGroup, [&result](const Entity& child) { result.append(child.id); });
     return result;
 }
 
@@ -238,25 +230,10 @@ QSet<QString> subtreeIds(const std::vector<Entity>& entities, const QList<QStrin
     const QHash<QString, std::vector<const Entity*>> children = childrenByParent(entities);
     QSet<QString> result;
     QSet<QString> entered;
-    std::vector<QString> pending;
     for (const QString& root : roots) {
         result.insert(root);
-        pending.push_back(root);
         entered.insert(root);
-        while (!pending.empty()) {
-            const QString parent = pending.back();
-            pending.pop_back();
-            const auto found = children.constFind(parent);
-            if (found == children.constEnd())
-                continue;
-            for (const Entity* child : *found) {
-                result.insert(child->id);
-                if (child->kind == EntityKind::Group && !entered.contains(child->id)) {
-                    entered.insert(child->id);
-                    pending.push_back(child->id);
-                }
-            }
-        }
+        visitDescendants(children, root, entered, isGroup, [&result](const Entity& child) { result.insert(child.id); });
     }
     return result;
 }

@@ -26,6 +26,40 @@ QHash<QString, const Entity*> indexById(const std::vector<Entity>& entities);
 // The children of every parent id, each in list order.
 QHash<QString, std::vector<const Entity*>> childrenByParent(const std::vector<Entity>& entities);
 
+// Calls `visit` for everything below `parent`, depth first: each child in
+// list order, followed at once by its own descendants when `descend` accepts
+// it. `entered` holds the ids already walked into, so a damaged (cyclic)
+// list cannot loop; the walk keeps its own stack, so deep trees need no
+// recursion.
+template <class Descend, class Visit>
+void visitDescendants(const QHash<QString, std::vector<const Entity*>>& children, const QString& parent,
+                      QSet<QString>& entered, Descend&& descend, Visit&& visit)
+{
+    struct Level {
+        const std::vector<const Entity*>* children;
+        std::size_t next;
+    };
+    std::vector<Level> stack;
+    auto enter = [&](const QString& id) {
+        if (const auto found = children.constFind(id); found != children.constEnd())
+            stack.push_back({&*found, 0});
+    };
+    enter(parent);
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next == level.children->size()) {
+            stack.pop_back();
+            continue;
+        }
+        const Entity& child = *(*level.children)[level.next++];
+        visit(child);
+        if (descend(child) && !entered.contains(child.id)) {
+            entered.insert(child.id);
+            enter(child.id);
+        }
+    }
+}
+
 // The entity of `id` and the groups above it, innermost first, up to the top
 // or to the first entity whose parent `resolved` accepts; for walks that
 // memoise what they computed for a parent. Throws "Invalid scene hierarchy"
