@@ -261,8 +261,7 @@ DrawingView drawingViewFromJson(const QJsonObject& o)
 
     const QJsonValue faceColors = o.value(QStringLiteral("faceColors"));
     const QJsonValue interior = o.value(QStringLiteral("interior"));
-    if ((!faceColors.isUndefined() && !faceColors.isBool())
-        || (!interior.isUndefined() && !interior.isBool()))
+    if (!absentOrOfType(faceColors, QJsonValue::Bool) || !absentOrOfType(interior, QJsonValue::Bool))
         fail("Invalid drawing colour/interior flag");
     view.faceColors = faceColors.toBool(false);
     view.interior = interior.toBool(false);
@@ -285,8 +284,7 @@ DrawingView drawingViewFromJson(const QJsonObject& o)
     }
     const QJsonValue azimuth = o.value(QStringLiteral("azimuth"));
     const QJsonValue elevation = o.value(QStringLiteral("elevation"));
-    if ((!azimuth.isUndefined() && !azimuth.isDouble())
-        || (!elevation.isUndefined() && !elevation.isDouble()))
+    if (!absentOrOfType(azimuth, QJsonValue::Double) || !absentOrOfType(elevation, QJsonValue::Double))
         fail("Invalid custom view angle");
     view.azimuth = azimuth.toDouble(45.0);
     view.elevation = elevation.toDouble(35.264389682754654);
@@ -346,8 +344,7 @@ DrawingView drawingViewFromJson(const QJsonObject& o)
                 fail("Invalid dimension colour");
             const QJsonValue visible = e.value(QStringLiteral("visible"));
             const QJsonValue deleted = e.value(QStringLiteral("deleted"));
-            if ((!visible.isUndefined() && !visible.isBool())
-                || (!deleted.isUndefined() && !deleted.isBool()))
+            if (!absentOrOfType(visible, QJsonValue::Bool) || !absentOrOfType(deleted, QJsonValue::Bool))
                 fail("Invalid dimension visibility");
             DimensionPresentation p;
             p.offset = e.value(QStringLiteral("offset")).toDouble();

@@ -35,4 +35,9 @@ std::optional<std::int32_t> wholeNumber(const QJsonValue& value)
     return std::int32_t(d);
 }
 
+bool absentOrOfType(const QJsonValue& value, QJsonValue::Type type)
+{
+    return value.isUndefined() || value.type() == type;
+}
+
 } // namespace ruvo

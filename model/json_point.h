@@ -17,4 +17,7 @@ Vec3 readReferencePoint(const QJsonValue& value);
 // (fractions, out-of-range numbers, other types).
 std::optional<std::int32_t> wholeNumber(const QJsonValue& value);
 
+// The test of an optional key: absent, or holding a value of the given type.
+bool absentOrOfType(const QJsonValue& value, QJsonValue::Type type);
+
 } // namespace ruvo

@@ -165,7 +165,7 @@ RenderMaterial renderMaterialFromJson(const QJsonObject& o)
     m.mirrored = mirrored.toBool();
     const QJsonValue flipY = o.value(QStringLiteral("normalFlipY"));
     const QJsonValue gloss = o.value(QStringLiteral("roughnessIsGloss"));
-    if ((!flipY.isUndefined() && !flipY.isBool()) || (!gloss.isUndefined() && !gloss.isBool()))
+    if (!absentOrOfType(flipY, QJsonValue::Bool) || !absentOrOfType(gloss, QJsonValue::Bool))
         fail("Invalid material texture interpretation");
     m.normalFlipY = flipY.toBool(false);
     m.roughnessIsGloss = gloss.toBool(false);
