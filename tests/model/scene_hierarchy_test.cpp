@@ -1,4 +1,5 @@
 #include "model/scene_hierarchy.h"
+#include "model/components.h"
 #include "model/entity_compare.h"
 #include "scene_support.h"
 
@@ -12,11 +13,12 @@
 namespace ruvo {
 namespace {
 
+using scene_test::entity;
 using scene_test::errorOf;
 
-gp_Vec mapped(const Entity& entity, const gp_Vec& v)
+gp_Vec mapped(const Entity& e, const gp_Vec& v)
 {
-    return v.Transformed(localTransform(entity));
+    return v.Transformed(localTransform(e));
 }
 
 void expectVec(const gp_Vec& actual, double x, double y, double z)
@@ -28,7 +30,7 @@ void expectVec(const gp_Vec& actual, double x, double y, double z)
 
 TEST(SceneHierarchy, RotationIsExtrinsicXThenYThenZ)
 {
-    Entity e = scene_test::entity("e");
+    Entity e = entity("e");
     e.rotation = {90, 0, 0};
     expectVec(mapped(e, gp_Vec(0, 1, 0)), 0, 0, 1);
     e.rotation = {0, 0, 90};
@@ -40,10 +42,10 @@ TEST(SceneHierarchy, RotationIsExtrinsicXThenYThenZ)
 
 TEST(SceneHierarchy, ChildInRotatedGroupGetsWorldPlacement)
 {
-    Entity group = scene_test::entity("g", EntityKind::Group);
+    Entity group = entity("g", EntityKind::Group);
     group.position = {1000, 0, 0};
     group.rotation = {0, 0, 90};
-    Entity child = scene_test::entity("c", EntityKind::Rectangle, "g");
+    Entity child = entity("c", EntityKind::Rectangle, "g");
     child.position = {100, 0, 0};
     const std::vector<Entity> list{group, child};
 
@@ -64,11 +66,11 @@ TEST(SceneHierarchy, ChildInRotatedGroupGetsWorldPlacement)
 
 TEST(SceneHierarchy, SetLocalTransformRoundTrips)
 {
-    Entity e = scene_test::entity("e");
+    Entity e = entity("e");
     e.position = {10, -20, 30};
     e.rotation = {170, 95, -40};
     const gp_Trsf original = localTransform(e);
-    Entity copy = scene_test::entity("f");
+    Entity copy = entity("f");
     setLocalTransform(copy, original);
     const gp_Trsf again = localTransform(copy);
     for (const gp_Pnt& p : {gp_Pnt(1, 0, 0), gp_Pnt(0, 1, 0), gp_Pnt(0, 0, 1), gp_Pnt(3, -7, 11)})
@@ -79,7 +81,7 @@ TEST(SceneHierarchy, SetLocalTransformRoundTrips)
 // angle would change its geometry signature and defeat display reuse.
 TEST(SceneHierarchy, FlatteningKeepsAnUnrotatedEntityIdentical)
 {
-    Entity e = scene_test::entity("e");
+    Entity e = entity("e");
     e.position = {10, 20, 30};
     const std::vector<Entity> placed = flattened({e});
     ASSERT_EQ(placed.size(), 1u);
@@ -91,13 +93,13 @@ TEST(SceneHierarchy, FlatteningKeepsAnUnrotatedEntityIdentical)
 
 TEST(SceneHierarchy, BrokenHierarchiesAreReported)
 {
-    std::vector<Entity> dangling{scene_test::entity("a", EntityKind::Rectangle, "nowhere")};
+    std::vector<Entity> dangling{entity("a", EntityKind::Rectangle, "nowhere")};
     EXPECT_EQ(errorOf([&] { worldTransform(dangling, "zzz"); }), "Missing scene object");
     EXPECT_EQ(errorOf([&] { worldTransform(dangling, "a"); }), "Invalid scene hierarchy");
     EXPECT_EQ(errorOf([&] { flattened(dangling); }), "Invalid scene hierarchy");
 
-    std::vector<Entity> cycle{scene_test::entity("a", EntityKind::Group, "b"), scene_test::entity("b", EntityKind::Group, "a"),
-                              scene_test::entity("c", EntityKind::Rectangle, "a")};
+    std::vector<Entity> cycle{entity("a", EntityKind::Group, "b"), entity("b", EntityKind::Group, "a"),
+                              entity("c", EntityKind::Rectangle, "a")};
     EXPECT_EQ(errorOf([&] { worldTransform(cycle, "c"); }), "Invalid scene hierarchy");
     EXPECT_EQ(errorOf([&] { flattened(cycle); }), "Invalid scene hierarchy");
     // The walks that never throw stop on a loop instead of hanging.
@@ -106,17 +108,19 @@ TEST(SceneHierarchy, BrokenHierarchiesAreReported)
     EXPECT_EQ(contextChild(cycle, "c", "zzz"), "");
     EXPECT_EQ(selectionRoots(cycle, {"c"}), QList<QString>{"c"});
     EXPECT_EQ(descendantIds(cycle, "a", false).count("c"), 1);
+    EXPECT_EQ(subtreeIds(cycle, {"a"}), (QSet<QString>{"a", "b", "c"}));
+    EXPECT_EQ(componentChildren(cycle, "a").count("c"), 1);
 }
 
 TEST(SceneHierarchy, EffectiveFlagsFollowTheGroups)
 {
-    Entity hidden = scene_test::entity("h", EntityKind::Group);
+    Entity hidden = entity("h", EntityKind::Group);
     hidden.visible = false;
-    Entity locked = scene_test::entity("l", EntityKind::Group);
+    Entity locked = entity("l", EntityKind::Group);
     locked.locked = true;
-    const std::vector<Entity> list{hidden, locked, scene_test::entity("a", EntityKind::Rectangle, "h"),
-                                   scene_test::entity("b", EntityKind::Rectangle, "l"),
-                                   scene_test::entity("orphan", EntityKind::Rectangle, "gone"), scene_test::entity("free")};
+    const std::vector<Entity> list{hidden, locked, entity("a", EntityKind::Rectangle, "h"),
+                                   entity("b", EntityKind::Rectangle, "l"),
+                                   entity("orphan", EntityKind::Rectangle, "gone"), entity("free")};
     EXPECT_FALSE(isEffectivelyVisible(list, "a"));
     EXPECT_FALSE(isEffectivelyLocked(list, "a"));
     EXPECT_TRUE(isEffectivelyVisible(list, "b"));
@@ -131,9 +135,9 @@ TEST(SceneHierarchy, EffectiveFlagsFollowTheGroups)
 
 TEST(SceneHierarchy, IdListOperations)
 {
-    const std::vector<Entity> list{scene_test::entity("G", EntityKind::Group), scene_test::entity("X", EntityKind::Rectangle, "G"),
-                                   scene_test::entity("I", EntityKind::Group, "G"), scene_test::entity("C", EntityKind::Rectangle, "I"),
-                                   scene_test::entity("D", EntityKind::Rectangle, "C"), scene_test::entity("Y", EntityKind::Rectangle, "G")};
+    const std::vector<Entity> list{entity("G", EntityKind::Group), entity("X", EntityKind::Rectangle, "G"),
+                                   entity("I", EntityKind::Group, "G"), entity("C", EntityKind::Rectangle, "I"),
+                                   entity("D", EntityKind::Rectangle, "C"), entity("Y", EntityKind::Rectangle, "G")};
     EXPECT_EQ(selectionRoots(list, {"G", "C", "C", "nope"}), QList<QString>{"G"});
     EXPECT_EQ(selectionRoots(list, {"C", "G"}), QList<QString>{"G"});
     EXPECT_EQ(selectionRoots(list, {"C", "X", "C"}), (QList<QString>{"C", "X"}));
