@@ -30,20 +30,6 @@ const char* kCrease = "相鄰面不是同向共面；不能合併這條實體稜
 const char* kNonManifold = "此邊連接超過兩個面，無法安全合併。";
 const char* kVolumeChanged = "合併會破壞實體或改變體積，操作已取消；原模型保留。";
 
-int countOf(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
-{
-    TopTools_IndexedMapOfShape map;
-    TopExp::MapShapes(shape, type, map);
-    return map.Extent();
-}
-
-double surfaceArea(const TopoDS_Shape& shape)
-{
-    GProp_GProps props;
-    BRepGProp::SurfaceProperties(shape, props);
-    return props.Mass();
-}
-
 [[noreturn]] void refuse(const QString& message)
 {
     throw std::runtime_error(message.toStdString());
@@ -169,11 +155,11 @@ TopoDS_Shape mergeAcrossEdges(const TopoDS_Shape& shape, const std::vector<int>&
         }
         unify.Build();
         merged = unify.Shape();
-        if (countOf(merged, TopAbs_FACE) >= index.faces.Extent())
+        if (subShapeCount(merged, TopAbs_FACE) >= index.faces.Extent())
             throw std::runtime_error("共同邊未能安全合併，原模型保留。");
     }
 
-    if (merged.IsNull() || countOf(merged, TopAbs_EDGE) == 0)
+    if (merged.IsNull() || subShapeCount(merged, TopAbs_EDGE) == 0)
         throw std::runtime_error("這是最後一條獨立線，請刪除所屬線條物件。");
 
     TopTools_IndexedMapOfShape newEdges;
@@ -190,7 +176,7 @@ TopoDS_Shape mergeAcrossEdges(const TopoDS_Shape& shape, const std::vector<int>&
     const double a1 = surfaceArea(merged);
     if (std::abs(a1 - a0) > std::max(std::abs(a0) * 1e-9, 1e-6))
         throw std::runtime_error("合併會改變面積，操作已取消；原模型保留。");
-    if (countOf(shape, TopAbs_SOLID) != countOf(merged, TopAbs_SOLID))
+    if (subShapeCount(shape, TopAbs_SOLID) != subShapeCount(merged, TopAbs_SOLID))
         throw std::runtime_error(kVolumeChanged);
     const double v0 = solidVolume(shape);
     const double v1 = solidVolume(merged);

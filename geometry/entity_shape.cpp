@@ -184,6 +184,22 @@ Bounds entityBounds(const Entity& entity)
     return boxBounds(entityWorldShape(entity));
 }
 
+double surfaceArea(const TopoDS_Shape& shape)
+{
+    GProp_GProps props;
+    BRepGProp::SurfaceProperties(shape, props);
+    return props.Mass();
+}
+
+int subShapeCount(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
+{
+    if (shape.IsNull())
+        return 0;
+    TopTools_IndexedMapOfShape map;
+    TopExp::MapShapes(shape, type, map);
+    return map.Extent();
+}
+
 TopoDS_Compound distinctPieces(const TopoDS_Shape& shape)
 {
     BRep_Builder builder;

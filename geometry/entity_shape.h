@@ -3,6 +3,7 @@
 #include "model/vec3.h"
 
 #include <QString>
+#include <TopAbs_ShapeEnum.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Shape.hxx>
 
@@ -27,6 +28,12 @@ Bounds entityBounds(const Entity& entity);
 
 // Total signed volume of the solids in a shape, cubic millimetres.
 double solidVolume(const TopoDS_Shape& shape);
+
+// Total area of the faces in a shape, square millimetres.
+double surfaceArea(const TopoDS_Shape& shape);
+
+// Number of distinct sub-shapes of one type (0 for a null shape).
+int subShapeCount(const TopoDS_Shape& shape, TopAbs_ShapeEnum type);
 
 // Every top-level piece of a shape once: solids, then shells, faces, wires,
 // edges and vertices that are not part of a piece taken before.

@@ -49,22 +49,6 @@ TopoDS_Shape copied(const TopoDS_Shape& shape)
     return BRepBuilderAPI_Copy(shape, Standard_True, Standard_False).Shape();
 }
 
-int countOf(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
-{
-    if (shape.IsNull())
-        return 0;
-    TopTools_IndexedMapOfShape map;
-    TopExp::MapShapes(shape, type, map);
-    return map.Extent();
-}
-
-double areaOf(const TopoDS_Shape& shape)
-{
-    GProp_GProps props;
-    BRepGProp::SurfaceProperties(shape, props);
-    return props.Mass();
-}
-
 double lengthOf(const TopoDS_Shape& shape)
 {
     GProp_GProps props;
@@ -190,7 +174,7 @@ TopoDS_Shape Imprinter::partition()
 TopoDS_Shape Imprinter::computePartition()
 {
     const TopoDS_Compound sketchEdges = edgeCompound(copied(sketch_));
-    if (countOf(sketchEdges, TopAbs_EDGE) == 0)
+    if (subShapeCount(sketchEdges, TopAbs_EDGE) == 0)
         return {};
 
     BOPAlgo_Builder fuse;
@@ -215,14 +199,14 @@ TopoDS_Shape Imprinter::computePartition()
         if (!checkExactShape(result))
             return {};
     }
-    const int f0 = countOf(shape_, TopAbs_FACE);
-    const int f1 = countOf(result, TopAbs_FACE);
+    const int f0 = subShapeCount(shape_, TopAbs_FACE);
+    const int f1 = subShapeCount(result, TopAbs_FACE);
     // A sketch that adds no face must run along edges the shape already has.
     if (!keepOpenEdges_ && f1 == f0 && !sketchCoveredBy(sketchEdges, edgeCompound(shape_)))
         return {};
     if (f1 < f0)
         return {};
-    if (!withinMeasure(areaOf(shape_), areaOf(result)) || !withinMeasure(solidVolume(shape_), solidVolume(result)))
+    if (!withinMeasure(surfaceArea(shape_), surfaceArea(result)) || !withinMeasure(solidVolume(shape_), solidVolume(result)))
         return {};
     return result;
 }
@@ -279,7 +263,7 @@ TopoDS_Shape Imprinter::run()
         if (!first.IsNull()) {
             if (outside)
                 return first;
-            if (countOf(first, TopAbs_FACE) > countOf(shape_, TopAbs_FACE) || countOf(sketchCopy, TopAbs_FACE) > 0)
+            if (subShapeCount(first, TopAbs_FACE) > subShapeCount(shape_, TopAbs_FACE) || subShapeCount(sketchCopy, TopAbs_FACE) > 0)
                 return first;
         }
     }
@@ -322,9 +306,9 @@ std::optional<TopoDS_Shape> Imprinter::regionPath(const TopoDS_Shape& shapeCopy,
     TopoDS_Compound pieces;
     builder.MakeCompound(pieces);
     builder.Add(pieces, sketchCopy);
-    const double faceArea = areaOf(face);
+    const double faceArea = surfaceArea(face);
     for (TopExp_Explorer it(regions, TopAbs_FACE); it.More(); it.Next()) {
-        if (areaOf(it.Current()) < faceArea - 1e-7)
+        if (surfaceArea(it.Current()) < faceArea - 1e-7)
             builder.Add(pieces, it.Current());
     }
 
@@ -362,7 +346,7 @@ std::optional<TopoDS_Shape> Imprinter::regionPath(const TopoDS_Shape& shapeCopy,
     }
     if (!checkExactShape(result))
         throw std::runtime_error(kInvalidResult);
-    if (countOf(result, TopAbs_FACE) > countOf(shapeCopy, TopAbs_FACE) || keepOpenEdges_)
+    if (subShapeCount(result, TopAbs_FACE) > subShapeCount(shapeCopy, TopAbs_FACE) || keepOpenEdges_)
         return TopoDS_Shape(result);
     return std::nullopt;
 }
@@ -396,7 +380,7 @@ TopoDS_Shape Imprinter::splitPath(const TopoDS_Shape& shapeCopy, const TopoDS_Fa
         return fallback();
     }
 
-    const bool moreFaces = countOf(result, TopAbs_FACE) > countOf(shapeCopy, TopAbs_FACE);
+    const bool moreFaces = subShapeCount(result, TopAbs_FACE) > subShapeCount(shapeCopy, TopAbs_FACE);
     const bool valid = !result.IsNull() && checkExactShape(result);
     if (moreFaces) {
         if (valid)

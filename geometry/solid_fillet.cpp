@@ -1,5 +1,6 @@
 #include "geometry/solid_fillet.h"
 
+#include "geometry/entity_shape.h"
 #include "geometry/face_fillet.h"
 #include "geometry/sweep.h"
 #include "geometry/wire_fillet.h"
@@ -23,13 +24,6 @@ namespace ruvo {
 namespace {
 
 const char* kNotAll = "未能對所有選中邊建立圓角；原模型保留，請選相鄰角邊。";
-
-int countOf(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
-{
-    TopTools_IndexedMapOfShape map;
-    TopExp::MapShapes(shape, type, map);
-    return map.Extent();
-}
 
 struct FilletRun {
     double radius = 0.0;
@@ -101,7 +95,7 @@ struct FilletRun {
         if (!fillet.IsDone())
             throw std::runtime_error("圓角半徑未能套用到這組邊，請調整半徑。原模型保留。");
         const TopoDS_Shape result = checked(fillet.Shape());
-        if (countOf(result, TopAbs_SOLID) != countOf(body, TopAbs_SOLID) || countOf(result, TopAbs_FACE) == 0)
+        if (subShapeCount(result, TopAbs_SOLID) != subShapeCount(body, TopAbs_SOLID) || subShapeCount(result, TopAbs_FACE) == 0)
             throw std::runtime_error("圓角結果遺失板件實體或曲面，操作已取消；原模型保留。");
         consume(local);
         return result;
