@@ -79,8 +79,9 @@ int faceCount(const TopoDS_Shape& shape)
     return faces.Extent();
 }
 
-// Index of the face with the largest z minimum (the carcass top).
-int topFace(const TopoDS_Shape& shape)
+// Index of the first face whose bounds (x0, y0, z0, x1, y1, z1) pass the test, else 1.
+template <typename Test>
+int faceWhere(const TopoDS_Shape& shape, Test test)
 {
     TopTools_IndexedMapOfShape faces;
     TopExp::MapShapes(shape, TopAbs_FACE, faces);
@@ -89,26 +90,24 @@ int topFace(const TopoDS_Shape& shape)
         BRepBndLib::Add(faces(i), box);
         double x0, y0, z0, x1, y1, z1;
         box.Get(x0, y0, z0, x1, y1, z1);
-        if (z0 > 719.9 && x1 - x0 > 599.0)
+        if (test(x0, y0, z0, x1, y1, z1))
             return i;
     }
     return 1;
 }
 
-// Index of one pocket floor: a face lying at y = 5 (pockets are 5 mm deep).
+// The carcass top.
+int topFace(const TopoDS_Shape& shape)
+{
+    return faceWhere(shape, [](double x0, double, double z0, double x1, double, double) {
+        return z0 > 719.9 && x1 - x0 > 599.0;
+    });
+}
+
+// One pocket floor: a face lying at y = 5 (pockets are 5 mm deep).
 int pocketFloor(const TopoDS_Shape& shape)
 {
-    TopTools_IndexedMapOfShape faces;
-    TopExp::MapShapes(shape, TopAbs_FACE, faces);
-    for (int i = 1; i <= faces.Extent(); ++i) {
-        Bnd_Box box;
-        BRepBndLib::Add(faces(i), box);
-        double x0, y0, z0, x1, y1, z1;
-        box.Get(x0, y0, z0, x1, y1, z1);
-        if (y0 > 4.9 && y1 < 5.1)
-            return i;
-    }
-    return 1;
+    return faceWhere(shape, [](double, double y0, double, double, double y1, double) { return y0 > 4.9 && y1 < 5.1; });
 }
 
 struct Cabinet {
