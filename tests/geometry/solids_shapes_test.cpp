@@ -472,6 +472,10 @@ TEST(SolidsCurveShape, ClosedCurvesBecomeFacesOrWires)
 
     const TopoDS_Shape skew = curveShape(curveOf(1, {{0, 0, 0}, {100, 0, 0}, {100, 100, 50}, {0, 100, 0}}, true));
     EXPECT_EQ(skew.ShapeType(), TopAbs_WIRE);
+
+    // A closed loop that crosses itself cannot bound a face.
+    EXPECT_EQ(errorOf([] { curveShape(curveOf(1, {{0, 0, 0}, {100, 100, 0}, {100, 0, 0}, {0, 100, 0}}, true)); }),
+              "Curve creates invalid/self-intersecting geometry");
 }
 
 // ---- Face frames -----------------------------------------------------------
