@@ -97,6 +97,9 @@ TopoDS_Shape trimOrExtendEdge(const TopoDS_Shape& edgeShape, const TopoDS_Shape&
     double first = 0.0;
     double last = 0.0;
     const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
+    // A degenerated edge (a sphere's pole) has no 3D curve to trim or extend.
+    if (curve.IsNull())
+        throw std::runtime_error("Cannot locate trim selection");
     const gp_Pnt firstPoint = curve->Value(first);
     const gp_Pnt lastPoint = curve->Value(last);
     const bool atLast = pick.Distance(lastPoint) <= pick.Distance(firstPoint);

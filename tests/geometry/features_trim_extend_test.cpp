@@ -4,6 +4,7 @@
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRep_Tool.hxx>
 #include <GC_MakeArcOfCircle.hxx>
 #include <Geom_BSplineCurve.hxx>
@@ -62,6 +63,15 @@ TEST(FeaturesTrim, RefusesBoundariesThatDoNotCrossInside)
     // A pick beyond the end of the edge has no foot on it.
     EXPECT_EQ(errorText([] { ruvo::trimOrExtendEdge(kLine, crossingAt(40), gp_Pnt(150, 10, 0), false); }),
               "Cannot locate trim selection");
+    // The pole of a sphere is an edge without a curve: refused, not dereferenced.
+    TopoDS_Edge pole;
+    for (TopExp_Explorer it(BRepPrimAPI_MakeSphere(50).Shape(), TopAbs_EDGE); it.More() && pole.IsNull(); it.Next())
+        if (BRep_Tool::Degenerated(TopoDS::Edge(it.Current())))
+            pole = TopoDS::Edge(it.Current());
+    ASSERT_FALSE(pole.IsNull());
+    for (bool extend : {false, true})
+        EXPECT_EQ(errorText([&] { ruvo::trimOrExtendEdge(pole, crossingAt(40), gp_Pnt(0, 0, 50), extend); }),
+                  "Cannot locate trim selection");
     EXPECT_EQ(errorText([] { ruvo::trimOrExtendEdge(kLine, crossingAt(100), gp_Pnt(50, 0, 0), false); }),
               "請選擇與界線相交的線段。");
     EXPECT_EQ(errorText([] {
