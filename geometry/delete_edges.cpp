@@ -1,6 +1,7 @@
 #include "geometry/delete_edges.h"
 
 #include "geometry/dissolve_merge.h"
+#include "geometry/entity_shape.h"
 #include "geometry/exact_validation.h"
 #include "geometry/face_removal.h"
 
@@ -15,17 +16,6 @@
 #include <stdexcept>
 
 namespace ruvo {
-namespace {
-
-TopoDS_Shape emptyCompound()
-{
-    TopoDS_Compound compound;
-    BRep_Builder().MakeCompound(compound);
-    return compound;
-}
-
-} // namespace
-
 TopoDS_Shape deleteEdges(const TopoDS_Shape& shape, const std::vector<int>& edgeIndexes)
 {
     if (edgeIndexes.empty())

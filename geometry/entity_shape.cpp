@@ -42,13 +42,6 @@
 namespace ruvo {
 namespace {
 
-TopoDS_Compound emptyCompound()
-{
-    TopoDS_Compound compound;
-    BRep_Builder().MakeCompound(compound);
-    return compound;
-}
-
 Bounds boxBounds(const TopoDS_Shape& shape)
 {
     Bnd_Box box;
@@ -182,6 +175,13 @@ Bounds entityBounds(const Entity& entity)
         return polygonMeshBounds(mesh, localTransform(entity));
     }
     return boxBounds(entityWorldShape(entity));
+}
+
+TopoDS_Compound emptyCompound()
+{
+    TopoDS_Compound compound;
+    BRep_Builder().MakeCompound(compound);
+    return compound;
 }
 
 double surfaceArea(const TopoDS_Shape& shape)

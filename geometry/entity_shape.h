@@ -29,6 +29,9 @@ Bounds entityBounds(const Entity& entity);
 // Total signed volume of the solids in a shape, cubic millimetres.
 double solidVolume(const TopoDS_Shape& shape);
 
+// A compound with nothing in it.
+TopoDS_Compound emptyCompound();
+
 // Total area of the faces in a shape, square millimetres.
 double surfaceArea(const TopoDS_Shape& shape);
 
