@@ -20,7 +20,7 @@
 #include <sstream>
 
 using exact_test::CounterScope;
-using exact_test::errorText;
+using exact_test::errorOf;
 
 namespace {
 
@@ -96,7 +96,7 @@ TEST_F(BrepPayload, RoundTripKeepsEveryNumberAndHitsTheCache)
 
 TEST_F(BrepPayload, WriterRefusesNullAndCarriesNoTriangulation)
 {
-    EXPECT_EQ(errorText([] { ruvo::writeBrep(TopoDS_Shape()); }), "Invalid exact geometry");
+    EXPECT_EQ(errorOf([] { ruvo::writeBrep(TopoDS_Shape()); }), "Invalid exact geometry");
 
     TopoDS_Shape meshed = BRepPrimAPI_MakeBox(10, 20, 30).Shape();
     BRepMesh_IncrementalMesh(meshed, 0.5);
@@ -148,7 +148,7 @@ TEST_F(BrepPayload, ForeignTextIsAnalysedOnceAndWhitespaceCounts)
 
 TEST_F(BrepPayload, CorruptOrTruncatedPayloadIsRefusedCleanly)
 {
-    EXPECT_EQ(errorText([] { ruvo::readBrepPayload(QByteArray()); }), "Empty B-Rep payload");
+    EXPECT_EQ(errorOf([] { ruvo::readBrepPayload(QByteArray()); }), "Empty B-Rep payload");
     const QByteArray good = ruvo::writeBrep(awkwardSolid());
     std::vector<QByteArray> bad = {
         QByteArray("hello, this is not a shape"),
@@ -163,7 +163,7 @@ TEST_F(BrepPayload, CorruptOrTruncatedPayloadIsRefusedCleanly)
     bad.push_back(flipped);
 
     for (const QByteArray& payload : bad) {
-        EXPECT_EQ(errorText([&] { ruvo::readBrepPayload(payload); }), "Invalid B-Rep payload") << payload.size();
+        EXPECT_EQ(errorOf([&] { ruvo::readBrepPayload(payload); }), "Invalid B-Rep payload") << payload.size();
         EXPECT_FALSE(ruvo::isValidatedShape(payload, ruvo::exactDigest(payload)));
     }
 }

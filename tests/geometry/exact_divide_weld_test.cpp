@@ -23,7 +23,7 @@
 #include <algorithm>
 
 using exact_test::count;
-using exact_test::errorText;
+using exact_test::errorOf;
 
 namespace {
 
@@ -168,7 +168,7 @@ TEST(ExactDivideWeld, RefusedSelections)
          "Weld 目前適用於獨立線條；面的邊界請使用 Divide 或頂點編輯，以保留共用拓撲。"},
     };
     for (std::size_t i = 0; i < cases.size(); ++i)
-        EXPECT_EQ(errorText(cases[i].run), cases[i].message) << i;
+        EXPECT_EQ(errorOf(cases[i].run), cases[i].message) << i;
 }
 
 TEST(ExactDivideWeld, WeldKeepsTheRestOfTheObject)

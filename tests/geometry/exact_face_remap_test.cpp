@@ -24,7 +24,7 @@
 #include <functional>
 
 using exact_test::CounterScope;
-using exact_test::errorText;
+using exact_test::errorOf;
 
 namespace {
 
@@ -199,7 +199,7 @@ TEST(ExactFaceRemap, UnreadableOldShapeLeavesTheMapsAlone)
     entity.faceColors = {{1, kRed}, {2, kBlue}};
     entity.renderFaceMaterials = {{3, "oak"}};
     const ruvo::Entity before = entity;
-    EXPECT_EQ(errorText([&] { ruvo::remapFaceColours(entity, box(gp_Pnt(0, 0, 0), 10, 10, 10)); }),
+    EXPECT_EQ(errorOf([&] { ruvo::remapFaceColours(entity, box(gp_Pnt(0, 0, 0), 10, 10, 10)); }),
               "Invalid B-Rep payload");
     EXPECT_EQ(entity.faceColors, before.faceColors);
     EXPECT_EQ(entity.renderFaceMaterials, before.renderFaceMaterials);

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 using exact_test::count;
-using exact_test::errorText;
+using exact_test::errorOf;
 
 namespace {
 
@@ -153,7 +153,7 @@ TEST(ExactJoin, CancelLeavesTheListAlone)
     int polls = 0;
     // Lets cluster growth and the joined shape through, then cancels in the colour transfer.
     const auto cancel = [&] { return ++polls > 6; };
-    EXPECT_EQ(errorText([&] { join(entities, {seed.id}, cancel); }), "接合已取消；原模型保持不變。");
+    EXPECT_EQ(errorOf([&] { join(entities, {seed.id}, cancel); }), "接合已取消；原模型保持不變。");
     EXPECT_EQ(entities, before);
 }
 

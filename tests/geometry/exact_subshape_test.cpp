@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 using exact_test::CounterScope;
-using exact_test::errorText;
+using exact_test::errorOf;
 
 namespace {
 
@@ -33,9 +33,9 @@ TEST(ExactSubShape, NumbersFollowTheIndexedMap)
     };
     for (const Case& c : {Case{TopAbs_FACE, 0}, Case{TopAbs_FACE, 7}, Case{TopAbs_EDGE, 13}, Case{TopAbs_VERTEX, -1},
                           Case{TopAbs_COMPSOLID, 1}})
-        EXPECT_EQ(errorText([&] { ruvo::subShape(box, c.type, c.index); }), "Subgeometry no longer exists")
+        EXPECT_EQ(errorOf([&] { ruvo::subShape(box, c.type, c.index); }), "Subgeometry no longer exists")
             << c.type << " " << c.index;
-    EXPECT_EQ(errorText([] { ruvo::subShape(TopoDS_Shape(), TopAbs_FACE, 1); }), "Subgeometry no longer exists");
+    EXPECT_EQ(errorOf([] { ruvo::subShape(TopoDS_Shape(), TopAbs_FACE, 1); }), "Subgeometry no longer exists");
 }
 
 TEST(ExactSubShape, EntityGeometryCheckTakesTheCheapRoadForKnownPayloads)
@@ -67,7 +67,7 @@ TEST(ExactSubShape, EntityGeometryFaults)
 {
     ruvo::Entity brokenBrep(ruvo::EntityKind::Brep);
     brokenBrep.geometryData = "not a shape";
-    EXPECT_EQ(errorText([&] { ruvo::validateEntityGeometry(brokenBrep); }), "Invalid B-Rep payload");
+    EXPECT_EQ(errorOf([&] { ruvo::validateEntityGeometry(brokenBrep); }), "Invalid B-Rep payload");
 
     ruvo::Entity mesh(ruvo::EntityKind::Mesh);
     ruvo::PolygonMesh tetra;
@@ -84,12 +84,12 @@ TEST(ExactSubShape, EntityGeometryFaults)
         expected = error.what();
     }
     ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(errorText([&] { ruvo::validateEntityGeometry(mesh); }), expected);
+    EXPECT_EQ(errorOf([&] { ruvo::validateEntityGeometry(mesh); }), expected);
 
     // Field rules come first: a bad layer fails before the payload is looked at.
     ruvo::Entity badFields = brokenBrep;
     badFields.layer.clear();
-    const std::string fieldError = errorText([&] { ruvo::validateEntityGeometry(badFields); });
+    const std::string fieldError = errorOf([&] { ruvo::validateEntityGeometry(badFields); });
     EXPECT_FALSE(fieldError.empty());
     EXPECT_NE(fieldError, "Invalid B-Rep payload");
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/error_text.h"
+
 #include "model/entity.h"
 #include "model/performance_log.h"
 
@@ -31,16 +33,7 @@ public:
     }
 };
 
-template <typename F>
-std::string errorText(F&& f)
-{
-    try {
-        f();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return {};
-}
+using varno_test::errorOf;
 
 // A rectangle entity: a box of the given size with its corner at x, y, z
 // (height 0 gives a flat rectangle).

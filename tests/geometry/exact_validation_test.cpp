@@ -18,7 +18,7 @@
 #include <vector>
 
 using exact_test::CounterScope;
-using exact_test::errorText;
+using exact_test::errorOf;
 
 namespace {
 
@@ -50,7 +50,7 @@ QByteArray bytesOf(int size, char fill) { return QByteArray(size, fill); }
 TEST_F(ExactValidation, NullAndEmptyCompound)
 {
     EXPECT_FALSE(ruvo::checkExactShape(TopoDS_Shape()));
-    EXPECT_EQ(errorText([] { ruvo::validateExactShape(TopoDS_Shape()); }), "Invalid exact geometry");
+    EXPECT_EQ(errorOf([] { ruvo::validateExactShape(TopoDS_Shape()); }), "Invalid exact geometry");
 
     TopoDS_Compound empty;
     BRep_Builder().MakeCompound(empty);

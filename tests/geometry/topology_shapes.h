@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/error_text.h"
+
 // Independent measurements of the shapes that the topology edits return.
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepGProp.hxx>
@@ -70,12 +72,8 @@ inline int vertexAt(const TopoDS_Shape& shape, const gp_Pnt& p, double tolerance
 // Text of the runtime error the edit throws, "<no refusal>" when it returns.
 inline std::string refusal(const std::function<void()>& edit)
 {
-    try {
-        edit();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "<no refusal>";
+    const std::string text = varno_test::errorOf(edit);
+    return text.empty() ? "<no refusal>" : text;
 }
 
 inline bool hasVertexAt(const TopoDS_Shape& shape, const gp_Pnt& p)

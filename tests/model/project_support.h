@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/error_text.h"
+
 #include "geometry/brep_payload.h"
 #include "model/components.h"
 #include "model/drawing_view.h"
@@ -20,16 +22,7 @@
 
 namespace project_test {
 
-template <class F>
-std::string errorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return {};
-}
+using varno_test::errorOf;
 
 inline QByteArray readFile(const QString& path)
 {

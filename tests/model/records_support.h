@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/error_text.h"
+
 #include "model/entity.h"
 #include "model/performance_log.h"
 
@@ -10,17 +12,7 @@
 
 namespace records_test {
 
-// The runtime error text a call throws, or empty when it succeeds.
-template <class F>
-std::string errorOf(F&& f)
-{
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return {};
-}
+using varno_test::errorOf;
 
 // Enables the process-wide log for one test and switches it off again.
 struct LogSession {
