@@ -16,18 +16,6 @@ namespace {
 
 using ChildIndex = QHash<QString, std::vector<const Entity*>>;
 
-// Walks into everything but nested instances, whose members come from their
-// own definition.
-QList<QString> childrenOf(const ChildIndex& children, const QString& instanceId)
-{
-    QList<QString> result;
-    QSet<QString> entered{instanceId};
-    visitDescendants(
-        children, instanceId, entered, [](const Entity& child) { return child.componentId.isEmpty(); },
-        [&result](const Entity& child) { result.append(child.id); });
-    return result;
-}
-
 // Definition members of an instance; `memberIdOf` supplies the member id of
 // an entity (and may assign one).
 std::vector<Entity> membersOf(const QList<QString>& ids, const QHash<QString, const Entity*>& index,
@@ -81,9 +69,21 @@ bool sameMembers(MemberText& a, MemberText& b)
 
 } // namespace
 
+// Walks into everything but nested instances, whose members come from their
+// own definition.
+QList<QString> componentChildren(const ChildIndex& children, const QString& instanceId)
+{
+    QList<QString> result;
+    QSet<QString> entered{instanceId};
+    visitDescendants(
+        children, instanceId, entered, [](const Entity& child) { return child.componentId.isEmpty(); },
+        [&result](const Entity& child) { result.append(child.id); });
+    return result;
+}
+
 QList<QString> componentChildren(const std::vector<Entity>& entities, const QString& instanceId)
 {
-    return childrenOf(childrenByParent(entities), instanceId);
+    return componentChildren(childrenByParent(entities), instanceId);
 }
 
 std::vector<Entity> componentDefinitionMembers(std::vector<Entity>& entities, const QString& instanceId)
@@ -217,7 +217,7 @@ void synchronizeComponents(ProjectData& next, const ProjectData& previous)
                 // Before: previous stays untouched, so missing member ids are
                 // made up locally, as on a copy of it.
                 QHash<QString, QString> madeUp;
-                MemberText before{membersOf(childrenOf(previousChildren, instanceId), previousIndex, instanceId,
+                MemberText before{membersOf(componentChildren(previousChildren, instanceId), previousIndex, instanceId,
                                             [&madeUp](const Entity& entity) {
                                                 if (!entity.memberId.isEmpty())
                                                     return entity.memberId;
@@ -287,7 +287,7 @@ void synchronizeComponents(ProjectData& next, const ProjectData& previous)
         if (!definition)
             throw std::runtime_error("Missing component definition");
         QHash<QString, QString> entityIds;
-        for (const QString& id : childrenOf(snapshotChildren, instanceId)) {
+        for (const QString& id : componentChildren(snapshotChildren, instanceId)) {
             const Entity* entity = snapshotIndex.value(id, nullptr);
             if (entity && !entity->memberId.isEmpty())
                 entityIds.insert(entity->memberId, entity->id);

@@ -4,6 +4,7 @@
 #include "model/project_data.h"
 
 #include <QList>
+#include <QHash>
 #include <QString>
 
 #include <vector>
@@ -13,6 +14,10 @@ namespace ruvo {
 // Ids below an instance in depth-first order; nested instance groups are
 // listed but not entered.
 QList<QString> componentChildren(const std::vector<Entity>& entities, const QString& instanceId);
+// The same over a children index built once (childrenByParent), for callers
+// that visit many instances.
+QList<QString> componentChildren(const QHash<QString, std::vector<const Entity*>>& children,
+                                 const QString& instanceId);
 // The instance's content as definition members; entities below it that have
 // no member id get one in `entities` itself.
 std::vector<Entity> componentDefinitionMembers(std::vector<Entity>& entities, const QString& instanceId);

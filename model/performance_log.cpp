@@ -1,6 +1,7 @@
 #include "model/performance_log.h"
 
-#include <QFile>
+#include "platform/process_memory.h"
+
 #include <QJsonDocument>
 #include <QSaveFile>
 
@@ -15,24 +16,10 @@ namespace {
 // Resident and peak resident memory of this process in MiB, -1 when unknown.
 void processMemoryMiB(double& current, double& peak)
 {
-    current = -1.0;
-    peak = -1.0;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return;
-    const QList<QByteArray> lines = status.readAll().split('\n');
-    for (const QByteArray& line : lines) {
-        auto valueOf = [&line]() {
-            bool ok = false;
-            const QByteArray number = line.mid(line.indexOf(':') + 1).trimmed().split(' ').value(0);
-            const double kib = number.toDouble(&ok);
-            return ok ? kib / 1024.0 : -1.0;
-        };
-        if (line.startsWith("VmRSS:"))
-            current = valueOf();
-        else if (line.startsWith("VmHWM:"))
-            peak = valueOf();
-    }
+    const ProcessMemory memory = processMemory();
+    auto mib = [](std::int64_t bytes) { return bytes < 0 ? -1.0 : static_cast<double>(bytes) / (1024.0 * 1024.0); };
+    current = mib(memory.residentBytes);
+    peak = mib(memory.peakResidentBytes);
 }
 
 double quantile(const std::vector<double>& sorted, double p)

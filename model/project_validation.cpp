@@ -105,22 +105,6 @@ QHash<QString, const ComponentDefinition*> definitionsById(const ProjectData& pr
 
 using ChildIndex = QHash<QString, std::vector<const Entity*>>;
 
-// componentChildren over an index built once: depth first in list order, not entering
-// nested instances, and a damaged (cyclic) list cannot loop.
-void collectInstanceChildren(const ChildIndex& index, const QString& id, QStringList& result, QSet<QString>& entered)
-{
-    const auto found = index.constFind(id);
-    if (found == index.constEnd())
-        return;
-    for (const Entity* child : *found) {
-        result.append(child->id);
-        if (child->componentId.isEmpty() && !entered.contains(child->id)) {
-            entered.insert(child->id);
-            collectInstanceChildren(index, child->id, result, entered);
-        }
-    }
-}
-
 // Lookups go through indexes built once, so a project with thousands of instances is
 // still checked in linear time.
 void validateInstanceCaches(const ProjectData& project,
@@ -134,9 +118,7 @@ void validateInstanceCaches(const ProjectData& project,
         const ComponentDefinition* definition = definitions.value(instance.componentId, nullptr);
         if (!definition)
             fail("Missing component definition");
-        QStringList children;
-        QSet<QString> entered{instance.id};
-        collectInstanceChildren(childIndex, instance.id, children, entered);
+        const QStringList children = componentChildren(childIndex, instance.id);
         if (std::size_t(children.size()) != definition->members.size())
             fail("Component cache does not match its definition");
         const QHash<QString, const Entity*> members = indexById(definition->members);
