@@ -1,5 +1,6 @@
 #include "geometry/planar_regions.h"
 
+#include "geometry/entity_shape.h"
 #include "geometry/exact_validation.h"
 #include "geometry/general_fuse.h"
 
@@ -42,13 +43,6 @@ struct HalfEdge {
     int twin = 0;
     double angle = 0.0;
 };
-
-TopoDS_Compound emptyCompound()
-{
-    TopoDS_Compound compound;
-    BRep_Builder().MakeCompound(compound);
-    return compound;
-}
 
 // Bridges: edges whose removal disconnects their part of the network.
 std::vector<bool> findBridges(const std::vector<HalfEdge>& halves, const std::vector<std::vector<int>>& outgoing)

@@ -84,7 +84,7 @@ TEST(FeaturesWireFillet, TangentLengthFollowsTheCornerAngle)
 TEST(FeaturesWireFillet, ClosedSquareAllCornersAndOverlap)
 {
     const TopoDS_Wire square = polyline({gp_Pnt(0, 0, 0), gp_Pnt(50, 0, 0), gp_Pnt(50, 50, 0), gp_Pnt(0, 50, 0)}, true);
-    EXPECT_EQ(errorText([&] { ruvo::filletWireCorners(square, 25, noSelection, true); }),
+    EXPECT_EQ(errorOf([&] { ruvo::filletWireCorners(square, 25, noSelection, true); }),
               "相鄰圓角會重疊，請減小半徑。");
     const TopoDS_Shape rounded = ruvo::filletWireCorners(square, 24.9, noSelection, true);
     EXPECT_TRUE(rounded.Closed());
@@ -101,14 +101,14 @@ TEST(FeaturesWireFillet, SelectionRulesAndRefusals)
     const TopoDS_Wire five = polyline(
         {gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0), gp_Pnt(10, 10, 0), gp_Pnt(20, 10, 0), gp_Pnt(20, 20, 0), gp_Pnt(30, 20, 0)},
         false);
-    EXPECT_EQ(errorText([&] { ruvo::filletWireCorners(five, 1, edgesNumbered(five, {1, 2, 4}), false); }), kNoCorner);
+    EXPECT_EQ(errorOf([&] { ruvo::filletWireCorners(five, 1, edgesNumbered(five, {1, 2, 4}), false); }), kNoCorner);
     const TopoDS_Shape one = ruvo::filletWireCorners(five, 1, edgesNumbered(five, {1, 2}), false);
     EXPECT_EQ(countCurves(one, GeomAbs_Circle), 1);
 
     const TopoDS_Wire straight = polyline({gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0), gp_Pnt(20, 0, 0)}, false);
-    EXPECT_EQ(errorText([&] { ruvo::filletWireCorners(straight, 1, noSelection, true); }), kNoCorner);
+    EXPECT_EQ(errorOf([&] { ruvo::filletWireCorners(straight, 1, noSelection, true); }), kNoCorner);
     const TopoDS_Wire single = BRepBuilderAPI_MakeWire(segment(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0))).Wire();
-    EXPECT_EQ(errorText([&] { ruvo::filletWireCorners(single, 1, noSelection, true); }),
+    EXPECT_EQ(errorOf([&] { ruvo::filletWireCorners(single, 1, noSelection, true); }),
               "請選同一條連續線上的相鄰直邊。");
 
     // Line, arc, line, line: only the last corner is straight-straight.
@@ -119,7 +119,7 @@ TEST(FeaturesWireFillet, SelectionRulesAndRefusals)
     mixed.Add(segment(gp_Pnt(30, 0, 0), gp_Pnt(30, 10, 0)));
     const TopoDS_Shape mixedResult = ruvo::filletWireCorners(mixed.Wire(), 2, noSelection, true);
     EXPECT_EQ(countCurves(mixedResult, GeomAbs_Circle), 2);
-    EXPECT_EQ(errorText([&] { ruvo::filletWireCorners(mixed.Wire(), 2, edgesNumbered(mixed.Wire(), {1, 2}), false); }),
+    EXPECT_EQ(errorOf([&] { ruvo::filletWireCorners(mixed.Wire(), 2, edgesNumbered(mixed.Wire(), {1, 2}), false); }),
               kNoCorner);
 }
 
@@ -140,9 +140,9 @@ TEST(FeaturesFaceFillet, RectangleCornersByWholeFaceOrAdjacentEdges)
                 6000 - cornerArea(10), 1e-6);
     EXPECT_NEAR(area(ruvo::filletPlanarFace(face, 10, edgesNumbered(face, {bottom, right, top}), false)),
                 6000 - 2 * cornerArea(10), 1e-6);
-    EXPECT_EQ(errorText([&] { ruvo::filletPlanarFace(face, 10, edgesNumbered(face, {bottom, top}), false); }),
+    EXPECT_EQ(errorOf([&] { ruvo::filletPlanarFace(face, 10, edgesNumbered(face, {bottom, top}), false); }),
               "請選相鄰的兩條直邊，或一個完整平面輪廓。");
-    EXPECT_EQ(errorText([&] { ruvo::filletPlanarFace(face, 10, edgesNumbered(face, {left}), false); }),
+    EXPECT_EQ(errorOf([&] { ruvo::filletPlanarFace(face, 10, edgesNumbered(face, {left}), false); }),
               "請選相鄰的兩條直邊，或一個完整平面輪廓。");
 
     const TopoDS_Shape reversed = ruvo::filletPlanarFace(face.Reversed(), 10, noSelection, true);
@@ -168,15 +168,15 @@ TEST(FeaturesFaceFillet, HolesAreRoundedAndKept)
 TEST(FeaturesFaceFillet, Refusals)
 {
     const TopoDS_Face face = rectangle(0, 0, 100, 60);
-    EXPECT_EQ(errorText([&] { ruvo::filletPlanarFace(face, 40, noSelection, true); }),
+    EXPECT_EQ(errorOf([&] { ruvo::filletPlanarFace(face, 40, noSelection, true); }),
               "圓角半徑太大或角位不適用；原模型保留。");
     const TopoDS_Edge circle = BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(), 10)).Edge();
     const TopoDS_Face disc = BRepBuilderAPI_MakeFace(BRepBuilderAPI_MakeWire(circle).Wire(), true).Face();
-    EXPECT_EQ(errorText([&] { ruvo::filletPlanarFace(disc, 1, noSelection, true); }),
+    EXPECT_EQ(errorOf([&] { ruvo::filletPlanarFace(disc, 1, noSelection, true); }),
               "請選相鄰的兩條直邊，或一個完整平面輪廓。");
     const TopoDS_Shape cylinder = BRepPrimAPI_MakeCylinder(10, 20).Shape();
     const TopoDS_Shape side = TopExp_Explorer(cylinder, TopAbs_FACE).Current();
-    EXPECT_EQ(errorText([&] { ruvo::filletPlanarFace(side, 1, noSelection, true); }),
+    EXPECT_EQ(errorOf([&] { ruvo::filletPlanarFace(side, 1, noSelection, true); }),
               "平面圓角需要平面輪廓；曲面請選取相鄰面的角邊。");
     EXPECT_EQ(count(face, TopAbs_EDGE), 4);
 }
@@ -202,16 +202,16 @@ TEST(FeaturesSolidFillet, EntryChecksAndSolidRefusals)
 {
     const TopoDS_Shape input = box(100, 100, 100);
     const int edges = count(input, TopAbs_EDGE);
-    EXPECT_EQ(errorText([&] { ruvo::filletGeometry(input, 1e-7, {1}, {}); }), "圓角半徑必須大於零。");
-    EXPECT_EQ(errorText([&] { ruvo::filletGeometry(input, NAN, {1}, {}); }), "圓角半徑必須大於零。");
-    EXPECT_NE(errorText([&] { ruvo::filletGeometry(input, 2e-7, {1}, {}); }), "圓角半徑必須大於零。");
+    EXPECT_EQ(errorOf([&] { ruvo::filletGeometry(input, 1e-7, {1}, {}); }), "圓角半徑必須大於零。");
+    EXPECT_EQ(errorOf([&] { ruvo::filletGeometry(input, NAN, {1}, {}); }), "圓角半徑必須大於零。");
+    EXPECT_NE(errorOf([&] { ruvo::filletGeometry(input, 2e-7, {1}, {}); }), "圓角半徑必須大於零。");
     for (int bad : {0, -1, edges + 1})
-        EXPECT_EQ(errorText([&] { ruvo::filletGeometry(input, 5, {1, bad}, {}); }), "圓角邊參照已改變，請重新選取。");
-    EXPECT_EQ(errorText([&] { ruvo::filletGeometry(input, 5, {1}, {7}); }), "圓角面參照已改變，請重新選取。");
-    EXPECT_EQ(errorText([&] { ruvo::filletGeometry(input, 5, {}, {}); }),
+        EXPECT_EQ(errorOf([&] { ruvo::filletGeometry(input, 5, {1, bad}, {}); }), "圓角邊參照已改變，請重新選取。");
+    EXPECT_EQ(errorOf([&] { ruvo::filletGeometry(input, 5, {1}, {7}); }), "圓角面參照已改變，請重新選取。");
+    EXPECT_EQ(errorOf([&] { ruvo::filletGeometry(input, 5, {}, {}); }),
               "實體或開放外殼圓角需要選取角邊，不能只選整件物件。");
-    EXPECT_EQ(errorText([&] { ruvo::filletGeometry(input, 5, {}, {1}); }), kNotAll);
-    const std::string tooLarge = errorText([&] { ruvo::filletGeometry(input, 120, {1}, {}); });
+    EXPECT_EQ(errorOf([&] { ruvo::filletGeometry(input, 5, {}, {1}); }), kNotAll);
+    const std::string tooLarge = errorOf([&] { ruvo::filletGeometry(input, 120, {1}, {}); });
     EXPECT_TRUE(tooLarge == "圓角半徑未能套用到這組邊，請調整半徑。原模型保留。"
                 || tooLarge == "圓角未能建立有效幾何；原模型保留，請調整半徑或所選邊。")
         << tooLarge;
@@ -224,7 +224,7 @@ TEST(FeaturesSolidFillet, CompoundMembersAndLooseEdges)
     const TopoDS_Wire sketch =
         polyline({gp_Pnt(200, 0, 0), gp_Pnt(250, 0, 0), gp_Pnt(250, 50, 0), gp_Pnt(200, 50, 0)}, true);
     const TopoDS_Shape both = compound({solid, sketch});
-    EXPECT_EQ(errorText([&] { ruvo::filletGeometry(both, 5, {}, {}); }),
+    EXPECT_EQ(errorOf([&] { ruvo::filletGeometry(both, 5, {}, {}); }),
               "實體或開放外殼圓角需要選取角邊，不能只選整件物件。");
     const TopoDS_Shape result = ruvo::filletGeometry(both, 5, {edgeAt(both, gp_Pnt(0, 0, 50))}, {});
     EXPECT_NEAR(volume(result), 1e6 - cornerArea(5) * 100, 1e-6);
@@ -243,11 +243,11 @@ TEST(FeaturesSolidFillet, CompoundMembersAndLooseEdges)
         EXPECT_EQ(count(corner, TopAbs_WIRE), 1);
         EXPECT_EQ(count(corner, TopAbs_VERTEX), 5);  // four wire ends and the free point
     }
-    EXPECT_EQ(errorText([&] { ruvo::filletGeometry(loose, 10, {1}, {}); }), kNotAll);
-    EXPECT_EQ(errorText([&] { ruvo::filletGeometry(compound({a, b, segment(gp_Pnt(50, 50, 0), gp_Pnt(0, 50, 0))}), 10, {}, {}); }),
+    EXPECT_EQ(errorOf([&] { ruvo::filletGeometry(loose, 10, {1}, {}); }), kNotAll);
+    EXPECT_EQ(errorOf([&] { ruvo::filletGeometry(compound({a, b, segment(gp_Pnt(50, 50, 0), gp_Pnt(0, 50, 0))}), 10, {}, {}); }),
               kNotAll);
-    EXPECT_EQ(errorText([&] { ruvo::filletGeometry(a, 10, {}, {}); }), kNotAll);
-    EXPECT_EQ(errorText([&] { ruvo::filletGeometry(compound({a, segment(gp_Pnt(60, 0, 0), gp_Pnt(60, 50, 0))}), 10, {}, {}); }),
+    EXPECT_EQ(errorOf([&] { ruvo::filletGeometry(a, 10, {}, {}); }), kNotAll);
+    EXPECT_EQ(errorOf([&] { ruvo::filletGeometry(compound({a, segment(gp_Pnt(60, 0, 0), gp_Pnt(60, 50, 0))}), 10, {}, {}); }),
               "Path edges must form one continuous unbranched wire");
 }
 
@@ -255,9 +255,9 @@ TEST(FeaturesSolidFillet, FacesAndWiresWithNothingSelected)
 {
     const TopoDS_Edge circle = BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(300, 0, 0), gp_Dir(0, 0, 1)), 10)).Edge();
     const TopoDS_Face disc = BRepBuilderAPI_MakeFace(BRepBuilderAPI_MakeWire(circle).Wire(), true).Face();
-    EXPECT_EQ(errorText([&] { ruvo::filletGeometry(compound({rectangle(0, 0, 100, 60), disc}), 5, {}, {}); }),
+    EXPECT_EQ(errorOf([&] { ruvo::filletGeometry(compound({rectangle(0, 0, 100, 60), disc}), 5, {}, {}); }),
               "請選相鄰的兩條直邊，或一個完整平面輪廓。");
-    EXPECT_EQ(errorText([&] { ruvo::filletGeometry(BRepBuilderAPI_MakeWire(circle).Wire(), 5, {}, {}); }),
+    EXPECT_EQ(errorOf([&] { ruvo::filletGeometry(BRepBuilderAPI_MakeWire(circle).Wire(), 5, {}, {}); }),
               "請選同一條連續線上的相鄰直邊。");
     const TopoDS_Shape face = ruvo::filletGeometry(rectangle(0, 0, 100, 60), 5, {}, {1});
     EXPECT_NEAR(area(face), 6000 - 4 * cornerArea(5), 1e-6);

@@ -68,8 +68,8 @@ TEST(FeaturesFaceRemoval, LoneFaceBecomesItsEdgesAndIndexesAreChecked)
     EXPECT_EQ(count(result, TopAbs_FACE), 0);
     EXPECT_EQ(directChildren(result, TopAbs_EDGE), 4);
 
-    EXPECT_EQ(errorText([&] { ruvo::removeFaces(face, {0}); }), "Stale face selection");
-    EXPECT_EQ(errorText([&] { ruvo::removeFaces(face, {2}); }), "Stale face selection");
+    EXPECT_EQ(errorOf([&] { ruvo::removeFaces(face, {0}); }), "Stale face selection");
+    EXPECT_EQ(errorOf([&] { ruvo::removeFaces(face, {2}); }), "Stale face selection");
     EXPECT_TRUE(ruvo::removeFaces(face, {}).IsEqual(face));
 }
 
@@ -121,8 +121,8 @@ TEST(FeaturesDissolve, ClassifiesEdgesByWhatLiesBesideThem)
         EXPECT_EQ(check.kind, c.kind) << c.name;
         EXPECT_EQ(check.message.toStdString(), c.message) << c.name;
     }
-    EXPECT_EQ(errorText([&] { ruvo::dissolveEdge(face, 0); }), "線條參照已失效，請重新選取。");
-    EXPECT_EQ(errorText([&] { ruvo::dissolveEdge(face, 5); }), "線條參照已失效，請重新選取。");
+    EXPECT_EQ(errorOf([&] { ruvo::dissolveEdge(face, 0); }), "線條參照已失效，請重新選取。");
+    EXPECT_EQ(errorOf([&] { ruvo::dissolveEdge(face, 5); }), "線條參照已失效，請重新選取。");
 }
 
 TEST(FeaturesDissolve, CoplanarTestUsesTheOffsetTolerance)
@@ -165,10 +165,10 @@ TEST(FeaturesDissolve, RefusalsLeaveTheShapeAlone)
 {
     const TopoDS_Shape plain = box(100, 100, 50);
     const TopoDS_Shape line = segment(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0));
-    EXPECT_EQ(errorText([&] { ruvo::mergeAcrossEdges(plain, {}); }), "請選取要刪除的線條。");
-    EXPECT_EQ(errorText([&] { ruvo::mergeAcrossEdges(plain, {1}); }),
+    EXPECT_EQ(errorOf([&] { ruvo::mergeAcrossEdges(plain, {}); }), "請選取要刪除的線條。");
+    EXPECT_EQ(errorOf([&] { ruvo::mergeAcrossEdges(plain, {1}); }),
               "相鄰面不是同向共面；不能合併這條實體稜邊或折角邊。");
-    EXPECT_EQ(errorText([&] { ruvo::mergeAcrossEdges(line, {1}); }), "這是最後一條獨立線，請刪除所屬線條物件。");
+    EXPECT_EQ(errorOf([&] { ruvo::mergeAcrossEdges(line, {1}); }), "這是最後一條獨立線，請刪除所屬線條物件。");
     EXPECT_EQ(count(plain, TopAbs_FACE), 6);
 }
 
@@ -192,7 +192,7 @@ TEST(FeaturesDissolve, EdgeOfThreeFacesIsRefusedButDeletedWithItsFaces)
     EXPECT_EQ(check.kind, ruvo::NonManifold);
     EXPECT_EQ(check.faceIndexes.size(), 3u);
     EXPECT_EQ(check.message.toStdString(), "此邊連接超過兩個面，無法安全合併。");
-    EXPECT_EQ(errorText([&] { ruvo::mergeAcrossEdges(fins, {edge}); }), "此邊連接超過兩個面，無法安全合併。");
+    EXPECT_EQ(errorOf([&] { ruvo::mergeAcrossEdges(fins, {edge}); }), "此邊連接超過兩個面，無法安全合併。");
 
     // Deleting it takes the three fins; their other edges stay as lines.
     const TopoDS_Shape rest = ruvo::deleteEdges(fins, {edge});
@@ -262,7 +262,7 @@ TEST(FeaturesDeleteEdges, LastLineAndBrokenPolyline)
     const TopoDS_Shape result = ruvo::deleteEdges(wire, {edgeAt(wire, gp_Pnt(10, 5, 0))});
     EXPECT_EQ(count(result, TopAbs_EDGE), 2);
     EXPECT_EQ(count(result, TopAbs_WIRE), 0);
-    EXPECT_EQ(errorText([&] { ruvo::deleteEdges(wire, {4}); }), "線條參照已失效，請重新選取。");
+    EXPECT_EQ(errorOf([&] { ruvo::deleteEdges(wire, {4}); }), "線條參照已失效，請重新選取。");
 }
 
 TEST(FeaturesDeleteVertex, CornerOfBoxTakesThreeFacesAndEdges)
@@ -275,6 +275,6 @@ TEST(FeaturesDeleteVertex, CornerOfBoxTakesThreeFacesAndEdges)
     EXPECT_EQ(count(result, TopAbs_FACE), 3);
     EXPECT_EQ(count(result, TopAbs_VERTEX), 7);
     EXPECT_EQ(count(result, TopAbs_EDGE), 9);
-    EXPECT_EQ(errorText([&] { ruvo::deleteVertex(plain, {0}); }), "頂點參照已改變，請重新選取。");
+    EXPECT_EQ(errorOf([&] { ruvo::deleteVertex(plain, {0}); }), "頂點參照已改變，請重新選取。");
     EXPECT_EQ(count(ruvo::deleteVertex(plain, {}), TopAbs_FACE), 6);
 }

@@ -119,13 +119,13 @@ TEST(FeaturesCornerRestore, OpenPolylineArcBetweenLines)
     BRepBuilderAPI_MakeWire ending;
     ending.Add(segment(gp_Pnt(0, 0, 0), gp_Pnt(90, 0, 0)));
     ending.Add(arc(gp_Pnt(90, 0, 0), gp_Pnt(97.07, 2.93, 0), gp_Pnt(100, 10, 0)));
-    EXPECT_EQ(errorText([&] { ruvo::sharpenCorners(ending.Wire(), {}, {}); }), kNothing);
+    EXPECT_EQ(errorOf([&] { ruvo::sharpenCorners(ending.Wire(), {}, {}); }), kNothing);
     BRepBuilderAPI_MakeWire kinked;
     kinked.Add(segment(gp_Pnt(0, -5, 0), gp_Pnt(90, 0, 0)));
     kinked.Add(arc(gp_Pnt(90, 0, 0), gp_Pnt(90 + 10 * std::sin(M_PI / 4), 10 - 10 * std::cos(M_PI / 4), 0),
                    gp_Pnt(100, 10, 0)));
     kinked.Add(segment(gp_Pnt(100, 10, 0), gp_Pnt(100, 50, 0)));
-    EXPECT_EQ(errorText([&] { ruvo::sharpenCorners(kinked.Wire(), {}, {}); }), kNothing);
+    EXPECT_EQ(errorOf([&] { ruvo::sharpenCorners(kinked.Wire(), {}, {}); }), kNothing);
 }
 
 TEST(FeaturesCornerRestore, CirclesSlotsAndCurvedShapesAreLeftAlone)
@@ -145,7 +145,7 @@ TEST(FeaturesCornerRestore, CirclesSlotsAndCurvedShapesAreLeftAlone)
                                   segment(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)),
                                   BRepBuilderAPI_MakeVertex(gp_Pnt(0, 0, 0)).Vertex()};
     for (const TopoDS_Shape& shape : cases)
-        EXPECT_EQ(errorText([&] { ruvo::sharpenCorners(shape, {}, {}); }), kNothing);
+        EXPECT_EQ(errorOf([&] { ruvo::sharpenCorners(shape, {}, {}); }), kNothing);
 }
 
 TEST(FeaturesFilletRemoval, RemovingTheFilletGivesTheBoxBack)
@@ -230,9 +230,9 @@ TEST(FeaturesSharpen, CompoundsAndSelectionNumbers)
 
     const int edges = count(pair, TopAbs_EDGE);
     const int faces = count(pair, TopAbs_FACE);
-    EXPECT_EQ(errorText([&] { ruvo::sharpenCorners(pair, {0}, {faces + 1}); }), "圓角邊參照已改變，請重新選取。");
-    EXPECT_EQ(errorText([&] { ruvo::sharpenCorners(pair, {edges}, {faces + 1}); }), "圓角面參照已改變，請重新選取。");
-    EXPECT_EQ(errorText([&] { ruvo::sharpenCorners(compound({plain, other}), {}, {}); }), kNothing);
+    EXPECT_EQ(errorOf([&] { ruvo::sharpenCorners(pair, {0}, {faces + 1}); }), "圓角邊參照已改變，請重新選取。");
+    EXPECT_EQ(errorOf([&] { ruvo::sharpenCorners(pair, {edges}, {faces + 1}); }), "圓角面參照已改變，請重新選取。");
+    EXPECT_EQ(errorOf([&] { ruvo::sharpenCorners(compound({plain, other}), {}, {}); }), kNothing);
 }
 
 TEST(FeaturesFilletRemoval, FullyRoundedBoxTakesItsCornerPatchesInWholeObjectMode)
@@ -257,6 +257,6 @@ TEST(FeaturesFilletRemoval, FullyRoundedBoxTakesItsCornerPatchesInWholeObjectMod
             cylinders.push_back(i);
     EXPECT_EQ(cylinders.size(), 12u);
     // Without them the kernel cannot close the corners, and says so.
-    EXPECT_EQ(errorText([&] { ruvo::sharpenCorners(rounded, {}, cylinders); }),
+    EXPECT_EQ(errorOf([&] { ruvo::sharpenCorners(rounded, {}, cylinders); }),
               "這組圓角暫未能完整還原；請選圓角曲面或整件物件再試。原模型保留。");
 }

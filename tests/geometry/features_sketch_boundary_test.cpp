@@ -59,7 +59,7 @@ TEST(FeaturesSketchBoundary, LineOnATopFaceIsDrawnAgain)
     EXPECT_NE(edgeAt(result, gp_Pnt(70, 50, 50)), 0);
     EXPECT_NEAR(volume(result), 100 * 100 * 50, 1e-6);
 
-    EXPECT_EQ(errorText([&] {
+    EXPECT_EQ(errorOf([&] {
                   ruvo::editSketchBoundary(split, {line}, segment(gp_Pnt(70, 0, 50), gp_Pnt(70, 150, 50)));
               }),
               "Edited sketch edge must remain on its supporting face and inside the boundary");
@@ -84,13 +84,13 @@ TEST(FeaturesSketchBoundary, Refusals)
     const TopoDS_Shape input = box(100, 100, 50);
     const int edge = edgeAt(input, gp_Pnt(50, 0, 50));
     const TopoDS_Shape line = segment(gp_Pnt(0, 10, 50), gp_Pnt(100, 10, 50));
-    EXPECT_EQ(errorText([&] { ruvo::editSketchBoundary(input, {}, line); }), "Select sketch edges");
-    EXPECT_EQ(errorText([&] { ruvo::editSketchBoundary(input, {13}, line); }), "Subgeometry no longer exists");
-    EXPECT_EQ(errorText([&] { ruvo::editSketchBoundary(input, {edge}, compound({line, segment(gp_Pnt(0, 20, 50), gp_Pnt(100, 20, 50))})); }),
+    EXPECT_EQ(errorOf([&] { ruvo::editSketchBoundary(input, {}, line); }), "Select sketch edges");
+    EXPECT_EQ(errorOf([&] { ruvo::editSketchBoundary(input, {13}, line); }), "Subgeometry no longer exists");
+    EXPECT_EQ(errorOf([&] { ruvo::editSketchBoundary(input, {edge}, compound({line, segment(gp_Pnt(0, 20, 50), gp_Pnt(100, 20, 50))})); }),
               "Boundary edit requires one replacement for each selected edge");
     const TopoDS_Shape arc =
         BRepBuilderAPI_MakeEdge(GC_MakeArcOfCircle(gp_Pnt(0, 0, 50), gp_Pnt(50, 5, 50), gp_Pnt(100, 0, 50)).Value())
             .Edge();
-    EXPECT_EQ(errorText([&] { ruvo::editSketchBoundary(input, {edge}, arc); }),
+    EXPECT_EQ(errorOf([&] { ruvo::editSketchBoundary(input, {edge}, arc); }),
               "Curved boundaries require a dedicated curve/surface edit");
 }

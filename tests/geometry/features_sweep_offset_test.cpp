@@ -59,10 +59,10 @@ TEST(FeaturesPathWire, ChainsScrambledEdgesAndRefusesGapsAndBranches)
         BRep_Tool::Pnt(first).Distance(gp_Pnt(20, 10, 0)) + BRep_Tool::Pnt(last).Distance(gp_Pnt(0, 0, 0));
     EXPECT_LT(std::min(ends, swapped), 1e-9);
 
-    EXPECT_EQ(errorText([] { ruvo::buildPathWire({}, false); }), "Select path edges");
-    EXPECT_EQ(errorText([&] { ruvo::buildPathWire({a, segment(gp_Pnt(11, 0, 0), gp_Pnt(20, 0, 0))}, false); }),
+    EXPECT_EQ(errorOf([] { ruvo::buildPathWire({}, false); }), "Select path edges");
+    EXPECT_EQ(errorOf([&] { ruvo::buildPathWire({a, segment(gp_Pnt(11, 0, 0), gp_Pnt(20, 0, 0))}, false); }),
               "Path edges must form one continuous unbranched wire");
-    EXPECT_EQ(errorText([&] { ruvo::buildPathWire({a, b, segment(gp_Pnt(10, 0, 0), gp_Pnt(20, 0, 0))}, false); }),
+    EXPECT_EQ(errorOf([&] { ruvo::buildPathWire({a, b, segment(gp_Pnt(10, 0, 0), gp_Pnt(20, 0, 0))}, false); }),
               "路徑有分叉：請只選一條連續、沒有分支的路徑。");
 }
 
@@ -74,7 +74,7 @@ TEST(FeaturesPathWire, ClosedLoopGivesItsFace)
     ASSERT_EQ(face.ShapeType(), TopAbs_FACE);
     EXPECT_NEAR(area(face), 1200, 1e-9);
     edges.pop_back();
-    EXPECT_EQ(errorText([&] { ruvo::buildPathWire(edges, true); }), "Loop is not closed");
+    EXPECT_EQ(errorOf([&] { ruvo::buildPathWire(edges, true); }), "Loop is not closed");
 }
 
 TEST(FeaturesPathWire, StartFollowsTheNearestEnd)
@@ -126,7 +126,7 @@ TEST(FeaturesSweep, ProfileAlreadySquareToThePathStaysWhereItIs)
     bounds(rod).Get(x0, y0, z0, x1, y1, z1);
     EXPECT_NEAR(y0, 45, 1e-6);
     EXPECT_NEAR(y1, 55, 1e-6);
-    EXPECT_EQ(errorText([] { ruvo::sweepAlongPath(segment(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)), {}); }),
+    EXPECT_EQ(errorOf([] { ruvo::sweepAlongPath(segment(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)), {}); }),
               "Subgeometry no longer exists");
 }
 
@@ -145,10 +145,10 @@ TEST(FeaturesOffset, RectangleAreaFollowsTheSignedDistance)
         // Sharp corners: still four straight edges.
         EXPECT_EQ(count(result, TopAbs_EDGE), 4) << c.distance;
     }
-    EXPECT_EQ(errorText([&] { ruvo::offsetProfile(face, 1, 5e-8); }), "Offset must be nonzero");
-    EXPECT_EQ(errorText([&] { ruvo::offsetProfile(face, 1, -5e-8); }), "Offset must be nonzero");
-    EXPECT_EQ(errorText([&] { ruvo::offsetProfile(face, 2, 5); }), "Subgeometry no longer exists");
-    const std::string collapsed = errorText([&] { ruvo::offsetProfile(face, 1, 30); });
+    EXPECT_EQ(errorOf([&] { ruvo::offsetProfile(face, 1, 5e-8); }), "Offset must be nonzero");
+    EXPECT_EQ(errorOf([&] { ruvo::offsetProfile(face, 1, -5e-8); }), "Offset must be nonzero");
+    EXPECT_EQ(errorOf([&] { ruvo::offsetProfile(face, 2, 5); }), "Subgeometry no longer exists");
+    const std::string collapsed = errorOf([&] { ruvo::offsetProfile(face, 1, 30); });
     EXPECT_TRUE(collapsed == "Offset collapsed the profile" || collapsed == "Offset failed") << collapsed;
 }
 
@@ -215,7 +215,7 @@ TEST(FeaturesOffset, SingleStraightEdgeGoesToEitherSide)
     EXPECT_NEAR(y0, 20, 1e-6);
     EXPECT_NEAR(y1, 20, 1e-6);
     // A wire that is neither planar nor straight is still refused.
-    EXPECT_EQ(errorText([] {
+    EXPECT_EQ(errorOf([] {
                   ruvo::offsetProfile(polyline({gp_Pnt(0, 0, 0), gp_Pnt(100, 0, 0), gp_Pnt(100, 50, 0),
                                                 gp_Pnt(100, 50, 80)},
                                                false),
@@ -233,7 +233,7 @@ TEST(FeaturesOffset, OpenPolylineGoesToOneSide)
     EXPECT_NEAR(length(inner), 110, 1e-6);
     EXPECT_NEAR(length(outer), 190, 1e-6);
     EXPECT_EQ(count(inner, TopAbs_FACE), 0);
-    EXPECT_EQ(errorText([] {
+    EXPECT_EQ(errorOf([] {
                   ruvo::offsetProfile(compound({segment(gp_Pnt(0, 0, 0), gp_Pnt(1, 0, 0)),
                                                 segment(gp_Pnt(5, 0, 0), gp_Pnt(6, 0, 0))}),
                                       1, 2);

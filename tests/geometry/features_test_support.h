@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/error_text.h"
+
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_Splitter.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -28,16 +30,7 @@
 
 namespace features_test {
 
-template <typename F>
-std::string errorText(F&& f)
-{
-    try {
-        f();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return {};
-}
+using varno_test::errorOf;
 
 inline int count(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
 {

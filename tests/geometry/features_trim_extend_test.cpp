@@ -61,7 +61,7 @@ TEST(FeaturesTrim, CutsAtTheCrossingNearestThePickAndDropsThePickedPart)
 TEST(FeaturesTrim, RefusesBoundariesThatDoNotCrossInside)
 {
     // A pick beyond the end of the edge has no foot on it.
-    EXPECT_EQ(errorText([] { ruvo::trimOrExtendEdge(kLine, crossingAt(40), gp_Pnt(150, 10, 0), false); }),
+    EXPECT_EQ(errorOf([] { ruvo::trimOrExtendEdge(kLine, crossingAt(40), gp_Pnt(150, 10, 0), false); }),
               "Cannot locate trim selection");
     // The pole of a sphere is an edge without a curve: refused, not dereferenced.
     TopoDS_Edge pole;
@@ -70,11 +70,11 @@ TEST(FeaturesTrim, RefusesBoundariesThatDoNotCrossInside)
             pole = TopoDS::Edge(it.Current());
     ASSERT_FALSE(pole.IsNull());
     for (bool extend : {false, true})
-        EXPECT_EQ(errorText([&] { ruvo::trimOrExtendEdge(pole, crossingAt(40), gp_Pnt(0, 0, 50), extend); }),
+        EXPECT_EQ(errorOf([&] { ruvo::trimOrExtendEdge(pole, crossingAt(40), gp_Pnt(0, 0, 50), extend); }),
                   "Cannot locate trim selection");
-    EXPECT_EQ(errorText([] { ruvo::trimOrExtendEdge(kLine, crossingAt(100), gp_Pnt(50, 0, 0), false); }),
+    EXPECT_EQ(errorOf([] { ruvo::trimOrExtendEdge(kLine, crossingAt(100), gp_Pnt(50, 0, 0), false); }),
               "請選擇與界線相交的線段。");
-    EXPECT_EQ(errorText([] {
+    EXPECT_EQ(errorOf([] {
                   ruvo::trimOrExtendEdge(kLine, segment(gp_Pnt(0, 5, 0), gp_Pnt(100, 5, 0)), gp_Pnt(50, 0, 0), false);
               }),
               "兩條線在空間中沒有相交。");
@@ -90,9 +90,9 @@ TEST(FeaturesExtend, LineReachesTheBoundaryExactly)
     }
     const TopoDS_Shape back = ruvo::trimOrExtendEdge(kLine, crossingAt(-30), gp_Pnt(10, 0, 0), true);
     EXPECT_NEAR(ends(back).first.X(), -30, 1e-9);
-    EXPECT_EQ(errorText([] { ruvo::trimOrExtendEdge(kLine, crossingAt(100), gp_Pnt(90, 0, 0), true); }),
+    EXPECT_EQ(errorOf([] { ruvo::trimOrExtendEdge(kLine, crossingAt(100), gp_Pnt(90, 0, 0), true); }),
               "這一端已到達界線，請選另一端。");
-    EXPECT_EQ(errorText([] { ruvo::trimOrExtendEdge(kLine, crossingAt(250), gp_Pnt(10, 0, 0), true); }),
+    EXPECT_EQ(errorOf([] { ruvo::trimOrExtendEdge(kLine, crossingAt(250), gp_Pnt(10, 0, 0), true); }),
               "這一端碰不到界線，請點另一端或重新選擇界線。");
 }
 
@@ -109,7 +109,7 @@ TEST(FeaturesExtend, ArcRunsOnAlongItsCircle)
     EXPECT_LT(curve.Value(curve.LastParameter()).Distance(gp_Pnt(0, -50, 0)), 1e-6);
 
     const TopoDS_Edge full = BRepBuilderAPI_MakeEdge(circle).Edge();
-    EXPECT_EQ(errorText([&] { ruvo::trimOrExtendEdge(full, boundary, gp_Pnt(50, 0, 0), true); }),
+    EXPECT_EQ(errorOf([&] { ruvo::trimOrExtendEdge(full, boundary, gp_Pnt(50, 0, 0), true); }),
               "完整圓形沒有可延伸的端點。");
 }
 
@@ -144,6 +144,6 @@ TEST(FeaturesExtend, SplineContinuesAlongItsEndTangent)
                                                                gp_Dir(tangent)),
                                                         -20, 20, -20, 20)
                                     .Face();
-    EXPECT_EQ(errorText([&] { ruvo::trimOrExtendEdge(edge, behind, gp_Pnt(95, 0, 0), true); }),
+    EXPECT_EQ(errorOf([&] { ruvo::trimOrExtendEdge(edge, behind, gp_Pnt(95, 0, 0), true); }),
               "Boundary does not intersect the curve endpoint tangent; move a control point or choose another boundary");
 }
