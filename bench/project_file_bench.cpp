@@ -187,11 +187,4 @@ BENCHMARK(BM_ProjectReadJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtOpenFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectOpenFile)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+#include "bench/bench_main.h"

@@ -195,16 +195,4 @@ BENCHMARK(BM_OcctMeshSceneOneThread)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(BM_PickQuery)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SnapQuery)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv)
-{
-    // Settings go to a throwaway folder, never the user's own.
-    QTemporaryDir config;
-    setenv("XDG_CONFIG_HOME", config.path().toUtf8().constData(), 1);
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName("varno-bench");
-    QCoreApplication::setApplicationName("viewport_bench");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+#include "bench/bench_main.h"
