@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shape_measures.h"
+
 #include "tests/support/error_text.h"
 
 #include "model/entity.h"
@@ -47,18 +49,8 @@ inline ruvo::Entity rectangleEntity(double x, double y, double z, double width, 
     return e;
 }
 
-inline int count(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
-{
-    TopTools_IndexedMapOfShape map;
-    TopExp::MapShapes(shape, type, map);
-    return map.Extent();
-}
+using varno_test::count;
 
-inline double area(const TopoDS_Shape& shape)
-{
-    GProp_GProps props;
-    BRepGProp::SurfaceProperties(shape, props);
-    return props.Mass();
-}
+using varno_test::area;
 
 }  // namespace exact_test

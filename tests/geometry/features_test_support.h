@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shape_measures.h"
+
 #include "tests/support/error_text.h"
 
 #include <BRepAdaptor_Curve.hxx>
@@ -32,19 +34,9 @@ namespace features_test {
 
 using varno_test::errorOf;
 
-inline int count(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
-{
-    TopTools_IndexedMapOfShape map;
-    TopExp::MapShapes(shape, type, map);
-    return map.Extent();
-}
+using varno_test::count;
 
-inline double area(const TopoDS_Shape& shape)
-{
-    GProp_GProps props;
-    BRepGProp::SurfaceProperties(shape, props);
-    return props.Mass();
-}
+using varno_test::area;
 
 inline double volume(const TopoDS_Shape& shape)
 {

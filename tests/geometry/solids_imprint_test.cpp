@@ -63,13 +63,13 @@ TEST(SolidsImprint, ClosedLoopInsideFaceSplitsWithoutPartition)
     const int top = faceIndexFacing(shape, Vec3{0, 0, 1});
     TopoDS_Shape result;
     const auto timings = timingsOf([&] { result = imprint(shape, top, loop(20, 20, 60, 50, 100), false); });
-    EXPECT_EQ(countOf(result, TopAbs_FACE), 7);
-    EXPECT_EQ(countOf(result, TopAbs_SOLID), 1);
+    EXPECT_EQ(count(result, TopAbs_FACE), 7);
+    EXPECT_EQ(count(result, TopAbs_SOLID), 1);
     EXPECT_TRUE(checkExactShape(result));
     EXPECT_NEAR(solidVolume(result), 1e6, 1e-3);
     EXPECT_TRUE(timings.contains(QStringLiteral("imprint")));
     EXPECT_FALSE(timings.contains(QStringLiteral("imprint_repartition")));
-    EXPECT_EQ(countOf(shape, TopAbs_FACE), 6); // input untouched
+    EXPECT_EQ(count(shape, TopAbs_FACE), 6); // input untouched
 }
 
 TEST(SolidsImprint, PlaneAndIndexRefusals)
@@ -99,8 +99,8 @@ TEST(SolidsImprint, OpenSegmentNeedsKeepOpenEdges)
     EXPECT_EQ(errorOf([&] { imprint(shape, top, stroke, false); }),
               "Profile did not split the face into a distinct region");
     const TopoDS_Shape kept = imprint(shape, top, stroke, true);
-    EXPECT_EQ(countOf(kept, TopAbs_FACE), 6);
-    EXPECT_EQ(countOf(kept, TopAbs_EDGE), 13);
+    EXPECT_EQ(count(kept, TopAbs_FACE), 6);
+    EXPECT_EQ(count(kept, TopAbs_EDGE), 13);
     EXPECT_NEAR(solidVolume(kept), 1e6, 1e-3);
 }
 
@@ -109,8 +109,8 @@ TEST(SolidsImprint, StrokeAlongExistingEdgesIsAccepted)
     const TopoDS_Shape shape = box();
     const int top = faceIndexFacing(shape, Vec3{0, 0, 1});
     const TopoDS_Shape result = imprint(shape, top, segment(0, 0, 100, 0, 100), false);
-    EXPECT_EQ(countOf(result, TopAbs_FACE), 6);
-    EXPECT_NEAR(areaOf(result), areaOf(shape), 1e-6);
+    EXPECT_EQ(count(result, TopAbs_FACE), 6);
+    EXPECT_NEAR(area(result), area(shape), 1e-6);
     EXPECT_NEAR(solidVolume(result), 1e6, 1e-3);
 }
 
@@ -120,7 +120,7 @@ TEST(SolidsImprint, StrokeOntoCoplanarNeighbourGoesThroughPartition)
     const int top = faceIndexFacing(shape, Vec3{0, 0, 1});
     // Divide the top into two faces, then draw a loop across the dividing line.
     const TopoDS_Shape halves = imprint(shape, top, segment(50, 0, 50, 100, 100), false);
-    ASSERT_EQ(countOf(halves, TopAbs_FACE), 7);
+    ASSERT_EQ(count(halves, TopAbs_FACE), 7);
     const int left = [&] {
         TopTools_IndexedMapOfShape faces;
         TopExp::MapShapes(halves, TopAbs_FACE, faces);
@@ -135,7 +135,7 @@ TEST(SolidsImprint, StrokeOntoCoplanarNeighbourGoesThroughPartition)
     TopoDS_Shape result;
     const auto timings = timingsOf([&] { result = imprint(halves, left, loop(30, 30, 70, 60, 100), false); });
     EXPECT_TRUE(timings.contains(QStringLiteral("imprint_repartition")));
-    EXPECT_GT(countOf(result, TopAbs_FACE), 7);
+    EXPECT_GT(count(result, TopAbs_FACE), 7);
     EXPECT_NEAR(solidVolume(result), 1e6, 1e-3);
     EXPECT_TRUE(checkExactShape(result));
 }
@@ -147,7 +147,7 @@ TEST(SolidsImprint, LocatedShapeKeepsItsLocation)
     const TopoDS_Shape shape = box().Moved(TopLoc_Location(move));
     const int top = faceIndexFacing(shape, Vec3{0, 0, 1});
     const TopoDS_Shape result = imprint(shape, top, loop(1020, 20, 1060, 50, 100), false);
-    EXPECT_EQ(countOf(result, TopAbs_FACE), 7);
+    EXPECT_EQ(count(result, TopAbs_FACE), 7);
     EXPECT_TRUE(result.Location().Transformation().TranslationPart().IsEqual(gp_XYZ(1000, 0, 0), 1e-12));
     EXPECT_NEAR(shapeBounds(result).min.x, 1000.0, 1e-6);
 }
@@ -162,16 +162,16 @@ TEST(SolidsImprint, ShapeWithLooseEdgeKeepsIt)
     const int top = faceIndexFacing(shape, Vec3{0, 0, 1});
 
     const TopoDS_Shape split = imprint(shape, top, loop(20, 20, 60, 50, 100), false);
-    EXPECT_EQ(countOf(split, TopAbs_FACE), 7);
-    EXPECT_EQ(countOf(split, TopAbs_SOLID), 1);
-    EXPECT_EQ(countOf(split, TopAbs_EDGE), 12 + 4 + 1);
+    EXPECT_EQ(count(split, TopAbs_FACE), 7);
+    EXPECT_EQ(count(split, TopAbs_SOLID), 1);
+    EXPECT_EQ(count(split, TopAbs_EDGE), 12 + 4 + 1);
     EXPECT_TRUE(checkExactShape(split));
 
     // An open stroke kept as an edge: faces, area and volume stay.
     const TopoDS_Shape kept = imprint(shape, top, segment(20, 30, 70, 40, 100), true);
-    EXPECT_EQ(countOf(kept, TopAbs_FACE), 6);
-    EXPECT_GE(countOf(kept, TopAbs_EDGE), 12 + 1 + 1);
-    EXPECT_NEAR(areaOf(kept), areaOf(shape), 1e-6);
+    EXPECT_EQ(count(kept, TopAbs_FACE), 6);
+    EXPECT_GE(count(kept, TopAbs_EDGE), 12 + 1 + 1);
+    EXPECT_NEAR(area(kept), area(shape), 1e-6);
     EXPECT_NEAR(solidVolume(kept), 1e6, 1e-3);
 }
 
@@ -242,7 +242,7 @@ TEST(SolidsImprintEntity, SupportingFrameFindsTheFaceAgain)
     EXPECT_EQ(entities[0].kind, EntityKind::Brep);
     EXPECT_EQ(entities[0].position, (Vec3{500, 0, 0}));
     const TopoDS_Shape stored = entityShape(entities[0]);
-    EXPECT_EQ(countOf(stored, TopAbs_FACE), 7);
+    EXPECT_EQ(count(stored, TopAbs_FACE), 7);
     EXPECT_NEAR(shapeBounds(stored).min.x, 0.0, 1e-6);
 
     FaceFrame elsewhere = support;

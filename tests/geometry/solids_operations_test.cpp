@@ -83,8 +83,8 @@ TEST(SolidsPushPull, TopFaceByPlusAndMinusChangesVolumeByAreaTimesDistance)
     for (double d : {10.0, -10.0, 250.0, -700.0}) {
         const TopoDS_Shape result = pushPullFace(box, top, d, false);
         EXPECT_TRUE(checkExactShape(result)) << d;
-        EXPECT_EQ(countOf(result, TopAbs_SOLID), 1) << d;
-        EXPECT_EQ(countOf(result, TopAbs_FACE), 6) << d; // seams merged away
+        EXPECT_EQ(count(result, TopAbs_SOLID), 1) << d;
+        EXPECT_EQ(count(result, TopAbs_FACE), 6) << d; // seams merged away
         EXPECT_NEAR(solidVolume(result), kBoxVolume + 600.0 * 400.0 * d, 1e-3) << d;
         EXPECT_NEAR(shapeBounds(result).max.z, 720.0 + d, 1e-6) << d;
     }
@@ -95,7 +95,7 @@ TEST(SolidsPushPull, KeepSeamsLeavesSideFacesSplit)
 {
     const TopoDS_Shape box = cabinetBox();
     const TopoDS_Shape result = pushPullFace(box, faceIndexFacing(box, Vec3{0, 0, 1}), 10.0, true);
-    EXPECT_EQ(countOf(result, TopAbs_FACE), 10);
+    EXPECT_EQ(count(result, TopAbs_FACE), 10);
     EXPECT_NEAR(solidVolume(result), kBoxVolume + 600.0 * 400.0 * 10.0, 1e-3);
 }
 
@@ -131,7 +131,7 @@ TEST(SolidsPushPull, LooseFaceBecomesPrismEitherWay)
     const TopoDS_Shape top = facesOf(box)[faceIndexFacing(box, Vec3{0, 0, 1}) - 1];
     for (double d : {50.0, -50.0}) {
         const TopoDS_Shape result = pushPullFace(top, 1, d, false);
-        EXPECT_EQ(countOf(result, TopAbs_SOLID), 1);
+        EXPECT_EQ(count(result, TopAbs_SOLID), 1);
         EXPECT_NEAR(std::abs(solidVolume(result)), 600.0 * 400.0 * 50.0, 1e-3) << d;
     }
 }
@@ -144,7 +144,7 @@ TEST(SolidsPushPull, LooseFaceBesideSolidIsFusedWithIt)
     const TopoDS_Shape other = BRepPrimAPI_MakeBox(gp_Pnt(100, 0, 0), 50, 100, 100).Shape();
     const TopoDS_Shape loose = facesOf(other)[faceIndexFacing(other, Vec3{1, 0, 0}) - 1];
     const TopoDS_Compound shape = compoundOf({box, loose});
-    const int index = countOf(box, TopAbs_FACE) + 1;
+    const int index = count(box, TopAbs_FACE) + 1;
     struct Case {
         double distance;
         int solids;
@@ -154,7 +154,7 @@ TEST(SolidsPushPull, LooseFaceBesideSolidIsFusedWithIt)
     for (const Case& c : cases) {
         const TopoDS_Shape result = pushPullFace(shape, index, c.distance, false);
         EXPECT_TRUE(checkExactShape(result)) << c.distance;
-        EXPECT_EQ(countOf(result, TopAbs_SOLID), c.solids) << c.distance;
+        EXPECT_EQ(count(result, TopAbs_SOLID), c.solids) << c.distance;
         EXPECT_NEAR(solidVolume(result), c.volume, 1e-3) << c.distance;
     }
 }
@@ -167,7 +167,7 @@ TEST(SolidsPushPull, TwoSolidsAndALooseEdgeAreKept)
     const TopoDS_Compound shape = compoundOf({a, b, edge});
     const int top = faceIndexFacing(a, Vec3{0, 0, 1});
     const TopoDS_Shape result = pushPullFace(shape, top, 20.0, false);
-    EXPECT_EQ(countOf(result, TopAbs_SOLID), 2);
+    EXPECT_EQ(count(result, TopAbs_SOLID), 2);
     EXPECT_NEAR(solidVolume(result), 2e6 + 100.0 * 100.0 * 20.0, 1e-3);
     bool edgeKept = false;
     for (TopExp_Explorer it(result, TopAbs_EDGE); it.More(); it.Next()) {
@@ -185,7 +185,7 @@ TEST(SolidsPushPull, SixLooseFacesFirstBecomeASolid)
     const TopoDS_Compound loose = compoundOf(faces);
     const int top = faceIndexFacing(box, Vec3{0, 0, 1});
     const TopoDS_Shape result = pushPullFace(loose, top, 10.0, false);
-    EXPECT_EQ(countOf(result, TopAbs_SOLID), 1);
+    EXPECT_EQ(count(result, TopAbs_SOLID), 1);
     EXPECT_NEAR(solidVolume(result), 100.0 * 100.0 * 110.0, 1e-3);
 
     // Five faces of an open box stay loose: the pulled one is glued to the others.
@@ -196,7 +196,7 @@ TEST(SolidsPushPull, SixLooseFacesFirstBecomeASolid)
     const TopoDS_Compound open = compoundOf(five);
     const int openTop = faceIndexFacing(open, Vec3{0, 0, 1});
     const TopoDS_Shape glued = pushPullFace(open, openTop, 10.0, false);
-    EXPECT_EQ(countOf(glued, TopAbs_SOLID), 1);
+    EXPECT_EQ(count(glued, TopAbs_SOLID), 1);
     EXPECT_NEAR(solidVolume(glued), 100.0 * 100.0 * 10.0, 1e-3);
     EXPECT_TRUE(checkExactShape(glued));
 }
@@ -230,14 +230,14 @@ TEST(SolidsClosedBody, SolidLooseAndOpenCases)
     pieces.push_back(edge);
     const auto body = recoverClosedBody(compoundOf(pieces), 3);
     ASSERT_TRUE(body.has_value());
-    EXPECT_EQ(countOf(body->shape, TopAbs_SOLID), 1);
-    EXPECT_EQ(countOf(body->shape, TopAbs_FACE), 6);
+    EXPECT_EQ(count(body->shape, TopAbs_SOLID), 1);
+    EXPECT_EQ(count(body->shape, TopAbs_FACE), 6);
     EXPECT_NEAR(solidVolume(body->shape), 1e6, 1e-3);
     const auto resultFaces = facesOf(body->shape);
     EXPECT_NEAR(shapeBounds(resultFaces[static_cast<size_t>(body->faceIndex - 1)]).min.z,
                 shapeBounds(faces[2]).min.z, 1e-9);
     // The loose edge stays.
-    EXPECT_EQ(countOf(body->shape, TopAbs_EDGE), 13);
+    EXPECT_EQ(count(body->shape, TopAbs_EDGE), 13);
 
     std::vector<TopoDS_Shape> five(faces.begin(), faces.end() - 1);
     EXPECT_FALSE(recoverClosedBody(compoundOf(five), 1).has_value());
@@ -251,7 +251,7 @@ TEST(SolidsClosedBody, TwoClosedSetsBothBecomeSolids)
     all.insert(all.end(), b.begin(), b.end());
     const auto body = recoverClosedBody(compoundOf(all), 8);
     ASSERT_TRUE(body.has_value());
-    EXPECT_EQ(countOf(body->shape, TopAbs_SOLID), 2);
+    EXPECT_EQ(count(body->shape, TopAbs_SOLID), 2);
     const auto faces = facesOf(body->shape);
     EXPECT_GE(shapeBounds(faces[static_cast<size_t>(body->faceIndex - 1)]).min.x, 500.0 - 1e-9);
 }
@@ -264,7 +264,7 @@ TEST(SolidsBoolean, CornerNotchCutIsOneValidSolid)
     const TopoDS_Shape tool = BRepPrimAPI_MakeBox(gp_Pnt(500, 300, 620), 200, 200, 200).Shape();
     const std::string before = brepText(target);
     const TopoDS_Shape result = solidBoolean(target, tool, false);
-    EXPECT_EQ(countOf(result, TopAbs_SOLID), 1);
+    EXPECT_EQ(count(result, TopAbs_SOLID), 1);
     EXPECT_TRUE(checkExactShape(result));
     EXPECT_NEAR(solidVolume(result), kBoxVolume - 100.0 * 100.0 * 100.0, 1e-3);
     EXPECT_EQ(brepText(target), before);
@@ -305,7 +305,7 @@ TEST(SolidsBoolean, RefusalsTable)
     // The kernel may clear its Free flag on an argument; the geometry stays.
     EXPECT_NEAR(solidVolume(box), 1e6, 1e-6);
     EXPECT_EQ(shapeBounds(box), shapeBounds(BRepPrimAPI_MakeBox(100, 100, 100).Shape()));
-    EXPECT_EQ(countOf(box, TopAbs_FACE), 6);
+    EXPECT_EQ(count(box, TopAbs_FACE), 6);
 }
 
 TEST(SolidsBoolean, CompoundOfSolidsIsAccepted)
@@ -314,7 +314,7 @@ TEST(SolidsBoolean, CompoundOfSolidsIsAccepted)
     const TopoDS_Shape b = BRepPrimAPI_MakeBox(gp_Pnt(200, 0, 0), 100, 100, 100).Shape();
     const TopoDS_Shape tool = BRepPrimAPI_MakeBox(gp_Pnt(50, 0, 50), 200, 100, 100).Shape();
     const TopoDS_Shape result = solidBoolean(compoundOf({a, b}), tool, false);
-    EXPECT_EQ(countOf(result, TopAbs_SOLID), 2);
+    EXPECT_EQ(count(result, TopAbs_SOLID), 2);
     EXPECT_NEAR(solidVolume(result), 2e6 - 2 * 50.0 * 100.0 * 50.0, 1e-3);
 }
 

@@ -79,7 +79,7 @@ TEST(SolidsPrimitives, RectangleCornerOrderAndPlane)
         EXPECT_NEAR(ca[i].x, cb[i].x, 1e-9);
         EXPECT_NEAR(ca[i].y, cb[i].y, 1e-9);
     }
-    EXPECT_NEAR(areaOf(a), 5000.0, 1e-6);
+    EXPECT_NEAR(area(a), 5000.0, 1e-6);
     // Corners 10 mm above the plane still give a face in the plane.
     const TopoDS_Shape lifted = makeRectangleFace(f, worldOf(f, 0, 0, 10), worldOf(f, 100, 50, 10));
     for (const Vec3& c : localCorners(f, lifted))
@@ -140,7 +140,7 @@ TEST(SolidsPrimitives, CircleKeepsItsCentreOffThePlane)
 {
     const FaceFrame f = tiltedFrame();
     const TopoDS_Shape disc = makeCircleFace(f, worldOf(f, 0, 0, 7), 25);
-    EXPECT_NEAR(areaOf(disc), M_PI * 625.0, 1e-6);
+    EXPECT_NEAR(area(disc), M_PI * 625.0, 1e-6);
     TopExp_Explorer edges(disc, TopAbs_EDGE);
     BRepAdaptor_Curve curve(TopoDS::Edge(edges.Current()));
     const gp_Pnt start = curve.Value(curve.FirstParameter());

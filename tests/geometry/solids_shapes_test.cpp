@@ -98,8 +98,8 @@ TEST(SolidsEntityShape, RectangleFaceAndBoxPrism)
 
     rect.height = 720;
     const TopoDS_Shape box = entityShape(rect);
-    EXPECT_EQ(countOf(box, TopAbs_SOLID), 1);
-    EXPECT_EQ(countOf(box, TopAbs_FACE), 6);
+    EXPECT_EQ(count(box, TopAbs_SOLID), 1);
+    EXPECT_EQ(count(box, TopAbs_FACE), 6);
     EXPECT_NEAR(solidVolume(box), 600.0 * 400.0 * 720.0, 1e-3);
     EXPECT_NEAR(shapeBounds(box).max.z, 720.0, 1e-9);
 }
@@ -170,7 +170,7 @@ TEST(SolidsEntityShape, GroupAndMeshGiveEmptyCompounds)
         const TopoDS_Shape s = entityWorldShape(e);
         ASSERT_FALSE(s.IsNull());
         EXPECT_EQ(s.ShapeType(), TopAbs_COMPOUND);
-        EXPECT_EQ(countOf(s, TopAbs_VERTEX), 0);
+        EXPECT_EQ(count(s, TopAbs_VERTEX), 0);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shape_measures.h"
+
 #include "geometry/face_frame.h"
 #include "model/vec3.h"
 
@@ -30,19 +32,9 @@ inline std::string errorOf(const std::function<void()>& f)
     return {};
 }
 
-inline int countOf(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
-{
-    TopTools_IndexedMapOfShape map;
-    TopExp::MapShapes(shape, type, map);
-    return map.Extent();
-}
+using varno_test::count;
 
-inline double areaOf(const TopoDS_Shape& shape)
-{
-    GProp_GProps props;
-    BRepGProp::SurfaceProperties(shape, props);
-    return props.Mass();
-}
+using varno_test::area;
 
 // 1-based index of the planar face whose frame normal points along `direction`, 0 when none does.
 inline int faceIndexFacing(const TopoDS_Shape& shape, const Vec3& direction)

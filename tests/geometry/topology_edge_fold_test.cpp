@@ -74,7 +74,7 @@ TEST(TopologyFaceFolding, TrianglesThroughTheMovedCorners)
     for (const TopoDS_Shape& face : faces) {
         EXPECT_TRUE(isValid(face));
         EXPECT_EQ(BRepAdaptor_Surface(TopoDS::Face(face)).GetType(), GeomAbs_Plane);
-        EXPECT_EQ(countOf(face, TopAbs_VERTEX), 3);
+        EXPECT_EQ(count(face, TopAbs_VERTEX), 3);
     }
     EXPECT_NEAR(areaOf(faces[0]) + areaOf(faces[1]), 2.0 * 0.5 * 10.0 * std::sqrt(125.0), 1e-9);
 

@@ -97,8 +97,8 @@ TEST(TopologySewing, EmptyInputAndCoplanarFaces)
     std::vector<TopoDS_Shape> joined;
     ruvo::sewTopology(joined, {square(0, 0, 10), square(10, 0, 10)}, true);
     ASSERT_EQ(joined.size(), 1u);
-    EXPECT_EQ(countOf(joined[0], TopAbs_FACE), 2);
-    EXPECT_EQ(countOf(joined[0], TopAbs_EDGE), 7); // the shared side counts once
+    EXPECT_EQ(count(joined[0], TopAbs_FACE), 2);
+    EXPECT_EQ(count(joined[0], TopAbs_EDGE), 7); // the shared side counts once
 }
 
 TEST(TopologySewing, OpenFacesMakeAShellAndLooseGeometryComesLast)
@@ -109,7 +109,7 @@ TEST(TopologySewing, OpenFacesMakeAShellAndLooseGeometryComesLast)
     ruvo::sewTopology(output, faces, true);
     ASSERT_EQ(output.size(), 1u);
     EXPECT_EQ(output[0].ShapeType(), TopAbs_SHELL);
-    EXPECT_EQ(countOf(output[0], TopAbs_FACE), 5);
+    EXPECT_EQ(count(output[0], TopAbs_FACE), 5);
 
     const TopoDS_Edge edge = BRepBuilderAPI_MakeEdge(gp_Pnt(500, 0, 0), gp_Pnt(600, 0, 0)).Edge();
     const TopoDS_Edge crossing = BRepBuilderAPI_MakeEdge(gp_Pnt(550, -50, 0), gp_Pnt(550, 50, 0)).Edge();
@@ -130,8 +130,8 @@ TEST(TopologySewing, OpenFacesMakeAShellAndLooseGeometryComesLast)
     std::vector<TopoDS_Shape> withLines;
     ruvo::sewTopology(withLines, {faces[0], edge, crossing, point}, false);
     ASSERT_EQ(withLines.size(), 2u);
-    EXPECT_EQ(countOf(withLines.back(), TopAbs_EDGE), 4);
-    EXPECT_EQ(countOf(withLines.back(), TopAbs_VERTEX), 6);
+    EXPECT_EQ(count(withLines.back(), TopAbs_EDGE), 4);
+    EXPECT_EQ(count(withLines.back(), TopAbs_VERTEX), 6);
 }
 
 TEST(TopologySewing, SliverShellIsNotMadeASolid)

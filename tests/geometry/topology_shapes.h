@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shape_measures.h"
+
 #include "tests/support/error_text.h"
 
 // Independent measurements of the shapes that the topology edits return.
@@ -21,12 +23,7 @@
 
 namespace topology_test {
 
-inline int countOf(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
-{
-    TopTools_IndexedMapOfShape map;
-    TopExp::MapShapes(shape, type, map);
-    return map.Extent();
-}
+using varno_test::count;
 
 inline double volumeOf(const TopoDS_Shape& shape)
 {

@@ -88,10 +88,10 @@ TEST(TopologySurfaceFilling, CurvedQuadWithRaisedCornerIsFilled)
     const TopoDS_Shape face = curvedQuad();
     const TopoDS_Shape result = ruvo::moveVertices(face, {{vertexAt(face, gp_Pnt(0, 0, 0)), gp_Pnt(0, 0, 15)}});
     EXPECT_TRUE(isValid(result));
-    ASSERT_EQ(countOf(result, TopAbs_FACE), 1);
+    ASSERT_EQ(count(result, TopAbs_FACE), 1);
     EXPECT_FALSE(allPlanar(result));
     EXPECT_TRUE(hasVertexAt(result, gp_Pnt(0, 0, 15)));
-    EXPECT_EQ(countOf(result, TopAbs_EDGE), 4);
+    EXPECT_EQ(count(result, TopAbs_EDGE), 4);
     // The lifted surface is larger than the flat face it replaces.
     EXPECT_GT(areaOf(result), areaOf(face));
 }
@@ -108,7 +108,7 @@ TEST(TopologySurfaceFilling, UnfillableBoundaryBecomesAConeToItsCentre)
     const TopoDS_Shape face = BRepBuilderAPI_MakeFace(wire.Wire(), true).Face();
     const TopoDS_Shape result = ruvo::moveVertices(face, crownTargets(face, n, 40.0));
     EXPECT_TRUE(isValid(result));
-    EXPECT_EQ(countOf(result, TopAbs_FACE), n);
+    EXPECT_EQ(count(result, TopAbs_FACE), n);
     // The apex is the mean of the eight corners.
     EXPECT_TRUE(hasVertexAt(result, gp_Pnt(0, 0, 20)));
 }
@@ -119,7 +119,7 @@ TEST(TopologySurfaceFilling, SquareAroundACircularHoleBecomesStrips)
     const TopoDS_Shape result = ruvo::moveVertices(plate, crownTargets(plate, 4, 100.0));
     EXPECT_TRUE(isValid(result));
     // One ruled strip per side, each between the side and a quarter of the hole.
-    EXPECT_EQ(countOf(result, TopAbs_FACE), 4);
+    EXPECT_EQ(count(result, TopAbs_FACE), 4);
     EXPECT_TRUE(hasVertexAt(result, onRing(1, 4, 100.0)));
     EXPECT_TRUE(hasVertexAt(result, onRing(0, 4)));
 }
@@ -150,7 +150,7 @@ TEST(TopologySurfaceFilling, FlatPolygonWithLiftedCornersFoldsInsteadOfFilling)
     const TopoDS_Shape plate = polygonPlate(8, {});
     const TopoDS_Shape result = ruvo::moveVertices(plate, crownTargets(plate, 8, 40.0));
     EXPECT_TRUE(isValid(result));
-    EXPECT_EQ(countOf(result, TopAbs_FACE), 6);
+    EXPECT_EQ(count(result, TopAbs_FACE), 6);
     EXPECT_TRUE(allPlanar(result));
 }
 
@@ -164,7 +164,7 @@ TEST(TopologySurfaceFilling, SquareAroundASquareHoleIsLofted)
     const TopoDS_Shape plate = polygonPlate(4, {TopoDS::Wire(hole.Reversed())});
     const TopoDS_Shape result = ruvo::moveVertices(plate, crownTargets(plate, 4, 100.0));
     EXPECT_TRUE(isValid(result));
-    EXPECT_EQ(countOf(result, TopAbs_FACE), 4);
+    EXPECT_EQ(count(result, TopAbs_FACE), 4);
     EXPECT_TRUE(hasVertexAt(result, gp_Pnt(10, 10, 0)));
     EXPECT_TRUE(hasVertexAt(result, onRing(1, 4, 100.0)));
 }

@@ -73,9 +73,9 @@ TEST(TopologyTransforms, TopFaceMovedAlongItsNormalStretchesTheBox)
     ASSERT_GT(top, 0);
     const TopoDS_Shape result = ruvo::transformSubShapes(shape, {{TopAbs_FACE, top}}, translation(0, 0, 20));
     EXPECT_TRUE(isValid(result));
-    EXPECT_EQ(countOf(result, TopAbs_SOLID), 1);
-    EXPECT_EQ(countOf(result, TopAbs_FACE), 6);
-    EXPECT_EQ(countOf(result, TopAbs_EDGE), 12);
+    EXPECT_EQ(count(result, TopAbs_SOLID), 1);
+    EXPECT_EQ(count(result, TopAbs_FACE), 6);
+    EXPECT_EQ(count(result, TopAbs_EDGE), 12);
     EXPECT_NEAR(volumeOf(result), 1.2e6, 1e-3);
     EXPECT_NEAR(areaOf(result), 2 * 10000.0 + 4 * 12000.0, 1e-3);
     EXPECT_NEAR(volumeOf(shape), 1e6, 1e-6);
@@ -87,7 +87,7 @@ TEST(TopologyTransforms, TopFaceScaledAboutItsCentreMakesAFrustum)
     const TopoDS_Shape result = ruvo::transformSubShapes(shape, {{TopAbs_FACE, faceAtHeight(shape, 100.0)}},
                                                          scaleAbout(gp_Pnt(50, 50, 100), 0.5));
     EXPECT_TRUE(isValid(result));
-    EXPECT_EQ(countOf(result, TopAbs_FACE), 6);
+    EXPECT_EQ(count(result, TopAbs_FACE), 6);
     // h / 3 · (A1 + A2 + √(A1 A2)) with A1 = 10000, A2 = 2500.
     EXPECT_NEAR(volumeOf(result), 100.0 / 3.0 * (10000.0 + 2500.0 + 5000.0), 1e-3);
     EXPECT_TRUE(hasVertexAt(result, gp_Pnt(25, 25, 100)));
@@ -102,9 +102,9 @@ TEST(TopologyTransforms, TopFaceTwistedFoldsTheSides)
     const TopoDS_Shape result =
         ruvo::transformSubShapes(shape, {{TopAbs_FACE, faceAtHeight(shape, 100.0)}}, gp_GTrsf(rotation));
     EXPECT_TRUE(isValid(result));
-    EXPECT_EQ(countOf(result, TopAbs_SOLID), 1);
+    EXPECT_EQ(count(result, TopAbs_SOLID), 1);
     // Top and bottom stay; each side becomes two fold triangles.
-    EXPECT_EQ(countOf(result, TopAbs_FACE), 2 + 4 * 2);
+    EXPECT_EQ(count(result, TopAbs_FACE), 2 + 4 * 2);
     EXPECT_GT(volumeOf(result), 0.9e6);
     EXPECT_LT(volumeOf(result), 1e6);
 }
@@ -164,7 +164,7 @@ TEST(TopologyTransforms, EdgeEndsSelectedCarryTheEdgeOver)
         ruvo::transformSubShapes(shape, {{TopAbs_VERTEX, a}, {TopAbs_VERTEX, b}, {TopAbs_VERTEX, a}},
                                  translation(20, 0, 0));
     EXPECT_TRUE(isValid(result));
-    EXPECT_EQ(countOf(result, TopAbs_FACE), 6);
+    EXPECT_EQ(count(result, TopAbs_FACE), 6);
     EXPECT_GT(edgeBetween(result, gp_Pnt(120, 0, 100), gp_Pnt(120, 100, 100)), 0);
     EXPECT_NEAR(volumeOf(result), 1e6 + 0.5 * 20.0 * 100.0 * 100.0, 1e-3);
 }
@@ -177,7 +177,7 @@ TEST(TopologyTransforms, EdgeAndLoneVertexMoveWithoutCarryingFaces)
     const TopoDS_Shape result =
         ruvo::transformSubShapes(shape, {{TopAbs_EDGE, edge}, {TopAbs_VERTEX, vertex}}, translation(0, 0, 10));
     EXPECT_TRUE(isValid(result));
-    EXPECT_EQ(countOf(result, TopAbs_SOLID), 1);
+    EXPECT_EQ(count(result, TopAbs_SOLID), 1);
     EXPECT_TRUE(hasVertexAt(result, gp_Pnt(0, 0, 110)));
     EXPECT_TRUE(hasVertexAt(result, gp_Pnt(100, 100, 10)));
     EXPECT_GT(edgeBetween(result, gp_Pnt(0, 0, 110), gp_Pnt(100, 0, 110)), 0);
@@ -200,6 +200,6 @@ TEST(TopologyTransforms, CylinderTopLifted)
     ASSERT_GT(top, 0);
     const TopoDS_Shape result = ruvo::transformSubShapes(cylinder, {{TopAbs_FACE, top}}, translation(0, 0, 30));
     EXPECT_TRUE(isValid(result));
-    EXPECT_EQ(countOf(result, TopAbs_SOLID), 1);
+    EXPECT_EQ(count(result, TopAbs_SOLID), 1);
     EXPECT_NEAR(volumeOf(result), M_PI * 400.0 * 80.0, 1e-2);
 }

@@ -105,10 +105,10 @@ TEST(TopologyVertexRebuild, RaisedBoxCornerFoldsTopFaceAndKeepsSidesPlanar)
     const TopoDS_Shape result = ruvo::moveVertices(shape, {{corner, gp_Pnt(100, 100, 110)}});
 
     EXPECT_TRUE(isValid(result));
-    EXPECT_EQ(countOf(result, TopAbs_SOLID), 1);
+    EXPECT_EQ(count(result, TopAbs_SOLID), 1);
     // Five faces keep their planes; the top folds into two triangles.
-    EXPECT_EQ(countOf(result, TopAbs_FACE), 7);
-    EXPECT_EQ(countOf(result, TopAbs_VERTEX), 8);
+    EXPECT_EQ(count(result, TopAbs_FACE), 7);
+    EXPECT_EQ(count(result, TopAbs_VERTEX), 8);
     EXPECT_TRUE(hasVertexAt(result, gp_Pnt(100, 100, 110)));
     int planar = 0;
     for (TopExp_Explorer it(result, TopAbs_FACE); it.More(); it.Next())
@@ -129,7 +129,7 @@ TEST(TopologyVertexRebuild, CornerMovedInTheTopPlaneKeepsOnePlanarTop)
     const int corner = vertexAt(shape, gp_Pnt(100, 100, 100));
     const TopoDS_Shape result = ruvo::moveVertices(shape, {{corner, gp_Pnt(100, 50, 100)}});
     EXPECT_TRUE(isValid(result));
-    EXPECT_EQ(countOf(result, TopAbs_SOLID), 1);
+    EXPECT_EQ(count(result, TopAbs_SOLID), 1);
     const gp_Dir up = faceNormalAtHeight(result, 100.0);
     EXPECT_NEAR(up.Z(), 1.0, 1e-12);
     // The top is now the quadrilateral (0,0) (100,0) (100,50) (0,100).
@@ -153,7 +153,7 @@ TEST(TopologyVertexRebuild, CornerOfALoosePlanarFaceMovedInItsPlane)
     const int corner = vertexAt(face, gp_Pnt(100, 100, 0));
     const TopoDS_Shape result = ruvo::moveVertices(face, {{corner, gp_Pnt(150, 100, 0)}});
     EXPECT_TRUE(isValid(result));
-    EXPECT_EQ(countOf(result, TopAbs_FACE), 1);
+    EXPECT_EQ(count(result, TopAbs_FACE), 1);
     EXPECT_NEAR(areaOf(result), 12500.0, 1e-6);
     EXPECT_NEAR(areaOf(face), 10000.0, 1e-6);
 }
@@ -164,14 +164,14 @@ TEST(TopologyVertexRebuild, CornerWeldedOntoItsNeighbourDropsTheEdge)
     const int corner = vertexAt(shape, gp_Pnt(100, 100, 100));
     const TopoDS_Shape result = ruvo::moveVertices(shape, {{corner, gp_Pnt(100, 0, 100 + 5e-8)}});
     EXPECT_TRUE(isValid(result));
-    EXPECT_EQ(countOf(result, TopAbs_SOLID), 1);
-    EXPECT_EQ(countOf(result, TopAbs_VERTEX), 7);
+    EXPECT_EQ(count(result, TopAbs_SOLID), 1);
+    EXPECT_EQ(count(result, TopAbs_VERTEX), 7);
     EXPECT_FALSE(hasVertexAt(result, gp_Pnt(100, 100, 100)));
     // The x = 100 side and the top become triangles; the y = 100 side folds
     // along its first ear, the diagonal to the welded corner, which cuts away
     // two corner tetrahedra of 1e6 / 6 each instead of one.
     EXPECT_NEAR(volumeOf(result), 1e6 - 2.0 * 1e6 / 6.0, 1e-3);
-    EXPECT_EQ(countOf(result, TopAbs_FACE), 7);
+    EXPECT_EQ(count(result, TopAbs_FACE), 7);
 }
 
 TEST(TopologyVertexRebuild, VerticesMovedOntoOnePointWeld)
@@ -184,8 +184,8 @@ TEST(TopologyVertexRebuild, VerticesMovedOntoOnePointWeld)
     const TopoDS_Shape result =
         ruvo::moveVertices(lines, {{end1, gp_Pnt(20, 10, 0)}, {end2, gp_Pnt(20, 10, 0)}});
     EXPECT_TRUE(isValid(result));
-    EXPECT_EQ(countOf(result, TopAbs_EDGE), 2);
-    EXPECT_EQ(countOf(result, TopAbs_VERTEX), 3);
+    EXPECT_EQ(count(result, TopAbs_EDGE), 2);
+    EXPECT_EQ(count(result, TopAbs_VERTEX), 3);
 }
 
 TEST(TopologyVertexRebuild, LooseLineWithWeldedEndsLeavesOneVertex)
@@ -193,8 +193,8 @@ TEST(TopologyVertexRebuild, LooseLineWithWeldedEndsLeavesOneVertex)
     const TopoDS_Shape line = BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(10, 0, 0)).Edge();
     const int end = vertexAt(line, gp_Pnt(10, 0, 0));
     const TopoDS_Shape result = ruvo::moveVertices(line, {{end, gp_Pnt(0, 0, 0)}});
-    EXPECT_EQ(countOf(result, TopAbs_EDGE), 0);
-    EXPECT_EQ(countOf(result, TopAbs_VERTEX), 1);
+    EXPECT_EQ(count(result, TopAbs_EDGE), 0);
+    EXPECT_EQ(count(result, TopAbs_VERTEX), 1);
     EXPECT_TRUE(hasVertexAt(result, gp_Pnt(0, 0, 0)));
 }
 
@@ -202,7 +202,7 @@ TEST(TopologyVertexRebuild, LooseVertexMoves)
 {
     const TopoDS_Shape point = BRepBuilderAPI_MakeVertex(gp_Pnt(1, 2, 3)).Vertex();
     const TopoDS_Shape result = ruvo::moveVertices(point, {{1, gp_Pnt(4, 5, 6)}});
-    EXPECT_EQ(countOf(result, TopAbs_VERTEX), 1);
+    EXPECT_EQ(count(result, TopAbs_VERTEX), 1);
     EXPECT_TRUE(hasVertexAt(result, gp_Pnt(4, 5, 6)));
 }
 
@@ -214,7 +214,7 @@ TEST(TopologyVertexRebuild, MovedLoopOfLinesGetsItsFaceBack)
     const int corner = vertexAt(square, gp_Pnt(100, 100, 0));
     const TopoDS_Shape result = ruvo::moveVertices(square, {{corner, gp_Pnt(100, 200, 0)}});
     EXPECT_TRUE(isValid(result));
-    EXPECT_EQ(countOf(result, TopAbs_FACE), 1);
+    EXPECT_EQ(count(result, TopAbs_FACE), 1);
     EXPECT_NEAR(areaOf(result), 15000.0, 1e-6);
 }
 
@@ -226,7 +226,7 @@ TEST(TopologyVertexRebuild, UntouchedSolidIsKeptAsTheSameObject)
     const int corner = vertexAt(both, gp_Pnt(100, 100, 100));
     const TopoDS_Shape result = ruvo::moveVertices(both, {{corner, gp_Pnt(100, 100, 120)}});
     EXPECT_TRUE(isValid(result));
-    ASSERT_EQ(countOf(result, TopAbs_SOLID), 2);
+    ASSERT_EQ(count(result, TopAbs_SOLID), 2);
     TopTools_IndexedMapOfShape solids;
     TopExp::MapShapes(result, TopAbs_SOLID, solids);
     TopTools_IndexedMapOfShape secondSolid;
@@ -240,7 +240,7 @@ TEST(TopologyEdgeRebuild, ArcWithOneMovedEndBecomesASplineThroughTheNewEnds)
     const TopoDS_Edge arc = arcEdge(gp_Pnt(0, 0, 0), gp_Pnt(50, 30, 0), gp_Pnt(100, 0, 0));
     const int end = vertexAt(arc, gp_Pnt(100, 0, 0));
     const TopoDS_Shape result = ruvo::moveVertices(arc, {{end, gp_Pnt(110, 0, 0)}});
-    ASSERT_EQ(countOf(result, TopAbs_EDGE), 1);
+    ASSERT_EQ(count(result, TopAbs_EDGE), 1);
     TopExp_Explorer it(result, TopAbs_EDGE);
     const BRepAdaptor_Curve curve(TopoDS::Edge(it.Current()));
     EXPECT_EQ(curve.GetType(), GeomAbs_BSplineCurve);
@@ -290,8 +290,8 @@ TEST(TopologyFaceRebuild, CylinderTopMovedSidewaysGetsARuledSide)
     ASSERT_GT(top, 0);
     const TopoDS_Shape result = ruvo::moveVertices(cylinder, {{top, gp_Pnt(30, 0, 50)}});
     EXPECT_TRUE(isValid(result));
-    EXPECT_EQ(countOf(result, TopAbs_SOLID), 1);
-    EXPECT_EQ(countOf(result, TopAbs_FACE), 3);
+    EXPECT_EQ(count(result, TopAbs_SOLID), 1);
+    EXPECT_EQ(count(result, TopAbs_FACE), 3);
     // Rulings join the circle to the spline by parameter, which is not quite
     // by angle: close to the sheared cylinder's volume, not equal to it.
     EXPECT_NEAR(volumeOf(result), M_PI * 400.0 * 50.0, 0.001 * M_PI * 400.0 * 50.0);
@@ -311,7 +311,7 @@ TEST(TopologyFaceRebuild, LShapedFaceFoldsWithoutUsingItsReflexCorner)
         face, {{vertexAt(face, gp_Pnt(100, 50, 0)), gp_Pnt(100, 50, 10)},
                {vertexAt(face, gp_Pnt(0, 100, 0)), gp_Pnt(0, 100, 25)}});
     EXPECT_TRUE(isValid(result));
-    EXPECT_EQ(countOf(result, TopAbs_FACE), 4);
+    EXPECT_EQ(count(result, TopAbs_FACE), 4);
     // Seen from above the triangles still tile the L exactly: no triangle
     // spans the notch at the reflex corner (50, 50).
     double projected = 0.0;
@@ -350,8 +350,8 @@ TEST(TopologyFaceRebuild, HoledPlateKeepsItsHoleWhenACornerMovesInPlane)
             ruvo::moveVertices(input, {{vertexAt(input, gp_Pnt(100, 100, 0)), gp_Pnt(100, 140, 0)},
                                        {vertexAt(input, gp_Pnt(60, 60, 0)), gp_Pnt(60, 70, 0)}});
         EXPECT_TRUE(isValid(result));
-        ASSERT_EQ(countOf(result, TopAbs_FACE), 1);
-        EXPECT_EQ(countOf(result, TopAbs_WIRE), 2);
+        ASSERT_EQ(count(result, TopAbs_FACE), 1);
+        EXPECT_EQ(count(result, TopAbs_WIRE), 2);
         EXPECT_NEAR(areaOf(result), 12000.0 - 500.0, 1e-6);
         TopExp_Explorer it(result, TopAbs_FACE);
         const TopoDS_Face face = TopoDS::Face(it.Current());
@@ -372,7 +372,7 @@ TEST(TopologyFaceRebuild, TwoCurvesLeavingTheirPlaneGetARuledFace)
     const TopoDS_Shape disc = BRepBuilderAPI_MakeFace(wire.Wire(), true).Face();
     const TopoDS_Shape result = ruvo::moveVertices(disc, {{vertexAt(disc, gp_Pnt(100, 0, 0)), gp_Pnt(100, 0, 20)}});
     EXPECT_TRUE(isValid(result));
-    ASSERT_EQ(countOf(result, TopAbs_FACE), 1);
+    ASSERT_EQ(count(result, TopAbs_FACE), 1);
     TopExp_Explorer it(result, TopAbs_FACE);
     const Handle(Geom_BSplineSurface) surface =
         Handle(Geom_BSplineSurface)::DownCast(BRep_Tool::Surface(TopoDS::Face(it.Current())));
@@ -389,9 +389,9 @@ TEST(TopologyFaceRebuild, FaceCollapsedToOnePointLeavesTheVertex)
             .Face();
     const gp_Pnt point(5, 5, 5);
     const TopoDS_Shape result = ruvo::moveVertices(triangle, {{1, point}, {2, point}, {3, point}});
-    EXPECT_EQ(countOf(result, TopAbs_FACE), 0);
-    EXPECT_EQ(countOf(result, TopAbs_EDGE), 0);
-    EXPECT_EQ(countOf(result, TopAbs_VERTEX), 1);
+    EXPECT_EQ(count(result, TopAbs_FACE), 0);
+    EXPECT_EQ(count(result, TopAbs_EDGE), 0);
+    EXPECT_EQ(count(result, TopAbs_VERTEX), 1);
     EXPECT_TRUE(hasVertexAt(result, point));
 }
 
