@@ -266,12 +266,15 @@ void RuvoIndexedEdge::InContext(const TopoDS_Shape& theContext)
         }
 
         if (!pcurveFound) {
+            // A face without a surface (damaged text) is not a plane either.
             Handle(Geom_Plane) plane;
-            if (surface->DynamicType() == STANDARD_TYPE(Geom_RectangularTrimmedSurface))
-                plane = Handle(Geom_Plane)::DownCast(
-                    Handle(Geom_RectangularTrimmedSurface)::DownCast(surface)->BasisSurface());
-            else
-                plane = Handle(Geom_Plane)::DownCast(surface);
+            if (!surface.IsNull()) {
+                if (surface->DynamicType() == STANDARD_TYPE(Geom_RectangularTrimmedSurface))
+                    plane = Handle(Geom_Plane)::DownCast(
+                        Handle(Geom_RectangularTrimmedSurface)::DownCast(surface)->BasisSurface());
+                else
+                    plane = Handle(Geom_Plane)::DownCast(surface);
+            }
 
             if (plane.IsNull()) {
                 BRepCheck::Add(statuses, BRepCheck_NoCurveOnSurface);

@@ -4,9 +4,12 @@
 #include "occt_checks/ruvo_indexed_analyzer.h"
 
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
 #include <Standard_NoSuchObject.hxx>
 #include <Standard_NullObject.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +57,22 @@ TEST(IndexedAnalyzer, InitAgainAnalysesTheNewShapeOnly)
     analyzer.Init(tableShape("reversed_face_solid"), true);
     EXPECT_FALSE(analyzer.IsValid());
     EXPECT_THROW(analyzer.IsValid(box), Standard_NoSuchObject) << "the old shape is gone";
+}
+
+// Damaged B-rep text can leave a face without a surface: its edges must be
+// reported as lacking a curve on it, not dereference the missing surface.
+TEST(IndexedAnalyzer, FaceWithoutSurfaceIsInvalidNotACrash)
+{
+    const TopoDS_Shape box = makeBox();
+    const TopoDS_Face boxFace = TopoDS::Face(TopExp_Explorer(box, TopAbs_FACE).Current());
+    BRep_Builder builder;
+    TopoDS_Face bare;
+    builder.MakeFace(bare);
+    builder.Add(bare, BRepTools::OuterWire(boxFace));
+    for (const bool controls : {true, false}) {
+        const RuvoIndexedAnalyzer analyzer(bare, controls, false, {});
+        EXPECT_FALSE(analyzer.IsValid()) << "geometric controls " << controls;
+    }
 }
 
 TEST(IndexedAnalyzer, ShapesFromElsewhereAreNotRegistered)
