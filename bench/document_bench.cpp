@@ -4,11 +4,11 @@
 // commit's own stages (working copy, component pass, revision pass, the copy
 // kept for the undo step) are timed without validation, and the refused
 // commit is timed as well.
-#include "model/components.h"
-#include "model/document.h"
-#include "model/entity_compare.h"
-#include "model/project_data.h"
-#include "model/project_validation.h"
+#include "model/document/components.h"
+#include "model/document/document.h"
+#include "model/records/entity_compare.h"
+#include "model/records/project_data.h"
+#include "model/document/project_validation.h"
 
 #include <benchmark/benchmark.h>
 

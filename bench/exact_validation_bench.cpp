@@ -2,7 +2,7 @@
 // What the exact-validation cache buys on a large solid: the first check of a
 // shape against a second check of the unchanged shape and a check of the same
 // shape with one face changed. The floor is the indexed analyzer run directly.
-#include "geometry/exact_validation.h"
+#include "geometry/exact/exact_validation.h"
 #include "occt_checks/ruvo_indexed_analyzer.h"
 
 #include <benchmark/benchmark.h>

@@ -1,8 +1,8 @@
 // links: varno_geometry varno_model
 // Fillet of outer edges on a cabinet carcass with a few hundred faces (shelf-pin
 // holes), against the kernel's fillet builder alone on the same edges.
-#include "geometry/solid_fillet.h"
-#include "geometry/wire_fillet.h"
+#include "geometry/solids/solid_fillet.h"
+#include "geometry/solids/wire_fillet.h"
 
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAdaptor_Curve.hxx>

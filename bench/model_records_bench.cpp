@@ -1,11 +1,11 @@
 // links: varno_model varno_geometry
 // Objects document of 10,000 entities against Qt's own JSON text round trip,
 // and bounds-tree overlap queries over 100,000 boxes against a linear scan.
-#include "model/bounds_tree.h"
-#include "model/entity.h"
-#include "model/objects_document.h"
-#include "model/polygon_mesh.h"
-#include "model/scene_validation.h"
+#include "model/records/bounds_tree.h"
+#include "model/records/entity.h"
+#include "model/document/objects_document.h"
+#include "model/records/polygon_mesh.h"
+#include "model/document/scene_validation.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,12 +1,12 @@
 // links: varno_model varno_geometry
 // Saving and opening a 10,000-entity project (a fifth of them exact B-rep solids)
 // against the floor it builds on: Qt serialising and parsing the same JSON.
-#include "geometry/brep_payload.h"
-#include "model/components.h"
-#include "model/project_data.h"
-#include "model/project_document.h"
-#include "model/project_file.h"
-#include "model/project_validation.h"
+#include "geometry/exact/brep_payload.h"
+#include "model/document/components.h"
+#include "model/records/project_data.h"
+#include "model/document/project_document.h"
+#include "model/document/project_file.h"
+#include "model/document/project_validation.h"
 
 #include <BRepPrimAPI_MakeBox.hxx>
 

@@ -2,11 +2,11 @@
 // Push/pull and Boolean on a cabinet-sized solid with a few hundred faces, and
 // display tessellation of a 2,000-face solid cold and after a one-face edit,
 // each beside Open CASCADE's own call on the same shape.
-#include "geometry/display_mesh.h"
-#include "geometry/exact_validation.h"
-#include "geometry/push_pull.h"
-#include "geometry/solid_boolean.h"
-#include "model/performance_log.h"
+#include "geometry/exact/display_mesh.h"
+#include "geometry/exact/exact_validation.h"
+#include "geometry/solids/push_pull.h"
+#include "geometry/solids/solid_boolean.h"
+#include "model/records/performance_log.h"
 
 #include <benchmark/benchmark.h>
 

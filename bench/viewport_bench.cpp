@@ -2,11 +2,11 @@
 // Display objects of a 2,000-solid scene built on the geometry pool with 1, 2,
 // 4 and all threads (beside meshing the same solids with Open CASCADE alone on
 // one thread), then pick and snap queries against the built scene.
-#include "geometry/entity_shape.h"
-#include "model/entity.h"
-#include "viewport/display_ray.h"
-#include "viewport/geometry_pool.h"
-#include "viewport/preview_renderer.h"
+#include "geometry/exact/entity_shape.h"
+#include "model/records/entity.h"
+#include "viewport/display/display_ray.h"
+#include "viewport/display/geometry_pool.h"
+#include "viewport/display/preview_renderer.h"
 
 #include <benchmark/benchmark.h>
 

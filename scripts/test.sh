@@ -5,6 +5,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="${VARNO_BUILD_DIR:-$root/build}"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
+# Libraries include only what they link, and link one way.
+python3 "$root/scripts/check-layers.py" "$build"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$(nproc)" --timeout 600

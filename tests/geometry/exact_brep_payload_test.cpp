@@ -1,7 +1,7 @@
 #include "exact_test_support.h"
 
-#include "geometry/brep_payload.h"
-#include "geometry/exact_validation.h"
+#include "geometry/exact/brep_payload.h"
+#include "geometry/exact/exact_validation.h"
 
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>

@@ -1,9 +1,9 @@
 #include "exact_test_support.h"
 
-#include "geometry/divide_weld.h"
-#include "geometry/entity_shape.h"
-#include "geometry/exact_validation.h"
-#include "geometry/planar_regions.h"
+#include "geometry/solids/divide_weld.h"
+#include "geometry/exact/entity_shape.h"
+#include "geometry/exact/exact_validation.h"
+#include "geometry/exact/planar_regions.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>

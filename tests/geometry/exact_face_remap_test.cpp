@@ -1,10 +1,10 @@
 #include "exact_test_support.h"
 
-#include "geometry/brep_payload.h"
-#include "geometry/entity_shape.h"
-#include "geometry/face_attribute_remap.h"
-#include "geometry/push_pull.h"
-#include "model/entity.h"
+#include "geometry/exact/brep_payload.h"
+#include "geometry/exact/entity_shape.h"
+#include "geometry/exact/face_attribute_remap.h"
+#include "geometry/solids/push_pull.h"
+#include "model/records/entity.h"
 
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>

@@ -1,9 +1,9 @@
 #include "exact_test_support.h"
 
-#include "geometry/entity_shape.h"
-#include "geometry/exact_validation.h"
-#include "geometry/join_contacting.h"
-#include "model/scene_hierarchy.h"
+#include "geometry/exact/entity_shape.h"
+#include "geometry/exact/exact_validation.h"
+#include "geometry/topology/join_contacting.h"
+#include "model/records/scene_hierarchy.h"
 
 #include <BRepGProp.hxx>
 #include <GProp_GProps.hxx>

@@ -1,5 +1,5 @@
-#include "geometry/mesh_normals.h"
-#include "model/polygon_mesh.h"
+#include "geometry/exact/mesh_normals.h"
+#include "model/records/polygon_mesh.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "exact_test_support.h"
 
-#include "geometry/exact_validation.h"
-#include "geometry/general_fuse.h"
-#include "geometry/planar_regions.h"
+#include "geometry/exact/exact_validation.h"
+#include "geometry/exact/general_fuse.h"
+#include "geometry/exact/planar_regions.h"
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>

@@ -1,14 +1,14 @@
 #include "exact_test_support.h"
 
-#include "geometry/brep_payload.h"
-#include "geometry/entity_shape.h"
-#include "geometry/exact_validation.h"
-#include "geometry/line_imprint.h"
-#include "geometry/planar_regions.h"
-#include "geometry/sketch_candidates.h"
-#include "geometry/sketch_integration.h"
-#include "geometry/touching_faces.h"
-#include "model/scene_hierarchy.h"
+#include "geometry/exact/brep_payload.h"
+#include "geometry/exact/entity_shape.h"
+#include "geometry/exact/exact_validation.h"
+#include "geometry/topology/line_imprint.h"
+#include "geometry/exact/planar_regions.h"
+#include "geometry/exact/sketch_candidates.h"
+#include "geometry/topology/sketch_integration.h"
+#include "geometry/topology/touching_faces.h"
+#include "model/records/scene_hierarchy.h"
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>

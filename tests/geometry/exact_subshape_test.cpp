@@ -1,10 +1,10 @@
 #include "exact_test_support.h"
 
-#include "geometry/brep_payload.h"
-#include "geometry/exact_validation.h"
-#include "geometry/subshape_lookup.h"
-#include "model/entity.h"
-#include "model/polygon_mesh.h"
+#include "geometry/exact/brep_payload.h"
+#include "geometry/exact/exact_validation.h"
+#include "geometry/exact/subshape_lookup.h"
+#include "model/records/entity.h"
+#include "model/records/polygon_mesh.h"
 
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <TopExp.hxx>

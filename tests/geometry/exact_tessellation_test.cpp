@@ -1,4 +1,4 @@
-#include "geometry/tessellation.h"
+#include "geometry/exact/tessellation.h"
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>

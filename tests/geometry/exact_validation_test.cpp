@@ -1,7 +1,7 @@
 #include "exact_test_support.h"
 
-#include "geometry/exact_validation.h"
-#include "geometry/proof_bytes.h"
+#include "geometry/exact/exact_validation.h"
+#include "geometry/exact/proof_bytes.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>

@@ -1,8 +1,8 @@
 #include "features_test_support.h"
 
-#include "geometry/face_fillet.h"
-#include "geometry/solid_fillet.h"
-#include "geometry/wire_fillet.h"
+#include "geometry/solids/face_fillet.h"
+#include "geometry/solids/solid_fillet.h"
+#include "geometry/solids/wire_fillet.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>

@@ -1,8 +1,8 @@
 #include "features_test_support.h"
 
-#include "geometry/delete_edges.h"
-#include "geometry/dissolve_merge.h"
-#include "geometry/face_removal.h"
+#include "geometry/topology/delete_edges.h"
+#include "geometry/topology/dissolve_merge.h"
+#include "geometry/topology/face_removal.h"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>

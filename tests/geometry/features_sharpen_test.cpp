@@ -1,11 +1,11 @@
 #include "features_test_support.h"
 
-#include "geometry/corner_restore.h"
-#include "geometry/face_fillet.h"
-#include "geometry/fillet_removal.h"
-#include "geometry/sharpen_corners.h"
-#include "geometry/solid_fillet.h"
-#include "geometry/wire_fillet.h"
+#include "geometry/solids/corner_restore.h"
+#include "geometry/solids/face_fillet.h"
+#include "geometry/solids/fillet_removal.h"
+#include "geometry/solids/sharpen_corners.h"
+#include "geometry/solids/solid_fillet.h"
+#include "geometry/solids/wire_fillet.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>

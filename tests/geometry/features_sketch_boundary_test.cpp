@@ -1,6 +1,6 @@
 #include "features_test_support.h"
 
-#include "geometry/sketch_boundary.h"
+#include "geometry/solids/sketch_boundary.h"
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepCheck_Analyzer.hxx>

@@ -1,7 +1,7 @@
 #include "features_test_support.h"
 
-#include "geometry/profile_offset.h"
-#include "geometry/sweep.h"
+#include "geometry/solids/profile_offset.h"
+#include "geometry/solids/sweep.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>

@@ -1,6 +1,6 @@
 #include "features_test_support.h"
 
-#include "geometry/trim_extend.h"
+#include "geometry/solids/trim_extend.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>

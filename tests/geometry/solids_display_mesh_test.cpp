@@ -1,11 +1,11 @@
 // Display meshes: face tessellation with per-face reuse, edges, snap points and
 // polygon-mesh display.
-#include "geometry/display_mesh.h"
-#include "geometry/entity_shape.h"
-#include "geometry/push_pull.h"
-#include "model/entity.h"
-#include "model/performance_log.h"
-#include "model/polygon_mesh.h"
+#include "geometry/exact/display_mesh.h"
+#include "geometry/exact/entity_shape.h"
+#include "geometry/solids/push_pull.h"
+#include "model/records/entity.h"
+#include "model/records/performance_log.h"
+#include "model/records/polygon_mesh.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Imprint of sketches on planar faces, on shapes and on entities.
 #include "solids_test_support.h"
 
-#include "geometry/entity_shape.h"
-#include "geometry/exact_validation.h"
-#include "geometry/face_frame.h"
-#include "geometry/sketch_imprint.h"
-#include "model/entity.h"
-#include "model/performance_log.h"
+#include "geometry/exact/entity_shape.h"
+#include "geometry/exact/exact_validation.h"
+#include "geometry/exact/face_frame.h"
+#include "geometry/topology/sketch_imprint.h"
+#include "model/records/entity.h"
+#include "model/records/performance_log.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Push/pull, closed body recovery and exact solid Booleans on real shapes.
 #include "solids_test_support.h"
 
-#include "geometry/closed_body.h"
-#include "geometry/entity_shape.h"
-#include "geometry/exact_validation.h"
-#include "geometry/face_frame.h"
-#include "geometry/push_pull.h"
-#include "geometry/solid_boolean.h"
+#include "geometry/exact/closed_body.h"
+#include "geometry/exact/entity_shape.h"
+#include "geometry/exact/exact_validation.h"
+#include "geometry/exact/face_frame.h"
+#include "geometry/solids/push_pull.h"
+#include "geometry/solids/solid_boolean.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Planar primitives, arcs and shell splitting.
 #include "solids_test_support.h"
 
-#include "geometry/face_frame.h"
-#include "geometry/planar_primitives.h"
-#include "geometry/shell_split.h"
+#include "geometry/exact/face_frame.h"
+#include "geometry/solids/planar_primitives.h"
+#include "geometry/topology/shell_split.h"
 
 #include <gtest/gtest.h>
 

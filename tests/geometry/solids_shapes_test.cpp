@@ -1,12 +1,12 @@
 // Entity shapes, placement, bounds, volume, curves and face frames.
 #include "solids_test_support.h"
 
-#include "geometry/curve_shape.h"
-#include "geometry/brep_payload.h"
-#include "geometry/entity_shape.h"
-#include "geometry/face_frame.h"
-#include "model/entity.h"
-#include "model/scene_hierarchy.h"
+#include "geometry/exact/curve_shape.h"
+#include "geometry/exact/brep_payload.h"
+#include "geometry/exact/entity_shape.h"
+#include "geometry/exact/face_frame.h"
+#include "model/records/entity.h"
+#include "model/records/scene_hierarchy.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "shape_measures.h"
 
-#include "geometry/face_frame.h"
-#include "model/vec3.h"
+#include "geometry/exact/face_frame.h"
+#include "model/records/vec3.h"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepGProp.hxx>

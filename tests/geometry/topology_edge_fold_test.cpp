@@ -1,5 +1,5 @@
-#include "geometry/edge_rebuild.h"
-#include "geometry/face_folding.h"
+#include "geometry/topology/edge_rebuild.h"
+#include "geometry/topology/face_folding.h"
 
 #include "topology_shapes.h"
 

@@ -1,6 +1,6 @@
-#include "geometry/edge_rebuild.h"
-#include "geometry/rebuild_pieces.h"
-#include "geometry/topology_sewing.h"
+#include "geometry/topology/edge_rebuild.h"
+#include "geometry/topology/rebuild_pieces.h"
+#include "geometry/topology/topology_sewing.h"
 
 #include "topology_shapes.h"
 

@@ -1,4 +1,4 @@
-#include "geometry/vertex_rebuild.h"
+#include "geometry/topology/vertex_rebuild.h"
 
 #include "topology_shapes.h"
 

@@ -1,4 +1,4 @@
-#include "geometry/subshape_transforms.h"
+#include "geometry/topology/subshape_transforms.h"
 
 #include "topology_shapes.h"
 

@@ -1,4 +1,4 @@
-#include "geometry/vertex_rebuild.h"
+#include "geometry/topology/vertex_rebuild.h"
 
 #include "topology_shapes.h"
 
@@ -15,7 +15,7 @@
 #include <Geom_BSplineSurface.hxx>
 #include <TopoDS_Compound.hxx>
 
-#include "model/performance_log.h"
+#include "model/records/performance_log.h"
 
 #include <gtest/gtest.h>
 

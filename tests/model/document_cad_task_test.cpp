@@ -1,6 +1,6 @@
-#include "model/cad_task.h"
+#include "model/document/cad_task.h"
 
-#include "model/cad_task_dialog.h"
+#include "model/document/cad_task_dialog.h"
 #include "scene_support.h"
 
 #include <gtest/gtest.h>

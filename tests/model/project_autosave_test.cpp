@@ -1,8 +1,8 @@
 #include "project_support.h"
 
-#include "model/performance_log.h"
-#include "model/project_document.h"
-#include "model/recovery_autosave.h"
+#include "model/records/performance_log.h"
+#include "model/document/project_document.h"
+#include "model/document/recovery_autosave.h"
 
 #include <gtest/gtest.h>
 

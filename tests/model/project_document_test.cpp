@@ -1,9 +1,9 @@
 #include "project_support.h"
 
-#include "model/json_point.h"
-#include "model/project_document.h"
-#include "model/project_render_sections.h"
-#include "model/project_sections.h"
+#include "model/records/json_point.h"
+#include "model/document/project_document.h"
+#include "model/records/project_render_sections.h"
+#include "model/document/project_sections.h"
 
 #include <gtest/gtest.h>
 

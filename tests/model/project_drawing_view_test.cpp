@@ -1,6 +1,6 @@
 #include "project_support.h"
 
-#include "model/drawing_view.h"
+#include "model/records/drawing_view.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "project_support.h"
 
-#include "model/project_document.h"
-#include "model/project_file.h"
+#include "model/document/project_document.h"
+#include "model/document/project_file.h"
 
 #include <gtest/gtest.h>
 

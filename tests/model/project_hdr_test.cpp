@@ -1,6 +1,6 @@
 #include "project_support.h"
 
-#include "model/hdr_image.h"
+#include "model/records/hdr_image.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "project_support.h"
 
-#include "model/render_settings.h"
+#include "model/records/render_settings.h"
 
 #include <gtest/gtest.h>
 

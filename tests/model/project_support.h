@@ -2,12 +2,12 @@
 
 #include "tests/support/error_text.h"
 
-#include "geometry/brep_payload.h"
-#include "model/components.h"
-#include "model/drawing_view.h"
-#include "model/polygon_mesh.h"
-#include "model/project_data.h"
-#include "model/render_settings.h"
+#include "geometry/exact/brep_payload.h"
+#include "model/document/components.h"
+#include "model/records/drawing_view.h"
+#include "model/records/polygon_mesh.h"
+#include "model/records/project_data.h"
+#include "model/records/render_settings.h"
 
 #include <BRepPrimAPI_MakeBox.hxx>
 

@@ -1,7 +1,7 @@
 #include "project_support.h"
 
-#include "model/project_validation.h"
-#include "model/scene_hierarchy.h"
+#include "model/document/project_validation.h"
+#include "model/records/scene_hierarchy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "model/bounds_tree.h"
+#include "model/records/bounds_tree.h"
 
 #include <gtest/gtest.h>
 

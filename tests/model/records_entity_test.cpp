@@ -1,9 +1,9 @@
 #include "records_support.h"
 
-#include "model/entity.h"
-#include "model/entity_compare.h"
-#include "model/entity_validation.h"
-#include "model/render_material.h"
+#include "model/records/entity.h"
+#include "model/records/entity_compare.h"
+#include "model/records/entity_validation.h"
+#include "model/records/render_material.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "geometry/brep_payload.h"
-#include "model/entity.h"
-#include "model/polygon_mesh.h"
+#include "geometry/exact/brep_payload.h"
+#include "model/records/entity.h"
+#include "model/records/polygon_mesh.h"
 
 #include <BRepPrimAPI_MakeBox.hxx>
 

@@ -1,8 +1,8 @@
 #include "records_fixtures.h"
 #include "records_support.h"
 
-#include "model/entity_json.h"
-#include "model/objects_document.h"
+#include "model/records/entity_json.h"
+#include "model/document/objects_document.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "records_fixtures.h"
 #include "records_support.h"
 
-#include "model/mesh_rig.h"
-#include "model/polygon_mesh.h"
+#include "model/records/mesh_rig.h"
+#include "model/records/polygon_mesh.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "records_support.h"
 
-#include "model/numeric_input.h"
+#include "model/records/numeric_input.h"
 
 #include <gtest/gtest.h>
 

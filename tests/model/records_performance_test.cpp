@@ -1,7 +1,7 @@
 #include "records_support.h"
 
-#include "model/performance_log.h"
-#include "model/scoped_timer.h"
+#include "model/records/performance_log.h"
+#include "model/records/scoped_timer.h"
 
 #include <gtest/gtest.h>
 

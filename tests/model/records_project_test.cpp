@@ -1,6 +1,7 @@
 #include "records_support.h"
 
-#include "model/project_data.h"
+#include "model/document/project_document.h"
+#include "model/records/project_data.h"
 
 #include <gtest/gtest.h>
 

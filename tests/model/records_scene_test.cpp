@@ -1,7 +1,7 @@
 #include "records_fixtures.h"
 #include "records_support.h"
 
-#include "model/scene_validation.h"
+#include "model/document/scene_validation.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "tests/support/error_text.h"
 
-#include "model/entity.h"
-#include "model/performance_log.h"
+#include "model/records/entity.h"
+#include "model/records/performance_log.h"
 
 #include <QString>
 

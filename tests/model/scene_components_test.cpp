@@ -1,8 +1,8 @@
-#include "model/components.h"
+#include "model/document/components.h"
 
-#include "model/document.h"
-#include "model/groups.h"
-#include "model/scene_hierarchy.h"
+#include "model/document/document.h"
+#include "model/records/groups.h"
+#include "model/records/scene_hierarchy.h"
 #include "scene_support.h"
 
 #include <gtest/gtest.h>

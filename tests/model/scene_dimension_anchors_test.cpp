@@ -1,6 +1,6 @@
-#include "model/dimension_anchors.h"
+#include "model/document/dimension_anchors.h"
 
-#include "model/scene_hierarchy.h"
+#include "model/records/scene_hierarchy.h"
 #include "scene_support.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "model/scene_edits.h"
+#include "model/document/scene_edits.h"
 
-#include "geometry/brep_payload.h"
-#include "geometry/entity_shape.h"
-#include "model/document.h"
-#include "model/scene_hierarchy.h"
+#include "geometry/exact/brep_payload.h"
+#include "geometry/exact/entity_shape.h"
+#include "model/document/document.h"
+#include "model/records/scene_hierarchy.h"
 #include "scene_support.h"
 
 #include <gtest/gtest.h>

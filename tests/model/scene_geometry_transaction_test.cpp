@@ -1,7 +1,7 @@
-#include "model/geometry_transaction.h"
+#include "model/document/geometry_transaction.h"
 
-#include "model/document.h"
-#include "model/scene_hierarchy.h"
+#include "model/document/document.h"
+#include "model/records/scene_hierarchy.h"
 #include "scene_support.h"
 
 #include <gtest/gtest.h>

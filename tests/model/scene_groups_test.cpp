@@ -1,6 +1,6 @@
-#include "model/groups.h"
+#include "model/records/groups.h"
 
-#include "model/scene_hierarchy.h"
+#include "model/records/scene_hierarchy.h"
 #include "scene_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "model/scene_hierarchy.h"
-#include "model/components.h"
-#include "model/entity_compare.h"
+#include "model/records/scene_hierarchy.h"
+#include "model/document/components.h"
+#include "model/records/entity_compare.h"
 #include "scene_support.h"
 
 #include <gtest/gtest.h>

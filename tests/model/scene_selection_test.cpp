@@ -1,7 +1,7 @@
-#include "model/selection_manager.h"
+#include "model/document/selection_manager.h"
 
-#include "geometry/brep_payload.h"
-#include "model/scene_hierarchy.h"
+#include "geometry/exact/brep_payload.h"
+#include "model/records/scene_hierarchy.h"
 #include "scene_support.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "model/selection_transforms.h"
+#include "model/document/selection_transforms.h"
 
-#include "geometry/entity_shape.h"
-#include "model/polygon_mesh.h"
-#include "model/scene_hierarchy.h"
+#include "geometry/exact/entity_shape.h"
+#include "model/records/polygon_mesh.h"
+#include "model/records/scene_hierarchy.h"
 #include "scene_support.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/document.h"
-#include "model/entity.h"
+#include "model/document/document.h"
+#include "model/records/entity.h"
 #include "records_support.h"
 
 #include <QSettings>

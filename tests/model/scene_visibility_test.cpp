@@ -1,6 +1,6 @@
-#include "model/visibility.h"
+#include "model/document/visibility.h"
 
-#include "model/scene_hierarchy.h"
+#include "model/records/scene_hierarchy.h"
 #include "scene_support.h"
 
 #include <gtest/gtest.h>

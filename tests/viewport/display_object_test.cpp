@@ -1,7 +1,7 @@
-#include "viewport/display_object.h"
+#include "viewport/display/display_object.h"
 
-#include "geometry/entity_shape.h"
-#include "model/scene_hierarchy.h"
+#include "geometry/exact/entity_shape.h"
+#include "model/records/scene_hierarchy.h"
 
 #include "viewport_test_support.h"
 

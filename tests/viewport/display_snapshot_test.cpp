@@ -1,6 +1,6 @@
-#include "viewport/display_object.h"
+#include "viewport/display/display_object.h"
 
-#include "geometry/entity_shape.h"
+#include "geometry/exact/entity_shape.h"
 
 #include "viewport_test_support.h"
 

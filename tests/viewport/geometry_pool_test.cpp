@@ -1,4 +1,4 @@
-#include "viewport/geometry_pool.h"
+#include "viewport/display/geometry_pool.h"
 
 #include "viewport_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "viewport/preview_renderer.h"
+#include "viewport/display/preview_renderer.h"
 
 #include "viewport_test_support.h"
 

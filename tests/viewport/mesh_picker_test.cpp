@@ -1,6 +1,6 @@
-#include "viewport/polygon_mesh_picker.h"
+#include "viewport/display/polygon_mesh_picker.h"
 
-#include "model/scene_hierarchy.h"
+#include "model/records/scene_hierarchy.h"
 
 #include "viewport_test_support.h"
 

@@ -1,7 +1,7 @@
-#include "viewport/preview_renderer.h"
+#include "viewport/display/preview_renderer.h"
 
-#include "model/scene_hierarchy.h"
-#include "model/visibility.h"
+#include "model/records/scene_hierarchy.h"
+#include "model/document/visibility.h"
 
 #include "viewport_test_support.h"
 

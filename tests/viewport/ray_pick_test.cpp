@@ -1,5 +1,5 @@
-#include "viewport/display_object.h"
-#include "viewport/display_ray.h"
+#include "viewport/display/display_object.h"
+#include "viewport/display/display_ray.h"
 
 #include "viewport_test_support.h"
 

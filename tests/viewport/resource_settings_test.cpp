@@ -1,8 +1,8 @@
-#include "viewport/resource_settings.h"
+#include "viewport/display/resource_settings.h"
 
-#include "geometry/exact_validation.h"
+#include "geometry/exact/exact_validation.h"
 #include "platform/system_memory.h"
-#include "viewport/geometry_pool.h"
+#include "viewport/display/geometry_pool.h"
 
 #include "viewport_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "viewport/selection_gizmo.h"
+#include "viewport/display/selection_gizmo.h"
 
 #include <Standard_ConstructionError.hxx>
 #include <gp_Trsf.hxx>

@@ -1,6 +1,6 @@
-#include "viewport/display_object.h"
-#include "viewport/preview_renderer.h"
-#include "viewport/snap_index.h"
+#include "viewport/display/display_object.h"
+#include "viewport/display/preview_renderer.h"
+#include "viewport/display/snap_index.h"
 
 #include "viewport_test_support.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "model/entity.h"
-#include "model/performance_log.h"
-#include "model/polygon_mesh.h"
+#include "model/records/entity.h"
+#include "model/records/performance_log.h"
+#include "model/records/polygon_mesh.h"
 
 #include <QSettings>
 #include <QString>

@@ -1,0 +1,240 @@
+#include "geometry/exact/brep_payload.h"
+
+#include "geometry/exact/exact_validation.h"
+#include "occt_checks/ruvo_indexed_analyzer.h"
+#include "model/records/performance_log.h"
+#include "model/records/scoped_timer.h"
+
+#include <BRepTools.hxx>
+#include <BRepTools_ShapeSet.hxx>
+#include <BRep_Builder.hxx>
+#include <BRep_GCurve.hxx>
+#include <BRep_ListIteratorOfListOfCurveRepresentation.hxx>
+#include <BRep_TEdge.hxx>
+#include <BRep_Tool.hxx>
+#include <Geom2d_Curve.hxx>
+#include <Geom_Curve.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <OSD_SIGSEGV.hxx>
+#include <Standard_ErrorHandler.hxx>
+
+#include <cmath>
+#include <csignal>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+namespace ruvo {
+namespace {
+
+// The toolkit's text reader dereferences null geometry when a nested record
+// of damaged text fails to parse (an offset curve without its basis, ...),
+// and the checks can trip over what such text leaves behind. While a thread
+// reads or checks a payload, a memory fault on that thread is raised as the
+// toolkit's own signal exception: the toolkit's error-handler chain unwinds
+// to its innermost handler (the reader's own, or ours), so the chain stays
+// intact. Faults on other threads go to the handler installed before.
+thread_local int guardDepth = 0;
+struct sigaction previousSegv {};
+struct sigaction previousBus {};
+
+void forwardFault(int signal, siginfo_t* info, void* context)
+{
+    const struct sigaction& previous = signal == SIGSEGV ? previousSegv : previousBus;
+    if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction != nullptr) {
+        previous.sa_sigaction(signal, info, context);
+        return;
+    }
+    if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN && previous.sa_handler != nullptr) {
+        previous.sa_handler(signal);
+        return;
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void onGuardedFault(int signal, siginfo_t* info, void* context)
+{
+    if (guardDepth > 0)
+        OSD_SIGSEGV::NewInstance("Memory fault while reading B-Rep text")->Jump();
+    forwardFault(signal, info, context);
+}
+
+void installFaultHandler()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction action {};
+        action.sa_sigaction = onGuardedFault;
+        // No deferral: the jump leaves the handler without restoring the mask.
+        action.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGSEGV, &action, &previousSegv);
+        sigaction(SIGBUS, &action, &previousBus);
+    });
+}
+
+struct GuardDepth {
+    GuardDepth() { ++guardDepth; }
+    ~GuardDepth() { --guardDepth; }
+};
+
+// Runs work on this thread; false when it faulted. What the work built up
+// to then is abandoned (leaked), which is the price of not crashing.
+template <typename Work>
+bool runFaultGuarded(Work&& work)
+{
+    installFaultHandler();
+    const GuardDepth depth;
+    try {
+        Standard_ErrorHandler handler;
+        if (setjmp(handler.Label())) {
+            handler.Catches(STANDARD_TYPE(Standard_Failure));
+            handler.Error()->Reraise();
+        }
+        work();
+    } catch (const OSD_Signal&) {
+        return false;
+    }
+    return true;
+}
+
+// Damaged text can parse into numbers no model holds (a range of 1e14 on a
+// periodic pcurve) on which the validity checks run practically forever.
+// Model coordinates stay within 1e7 mm, so these limits refuse no real shape.
+constexpr double kCoordinateLimit = 1e9;
+constexpr double kParameterLimit = 1e12;
+
+bool saneRange(double first, double last, bool periodic, double period)
+{
+    if (!std::isfinite(first) || !std::isfinite(last) || std::abs(first) > kParameterLimit ||
+        std::abs(last) > kParameterLimit)
+        return false;
+    return !periodic || last - first <= period * (1.0 + 1e-9) + 1e-9;
+}
+
+bool saneGeometry(const TopoDS_Shape& shape)
+{
+    TopTools_IndexedMapOfShape vertices;
+    TopExp::MapShapes(shape, TopAbs_VERTEX, vertices);
+    for (int i = 1; i <= vertices.Extent(); ++i) {
+        const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(vertices(i)));
+        for (const double c : {p.X(), p.Y(), p.Z()})
+            if (!std::isfinite(c) || std::abs(c) > kCoordinateLimit)
+                return false;
+    }
+    TopTools_IndexedMapOfShape edges;
+    TopExp::MapShapes(shape, TopAbs_EDGE, edges);
+    for (int i = 1; i <= edges.Extent(); ++i) {
+        const Handle(BRep_TEdge) edge = Handle(BRep_TEdge)::DownCast(edges(i).TShape());
+        if (edge.IsNull())
+            return false;
+        for (BRep_ListIteratorOfListOfCurveRepresentation it(edge->Curves()); it.More(); it.Next()) {
+            const Handle(BRep_GCurve) curve = Handle(BRep_GCurve)::DownCast(it.Value());
+            if (curve.IsNull())
+                continue;
+            double first = 0.0, last = 0.0;
+            curve->Range(first, last);
+            if (curve->IsCurve3D()) {
+                const Handle(Geom_Curve)& c = curve->Curve3D();
+                if (!c.IsNull() && !saneRange(first, last, c->IsPeriodic(), c->IsPeriodic() ? c->Period() : 0.0))
+                    return false;
+            } else if (curve->IsCurveOnSurface()) {
+                const Handle(Geom2d_Curve)& c = curve->PCurve();
+                if (c.IsNull() || !saneRange(first, last, c->IsPeriodic(), c->IsPeriodic() ? c->Period() : 0.0))
+                    return false;
+            } else if (!saneRange(first, last, false, 0.0)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+QByteArray writeBrep(const TopoDS_Shape& shape)
+{
+    // Only the numbers of single vertices, edges and faces need the extra
+    // digits to survive a round trip exactly; the rest keeps the toolkit's own.
+    class PreciseShapeSet final : public BRepTools_ShapeSet {
+    public:
+        PreciseShapeSet() : BRepTools_ShapeSet(Standard_False, Standard_False) {}
+        ~PreciseShapeSet() override = default;
+        void WriteGeometry(const TopoDS_Shape& S, Standard_OStream& OS) const override
+        {
+            const std::streamsize saved = OS.precision(17);
+            BRepTools_ShapeSet::WriteGeometry(S, OS);
+            OS.precision(saved);
+        }
+        using BRepTools_ShapeSet::WriteGeometry;
+    };
+
+    validateExactShape(shape);
+    ScopedTimer timer("brep_text_serialization");
+    PreciseShapeSet set;
+    set.SetFormatNb(3);
+    set.Add(shape);
+    std::ostringstream stream;
+    set.Write(stream);
+    set.Write(shape, stream);
+    if (stream.fail())
+        throw std::runtime_error("Cannot serialize exact geometry");
+    const QByteArray result = QByteArray::fromStdString(stream.str());
+    rememberValidatedShape(result, exactDigest(result));
+    return result;
+}
+
+TopoDS_Shape readBrepPayload(const QByteArray& payload)
+{
+    ScopedTimer timer("brep_read");
+    if (payload.isEmpty())
+        throw std::runtime_error("Empty B-Rep payload");
+    const QByteArray digest = exactDigest(payload);
+    const bool validated = isValidatedShape(payload, digest);
+
+    TopoDS_Shape shape;
+    std::istringstream stream(std::string(payload.constData(), static_cast<std::size_t>(payload.size())));
+    // The toolkit's reader keeps scanning for section names after a failed
+    // read, so a truncated text would never end: a failed read throws instead.
+    stream.exceptions(std::ios::failbit | std::ios::badbit);
+    try {
+        const bool finished = runFaultGuarded([&] {
+            BRep_Builder builder;
+            BRepTools::Read(shape, stream, builder);
+        });
+        if (!finished)
+            throw std::runtime_error("Invalid B-Rep payload");
+    } catch (const std::ios_base::failure&) {
+        throw std::runtime_error("Invalid B-Rep payload");
+    } catch (const Standard_Failure&) {
+        // Damaged text trips the parser in many ways; all mean unreadable.
+        throw std::runtime_error("Invalid B-Rep payload");
+    }
+    if (shape.IsNull())
+        throw std::runtime_error("Invalid B-Rep payload");
+
+    if (!validated) {
+        ScopedTimer validationTimer("brep_read_validation");
+        bool valid = false;
+        // Text that parsed can still hold topology the checks trip over.
+        const bool finished = runFaultGuarded([&] {
+            if (!saneGeometry(shape))
+                return;
+            RuvoIndexedAnalyzer analyzer(shape, Standard_True, Standard_False, {});
+            valid = analyzer.IsValid();
+        });
+        if (!finished || !valid)
+            throw std::runtime_error("Invalid B-Rep payload");
+    }
+    PerformanceLog::instance().add(
+        validated ? QStringLiteral("brep_validation_cache_hits") : QStringLiteral("brep_validation_cache_misses"), 1.0);
+    if (!validated)
+        rememberValidatedShape(payload, digest);
+    return shape;
+}
+
+}  // namespace ruvo

@@ -1,0 +1,112 @@
+#include "geometry/exact/mesh_normals.h"
+
+#include "model/records/polygon_mesh.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ruvo {
+namespace {
+
+constexpr double kSmoothCosine = 0.669130606;  // cos 48 degrees
+
+int findRoot(std::vector<int>& parent, int c)
+{
+    while (parent[static_cast<std::size_t>(c)] != c) {
+        int& p = parent[static_cast<std::size_t>(c)];
+        p = parent[static_cast<std::size_t>(p)];
+        c = p;
+    }
+    return c;
+}
+
+void join(std::vector<int>& parent, int a, int b)
+{
+    const int ra = findRoot(parent, a);
+    const int rb = findRoot(parent, b);
+    if (ra != rb)
+        parent[static_cast<std::size_t>(rb)] = ra;
+}
+
+int nextCorner(int c)
+{
+    return 3 * (c / 3) + (c % 3 + 1) % 3;
+}
+
+}  // namespace
+
+std::vector<Vec3> triangleNormals(const PolygonMesh& mesh, const std::vector<Vec3>& positions)
+{
+    std::vector<Vec3> normals;
+    normals.reserve(mesh.triangles.size());
+    for (const auto& tri : mesh.triangles) {
+        const Vec3& p0 = positions[tri[0]];
+        const Vec3& p1 = positions[tri[1]];
+        const Vec3& p2 = positions[tri[2]];
+        const double ax = p1.x - p0.x, ay = p1.y - p0.y, az = p1.z - p0.z;
+        const double bx = p2.x - p0.x, by = p2.y - p0.y, bz = p2.z - p0.z;
+        const double nx = ay * bz - az * by;
+        const double ny = az * bx - ax * bz;
+        const double nz = ax * by - ay * bx;
+        const double len = std::hypot(nx, ny, nz);
+        if (len > 1e-12)
+            normals.push_back(Vec3{nx / len, ny / len, nz / len});
+        else
+            normals.push_back(Vec3{0.0, 0.0, 0.0});
+    }
+    return normals;
+}
+
+MeshEdgeMap buildEdgeMap(const PolygonMesh& mesh)
+{
+    MeshEdgeMap edges;
+    edges.max_load_factor(1.0f);
+    edges.reserve(mesh.triangles.size());
+    for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
+        const auto& tri = mesh.triangles[t];
+        for (int i = 0; i < 3; ++i) {
+            const std::uint32_t a = tri[static_cast<std::size_t>(i)];
+            const std::uint32_t b = tri[static_cast<std::size_t>((i + 1) % 3)];
+            const std::uint32_t lo = std::min(a, b);
+            const std::uint32_t hi = std::max(a, b);
+            const std::uint64_t key = (static_cast<std::uint64_t>(lo) << 32) | hi;
+            auto [it, inserted] = edges.try_emplace(key);
+            if (inserted) {
+                it->second.lower = lo;
+                it->second.upper = hi;
+            }
+            std::int32_t& slot = a < b ? it->second.forward : it->second.backward;
+            if (slot == -1)
+                slot = static_cast<std::int32_t>(3 * t + static_cast<std::size_t>(i));
+            else
+                it->second.nonManifold = true;
+        }
+    }
+    return edges;
+}
+
+std::vector<int> groupSmoothCorners(const MeshEdgeMap& edges, std::size_t cornerCount,
+                                    const std::vector<Vec3>& normals)
+{
+    std::vector<int> parent(cornerCount);
+    for (std::size_t c = 0; c < cornerCount; ++c)
+        parent[c] = static_cast<int>(c);
+    for (const auto& [key, edge] : edges) {
+        (void)key;
+        if (edge.forward < 0 || edge.backward < 0 || edge.nonManifold)
+            continue;
+        const int f = edge.forward;
+        const int g = edge.backward;
+        const Vec3& nf = normals[static_cast<std::size_t>(f / 3)];
+        const Vec3& ng = normals[static_cast<std::size_t>(g / 3)];
+        if (nf.x * ng.x + nf.y * ng.y + nf.z * ng.z < kSmoothCosine)
+            continue;
+        join(parent, f, nextCorner(g));
+        join(parent, nextCorner(f), g);
+    }
+    for (std::size_t c = 0; c < cornerCount; ++c)
+        parent[c] = findRoot(parent, static_cast<int>(c));
+    return parent;
+}
+
+}  // namespace ruvo

@@ -1,0 +1,87 @@
+#include "model/document/cad_task.h"
+
+#include "model/document/cad_task_dialog.h"
+#include "model/records/performance_log.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace ruvo {
+
+QThreadPool* cadWorkerPool()
+{
+    // Built once, thread-safely, on first use; destroyed at exit, when its
+    // destructor waits for a running job.
+    static QThreadPool* const pool = [] {
+        static QThreadPool instance;
+        instance.setMaxThreadCount(1);
+        instance.setExpiryTimeout(-1);
+        return &instance;
+    }();
+    return pool;
+}
+
+void countCadWorkerJob()
+{
+    thread_local bool marked = false;
+    PerformanceLog& log = PerformanceLog::instance();
+    log.add(QStringLiteral("cad_worker_jobs"), 1);
+    if (!marked) {
+        marked = true;
+        log.add(QStringLiteral("cad_worker_threads_created"), 1);
+    }
+}
+
+namespace detail {
+
+bool waitForCadTask(QWidget* parent, const QString& label, const std::shared_ptr<CadTaskProgress>& progress,
+                    std::function<void()> job, const std::function<bool()>& ready)
+{
+    const int maximum = progress ? progress->total : 0;
+    std::unique_ptr<CadTaskDialog> dialog = createCadTaskDialog(parent, label, maximum);
+    bool cancelled = false;
+    bool shown = false;
+    QElapsedTimer clock;
+    clock.start();
+
+    cadWorkerPool()->start(std::move(job));
+
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(4);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (dialog->wasCanceled() && !cancelled) {
+            cancelled = true;
+            if (progress)
+                progress->cancelled.store(true);
+            dialog->setLabelText(QStringLiteral("取消中…等候目前精確運算完成後捨棄結果"));
+            dialog->removeCancelButton();
+        }
+        if (progress && progress->total > 0 && !cancelled) {
+            const int current = progress->current.load();
+            dialog->setValue(current);
+            dialog->setLabelText(label + QStringLiteral(" · %1 / %2").arg(current).arg(progress->total));
+        }
+        if (ready() || (!shown && clock.elapsed() >= 400))
+            loop.quit();
+    });
+    poll.start();
+
+    if (!ready())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!ready()) {
+        shown = true;
+        dialog->show();
+        PerformanceLog::instance().add(QStringLiteral("cad_progress_dialogs_shown"), 1);
+        loop.exec();
+    }
+    poll.stop();
+    const bool result = cancelled || dialog->wasCanceled();
+    dialog->close();
+    return result;
+}
+
+} // namespace detail
+} // namespace ruvo

@@ -1,0 +1,317 @@
+#include "model/document/components.h"
+
+#include "model/document/objects_document.h"
+#include "model/records/scene_hierarchy.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+namespace ruvo {
+namespace {
+
+using ChildIndex = QHash<QString, std::vector<const Entity*>>;
+
+// Definition members of an instance; `memberIdOf` supplies the member id of
+// an entity (and may assign one).
+std::vector<Entity> membersOf(const QList<QString>& ids, const QHash<QString, const Entity*>& index,
+                              const QString& instanceId, const std::function<QString(const Entity&)>& memberIdOf)
+{
+    QHash<QString, QString> memberIds;
+    for (const QString& id : ids)
+        if (const Entity* entity = index.value(id, nullptr))
+            memberIds.insert(id, memberIdOf(*entity));
+    std::vector<Entity> members;
+    members.reserve(static_cast<std::size_t>(ids.size()));
+    for (const QString& id : ids) {
+        const Entity* entity = index.value(id, nullptr);
+        if (!entity)
+            continue;
+        Entity member = *entity;
+        member.id = memberIds.value(id);
+        member.parentId = member.parentId == instanceId ? QString() : memberIds.value(member.parentId);
+        member.memberId.clear();
+        member.revision = 1;
+        members.push_back(std::move(member));
+    }
+    return members;
+}
+
+ComponentDefinition* findDefinition(ProjectData& project, const QString& id)
+{
+    for (ComponentDefinition& definition : project.definitions)
+        if (definition.id == id)
+            return &definition;
+    return nullptr;
+}
+
+// The members' JSON text, computed once on demand.
+struct MemberText {
+    std::vector<Entity> members;
+    std::optional<QByteArray> bytes;
+    const QByteArray& text()
+    {
+        if (!bytes)
+            bytes = objectsDocumentBytes(members);
+        return *bytes;
+    }
+};
+
+// Equal records write equal JSON; only unequal ones need their text compared.
+bool sameMembers(MemberText& a, MemberText& b)
+{
+    return a.members == b.members || a.text() == b.text();
+}
+
+} // namespace
+
+// Walks into everything but nested instances, whose members come from their
+// own definition.
+QList<QString> componentChildren(const ChildIndex& children, const QString& instanceId)
+{
+    QList<QString> result;
+    QSet<QString> entered{instanceId};
+    visitDescendants(
+        children, instanceId, entered, [](const Entity& child) { return child.componentId.isEmpty(); },
+        [&result](const Entity& child) { result.append(child.id); });
+    return result;
+}
+
+QList<QString> componentChildren(const std::vector<Entity>& entities, const QString& instanceId)
+{
+    return componentChildren(childrenByParent(entities), instanceId);
+}
+
+std::vector<Entity> componentDefinitionMembers(std::vector<Entity>& entities, const QString& instanceId)
+{
+    const QList<QString> ids = componentChildren(entities, instanceId);
+    QHash<QString, Entity*> mutableIndex;
+    for (Entity& entity : entities)
+        if (!mutableIndex.contains(entity.id))
+            mutableIndex.insert(entity.id, &entity);
+    for (const QString& id : ids) {
+        Entity* entity = mutableIndex.value(id, nullptr);
+        if (entity && entity->memberId.isEmpty())
+            entity->memberId = newId();
+    }
+    return membersOf(ids, indexById(entities), instanceId, [](const Entity& entity) { return entity.memberId; });
+}
+
+void makeComponent(ProjectData& project, const QString& groupId)
+{
+    Entity* group = findEntity(project.objects, groupId);
+    if (!group || group->kind != EntityKind::Group)
+        throw std::runtime_error("Make a group first");
+    if (!group->componentId.isEmpty())
+        return;
+    const QString definitionId = newId();
+    group->componentId = definitionId;
+    group->name = QStringLiteral("Component");
+    ComponentDefinition definition;
+    definition.id = definitionId;
+    definition.name = group->name;
+    definition.members = componentDefinitionMembers(project.objects, groupId);
+    project.definitions.push_back(std::move(definition));
+}
+
+void makeComponentUnique(ProjectData& project, const QString& instanceId)
+{
+    Entity* instance = findEntity(project.objects, instanceId);
+    if (!instance || instance->componentId.isEmpty())
+        throw std::runtime_error("Select a component instance");
+    const ComponentDefinition* definition = findDefinition(project, instance->componentId);
+    if (!definition)
+        throw std::runtime_error("Missing component definition");
+    ComponentDefinition copy = *definition;
+    copy.id = newId();
+    instance->componentId = copy.id;
+    project.definitions.push_back(std::move(copy));
+}
+
+void makeInstancesUnique(ProjectData& project, const QList<QString>& ids)
+{
+    QHash<QString, int> carriers;
+    for (const Entity& entity : project.objects)
+        if (!entity.componentId.isEmpty())
+            ++carriers[entity.componentId];
+    const QHash<QString, const Entity*> index = indexById(project.objects);
+
+    struct Taken {
+        QString id;
+        int depth = 0;
+    };
+    std::vector<Taken> taken;
+    QSet<QString> takenIds;
+    for (const QString& id : ids) {
+        std::vector<const Entity*> chain; // innermost first
+        QSet<QString> visited;
+        for (const Entity* current = index.value(id, nullptr); current && !visited.contains(current->id);
+             current = current->parentId.isEmpty() ? nullptr : index.value(current->parentId, nullptr)) {
+            visited.insert(current->id);
+            if (!current->componentId.isEmpty())
+                chain.push_back(current);
+        }
+        const int count = static_cast<int>(chain.size());
+        for (int i = 0; i < count; ++i) {
+            const Entity* instance = chain[static_cast<std::size_t>(i)];
+            if (carriers.value(instance->componentId) >= 2 && !takenIds.contains(instance->id)) {
+                takenIds.insert(instance->id);
+                taken.push_back({instance->id, count - 1 - i});
+            }
+        }
+    }
+    std::stable_sort(taken.begin(), taken.end(), [](const Taken& a, const Taken& b) { return a.depth > b.depth; });
+    for (const Taken& instance : taken) {
+        makeComponentUnique(project, instance.id);
+        const QString definitionId = findEntity(project.objects, instance.id)->componentId;
+        std::vector<Entity> members = componentDefinitionMembers(project.objects, instance.id);
+        findDefinition(project, definitionId)->members = std::move(members);
+    }
+}
+
+void validateComponentGraph(const ProjectData& project)
+{
+    QHash<QString, const ComponentDefinition*> definitions;
+    for (const ComponentDefinition& definition : project.definitions)
+        definitions.insert(definition.id, &definition);
+    QHash<QString, int> state;
+    std::function<void(const QString&)> visit = [&](const QString& id) {
+        const ComponentDefinition* definition = definitions.value(id, nullptr);
+        if (!definition)
+            throw std::runtime_error("Missing nested component definition");
+        const int current = state.value(id, 0);
+        if (current == 1)
+            throw std::runtime_error("A component cannot contain itself recursively");
+        if (current == 2)
+            return;
+        state.insert(id, 1);
+        for (const Entity& member : definition->members)
+            if (!member.componentId.isEmpty())
+                visit(member.componentId);
+        state.insert(id, 2);
+    };
+    for (const ComponentDefinition& definition : project.definitions)
+        visit(definition.id);
+}
+
+void synchronizeComponents(ProjectData& next, const ProjectData& previous)
+{
+    // 1. Edits made inside an existing instance become the definition.
+    if (!next.definitions.empty()) {
+        const QHash<QString, const Entity*> previousIndex = indexById(previous.objects);
+        const ChildIndex previousChildren = childrenByParent(previous.objects);
+        for (ComponentDefinition& definition : next.definitions) {
+            std::optional<MemberText> winner;
+            for (std::size_t i = 0; i < next.objects.size(); ++i) {
+                const Entity& instance = next.objects[i];
+                if (instance.kind != EntityKind::Group || instance.componentId != definition.id)
+                    continue;
+                const Entity* old = previousIndex.value(instance.id, nullptr);
+                if (!old || old->componentId != instance.componentId)
+                    continue;
+                const QString instanceId = instance.id;
+                // Before: previous stays untouched, so missing member ids are
+                // made up locally, as on a copy of it.
+                QHash<QString, QString> madeUp;
+                MemberText before{membersOf(componentChildren(previousChildren, instanceId), previousIndex, instanceId,
+                                            [&madeUp](const Entity& entity) {
+                                                if (!entity.memberId.isEmpty())
+                                                    return entity.memberId;
+                                                return madeUp.insert(entity.id, newId()).value();
+                                            }),
+                                  {}};
+                MemberText after{componentDefinitionMembers(next.objects, instanceId), {}};
+                if (sameMembers(before, after))
+                    continue;
+                if (winner && !sameMembers(after, *winner))
+                    throw std::runtime_error("Conflicting edits to shared component instances");
+                winner = std::move(after);
+            }
+            if (winner)
+                definition.members = std::move(winner->members);
+        }
+    }
+
+    // 2. The definitions must form a graph without cycles.
+    validateComponentGraph(next);
+
+    // 3.-4. Outermost instances; most projects have none.
+    if (std::none_of(next.objects.begin(), next.objects.end(),
+                     [](const Entity& entity) { return !entity.componentId.isEmpty(); }))
+        return;
+    const QHash<QString, const Entity*> nextIndex = indexById(next.objects);
+    QList<QString> outermost;
+    for (const Entity& entity : next.objects) {
+        if (entity.componentId.isEmpty())
+            continue;
+        bool nested = false;
+        QSet<QString> visited{entity.id};
+        for (const Entity* parent = nextIndex.value(entity.parentId, nullptr); parent && !visited.contains(parent->id);
+             parent = nextIndex.value(parent->parentId, nullptr)) {
+            visited.insert(parent->id);
+            if (!parent->componentId.isEmpty()) {
+                nested = true;
+                break;
+            }
+        }
+        if (!nested)
+            outermost.append(entity.id);
+    }
+    if (outermost.isEmpty())
+        return;
+
+    const std::vector<Entity> snapshot = next.objects;
+    const QHash<QString, const Entity*> snapshotIndex = indexById(snapshot);
+    const ChildIndex snapshotChildren = childrenByParent(snapshot);
+    QHash<QString, const ComponentDefinition*> definitions;
+    for (const ComponentDefinition& definition : next.definitions)
+        definitions.insert(definition.id, &definition);
+
+    // 5. Take out everything below the outermost instances.
+    QSet<QString> below = subtreeIds(snapshot, outermost);
+    for (const QString& id : outermost)
+        below.remove(id);
+    next.objects.erase(std::remove_if(next.objects.begin(), next.objects.end(),
+                                      [&](const Entity& entity) { return below.contains(entity.id); }),
+                       next.objects.end());
+
+    // 6.-7. Rebuild each instance from its definition, nested ones after
+    // every member of their level.
+    std::function<void(const QString&, const QString&)> rebuild = [&](const QString& instanceId,
+                                                                      const QString& definitionId) {
+        const ComponentDefinition* definition = definitions.value(definitionId, nullptr);
+        if (!definition)
+            throw std::runtime_error("Missing component definition");
+        QHash<QString, QString> entityIds;
+        for (const QString& id : componentChildren(snapshotChildren, instanceId)) {
+            const Entity* entity = snapshotIndex.value(id, nullptr);
+            if (entity && !entity->memberId.isEmpty())
+                entityIds.insert(entity->memberId, entity->id);
+        }
+        for (const Entity& member : definition->members)
+            if (!entityIds.contains(member.id))
+                entityIds.insert(member.id, newId());
+        std::vector<std::pair<QString, QString>> nestedInstances;
+        for (const Entity& member : definition->members) {
+            Entity copy = member;
+            copy.id = entityIds.value(member.id);
+            copy.memberId = member.id;
+            copy.parentId = member.parentId.isEmpty() ? instanceId : entityIds.value(member.parentId);
+            if (const Entity* existing = snapshotIndex.value(copy.id, nullptr))
+                copy.revision = existing->revision;
+            if (!copy.componentId.isEmpty())
+                nestedInstances.emplace_back(copy.id, copy.componentId);
+            next.objects.push_back(std::move(copy));
+        }
+        for (const auto& [nestedId, nestedDefinition] : nestedInstances)
+            rebuild(nestedId, nestedDefinition);
+    };
+    for (const QString& id : outermost)
+        rebuild(id, snapshotIndex.value(id)->componentId);
+}
+
+} // namespace ruvo

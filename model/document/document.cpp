@@ -1,0 +1,223 @@
+#include "model/document/document.h"
+
+#include "model/document/components.h"
+#include "model/records/entity_compare.h"
+#include "model/records/groups.h"
+#include "model/document/project_validation.h"
+#include "model/records/scene_hierarchy.h"
+#include "model/records/scoped_timer.h"
+
+#include <QHash>
+#include <QSettings>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace ruvo {
+namespace {
+
+// Keeps a door's hinge axis in proportion when its panel is resized. An axis
+// whose size did not change is left alone, so an untouched door never drifts
+// by rounding on later commits.
+void rescaleDoorHinge(Entity& entity, const Entity& old)
+{
+    if (!entity.doorHinge || !old.doorHinge || entity.kind != EntityKind::Rectangle
+        || old.kind != EntityKind::Rectangle || !(old.height > 1e-7))
+        return;
+    DoorHingeMetadata& hinge = *entity.doorHinge;
+    auto scale = [](double value, double now, double before) {
+        return now == before ? value : value * now / before;
+    };
+    for (Vec3* point : {&hinge.pivot, &hinge.axisEnd}) {
+        point->x = scale(point->x, entity.width, old.width);
+        point->y = scale(point->y, entity.depth, old.depth);
+        point->z = scale(point->z, entity.height, old.height);
+    }
+}
+
+} // namespace
+
+int undoStepLimit()
+{
+    QSettings settings(QStringLiteral("varno"), QStringLiteral("varno"));
+    bool ok = false;
+    const int value = settings.value(QStringLiteral("performance/undoSteps"), 100).toInt(&ok);
+    if (!ok)
+        return 10;
+    return std::clamp(value, 10, 1000);
+}
+
+Document::Document()
+{
+    markSaved();
+}
+
+const Entity* Document::find(const QString& id) const
+{
+    return findEntity(current_.objects, id);
+}
+
+void Document::notify()
+{
+    if (notifying_)
+        return;
+    notifying_ = true;
+    const auto pass = listeners_;
+    try {
+        for (const auto& [owner, callback] : pass)
+            if (listeners_.count(owner))
+                callback();
+    } catch (...) {
+        notifying_ = false;
+        throw;
+    }
+    notifying_ = false;
+}
+
+void Document::setListener(const void* owner, std::function<void()> callback)
+{
+    listeners_[owner] = std::move(callback);
+}
+
+void Document::commit(const QString& label, const std::function<void(ProjectData&)>& edit)
+{
+    notify();
+    ScopedTimer timer("document_transaction");
+    ProjectData next = current_;
+    edit(next);
+    synchronizeComponents(next, current_);
+
+    const QHash<QString, const Entity*> before = indexById(current_.objects);
+    for (Entity& entity : next.objects) {
+        const Entity* old = before.value(entity.id, nullptr);
+        if (!old)
+            continue;
+        rescaleDoorHinge(entity, *old);
+        entity.revision = old->revision + (entityUnchanged(entity, *old, true) ? 0 : 1);
+    }
+
+    {
+        ScopedTimer validation("commit_validation");
+        validateProjectChange(next, current_);
+    }
+    recordStep(label, std::move(next));
+}
+
+// Projects whose entity lists differ in length, or in an id or a revision at
+// some position, are unequal; this settles the usual commit without copying
+// the two projects for the full comparison.
+static bool plainlyDifferent(const ProjectData& a, const ProjectData& b)
+{
+    if (a.objects.size() != b.objects.size())
+        return true;
+    for (std::size_t i = 0; i < a.objects.size(); ++i)
+        if (a.objects[i].revision != b.objects[i].revision || a.objects[i].id != b.objects[i].id)
+            return true;
+    return false;
+}
+
+void Document::recordStep(const QString& label, ProjectData&& next)
+{
+    if (!plainlyDifferent(next, current_) && next == current_)
+        return;
+    // Everything that can fail (the copy, the allocation) happens before the
+    // history or the current project change.
+    if (steps_.size() == steps_.capacity())
+        steps_.reserve(std::max<std::size_t>(16, 2 * steps_.capacity()));
+    UndoStep step{label, ProjectData(), next};
+    step.before = std::move(current_);
+    current_ = std::move(next);
+    steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(undoIndex_), steps_.end());
+    steps_.push_back(std::move(step));
+    const std::size_t limit = static_cast<std::size_t>(undoStepLimit());
+    if (steps_.size() > limit)
+        steps_.erase(steps_.begin(), steps_.end() - static_cast<std::ptrdiff_t>(limit));
+    undoIndex_ = steps_.size();
+    ++revision_;
+}
+
+void Document::transact(const QString& label, const std::function<void(std::vector<Entity>&)>& edit)
+{
+    commit(label, [&edit](ProjectData& project) { edit(project.objects); });
+}
+
+void Document::add(Entity entity)
+{
+    transact(QStringLiteral("Create"), [&entity](std::vector<Entity>& entities) { entities.push_back(entity); });
+}
+
+void Document::edit(const QString& id, const std::function<void(Entity&)>& change, const QString& label)
+{
+    transact(label, [&](std::vector<Entity>& entities) {
+        Entity* entity = findEntity(entities, id);
+        if (!entity)
+            throw std::runtime_error("Select an object first");
+        if (isEffectivelyLocked(entities, id))
+            throw std::runtime_error("Object or parent group is locked");
+        change(*entity);
+    });
+}
+
+QString Document::duplicate(const QString& id)
+{
+    QList<QString> copies;
+    transact(QStringLiteral("Duplicate"),
+             [&](std::vector<Entity>& entities) { copies = duplicateEntities(entities, {id}); });
+    return copies.value(0);
+}
+
+void Document::erase(const QString& id)
+{
+    transact(QStringLiteral("Erase"), [&](std::vector<Entity>& entities) { eraseEntities(entities, {id}); });
+}
+
+void Document::undo()
+{
+    notify();
+    if (undoIndex_ == 0)
+        return;
+    current_ = steps_[undoIndex_ - 1].before;
+    --undoIndex_;
+    ++revision_;
+}
+
+void Document::redo()
+{
+    notify();
+    if (undoIndex_ >= steps_.size())
+        return;
+    current_ = steps_[undoIndex_].after;
+    ++undoIndex_;
+    ++revision_;
+}
+
+void Document::reset(ProjectData project)
+{
+    notify();
+    validateProjectData(project);
+    current_ = std::move(project);
+    steps_.clear();
+    undoIndex_ = 0;
+    ++revision_;
+    markSaved();
+}
+
+void Document::reset(std::vector<Entity> entities)
+{
+    ProjectData project;
+    project.objects = std::move(entities);
+    reset(std::move(project));
+}
+
+void Document::markSaved()
+{
+    notify();
+    saved_ = current_;
+}
+
+bool Document::isModified() const
+{
+    return !(current_ == saved_);
+}
+
+} // namespace ruvo

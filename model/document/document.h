@@ -1,0 +1,74 @@
+#pragma once
+
+#include "model/document/project_document.h"
+#include "model/records/entity.h"
+#include "model/records/project_data.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace ruvo {
+
+// One undoable change: the whole project before and after it. The snapshots
+// share their implicitly shared payloads with the current project.
+struct UndoStep {
+    QString label;
+    ProjectData before;
+    ProjectData after;
+};
+
+// Reads performance/undoSteps (default 100), clamped to 10..1000.
+int undoStepLimit();
+
+// The open project: the only road by which an edit enters the model. Every
+// change is one labelled, validated, undoable step; a failed step leaves
+// the document exactly as it was. GUI thread only.
+class Document {
+public:
+    Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    const ProjectData& data() const { return current_; }
+    std::size_t revision() const { return revision_; }
+    bool canUndo() const { return undoIndex_ > 0; }
+    bool canRedo() const { return undoIndex_ < steps_.size(); }
+    std::size_t undoIndex() const { return undoIndex_; }
+    const std::vector<UndoStep>& steps() const { return steps_; }
+    const Entity* find(const QString& id) const;
+
+    void notify();
+    void setListener(const void* owner, std::function<void()> callback);
+
+    void commit(const QString& label, const std::function<void(ProjectData&)>& edit);
+    void transact(const QString& label, const std::function<void(std::vector<Entity>&)>& edit);
+    void add(Entity entity);
+    void edit(const QString& id, const std::function<void(Entity&)>& change, const QString& label);
+    QString duplicate(const QString& id);
+    void erase(const QString& id);
+
+    void undo();
+    void redo();
+
+    void reset(ProjectData project);
+    void reset(std::vector<Entity> entities);
+    void markSaved();
+    bool isModified() const;
+
+private:
+    void recordStep(const QString& label, ProjectData&& next);
+
+    std::map<const void*, std::function<void()>> listeners_;
+    bool notifying_ = false;
+    ProjectData current_;
+    ProjectData saved_;
+    std::vector<UndoStep> steps_;
+    std::size_t undoIndex_ = 0;
+    std::size_t revision_ = 0;
+};
+
+} // namespace ruvo

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "model/records/entity.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+
+#include <vector>
+
+namespace ruvo {
+
+// {"format": "Solvane", "version": 1, "units": "mm", "geometry": ..., "objects": [...]}
+QJsonObject writeObjectsDocument(const std::vector<Entity>& entities);
+
+// The objects document as indented UTF-8 JSON; equal lists give equal bytes.
+QByteArray objectsDocumentBytes(const std::vector<Entity>& entities);
+
+// Reads and validates the entity list; throws std::runtime_error on the first fault.
+std::vector<Entity> readObjectsDocument(const QJsonObject& document);
+
+} // namespace ruvo

@@ -1,0 +1,183 @@
+#include "model/document/project_file.h"
+
+#include "model/records/project_data.h"
+#include "model/document/project_document.h"
+#include "model/document/project_validation.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+
+namespace ruvo {
+
+namespace {
+
+constexpr qint64 pieceSize = 1'048'576;
+
+std::mutex& seamMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+ProjectFileSeam& seamStorage()
+{
+    static ProjectFileSeam seam;
+    return seam;
+}
+
+ProjectFileSeam currentSeam()
+{
+    std::lock_guard lock(seamMutex());
+    return seamStorage();
+}
+
+qint64 writePiece(QIODevice& device, const char* data, qint64 length)
+{
+    const ProjectFileSeam seam = currentSeam();
+    return seam.write ? seam.write(device, data, length) : device.write(data, length);
+}
+
+bool commitFile(QSaveFile& file)
+{
+    const ProjectFileSeam seam = currentSeam();
+    return seam.commit ? seam.commit(file) : file.commit();
+}
+
+void openSaveFile(QSaveFile& file, const QString& path, const char* message)
+{
+    file.setObjectName(path);
+    // Never fall back to writing the target in place: the old file must survive a failure.
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        throwFileError(QString::fromUtf8(message), path, file.errorString());
+}
+
+} // namespace
+
+void setProjectFileSeam(ProjectFileSeam seam)
+{
+    std::lock_guard lock(seamMutex());
+    seamStorage() = std::move(seam);
+}
+
+void throwFileError(const QString& message, const QString& path, const QString& errorText)
+{
+    const QString text = message + QStringLiteral(": ") + path + QStringLiteral(" \u2014 ") + errorText;
+    throw std::runtime_error(text.toUtf8().toStdString());
+}
+
+void writeAllBytes(QIODevice& device, const char* data, qint64 length)
+{
+    qint64 written = 0;
+    while (written < length) {
+        const qint64 count = writePiece(device, data + written, std::min(length - written, pieceSize));
+        if (count <= 0)
+            throwFileError(QStringLiteral("Cannot write project"), device.objectName(), device.errorString());
+        written += count;
+    }
+}
+
+void backupProjectFile(const QString& path)
+{
+    QFile original(path);
+    if (!original.open(QIODevice::ReadOnly))
+        throwFileError(QStringLiteral("Cannot back up original"), path, original.errorString());
+    const QString backupPath = path + QStringLiteral(".bak");
+    QSaveFile backup(backupPath);
+    openSaveFile(backup, backupPath, "Cannot create backup");
+
+    const qint64 size = original.size();
+    qint64 copied = 0;
+    while (copied < size) {
+        const QByteArray piece = original.read(std::min(size - copied, pieceSize));
+        if (piece.isEmpty())
+            throwFileError(QStringLiteral("Cannot read original for backup"), path, original.errorString());
+        writeAllBytes(backup, piece.constData(), piece.size());
+        copied += piece.size();
+    }
+    if (original.error() != QFileDevice::NoError || original.size() != size)
+        throwFileError(QStringLiteral("Original changed during backup"), path, original.errorString());
+    if (!commitFile(backup))
+        throwFileError(QStringLiteral("Cannot commit backup"), backupPath, backup.errorString());
+}
+
+void writeAndVerifyProjectFile(const QString& path, const QByteArray& bytes)
+{
+    {
+        QSaveFile file(path);
+        openSaveFile(file, path, "Cannot save project");
+        writeAllBytes(file, bytes.constData(), bytes.size());
+        if (!commitFile(file))
+            throwFileError(QStringLiteral("Cannot commit project"), path, file.errorString());
+    }
+
+    if (const ProjectFileSeam seam = currentSeam(); seam.beforeReadBack)
+        seam.beforeReadBack(path);
+
+    QFile saved(path);
+    if (!saved.open(QIODevice::ReadOnly))
+        throwFileError(QStringLiteral("Saved project readback failed"), path, saved.errorString());
+    const qint64 count = bytes.size();
+    if (saved.size() != count)
+        throwFileError(QStringLiteral("Saved project readback failed"), path,
+            QStringLiteral("size %1 differs from %2 bytes written").arg(saved.size()).arg(count));
+    qint64 compared = 0;
+    while (compared < count) {
+        const QByteArray piece = saved.read(std::min(count - compared, pieceSize));
+        if (piece.isEmpty()
+            || !std::equal(piece.cbegin(), piece.cend(), bytes.constData() + compared))
+            throwFileError(QStringLiteral("Saved project readback mismatch"), path, saved.errorString());
+        compared += piece.size();
+    }
+    if (saved.error() != QFileDevice::NoError)
+        throwFileError(QStringLiteral("Saved project readback failed"), path, saved.errorString());
+}
+
+QByteArray readProjectFileBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throwFileError(QStringLiteral("Cannot open project"), path, file.errorString());
+    const qint64 size = file.size();
+    QByteArray bytes;
+    bytes.reserve(qsizetype(size));
+    for (;;) {
+        const QByteArray piece = file.read(pieceSize);
+        if (piece.isEmpty())
+            break;
+        bytes.append(piece);
+    }
+    if (file.error() != QFileDevice::NoError || bytes.size() != size || file.size() != size)
+        throwFileError(QStringLiteral("Cannot read complete project"), path, file.errorString());
+    return bytes;
+}
+
+void saveProjectFile(const QString& path, const ProjectData& project, bool backup)
+{
+    try {
+        validateProjectData(project);
+        const QByteArray bytes = writeProjectJson(project);
+        if (backup && QFile::exists(path))
+            backupProjectFile(path);
+        writeAndVerifyProjectFile(path, bytes);
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error(
+            "Insufficient memory to save project; keep the open project and retry after freeing memory");
+    }
+}
+
+ProjectData loadProjectFile(const QString& path)
+{
+    try {
+        return readProjectJson(readProjectFileBytes(path));
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error("Insufficient memory to open this project");
+    }
+}
+
+} // namespace ruvo

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "model/records/entity.h"
+
+#include <vector>
+
+namespace ruvo {
+
+inline constexpr std::size_t maxSceneEntities = 10'000;
+
+// Validates a whole entity list: size, each entity, unique ids, geometry and
+// the group hierarchy. Geometry that is unchanged against `previous`, or
+// identical to geometry already validated, is not validated again.
+void validateScene(const std::vector<Entity>& entities, const std::vector<Entity>* previous = nullptr);
+
+// For lists without a trusted earlier state.
+void validateEntities(const std::vector<Entity>& entities);
+
+// For a list changed from `previous`.
+void validatePreview(const std::vector<Entity>& entities, const std::vector<Entity>& previous);
+
+} // namespace ruvo

@@ -1,0 +1,148 @@
+#include "model/records/bounds_tree.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace ruvo {
+
+namespace {
+
+struct TreeBuilder {
+    std::span<const Bounds> boxes;
+    std::vector<std::int32_t>& items;
+    std::vector<BoundsTree::Node>& nodes;
+
+    double centre(std::int32_t item, int axis) const
+    {
+        const Bounds& b = boxes[static_cast<std::size_t>(item)];
+        switch (axis) {
+        case 0: return b.min.x + b.max.x;
+        case 1: return b.min.y + b.max.y;
+        default: return b.min.z + b.max.z;
+        }
+    }
+
+    std::int32_t build(std::int32_t first, std::int32_t count)
+    {
+        Bounds box = boxes[static_cast<std::size_t>(items[static_cast<std::size_t>(first)])];
+        for (std::int32_t i = first + 1; i < first + count; ++i) {
+            const Bounds& b = boxes[static_cast<std::size_t>(items[static_cast<std::size_t>(i)])];
+            box.min = {std::min(box.min.x, b.min.x), std::min(box.min.y, b.min.y), std::min(box.min.z, b.min.z)};
+            box.max = {std::max(box.max.x, b.max.x), std::max(box.max.y, b.max.y), std::max(box.max.z, b.max.z)};
+        }
+        const auto index = static_cast<std::int32_t>(nodes.size());
+        nodes.push_back(BoundsTree::Node{box, first, count, -1, -1});
+        if (count <= BoundsTree::leafSize)
+            return index;
+
+        const double ex = box.max.x - box.min.x;
+        const double ey = box.max.y - box.min.y;
+        const double ez = box.max.z - box.min.z;
+        const int axis = (ex >= ey && ex >= ez) ? 0 : (ey >= ez ? 1 : 2);
+        const std::int32_t half = count / 2;
+        auto begin = items.begin() + first;
+        std::nth_element(begin, begin + half, begin + count,
+            [this, axis](std::int32_t a, std::int32_t b) { return centre(a, axis) < centre(b, axis); });
+
+        const std::int32_t left = build(first, half);
+        const std::int32_t right = build(first + half, count - half);
+        nodes[static_cast<std::size_t>(index)].left = left;
+        nodes[static_cast<std::size_t>(index)].right = right;
+        return index;
+    }
+};
+
+void walk(const std::vector<BoundsTree::Node>& nodes, std::int32_t index, const Bounds& box,
+    const std::function<void(const BoundsTree::Node&)>& leaf)
+{
+    while (true) {
+        const BoundsTree::Node& node = nodes[static_cast<std::size_t>(index)];
+        if (!node.box.intersects(box))
+            return;
+        if (node.left < 0) {
+            leaf(node);
+            return;
+        }
+        walk(nodes, node.left, box, leaf);
+        index = node.right;
+    }
+}
+
+} // namespace
+
+void buildBoundsTree(std::span<const Bounds> boxes, std::vector<std::int32_t>& items,
+    std::vector<BoundsTree::Node>& nodes)
+{
+    nodes.clear();
+    items.resize(boxes.size());
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        items[i] = static_cast<std::int32_t>(i);
+    if (boxes.empty())
+        return;
+    nodes.reserve(2 * (boxes.size() / BoundsTree::leafSize + 1));
+    TreeBuilder{boxes, items, nodes}.build(0, static_cast<std::int32_t>(boxes.size()));
+}
+
+void BoundsTree::build(std::span<const Bounds> boxes)
+{
+    buildBoundsTree(boxes, items, nodes);
+}
+
+void BoundsTree::query(const Bounds& box, const std::function<void(std::int32_t)>& callback) const
+{
+    if (nodes.empty())
+        return;
+    queryNode(0, box, callback);
+}
+
+void BoundsTree::queryNode(std::int32_t node, const Bounds& box, const std::function<void(std::int32_t)>& callback) const
+{
+    walk(nodes, node, box, [this, &callback](const Node& leaf) {
+        for (std::int32_t i = leaf.first; i < leaf.first + leaf.count; ++i)
+            callback(items[static_cast<std::size_t>(i)]);
+    });
+}
+
+PolygonMeshPicker makePolygonMeshPicker(PolygonMesh placedMesh)
+{
+    PolygonMeshPicker picker;
+    picker.mesh = std::move(placedMesh);
+    std::vector<Bounds> boxes;
+    boxes.reserve(picker.mesh.triangles.size());
+    for (const auto& t : picker.mesh.triangles)
+        boxes.push_back(triangleBounds({picker.mesh.vertices[t[0]], picker.mesh.vertices[t[1]], picker.mesh.vertices[t[2]]}));
+    buildBoundsTree(boxes, picker.triangleOrder, picker.nodes);
+    return picker;
+}
+
+Vec3 displayTriangleNormal(const PolygonMeshPicker* picker, std::int32_t triangle)
+{
+    if (!picker)
+        return {};
+    if (triangle < 0)
+        throw std::out_of_range("triangle index");
+    const auto& t = picker->mesh.triangles.at(static_cast<std::size_t>(triangle));
+    const auto& v = picker->mesh.vertices;
+    const Vec3 a = v.at(t[0]);
+    const Vec3 n = cross(v.at(t[1]) - a, v.at(t[2]) - a);
+    const double len = length(n);
+    return len > 1e-12 ? n / len : Vec3{0.0, 0.0, 1.0};
+}
+
+void forEachDisplayTriangle(const PolygonMeshPicker* picker, const Bounds& box,
+    const std::function<void(const std::array<Vec3, 3>&)>& visitor)
+{
+    if (!picker || picker->nodes.empty())
+        return;
+    const auto& mesh = picker->mesh;
+    walk(picker->nodes, 0, box, [&](const BoundsTree::Node& leaf) {
+        for (std::int32_t i = leaf.first; i < leaf.first + leaf.count; ++i) {
+            const auto& t = mesh.triangles[static_cast<std::size_t>(picker->triangleOrder[static_cast<std::size_t>(i)])];
+            const std::array<Vec3, 3> corners{mesh.vertices[t[0]], mesh.vertices[t[1]], mesh.vertices[t[2]]};
+            if (triangleBounds(corners).intersects(box))
+                visitor(corners);
+        }
+    });
+}
+
+} // namespace ruvo

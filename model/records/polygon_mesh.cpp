@@ -1,0 +1,368 @@
+#include "model/records/polygon_mesh.h"
+
+#include "model/records/entity_validation.h"
+
+#include <QtEndian>
+
+#include <gp_Pnt.hxx>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace ruvo {
+
+namespace {
+
+constexpr std::uint32_t magic(const char (&text)[5])
+{
+    return (std::uint32_t(std::uint8_t(text[0])) << 24) | (std::uint32_t(std::uint8_t(text[1])) << 16)
+        | (std::uint32_t(std::uint8_t(text[2])) << 8) | std::uint32_t(std::uint8_t(text[3]));
+}
+
+constexpr std::uint32_t magicV1 = magic("VNM1");
+constexpr std::uint32_t magicV2 = magic("VNM2");
+constexpr std::uint32_t magicV3 = magic("VNM3");
+
+constexpr std::uint32_t hasUvs = 1;
+constexpr std::uint32_t hasRig = 2;
+constexpr std::uint32_t hasNormals = 4;
+
+[[noreturn]] void fail(const char* message)
+{
+    throw std::runtime_error(message);
+}
+
+// Big-endian reader over the blob; a read past the end marks the reader
+// failed and yields zeros, like a data stream does.
+class BlobReader {
+public:
+    explicit BlobReader(const QByteArray& bytes)
+        : data(reinterpret_cast<const unsigned char*>(bytes.constData()))
+        , size(static_cast<std::size_t>(bytes.size()))
+    {
+    }
+
+    std::size_t remaining() const { return size - pos; }
+    bool failed() const { return bad; }
+    bool atEnd() const { return pos == size; }
+
+    std::uint32_t u32()
+    {
+        if (!take(4))
+            return 0;
+        return qFromBigEndian<std::uint32_t>(data + pos - 4);
+    }
+    std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
+    std::uint16_t u16()
+    {
+        if (!take(2))
+            return 0;
+        return qFromBigEndian<std::uint16_t>(data + pos - 2);
+    }
+    double f64()
+    {
+        if (!take(8))
+            return 0.0;
+        const std::uint64_t bits = qFromBigEndian<std::uint64_t>(data + pos - 8);
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    float f32()
+    {
+        const std::uint32_t bits = u32();
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    Vec3 vec() { const double x = f64(); const double y = f64(); return {x, y, f64()}; }
+    bool bytes(std::size_t n, QByteArray& out)
+    {
+        if (!take(n))
+            return false;
+        out = QByteArray(reinterpret_cast<const char*>(data + pos - n), static_cast<qsizetype>(n));
+        return true;
+    }
+
+private:
+    bool take(std::size_t n)
+    {
+        if (bad || size - pos < n) {
+            bad = true;
+            return false;
+        }
+        pos += n;
+        return true;
+    }
+
+    const unsigned char* data;
+    std::size_t size;
+    std::size_t pos = 0;
+    bool bad = false;
+};
+
+// Writes into a buffer sized exactly beforehand.
+class BlobWriter {
+public:
+    explicit BlobWriter(std::size_t size)
+        : out(static_cast<qsizetype>(size), Qt::Uninitialized)
+        , p(reinterpret_cast<unsigned char*>(out.data()))
+    {
+    }
+
+    void u32(std::uint32_t v) { qToBigEndian(v, p); p += 4; }
+    void i32(std::int32_t v) { u32(static_cast<std::uint32_t>(v)); }
+    void u16(std::uint16_t v) { qToBigEndian(v, p); p += 2; }
+    void f64(double v)
+    {
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        qToBigEndian(bits, p);
+        p += 8;
+    }
+    void f32(float v)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        u32(bits);
+    }
+    void vec(const Vec3& v) { f64(v.x); f64(v.y); f64(v.z); }
+    void bytes(const QByteArray& b)
+    {
+        std::memcpy(p, b.constData(), static_cast<std::size_t>(b.size()));
+        p += b.size();
+    }
+
+    QByteArray out;
+
+private:
+    unsigned char* p;
+};
+
+bool finiteWithin(double v, double limit)
+{
+    return std::isfinite(v) && std::fabs(v) <= limit;
+}
+
+} // namespace
+
+void validatePolygonMesh(const PolygonMesh& mesh)
+{
+    const std::size_t vertexCount = mesh.vertices.size();
+    if (vertexCount < 3 || vertexCount > maxMeshVertices || mesh.triangles.empty()
+        || mesh.triangles.size() > maxMeshTriangles)
+        fail("Mesh must have 3–524,288 vertices and 1–1,048,576 triangles.");
+    for (const Vec3& v : mesh.vertices) {
+        if (!isModelValue(v))
+            fail("Mesh coordinates must be finite and within ±10,000,000 mm.");
+    }
+    std::vector<bool> used(vertexCount, false);
+    for (const auto& t : mesh.triangles) {
+        if (t[0] >= vertexCount || t[1] >= vertexCount || t[2] >= vertexCount || t[0] == t[1] || t[1] == t[2]
+            || t[0] == t[2])
+            fail("A mesh triangle has invalid vertex indices.");
+        const Vec3& a = mesh.vertices[t[0]];
+        if (!(length(cross(mesh.vertices[t[1]] - a, mesh.vertices[t[2]] - a)) > 1e-12))
+            fail("A mesh triangle has zero or negligible area.");
+        used[t[0]] = used[t[1]] = used[t[2]] = true;
+    }
+    if (std::find(used.begin(), used.end(), false) != used.end())
+        fail("Every mesh vertex must belong to a triangle.");
+    if (!mesh.uvs.empty()) {
+        if (mesh.uvs.size() != mesh.triangles.size() * 3)
+            fail("UV mapping needs one coordinate per triangle corner.");
+        for (const MeshUv& uv : mesh.uvs) {
+            if (!finiteWithin(uv[0], 1000.0) || !finiteWithin(uv[1], 1000.0))
+                fail("UV coordinates must be finite and within ±1000.");
+        }
+    }
+    if (!mesh.normals.empty()) {
+        if (mesh.normals.size() != vertexCount)
+            fail("A mesh must have one authored normal per vertex.");
+        for (const Vec3& n : mesh.normals) {
+            if (!finiteWithin(n.x, 1.001) || !finiteWithin(n.y, 1.001) || !finiteWithin(n.z, 1.001)
+                || !(std::fabs(length(n) - 1.0) <= 0.001))
+                fail("Invalid mesh vertex normal.");
+        }
+    }
+    if (mesh.rig)
+        validateMeshRig(*mesh.rig, vertexCount);
+}
+
+PolygonMesh decodePolygonMeshData(const QByteArray& blob)
+{
+    BlobReader in(blob);
+    const std::uint32_t kind = in.u32();
+    const std::uint32_t vertexCount = in.u32();
+    const std::uint32_t triangleCount = in.u32();
+    if (in.failed() || (kind != magicV1 && kind != magicV2 && kind != magicV3) || vertexCount < 3
+        || vertexCount > maxMeshVertices || triangleCount < 1 || triangleCount > maxMeshTriangles)
+        fail("Invalid varno polygon mesh data.");
+    const std::uint64_t V = vertexCount;
+    const std::uint64_t T = triangleCount;
+    const auto size = static_cast<std::uint64_t>(blob.size());
+    if (kind == magicV1 ? size != 12 + 24 * V + 12 * T : size < 16 + 24 * V + 12 * T)
+        fail("Invalid varno polygon mesh data.");
+
+    PolygonMesh mesh;
+    mesh.vertices.resize(V);
+    for (Vec3& v : mesh.vertices)
+        v = in.vec();
+    mesh.triangles.resize(T);
+    for (auto& t : mesh.triangles)
+        t = {in.u32(), in.u32(), in.u32()};
+
+    if (kind != magicV1) {
+        const std::uint32_t flags = in.u32();
+        const bool flagsOk = kind == magicV2 ? flags >= 1 && flags <= 3 : flags >= 1 && flags <= 7 && (flags & hasNormals);
+        if (!flagsOk)
+            fail("Unsupported mesh data flags.");
+        if (flags & hasUvs) {
+            if (in.remaining() < 48 * T)
+                fail("Incomplete UV mapping.");
+            mesh.uvs.resize(3 * T);
+            for (MeshUv& uv : mesh.uvs) {
+                uv[0] = in.f64();
+                uv[1] = in.f64();
+            }
+        }
+        if (flags & hasRig) {
+            const std::uint32_t boneCount = in.u32();
+            if (in.failed() || boneCount < 1 || boneCount > 128 || in.remaining() < 78 * std::uint64_t(boneCount) + 48 * V)
+                fail("Invalid mesh rig data.");
+            MeshRig rig;
+            rig.bones.resize(boneCount);
+            for (MeshBone& bone : rig.bones) {
+                const std::uint16_t nameLength = in.u16();
+                if (nameLength == 0 || nameLength > 512)
+                    fail("Invalid bone name.");
+                QByteArray name;
+                if (!in.bytes(nameLength, name))
+                    fail("Incomplete bone name.");
+                bone.name = QString::fromUtf8(name);
+                bone.parent = in.i32();
+                bone.head = in.vec();
+                bone.tail = in.vec();
+                bone.rotation = in.vec();
+            }
+            rig.weights.resize(V);
+            for (MeshWeights& set : rig.weights) {
+                for (MeshInfluence& influence : set) {
+                    influence.bone = in.i32();
+                    influence.weight = in.f64();
+                }
+            }
+            mesh.rig = std::move(rig);
+        }
+        if (flags & hasNormals) {
+            if (in.failed() || in.remaining() != 12 * V)
+                fail("Incomplete mesh vertex normals.");
+            mesh.normals.resize(V);
+            for (Vec3& n : mesh.normals) {
+                const float x = in.f32();
+                const float y = in.f32();
+                n = {x, y, static_cast<double>(in.f32())};
+            }
+        }
+        if (in.failed() || !in.atEnd())
+            fail("Incomplete or extra mesh data.");
+    }
+    validatePolygonMesh(mesh);
+    return mesh;
+}
+
+QByteArray encodePolygonMeshData(const PolygonMesh& mesh)
+{
+    validatePolygonMesh(mesh);
+    std::uint32_t flags = 0;
+    if (!mesh.uvs.empty())
+        flags |= hasUvs;
+    if (mesh.rig)
+        flags |= hasRig;
+    if (!mesh.normals.empty())
+        flags |= hasNormals;
+    const std::uint32_t kind = (flags & hasNormals) ? magicV3 : flags ? magicV2 : magicV1;
+
+    const std::size_t V = mesh.vertices.size();
+    const std::size_t T = mesh.triangles.size();
+    std::vector<QByteArray> boneNames;
+    std::size_t size = 12 + 24 * V + 12 * T + (flags ? 4 : 0) + 16 * mesh.uvs.size() + 12 * mesh.normals.size();
+    if (mesh.rig) {
+        size += 4 + 48 * V;
+        for (const MeshBone& bone : mesh.rig->bones) {
+            boneNames.push_back(bone.name.toUtf8());
+            size += 2 + static_cast<std::size_t>(boneNames.back().size()) + 4 + 72;
+        }
+    }
+    BlobWriter out(size);
+    out.u32(kind);
+    out.u32(static_cast<std::uint32_t>(V));
+    out.u32(static_cast<std::uint32_t>(T));
+    for (const Vec3& v : mesh.vertices)
+        out.vec(v);
+    for (const auto& t : mesh.triangles) {
+        out.u32(t[0]);
+        out.u32(t[1]);
+        out.u32(t[2]);
+    }
+    if (flags)
+        out.u32(flags);
+    for (const MeshUv& uv : mesh.uvs) {
+        out.f64(uv[0]);
+        out.f64(uv[1]);
+    }
+    if (mesh.rig) {
+        out.u32(static_cast<std::uint32_t>(mesh.rig->bones.size()));
+        for (std::size_t i = 0; i < mesh.rig->bones.size(); ++i) {
+            const MeshBone& bone = mesh.rig->bones[i];
+            out.u16(static_cast<std::uint16_t>(boneNames[i].size()));
+            out.bytes(boneNames[i]);
+            out.i32(bone.parent);
+            out.vec(bone.head);
+            out.vec(bone.tail);
+            out.vec(bone.rotation);
+        }
+        for (const MeshWeights& set : mesh.rig->weights) {
+            for (const MeshInfluence& influence : set) {
+                out.i32(influence.bone);
+                out.f64(influence.weight);
+            }
+        }
+    }
+    for (const Vec3& n : mesh.normals) {
+        out.f32(static_cast<float>(n.x));
+        out.f32(static_cast<float>(n.y));
+        out.f32(static_cast<float>(n.z));
+    }
+    return out.out;
+}
+
+Bounds transformedBounds(const std::vector<Vec3>& points, const gp_Trsf& transform)
+{
+    auto mapped = [&transform](const Vec3& v) {
+        gp_Pnt p(v.x, v.y, v.z);
+        p.Transform(transform);
+        return Vec3{p.X(), p.Y(), p.Z()};
+    };
+    if (points.empty())
+        throw std::invalid_argument("transformedBounds needs at least one point");
+    const Vec3 first = mapped(points.front());
+    Bounds box{first, first};
+    for (const Vec3& v : points) {
+        const Vec3 p = mapped(v);
+        box.min = {std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z)};
+        box.max = {std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z)};
+    }
+    return box;
+}
+
+Bounds polygonMeshBounds(const PolygonMesh& mesh, const gp_Trsf& transform)
+{
+    if (mesh.rig && mesh.rig->isPosed())
+        return transformedBounds(mesh.rig->posedVertices(mesh), transform);
+    return transformedBounds(mesh.vertices, transform);
+}
+
+} // namespace ruvo

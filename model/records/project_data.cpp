@@ -1,0 +1,10 @@
+#include "model/records/project_data.h"
+
+namespace ruvo {
+
+ProjectData::ProjectData()
+    : projectId(newId())
+{
+}
+
+} // namespace ruvo

@@ -1,0 +1,263 @@
+#include "viewport/display/preview_renderer.h"
+
+#include "model/records/entity_compare.h"
+#include "model/records/scene_hierarchy.h"
+#include "model/records/scoped_timer.h"
+#include "model/document/visibility.h"
+#include "viewport/display/geometry_pool.h"
+#include "viewport/display/performance_count.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace ruvo {
+
+namespace {
+
+std::uint64_t rebuildGeneration = 0;
+std::int64_t meshSerialCounter = 0;
+
+struct IndexedObject {
+    DisplayObject* object = nullptr;
+    std::int64_t position = -1; // -1 for an object of the hidden cache
+};
+
+void refreshFromEntity(DisplayObject& object, const Entity& e)
+{
+    object.color = e.color;
+    object.renderMaterial = e.renderMaterial;
+    object.faceColors = e.faceColors;
+    object.renderFaceMaterials = e.renderFaceMaterials;
+    object.guide = e.guide;
+    object.infiniteGuide = e.infiniteGuide;
+    object.electrical = e.electrical.has_value();
+}
+
+} // namespace
+
+std::uint64_t previewRebuildGeneration()
+{
+    return rebuildGeneration;
+}
+
+std::int64_t lastMeshSerial()
+{
+    return meshSerialCounter;
+}
+
+void PreviewRenderer::rebuild(const std::vector<Entity>& entities, const QString& editContext)
+{
+    ScopedTimer timer("scene_update");
+
+    QHash<QString, IndexedObject> index;
+    index.reserve(static_cast<qsizetype>(objects.size() + hiddenCache.size()));
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        index.insert(objects[i].id, {&objects[i], static_cast<std::int64_t>(i)});
+    for (DisplayObject& hidden : hiddenCache)
+        index.insert(hidden.id, {&hidden, -1});
+
+    std::vector<DisplayObject> newObjects;
+    newObjects.reserve(objects.capacity());
+    std::vector<DisplayObject> newHidden;
+    newHidden.reserve(hiddenCache.capacity());
+
+    const auto generation = static_cast<std::int64_t>(++rebuildGeneration);
+
+    std::vector<Entity> flat;
+    {
+        ScopedTimer flatten("scene_flatten");
+        flat = flattened(entities);
+    }
+    QHash<QString, int> reasons;
+    {
+        ScopedTimer visibilityTimer("scene_visibility");
+        reasons = sceneVisibilityReasons(entities, visibility ? *visibility : VisibilitySettings{}, editContext);
+    }
+    auto reasonsOf = [&](const Entity& e) {
+        const QString lookUp = visibilityAliases.value(e.id, e.id);
+        int r = reasons.value(lookUp, 1);
+        if (!visibility)
+            r = (r & OutsideEditContext) | (e.visible ? 0 : Hidden);
+        return r;
+    };
+    auto included = [&](int r) { return r == 0 || (showHiddenObjects && r >= 1 && r <= 3); };
+
+    std::vector<Entity> toBuild;
+    for (const Entity& e : flat) {
+        if (!included(reasonsOf(e)))
+            continue;
+        const auto it = index.constFind(e.id);
+        if (it == index.cend() || !it->object->entity.sameGeometry(e, false))
+            toBuild.push_back(e);
+    }
+
+    // Moved and copied entities find an object with their placement-free key.
+    QHash<QByteArray, const DisplayObject*> rigidIndex;
+    {
+        QSet<qsizetype> keyLengths;
+        for (const Entity& e : toBuild) {
+            if (!index.contains(e.id))
+                keyLengths.insert(placementFreeKey(e).size());
+        }
+        if (!keyLengths.isEmpty()) {
+            double copied = 0.0;
+            for (auto it = index.cbegin(); it != index.cend(); ++it) {
+                const DisplayObject* o = it->object;
+                if (o->rigidSource && keyLengths.contains(o->rigidSource->key.size())) {
+                    rigidIndex.insert(o->rigidSource->key, o);
+                    copied += static_cast<double>(o->rigidSource->key.size());
+                }
+            }
+            addPerformanceCount("rigid_source_lookup_bytes", copied);
+        }
+    }
+
+    std::map<QString, DisplayObject> built;
+    if (!preparedObjects.empty()) {
+        std::vector<Entity> remaining;
+        remaining.reserve(toBuild.size());
+        for (Entity& e : toBuild) {
+            const auto it = preparedObjects.find(e.id);
+            if (it != preparedObjects.end() && it->second.geometryKey == geometrySignature(e)) {
+                built.insert_or_assign(e.id, std::move(it->second));
+                addPerformanceCount("drawing_display_prepared_reused");
+            } else {
+                remaining.push_back(std::move(e));
+            }
+        }
+        toBuild = std::move(remaining);
+        preparedObjects.clear();
+    }
+
+    const auto* indexPtr = &index;
+    const auto* rigidPtr = &rigidIndex;
+    std::vector<DisplayObject> results = geometryBatch(
+        toBuild,
+        [indexPtr, rigidPtr](const Entity& e) {
+            const DisplayObject* previous = nullptr;
+            const auto it = indexPtr->constFind(e.id);
+            if (it != indexPtr->cend())
+                previous = it->object;
+            else if (!rigidPtr->isEmpty())
+                previous = rigidPtr->value(placementFreeKey(e), nullptr);
+            return buildDisplayObject(e, previous, nullptr);
+        },
+        8);
+    for (DisplayObject& object : results) {
+        QString id = object.id;
+        built.insert_or_assign(std::move(id), std::move(object));
+    }
+
+    bool changed = false;
+    for (const Entity& e : flat) {
+        const int r = reasonsOf(e);
+        const bool shown = included(r);
+        const auto it = index.constFind(e.id);
+        if (it != index.cend() && it->object->entity.sameGeometry(e, false)) {
+            DisplayObject& x = *it->object;
+            if (!shown) {
+                newHidden.push_back(std::move(x));
+                continue;
+            }
+            if (it->position < 0)
+                addPerformanceCount("hidden_mesh_cache_hits");
+            refreshFromEntity(x, e);
+            x.hidden = r != 0;
+            x.generation = generation;
+            if (it->position != static_cast<std::int64_t>(newObjects.size()))
+                changed = true;
+            newObjects.push_back(std::move(x));
+            addPerformanceCount("mesh_cache_hits");
+            continue;
+        }
+        if (!shown)
+            continue;
+        const auto b = built.find(e.id);
+        if (b == built.end())
+            continue; // a duplicate id whose object an earlier entry took
+        DisplayObject object = std::move(b->second);
+        built.erase(b);
+        object.meshSerial = ++meshSerialCounter;
+        object.hidden = r != 0;
+        object.generation = generation;
+        refreshFromEntity(object, e);
+        newObjects.push_back(std::move(object));
+        addPerformanceCount("mesh_cache_misses");
+        changed = true;
+    }
+
+    const std::size_t before = objects.size();
+    objects = std::move(newObjects);
+    hiddenCache = std::move(newHidden);
+    {
+        ScopedTimer trim("hidden_cache_trim");
+        trimHiddenCache(static_cast<std::uint64_t>(std::max<std::int64_t>(0, hiddenCacheBudgetBytes())));
+    }
+    if (objects.size() != before || changed)
+        ++version;
+}
+
+namespace {
+
+QRectF objectScreenRect(const DisplayObject& object, const QMatrix4x4& m, float width, float height)
+{
+    const QRectF whole(0.0, 0.0, width, height);
+    if (object.infiniteGuide)
+        return whole;
+    const Bounds b = object.topology ? object.topology->bounds : Bounds{};
+    const float* d = m.constData(); // column-major
+    QRectF rect;
+    bool haveRect = false;
+    bool behind = false;
+    for (int corner = 0; corner < 8; ++corner) {
+        const float x = static_cast<float>(corner < 4 ? b.min.x : b.max.x);
+        const float y = static_cast<float>((corner & 2) ? b.max.y : b.min.y);
+        const float z = static_cast<float>((corner & 1) ? b.max.z : b.min.z);
+        const float w = d[3] * x + d[7] * y + d[11] * z + d[15];
+        if (w <= 0.0f) {
+            behind = true;
+            continue;
+        }
+        const float cx = (d[0] * x + d[4] * y + d[8] * z + d[12]) / w;
+        const float cy = (d[1] * x + d[5] * y + d[9] * z + d[13]) / w;
+        const float px = (cx + 1.0f) * width * 0.5f;
+        const float py = (1.0f - cy) * height * 0.5f;
+        const QRectF r(px, py, 0.001, 0.001);
+        rect = haveRect ? rect.united(r) : r;
+        haveRect = true;
+    }
+    if (behind)
+        rect = whole;
+    return rect.adjusted(-0.1, -0.1, 0.1, 0.1);
+}
+
+} // namespace
+
+std::vector<std::int32_t> PreviewRenderer::spatialCandidates(const QPointF& cursor, double radius,
+                                                             const QMatrix4x4& viewProjection,
+                                                             const QSize& viewportSize)
+{
+    const bool current = candidateVersion == version && sameMatrix(candidateViewProjection, viewProjection)
+        && candidateViewportSize == viewportSize;
+    if (!current) {
+        ScopedTimer timer("spatial_index");
+        candidateVersion = version;
+        candidateViewProjection = viewProjection;
+        candidateViewportSize = viewportSize;
+        std::vector<QRectF> rects;
+        rects.reserve(objects.size());
+        const auto w = static_cast<float>(viewportSize.width());
+        const auto h = static_cast<float>(viewportSize.height());
+        for (const DisplayObject& object : objects)
+            rects.push_back(objectScreenRect(object, viewProjection, w, h));
+        candidateTree.build(rects);
+    }
+    const QRectF square(cursor.x() - radius, cursor.y() - radius, 2.0 * radius + 0.001, 2.0 * radius + 0.001);
+    std::vector<std::int32_t> items = candidateTree.itemsMeeting(square);
+    if (!items.empty())
+        addPerformanceCount("spatial_candidates", static_cast<double>(items.size()));
+    return items;
+}
+
+} // namespace ruvo

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "model/records/entity.h"
+#include "model/records/project_data.h"
+#include "viewport/display/display_object.h"
+#include "viewport/display/snap_index.h"
+
+#include <QHash>
+#include <QMatrix4x4>
+#include <QPointF>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <vector>
+
+namespace ruvo {
+
+// The display objects a 3D view draws, picks and snaps against, kept in step
+// with the project's entities: unchanged entities keep their objects, new and
+// changed ones are built on the geometry pool, hidden ones wait in a cache.
+struct PreviewRenderer {
+    std::vector<DisplayObject> objects;
+    const VisibilitySettings* visibility = nullptr;
+    bool showHiddenObjects = false;
+    QHash<QString, QString> visibilityAliases;
+    std::uint64_t version = 0;
+    std::vector<DisplayObject> hiddenCache;
+    std::map<QString, DisplayObject> preparedObjects;
+
+    std::uint64_t candidateVersion = std::numeric_limits<std::uint64_t>::max();
+    QMatrix4x4 candidateViewProjection;
+    QSize candidateViewportSize{-1, -1};
+    ScreenRectTree candidateTree;
+
+    void rebuild(const std::vector<Entity>& entities, const QString& editContext);
+
+    // Keeps the newest hidden objects that fit within `budget` bytes.
+    void trimHiddenCache(std::uint64_t budget);
+    std::uint64_t memoryBytes() const;
+    std::size_t objectCount() const { return hiddenCache.size(); }
+
+    // Indexes into `objects` whose projected boxes meet the square around the cursor.
+    std::vector<std::int32_t> spatialCandidates(const QPointF& cursor, double radius, const QMatrix4x4& viewProjection,
+                                                const QSize& viewportSize);
+};
+
+// Process-wide counters of the renderers, GUI thread only.
+std::uint64_t previewRebuildGeneration();
+std::int64_t lastMeshSerial();
+
+// Hidden-geometry budget from "performance/retainHiddenGeometry" and
+// "performance/hiddenCacheMiB"; automatic from the physical memory.
+std::int64_t hiddenCacheBudgetBytes();
+// The automatic rule for a machine with `totalBytes` of memory (0: unknown).
+std::int64_t automaticHiddenCacheMiB(std::uint64_t totalBytes);
+
+} // namespace ruvo

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "viewport/display/preview_renderer.h"
+
+#include <QJsonObject>
+
+#include <cstdint>
+
+namespace ruvo {
+
+// Budget of the exact-validation cache from "performance/exactValidationCacheMiB".
+std::uint64_t exactValidationCacheBudgetBytes();
+
+// The effective resource settings, computed at the time of the call.
+QJsonObject resourceSettingsReport();
+
+// The two renderers a 3D view holds: the model scene it draws and the pick
+// scene it brings up to date before picking and exact snapping.
+struct ViewportRenderers {
+    PreviewRenderer modelScene;
+    PreviewRenderer pickScene;
+    std::int64_t pickSceneRevision = -1; // -1 never matches a document revision
+
+    // Applies both cache budgets, drops the pick scene and records the report.
+    void applyResourceSettings();
+    // Empties the hidden cache and the pick scene; displayed objects stay.
+    void clearDisplayCache();
+};
+
+} // namespace ruvo
