@@ -1,4 +1,4 @@
-#include "geometry/face_frame.h"
+#include "geometry/exact/face_frame.h"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepGProp.hxx>
