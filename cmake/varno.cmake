@@ -31,13 +31,22 @@ function(varno_library target)
   endif()
 endfunction()
 
-# varno_test(<folder> LIBS ... [ENV ...]): called from tests/<folder>/CMakeLists.txt;
-# every source below that folder goes into one GoogleTest binary test_<folder>,
-# with the shared main of tests/support unless OWN_MAIN is given.
+# varno_test(<folder> LIBS ... [ENV ...] [GL] [OWN_MAIN]): called from a
+# CMakeLists.txt under tests/; every source below that folder goes into one
+# GoogleTest binary test_<folder>, with the shared main of tests/support unless
+# OWN_MAIN is given. A subfolder with a CMakeLists.txt of its own is its own
+# binary. GL tests need a real display: they run on xcb (under the test
+# command's Xvfb) instead of the offscreen platform.
 function(varno_test folder)
-  cmake_parse_arguments(ARG "OWN_MAIN" "" "LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN;GL" "" "LIBS;ENV" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  file(GLOB_RECURSE nested LIST_DIRECTORIES false CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+  foreach(list_file ${nested})
+    get_filename_component(sub "${list_file}" DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${sub}/")
+  endforeach()
   set(target test_${folder})
   if(NOT ARG_OWN_MAIN)
     list(APPEND sources "${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp")
@@ -49,6 +58,19 @@ function(varno_test folder)
   target_compile_definitions(${target} PRIVATE
     VARNO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
     VARNO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(ARG_GL)
+    set(platform "QT_QPA_PLATFORM=xcb")
+  else()
+    set(platform "QT_QPA_PLATFORM=offscreen")
+  endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+    PROPERTIES ENVIRONMENT "${platform};${ARG_ENV}")
+  foreach(list_file ${nested})
+    get_filename_component(sub "${list_file}" DIRECTORY)
+    get_filename_component(parent "${sub}" DIRECTORY)
+    # Only direct children; deeper ones are added by their own parent.
+    if(parent STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+      add_subdirectory("${sub}")
+    endif()
+  endforeach()
 endfunction()
