@@ -1,13 +1,13 @@
 #include "occt_checks/ruvo_indexed_analyzer.h"
 
 #include "occt_checks/ruvo_indexed_edge.h"
+#include "occt_checks/ruvo_indexed_face.h"
 #include "occt_checks/ruvo_indexed_shell.h"
 #include "occt_checks/ruvo_indexed_vertex.h"
+#include "occt_checks/ruvo_indexed_wire.h"
 
-#include <BRepCheck_Face.hxx>
 #include <BRepCheck_ListOfStatus.hxx>
 #include <BRepCheck_Solid.hxx>
-#include <BRepCheck_Wire.hxx>
 #include <NCollection_Array1.hxx>
 #include <OSD_Parallel.hxx>
 #include <OSD_ThreadPool.hxx>
@@ -96,6 +96,23 @@ private:
         }
     }
 
+    // As inContext, for a wire of theFace.
+    void inFace(const TopoDS_Shape& theFace, const Handle(BRepCheck_Result)& theResult,
+                const TopoDS_Shape& theWire, const Handle(BRepCheck_Result)& theWireResult,
+                ruvo::FaceSeams& theSeams) const
+    {
+        try {
+            static_cast<RuvoIndexedWire*>(theWireResult.get())->InFace(TopoDS::Face(theFace), theSeams);
+        } catch (const Standard_Failure&) {
+            if (!theResult.IsNull())
+                theResult->SetFailStatus(theFace);
+            if (!theWireResult.IsNull()) {
+                theWireResult->SetFailStatus(theWire);
+                theWireResult->SetFailStatus(theFace);
+            }
+        }
+    }
+
     void checkSolid(const TopoDS_Shape& theSolid, const Handle(BRepCheck_Result)& theResult) const
     {
         for (TopExp_Explorer shells(theSolid, TopAbs_SHELL); shells.More(); shells.Next())
@@ -147,17 +164,19 @@ private:
             }
         }
 
+        // The wires share one search for the face's seam edges.
         bool orientOfWires = performWire;
+        ruvo::FaceSeams seams(TopoDS::Face(theFace));
         for (TopExp_Explorer wires(theFace, TopAbs_WIRE); wires.More(); wires.Next()) {
             const Handle(BRepCheck_Result)& wireResult = myMap.FindFromKey(wires.Current());
-            inContext(theFace, theResult, wires.Current(), wireResult);
+            inFace(theFace, theResult, wires.Current(), wireResult, seams);
             if (orientOfWires && wireResult->IsStatusOnShape(theFace)
                 && listHoldsDefect(wireResult->StatusOnShape(theFace)))
                 orientOfWires = false;
         }
 
         try {
-            auto* faceResult = static_cast<BRepCheck_Face*>(theResult.get());
+            auto* faceResult = static_cast<RuvoIndexedFace*>(theResult.get());
             if (performWire && orientOfWires)
                 faceResult->OrientationOfWires(Standard_True);
             else
@@ -226,13 +245,13 @@ void RuvoIndexedAnalyzer::Put(const TopoDS_Shape& theShape, bool theGeomControls
         break;
     }
     case TopAbs_WIRE: {
-        Handle(BRepCheck_Wire) wire = new BRepCheck_Wire(TopoDS::Wire(theShape));
+        Handle(RuvoIndexedWire) wire = new RuvoIndexedWire(TopoDS::Wire(theShape));
         wire->GeometricControls(theGeomControls);
         result = wire;
         break;
     }
     case TopAbs_FACE: {
-        Handle(BRepCheck_Face) face = new BRepCheck_Face(TopoDS::Face(theShape));
+        Handle(RuvoIndexedFace) face = new RuvoIndexedFace(TopoDS::Face(theShape));
         face->GeometricControls(theGeomControls);
         result = face;
         break;

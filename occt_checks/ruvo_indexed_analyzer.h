@@ -49,6 +49,9 @@ public:
     bool IsValid() const { return IsValid(myShape); }
 
 private:
+    // Lets the tests read the status lists of the check objects.
+    friend class RuvoIndexedAnalyzerProbe;
+
     void Put(const TopoDS_Shape& theShape, bool theGeomControls);
     void Perform();
     bool ValidSub(const TopoDS_Shape& theShape, TopAbs_ShapeEnum theSubType) const;
