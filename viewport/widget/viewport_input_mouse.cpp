@@ -1,0 +1,267 @@
+// Mouse input: camera navigation by drags, hover routing to the active tool,
+// rubber bands, releases and double clicks.
+#include "viewport/widget/viewport.h"
+
+#include "model/document/document.h"
+#include "model/records/performance_log.h"
+#include "model/records/scene_hierarchy.h"
+#include "model/records/scoped_timer.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <cmath>
+
+namespace ruvo {
+
+namespace {
+
+void notePendingEvent(double& pendingEventTime)
+{
+    if (PerformanceLog::instance().isEnabled())
+        pendingEventTime = steadyMilliseconds();
+}
+
+bool navigationTool(int tool)
+{
+    return tool == 17 || tool == 18 || tool == 19;
+}
+
+} // namespace
+
+void Viewport::refuseUnbuilt(const QString& what)
+{
+    throw std::runtime_error((what + QStringLiteral(" · 此版本未提供 / Not available in this build")).toStdString());
+}
+
+void Viewport::mousePressEvent(QMouseEvent* event)
+{
+    notePendingEvent(pendingEventTime);
+    setFocus(Qt::OtherFocusReason);
+    swallowRelease = false;
+    cursorPosition = event->position().toPoint();
+    pressPosition = cursorPosition;
+    if (walkMode) {
+        walkLookDrag = false;
+        event->accept();
+        return;
+    }
+    if (event->button() == Qt::MiddleButton) {
+        beginNavigation(Qt::MiddleButton);
+    } else if (event->button() == Qt::LeftButton) {
+        if (navigationTool(tool))
+            beginNavigation(Qt::LeftButton);
+        else
+            runToolStep([&] { toolPressStep(event); });
+    }
+}
+
+void Viewport::panBetween(const QPoint& from, const QPoint& to)
+{
+    FaceFrame plane;
+    plane.origin = {cameraTarget[0], cameraTarget[1], cameraTarget[2]};
+    plane.normal = pickRay(QPointF(rect().width() / 2.0, rect().height() / 2.0)).direction;
+    const auto a = pointOnPlane(QPointF(from), plane);
+    const auto b = pointOnPlane(QPointF(to), plane);
+    if (!a || !b)
+        return; // a ray parallel to the plane: no pan
+    const Vec3 shift = (*a - *b) * panSpeed;
+    cameraTarget[0] += static_cast<float>(shift.x);
+    cameraTarget[1] += static_cast<float>(shift.y);
+    cameraTarget[2] += static_cast<float>(shift.z);
+}
+
+void Viewport::mouseMoveEvent(QMouseEvent* event)
+{
+    ScopedTimer timer("mouse_event");
+    notePendingEvent(pendingEventTime);
+    const QPoint position = event->position().toPoint();
+    if ((position - cursorPosition).manhattanLength() >= 4) {
+        pickCycleIndex = 0;
+        snapCandidateIndex = 0;
+    }
+    const QPoint old = cursorPosition;
+    cursorPosition = position;
+    const QPoint delta = position - old;
+
+    if (walkMode) {
+        // Looking around while walking belongs to the walkthrough, not in this build.
+        if (event->buttons() != Qt::NoButton && (position - pressPosition).manhattanLength() >= 6)
+            walkLookDrag = true;
+        event->accept();
+        return;
+    }
+
+    const Qt::MouseButtons held = event->buttons();
+    const bool middleDrag = (held & Qt::MiddleButton) && (navigationButtons & Qt::MiddleButton);
+    const bool leftDrag = (held & Qt::LeftButton) && (navigationButtons & Qt::LeftButton) && navigationTool(tool);
+    if (middleDrag || leftDrag) {
+        if (event->modifiers() & Qt::ShiftModifier)
+            panBetween(old, position);
+        else if (middleDrag || tool == 17)
+            orbitByPixels(delta);
+        else if (tool == 18)
+            panBetween(old, position);
+        else
+            zoomAt(event->position(), std::exp(delta.y() * 0.01 * zoomSpeed));
+        updateViewProjection();
+        update();
+        return;
+    }
+    if (navigationButtons != Qt::NoButton || temporaryPan)
+        return;
+
+    if (lassoActive) {
+        if (lassoPolygon.isEmpty()) {
+            lassoPolygon << QPointF(position);
+        } else {
+            const QPointF d = QPointF(position) - lassoPolygon.back();
+            if (std::hypot(d.x(), d.y()) > 2.0)
+                lassoPolygon << QPointF(position);
+        }
+        update();
+        return;
+    }
+    if (tool != 11 || firstPoint || activeGizmoHandle)
+        secondGizmoHandle.reset();
+    if (boxSelecting) {
+        boxSelectionCorner = event->position();
+        update();
+        return;
+    }
+    runToolStep([&] { generalHoverStep(position); });
+}
+
+void Viewport::generalHoverStep(const QPoint& position)
+{
+    const QPointF at(position);
+    if (firstPoint) {
+        if (tool == 26 || tool == 13) {
+            currentPoint = inferPoint(at, tool == 26);
+        } else if (tool == 12) {
+            currentPoint = inferPoint(at, true);
+            if (currentPoint) {
+                const Vec3 d = *currentPoint - *firstPoint;
+                liveValue = length(d);
+                if (messageCallback)
+                    messageCallback(QStringLiteral("%1 mm · ΔX %2 · ΔY %3 · ΔZ %4")
+                                        .arg(QString::number(liveValue, 'f', 3), QString::number(d.x, 'f', 3),
+                                             QString::number(d.y, 'f', 3), QString::number(d.z, 'f', 3)));
+            }
+        }
+        // Live previews of the other tools come with the drawing tools.
+        update();
+        return;
+    }
+    static const int elementTools[] = {8, 14, 15, 21, 22, 35};
+    const bool elements = std::find(std::begin(elementTools), std::end(elementTools), tool) != std::end(elementTools);
+    hoverPick = tool == 0 ? pickCycled(position) : pick(at, elements, true);
+    if (tool != 0 && !navigationTool(tool))
+        currentPoint = inferPoint(at, true);
+    interactionMarker = hoverPick.id.isEmpty() ? interactionNone : interactionHover;
+    update();
+}
+
+void Viewport::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint position = event->position().toPoint();
+    if (walkMode) {
+        if (event->button() == Qt::LeftButton && !walkLookDrag && (position - pressPosition).manhattanLength() <= 5)
+            runToolStep([&] { refuseUnbuilt(QStringLiteral("門開關 / Door toggle")); });
+        event->accept();
+        return;
+    }
+    const bool wasNavigating =
+        (navigationButtons & event->button()) || (event->button() == Qt::NoButton && navigationButtons == Qt::NoButton);
+    navigationButtons &= ~event->button();
+    if (navigationButtons == Qt::NoButton)
+        orbitPivotValid = false;
+    if (wasNavigating)
+        return;
+    if (event->button() != Qt::LeftButton || temporaryPan)
+        return;
+    if (parallelGuideDrag) {
+        parallelGuideDrag = false;
+        return;
+    }
+    if (swallowRelease) {
+        swallowRelease = false;
+        return;
+    }
+    runToolStep([&] { generalReleaseStep(event); });
+}
+
+void Viewport::generalReleaseStep(QMouseEvent* event)
+{
+    const QPoint position = event->position().toPoint();
+    const int moved = (position - pressPosition).manhattanLength();
+    if (activeGizmoHandle) {
+        if (interactionMarker == interactionTypedInput)
+            return;
+        if (moved < 3) {
+            transaction.cancel();
+            activeGizmoHandle.reset();
+            firstPoint.reset();
+            syncDocument();
+            return;
+        }
+        refuseUnbuilt(QStringLiteral("變換 / Transform"));
+    }
+    if (tool == 0) {
+        // Click selection; a dragged box needs region selection, not in this build.
+        const bool dragged = boxSelecting && moved >= QApplication::startDragDistance();
+        boxSelecting = false;
+        if (dragged) {
+            update();
+            refuseUnbuilt(QStringLiteral("框選 / Box selection"));
+        }
+        const ViewportPick target = selectionTarget(pickCycled(position));
+        const bool toggle = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
+        if (target.id.isEmpty()) {
+            if (!toggle)
+                selection.items.clear();
+        } else {
+            selection.select(SelectionItem{target.id, target.kind, target.index}, toggle);
+        }
+        selectionChanged();
+        return;
+    }
+    dragToDrawArmed = false;
+}
+
+void Viewport::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (walkMode || temporaryPan) {
+        event->accept();
+        return;
+    }
+    if (tool == 20) {
+        runToolStep([&] { refuseUnbuilt(QStringLiteral("曲線 / Curve")); });
+        return;
+    }
+    if (tool != 0 || event->button() != Qt::LeftButton)
+        return;
+    runToolStep([&] {
+        const ViewportPick target = selectionTarget(pickCycled(event->position().toPoint()));
+        const std::vector<Entity>& objects = sceneObjects();
+        const Entity* entity = findEntity(objects, target.id);
+        if (!entity)
+            return;
+        swallowRelease = true;
+        if (entity->kind == EntityKind::Group) {
+            enterGroup(entity->id);
+            return;
+        }
+        const auto expanded =
+            selection.connectedItems(objects, SelectionItem{target.id, target.kind, target.index}, false);
+        if (expanded.empty())
+            return;
+        selection.items = expanded;
+        selectionChanged();
+        clickPosition = event->position().toPoint();
+        clickContext = selection.editContext;
+        clickTimer.start();
+    });
+}
+
+} // namespace ruvo

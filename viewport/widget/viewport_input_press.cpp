@@ -1,0 +1,295 @@
+// The tool press step: what a left press means for the active tool and its
+// stage. Tools whose operations are not in this build refuse with the tool
+// message instead of doing nothing.
+#include "viewport/widget/viewport.h"
+
+#include "geometry/exact/entity_shape.h"
+#include "model/document/dimension_anchors.h"
+#include "model/document/document.h"
+#include "model/records/scene_hierarchy.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPolygonF>
+#include <QUuid>
+
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <gp_Pnt.hxx>
+
+#include <cmath>
+#include <limits>
+
+namespace ruvo {
+
+namespace {
+
+double distanceToPolyline(const QPointF& p, const QList<QPointF>& points)
+{
+    if (points.size() == 1)
+        return std::hypot(p.x() - points.front().x(), p.y() - points.front().y());
+    double best = std::numeric_limits<double>::infinity();
+    for (qsizetype i = 0; i + 1 < points.size(); ++i) {
+        const QPointF a = points[i];
+        const QPointF d = points[i + 1] - a;
+        const double lengthSquared = d.x() * d.x() + d.y() * d.y();
+        double t = lengthSquared > 0.0 ? QPointF::dotProduct(p - a, d) / lengthSquared : 0.0;
+        t = std::clamp(t, 0.0, 1.0);
+        const QPointF q = a + t * d - p;
+        best = std::min(best, std::hypot(q.x(), q.y()));
+    }
+    return best;
+}
+
+// The handle nearest the point: within 9 pixels, 14 for the Scale boxes; a
+// plane square only when the point lies inside it.
+std::optional<GizmoHandle> nearestHandle(const SelectionGizmo& gizmo, const QPointF& point)
+{
+    std::optional<GizmoHandle> best;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (const GizmoHandle& handle : gizmo.handles) {
+        if (handle.screenPoints.isEmpty())
+            continue;
+        double distance = 0.0;
+        if (handle.kind == GizmoHandleKind::planeSquare) {
+            if (!QPolygonF(handle.screenPoints).containsPoint(point, Qt::OddEvenFill))
+                continue;
+        } else {
+            distance = distanceToPolyline(point, handle.screenPoints);
+            const bool box = handle.kind == GizmoHandleKind::axisScale || handle.kind == GizmoHandleKind::planeScale
+                || handle.kind == GizmoHandleKind::uniformScale;
+            if (distance > (box ? 14.0 : 9.0))
+                continue;
+        }
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = handle;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+void Viewport::toolPressStep(QMouseEvent* event)
+{
+    const QPoint position = event->position().toPoint();
+    const QPointF at(position);
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const bool alt = event->modifiers() & Qt::AltModifier;
+
+    if (directSurfaceToolActive())
+        refuseUnbuilt(QStringLiteral("曲面工具 / Surface tools"));
+    if (tool == 25 && (eyedropperArmed || alt))
+        refuseUnbuilt(QStringLiteral("吸色 / Eyedropper"));
+    if (tool == 0 && shift) {
+        clickTimer.invalidate();
+        boxSelecting = true;
+        boxSelectionCorner = at;
+        return;
+    }
+    // Render lights are not part of this build, so no press lands on one.
+
+    if (tool == 0 && clickTimer.isValid() && clickTimer.elapsed() <= QApplication::doubleClickInterval()
+        && (position - clickPosition).manhattanLength() <= QApplication::startDragDistance()
+        && clickContext == selection.editContext) {
+        const ViewportPick target = selectionTarget(pickCycled(position));
+        clickTimer.invalidate();
+        const auto expanded =
+            selection.connectedItems(sceneObjects(), SelectionItem{target.id, target.kind, target.index}, true);
+        if (!expanded.empty()) {
+            selection.items = expanded;
+            swallowRelease = true;
+            selectionChanged();
+            return;
+        }
+    }
+    clickTimer.invalidate();
+
+    switch (tool) {
+    case 23: refuseUnbuilt(QStringLiteral("平分 / Divide"));
+    case 24: refuseUnbuilt(QStringLiteral("套索選取 / Lasso"));
+    case 25: refuseUnbuilt(QStringLiteral("油漆桶 / Paint bucket"));
+    case 27: refuseUnbuilt(QStringLiteral("電位 / Electrical point"));
+    case 29: refuseUnbuilt(QStringLiteral("球體 / Sphere"));
+    case 30: refuseUnbuilt(QStringLiteral("旋轉成形 / Revolve"));
+    default: break;
+    }
+    if (pastePlacement)
+        refuseUnbuilt(QStringLiteral("貼上 / Paste"));
+    if (tool == 21 || tool == 22)
+        refuseUnbuilt(tool == 21 ? QStringLiteral("修剪 / Trim") : QStringLiteral("延伸 / Extend"));
+    if (tool == 20)
+        refuseUnbuilt(QStringLiteral("曲線 / Curve"));
+    if (tool == 35)
+        refuseUnbuilt(QStringLiteral("還原直角 / Restore fillets"));
+
+    if ((tool == 0 || tool == 9 || tool == 10 || tool == 11) && !firstPoint) {
+        updateGizmo();
+        std::optional<GizmoHandle> hit = nearestHandle(gizmo, at);
+        if (hit && tool == 0
+            && (hit->kind == GizmoHandleKind::planeSquare || hit->kind == GizmoHandleKind::axisRing)) {
+            // Clicking another object through the gizmo selects it instead.
+            const ViewportPick under = selectionTarget(pick(at, true, true));
+            if (!under.id.isEmpty() && !selection.contains(under.id))
+                hit.reset();
+        }
+        if (hit) {
+            if (hit->kind == GizmoHandleKind::pivot) {
+                setTool(16);
+                return;
+            }
+            refuseUnbuilt(QStringLiteral("變換 / Transform"));
+        }
+    }
+
+    switch (tool) {
+    case 0:
+        boxSelecting = true;
+        boxSelectionCorner = at;
+        return;
+    case 1: case 2: case 3: case 4: case 5: case 28: case 31:
+        refuseUnbuilt(QStringLiteral("繪圖工具 / Drawing tools"));
+    case 14: refuseUnbuilt(QStringLiteral("沿路徑 / Follow Me"));
+    case 15: refuseUnbuilt(QStringLiteral("橡皮擦 / Eraser"));
+    case 16:
+        if (const auto point = inferPoint(at, true)) {
+            customPivot = *point;
+            setTool(0);
+            selectionChanged();
+        }
+        return;
+    case 6: case 7: case 8:
+        refuseUnbuilt(tool == 6 ? QStringLiteral("推拉 / Push/Pull")
+                                : tool == 7 ? QStringLiteral("偏移 / Offset") : QStringLiteral("圓角 / Fillet"));
+    case 9: case 10: case 11:
+        if (selection.items.empty()) {
+            const ViewportPick target = selectionTarget(pick(at, true, true));
+            if (target.id.isEmpty())
+                return;
+            selection.select(SelectionItem{target.id, target.kind, target.index}, false);
+            selectionChanged();
+        }
+        refuseUnbuilt(tool == 9 ? QStringLiteral("移動 / Move")
+                                : tool == 10 ? QStringLiteral("旋轉 / Rotate") : QStringLiteral("縮放 / Scale"));
+    case 12: {
+        const auto point = inferPoint(at, true);
+        if (!point)
+            return;
+        if (!firstPoint) {
+            firstPoint = point;
+            currentPoint = point;
+            interactionMarker = interactionPointPicked;
+            update();
+            return;
+        }
+        const Vec3 d = *point - *firstPoint;
+        liveValue = length(d);
+        if (liveValue <= 1e-7)
+            return;
+        if (tapeCreatesGuides) {
+            const TopoDS_Shape edge = BRepBuilderAPI_MakeEdge(gp_Pnt(firstPoint->x, firstPoint->y, firstPoint->z),
+                                                              gp_Pnt(point->x, point->y, point->z))
+                                          .Edge();
+            Entity guide = makeBrepEntity(edge, QStringLiteral("Measurement guide"), selection.editContext,
+                                          document->data().objects);
+            guide.guide = true;
+            document->add(std::move(guide));
+        }
+        resetToolState();
+        clearInputToolState();
+        currentPoint.reset();
+        if (messageCallback)
+            messageCallback(QStringLiteral("%1 mm · ΔX %2 · ΔY %3 · ΔZ %4")
+                                .arg(QString::number(liveValue, 'f', 3), QString::number(d.x, 'f', 3),
+                                     QString::number(d.y, 'f', 3), QString::number(d.z, 'f', 3)));
+        if (modelEditedCallback)
+            modelEditedCallback();
+        syncDocument();
+        return;
+    }
+    case 13: {
+        const std::size_t needed = dimensionKind == 3 ? 3 : 2;
+        if (dimensionAnchors.size() < needed) {
+            if (dimensionKind == 4 || dimensionKind == 5)
+                refuseUnbuilt(QStringLiteral("半徑／直徑標註 / Radius and diameter dimensions"));
+            const auto point = inferPoint(at, true);
+            if (!point)
+                return;
+            const ViewportPick hit = pick(at, true, true);
+            dimensionAnchors.push_back(makeDimensionAnchor(document->data().objects, hit.id, *point));
+            firstPoint = point;
+            currentPoint = point;
+            if (!drawingFaceFrame)
+                drawingFaceFrame = workPlaneFrame();
+            drawingFaceFrame->origin = *point;
+            update();
+            return;
+        }
+        const auto point = inferPoint(at, false);
+        if (!point)
+            return;
+        ModelDimension dimension;
+        dimension.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        dimension.kind = static_cast<DimensionKind>(dimensionKind);
+        dimension.anchors = dimensionAnchors;
+        dimension.placement = *point;
+        const FaceFrame frame = drawingFaceFrame ? *drawingFaceFrame : workPlaneFrame();
+        dimension.axisU = frame.xAxis;
+        dimension.axisV = frame.yAxis;
+        dimension.textHeight = dimensionTextHeight;
+        dimension.precision = dimensionPrecision;
+        dimension.unit = dimensionUnit;
+        document->commit(QStringLiteral("Dimension"),
+                         [&](ProjectData& project) { project.dimensions.push_back(dimension); });
+        resetToolState();
+        clearInputToolState();
+        if (modelEditedCallback)
+            modelEditedCallback();
+        update();
+        return;
+    }
+    case 26: refuseUnbuilt(QStringLiteral("參考線 / Guide"));
+    default:
+        return;
+    }
+}
+
+} // namespace ruvo
+
+namespace ruvo {
+
+void Viewport::clearInputToolState()
+{
+    currentPoint.reset();
+    secondPoint.reset();
+    referencePick = ViewportPick{};
+    drawingFaceFrame.reset();
+    lineChainPoints.clear();
+    curveControlPoints.clear();
+    dimensionAnchors.clear();
+    operandIds.clear();
+    liveValue = 0.0;
+    geometryPreview = false;
+    snapped = false;
+    snapLabel.clear();
+    snapReferencePoint.reset();
+    inferenceGuides.clear();
+    snapCandidateCount = 0;
+    snapCandidateIndex = 0;
+    guideSourceLine.reset();
+    divisionPoints.clear();
+    divideChainActive = false;
+    boxSelecting = false;
+    lassoActive = false;
+    lassoPolygon.clear();
+    dragToDrawArmed = false;
+    secondGizmoHandle.reset();
+    controlPointDragIndex = -1;
+    dimensionDragging = false;
+    axisLock = 0;
+    parallelGuideDrag = false;
+    axisTracking = false;
+    interactionMarker = interactionNone;
+}
+
+} // namespace ruvo

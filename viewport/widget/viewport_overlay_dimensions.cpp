@@ -1,0 +1,119 @@
+// Model dimensions drawn over the view from their anchors on the current
+// geometry, and the Dimension tool's live preview.
+#include "viewport/widget/viewport.h"
+
+#include "model/document/dimension_anchors.h"
+#include "model/document/document.h"
+#include "viewport/widget/overlay_pens.h"
+
+#include <QPainter>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ruvo {
+
+void Viewport::drawDimension(QPainter& painter, const ModelDimension& d)
+{
+    const std::vector<Entity>& objects = sceneObjects();
+    std::vector<Vec3> points;
+    bool allResolved = true;
+    for (const DimensionAnchor& anchor : d.anchors) {
+        if (const auto point = resolveDimensionAnchor(objects, anchor))
+            points.push_back(*point);
+        else
+            allResolved = false;
+    }
+    painter.setPen(QPen(QBrush(d.color), d.id == selectedDimensionId ? 2.0 : 1.0));
+    const QPointF q = projectToScreen(d.placement);
+    auto line = [&](const Vec3& a, const Vec3& b) { painter.drawLine(projectToScreen(a), projectToScreen(b)); };
+
+    if (points.size() >= 2 && allResolved) {
+        if (d.kind == DimensionKind::Angular && points.size() == 3) {
+            const Vec3& v = points[0];
+            Vec3 a = points[1] - v;
+            Vec3 b = points[2] - v;
+            const double radius = length(d.placement - v);
+            if (length(a) > 1e-7 && length(b) > 1e-7) {
+                a = a / length(a);
+                b = b / length(b);
+                const double cosine = std::clamp(dot(a, b), -1.0, 1.0);
+                const double theta = std::acos(cosine);
+                Vec3 u = b - a * cosine;
+                if (length(u) > 1e-7) {
+                    u = u / length(u);
+                    QPolygonF arc;
+                    for (int i = 0; i <= 48; ++i) {
+                        const double t = i * theta / 48.0;
+                        arc << projectToScreen(v + radius * (std::cos(t) * a + std::sin(t) * u));
+                    }
+                    painter.drawPolyline(arc);
+                }
+                line(v, points[1]);
+                line(v, points[2]);
+            }
+        } else if ((d.kind == DimensionKind::Radius || d.kind == DimensionKind::Diameter) && points.size() == 2) {
+            const Vec3& c = points[0];
+            const Vec3& e = points[1];
+            const Vec3 start = d.kind == DimensionKind::Radius ? c : c - (e - c);
+            line(start, e);
+            painter.drawLine(projectToScreen(e), q);
+        } else if (const auto g = linearDimensionGeometry(objects, d)) {
+            line(g->first, g->lineStart);
+            line(g->second, g->lineEnd);
+            line(g->lineStart, g->lineEnd);
+            const QPointF d1 = projectToScreen(g->lineStart);
+            const QPointF d2 = projectToScreen(g->lineEnd);
+            QPointF tick = projectToScreen(g->lineStart + 10.0 * g->offsetDirection) - d1;
+            const double tickLength = std::hypot(tick.x(), tick.y());
+            if (tickLength > 0.0) {
+                tick *= 4.0 / tickLength;
+                painter.drawLine(d1 - tick, d1 + tick);
+                painter.drawLine(d2 - tick, d2 + tick);
+            }
+        }
+    }
+
+    QFont font = painter.font();
+    font.setPixelSize(std::max(1, static_cast<int>(d.textHeight)));
+    painter.setFont(font);
+    painter.drawText(projectToScreen(d.placement + d.textOffset) + QPointF(5, -5), dimensionLabel(objects, d));
+}
+
+void Viewport::drawModelDimensions(QPainter& painter)
+{
+    for (const ModelDimension& dimension : document->data().dimensions) {
+        if (dimensionDragging && dimension.id == draggedDimension.id)
+            drawDimension(painter, draggedDimension);
+        else
+            drawDimension(painter, dimension);
+    }
+}
+
+void Viewport::drawDimensionPreview(QPainter& painter)
+{
+    const std::size_t count = dimensionAnchors.size();
+    if (count == 2 || (count == 3 && dimensionKind == 3)) {
+        ModelDimension preview;
+        preview.kind = static_cast<DimensionKind>(dimensionKind);
+        preview.anchors = dimensionAnchors;
+        preview.placement = *currentPoint;
+        const FaceFrame frame = drawingFaceFrame ? *drawingFaceFrame : workPlaneFrame();
+        preview.axisU = frame.xAxis;
+        preview.axisV = frame.yAxis;
+        preview.textHeight = dimensionTextHeight;
+        preview.precision = dimensionPrecision;
+        preview.unit = dimensionUnit;
+        drawDimension(painter, preview);
+        return;
+    }
+    if (count == 0)
+        return;
+    painter.setPen(overlayPen("#AEDDCB", 1.0, Qt::DashLine));
+    for (const DimensionAnchor& anchor : dimensionAnchors)
+        if (const auto point = resolveDimensionAnchor(document->data().objects, anchor))
+            painter.drawLine(projectToScreen(*point), projectToScreen(*currentPoint));
+}
+
+} // namespace ruvo

@@ -1,0 +1,300 @@
+// Overlay layers of hover and selection: hovered edge and vertex, loose
+// points, the pick label, lasso and box selection, group boxes and gizmo.
+#include "viewport/widget/viewport.h"
+
+#include "model/document/document.h"
+#include "model/records/scene_hierarchy.h"
+#include "viewport/widget/overlay_pens.h"
+#include "viewport/widget/overlay_texts.h"
+#include "viewport/widget/screen_projection.h"
+
+#include <QPainter>
+#include <QPolygonF>
+#include <QVector4D>
+
+#include <Standard_Failure.hxx>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ruvo {
+
+namespace {
+
+// Signed distance of a point from the section plane on the kept side.
+double sectionDistance(const SectionSettings& section, const gp_Trsf& inverse, const Vec3& world)
+{
+    gp_XYZ local(world.x, world.y, world.z);
+    inverse.Transforms(local);
+    double sign = section.axis == 1 ? 1.0 : -1.0;
+    if (section.flipped)
+        sign = -sign;
+    return (local.Coord(section.axis + 1) - section.offset) * sign;
+}
+
+QColor handleColour(const GizmoHandle& handle)
+{
+    if (handle.kind == GizmoHandleKind::uniformScale)
+        return QColor(QStringLiteral("#F5D886"));
+    static const char* const axes[] = {"#F46B72", "#64D993", "#619FFF"};
+    return QColor(QLatin1String(axes[std::clamp(handle.axis, 0, 2)]));
+}
+
+bool sameHandle(const GizmoHandle& a, const GizmoHandle& b)
+{
+    return a.kind == b.kind && a.axis == b.axis && length(a.position - b.position) <= 1e-7;
+}
+
+// Every handle in list order; the active one in white.
+void paintGizmo(QPainter& painter, const SelectionGizmo& gizmo, const std::optional<GizmoHandle>& active)
+{
+    for (const GizmoHandle& handle : gizmo.handles) {
+        if (handle.screenPoints.isEmpty())
+            continue;
+        const QColor colour = active && sameHandle(*active, handle) ? QColor(Qt::white) : handleColour(handle);
+        const QPolygonF points(handle.screenPoints);
+        if (handle.kind == GizmoHandleKind::axisArrow) {
+            painter.setPen(overlayPen("#15191F", 5.0));
+            painter.drawPolyline(points);
+        }
+        painter.setPen(QPen(QBrush(colour), handle.kind == GizmoHandleKind::axisRing ? 1.6 : 2.5));
+        painter.setBrush(colour);
+        switch (handle.kind) {
+        case GizmoHandleKind::axisArrow: {
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPolyline(points);
+            const QPointF start = points.front();
+            const QPointF end = points.back();
+            const QPointF d = end - start;
+            const double len = std::hypot(d.x(), d.y());
+            if (len > 1.0) {
+                const QPointF u = d / len;
+                const QPointF n(-u.y(), u.x());
+                painter.setBrush(colour);
+                painter.drawPolygon(QPolygonF({end, end - 10.0 * u + 4.0 * n, end - 10.0 * u - 4.0 * n}));
+            }
+            break;
+        }
+        case GizmoHandleKind::planeSquare: {
+            QColor fill = colour;
+            fill.setAlpha(90);
+            painter.setBrush(fill);
+            painter.drawPolygon(points);
+            break;
+        }
+        case GizmoHandleKind::axisRing:
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPolyline(points);
+            break;
+        case GizmoHandleKind::pivot:
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(points.front(), 4.0, 4.0);
+            break;
+        default: {
+            const double side = handle.kind == GizmoHandleKind::axisScale ? 14.0 : 12.0;
+            painter.setPen(overlayPen("#20252B", 1.0));
+            painter.drawRect(QRectF(points.front() - QPointF(side / 2, side / 2), QSizeF(side, side)));
+        }
+        }
+        painter.setBrush(Qt::NoBrush);
+    }
+}
+
+} // namespace
+
+void Viewport::drawHoveredEdge(QPainter& painter)
+{
+    const ViewportPick target = selectionTarget(hoverPick);
+    if (target.id.isEmpty() || target.kind != 2)
+        return;
+    painter.save();
+    painter.setClipRect(rect(), Qt::ReplaceClip);
+    painter.setBrush(Qt::NoBrush);
+    for (const DisplayObject& object : sceneRenderer.objects) {
+        if (object.id != target.id || object.infiniteGuide)
+            continue;
+        bool alreadySelected = false;
+        for (const SelectionItem& item : selection.items) {
+            if (item.objectId != object.id)
+                continue;
+            if (item.kind == 0 || (item.kind == 2 && item.index == target.index))
+                alreadySelected = true;
+            if (item.kind == 1 && object.topology) {
+                const auto edges = object.topology->faceEdges.value(item.index);
+                for (const std::int32_t position : edges) {
+                    if (position >= 0 && position < static_cast<std::int32_t>(object.mesh.edgeRanges.size())
+                        && object.mesh.edgeRanges[position].index == target.index)
+                        alreadySelected = true;
+                }
+            }
+        }
+        if (alreadySelected)
+            continue;
+        painter.setPen(overlayPen("#35D7E8", 3.0, Qt::SolidLine, true));
+        const bool clipped = section.enabled && (rebuildSectionFrame(), isSectioned(object.id));
+        const std::vector<MeshVertex>& points = object.mesh.lineVertices;
+        for (const MeshRange& range : object.mesh.edgeRanges) {
+            if (range.index != target.index)
+                continue;
+            for (std::uint64_t i = range.first; i + 1 < range.first + range.count && i + 1 < points.size(); i += 2) {
+                auto vec = [&](std::uint64_t k) {
+                    const auto& p = points[k].position;
+                    return Vec3{p[0], p[1], p[2]};
+                };
+                Vec3 a = liveTransformed(object.id, vec(i));
+                Vec3 b = liveTransformed(object.id, vec(i + 1));
+                if (clipped) {
+                    const double da = sectionDistance(section, sectionInverse, a);
+                    const double db = sectionDistance(section, sectionInverse, b);
+                    if (da < 0.0 && db < 0.0)
+                        continue;
+                    // Replace the removed end by the segment's point on the plane.
+                    if (da < 0.0)
+                        a = a + (b - a) * (da / (da - db));
+                    else if (db < 0.0)
+                        b = b + (a - b) * (db / (db - da));
+                }
+                if (clipW(viewProjectionMatrix, a) <= 0.0f || clipW(viewProjectionMatrix, b) <= 0.0f)
+                    continue;
+                painter.drawLine(projectToScreen(a), projectToScreen(b));
+            }
+        }
+    }
+    painter.restore();
+}
+
+bool Viewport::isPointVisible(const Vec3& point, const DisplayObject& object)
+{
+    if (section.enabled && !keptBySection(point, object.id))
+        return false;
+    if (clipW(viewProjectionMatrix, point) <= 0.0f)
+        return false;
+    const QPointF screen = projectToScreen(point);
+    return QRectF(rect()).contains(screen);
+}
+
+void Viewport::drawLoosePoints(QPainter& painter, const QHash<QString, QSet<int>>& selectedVertices)
+{
+    for (const DisplayObject& object : sceneRenderer.objects) {
+        if (!object.topology || object.topology->edges.Extent() > 0)
+            continue;
+        const QSet<int> selected = selectedVertices.value(object.id);
+        const std::vector<Vec3>& vertices = object.topology->vertexPoints;
+        for (int j = 1; j <= static_cast<int>(vertices.size()); ++j) {
+            if (selected.contains(j) || !isPointVisible(vertices[j - 1], object))
+                continue;
+            painter.setPen(overlayPen("#DCE6EF", 2.0));
+            painter.setBrush(QColor(QStringLiteral("#DCE6EF")));
+            painter.drawEllipse(projectToScreen(vertices[j - 1]), 3.0, 3.0);
+            painter.setBrush(Qt::NoBrush);
+        }
+    }
+}
+
+void Viewport::drawHoveredVertex(QPainter& painter, const QHash<QString, QSet<int>>& selectedVertices)
+{
+    if (hoverPick.id.isEmpty() || hoverPick.kind != 3 || selectionTarget(hoverPick).kind != 3)
+        return;
+    if (selectedVertices.value(hoverPick.id).contains(hoverPick.index))
+        return;
+    for (const DisplayObject& object : sceneRenderer.objects) {
+        if (object.id != hoverPick.id)
+            continue;
+        if (!object.topology || hoverPick.index < 1
+            || hoverPick.index > static_cast<int>(object.topology->vertexPoints.size()))
+            return;
+        const Vec3 point = liveTransformed(object.id, object.topology->vertexPoints[hoverPick.index - 1]);
+        if (isSectioned(object.id) && sectionDistance(section, sectionInverse, point) < -1e-6)
+            return;
+        const QVector4D clip = viewProjectionMatrix
+            * QVector4D(static_cast<float>(point.x), static_cast<float>(point.y), static_cast<float>(point.z), 1.0f);
+        if (!(clip.w() > 0.0f && -clip.w() <= clip.z() && clip.z() <= clip.w()))
+            return;
+        painter.setPen(overlayPen("#35D7E8", 2.0));
+        painter.setBrush(QColor(QStringLiteral("#35D7E8")));
+        painter.drawEllipse(projectToScreen(point), 5.0, 5.0);
+        painter.setBrush(Qt::NoBrush);
+        return;
+    }
+}
+
+void Viewport::drawPickLabel(QPainter& painter)
+{
+    if (tool != 0 || hoverPick.id.isEmpty())
+        return;
+    const ViewportPick target = selectionTarget(hoverPick);
+    if (target.id.isEmpty())
+        return;
+    painter.setPen(QColor(QStringLiteral("#8ED8FF")));
+    painter.drawText(QPointF(cursorPosition.x() + 12, cursorPosition.y() - 14),
+                     pickKindName(target.kind) + tabCycleSuffix(pickCycleIndex, pickCandidateCount));
+}
+
+void Viewport::drawRegionSelection(QPainter& painter, bool lasso)
+{
+    if (lasso) {
+        painter.setPen(overlayPen("#36A3FF", 1.5, Qt::DashLine));
+        painter.setBrush(QColor(54, 163, 255, 30));
+        painter.drawPolygon(QPolygonF(lassoPolygon), Qt::OddEvenFill);
+        painter.setBrush(Qt::NoBrush);
+        return;
+    }
+    // Dragged leftwards: crossing selection, shown green and dashed.
+    const bool crossing = pressPosition.x() > boxSelectionCorner.x();
+    QColor colour(crossing ? QStringLiteral("#64D993") : QStringLiteral("#36A3FF"));
+    painter.setPen(QPen(QBrush(colour), 1.5, crossing ? Qt::DashLine : Qt::SolidLine));
+    colour.setAlpha(35);
+    painter.setBrush(colour);
+    const QRectF box = QRectF(QPointF(pressPosition), boxSelectionCorner).normalized();
+    painter.drawRects(&box, 1);
+    painter.setBrush(Qt::NoBrush);
+}
+
+void Viewport::drawSelectionBox(QPainter& painter)
+{
+    if (selection.items.empty())
+        return;
+    bool wanted = tool == 11;
+    for (const SelectionItem& item : selection.items) {
+        if (item.kind != 0)
+            continue;
+        const Entity* entity = findEntity(document->data().objects, item.objectId);
+        if (entity && entity->kind == EntityKind::Group)
+            wanted = true;
+    }
+    if (!wanted)
+        return;
+    updateGizmo();
+    if (!selectionBoundsValid)
+        return;
+    SelectionGizmo box;
+    box.enabled = gizmo.enabled;
+    gp_GTrsf placement{gp_Trsf(selectionFrame)};
+    if (transformPreview.active)
+        placement = transformPreview.transform.Multiplied(placement);
+    try {
+        box.rebuild(selectionBounds, placement, 1.0, [this](const Vec3& p) { return projectToScreen(p); }, false);
+    } catch (const Standard_Failure&) {
+        return; // a placement whose axes have no length gives no box
+    }
+    if (box.boxCorners.size() != 8)
+        return;
+    painter.setPen(tool == 11 ? overlayPen("#FFD789", 1.0, Qt::DashLine) : overlayPen("#36A3FF", 1.0, Qt::DashLine));
+    for (int j = 0; j < 8; ++j)
+        for (const int bit : {1, 2, 4})
+            if ((j & bit) == 0)
+                painter.drawLine(projectToScreen(box.boxCorners[j]), projectToScreen(box.boxCorners[j | bit]));
+}
+
+void Viewport::drawGizmoHandles(QPainter& painter)
+{
+    updateGizmo();
+    if (boxSelecting)
+        return;
+    if (tool == 0 || tool == 9 || tool == 10)
+        paintGizmo(painter, gizmo, activeGizmoHandle);
+    else if (tool == 11)
+        paintGizmo(painter, gizmo, activeGizmoHandle ? activeGizmoHandle : secondGizmoHandle);
+}
+
+} // namespace ruvo

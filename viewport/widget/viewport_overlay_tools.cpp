@@ -1,0 +1,172 @@
+// Overlay previews of the drawing tools: division points, the Revolve axis
+// and rubber band, surface strokes, curve control polygons and the sphere.
+#include "viewport/widget/viewport.h"
+
+#include "model/records/scene_hierarchy.h"
+#include "viewport/widget/overlay_pens.h"
+
+#include <QPainter>
+#include <QPolygonF>
+#include <QVariant>
+#include <QVector3D>
+
+#include <cmath>
+
+namespace ruvo {
+
+namespace {
+
+// Drawing on picked surfaces: the property set by the surface drawing switch
+// with one of the 2D drawing tools active.
+bool drawingOnSurface(const Viewport& viewport)
+{
+    const int t = viewport.tool;
+    return viewport.property("surfaceDrawing").toBool() && ((t >= 1 && t <= 5) || t == 20 || t == 31);
+}
+
+Vec3 toVec(const QVariant& value)
+{
+    QVector3D point;
+    if (value.metaType() == QMetaType::fromType<QVector3D>())
+        point = value.value<QVector3D>();
+    else if (!QMetaType::convert(value.metaType(), value.constData(), QMetaType::fromType<QVector3D>(), &point))
+        point = QVector3D();
+    return {point.x(), point.y(), point.z()};
+}
+
+} // namespace
+
+void Viewport::drawDivision(QPainter& painter)
+{
+    painter.setPen(overlayPen("#36A3FF", 2.0));
+    painter.setBrush(QColor(QStringLiteral("#36A3FF")));
+    for (const Vec3& point : divisionPoints)
+        painter.drawEllipse(projectToScreen(point), 4.0, 4.0);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawText(QPointF(18, 50), QStringLiteral("Divide · Segments %1 · %2 mm / segment")
+                                          .arg(divideSegments)
+                                          .arg(divideSegmentLength, 0, 'f', 6));
+}
+
+void Viewport::drawRubberBand(QPainter& painter)
+{
+    if (tool == 34)
+        return;
+    if (tool == 30 && firstPoint && secondPoint) {
+        const QPointF a = projectToScreen(*firstPoint);
+        const QPointF b = projectToScreen(*secondPoint);
+        painter.setPen(overlayPen("#FFD789", 3.0, Qt::SolidLine, true));
+        painter.drawLine(a, b);
+        const QPointF delta = b - a;
+        const double len = std::hypot(delta.x(), delta.y());
+        if (len >= 14.0) {
+            const QPointF d = delta / len;
+            const QPointF n(-d.y(), d.x());
+            painter.drawPolyline(QPolygonF({b - 10.0 * d + 5.0 * n, b, b - 10.0 * d - 5.0 * n}));
+        }
+        return;
+    }
+    if (firstPoint && currentPoint) {
+        painter.setPen(overlayPen("#FFD789", 1.4, Qt::DashLine));
+        painter.drawLine(projectToScreen(*currentPoint), projectToScreen(*firstPoint));
+    }
+}
+
+void Viewport::drawSurfaceStrokes(QPainter& painter)
+{
+    if (!drawingOnSurface(*this))
+        return;
+    const QVariant strokes = property("surfaceStrokePreview");
+    if (!strokes.isValid())
+        return;
+    painter.setPen(overlayPen("#36A3FF", 2.5, Qt::SolidLine, true));
+    for (const QVariant& stroke : strokes.toList()) {
+        QPolygonF line;
+        for (const QVariant& point : stroke.toList())
+            line << projectToScreen(toVec(point));
+        painter.drawPolyline(line);
+    }
+}
+
+void Viewport::drawCurvePolygon(QPainter& painter)
+{
+    if (drawingOnSurface(*this))
+        return;
+    QPolygonF polygon;
+    for (const Vec3& point : curveControlPoints)
+        polygon << projectToScreen(point);
+    if (currentPoint)
+        polygon << projectToScreen(*currentPoint);
+    painter.setPen(overlayPen("#79C9EE", 1.0, Qt::DashLine));
+    painter.drawPolyline(polygon);
+    for (const QPointF& point : polygon)
+        painter.drawRect(QRectF(point - QPointF(3, 3), QSizeF(6, 6)));
+}
+
+void Viewport::drawSelectedCurvePoints(QPainter& painter)
+{
+    if (tool != 0)
+        return;
+    const std::vector<Entity>& objects = sceneObjects();
+    const Entity* entity = findEntity(objects, selectedId());
+    if (!entity || !entity->curve)
+        return;
+    const gp_Trsf placement = worldTransform(objects, entity->id);
+    QPolygonF polygon;
+    for (const Vec3& local : entity->curve->points) {
+        gp_XYZ p(local.x, local.y, local.z);
+        placement.Transforms(p);
+        polygon << projectToScreen({p.X(), p.Y(), p.Z()});
+    }
+    painter.setPen(overlayPen("#79C9EE", 1.0, Qt::DashLine));
+    painter.drawPolyline(polygon);
+    const double m = snapMarkerSize;
+    painter.setBrush(QColor(QStringLiteral("#36A3FF")));
+    for (const QPointF& point : polygon)
+        painter.drawRect(QRectF(point - QPointF(m / 2, m / 2), QSizeF(m, m)));
+    painter.setBrush(Qt::NoBrush);
+}
+
+bool Viewport::drawSpherePreview(QPainter& painter)
+{
+    if (tool != 29 || !firstPoint)
+        return false;
+    const Vec3 c = *firstPoint;
+    painter.setPen(overlayPen("#FFD789", 2.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(projectToScreen(c), 8.0, 8.0);
+    if (!currentPoint)
+        return true;
+    const double r = length(*currentPoint - c);
+    if (!(r > 1e-7))
+        return true;
+    const int form = property("sphereForm").toInt();
+    Vec3 u{1, 0, 0};
+    Vec3 v{0, 1, 0};
+    Vec3 n{0, 0, 1};
+    if ((form == 3 || form == 4) && drawingFaceFrame) {
+        u = drawingFaceFrame->xAxis;
+        v = drawingFaceFrame->yAxis;
+        n = drawingFaceFrame->normal;
+    }
+    if (form == 2 || form == 4)
+        n = -n;
+    QPolygonF first;
+    QPolygonF second;
+    QPolygonF third;
+    for (int i = 0; i <= 48; ++i) {
+        const double a = i * M_PI / 24.0;
+        const double b = form != 0 ? a / 2.0 : a;
+        first << projectToScreen(c + r * (std::cos(a) * u + std::sin(a) * v));
+        second << projectToScreen(c + r * (std::cos(b) * u + std::sin(b) * n));
+        third << projectToScreen(c + r * (std::cos(b) * v + std::sin(b) * n));
+    }
+    painter.setPen(overlayPen("#36A3FF", 1.6));
+    painter.drawPolyline(first);
+    painter.drawPolyline(second);
+    painter.drawPolyline(third);
+    painter.drawText(QPointF(18, 50), QStringLiteral("R %1 mm").arg(r, 0, 'f', 2));
+    return true;
+}
+
+} // namespace ruvo

@@ -1,0 +1,77 @@
+// The performance overlay, its instrumentation switch, and the display
+// collections other subsystems read.
+#include "viewport/widget/viewport.h"
+
+#include "model/records/performance_log.h"
+#include "model/records/scoped_timer.h"
+#include "platform/process_cpu.h"
+#include "viewport/widget/performance_report.h"
+
+#include <QPainter>
+#include <QSettings>
+
+#include <cstdlib>
+
+namespace ruvo {
+
+void Viewport::setPerformanceOverlay(bool on)
+{
+    PerformanceLog& log = PerformanceLog::instance();
+    if (on && !performanceOverlay) {
+        log.reset();
+        pendingEventTime = 0.0;
+        lastFrameTime = 0.0;
+        performanceTextTime = 0.0;
+    }
+    performanceOverlay = on;
+    bool instrument = on;
+    if (!instrument) {
+        const char* path = std::getenv("RUVO_PERF_LOG");
+        instrument = path && *path;
+    }
+    log.setEnabled(instrument);
+    QSettings().setValue(QStringLiteral("performance/overlay"), on);
+    update();
+}
+
+void Viewport::drawPerformanceOverlay(QPainter& painter)
+{
+    const double now = steadyMilliseconds();
+    if (now - performanceTextTime > 500.0) {
+        const QJsonObject report = performanceReport(PerformanceLog::instance());
+        double cpu = processCpuSeconds();
+        if (cpu < 0.0)
+            cpu = 0.0;
+        const double percent = cpuPercentBetween(cpu, performanceCpuSeconds, now, performanceTextTime);
+        performanceCpuSeconds = cpu;
+        performanceTextTime = now;
+        performanceText = performanceOverlayText(report, graphicsInfo, percent);
+    }
+    painter.save();
+    painter.fillRect(QRect(16, 90, 590, 172), QColor(10, 15, 22, 220));
+    painter.setPen(QColor(QStringLiteral("#CDE7FA")));
+    QFont font = painter.font();
+    font.setPixelSize(12);
+    painter.setFont(font);
+    painter.drawText(QRect(24, 95, 574, 162), Qt::AlignLeft, performanceText);
+    painter.restore();
+}
+
+QHash<QString, TopoDS_Shape> Viewport::displayShapes() const
+{
+    QHash<QString, TopoDS_Shape> shapes;
+    for (const DisplayObject& object : sceneRenderer.objects)
+        shapes.insert(object.id, object.shape);
+    return shapes;
+}
+
+QHash<QString, Bounds> Viewport::visibleBoxes() const
+{
+    QHash<QString, Bounds> boxes;
+    for (const DisplayObject& object : sceneRenderer.objects)
+        if (object.topology && !object.hidden)
+            boxes.insert(object.id, object.topology->bounds);
+    return boxes;
+}
+
+} // namespace ruvo
