@@ -10,3 +10,5 @@ python3 "$root/scripts/check-layers.py" "$build"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+# The readers of outside bytes under libFuzzer, 20 s each.
+"$root/scripts/fuzz.sh"

@@ -118,6 +118,13 @@ HdrPanorama decodeRgbePanorama(const QByteArray& bytes)
     if (!heightOk || !widthOk || width < 8 || width > 8192 || width % 2 != 0 || height != width / 2)
         refuse();
 
+    // Every row takes at least its 4-byte start and, in each of its four planes,
+    // one 2-byte packet per 128 pixels: bytes too few for the rows the line
+    // names are refused before the grid is made for them.
+    const qsizetype shortestRow = 4 + 4 * 2 * qsizetype((width + 127) / 128);
+    if (in.remaining() < qsizetype(height) * shortestRow)
+        refuse();
+
     const int block = (width + 2047) / 2048;
     const int rows = (height + block - 1) / block;
     const int columns = 2 * rows;

@@ -1,0 +1,39 @@
+// Project files: the bytes on disk, opened as the main window opens them.
+#include "tests/fuzz/fuzz_support.h"
+
+#include "geometry/exact/exact_validation.h"
+#include "model/document/project_file.h"
+#include "model/records/project_data.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+QString projectPath;
+}
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    // Embedded textures and underlay images are read through Qt's image plugins.
+    static QCoreApplication app(*argc, *argv);
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/varno-fuzz-XXXXXX"));
+    if (!folder.isValid())
+        std::abort();
+    projectPath = folder.filePath(QStringLiteral("fuzz.ruvo"));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    ruvo::clearExactValidationCache(false);
+    {
+        QFile file(projectPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
+            std::abort();
+    }
+    varno_fuzz::readOrRefuse([&] { (void)ruvo::loadProjectFile(projectPath); });
+    return 0;
+}
