@@ -1,0 +1,91 @@
+#include "app/shell/startup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSurfaceFormat>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace ruvo {
+
+namespace {
+
+// Stands in for the stdio MCP server until the MCP bridge is part of the build.
+int runMcpStdioServer()
+{
+    std::fputs("varno: the MCP server is not available in this build\n", stderr);
+    return 2;
+}
+
+} // namespace
+
+std::optional<int> runMcpModeIfRequested(int& argc, char** argv)
+{
+    if (argc < 2 || std::strcmp(argv[1], "--mcp") != 0)
+        return std::nullopt;
+    if (argc > 2)
+        return 2;
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setOrganizationName("varno");
+    QCoreApplication::setApplicationName("varno");
+    return runMcpStdioServer();
+}
+
+bool softwareGlRequested(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--software-gl") == 0)
+            return true;
+    }
+    const char* variable = std::getenv("QT_OPENGL");
+    return variable && std::strcmp(variable, "software") == 0;
+}
+
+void prepareOpenGl(bool software)
+{
+    if (software) {
+        QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
+        // The attribute means nothing to the Linux GL loader; Mesa reads this.
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    }
+    QSurfaceFormat format;
+    format.setVersion(3, 2);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setDepthBufferSize(24);
+    format.setSamples(4);
+    QSurfaceFormat::setDefaultFormat(format);
+}
+
+QString buildVersion(const QString& version)
+{
+    QString word = version.section(' ', 0, 0);
+    if (word.count('.') != 2)
+        word += ".0";
+    return word;
+}
+
+std::optional<int> runDxrSelfTestIfRequested(const QStringList& arguments)
+{
+    if (arguments.size() < 2 || arguments.at(1) != "--dxr-self-test")
+        return std::nullopt;
+    if (arguments.size() != 3)
+        return 2;
+    // Stands in for the path tracer's self-test until the renderer is part of the build.
+    std::fputs("varno: the path-tracer self-test is not available in this build\n", stderr);
+    return 2;
+}
+
+QString projectPathArgument(const QStringList& arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments.at(i) != "--software-gl")
+            return QFileInfo(arguments.at(i)).absoluteFilePath();
+    }
+    return QString();
+}
+
+} // namespace ruvo
