@@ -1,0 +1,519 @@
+#include "viewport/widget/viewport.h"
+
+#include "geometry/exact/exact_validation.h"
+#include "model/document/document.h"
+#include "model/records/performance_log.h"
+#include "model/records/scene_hierarchy.h"
+#include "model/records/scoped_timer.h"
+#include "viewport/display/geometry_pool.h"
+
+#include <QCursor>
+#include <QPainter>
+#include <QSettings>
+#include <QSurfaceFormat>
+#include <QVariant>
+
+#include <Standard_Failure.hxx>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace ruvo {
+
+namespace {
+
+double finiteOr(double value, double fallback)
+{
+    return std::isfinite(value) ? value : fallback;
+}
+
+double settingNumber(const QSettings& settings, const char* key, double fallback)
+{
+    return settings.value(QString::fromLatin1(key), fallback).toDouble();
+}
+
+} // namespace
+
+ViewportOverlay::ViewportOverlay(Viewport* owner)
+    : QWidget(owner)
+    , viewport(owner)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setStyleSheet(QStringLiteral("background: transparent;"));
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void ViewportOverlay::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (viewport)
+        viewport->drawOverlays(painter);
+}
+
+Viewport::Viewport(Document& doc, QWidget* parent)
+    : QOpenGLWidget(parent, Qt::WindowFlags())
+    , document(&doc)
+{
+    gizmo.enabled = true;
+
+    // The shaders need a 3.2 core context whatever the application asked for.
+    QSurfaceFormat surface = QSurfaceFormat::defaultFormat();
+    if (surface.majorVersion() < 3 || (surface.majorVersion() == 3 && surface.minorVersion() < 2)
+        || surface.profile() != QSurfaceFormat::CoreProfile) {
+        surface.setVersion(3, 2);
+        surface.setProfile(QSurfaceFormat::CoreProfile);
+    }
+    surface.setDepthBufferSize(std::max(24, surface.depthBufferSize()));
+    setFormat(surface);
+
+    // Queued drawing jobs are committed before the document changes under them.
+    QPointer<Viewport> guard(this);
+    document->setListener(this, [guard] {
+        if (guard)
+            guard->waitForDrawingJobs();
+    });
+
+    drawingJobTimer.setInterval(4);
+    connect(&drawingJobTimer, &QTimer::timeout, this, [this] { pollDrawingJob(); });
+
+    applyResourceSettings();
+    loadRenderSettings();
+
+    PerformanceLog::instance().setResourceProvider([] {
+        QJsonObject statistics;
+        statistics[QStringLiteral("exact_validation_cache")] = exactValidationCacheReport();
+        statistics[QStringLiteral("geometry_workers")] = geometryPoolStatusReport();
+        return statistics;
+    });
+
+    QSettings settings;
+    electricalSwitchHeight = std::clamp(settingNumber(settings, "electrical/switchHeight", 1300.0), 0.0, 20000.0);
+    electricalSocketHeight = std::clamp(settingNumber(settings, "electrical/socketHeight", 200.0), 0.0, 20000.0);
+    if (!std::isfinite(electricalSwitchHeight))
+        electricalSwitchHeight = 1300.0;
+    if (!std::isfinite(electricalSocketHeight))
+        electricalSocketHeight = 200.0;
+
+    const VisibilitySettings* visibility = &document->data().visibility;
+    sceneRenderer.visibility = visibility;
+    groupEditRenderer.visibility = visibility;
+
+    loadGridSettings();
+
+    const double board = settingNumber(settings, "drawing/boardThickness", 18.0);
+    if (std::isfinite(board) && board >= 0.1 && board <= 1000.0)
+        boardThickness = board;
+    if (settings.contains(QStringLiteral("selection/regionTypes")))
+        regionSelectionTypes = settings.value(QStringLiteral("selection/regionTypes")).toInt() & 15;
+    const QString paint = settings.value(QStringLiteral("paint/color"), QStringLiteral("#d6b98c")).toString();
+    if (QColor::isValidColorName(paint))
+        paintColor = QColor::fromString(paint);
+    horizontalLineDrawing = settings.value(QStringLiteral("drawing/horizontalLine"), false).toBool();
+    crosshairSize = std::clamp(settings.value(QStringLiteral("cursor/crosshairSize"), 16).toInt(), 0, 256);
+    dimensionTextHeight = std::clamp(finiteOr(settingNumber(settings, "dimension/textHeight", 14.0), 14.0), 6.0, 256.0);
+    free3dDrawing = settings.value(QStringLiteral("drawing/free3d"), true).toBool();
+    setNavigationSpeeds(settingNumber(settings, "camera/orbitSpeed", 1.0), settingNumber(settings, "camera/zoomSpeed", 1.0),
+                        settingNumber(settings, "camera/panSpeed", 1.0));
+    walkHeight = std::clamp(finiteOr(settingNumber(settings, "camera/walkHeight", 1600.0), 1600.0), 100.0, 10000.0);
+    walkSpeed = std::clamp(finiteOr(settingNumber(settings, "camera/walkSpeed", 1200.0), 1200.0), 50.0, 10000.0);
+    setWalkFieldOfView(settingNumber(settings, "camera/walkFieldOfView", 60.0));
+    walkCollision = settings.value(QStringLiteral("camera/walkCollision"), true).toBool();
+    walkStepHeight = std::clamp(finiteOr(settingNumber(settings, "camera/walkStepHeight", 220.0), 220.0), 50.0, 450.0);
+    invertHorizontal = settings.value(QStringLiteral("camera/invertHorizontal"), false).toBool();
+    invertVertical = settings.value(QStringLiteral("camera/invertVertical"), false).toBool();
+
+    walkStepTimer.setInterval(16);
+    walkStepTimer.setTimerType(Qt::PreciseTimer);
+    connect(&walkStepTimer, &QTimer::timeout, this, [this] { walkTick(); });
+
+    setCursorSize(std::clamp(settings.value(QStringLiteral("cursor/size"), 40).toInt(), 24, 128));
+
+    setObjectName(QStringLiteral("viewport"));
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setMinimumSize(500, 400);
+
+    overlay = new ViewportOverlay(this);
+    overlay->show();
+
+    performanceOverlay = settings.value(QStringLiteral("performance/overlay"), false).toBool();
+
+    PerformanceLog& log = PerformanceLog::instance();
+    bool instrument = log.isEnabled() || performanceOverlay;
+    if (!instrument) {
+        const char* path = std::getenv("RUVO_PERF_LOG");
+        instrument = path && *path;
+    }
+    log.setEnabled(instrument);
+
+    connect(this, &QOpenGLWidget::frameSwapped, this, [this] { recordPresentLatency(); });
+    updateViewProjection();
+}
+
+void Viewport::recordPresentLatency()
+{
+    if (!PerformanceLog::instance().isEnabled() || pendingEventTime == 0.0)
+        return;
+    PerformanceLog::instance().record(QStringLiteral("event_to_present"), steadyMilliseconds() - pendingEventTime);
+    pendingEventTime = 0.0;
+}
+
+void Viewport::setNavigationSpeeds(double orbit, double zoom, double pan)
+{
+    const auto speed = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.1, 5.0) : 1.0; };
+    orbitSpeed = speed(orbit);
+    zoomSpeed = speed(zoom);
+    panSpeed = speed(pan);
+}
+
+void Viewport::setWalkFieldOfView(double degrees)
+{
+    if (!std::isfinite(degrees))
+        return;
+    const double value = std::clamp(degrees, 15.0, 120.0);
+    if (value == walkFieldOfView)
+        return;
+    walkFieldOfView = value;
+    if (walkMode) {
+        updateViewProjection();
+        update();
+    }
+    if (walkFieldOfViewCallback)
+        walkFieldOfViewCallback(value);
+}
+
+void Viewport::loadGridSettings()
+{
+    QSettings settings;
+    settings.beginGroup(QStringLiteral("grid"));
+    GridSettings g;
+    g.visible = settings.value(QStringLiteral("visible"), true).toBool();
+    g.spacing = std::clamp(finiteOr(settings.value(QStringLiteral("spacing"), 10.0).toDouble(), 10.0), 0.1, 1e6);
+    g.majorInterval = std::clamp(settings.value(QStringLiteral("majorInterval"), 10).toInt(), 1, 100);
+    g.opacity = std::clamp(finiteOr(settings.value(QStringLiteral("opacity"), 0.5).toDouble(), 0.5), 0.0, 1.0);
+    g.plane = std::clamp(settings.value(QStringLiteral("plane"), 0).toInt(), 0, 2);
+    g.originX = finiteOr(settings.value(QStringLiteral("originX"), 0.0).toDouble(), 0.0);
+    g.originY = finiteOr(settings.value(QStringLiteral("originY"), 0.0).toDouble(), 0.0);
+    g.originZ = finiteOr(settings.value(QStringLiteral("originZ"), 0.0).toDouble(), 0.0);
+    const QString colour = settings.value(QStringLiteral("color"), QStringLiteral("#637080")).toString();
+    if (QColor::isValidColorName(colour))
+        g.colour = QColor::fromString(colour);
+    grid = g;
+}
+
+void Viewport::applyResourceSettings()
+{
+    ScopedTimer timer("resource_settings");
+    renderers.applyResourceSettings();
+}
+
+QJsonObject Viewport::resourceSettingsReport() const
+{
+    return ruvo::resourceSettingsReport();
+}
+
+void Viewport::loadRenderSettings()
+{
+    // The presentation display keeps its settings of its own; nothing to load here yet.
+}
+
+void Viewport::setCursorSize(int pixels)
+{
+    cursorSize = std::clamp(pixels, 24, 128);
+}
+
+// ---- teardown, document sync, scene source ----
+
+Viewport::~Viewport()
+{
+    if (walkMode)
+        QSettings().setValue(QStringLiteral("camera/walkFieldOfView"), walkFieldOfView);
+    drawingJobTimer.stop();
+    disconnect(contextTeardownConnection);
+
+    const char* path = std::getenv("RUVO_PERF_LOG");
+    if (path && *path) {
+        try {
+            PerformanceLog::instance().save(QString::fromLocal8Bit(path));
+        } catch (const std::exception& error) {
+            qWarning("Performance report not written: %s", error.what());
+        }
+    }
+
+    if (context()) {
+        makeCurrent();
+        releaseRenderResources();
+        releaseGpuQueries(queryContext == QOpenGLContext::currentContext());
+        releasePdfUnderlayTextures();
+        if (vertexArray != 0 || !meshBuffers.isEmpty()) {
+            for (MeshBufferSet& set : meshBuffers) {
+                const GLuint names[4] = {set.faceBuffer, set.edgeBuffer, set.paintBuffer, set.uvBuffer};
+                glDeleteBuffers(4, names);
+            }
+            meshBuffers.clear();
+            for (OutlineBatch& batch : selectionOutlineBatches)
+                if (batch.buffer)
+                    glDeleteBuffers(1, &batch.buffer);
+            for (OutlineBatch& batch : subElementBatches)
+                if (batch.buffer)
+                    glDeleteBuffers(1, &batch.buffer);
+            if (vertexBuffer)
+                glDeleteBuffers(1, &vertexBuffer);
+            if (vertexArray)
+                glDeleteVertexArrays(1, &vertexArray);
+        }
+        modelProgram.removeAllShaders();
+        selectionLineProgram.removeAllShaders();
+        selectionPointProgram.removeAllShaders();
+        doneCurrent();
+    }
+}
+
+void Viewport::syncDocument()
+{
+    if (lastCopyRevision && *lastCopyRevision != document->revision())
+        lastCopyRevision.reset();
+    if (groupEditRevision != static_cast<std::int64_t>(document->revision())
+        || groupEditContext != selection.editContext) {
+        groupEditRenderer = PreviewRenderer();
+        groupEditRenderer.visibility = &document->data().visibility;
+        groupEditRevision = -1;
+    }
+    restoreLiveEdit();
+    selection.removeMissing(document->data().objects);
+    refreshScene();
+    updateViewProjection();
+    update();
+}
+
+const std::vector<Entity>& Viewport::sceneObjects() const
+{
+    if (!drawingJobs.empty())
+        return drawingJobScene;
+    if (transaction.active && transaction.previewValid)
+        return transaction.previewEntities;
+    return document->data().objects;
+}
+
+void Viewport::refreshScene()
+{
+    sceneRenderer.visibility = &document->data().visibility;
+    sceneRenderer.rebuild(sceneObjects(), selection.editContext);
+    update();
+}
+
+void Viewport::beginMeshEditingPreview()
+{
+    waitForDrawingJobs();
+    if (tool != 0 || transaction.active || firstPoint || walkMode)
+        throw std::runtime_error("Use Select and finish the active operation before editing geometry.");
+    transaction.begin(*document);
+    transaction.previewValid = true;
+    setProperty("meshEditingPreview", true);
+}
+
+bool Viewport::applyMeshEditingPreview(const Entity& entity)
+{
+    if (!property("meshEditingPreview").toBool() || !transaction.active)
+        return false;
+    if (transaction.documentRevision != document->revision())
+        return false;
+    Entity* target = findEntity(transaction.previewEntities, entity.id);
+    if (!target || target->kind != entity.kind)
+        return false;
+    *target = entity;
+    transaction.previewValid = true;
+    refreshScene();
+    update();
+    return true;
+}
+
+bool Viewport::previewPolygonMesh(const Entity& entity)
+{
+    if (entity.kind != EntityKind::Mesh)
+        return false;
+    return applyMeshEditingPreview(entity);
+}
+
+void Viewport::endMeshEditingPreview()
+{
+    if (!property("meshEditingPreview").toBool())
+        return;
+    setProperty("meshEditingPreview", false);
+    transaction.active = false;
+    transaction.previewValid = false;
+    transaction.baseEntities.clear();
+    transaction.previewEntities.clear();
+    syncDocument();
+}
+
+// ---- tool state: the least the core needs until the tools land ----
+
+void Viewport::setTool(int newTool)
+{
+    resetToolState();
+    tool = newTool;
+    update();
+}
+
+void Viewport::resetToolState()
+{
+    waitForDrawingJobs();
+    setProperty("meshEditingPreview", QVariant());
+    firstPoint.reset();
+    toolMessage.clear();
+    activeGizmoHandle.reset();
+    transformPreview = TransformPreview();
+    electricalPreview.clear();
+    if (toolResetCallback)
+        toolResetCallback();
+}
+
+void Viewport::setWorkPlane(int plane, double offset)
+{
+    resetToolState();
+    workPlane = plane;
+    workPlaneOffset = offset;
+    update();
+}
+
+bool Viewport::runToolStep(const std::function<void()>& step)
+{
+    try {
+        step();
+        return true;
+    } catch (const Standard_Failure& failure) {
+        showToolMessage(QString::fromUtf8(failure.GetMessageString()));
+    } catch (const std::exception& error) {
+        showToolMessage(QString::fromUtf8(error.what()));
+    }
+    return false;
+}
+
+void Viewport::showToolMessage(const QString& text)
+{
+    restoreLiveEdit();
+    firstPoint.reset();
+    toolMessage = text;
+    if (messageCallback)
+        messageCallback(text);
+    update();
+}
+
+void Viewport::waitForDrawingJobs()
+{
+    // No background drawing jobs run in this build; nothing is ever queued.
+}
+
+void Viewport::pollDrawingJob()
+{
+    if (drawingJobs.empty())
+        drawingJobTimer.stop();
+}
+
+bool Viewport::directSurfaceToolActive() const
+{
+    return tool == 32 || tool == 33 || tool == 34;
+}
+
+void Viewport::drawDirectSurfacePreview()
+{
+}
+
+ViewportPick Viewport::selectionTarget(const ViewportPick& pick) const
+{
+    if (pick.id.isEmpty())
+        return ViewportPick{};
+    const std::vector<Entity>& objects = sceneObjects();
+    const QString child = contextChild(objects, pick.id, selection.editContext);
+    if (!child.isEmpty() && child != pick.id) {
+        ViewportPick whole = pick;
+        whole.id = child;
+        whole.kind = 0;
+        whole.index = 0;
+        return whole;
+    }
+    return pick;
+}
+
+void Viewport::selectObjects(const QList<QString>& ids)
+{
+    selection.items.clear();
+    for (const QString& id : ids)
+        selection.items.push_back(SelectionItem{id, 0, 0});
+    selectionChanged();
+}
+
+void Viewport::selectObject(const QString& id)
+{
+    selection.select(SelectionItem{id, 0, 0}, false);
+    selectionChanged();
+}
+
+void Viewport::selectionChanged()
+{
+    updateGizmo();
+    update();
+    if (selectionCallback)
+        selectionCallback(selectedId());
+}
+
+QString Viewport::selectedId() const
+{
+    return selection.items.empty() ? QString() : selection.items.front().objectId;
+}
+
+void Viewport::setDisplayMode(int mode)
+{
+    if (mode != displayMode) {
+        displayMode = mode;
+        for (OutlineBatch& batch : selectionOutlineBatches)
+            batch.keys.clear();
+        subElementKeys.clear();
+    }
+    update();
+}
+
+// ---- presentation and walk services: the least the core needs ----
+
+void Viewport::walkTick()
+{
+    if (walkKeys.isEmpty())
+        walkStepTimer.stop();
+}
+
+void Viewport::prepareWalkDoors()
+{
+    walkDoors.clear();
+    walkDoorsGeneration = sceneRenderer.version;
+}
+
+void Viewport::releaseRenderResources()
+{
+}
+
+bool Viewport::paintPresentation()
+{
+    return false;
+}
+
+bool Viewport::drawMaterialPreview(const DisplayObject&)
+{
+    return false;
+}
+
+bool Viewport::canStandAt(const Vec3&) const
+{
+    return true;
+}
+
+bool Viewport::findWalkStandingPlace(const Vec3&)
+{
+    return true;
+}
+
+} // namespace ruvo

@@ -1,0 +1,503 @@
+#pragma once
+
+#include "geometry/exact/face_frame.h"
+#include "model/document/geometry_transaction.h"
+#include "model/document/selection_manager.h"
+#include "model/records/camera_pose.h"
+#include "model/records/entity.h"
+#include "model/records/vec3.h"
+#include "viewport/display/display_object.h"
+#include "viewport/display/preview_renderer.h"
+#include "viewport/display/resource_settings.h"
+#include "viewport/display/selection_gizmo.h"
+
+#include <QColor>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QMatrix4x4>
+#include <QMetaObject>
+#include <QOpenGLFunctions_3_2_Core>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLWidget>
+#include <QPointF>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <gp_GTrsf.hxx>
+#include <gp_Trsf.hxx>
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QOpenGLContext;
+class QPainter;
+
+namespace ruvo {
+
+class Document;
+class Viewport;
+
+// The plane that cuts a target object and its contents, in the target's frame.
+struct SectionSettings {
+    bool enabled = false;
+    int axis = 1; // the target's local X, Y or Z
+    double offset = 300.0;
+    bool flipped = false;
+    QString targetId;
+};
+
+// GL buffers of one display object and what they were filled from.
+struct MeshBufferSet {
+    GLuint faceBuffer = 0;
+    GLuint edgeBuffer = 0;
+    GLuint paintBuffer = 0;
+    qint64 uploadedRevision = 0; // 0: nothing uploaded yet
+    qint64 paintedRevision = 0;
+    QColor paintedColor;
+    QMap<int, QColor> paintedFaceColors; // implicitly shared with the display object's map
+    GLuint uvBuffer = 0;
+};
+
+struct OutlineBatchKey {
+    QString id;
+    qint64 revision = 0;
+    friend bool operator==(const OutlineBatchKey&, const OutlineBatchKey&) = default;
+};
+
+// One GL buffer of outline or sub-element vertices and the objects it holds.
+struct OutlineBatch {
+    GLuint buffer = 0;
+    int vertexCount = 0;
+    std::vector<OutlineBatchKey> keys;
+};
+
+bool sameOutlineKeys(const std::vector<OutlineBatchKey>& a, const std::vector<OutlineBatchKey>& b);
+
+// What lies under a widget point: an object and one of its faces (1), edges
+// (2) or vertices (3), with the world hit point.
+struct ViewportPick {
+    QString id;
+    int kind = 1;
+    int index = 0;
+    Vec3 point;
+    double distance = 1e100;
+};
+
+struct PickRay {
+    Vec3 origin;
+    Vec3 direction; // unit length
+};
+
+// The move, rotate and scale preview: moved objects are drawn through `transform`.
+struct TransformPreview {
+    bool active = false;
+    bool copy = false; // the moved objects are copies; the sources stay in place
+    QSet<QString> ids;
+    gp_GTrsf transform;
+};
+
+struct GridSettings {
+    bool visible = true;
+    double spacing = 10.0;
+    double opacity = 0.5;
+    int majorInterval = 10;
+    int plane = 0; // 0 XY, 1 XZ, 2 YZ
+    double originX = 0.0;
+    double originY = 0.0;
+    double originZ = 0.0;
+    QColor colour = QColor(QStringLiteral("#637080"));
+};
+
+struct GpuQuerySlot {
+    GLuint name = 0;
+    bool pending = false; // ended, result not yet collected
+    std::uint64_t generation = 0;
+};
+
+// A background drawing job as the scene sees it: the preview shown in its place.
+struct DrawingJob {
+    Entity preview;
+};
+
+// Orbit camera matrices shared by the view, offscreen renders and the path tracer.
+QMatrix4x4 viewProjection(const CameraPose& pose, int width, int height);
+float nearPlaneDistance(float distance);
+Vec3 orbitEyeOf(const CameraPose& pose);
+
+// A gp_Trsf or gp_GTrsf as a 4 x 4 matrix (scale folded in unless the form is gp_Other).
+QMatrix4x4 trsfMatrix(const gp_Trsf& t);
+QMatrix4x4 gtrsfMatrix(const gp_GTrsf& t);
+
+// Whether any clip-space corner of the object's box is inside the frustum of `mvp`.
+bool intersectsFrustum(const DisplayObject& object, const QMatrix4x4& mvp);
+
+// Classification of the driver identity the probe records.
+bool softwareRendererSuspected(const QString& renderer, const QString& vendor);
+QString graphicsAcceleration(const QString& renderer, const QString& vendor);
+
+// The image size of an offscreen pose render for a widget of `widget` size.
+QSize offscreenImageSize(const QSize& widget);
+
+// Transparent child that paints the 2D overlays of its viewport over the GL frame.
+class ViewportOverlay : public QWidget {
+public:
+    explicit ViewportOverlay(Viewport* viewport);
+
+    Viewport* viewport = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The OpenGL 3D view of the project. Declares no signals or slots: what it
+// reports goes through the callback members, changes come in through methods.
+class Viewport : public QOpenGLWidget, protected QOpenGLFunctions_3_2_Core {
+public:
+    using Tool = int;
+
+    Viewport(Document& document, QWidget* parent = nullptr);
+    ~Viewport() override;
+
+    // Notifications, invoked only when set.
+    std::function<void(const QString&)> selectionCallback;
+    std::function<void(const QString&)> commandCallback;
+    std::function<void(const QString&)> messageCallback;
+    std::function<void()> modelEditedCallback;
+    std::function<void()> selectionFilterCallback;
+    std::function<void()> doorSettingsCallback;
+    std::function<void()> paintStateCallback;
+    std::function<void(const QColor&, const QString&)> paintSampleCallback;
+    std::function<void()> renderViewCallback;
+    std::function<void()> meshEditCallback;
+    std::function<void()> walkStateCallback;
+    std::function<void(double)> walkFieldOfViewCallback;
+    std::function<void()> lightSelectionCallback;
+    std::function<void()> surfaceToolCallback;
+    std::function<void()> surfaceOptionsCallback;
+    std::function<void()> toolResetCallback;
+
+    // Settings and construction.
+    void setNavigationSpeeds(double orbit, double zoom, double pan);
+    void setWalkFieldOfView(double degrees);
+    void loadGridSettings();
+    void applyResourceSettings();
+    QJsonObject resourceSettingsReport() const;
+    void loadRenderSettings();
+    void setCursorSize(int pixels);
+
+    // Document sync, scene source, mesh-editing preview.
+    void syncDocument();
+    const std::vector<Entity>& sceneObjects() const;
+    void refreshScene();
+    void beginMeshEditingPreview();
+    bool applyMeshEditingPreview(const Entity& entity);
+    bool previewPolygonMesh(const Entity& entity);
+    void endMeshEditingPreview();
+
+    // Camera.
+    Vec3 orbitEye() const;
+    CameraPose cameraPose() const;
+    void setCameraPose(const CameraPose& pose);
+    void updateViewProjection();
+    void setStandardView(int view);
+    void setWalkMode(bool on);
+    void clearWalkKeys();
+    double activeFieldOfView() const;
+    PickRay pickRay(const QPointF& point) const;
+    QPointF projectToScreen(const Vec3& world) const;
+
+    // Graphics probe and GPU timing (context current).
+    void probeGraphics();
+    void beginGpuTiming();
+    void endGpuTiming();
+
+    // Section cut.
+    void setSection(SectionSettings settings);
+    void rebuildSectionFrame();
+    std::array<double, 6> currentSectionBounds();
+    bool isSectioned(const QString& id);
+    bool keptBySection(const Vec3& point, const QString& id);
+    void setSectionUniforms(QOpenGLShaderProgram& program, const QMatrix4x4& model, bool object);
+    void drawSectionFrame();
+
+    // Draw calls and GPU buffers (context current).
+    void drawObject(const DisplayObject& object, bool faces, const QColor& colour, bool lit, int first = 0,
+                    std::uint64_t count = 0, bool facePaint = false);
+    void drawScenePass(const std::vector<MeshVertex>& vertices, GLenum mode, const QColor& colour, bool lit);
+    MeshBufferSet& prepareGpuScene(const DisplayObject& object, bool facePaint);
+    QMatrix4x4 objectMatrix(const QString& id) const;
+
+    // Offscreen render of a pose, for thumbnails; null when nothing could be drawn.
+    QImage renderToImage(const CameraPose& pose);
+
+    // Selection display.
+    void drawSelectionOutlines();
+    void drawSubElementSelection();
+    QString contextTarget(const QString& id);
+    void updateGizmo();
+    void addSelectionBounds(const TopoDS_Shape& shape, std::optional<Bounds> box);
+    void restoreLiveEdit();
+
+    // Framing and orbit pivot.
+    Bounds visibleBounds(const QList<QString>& ids) const;
+    void fitAll();
+    void fitSelected();
+    void zoomToObjects(const QList<QString>& ids);
+    std::vector<Vec3> selectionPivotPoints() const;
+    void appendBoxCorners(std::vector<Vec3>& points, const Bounds& box, const QString& id) const;
+    void frameOnPoints(const std::vector<Vec3>& points);
+    void beginNavigation(Qt::MouseButtons buttons);
+    void orbitByPixels(const QPoint& delta);
+    void setTopViewAngle();
+    void setDefaultViewAngle();
+
+    // Theme, speeds, projection, planes.
+    void applyTheme(bool dark);
+    void saveNavigationSpeeds() const;
+    void togglePerspective();
+    FaceFrame workPlaneFrame() const;
+    std::optional<Vec3> pointOnPlane(const QPointF& point, const FaceFrame& frame) const;
+
+    // Display mode: 0 "Shaded + Edges", 1 "Wireframe", 2 "Hidden Line", 3 "X-Ray".
+    void setDisplayMode(int mode);
+
+    // Tool state shared with the tool subsystems (the least they need here).
+    void setTool(int newTool);
+    void resetToolState();
+    void setWorkPlane(int plane, double offset);
+    bool runToolStep(const std::function<void()>& step);
+    void showToolMessage(const QString& text);
+    void waitForDrawingJobs();
+    void pollDrawingJob();
+    bool directSurfaceToolActive() const;
+    void drawDirectSurfacePreview();
+    ViewportPick selectionTarget(const ViewportPick& pick) const;
+    void selectObjects(const QList<QString>& ids);
+    void selectObject(const QString& id);
+    void selectionChanged();
+    QString selectedId() const;
+
+    // Presentation and walk services (the least the core needs of them).
+    void walkTick();
+    void prepareWalkDoors();
+    void releaseRenderResources();
+    bool paintPresentation();
+    bool drawMaterialPreview(const DisplayObject& object);
+    struct WalkStart {
+        double x = 0.0;
+        double y = 0.0;
+        double z = 0.0;
+        double heading = 0.0;
+    };
+    std::optional<WalkStart> loadWalkStart() const;
+    void storeWalkStart(const std::optional<WalkStart>& start);
+    bool canStandAt(const Vec3& floorPoint) const;
+    bool findWalkStandingPlace(const Vec3& floorPoint);
+
+    // PDF underlays (context current).
+    void initPdfUnderlayShader();
+    void releasePdfUnderlayTextures();
+    void drawPdfUnderlays();
+
+    // Paints the 2D overlay layers; called by the overlay widget.
+    void drawOverlays(QPainter& painter);
+
+    // ---- members shared by the viewport's parts ----
+
+    // Grid, tool and drawing settings.
+    GridSettings grid;
+    bool horizontalLineDrawing = false;
+    int crosshairSize = 16;
+    int polygonSideCount = 6;
+    int dimensionKind = 0;
+    double dimensionTextHeight = 14.0;
+    int dimensionPrecision = 2;
+    QString dimensionUnit = QStringLiteral("mm");
+    double electricalSocketHeight = 200.0;
+    double electricalSwitchHeight = 1300.0;
+    QColor paintColor = QColor(QStringLiteral("#d6b98c"));
+    int cursorSize = 40;
+    double boardThickness = 18.0;
+    bool free3dDrawing = true;
+    std::optional<int> regionSelectionTypes;
+
+    // Overlay and instrumentation.
+    ViewportOverlay* overlay = nullptr;
+    bool performanceOverlay = false;
+    double pendingEventTime = 0.0; // steady-clock ms of the latest unpresented input, 0 = none
+
+    // Document and scene.
+    Document* document = nullptr;
+    ViewportRenderers renderers;                        // modelScene is the scene renderer
+    PreviewRenderer& sceneRenderer = renderers.modelScene;
+    SelectionManager selection;
+    int tool = 0;
+    GeometryTransaction transaction;
+    std::deque<DrawingJob> drawingJobs;
+    std::shared_ptr<void> drawingJobInFlight;
+    QTimer drawingJobTimer;
+    std::vector<Entity> drawingJobScene;
+    std::optional<std::uint64_t> lastCopyRevision; // document revision of the remembered last copy
+    std::optional<Vec3> firstPoint;
+    QColor backgroundColor = QColor(QStringLiteral("#25282D"));
+    QColor edgeColor = QColor(QStringLiteral("#E5E7EB"));
+    double lineWidth = 1.5;
+    std::array<float, 2> lineWidthRange{1.0f, 1.0f};
+    QString toolMessage;
+
+    // Camera.
+    std::array<float, 3> cameraTarget{300.0f, 200.0f, 0.0f};
+    float cameraDistance = 1800.0f;
+    float cameraYaw = 40.0f;
+    float cameraPitch = 35.0f;
+    double orbitFieldOfView = 42.0;
+    double orbitSpeed = 1.0;
+    double zoomSpeed = 1.0;
+    double panSpeed = 1.0;
+    bool perspective = false;
+    QMatrix4x4 viewProjectionMatrix;
+    Qt::MouseButtons navigationButtons;
+    Vec3 orbitPivot;
+    bool orbitPivotValid = false;
+    bool invertHorizontal = false;
+    bool invertVertical = false;
+    ViewportPick hoverPick;
+
+    // Walk mode.
+    bool walkMode = false;
+    bool walkRun = false;
+    QTimer walkStepTimer;
+    QElapsedTimer walkClock;
+    QSet<int> walkKeys;
+    double walkHeight = 1600.0;
+    double walkSpeed = 1200.0;
+    double walkFloorZ = 0.0;
+    double walkFieldOfView = 60.0;
+    bool walkCollision = true;
+    bool walkNeedsSettle = false;
+    double walkStepHeight = 220.0;
+    std::shared_ptr<void> walkCollisionScene;
+    QHash<QString, gp_Trsf> walkDoors;
+    std::uint64_t walkDoorsGeneration = 0;
+    struct SavedOrbitCamera {
+        std::array<float, 3> target{0.0f, 0.0f, 0.0f};
+        float distance = 0.0f;
+        float yaw = 0.0f;
+        float pitch = 0.0f;
+        bool perspective = false;
+    } savedOrbitCamera;
+
+    // GL resources.
+    QOpenGLShaderProgram modelProgram;
+    QOpenGLShaderProgram selectionLineProgram;
+    QOpenGLShaderProgram selectionPointProgram;
+    GLuint vertexArray = 0;
+    GLuint vertexBuffer = 0;
+    QJsonObject graphicsInfo;
+    std::array<GpuQuerySlot, 4> gpuQueries{};
+    int activeGpuQuery = -1;
+    using QueryResultGetter = void (*)(GLuint, GLenum, GLuint64*);
+    QueryResultGetter queryResultGetter = nullptr;
+    QOpenGLContext* queryContext = nullptr;
+    QMetaObject::Connection contextTeardownConnection;
+    QHash<QString, MeshBufferSet> meshBuffers;
+    std::array<OutlineBatch, 2> selectionOutlineBatches;
+    std::array<OutlineBatch, 6> subElementBatches;
+    std::vector<SelectionItem> subElementSelection;
+    std::vector<OutlineBatchKey> subElementKeys;
+    QSet<QString> subElementMovingIds;
+    QOpenGLShaderProgram pdfUnderlayProgram;
+    QHash<QString, GLuint> pdfUnderlayTextures;
+
+    // Group-edit scene: the pick renderer of the display share, kept per revision and context.
+    PreviewRenderer& groupEditRenderer = renderers.pickScene;
+    std::int64_t& groupEditRevision = renderers.pickSceneRevision;
+    QString groupEditContext;
+
+    // Section cut.
+    SectionSettings section;
+    qint64 sectionFrameRevision = 0;
+    QString sectionFrameTarget;
+    bool sectionFrameBuilt = false;
+    QSet<QString> sectionMembers;
+    gp_Trsf sectionTransform;
+    gp_Trsf sectionInverse;
+    std::array<double, 6> sectionBounds{};
+
+    // Frame.
+    int displayMode = 0;
+    bool presentationMode = false;
+    bool materialPreview = false;
+    bool materialPaintMode = false;
+    double lastFrameTime = 0.0;
+    std::vector<MeshVertex> electricalPreview;
+    bool electricalExisting = false;
+    QSet<QString> selectedObjects;
+    QHash<QString, QSet<int>> selectedFaces;
+    ViewportPick effectiveHover;
+    bool presented = false;
+    QHash<QString, QString> contextTargetMemo;
+    QHash<QString, const Entity*> contextEntityIndex;
+
+    // Tool previews of the transform tools.
+    TransformPreview transformPreview;
+    std::optional<GizmoHandle> activeGizmoHandle;
+
+    // Gizmo and selection bounds.
+    SelectionGizmo gizmo;
+    bool gizmoLocalOrientation = false; // the orientation control's flag
+    Bounds selectionBounds;
+    bool selectionBoundsValid = false;
+    gp_Trsf selectionFrame;
+    std::int64_t gizmoSceneRevision = -1;
+    std::vector<SelectionItem> gizmoSelection;
+    QString gizmoEditContext;
+    bool gizmoBoundsLocal = false;
+    std::optional<DisplayObject> liveEditOriginal;
+
+    // Theme and work plane.
+    bool darkTheme = true;
+    int workPlane = 0;
+    double workPlaneOffset = 0.0;
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int width, int height) override;
+    void paintGL() override;
+
+private:
+    // The handlers connected at construction and by the probe: the context
+    // teardown (GPU queries and render resources) and the latency recorder.
+    void handleContextTeardown();
+    void recordPresentLatency();
+    void buildPrograms();
+    void releaseGpuQueries(bool deleteObjects);
+    void forgetGpuObjects();
+    void releaseUndisplayedBuffers();
+    void prepareFrameSelection();
+    void drawGrid();
+    void drawWorldAxes();
+    void drawFacePass();
+    void drawEdgePass();
+    void drawSelectedFaces(const DisplayObject& object, bool plainObject);
+    bool selectedForDisplay(const DisplayObject& object);
+    bool hoveredForDisplay(const DisplayObject& object);
+    bool plainForDisplay(const DisplayObject& object, bool polygonAppearance) const;
+    QSize logicalSize() const;
+    void cameraChanged();
+
+};
+
+} // namespace ruvo

@@ -1,0 +1,604 @@
+// GPU buffers, draw calls and the OpenGL frame with its face and edge passes.
+#include "viewport/widget/viewport.h"
+
+#include "model/records/performance_log.h"
+#include "model/records/scoped_timer.h"
+
+#include <QVector4D>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ruvo {
+
+namespace {
+
+void countDraw(double value = 1.0, const char* name = "draw_calls")
+{
+    PerformanceLog& log = PerformanceLog::instance();
+    if (log.isEnabled())
+        log.add(QString::fromLatin1(name), value);
+}
+
+std::uint32_t packColour(const QColor& c)
+{
+    return static_cast<std::uint32_t>(c.red()) | (static_cast<std::uint32_t>(c.green()) << 8)
+        | (static_cast<std::uint32_t>(c.blue()) << 16) | (static_cast<std::uint32_t>(c.alpha()) << 24);
+}
+
+void setColour(QOpenGLShaderProgram& program, const QColor& c)
+{
+    program.setUniformValue("color", QVector4D(static_cast<float>(c.redF()), static_cast<float>(c.greenF()),
+                                               static_cast<float>(c.blueF()), static_cast<float>(c.alphaF())));
+}
+
+bool isPolygonMesh(const DisplayObject& object)
+{
+    return object.entity.kind == EntityKind::Mesh;
+}
+
+} // namespace
+
+QMatrix4x4 trsfMatrix(const gp_Trsf& t)
+{
+    QMatrix4x4 m;
+    const double s = t.ScaleFactor();
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j)
+            m(i, j) = static_cast<float>(s * t.HVectorialPart().Value(i + 1, j + 1));
+        m(i, 3) = static_cast<float>(t.TranslationPart().Coord(i + 1));
+    }
+    return m;
+}
+
+QMatrix4x4 gtrsfMatrix(const gp_GTrsf& t)
+{
+    // Value() folds in the scale factor unless the form is gp_Other.
+    QMatrix4x4 m;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 4; ++j)
+            m(i, j) = static_cast<float>(t.Value(i + 1, j + 1));
+    }
+    return m;
+}
+
+bool intersectsFrustum(const DisplayObject& object, const QMatrix4x4& mvp)
+{
+    if (!object.topology)
+        return true;
+    const Bounds& b = object.topology->bounds;
+    int outside[6] = {0, 0, 0, 0, 0, 0};
+    for (int corner = 0; corner < 8; ++corner) {
+        const QVector4D p(static_cast<float>((corner & 1) ? b.max.x : b.min.x),
+                          static_cast<float>((corner & 2) ? b.max.y : b.min.y),
+                          static_cast<float>((corner & 4) ? b.max.z : b.min.z), 1.0f);
+        const QVector4D c = mvp * p;
+        outside[0] += c.x() < -c.w();
+        outside[1] += c.x() > c.w();
+        outside[2] += c.y() < -c.w();
+        outside[3] += c.y() > c.w();
+        outside[4] += c.z() < -c.w();
+        outside[5] += c.z() > c.w();
+    }
+    return std::none_of(std::begin(outside), std::end(outside), [](int n) { return n == 8; });
+}
+
+QMatrix4x4 Viewport::objectMatrix(const QString& id) const
+{
+    QMatrix4x4 m;
+    if (walkMode) {
+        const auto door = walkDoors.constFind(id);
+        if (door != walkDoors.cend())
+            m = trsfMatrix(*door);
+    }
+    if (transformPreview.active && transformPreview.ids.contains(id))
+        m = gtrsfMatrix(transformPreview.transform);
+    return m;
+}
+
+MeshBufferSet& Viewport::prepareGpuScene(const DisplayObject& object, bool facePaint)
+{
+    MeshBufferSet& set = meshBuffers[object.id];
+    if (set.faceBuffer == 0) {
+        glGenBuffers(1, &set.faceBuffer);
+        glGenBuffers(1, &set.edgeBuffer);
+    }
+    PerformanceLog& log = PerformanceLog::instance();
+    const bool counting = log.isEnabled();
+    if (set.uploadedRevision != object.meshSerial) {
+        const auto upload = [&](GLuint buffer, const std::vector<MeshVertex>& vertices) {
+            const auto bytes = static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex));
+            glBindBuffer(GL_ARRAY_BUFFER, buffer);
+            glBufferData(GL_ARRAY_BUFFER, bytes, vertices.data(), GL_STATIC_DRAW);
+            if (counting) {
+                log.add(QStringLiteral("gpu_upload_bytes"), static_cast<double>(bytes));
+                log.add(QStringLiteral("model_gpu_upload_bytes"), static_cast<double>(bytes));
+            }
+        };
+        upload(set.edgeBuffer, object.mesh.lineVertices);
+        upload(set.faceBuffer, object.mesh.vertices);
+        const std::vector<std::pair<float, float>>* uvs = object.topology ? &object.topology->uvs : nullptr;
+        if (uvs && !uvs->empty()) {
+            if (set.uvBuffer == 0)
+                glGenBuffers(1, &set.uvBuffer);
+            const auto bytes = static_cast<GLsizeiptr>(uvs->size() * 2 * sizeof(float));
+            glBindBuffer(GL_ARRAY_BUFFER, set.uvBuffer);
+            glBufferData(GL_ARRAY_BUFFER, bytes, uvs->data(), GL_STATIC_DRAW);
+            if (counting)
+                log.add(QStringLiteral("gpu_upload_bytes"), static_cast<double>(bytes));
+        } else if (set.uvBuffer != 0) {
+            glDeleteBuffers(1, &set.uvBuffer);
+            set.uvBuffer = 0;
+        }
+        set.uploadedRevision = object.meshSerial;
+        if (counting)
+            log.add(QStringLiteral("gpu_object_uploads"));
+    }
+    if (!facePaint)
+        return set;
+    if (set.paintBuffer != 0 && set.paintedRevision == object.meshSerial && set.paintedColor == object.color
+        && set.paintedFaceColors == object.faceColors)
+        return set;
+
+    ScopedTimer timer("paint_gpu_prepare");
+    const std::size_t n = object.mesh.vertices.size();
+    std::vector<std::uint32_t> paint(n, packColour(object.color));
+    for (const MeshRange& range : object.mesh.faceRanges) {
+        const auto face = object.faceColors.constFind(range.index);
+        const std::uint32_t value = packColour(face != object.faceColors.cend() ? *face : object.color);
+        const std::size_t first = std::min<std::size_t>(range.first, n);
+        const std::size_t last = std::min<std::size_t>(range.first + range.count, n);
+        std::fill(paint.begin() + static_cast<std::ptrdiff_t>(first), paint.begin() + static_cast<std::ptrdiff_t>(last),
+                  value);
+    }
+    if (set.paintBuffer == 0)
+        glGenBuffers(1, &set.paintBuffer);
+    const auto bytes = static_cast<GLsizeiptr>(n * 4);
+    glBindBuffer(GL_ARRAY_BUFFER, set.paintBuffer);
+    glBufferData(GL_ARRAY_BUFFER, bytes, paint.data(), GL_STATIC_DRAW);
+    if (counting) {
+        log.add(QStringLiteral("paint_gpu_upload_bytes"), static_cast<double>(bytes));
+        log.add(QStringLiteral("gpu_upload_bytes"), static_cast<double>(bytes));
+    }
+    set.paintedRevision = object.meshSerial;
+    set.paintedColor = object.color;
+    set.paintedFaceColors = object.faceColors;
+    return set;
+}
+
+void Viewport::releaseUndisplayedBuffers()
+{
+    QSet<QString> displayed;
+    displayed.reserve(static_cast<qsizetype>(sceneRenderer.objects.size()));
+    for (const DisplayObject& object : sceneRenderer.objects)
+        displayed.insert(object.id);
+    for (auto it = meshBuffers.begin(); it != meshBuffers.end();) {
+        if (displayed.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        const GLuint names[4] = {it->faceBuffer, it->edgeBuffer, it->paintBuffer, it->uvBuffer};
+        glDeleteBuffers(4, names);
+        it = meshBuffers.erase(it);
+    }
+}
+
+void Viewport::drawObject(const DisplayObject& object, bool faces, const QColor& colour, bool lit, int first,
+                          std::uint64_t count, bool facePaint)
+{
+    if (walkMode && sceneRenderer.objects.size() >= 301 && !transformPreview.active) {
+        if (!intersectsFrustum(object, viewProjectionMatrix * objectMatrix(object.id)))
+            return;
+    }
+    const bool paint = facePaint && faces;
+    MeshBufferSet& set = prepareGpuScene(object, paint);
+    const std::vector<MeshVertex>& list = faces ? object.mesh.vertices : object.mesh.lineVertices;
+    if (list.empty())
+        return;
+    if (count == 0)
+        count = list.size();
+
+    modelProgram.bind();
+    modelProgram.setUniformValue("useFacePaint", paint ? 1 : 0);
+    modelProgram.setUniformValue("xrayPaint", displayMode == 3 ? 1 : 0);
+    const QMatrix4x4 model = objectMatrix(object.id);
+    const bool sectioned = isSectioned(object.id);
+    modelProgram.setUniformValue("mvp", viewProjectionMatrix * model);
+    setSectionUniforms(modelProgram, model, sectioned);
+    modelProgram.setUniformValue("normalMatrix", model.normalMatrix());
+    setColour(modelProgram, colour);
+    modelProgram.setUniformValue("lit", lit ? 1 : 0);
+
+    glBindVertexArray(vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, faces ? set.faceBuffer : set.edgeBuffer);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<const void*>(12));
+    if (paint) {
+        glBindBuffer(GL_ARRAY_BUFFER, set.paintBuffer);
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, 4, nullptr);
+    } else {
+        glDisableVertexAttribArray(2);
+    }
+    const GLenum mode = faces ? GL_TRIANGLES : GL_LINES;
+    if (transformPreview.active && transformPreview.copy && transformPreview.ids.contains(object.id)) {
+        modelProgram.setUniformValue("mvp", viewProjectionMatrix);
+        setSectionUniforms(modelProgram, QMatrix4x4(), sectioned);
+        modelProgram.setUniformValue("normalMatrix", QMatrix3x3());
+        glDrawArrays(mode, first, static_cast<GLsizei>(count));
+        countDraw();
+        countDraw(1.0, "copy_preview_source_draws");
+        modelProgram.setUniformValue("mvp", viewProjectionMatrix * model);
+        setSectionUniforms(modelProgram, model, sectioned);
+        modelProgram.setUniformValue("normalMatrix", model.normalMatrix());
+    }
+    glDrawArrays(mode, first, static_cast<GLsizei>(count));
+    countDraw();
+    glDisableVertexAttribArray(2);
+    glBindVertexArray(0);
+    modelProgram.release();
+}
+
+void Viewport::drawScenePass(const std::vector<MeshVertex>& vertices, GLenum mode, const QColor& colour, bool lit)
+{
+    if (vertices.empty())
+        return;
+    countDraw();
+    countDraw(static_cast<double>(vertices.size() * sizeof(MeshVertex)), "gpu_upload_bytes");
+    modelProgram.bind();
+    modelProgram.setUniformValue("useFacePaint", 0);
+    modelProgram.setUniformValue("mvp", viewProjectionMatrix);
+    modelProgram.setUniformValue("sectionEnabled", 0);
+    modelProgram.setUniformValue("normalMatrix", QMatrix3x3());
+    setColour(modelProgram, colour);
+    modelProgram.setUniformValue("lit", lit ? 1 : 0);
+    glBindVertexArray(vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)), vertices.data(),
+                 GL_STREAM_DRAW);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<const void*>(12));
+    glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size()));
+    glBindVertexArray(0);
+    modelProgram.release();
+}
+
+void Viewport::resizeGL(int, int)
+{
+    updateViewProjection();
+    if (overlay)
+        overlay->setGeometry(0, 0, width(), height());
+}
+
+void Viewport::prepareFrameSelection()
+{
+    contextTargetMemo.clear();
+    contextEntityIndex.clear();
+    selectedObjects.clear();
+    selectedFaces.clear();
+    const QString controlOwner = property("surfaceControlOwner").toString();
+    if (!walkMode) {
+        for (const SelectionItem& item : selection.items) {
+            if (item.objectId == controlOwner)
+                continue;
+            if (item.kind == 0)
+                selectedObjects.insert(item.objectId);
+            else if (item.kind == 1)
+                selectedFaces[item.objectId].insert(item.index);
+        }
+    }
+    if (tool == 25) {
+        effectiveHover = ViewportPick{};
+        effectiveHover.id = hoverPick.id;
+        effectiveHover.kind = 1;
+        effectiveHover.index = hoverPick.index;
+    } else {
+        effectiveHover = selectionTarget(hoverPick);
+    }
+}
+
+void Viewport::paintGL()
+{
+    if (walkMode && walkDoorsGeneration != sceneRenderer.version)
+        prepareWalkDoors();
+    PerformanceLog& log = PerformanceLog::instance();
+    if (log.isEnabled()) {
+        const double now = steadyMilliseconds();
+        if (lastFrameTime != 0.0 && now - lastFrameTime < 250.0)
+            log.record(QStringLiteral("frame_interval"), now - lastFrameTime);
+        lastFrameTime = now;
+    }
+    ScopedTimer timer("render_cpu");
+    countDraw(1.0, "frames");
+    updateViewProjection();
+    releaseUndisplayedBuffers();
+    beginGpuTiming();
+
+    glClearColor(static_cast<float>(backgroundColor.redF()), static_cast<float>(backgroundColor.greenF()),
+                 static_cast<float>(backgroundColor.blueF()), 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    presented = false;
+    if (presentationMode && displayMode == 0)
+        presented = paintPresentation();
+
+    glDepthMask(GL_FALSE);
+    if (!presented) {
+        drawPdfUnderlays();
+        if (grid.visible)
+            drawGrid();
+        if (!walkMode)
+            drawWorldAxes();
+    }
+    glDepthMask(GL_TRUE);
+
+    prepareFrameSelection();
+
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    const float offset = presented ? -1.5f : 1.5f;
+    glPolygonOffset(offset, offset);
+    const bool polygonAppearance = property("showPolygonAppearance").toBool();
+    if (displayMode != 1) {
+        (void)polygonAppearance;
+        drawFacePass();
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    const float wanted = std::isfinite(lineWidth) ? static_cast<float>(lineWidth) : 1.0f;
+    const float maxWidth = std::max(lineWidthRange[0], lineWidthRange[1]);
+    const float minWidth = std::min(lineWidthRange[0], lineWidthRange[1]);
+    glLineWidth(wanted > maxWidth ? maxWidth : std::max(wanted, minWidth));
+    if (displayMode == 3)
+        glDisable(GL_DEPTH_TEST);
+    drawEdgePass();
+    if (directSurfaceToolActive())
+        drawDirectSurfacePreview();
+
+    if (tool == 27 && navigationButtons == Qt::NoButton && !electricalPreview.empty()) {
+        glDepthFunc(GL_LEQUAL);
+        drawScenePass(electricalPreview, GL_LINES,
+                      QColor(electricalExisting ? QStringLiteral("#0066CC") : QStringLiteral("#E53935")), false);
+        glDepthFunc(GL_LESS);
+    }
+
+    glDisable(GL_DEPTH_TEST);
+    drawSelectionOutlines();
+    if (!walkMode)
+        drawSubElementSelection();
+    drawSectionFrame();
+    glDisable(GL_BLEND);
+    endGpuTiming();
+
+    if (overlay) {
+        overlay->setGeometry(0, 0, width(), height());
+        overlay->raise();
+        overlay->update();
+    }
+}
+
+void Viewport::drawGrid()
+{
+    FaceFrame frame;
+    if (walkMode) {
+        frame.origin = {0.0, 0.0, walkFloorZ};
+    } else {
+        const Vec3 origin{grid.originX, grid.originY, grid.originZ};
+        frame.origin = origin;
+        if (grid.plane == 1) {
+            frame.xAxis = {1.0, 0.0, 0.0};
+            frame.yAxis = {0.0, 0.0, 1.0};
+            frame.normal = {0.0, -1.0, 0.0};
+        } else if (grid.plane == 2) {
+            frame.xAxis = {0.0, 1.0, 0.0};
+            frame.yAxis = {0.0, 0.0, 1.0};
+            frame.normal = {1.0, 0.0, 0.0};
+        }
+    }
+    double cell = grid.spacing;
+    while (static_cast<double>(cameraDistance / 80.0f) > cell)
+        cell *= 2.0;
+    const Vec3 local = frame.toLocal({cameraTarget[0], cameraTarget[1], cameraTarget[2]});
+    const long long iu = std::llround(local.x / cell);
+    const long long iv = std::llround(local.y / cell);
+    std::vector<MeshVertex> minor;
+    std::vector<MeshVertex> major;
+    minor.reserve(644);
+    const auto vertex = [&](double a, double b) {
+        const Vec3 w = frame.toWorld({a, b, 0.0});
+        MeshVertex v;
+        v.position = {static_cast<float>(w.x), static_cast<float>(w.y), static_cast<float>(w.z)};
+        return v;
+    };
+    const long long interval = std::max(1, grid.majorInterval);
+    for (long long i = -80; i <= 80; ++i) {
+        const long long u = iu + i;
+        auto& uList = (u % interval == 0) ? major : minor;
+        uList.push_back(vertex(static_cast<double>(u) * cell, static_cast<double>(iv - 80) * cell));
+        uList.push_back(vertex(static_cast<double>(u) * cell, static_cast<double>(iv + 80) * cell));
+        const long long v = iv + i;
+        auto& vList = (v % interval == 0) ? major : minor;
+        vList.push_back(vertex(static_cast<double>(iu - 80) * cell, static_cast<double>(v) * cell));
+        vList.push_back(vertex(static_cast<double>(iu + 80) * cell, static_cast<double>(v) * cell));
+    }
+    QColor minorColour = grid.colour;
+    minorColour.setAlphaF(static_cast<float>(std::clamp(grid.opacity * 0.5, 0.0, 1.0)));
+    QColor majorColour = grid.colour;
+    majorColour.setAlphaF(static_cast<float>(std::clamp(grid.opacity, 0.0, 1.0)));
+    drawScenePass(minor, GL_LINES, minorColour, false);
+    drawScenePass(major, GL_LINES, majorColour, false);
+}
+
+void Viewport::drawWorldAxes()
+{
+    const auto axis = [this](float x, float y, float z, const char* colour) {
+        MeshVertex a;
+        a.position = {0.0f, 0.0f, 0.0f};
+        MeshVertex b;
+        b.position = {x, y, z};
+        drawScenePass({a, b}, GL_LINES, QColor(QString::fromLatin1(colour)), false);
+    };
+    axis(5000.0f, 0.0f, 0.0f, "#B64E59");
+    axis(0.0f, 5000.0f, 0.0f, "#4E976A");
+    axis(0.0f, 0.0f, 5000.0f, "#507AB9");
+}
+
+// ---- face and edge passes ----
+
+bool Viewport::selectedForDisplay(const DisplayObject& object)
+{
+    return !selectedObjects.isEmpty() && selectedObjects.contains(contextTarget(object.id));
+}
+
+bool Viewport::hoveredForDisplay(const DisplayObject& object)
+{
+    return !hoverPick.id.isEmpty() && effectiveHover.kind == 0
+        && contextTarget(object.id) == contextTarget(hoverPick.id);
+}
+
+bool Viewport::plainForDisplay(const DisplayObject& object, bool polygonAppearance) const
+{
+    return tool == 25 || materialPaintMode || (polygonAppearance && isPolygonMesh(object));
+}
+
+void Viewport::drawFacePass()
+{
+    const bool polygonAppearance = property("showPolygonAppearance").toBool();
+    if (displayMode == 3)
+        glDepthMask(GL_FALSE);
+    for (const DisplayObject& r : sceneRenderer.objects) {
+        const auto faces = selectedFaces.constFind(r.id);
+        const bool hasSelectedFaces = faces != selectedFaces.cend() && !faces->isEmpty();
+        const bool faceHovered = r.id == hoverPick.id && hoverPick.kind == 1 && effectiveHover.kind == 1;
+        if (presented && !hasSelectedFaces && !faceHovered)
+            continue;
+        const bool plain = plainForDisplay(r, polygonAppearance);
+        const bool selected = selectedForDisplay(r);
+        const bool hovered = hoveredForDisplay(r);
+        QColor c = displayMode == 2 ? backgroundColor : r.color;
+        if (selected && !plain)
+            c = QColor(QStringLiteral("#4793C4"));
+        if (!effectiveHover.id.isEmpty() && hovered && !selected)
+            c = QColor(QStringLiteral("#4599A4"));
+        if (displayMode == 3)
+            c.setAlpha(80);
+        if (r.hidden) {
+            c = QColor(145, 170, 190, 45);
+            glDepthMask(GL_FALSE);
+        }
+        const bool tinted = (selected && !plain) || hovered;
+        const bool hasTriangles = !r.mesh.vertices.empty();
+        if (!presented) {
+            bool drawn = false;
+            if (materialPreview && displayMode == 0 && !r.hidden && !r.guide && !r.infiniteGuide && hasTriangles
+                && (!r.renderMaterial.isEmpty() || !r.renderFaceMaterials.isEmpty()) && !tinted)
+                drawn = drawMaterialPreview(r);
+            if (!drawn && !r.faceColors.isEmpty() && displayMode != 2 && !r.hidden && !tinted) {
+                drawObject(r, true, r.color, true, 0, 0, true);
+                drawn = true;
+            }
+            if (!drawn)
+                drawObject(r, true, c, displayMode != 2, 0, 0, false);
+        }
+        if (r.hidden)
+            glDepthMask(GL_TRUE);
+        if (hasSelectedFaces || faceHovered)
+            drawSelectedFaces(r, plain);
+    }
+    glDepthMask(GL_TRUE);
+}
+
+void Viewport::drawSelectedFaces(const DisplayObject& r, bool plain)
+{
+    const auto found = selectedFaces.constFind(r.id);
+    const QSet<int> none;
+    const QSet<int>& selectedSet = found != selectedFaces.cend() ? *found : none;
+    std::uint64_t runFirst = 0;
+    std::uint64_t runCount = 0;
+    const auto drawRun = [&] {
+        if (runCount == 0)
+            return;
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+        drawObject(r, true, QColor(54, 163, 255, 150), false, static_cast<int>(runFirst), runCount, false);
+        glDepthMask(GL_TRUE);
+        glDepthFunc(GL_LESS);
+        runCount = 0;
+    };
+    for (const MeshRange& face : r.mesh.faceRanges) {
+        const bool isSelected = selectedSet.contains(face.index) && !plain;
+        if (isSelected) {
+            if (runCount != 0 && runFirst + runCount == face.first) {
+                runCount += face.count;
+            } else {
+                drawRun();
+                runFirst = face.first;
+                runCount = face.count;
+            }
+        } else {
+            drawRun();
+        }
+        if (r.id == hoverPick.id && hoverPick.kind == 1 && hoverPick.index == face.index && effectiveHover.kind == 1
+            && !selectedSet.contains(face.index) && face.count > 0) {
+            glDepthFunc(GL_LEQUAL);
+            glDepthMask(GL_FALSE);
+            drawObject(r, true, QColor(130, 210, 255, 95), false, static_cast<int>(face.first), face.count, false);
+            if (r.topology) {
+                const auto edges = r.topology->faceEdges.constFind(face.index);
+                if (edges != r.topology->faceEdges.cend()) {
+                    for (std::int32_t position : *edges) {
+                        if (position < 0 || static_cast<std::size_t>(position) >= r.mesh.edgeRanges.size())
+                            continue;
+                        const MeshRange& edge = r.mesh.edgeRanges[static_cast<std::size_t>(position)];
+                        if (edge.count > 0)
+                            drawObject(r, false, QColor(QStringLiteral("#8ED8FF")), false,
+                                       static_cast<int>(edge.first), edge.count, false);
+                    }
+                }
+            }
+            glDepthMask(GL_TRUE);
+            glDepthFunc(GL_LESS);
+        }
+    }
+    drawRun();
+}
+
+void Viewport::drawEdgePass()
+{
+    QSet<QString> pending;
+    for (const DrawingJob& job : drawingJobs)
+        pending.insert(job.preview.id);
+    for (const DisplayObject& r : sceneRenderer.objects) {
+        if (r.infiniteGuide)
+            continue;
+        if (isPolygonMesh(r) && displayMode != 1 && displayMode != 2)
+            continue;
+        const bool selected = selectedForDisplay(r);
+        if (presented && !r.electrical && !r.mesh.vertices.empty() && !selected)
+            continue;
+        const bool preview = pending.contains(r.id);
+        const bool raised = r.electrical || preview;
+        if (raised)
+            glDepthFunc(GL_LEQUAL);
+        QColor c = edgeColor;
+        if (preview || selected)
+            c = QColor(QStringLiteral("#36A3FF"));
+        else if (r.hidden)
+            c = QColor(145, 170, 190, 100);
+        else if (r.guide)
+            c = QColor(QStringLiteral("#89929E"));
+        else if (r.electrical)
+            c = r.color;
+        drawObject(r, false, c, false, 0, 0, false);
+        if (raised)
+            glDepthFunc(GL_LESS);
+    }
+}
+
+} // namespace ruvo

@@ -1,0 +1,178 @@
+// The section cut: settings, the frame derived from the document, shader uniforms, outline.
+#include "viewport/widget/viewport.h"
+
+#include "geometry/exact/entity_shape.h"
+#include "model/document/document.h"
+#include "model/records/performance_log.h"
+#include "model/records/scene_hierarchy.h"
+
+#include <QVector4D>
+
+#include <Standard_OutOfRange.hxx>
+#include <TopLoc_Location.hxx>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ruvo {
+
+namespace {
+
+// +1 keeps the larger coordinates: Y unflipped, X and Z flipped.
+double keptSign(const SectionSettings& s)
+{
+    const double sign = s.flipped ? -1.0 : 1.0;
+    return s.axis == 1 ? sign : -sign;
+}
+
+} // namespace
+
+void Viewport::setSection(SectionSettings settings)
+{
+    if (static_cast<unsigned>(settings.axis) > 2u || !std::isfinite(settings.offset)
+        || std::abs(settings.offset) > 10'000'000.0)
+        return;
+    if (settings.enabled) {
+        if (settings.targetId.isEmpty()) {
+            const QList<QString> roots = selectionRoots(document->data().objects, selection.selectedIds());
+            if (roots.size() != 1)
+                return;
+            settings.targetId = roots.front();
+        }
+        if (!document->find(settings.targetId))
+            return;
+    }
+    const bool changed = settings.targetId != section.targetId || settings.enabled != section.enabled;
+    section = settings;
+    rebuildSectionFrame();
+    if (changed) {
+        for (OutlineBatch& batch : selectionOutlineBatches)
+            batch.keys.clear();
+        subElementKeys.clear();
+    }
+    hoverPick = ViewportPick{};
+    update();
+}
+
+void Viewport::rebuildSectionFrame()
+{
+    const auto revision = static_cast<qint64>(document->revision());
+    if (sectionFrameBuilt && sectionFrameRevision == revision && sectionFrameTarget == section.targetId)
+        return;
+    sectionFrameBuilt = true;
+    sectionFrameRevision = revision;
+    sectionFrameTarget = section.targetId;
+    sectionMembers.clear();
+    sectionBounds = {};
+    const std::vector<Entity>& objects = document->data().objects;
+    if (section.targetId.isEmpty() || !findEntity(objects, section.targetId))
+        return;
+    sectionTransform = worldTransform(objects, section.targetId);
+    sectionInverse = sectionTransform.Inverted();
+    for (const QString& id : descendantIds(objects, section.targetId, true))
+        sectionMembers.insert(id);
+    sectionMembers.insert(section.targetId);
+
+    Bounds united;
+    bool any = false;
+    for (const DisplayObject& object : sceneRenderer.objects) {
+        if (!sectionMembers.contains(object.id) || object.infiniteGuide || object.hidden || object.shape.IsNull())
+            continue;
+        const TopoDS_Shape local = object.shape.Moved(TopLoc_Location(sectionInverse));
+        const Bounds b = shapeBounds(local);
+        if (!any)
+            united = b;
+        else
+            united.unite(b);
+        any = true;
+    }
+    if (any)
+        sectionBounds = {united.min.x, united.min.y, united.min.z, united.max.x, united.max.y, united.max.z};
+    else
+        sectionMembers.clear();
+    PerformanceLog& log = PerformanceLog::instance();
+    if (log.isEnabled())
+        log.add(QStringLiteral("section_frame_rebuilds"));
+}
+
+std::array<double, 6> Viewport::currentSectionBounds()
+{
+    rebuildSectionFrame();
+    return sectionBounds;
+}
+
+bool Viewport::isSectioned(const QString& id)
+{
+    if (!section.enabled)
+        return false;
+    rebuildSectionFrame();
+    return sectionMembers.contains(sceneRenderer.visibilityAliases.value(id, id));
+}
+
+bool Viewport::keptBySection(const Vec3& point, const QString& id)
+{
+    if (!isSectioned(id))
+        return true;
+    gp_XYZ p(point.x, point.y, point.z);
+    sectionInverse.Transforms(p);
+    if (section.axis < 0 || section.axis > 2)
+        throw Standard_OutOfRange("section axis");
+    return keptSign(section) * (p.Coord(section.axis + 1) - section.offset) >= -0.000001;
+}
+
+void Viewport::setSectionUniforms(QOpenGLShaderProgram& program, const QMatrix4x4& model, bool object)
+{
+    const bool on = object && section.enabled;
+    program.setUniformValue("sectionEnabled", on ? 1 : 0);
+    if (!on)
+        return;
+    rebuildSectionFrame();
+    const auto a = static_cast<float>(keptSign(section));
+    QVector4D plane(0.0f, 0.0f, 0.0f, -a * static_cast<float>(section.offset));
+    plane[section.axis] = a;
+    const QMatrix4x4 w = trsfMatrix(sectionInverse) * model;
+    program.setUniformValue("sectionPlane", w.transposed() * plane);
+}
+
+void Viewport::drawSectionFrame()
+{
+    if (!section.enabled)
+        return;
+    rebuildSectionFrame();
+    if (sectionMembers.isEmpty())
+        return;
+    std::array<double, 6> b = sectionBounds;
+    const double diagonal = std::hypot(b[3] - b[0], b[4] - b[1], b[5] - b[2]);
+    const double m = std::max(0.025 * diagonal, 20.0);
+    for (int i = 0; i < 3; ++i) {
+        b[static_cast<std::size_t>(i)] -= m;
+        b[static_cast<std::size_t>(i + 3)] += m;
+    }
+    const double o = section.offset;
+    std::array<gp_XYZ, 4> corners;
+    switch (section.axis) {
+    case 0:
+        corners = {gp_XYZ(o, b[1], b[2]), gp_XYZ(o, b[4], b[2]), gp_XYZ(o, b[4], b[5]), gp_XYZ(o, b[1], b[5])};
+        break;
+    case 1:
+        corners = {gp_XYZ(b[0], o, b[2]), gp_XYZ(b[3], o, b[2]), gp_XYZ(b[3], o, b[5]), gp_XYZ(b[0], o, b[5])};
+        break;
+    default:
+        corners = {gp_XYZ(b[0], b[1], o), gp_XYZ(b[3], b[1], o), gp_XYZ(b[3], b[4], o), gp_XYZ(b[0], b[4], o)};
+        break;
+    }
+    std::vector<MeshVertex> lines;
+    for (int i = 0; i < 4; ++i) {
+        for (int k : {i, (i + 1) % 4}) {
+            gp_XYZ p = corners[static_cast<std::size_t>(k)];
+            sectionTransform.Transforms(p);
+            MeshVertex v;
+            v.position = {static_cast<float>(p.X()), static_cast<float>(p.Y()), static_cast<float>(p.Z())};
+            lines.push_back(v);
+        }
+    }
+    glDisable(GL_DEPTH_TEST);
+    drawScenePass(lines, GL_LINES, QColor(QStringLiteral("#FFC36C")), false);
+}
+
+} // namespace ruvo
