@@ -1,0 +1,279 @@
+#include "app/shell/main_window.h"
+
+#include "app/shell/shell_dialogs.h"
+#include "model/records/scoped_timer.h"
+#include "viewport/widget/viewport.h"
+
+#include <Standard_Failure.hxx>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <exception>
+
+namespace ruvo {
+
+MainWindow::MainWindow()
+    : QMainWindow(nullptr)
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    QSettings settings;
+    english = settings.value(QStringLiteral("english"), false).toBool();
+    resize(1440, 900);
+    setMinimumSize(1050, 700);
+
+    viewport = new Viewport(document, this);
+
+    workspaces = new QTabWidget;
+    workspaces->setObjectName(QStringLiteral("workspaces"));
+    // The 2D drawing workspace is a later layer; its tab holds a plain page until then.
+    drawingWorkspace = new QWidget(this);
+    drawingWorkspace->setObjectName(QStringLiteral("drawingWorkspace"));
+    workspaces->addTab(viewport, bilingual("3D 建模", "3D Model"));
+    workspaces->addTab(drawingWorkspace, bilingual("2D 工程圖", "2D Drawings"));
+    setCentralWidget(workspaces);
+
+    createMenus();
+    createProperties();
+    statusBar()->show();
+    createMeasurementsBar();
+
+    connect(workspaces, &QTabWidget::currentChanged, this, [this](int) {
+        const bool in3d = workspaces->currentWidget() == viewport;
+        if (auto* filters = findChild<QWidget*>(QStringLiteral("regionSelectionFilters")))
+            filters->setEnabled(in3d);
+        if (!in3d)
+            runGuarded([this] { viewport->waitForDrawingJobs(); });
+    });
+
+    viewport->commandCallback = [this](const QString& text) {
+        if (!measurementInput)
+            return;
+        measurementInput->setFocus();
+        measurementInput->setText(text);
+        measurementInput->setCursorPosition(text.size());
+    };
+    viewport->selectionCallback = [this](const QString&) {
+        updateProperties();
+        if (materialLibraryListener)
+            materialLibraryListener();
+    };
+    viewport->lightSelectionCallback = [this] {
+        if (renderLightsListener)
+            renderLightsListener();
+        updateProperties();
+    };
+    viewport->modelEditedCallback = [this] { refresh(); };
+    if (measurementInput)
+        measurementInput->installEventFilter(this);
+    viewport->toolResetCallback = [this] { showToolHint(false); };
+    viewport->messageCallback = [this](const QString& text) {
+        statusBar()->showMessage(text);
+        const int tool = viewport->tool;
+        if (hintLabel && (tool == 6 || tool == 14 || tool == 23 || tool == 34))
+            hintLabel->setText(text);
+    };
+
+    autosaveTimer.setParent(this);
+    autosaveTimer.setObjectName(QStringLiteral("autosaveTimer"));
+    autosaveResultTimer.setInterval(20);
+    connect(&autosaveTimer, &QTimer::timeout, this, [this] { autosaveTick(); });
+    connect(&autosaveResultTimer, &QTimer::timeout, this, [this] { pollAutosaveResult(); });
+    applyAutosaveSettings();
+
+    applyDarkStyle(settings.value(QStringLiteral("dark"), true).toBool());
+
+    if (settings.contains(QStringLiteral("geometry")))
+        restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
+    if (settings.contains(QStringLiteral("workspace")))
+        restoreState(settings.value(QStringLiteral("workspace")).toByteArray(), 0);
+
+    // Commands refresh at once; a change that reaches the document by any
+    // other road (agents, timers) still brings the title and Undo/Redo in
+    // line on the next event-loop turn.
+    document.setListener(this, [this] {
+        if (refreshPending)
+            return;
+        refreshPending = true;
+        QTimer::singleShot(0, this, [this] {
+            refreshPending = false;
+            if (document.revision() != refreshedRevision || document.undoIndex() != refreshedUndoIndex)
+                refresh();
+        });
+    });
+
+    activateTool(0);
+    refresh();
+}
+
+MainWindow::~MainWindow()
+{
+    document.setListener(this, [] {});
+    // The timers are members: stop them before the widgets they touch go.
+    autosaveTimer.stop();
+    autosaveResultTimer.stop();
+    autosaveTimer.setParent(nullptr);
+    // The views watch the document, which is a member and dies before the
+    // base class would delete them: let them go first.
+    delete workspaces;
+    workspaces = nullptr;
+    viewport = nullptr;
+}
+
+QString MainWindow::bilingual(const char* chinese, const char* englishText)
+{
+    const QString englishString = englishText ? QString::fromUtf8(englishText) : QString();
+    const QString shown = english ? englishString : (chinese ? QString::fromUtf8(chinese) : QString());
+    englishTexts.insert(shown, englishString);
+    return shown;
+}
+
+void MainWindow::runGuarded(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const Standard_Failure& failure) {
+        const char* message = failure.GetMessageString();
+        qWarning("OCCT: %s", message ? message : "");
+        showMessage(this, QMessageBox::Warning, QStringLiteral("OCCT"), QString::fromUtf8(message ? message : ""));
+    } catch (const std::exception& error) {
+        qWarning("Operation failed: %s", error.what());
+        showMessage(this, QMessageBox::Warning, english ? QStringLiteral("Operation not completed") : QStringLiteral("操作未完成"),
+            QString::fromUtf8(error.what()));
+    }
+}
+
+QAction* MainWindow::action(QMenu* menu, const QString& text, const QKeySequence& key, std::function<void()> command)
+{
+    auto* created = menu->addAction(text);
+    if (!key.isEmpty())
+        created->setShortcut(key);
+    created->setProperty("defaultShortcut", key.toString(QKeySequence::PortableText));
+    const QString id = englishTexts.value(text, text);
+    created->setProperty("commandId", id);
+    created->setProperty("shortcutKey", id);
+    static const QStringList windowCommands{QStringLiteral("New project"), QStringLiteral("Open…"),
+        QStringLiteral("Save"), QStringLiteral("Save as…"), QStringLiteral("Exit"), QStringLiteral("Undo"),
+        QStringLiteral("Redo")};
+    if (windowCommands.contains(id)) {
+        created->setProperty("shortcutScope", QStringLiteral("window"));
+        created->setShortcutContext(Qt::WindowShortcut);
+    } else {
+        created->setProperty("shortcutScope", QStringLiteral("model"));
+        created->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        viewport->addAction(created);
+    }
+    connect(created, &QAction::triggered, this, [this, menu, command = std::move(command)] {
+        runGuarded([&] {
+            if (menu->property("settleDrawing").toBool())
+                viewport->waitForDrawingJobs();
+            if (command)
+                command();
+        });
+    });
+    return created;
+}
+
+void MainWindow::unavailable(QAction* command)
+{
+    command->setEnabled(false);
+    command->setStatusTip(QStringLiteral("Not available in this build"));
+    command->setProperty("unavailable", true);
+}
+
+QList<QAction*> MainWindow::unavailableCommands() const
+{
+    QList<QAction*> result;
+    for (QAction* each : findChildren<QAction*>())
+        if (each->property("unavailable").toBool())
+            result.append(each);
+    return result;
+}
+
+QAction* MainWindow::command(const QString& objectName) const
+{
+    return findChild<QAction*>(objectName);
+}
+
+void MainWindow::bringViewportForward()
+{
+    workspaces->setCurrentWidget(viewport);
+}
+
+void MainWindow::activateTool(int tool)
+{
+    bringViewportForward();
+    // A tool held under a temporary Pan comes with the tool layers; until then
+    // Select never resumes one.
+    viewport->setTool(tool);
+    showToolHint(false);
+}
+
+QString MainWindow::windowTitleText() const
+{
+    const QString name = currentPath.isEmpty() ? (english ? QStringLiteral("Untitled") : QStringLiteral("未命名"))
+                                               : QFileInfo(currentPath).fileName();
+    return name + (document.isModified() ? QStringLiteral(" *") : QString()) + QStringLiteral(" — varno ")
+        + QCoreApplication::applicationVersion();
+}
+
+void MainWindow::setTitleFromDocument()
+{
+    setWindowTitle(windowTitleText());
+}
+
+void MainWindow::refresh()
+{
+    ScopedTimer timer("main_window_refresh");
+    refreshing = true;
+    viewport->syncDocument();
+    const QString selected = viewport->selectedId();
+    if (auto* hideRest = command(QStringLiteral("hideRestOfModel"))) {
+        const QSignalBlocker block(hideRest);
+        hideRest->setChecked(document.data().visibility.hideRest);
+    }
+    refreshing = false;
+    if (!selected.isEmpty() && !document.find(selected))
+        viewport->selectObject(QString());
+    updateProperties();
+    if (undoAction)
+        undoAction->setEnabled(document.canUndo());
+    if (redoAction)
+        redoAction->setEnabled(document.canRedo());
+    if (renderLightsListener)
+        renderLightsListener();
+    if (materialLibraryListener)
+        materialLibraryListener();
+    setTitleFromDocument();
+    refreshedRevision = document.revision();
+    refreshedUndoIndex = document.undoIndex();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    bool mayClose = false;
+    runGuarded([&] { mayClose = confirmReplaceProject(); });
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
+    QSettings settings;
+    settings.setValue(QStringLiteral("geometry"), saveGeometry());
+    settings.setValue(QStringLiteral("workspace"), saveState(0));
+    discardRecovery();
+    autosaveTimer.stop();
+    event->accept();
+}
+
+} // namespace ruvo

@@ -1,0 +1,218 @@
+#pragma once
+
+#include "model/document/document.h"
+#include "model/document/recovery_autosave.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QComboBox;
+class QDialog;
+class QDoubleSpinBox;
+class QFormLayout;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QToolBar;
+class QTreeWidget;
+
+namespace ruvo {
+
+class Viewport;
+
+// The single top-level window: owns the open project and is the hub through
+// which the 3D view, the 2D tab, the docks and the menu commands reach each
+// other. The views report through callbacks; the window refreshes whatever
+// depends on the change. GUI thread only.
+class MainWindow : public QMainWindow {
+public:
+    MainWindow();
+    ~MainWindow() override;
+
+    // The English or Chinese text of a pair by the interface language; records
+    // the English text under the text returned.
+    QString bilingual(const char* chinese, const char* english);
+
+    // Brings every view, panel, check mark, Undo/Redo and the title in line
+    // with the document after a change.
+    void refresh();
+    // Runs a command; a failure becomes a log line and a warning box, never an
+    // exception in the event loop.
+    void runGuarded(const std::function<void()>& command);
+    // Switches the 3D view to a tool: the one road the menus take.
+    void activateTool(int tool);
+    void showToolHint(bool keepTyped);
+    void selectToolCommand();
+    void updatePaintControls();
+
+    // Project files.
+    void newProject();
+    bool confirmReplaceProject();
+    void openPath(const QString& path);
+    void savePath(const QString& path, bool writeInPlace);
+    bool saveProject(bool saveAs);
+    void openProjectCommand();
+    void openRequestedPath(const QString& path);
+    void offerRecovery();
+
+    QString windowTitleText() const;
+    void convertPanelToRaw();
+    void showAbout();
+    void showControlsHelp();
+    QString controlsHelpText() const;
+    QString releaseText() const;
+    // Lets tests look at the About dialog instead of running it modally.
+    std::function<void(QDialog&)> aboutHook;
+    // The command with this object name, or null.
+    QAction* command(const QString& objectName) const;
+    // The commands that wait for a subsystem not built yet.
+    QList<QAction*> unavailableCommands() const;
+
+    // Listeners the render and material docks install; empty until then.
+    std::function<void()> renderLightsListener;
+    std::function<void()> renderSettingsListener;
+    std::function<void(bool)> materialSampleListener;
+    std::function<void()> materialLibraryListener;
+
+    Document document;
+    Viewport* viewport = nullptr;
+    QTabWidget* workspaces = nullptr;
+    // The 2D drawing tab; a plain page until the drawing workspace lands.
+    QWidget* drawingWorkspace = nullptr;
+    QLineEdit* panelMaterialEdit = nullptr;
+    QLineEdit* panelRoleEdit = nullptr;
+    QComboBox* phaseCombo = nullptr;
+    QComboBox* grainCombo = nullptr;
+    QTreeWidget* outlinerTree = nullptr;
+    QHash<QString, QString> outlinerKindCache;
+    QLineEdit* measurementInput = nullptr;
+    QLineEdit* nameEdit = nullptr;
+    QLabel* hintLabel = nullptr;
+    QLabel* entityInfoLabel = nullptr;
+    QWidget* boardControls = nullptr;
+    QDoubleSpinBox* boardThicknessBox = nullptr;
+    QPushButton* paintColorButton = nullptr;
+    QPushButton* paintFacesButton = nullptr;
+    QCheckBox* visibleCheck = nullptr;
+    QCheckBox* lockedCheck = nullptr;
+    QFormLayout* propertiesForm = nullptr;
+    std::map<QString, QDoubleSpinBox*> propertyFields;
+    std::map<int, QAction*> toolActions;
+    QAction* undoAction = nullptr;
+    QAction* redoAction = nullptr;
+    QString currentPath;
+    QHash<QString, QString> englishTexts;
+    bool refreshing = false;
+    bool english = false;
+    QJsonObject shortcutProfiles;
+    QString shortcutProfileName;
+    QTimer autosaveTimer;
+    QTimer autosaveResultTimer;
+    RecoveryAutosave recoveryAutosave;
+    std::uint64_t lastAutosavedRevision = ~std::uint64_t(0);
+    std::uint64_t autosaveGeneration = 0;
+    std::uint64_t pendingAutosaveGeneration = 0;
+
+    // --- start-up, panels and project saving ---
+    // Members of the docks, panels, autosave and style. Until their own files
+    // define them, main_window_pending.cpp holds stand-ins: defining one here
+    // means deleting its stand-in there.
+    void createProperties();
+    void createMeasurementsBar();
+    void updateProperties();
+    void makePanel();
+    void applyMeasurement(const QString& text);
+    void applyDarkStyle(bool dark);
+    void applyAutosaveSettings();
+    void autosaveTick();
+    void pollAutosaveResult();
+    // Drops any pending recovery write and removes the recovery file.
+    void discardRecovery();
+    // --- end of start-up, panels and project saving ---
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QAction* action(QMenu* menu, const QString& text, const QKeySequence& key, std::function<void()> command);
+    // Marks a command whose subsystem is not built yet.
+    void unavailable(QAction* command);
+    QAction* addSettingToggle(QMenu* menu, const char* chinese, const char* english, const QString& key,
+        bool& option, bool defaultValue);
+
+    void createMenus();
+    void createFileMenu();
+    void createEditMenu();
+    void createViewMenu();
+    void createCameraMenu();
+    void createToolMenus();
+    void createPreferencesMenu();
+    void createPlaneToolbar();
+    void createPanelsMenu();
+    void createFurnitureMenu();
+    void createMcpMenu();
+    void createDrawingsMenu();
+    void createModelOptionsToolbar();
+    void createSurfacesMenu();
+    void finishToolsMenu();
+    void addPolygonOptions();
+    void createSettingsMenus();
+    void fillLayersMenu(QMenu* menu);
+    void addViewAppearanceCommands();
+
+    void bringViewportForward();
+    void fitViewIfAnything();
+    void setTitleFromDocument();
+
+    QActionGroup* toolGroup = nullptr;
+    QToolBar* modellingToolbar = nullptr;
+    QMenu* fileMenu = nullptr;
+    QMenu* editMenu = nullptr;
+    QMenu* viewMenu = nullptr;
+    QMenu* cameraMenu = nullptr;
+    QMenu* drawMenu = nullptr;
+    QMenu* toolsMenu = nullptr;
+    QMenu* surfacesMenu = nullptr;
+    QMenu* preferencesMenu = nullptr;
+    QMenu* panelsMenu = nullptr;
+    QMenu* furnitureMenu = nullptr;
+    QMenu* mcpMenu = nullptr;
+    QMenu* drawingsMenu = nullptr;
+    QMenu* settingsMenu = nullptr;
+    QMenu* helpMenu = nullptr;
+    QToolBar* cameraViewsToolbar = nullptr;
+    QToolBar* modelOptionsToolbar = nullptr;
+    QToolBar* surfaceToolbar = nullptr;
+    QCheckBox* gumballBox = nullptr;
+    bool refreshPending = false;
+    std::size_t refreshedRevision = 0;
+    std::size_t refreshedUndoIndex = 0;
+    // Options read by the Preferences toggles until the view takes them over.
+    bool zoomToCursor = true;
+    bool invertHorizontalOrbit = false;
+    bool invertVerticalOrbit = false;
+};
+
+// True when a request's "project_id" and "revision" (both JSON strings) name
+// the window's open project as it is now.
+bool requestedSnapshotMatches(const QJsonObject& arguments, const MainWindow& window);
+
+// Where the autosave keeps the recovery copy of the open project.
+QString recoveryFilePath();
+
+} // namespace ruvo

@@ -1,0 +1,275 @@
+// Preferences, Panels, Furniture, MCP, Drawings, Settings and Help menus,
+// the About dialog and the controls summary.
+#include "app/shell/custom_elevation.h"
+#include "app/shell/main_window.h"
+#include "app/shell/shell_dialogs.h"
+#include "app/shell/terms_dialog.h"
+
+#include "model/records/scene_hierarchy.h"
+#include "viewport/widget/viewport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace ruvo {
+
+QAction* MainWindow::addSettingToggle(QMenu* menu, const char* chinese, const char* englishText, const QString& key,
+    bool& option, bool defaultValue)
+{
+    option = QSettings().value(key, defaultValue).toBool();
+    auto* entry = action(menu, bilingual(chinese, englishText), {}, [] {});
+    entry->setCheckable(true);
+    entry->setChecked(option);
+    connect(entry, &QAction::toggled, this, [&option, key](bool on) {
+        option = on;
+        QSettings().setValue(key, on);
+    });
+    return entry;
+}
+
+void MainWindow::createPreferencesMenu()
+{
+    preferencesMenu = menuBar()->addMenu(bilingual("偏好設定", "Preferences"));
+    addSettingToggle(preferencesMenu, "縮放至游標", "Zoom to cursor", QStringLiteral("camera/zoomToCursor"), zoomToCursor,
+        true);
+    addSettingToggle(preferencesMenu, "反轉水平環視", "Invert horizontal orbit", QStringLiteral("camera/invertHorizontal"),
+        viewport->invertHorizontal, false);
+    addSettingToggle(preferencesMenu, "反轉垂直環視", "Invert vertical orbit", QStringLiteral("camera/invertVertical"),
+        viewport->invertVertical, false);
+}
+
+void MainWindow::createPanelsMenu()
+{
+    auto* make = action(panelsMenu, bilingual("將選取實體設為板件", "Convert selected solid to panel"), {},
+        [this] { makePanel(); });
+    make->setObjectName(QStringLiteral("makePanel"));
+    auto* raw = action(panelsMenu, bilingual("取消板件標記（保留幾何）", "Convert selected panel to raw geometry"), {},
+        [this] { convertPanelToRaw(); });
+    raw->setObjectName(QStringLiteral("convertPanelToRaw"));
+}
+
+void MainWindow::convertPanelToRaw()
+{
+    const QList<QString> ids = viewport->selection.selectedIds();
+    bool anyPanel = false;
+    for (const QString& id : ids)
+        if (const Entity* entity = document.find(id); entity && entity->panel)
+            anyPanel = true;
+    if (!anyPanel)
+        throw std::runtime_error("Select a panel before removing its manufacturing protection");
+    document.transact(QStringLiteral("Convert panel to raw geometry"), [&](std::vector<Entity>& entities) {
+        for (const QString& id : ids) {
+            auto found = std::find_if(entities.begin(), entities.end(), [&](const Entity& e) { return e.id == id; });
+            if (found == entities.end() || !found->panel)
+                continue;
+            if (isEffectivelyLocked(entities, id))
+                throw std::runtime_error("板件或父群組已鎖定；請先解鎖。 / Panel or parent group is locked");
+            found->panel.reset();
+        }
+    });
+    refresh();
+}
+
+void MainWindow::createFurnitureMenu()
+{
+    const std::tuple<const char*, const char*, const char*> first[] = {
+        {"砌櫃模式…", "Quick Cabinet…", "quickCabinet"}, {"方盒起櫃 · Beta…", "Box to Cabinet · Beta…", "boxCabinet"},
+        {"設為門板／門鉸設定…", "Set as door / Hinge settings…", "doorSettings"}};
+    for (const auto& [chinese, englishText, name] : first) {
+        auto* entry = action(furnitureMenu, bilingual(chinese, englishText), {}, {});
+        entry->setObjectName(QString::fromLatin1(name));
+        unavailable(entry);
+    }
+    auto* mirror = furnitureMenu->addMenu(bilingual("鏡像反轉", "Mirror"));
+    const QString mirrorTip = bilingual("以全部所選物件的共同中心，沿場景軸鏡像；可 Undo。",
+        "Mirror about the combined selection center along scene axes; supports Undo.");
+    const std::pair<const char*, const char*> axes[] = {
+        {"左右對調 · X", "Flip left/right · X"}, {"前後對調 · Y", "Flip front/back · Y"}, {"上下對調 · Z", "Flip up/down · Z"}};
+    int axis = 0;
+    for (const auto& [chinese, englishText] : axes) {
+        auto* entry = action(mirror, bilingual(chinese, englishText), {}, {});
+        entry->setObjectName(QStringLiteral("mirrorAxis%1").arg(axis++));
+        entry->setToolTip(mirrorTip);
+        unavailable(entry);
+    }
+    const std::tuple<const char*, const char*, const char*> rest[] = {
+        {"將選取群組組成一件傢俬…", "Create furniture assembly…", "makeFurniture"},
+        {"取消傢俬標記（保留群組）", "Remove furniture designation", "clearFurniture"},
+        {"傢俬整套出圖…", "Furniture drawing set…", "furnitureDrawings"}};
+    for (const auto& [chinese, englishText, name] : rest) {
+        auto* entry = action(furnitureMenu, bilingual(chinese, englishText), {}, {});
+        entry->setObjectName(QString::fromLatin1(name));
+        unavailable(entry);
+    }
+    if (!modellingToolbar->actions().isEmpty())
+        modellingToolbar->insertAction(modellingToolbar->actions().constFirst(), command(QStringLiteral("quickCabinet")));
+}
+
+void MainWindow::createMcpMenu()
+{
+    mcpMenu = menuBar()->addMenu(QStringLiteral("MCP"));
+    mcpMenu->setObjectName(QStringLiteral("varnoMcpMenu"));
+    mcpMenu->setProperty("settleDrawing", true);
+    // Added directly: no default key, no command id, no guarded runner.
+    auto* enable = mcpMenu->addAction(bilingual("啟用 varno MCP", "Enable varno MCP"));
+    enable->setObjectName(QStringLiteral("enableVarnoMcp"));
+    enable->setCheckable(true);
+    enable->setToolTip(bilingual("讓本機 AI 讀取工程及操作建模工具。", "Let local AI clients read the project and use modelling tools."));
+    unavailable(enable);
+    auto* guide = mcpMenu->addAction(bilingual("varno MCP 教學…", "varno MCP Guide…"));
+    guide->setObjectName(QStringLiteral("varnoMcpGuideAction"));
+    unavailable(guide);
+}
+
+void MainWindow::createDrawingsMenu()
+{
+    unavailable(action(drawingsMenu, bilingual("傢俬整套出圖（單一檔案）…", "Furniture drawing set (one file)…"), {}, {}));
+    unavailable(action(drawingsMenu, bilingual("DXF 出圖預覽…", "DXF export preview…"), {}, {}));
+    auto* elevation = action(drawingsMenu, bilingual("自訂立面（目前方向）…", "Custom elevation (current heading)…"), {}, {});
+    elevation->setObjectName(QStringLiteral("customElevation"));
+    unavailable(elevation);
+    auto* autoDimension = action(drawingsMenu, bilingual("自動尺寸標註", "Auto Dimension"), {}, {});
+    autoDimension->setProperty("shortcutScope", QStringLiteral("workspaces"));
+    drawingWorkspace->addAction(autoDimension);
+    unavailable(autoDimension);
+    auto* services = action(drawingsMenu, QStringLiteral("建立電圖及燈圖（分開兩張）"), {}, {});
+    services->setObjectName(QStringLiteral("createServicesPlans"));
+    unavailable(services);
+    // Kinds in menu order: plan, front, right, left, section.
+    const std::pair<const char*, const char*> views[] = {{"建立平面圖", "Create plan"},
+        {"建立正面圖", "Create front elevation"}, {"建立右側圖", "Create right elevation"},
+        {"建立左側圖", "Create left elevation"}, {"建立剖面圖", "Create section"}};
+    for (const auto& [chinese, englishText] : views)
+        unavailable(action(drawingsMenu, bilingual(chinese, englishText), {}, {}));
+}
+
+void MainWindow::createSettingsMenus()
+{
+    settingsMenu = menuBar()->addMenu(bilingual("設定", "Settings"));
+    const std::tuple<const char*, const char*, const char*> dialogs[] = {
+        {"AI 服務…", "AI Services…", "aiServiceSettingsAction"}, {"自動儲存…", "Autosave…", "autosaveSettings"},
+        {"效能／運算線程…", "Performance / CPU Threads…", "performanceSettings"},
+        {"工具及面板顯示…", "Visible Tools and Panels…", "toolVisibilitySettings"},
+        {"滑鼠游標…", "Mouse Cursor…", "cursorSettings"}, {"視角控制…", "Camera Controls…", "navigationSettings"}};
+    for (const auto& [chinese, englishText, name] : dialogs) {
+        auto* entry = action(settingsMenu, bilingual(chinese, englishText), {}, {});
+        entry->setObjectName(QString::fromLatin1(name));
+        unavailable(entry);
+    }
+    auto* shortcuts = action(settingsMenu, bilingual("鍵盤快捷鍵…", "Keyboard Shortcuts…"), {}, {});
+    shortcuts->setProperty("commandId", QStringLiteral("Shortcuts…"));
+    shortcuts->setProperty("shortcutKey", QStringLiteral("Shortcuts…"));
+    unavailable(shortcuts);
+    auto* overlay = action(settingsMenu, QStringLiteral("Developer Performance Overlay"), {}, {});
+    overlay->setCheckable(true);
+    overlay->setChecked(viewport->performanceOverlay);
+    unavailable(overlay);
+    unavailable(action(settingsMenu, QStringLiteral("Save Performance Log…"), {}, {}));
+    unavailable(action(settingsMenu, bilingual("磁吸…", "Snapping…"), {}, {}));
+    unavailable(action(settingsMenu, bilingual("格線…", "Grid…"), {}, {}));
+    auto* textTools = action(settingsMenu, bilingual("顯示工具名稱（文字版）", "Show tool names (text mode)"), {}, {});
+    textTools->setObjectName(QStringLiteral("textToolsToggle"));
+    textTools->setCheckable(true);
+    textTools->setChecked(QSettings().value(QStringLiteral("tools/showText"), false).toBool());
+    unavailable(textTools);
+
+    helpMenu = menuBar()->addMenu(bilingual("說明", "Help"));
+    auto* about = action(helpMenu, bilingual("關於 varno", "About varno"), {}, [this] { showAbout(); });
+    about->setObjectName(QStringLiteral("aboutVarnoAction"));
+    action(helpMenu, bilingual("操作指南", "Controls"), QKeySequence(QStringLiteral("F1")), [this] { showControlsHelp(); });
+}
+
+QString MainWindow::releaseText() const
+{
+    return QCoreApplication::applicationVersion().contains(QStringLiteral("Beta"))
+        ? (english ? QStringLiteral("Beta release") : QStringLiteral("測試版"))
+        : (english ? QStringLiteral("Official Release") : QStringLiteral("正式版"));
+}
+
+void MainWindow::showAbout()
+{
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("aboutVarno"));
+    dialog.setWindowTitle(bilingual("關於 varno", "About varno"));
+    auto* column = new QVBoxLayout(&dialog);
+    // The painted wordmark comes with the icon layer; until then the name stands alone.
+    auto* wordmark = new QLabel(QStringLiteral("varno"), &dialog);
+    wordmark->setObjectName(QStringLiteral("varnoWordmark"));
+    wordmark->setAlignment(Qt::AlignCenter);
+    wordmark->setStyleSheet(QStringLiteral("background: white; border-radius: 8px; padding: 12px;"));
+    column->addWidget(wordmark);
+    auto* version = new QLabel(
+        QStringLiteral("varno ") + QCoreApplication::applicationVersion() + QStringLiteral("\n") + releaseText(), &dialog);
+    version->setObjectName(QStringLiteral("aboutVersion"));
+    version->setAlignment(Qt::AlignCenter);
+    column->addWidget(version);
+    const QString build = qApp->property("buildVersion").toString();
+    if (!build.isEmpty()) {
+        auto* buildLabel = new QLabel(QStringLiteral("Build ") + build, &dialog);
+        buildLabel->setAlignment(Qt::AlignCenter);
+        column->addWidget(buildLabel);
+    }
+    auto* terms = new QPushButton(
+        bilingual("使用條款、私隱及第三方授權…", "Terms, privacy and third-party licences…"), &dialog);
+    terms->setObjectName(QStringLiteral("reviewTerms"));
+    connect(terms, &QPushButton::clicked, &dialog,
+        [&dialog] { confirmTerms(&dialog, true, QCoreApplication::applicationDirPath()); });
+    column->addWidget(terms);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    column->addWidget(buttons);
+    if (aboutHook)
+        aboutHook(dialog);
+    else
+        dialog.exec();
+}
+
+QString MainWindow::controlsHelpText() const
+{
+    static const char* const chinese[] = {"滑鼠點起點 → 移動預覽 → 再點完成；直接打數字可精確輸入。Esc 取消。",
+        "按 Shift 點選或拖框可增減選取。左至右全包，右至左相交。",
+        "雙擊群組進入，Esc 清除選取後退出。G 建立元件；群組及解散可在選單選擇或自訂快捷鍵。",
+        "Gumball：箭頭移動、圓環旋轉、小方塊縮放，Alt 拖動複製。",
+        "R 在平面上畫矩形；P 點面後移動推拉。正數沿剛才推拉方向；負數反轉，未拖動時沿面法線。",
+        "F 點面後移動偏移。圓角：選第一邊、第二邊，再移動或輸入 R50；預選整個輪廓可倒全部角。",
+        "Ctrl+C/V 複製貼上；M 後點按 Ctrl 切換複製。Tab 切換吸附候選。",
+        "工程圖：Auto Dimension 選物件、預覽後確認；Include 3D Dimensions 顯示相容標註。",
+        "曲面 → 畫半邊轉一圈：點起點、畫半邊輪廓、睇預覽再完成。", "尺寸：選參照點，再點放置。方向鍵鎖 X/Y/Z；中鍵環視。"};
+    static const char* const englishLines[] = {
+        "Click start → move to preview → click to commit. Type numbers for precision. Esc cancels.",
+        "Hold Shift while clicking or dragging to toggle selection. Left-to-right contains; right-to-left crosses.",
+        "Double-click a group to edit; Esc clears selection, then exits. G creates a component; use menus or custom "
+        "shortcuts for Group and Explode.",
+        "Gumball arrows move, rings rotate, squares scale. Alt-drag copies.",
+        "Draw on existing planar faces. Push/Pull: positive follows the last drag; negative reverses it. Before "
+        "dragging, positive follows the face normal.",
+        "Surfaces → Draw Half and Revolve: choose the start, draw the outline, then preview and finish.",
+        "Dimensions: pick references and placement. Arrow keys constrain X/Y/Z. Middle button orbits."};
+    QStringList lines;
+    if (english)
+        for (const char* line : englishLines)
+            lines.append(QString::fromUtf8(line));
+    else
+        for (const char* line : chinese)
+            lines.append(QString::fromUtf8(line));
+    return lines.join(QLatin1Char('\n'));
+}
+
+void MainWindow::showControlsHelp()
+{
+    showMessage(this, QMessageBox::Information, QStringLiteral("varno ") + QCoreApplication::applicationVersion(),
+        controlsHelpText());
+}
+
+} // namespace ruvo

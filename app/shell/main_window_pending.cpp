@@ -1,0 +1,44 @@
+// Stand-ins for members whose own files (docks, panels, autosave, style) have
+// not landed yet, so the window builds and runs without them. Whoever defines
+// one of these in its own file removes its stand-in here.
+#include "app/shell/main_window.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <stdexcept>
+
+namespace ruvo {
+
+void MainWindow::createProperties() {}
+void MainWindow::createMeasurementsBar() {}
+void MainWindow::updateProperties() {}
+void MainWindow::applyDarkStyle(bool) {}
+void MainWindow::applyAutosaveSettings() {}
+void MainWindow::autosaveTick() {}
+void MainWindow::pollAutosaveResult() {}
+
+void MainWindow::makePanel()
+{
+    throw std::runtime_error("Not available in this build");
+}
+
+void MainWindow::applyMeasurement(const QString&) {}
+
+void MainWindow::discardRecovery()
+{
+    recoveryAutosave.invalidate();
+    ++autosaveGeneration;
+    lastAutosavedRevision = ~std::uint64_t(0);
+    QFile::remove(recoveryFilePath());
+}
+
+QString recoveryFilePath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/recovery.ruvo");
+}
+
+} // namespace ruvo

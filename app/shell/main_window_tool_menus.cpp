@@ -1,0 +1,388 @@
+// The tool commands with the Draw, Tools and Surfaces menus, and the
+// modelling, work-plane, modelling-options and surface toolbars.
+#include "app/shell/main_window.h"
+#include "app/shell/shell_dialogs.h"
+
+#include "viewport/widget/viewport.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QSpinBox>
+#include <QToolBar>
+
+namespace ruvo {
+
+namespace {
+
+struct ToolEntry {
+    int tool;
+    const char* chinese;
+    const char* english;
+    const char* key;
+};
+
+// In menu and toolbar order.
+constexpr ToolEntry toolTable[] = {{0, "選取", "Select", "Space"},
+    {27, "電掣／插座位置…", "Electrical positions…", ""}, {24, "套索選取", "Lasso Select", "Shift+Space"},
+    {25, "油漆桶", "Paint Bucket", "B"}, {1, "直線  L", "Line  L", "L"}, {2, "矩形  R", "Rectangle  R", "R"},
+    {28, "木板  W", "Board  W", "W"}, {3, "圓形  C", "Circle  C", "C"}, {31, "橢圓", "Ellipse", ""},
+    {20, "畫曲線", "Curve", ""}, {34, "畫半邊轉一圈", "Draw Half and Revolve", ""}, {29, "球體", "Sphere", ""},
+    {4, "圓弧  A", "Arc  A", "A"}, {5, "多邊形", "Polygon", ""}, {21, "修剪", "Trim", ""},
+    {22, "延伸", "Extend", ""}, {8, "圓角", "Fillet", ""}, {7, "偏移  F", "Offset  F", "F"},
+    {6, "推拉  P", "Push/Pull  P", "P"}, {9, "移動  M", "Move  M", "M"}, {10, "旋轉  Q", "Rotate  Q", "Q"},
+    {11, "縮放  S", "Scale  S", "S"}, {26, "無限對位線", "Infinite Guide", ""}, {12, "捲尺  T", "Tape  T", "T"},
+    {13, "標註", "Dimension", ""}, {14, "沿路掃掠（Follow Me）", "Follow Me", ""}, {15, "刪除  E", "Eraser  E", "E"},
+    {17, "環視  O", "Orbit  O", "O"}, {18, "平移  H", "Pan  H", "H"}, {19, "縮放視圖  Z", "Zoom view  Z", "Z"}};
+
+bool drawTool(int tool)
+{
+    return tool == 1 || tool == 2 || tool == 3 || tool == 4 || tool == 5 || tool == 27 || tool == 28 || tool == 29
+        || tool == 31;
+}
+
+bool surfaceTool(int tool)
+{
+    return tool == 14 || tool == 20 || tool == 34;
+}
+
+// Tools the 3D view itself carries; the drawing and editing tools come with their own layers.
+bool viewTool(int tool)
+{
+    return tool == 0 || tool == 17 || tool == 18 || tool == 19;
+}
+
+} // namespace
+
+void MainWindow::createToolMenus()
+{
+    auto* polygonWorkbench = action(toolsMenu, bilingual("網格建模…", "Polygon modelling…"), {}, {});
+    polygonWorkbench->setObjectName(QStringLiteral("openPolygonWorkbench"));
+    unavailable(polygonWorkbench);
+    auto* fromPhoto = action(toolsMenu, bilingual("按圖建形…", "Model from photo…"), {}, {});
+    fromPhoto->setObjectName(QStringLiteral("modelFromPhoto"));
+    unavailable(fromPhoto);
+    auto* photoDraft = action(toolsMenu, bilingual("AI 按圖起模…", "AI model from photo…"), {}, {});
+    photoDraft->setObjectName(QStringLiteral("photoDraftFromImage"));
+    unavailable(photoDraft);
+
+    modellingToolbar = new QToolBar(bilingual("建模工具", "Modelling tools"), this);
+    modellingToolbar->setObjectName(QStringLiteral("modellingToolbar"));
+    modellingToolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    addToolBar(Qt::LeftToolBarArea, modellingToolbar);
+    toolGroup = new QActionGroup(this);
+    toolGroup->setExclusive(true);
+
+    for (const ToolEntry& row : toolTable) {
+        const int tool = row.tool;
+        QMenu* menu = surfaceTool(tool) ? surfacesMenu : drawTool(tool) ? drawMenu : toolsMenu;
+        std::function<void()> run = [this, tool] { activateTool(tool); };
+        if (tool == 0)
+            run = [this] { selectToolCommand(); };
+        auto* entry = action(menu, bilingual(row.chinese, row.english), QKeySequence(QString::fromLatin1(row.key)),
+            viewTool(tool) ? run : std::function<void()>());
+        entry->setObjectName(QStringLiteral("tool_%1").arg(tool));
+        entry->setCheckable(true);
+        if (tool == 0)
+            entry->setAutoRepeat(false);
+        toolGroup->addAction(entry);
+        if (!surfaceTool(tool))
+            modellingToolbar->addAction(entry);
+        toolActions[tool] = entry;
+        if (!viewTool(tool))
+            unavailable(entry);
+    }
+    auto* profile = toolActions.at(34);
+    profile->setProperty("commandId", QStringLiteral("Draw Measured Profile"));
+    profile->setProperty("shortcutKey", QStringLiteral("Draw Measured Profile"));
+    profile->setStatusTip(bilingual("點起點，畫半邊輪廓，睇預覽再完成。",
+        "Pick the start, draw half of the shape, then preview and finish."));
+    unavailable(profile);
+
+    modellingToolbar->insertAction(toolActions.at(27), polygonWorkbench);
+    modellingToolbar->insertAction(toolActions.at(27), fromPhoto);
+
+    createPreferencesMenu();
+
+    auto* sharpen = action(toolsMenu, bilingual("圓角還原直角", "Restore Sharp Corners"), {}, {});
+    sharpen->setObjectName(QStringLiteral("sharpenCorners"));
+    sharpen->setToolTip(bilingual("逐一點選圓角弧或圓角面，再按 Enter 一次還原。亦可預選多條邊或整件物件。",
+        "Pick rounded edges or fillet faces, then press Enter. You can also preselect edges or whole objects."));
+    unavailable(sharpen);
+    modellingToolbar->insertAction(toolActions.at(7), sharpen);
+}
+
+void MainWindow::createPlaneToolbar()
+{
+    auto* bar = new QToolBar(bilingual("工作平面", "Drawing plane"), this);
+    bar->setObjectName(QStringLiteral("planeToolbar"));
+    addToolBar(Qt::TopToolBarArea, bar);
+    bar->addAction(command(QStringLiteral("zoomSelection")));
+    bar->addSeparator();
+
+    auto* free3d = new QCheckBox(bilingual("自由 3D", "Free 3D"), bar);
+    free3d->setObjectName(QStringLiteral("freeDrawingToggle"));
+    free3d->setChecked(viewport->free3dDrawing);
+    free3d->setToolTip(bilingual("保留跨高度磁吸；取消勾選可鎖定工作平面", "Keep 3D snap coordinates; uncheck to constrain planar tools"));
+    // Switching it belongs to the drawing tools, which are not part of this build.
+    free3d->setEnabled(false);
+    free3d->setStatusTip(QStringLiteral("Not available in this build"));
+    bar->addWidget(free3d);
+
+    auto* horizontal = new QCheckBox(bilingual("水平畫線", "Horizontal line"), bar);
+    horizontal->setObjectName(QStringLiteral("horizontalLineToggle"));
+    horizontal->setChecked(viewport->horizontalLineDrawing);
+    horizontal->setToolTip(bilingual("直線保持起點高度；向上箭嘴可暫時鎖定 Z 軸。",
+        "Keep the starting elevation; Up arrow can override with a Z lock."));
+    connect(horizontal, &QCheckBox::toggled, this, [this](bool on) {
+        viewport->horizontalLineDrawing = on;
+        QSettings().setValue(QStringLiteral("drawing/horizontalLine"), on);
+    });
+    bar->addWidget(horizontal);
+
+    bar->addWidget(new QLabel(bilingual("  工作平面  ", "  Drawing plane  "), bar));
+    auto* plane = new QComboBox(bar);
+    plane->addItems({QStringLiteral("XY · Z ↑"), QStringLiteral("XZ · −Y ↑"), QStringLiteral("YZ · X ↑")});
+    bar->addWidget(plane);
+    bar->addWidget(new QLabel(bilingual("  平面位置 mm  ", "  Plane offset mm  "), bar));
+    auto* offset = new QDoubleSpinBox(bar);
+    offset->setRange(-10000000.0, 10000000.0);
+    offset->setDecimals(3);
+    offset->setValue(0.0);
+    bar->addWidget(offset);
+    const auto applyPlane = [this, plane, offset] { viewport->setWorkPlane(plane->currentIndex(), offset->value()); };
+    connect(plane, &QComboBox::currentIndexChanged, this, applyPlane);
+    connect(offset, &QDoubleSpinBox::valueChanged, this, applyPlane);
+
+    auto* gridSnap = new QCheckBox(bilingual("格線吸附", "Grid snap"), bar);
+    gridSnap->setObjectName(QStringLiteral("gridSnapToggle"));
+    // Grid snap is a snap setting; the snapping layer is not part of this build.
+    gridSnap->setEnabled(false);
+    gridSnap->setStatusTip(QStringLiteral("Not available in this build"));
+    bar->addWidget(gridSnap);
+}
+
+void MainWindow::createModelOptionsToolbar()
+{
+    modelOptionsToolbar = new QToolBar(bilingual("建模選項", "Modelling options"), this);
+    modelOptionsToolbar->setObjectName(QStringLiteral("modelOptions"));
+    addToolBar(Qt::TopToolBarArea, modelOptionsToolbar);
+
+    auto* selectionMode = new QComboBox(modelOptionsToolbar);
+    selectionMode->setObjectName(QStringLiteral("selectionMode"));
+    selectionMode->addItems({QStringLiteral("Auto · 自動"), QStringLiteral("Object · 物件"), QStringLiteral("Face · 面"),
+        QStringLiteral("Edge · 邊"), QStringLiteral("Group · 群組"), QStringLiteral("Component · 元件"),
+        QStringLiteral("Point · 點／頂點")});
+    // The selection filter is set by the picking layer, which is not part of this build.
+    selectionMode->setEnabled(false);
+    selectionMode->setStatusTip(QStringLiteral("Not available in this build"));
+    modelOptionsToolbar->addWidget(selectionMode);
+
+    auto* displayMode = new QComboBox(modelOptionsToolbar);
+    displayMode->setObjectName(QStringLiteral("displayMode"));
+    displayMode->addItems({QStringLiteral("Shaded + Edges"), QStringLiteral("Wireframe"), QStringLiteral("Hidden Line"),
+        QStringLiteral("X-Ray")});
+    displayMode->setCurrentIndex(0);
+    connect(displayMode, &QComboBox::currentIndexChanged, this, [this](int index) {
+        viewport->setDisplayMode(index);
+        if (index != 0)
+            if (auto* live = command(QStringLiteral("liveRender")))
+                live->setChecked(false);
+    });
+    modelOptionsToolbar->addWidget(displayMode);
+
+    auto* gumball = new QCheckBox(QStringLiteral("Gumball"), modelOptionsToolbar);
+    gumballBox = gumball;
+    gumball->setChecked(true);
+    connect(gumball, &QCheckBox::toggled, this, [this](bool on) {
+        viewport->setProperty("gizmoVisible", on);
+        viewport->update();
+    });
+    modelOptionsToolbar->addWidget(gumball);
+
+    auto* axes = new QComboBox(modelOptionsToolbar);
+    axes->addItems({QStringLiteral("World axes"), QStringLiteral("Local axes")});
+    connect(axes, &QComboBox::currentIndexChanged, this, [this](int index) {
+        viewport->gizmoLocalOrientation = index == 1;
+        viewport->update();
+    });
+    modelOptionsToolbar->addWidget(axes);
+}
+
+void MainWindow::addPolygonOptions()
+{
+    modelOptionsToolbar->addWidget(new QLabel(QStringLiteral("Polygon sides"), modelOptionsToolbar));
+    auto* sides = new QSpinBox(modelOptionsToolbar);
+    sides->setObjectName(QStringLiteral("polygonSides"));
+    sides->setRange(3, 128);
+    sides->setValue(viewport->polygonSideCount);
+    connect(sides, &QSpinBox::valueChanged, this, [this](int value) { viewport->polygonSideCount = value; });
+    modelOptionsToolbar->addWidget(sides);
+    auto* alignment = new QComboBox(modelOptionsToolbar);
+    alignment->addItems({QStringLiteral("First vertex"), QStringLiteral("Edge aligned")});
+    connect(alignment, &QComboBox::currentIndexChanged, this,
+        [this](int index) { viewport->setProperty("polygonEdgeAligned", index == 1); });
+    modelOptionsToolbar->addWidget(alignment);
+    auto* clockwise = new QCheckBox(QStringLiteral("CW"), modelOptionsToolbar);
+    connect(clockwise, &QCheckBox::toggled, this, [this](bool on) { viewport->setProperty("polygonClockwise", on); });
+    modelOptionsToolbar->addWidget(clockwise);
+}
+
+void MainWindow::createSurfacesMenu()
+{
+    // The three tool commands of the Surfaces menu are already in it.
+    auto* onSurface = action(surfacesMenu, bilingual("曲面上畫圖", "Draw on Surface"), {}, {});
+    onSurface->setObjectName(QStringLiteral("surfaceDrawingMode"));
+    onSurface->setCheckable(true);
+    onSurface->setStatusTip(bilingual("點曲面落第一點；可用直線、圓弧或曲線畫封閉輪廓。",
+        "Start on the target face. Use lines, arcs or curves to draw a closed outline."));
+    unavailable(onSurface);
+    auto* nurbs = action(surfacesMenu, bilingual("NURBS 曲線", "NURBS Curve"), {}, {});
+    nurbs->setObjectName(QStringLiteral("nurbsCurve"));
+    nurbs->setProperty("commandId", QStringLiteral("NURBS / control-point spline"));
+    nurbs->setProperty("shortcutKey", QStringLiteral("NURBS / control-point spline"));
+    nurbs->setCheckable(true);
+    nurbs->setStatusTip(bilingual("用控制點建立平滑 NURBS 曲線。", "Create a smooth NURBS curve using control points."));
+    toolGroup->addAction(nurbs);
+    unavailable(nurbs);
+
+    auto* curveOptions = surfacesMenu->addMenu(bilingual("曲線選項", "Curve options"));
+    auto* closed = action(curveOptions, bilingual("封閉曲線", "Closed curve"), {}, {});
+    closed->setCheckable(true);
+    unavailable(closed);
+    unavailable(action(curveOptions, bilingual("編輯控制點…", "Edit control points…"), {}, {}));
+
+    struct Operation {
+        const char* name;
+        const char* id;
+        const char* chinese;
+        const char* english;
+    };
+    const Operation operations[] = {{"surfaceLoft", "Loft", "連接輪廓", "Connect Outlines"},
+        {"surfaceSweep", "Single-Rail Sweep", "沿線成型", "Shape Along a Path"},
+        {"surfaceProject", "Project Curve onto Surface", "投影曲線到曲面", "Project Curve onto Surface"},
+        {nullptr, nullptr, nullptr, nullptr}, {"surfaceTrim", "Trim Surface", "裁切曲面", "Trim Surface"},
+        {"surfaceSplit", "Split Surface or Solid", "分割曲面／實體", "Split Surface or Solid"},
+        {"surfaceThicken", "Thicken Surface", "建立厚度", "Add Thickness"},
+        {"surfaceSew", "Sew Surfaces", "縫合曲面", "Sew Surfaces"},
+        {"surfaceToNurbs", "Convert to NURBS", "轉為 NURBS 曲面", "Convert to NURBS"},
+        {"surfaceEditControls", "Edit Surface Control Points", "編輯曲面控制點", "Edit Surface Control Points"}};
+    for (const Operation& operation : operations) {
+        if (!operation.name) {
+            surfacesMenu->addSeparator();
+            continue;
+        }
+        auto* entry = action(surfacesMenu, bilingual(operation.chinese, operation.english), {}, {});
+        entry->setObjectName(QString::fromLatin1(operation.name));
+        entry->setProperty("commandId", QString::fromLatin1(operation.id));
+        entry->setProperty("shortcutKey", QString::fromLatin1(operation.id));
+        unavailable(entry);
+    }
+    auto* refine = surfacesMenu->addMenu(bilingual("加密 NURBS 控制網", "Refine NURBS Control Grid"));
+    const QString rowText = bilingual("增加 %1 控制點列…", "Add %1 Control Row…");
+    for (const char* axis : {"U", "V"}) {
+        auto* entry = action(refine, rowText.arg(QString::fromLatin1(axis)), {}, {});
+        entry->setObjectName(QStringLiteral("surfaceInsertNurbsKnot") + QString::fromLatin1(axis));
+        unavailable(entry);
+    }
+    surfacesMenu->addSeparator();
+
+    surfaceToolbar = new QToolBar(bilingual("曲面工具列", "Surface Toolbar"), this);
+    surfaceToolbar->setObjectName(QStringLiteral("surfaceToolbar"));
+    addToolBarBreak(Qt::TopToolBarArea);
+    addToolBar(Qt::TopToolBarArea, surfaceToolbar);
+    const QList<QList<QAction*>> groups{
+        {toolActions.at(20), nurbs, onSurface, command(QStringLiteral("surfaceProject"))},
+        {toolActions.at(34), command(QStringLiteral("surfaceLoft")), command(QStringLiteral("surfaceSweep")),
+            toolActions.at(14)},
+        {command(QStringLiteral("surfaceTrim")), command(QStringLiteral("surfaceSplit")),
+            command(QStringLiteral("surfaceThicken")), command(QStringLiteral("surfaceSew")),
+            command(QStringLiteral("surfaceToNurbs")), command(QStringLiteral("surfaceEditControls"))}};
+    for (int group = 0; group < groups.size(); ++group) {
+        if (group > 0)
+            surfaceToolbar->addSeparator();
+        for (QAction* entry : groups[group])
+            surfaceToolbar->addAction(entry);
+    }
+    surfacesMenu->addAction(surfaceToolbar->toggleViewAction());
+    addPolygonOptions();
+}
+
+void MainWindow::finishToolsMenu()
+{
+    unavailable(action(toolsMenu, bilingual("編輯邊端點…", "Edit edge endpoints…"), {}, {}));
+    auto* gumballToggle = action(toolsMenu, bilingual("切換 Gumball", "Gumball Toggle"), {}, [this] {
+        gumballBox->toggle();
+    });
+    gumballToggle->setObjectName(QStringLiteral("gumballToggle"));
+    unavailable(action(toolsMenu, bilingual("平分線段", "Divide"), {}, {}));
+    unavailable(action(toolsMenu, bilingual("焊接線段", "Weld"), {}, {}));
+    unavailable(action(toolsMenu, bilingual("設定操作中心", "Set Gumball pivot"), {}, {}));
+    unavailable(action(toolsMenu, bilingual("重設操作中心", "Reset Gumball pivot"), {}, {}));
+    const std::tuple<const char*, const char*, const char*, const char*, const char*> solids[] = {
+        {"surfaceUnite", "合併實體", "Unite Solids", "揀互相接觸或相交嘅實體，接成一件。",
+            "Select touching or overlapping solids to join them into one."},
+        {"surfaceSubtract", "挖去重疊", "Subtract Solids", "先揀要挖嘅實體，再加選工具實體。完成會隱藏工具。",
+            "Select the target first and then add the cutter to the selection. The cutter is hidden once applied."},
+        {"surfaceIntersect", "保留相交", "Intersect Solids", "依次揀兩件實體。第一件會保留兩件嘅共同部分。",
+            "Select both solids in order. The first keeps the volume that both share."}};
+    for (const auto& [name, chinese, englishText, tipChinese, tipEnglish] : solids) {
+        auto* entry = action(toolsMenu, bilingual(chinese, englishText), {}, {});
+        entry->setObjectName(QString::fromLatin1(name));
+        entry->setStatusTip(bilingual(tipChinese, tipEnglish));
+        unavailable(entry);
+    }
+
+    auto* dimensionType = toolsMenu->addMenu(bilingual("尺寸標註類型", "Dimension type"));
+    for (const char* kind : {"Aligned · 對齊", "Horizontal · 水平", "Vertical · 垂直", "Angular · 角度", "Radius · 半徑",
+             "Diameter · 直徑"})
+        unavailable(action(dimensionType, QString::fromUtf8(kind), {}, {}));
+    action(dimensionType, bilingual("文字高度…", "Text height…"), {}, [this] {
+        const auto height = askNumber(this, QStringLiteral("Dimension"), QStringLiteral("Text height (px)"),
+            viewport->dimensionTextHeight, 6, 256, 0, 1);
+        if (!height)
+            return;
+        viewport->dimensionTextHeight = *height;
+        QSettings().setValue(QStringLiteral("dimension/textHeight"), *height);
+    });
+    unavailable(action(dimensionType, bilingual("套用樣式至選取標註…", "Style selected dimension…"), {}, {}));
+    action(dimensionType, bilingual("精度…", "Precision…"), {}, [this] {
+        const auto places = askNumber(this, QStringLiteral("Dimension"), QStringLiteral("Decimal places"),
+            viewport->dimensionPrecision, 0, 6, 0, 1);
+        if (places)
+            viewport->dimensionPrecision = int(*places);
+    });
+    for (const char* unit : {"mm", "cm", "m", "in"}) {
+        const QString text = QString::fromLatin1(unit);
+        action(dimensionType, QStringLiteral("Units: ") + text, {}, [this, text] { viewport->dimensionUnit = text; });
+    }
+
+    auto* geometrySnaps = action(toolsMenu, bilingual("幾何吸附", "Geometry snaps"), {}, {});
+    geometrySnaps->setObjectName(QStringLiteral("geometrySnapToggle"));
+    geometrySnaps->setCheckable(true);
+    unavailable(geometrySnaps);
+    auto* tapeGuides = action(toolsMenu, bilingual("捲尺建立參考線", "Tape creates guides"), {}, {});
+    tapeGuides->setCheckable(true);
+    tapeGuides->setChecked(true);
+    unavailable(tapeGuides);
+
+    addViewAppearanceCommands();
+
+    auto* arcMode = drawMenu->addMenu(bilingual("圓弧模式", "Arc mode"));
+    for (const char* mode : {"3 points · 起點／中點／終點", "2 points + bulge · 起終點／弧高", "Centre · 圓心／起點／角度"})
+        unavailable(action(arcMode, QString::fromUtf8(mode), {}, {}));
+    action(drawMenu, bilingual("多邊形邊數…", "Polygon sides…"), {}, [this] {
+        const auto sides = askNumber(this, QStringLiteral("Polygon"), QStringLiteral("Sides"), viewport->polygonSideCount,
+            3, 128, 0, 1);
+        if (sides)
+            viewport->polygonSideCount = int(*sides);
+    });
+}
+
+} // namespace ruvo

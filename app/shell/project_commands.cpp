@@ -1,0 +1,217 @@
+// Opening, saving and replacing the window's project, and the recovery offer.
+#include "app/shell/main_window.h"
+#include "app/shell/output_publish.h"
+#include "app/shell/shell_dialogs.h"
+
+#include "model/document/cad_task.h"
+#include "model/document/project_file.h"
+#include "model/records/project_data.h"
+#include "model/records/scoped_timer.h"
+#include "viewport/widget/viewport.h"
+
+#include <QAction>
+#include <QDir>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+namespace ruvo {
+
+namespace {
+
+// Writes and reads back the project beside the target and only then moves it
+// into place, so a failed write or read-back leaves the earlier file whole.
+void saveProjectReplacing(QWidget* parent, const QString& path, const ProjectData& project)
+{
+    const QFileInfo target(path);
+    QTemporaryDir staging(target.absolutePath() + QStringLiteral("/.varno-output-XXXXXX"));
+    if (!staging.isValid())
+        throw std::runtime_error("Cannot create a staging directory next to the output.");
+    const QString staged = staging.filePath(target.fileName());
+    writeProjectVerified(parent, staged, project);
+    if (QFile::exists(path))
+        backupProjectFile(path);
+    replaceFileByRename(staged, target.absoluteFilePath());
+}
+
+} // namespace
+
+void MainWindow::fitViewIfAnything()
+{
+    // An empty project is a normal state after New or a recovery: there is
+    // simply nothing to frame.
+    try {
+        viewport->fitAll();
+    } catch (const std::runtime_error& error) {
+        if (QString::fromUtf8(error.what()) != QStringLiteral("Empty scene"))
+            throw;
+    }
+}
+
+bool MainWindow::confirmReplaceProject()
+{
+    viewport->waitForDrawingJobs();
+    if (!document.isModified())
+        return true;
+    const auto answer = showMessage(this, QMessageBox::Question, bilingual("尚未儲存", "Unsaved project"),
+        bilingual("是否儲存目前專案？", "Save the current project?"),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    if (answer == QMessageBox::Save)
+        return saveProject(false);
+    return answer == QMessageBox::Discard;
+}
+
+bool MainWindow::saveProject(bool saveAs)
+{
+    QString path = currentPath;
+    if (saveAs || path.isEmpty()) {
+        path = askSaveFileName(this, bilingual("儲存專案", "Save project"), QStringLiteral("varno (*.ruvo)"),
+            QStringLiteral("ruvo"));
+        if (path.isEmpty())
+            return false;
+    }
+    if (!path.endsWith(QStringLiteral(".ruvo"), Qt::CaseInsensitive))
+        path += QStringLiteral(".ruvo");
+    savePath(path, true);
+    return true;
+}
+
+void MainWindow::savePath(const QString& path, bool writeInPlace)
+{
+    viewport->waitForDrawingJobs();
+    const QString projectId = document.data().projectId;
+    const std::size_t revision = document.revision();
+    if (writeInPlace) {
+        saveProjectReplacing(this, path, document.data());
+    } else {
+        publishOutputFile(QFileInfo(path),
+            [this](const QString& staged) { writeProjectVerified(this, staged, document.data()); }, {});
+    }
+    if (document.data().projectId != projectId || document.revision() != revision)
+        throw std::runtime_error(
+            "The saved file contains the requested snapshot. The current project changed during the save.");
+    currentPath = path;
+    document.markSaved();
+    discardRecovery();
+    refresh();
+}
+
+void MainWindow::openPath(const QString& path)
+{
+    if (path.endsWith(QStringLiteral(".glb"), Qt::CaseInsensitive))
+        throw std::runtime_error("GLB import is not available in this build");
+    viewport->waitForDrawingJobs();
+    const QString projectId = document.data().projectId;
+    const std::size_t revision = document.revision();
+    ProjectData read = cadTask(this, QStringLiteral("讀取專案…"), [path] { return loadProjectFile(path); });
+    if (document.data().projectId != projectId || document.revision() != revision)
+        throw std::runtime_error("The active project changed while reading the file.");
+    viewport->setWalkMode(false);
+    document.reset(std::move(read));
+    currentPath = path;
+    viewport->resetToolState();
+    viewport->selectObject(QString());
+    refresh();
+    fitViewIfAnything();
+    discardRecovery();
+}
+
+void MainWindow::openRequestedPath(const QString& path)
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    if (path.isEmpty())
+        return;
+    const QFileInfo info(path);
+    if (!info.isFile() || info.suffix().compare(QStringLiteral("ruvo"), Qt::CaseInsensitive) != 0)
+        throw std::runtime_error("找不到 .ruvo 工程檔 / Project file not found");
+    if (!currentPath.isEmpty() && QFileInfo(currentPath).canonicalFilePath() == info.canonicalFilePath())
+        return;
+    if (confirmReplaceProject())
+        openPath(info.absoluteFilePath());
+}
+
+void MainWindow::newProject()
+{
+    if (!confirmReplaceProject())
+        return;
+    document.reset(std::vector<Entity>{});
+    currentPath.clear();
+    viewport->resetToolState();
+    viewport->selectObject(QString());
+    refresh();
+    fitViewIfAnything();
+    discardRecovery();
+}
+
+void MainWindow::openProjectCommand()
+{
+    if (!confirmReplaceProject())
+        return;
+    const QString path = askOpenFileName(this, bilingual("開啟專案", "Open project"), QStringLiteral("varno (*.ruvo)"));
+    if (!path.isEmpty())
+        openPath(path);
+}
+
+void MainWindow::offerRecovery()
+{
+    const QString path = recoveryFilePath();
+    if (!QFileInfo::exists(path))
+        return;
+    const auto answer = showMessage(this, QMessageBox::Question, bilingual("復原專案", "Recover project"),
+        bilingual("發現上次未正常關閉的復原副本。要開啟嗎？", "A recovery file from an interrupted session exists. Open it?"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton);
+    if (answer != QMessageBox::Yes) {
+        QFile::remove(path);
+        return;
+    }
+    runGuarded([&] {
+        ProjectData read = loadProjectFile(path);
+        document.reset(std::vector<Entity>{});
+        document.commit(QStringLiteral("Recover"), [&](ProjectData& project) { project = std::move(read); });
+        currentPath.clear();
+        refresh();
+        fitViewIfAnything();
+    });
+}
+
+bool requestedSnapshotMatches(const QJsonObject& arguments, const MainWindow& window)
+{
+    const QJsonValue id = arguments.value(QStringLiteral("project_id"));
+    const QJsonValue revision = arguments.value(QStringLiteral("revision"));
+    return id.isString() && revision.isString() && id.toString() == window.document.data().projectId
+        && revision.toString() == QString::number(window.document.revision());
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == measurementInput && measurementInput && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && !viewport->walkMode) {
+            const int tool = viewport->tool;
+            QAction* select = toolActions.count(0) ? toolActions.at(0) : nullptr;
+            const bool navigating = tool == 0 || tool == 17 || tool == 18 || tool == 19 || tool == 24;
+            if (!navigating && select && select->shortcut() == QKeySequence(Qt::Key_Space)) {
+                if (!key->isAutoRepeat())
+                    select->trigger();
+                return true;
+            }
+        } else if (key->key() == Qt::Key_Escape) {
+            measurementInput->clear();
+            viewport->resetToolState();
+            viewport->setFocus();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace ruvo

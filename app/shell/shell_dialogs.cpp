@@ -1,0 +1,81 @@
+#include "app/shell/shell_dialogs.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+
+namespace ruvo {
+
+ShellDialogs& shellDialogs()
+{
+    static ShellDialogs dialogs;
+    return dialogs;
+}
+
+QString askOpenFileName(QWidget* parent, const QString& title, const QString& filter)
+{
+    if (shellDialogs().openFileName)
+        return shellDialogs().openFileName(parent, title, filter);
+    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+}
+
+QString askSaveFileName(QWidget* parent, const QString& title, const QString& filter, const QString& suffix)
+{
+    if (shellDialogs().saveFileName)
+        return shellDialogs().saveFileName(parent, title, filter, suffix);
+    QFileDialog dialog(parent, title, QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QMessageBox::StandardButton showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+    const QString& text, QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    if (shellDialogs().message)
+        return shellDialogs().message(parent, icon, title, text, buttons, defaultButton);
+    QMessageBox box(icon, title, text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+std::optional<double> askNumber(QWidget* parent, const QString& title, const QString& label, double value,
+    double minimum, double maximum, int decimals, double step)
+{
+    if (shellDialogs().number)
+        return shellDialogs().number(parent, title, label, value, minimum, maximum, decimals, step);
+    bool ok = false;
+    double chosen = 0.0;
+    if (decimals == 0)
+        chosen = QInputDialog::getInt(parent, title, label, int(value), int(minimum), int(maximum), int(step), &ok);
+    else
+        chosen = QInputDialog::getDouble(parent, title, label, value, minimum, maximum, decimals, &ok, Qt::WindowFlags(), step);
+    if (!ok)
+        return std::nullopt;
+    return chosen;
+}
+
+std::optional<QString> askText(QWidget* parent, const QString& title, const QString& label, const QString& text)
+{
+    if (shellDialogs().text)
+        return shellDialogs().text(parent, title, label, text);
+    bool ok = false;
+    const QString chosen = QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
+    if (!ok)
+        return std::nullopt;
+    return chosen;
+}
+
+QColor askColour(QWidget* parent, const QColor& initial, const QString& title)
+{
+    if (shellDialogs().colour)
+        return shellDialogs().colour(parent, initial, title);
+    return QColorDialog::getColor(initial, parent, title);
+}
+
+} // namespace ruvo

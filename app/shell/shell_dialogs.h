@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QColor>
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace ruvo {
+
+// Every file dialog and message box of the shell goes through these, so tests
+// can answer them without a modal loop. Empty functions mean the real dialog.
+struct ShellDialogs {
+    // (parent, title, filter) -> chosen path, empty on cancel
+    std::function<QString(QWidget*, const QString&, const QString&)> openFileName;
+    // (parent, title, filter, default suffix) -> chosen path, empty on cancel
+    std::function<QString(QWidget*, const QString&, const QString&, const QString&)> saveFileName;
+    // (parent, icon, title, text, buttons, default button) -> the button pressed
+    std::function<QMessageBox::StandardButton(QWidget*, QMessageBox::Icon, const QString&, const QString&,
+        QMessageBox::StandardButtons, QMessageBox::StandardButton)> message;
+    // (parent, title, label, value, minimum, maximum, decimals, step) -> value, empty on cancel
+    std::function<std::optional<double>(QWidget*, const QString&, const QString&, double, double, double, int, double)>
+        number;
+    // (parent, title, label, text) -> text, empty on cancel
+    std::function<std::optional<QString>(QWidget*, const QString&, const QString&, const QString&)> text;
+    // (parent, initial colour, title) -> colour, invalid on cancel
+    std::function<QColor(QWidget*, const QColor&, const QString&)> colour;
+};
+
+ShellDialogs& shellDialogs();
+
+QString askOpenFileName(QWidget* parent, const QString& title, const QString& filter);
+// The dialog itself appends the suffix, so its overwrite question names the file
+// that will really be written.
+QString askSaveFileName(QWidget* parent, const QString& title, const QString& filter, const QString& suffix);
+QMessageBox::StandardButton showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+    const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+// A number dialog; decimals 0 asks for a whole number.
+std::optional<double> askNumber(QWidget* parent, const QString& title, const QString& label, double value,
+    double minimum, double maximum, int decimals, double step);
+std::optional<QString> askText(QWidget* parent, const QString& title, const QString& label, const QString& text);
+QColor askColour(QWidget* parent, const QColor& initial, const QString& title);
+
+} // namespace ruvo

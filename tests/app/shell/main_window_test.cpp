@@ -1,0 +1,67 @@
+#include "shell_test_support.h"
+
+#include "viewport/widget/viewport.h"
+
+#include <QAction>
+#include <QDeadlineTimer>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+
+using shell_test::WindowTest;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& ready, int milliseconds = 10000)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!ready() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return ready();
+}
+
+} // namespace
+
+TEST_F(WindowTest, FirstStartShowsTheViewportTabWithItsGlContext)
+{
+    auto& main = open(false);
+    EXPECT_EQ(main.size(), QSize(1440, 900));
+    EXPECT_EQ(main.minimumSize(), QSize(1050, 700));
+    ASSERT_EQ(main.workspaces->count(), 2);
+    EXPECT_EQ(main.workspaces->widget(0), main.viewport);
+    EXPECT_EQ(main.workspaces->tabText(0), QStringLiteral("3D 建模"));
+    EXPECT_EQ(main.workspaces->tabText(1), QStringLiteral("2D 工程圖"));
+    EXPECT_EQ(main.centralWidget(), main.workspaces);
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("未命名 — varno 1.0.0"));
+    EXPECT_EQ(main.viewport->tool, 0);
+    EXPECT_TRUE(main.toolActions.at(0)->isChecked());
+    EXPECT_FALSE(main.undoAction->isEnabled());
+    EXPECT_FALSE(main.redoAction->isEnabled());
+
+    main.show();
+    ASSERT_TRUE(waitFor([&] { return main.viewport->isValid(); }));
+    EXPECT_TRUE(main.statusBar()->isVisible());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(WindowTest, EnglishInterfaceNamesTheTabsInEnglish)
+{
+    auto& main = open(true);
+    EXPECT_EQ(main.workspaces->tabText(0), QStringLiteral("3D Model"));
+    EXPECT_EQ(main.workspaces->tabText(1), QStringLiteral("2D Drawings"));
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("Untitled — varno 1.0.0"));
+    // The language is fixed for the window's life.
+    QSettings().setValue(QStringLiteral("english"), false);
+    main.refresh();
+    EXPECT_EQ(main.workspaces->tabText(0), QStringLiteral("3D Model"));
+}
+
+TEST_F(WindowTest, BilingualRecordsTheEnglishTextOfWhatItReturns)
+{
+    auto& main = open(false);
+    EXPECT_EQ(main.bilingual("同一", "First"), QStringLiteral("同一"));
+    EXPECT_EQ(main.bilingual("同一", "Second"), QStringLiteral("同一"));
+    EXPECT_EQ(main.englishTexts.value(QStringLiteral("同一")), QStringLiteral("Second"));
+    EXPECT_EQ(main.bilingual(nullptr, "Only English"), QString());
+}

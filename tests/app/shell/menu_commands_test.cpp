@@ -1,0 +1,308 @@
+#include "shell_test_support.h"
+
+#include "viewport/widget/viewport.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QToolBar>
+
+using shell_test::WindowTest;
+
+namespace {
+
+QAction* byCommandId(const ruvo::MainWindow& window, const QString& id)
+{
+    QAction* found = nullptr;
+    for (QAction* each : window.findChildren<QAction*>())
+        if (each->property("commandId").toString() == id) {
+            EXPECT_EQ(found, nullptr) << "two commands named " << id.toStdString();
+            found = each;
+        }
+    return found;
+}
+
+QStringList menuTitles(const ruvo::MainWindow& window)
+{
+    QStringList titles;
+    for (QAction* each : window.menuBar()->actions())
+        titles.append(each->text());
+    return titles;
+}
+
+struct CommandRow {
+    const char* id;
+    const char* objectName; // "" when the command has none
+    const char* key;
+    const char* scope;
+};
+
+} // namespace
+
+TEST_F(WindowTest, MenuBarHoldsTheMenusInOrder)
+{
+    auto& main = open(true);
+    // The render workspace adds its own menu after Camera when it lands.
+    EXPECT_EQ(menuTitles(main), (QStringList{"File", "Edit", "View", "Camera", "Draw", "Tools", "Surfaces", "Preferences",
+                                    "Panels", "Furniture", "MCP", "Drawings", "Settings", "Help"}));
+    open(false);
+    EXPECT_EQ(menuTitles(*window).first(), QStringLiteral("檔案"));
+    EXPECT_EQ(menuTitles(*window).last(), QStringLiteral("說明"));
+}
+
+TEST_F(WindowTest, CommandsCarryTheirIdentifierKeyAndScope)
+{
+    const CommandRow rows[] = {
+        {"New project", "", "Ctrl+N", "window"},
+        {"Open…", "", "Ctrl+O", "window"},
+        {"Save", "", "Ctrl+S", "window"},
+        {"Save as…", "", "Ctrl+Shift+S", "window"},
+        {"Exit", "", "", "window"},
+        {"Undo", "", "Ctrl+Z", "window"},
+        {"Redo", "", "Ctrl+Y", "window"},
+        {"Copy", "", "Ctrl+C", "viewport"},
+        {"Paste", "", "Ctrl+V", "viewport"},
+        {"Delete selection", "", "Del", "model"},
+        {"Select all in context", "", "Ctrl+A", "model"},
+        {"Make Group", "", "G", "model"},
+        {"Explode", "", "", "model"},
+        {"匯入 DXF… / Import CAD…", "importCad", "", "model"},
+        {"匯入電圖／燈圖 · 自動起牆…", "importCadServices", "", "model"},
+        {"Import GLB Mesh and Materials…", "importGlb", "", "model"},
+        {"隱藏所選 / Hide Selected", "hideSelected", "", "model"},
+        {"編輯群組時隱藏其他模型 / Hide Rest of Model", "hideRestOfModel", "", "model"},
+        {"Zoom extents", "", "Shift+Z", "model"},
+        {"Zoom to Selection", "zoomSelection", "Home", "model"},
+        {"Top", "viewTop", "", "model"},
+        {"Isometric", "viewIso", "", "model"},
+        {"3D section plane…", "sectionControls", "", "model"},
+        {"Clear walkthrough start", "walkClearStart", "", "model"},
+        {"Select", "tool_0", "Space", "model"},
+        {"Lasso Select", "tool_24", "Shift+Space", "model"},
+        {"Line  L", "tool_1", "L", "model"},
+        {"Electrical positions…", "tool_27", "", "model"},
+        {"Draw Measured Profile", "tool_34", "", "model"},
+        {"Zoom view  Z", "tool_19", "Z", "model"},
+        {"Polygon modelling…", "openPolygonWorkbench", "", "model"},
+        {"Restore Sharp Corners", "sharpenCorners", "", "model"},
+        {"Unite Solids", "surfaceUnite", "", "model"},
+        {"Geometry snaps", "geometrySnapToggle", "", "model"},
+        {"NURBS / control-point spline", "nurbsCurve", "", "model"},
+        {"Loft", "surfaceLoft", "", "model"},
+        {"Convert to NURBS", "surfaceToNurbs", "", "model"},
+        {"Convert selected panel to raw geometry", "convertPanelToRaw", "", "model"},
+        {"Quick Cabinet…", "quickCabinet", "", "model"},
+        {"Flip front/back · Y", "mirrorAxis1", "", "model"},
+        {"Custom elevation (current heading)…", "customElevation", "", "model"},
+        {"Auto Dimension", "", "", "workspaces"},
+        {"建立電圖及燈圖（分開兩張）", "createServicesPlans", "", "model"},
+        {"Zoom to cursor", "", "", "model"},
+        {"Shortcuts…", "", "", "model"},
+        {"Developer Performance Overlay", "", "", "model"},
+        {"About varno", "aboutVarnoAction", "", "model"},
+        {"Controls", "", "F1", "model"},
+        {"3 points · 起點／中點／終點", "", "", "model"},
+        {"Units: cm", "", "", "model"},
+    };
+    for (bool english : {true, false}) {
+        auto& main = open(english);
+        for (const CommandRow& row : rows) {
+            SCOPED_TRACE(std::string(row.id) + (english ? " (English)" : " (Chinese)"));
+            QAction* entry = byCommandId(main, QString::fromUtf8(row.id));
+            ASSERT_NE(entry, nullptr);
+            EXPECT_EQ(entry->objectName(), QString::fromUtf8(row.objectName));
+            EXPECT_EQ(entry->property("shortcutKey").toString(), QString::fromUtf8(row.id));
+            EXPECT_EQ(entry->property("defaultShortcut").toString(), QString::fromUtf8(row.key));
+            EXPECT_EQ(entry->property("shortcutScope").toString(), QString::fromUtf8(row.scope));
+            EXPECT_EQ(entry->shortcut(), QKeySequence(QString::fromUtf8(row.key)));
+        }
+    }
+}
+
+TEST_F(WindowTest, ShortcutReachFollowsTheScope)
+{
+    auto& main = open(true);
+    QAction* save = byCommandId(main, "Save");
+    QAction* group = byCommandId(main, "Make Group");
+    QAction* copy = byCommandId(main, "Copy");
+    EXPECT_EQ(save->shortcutContext(), Qt::WindowShortcut);
+    EXPECT_FALSE(main.viewport->actions().contains(save));
+    EXPECT_EQ(group->shortcutContext(), Qt::WidgetWithChildrenShortcut);
+    EXPECT_TRUE(main.viewport->actions().contains(group));
+    EXPECT_EQ(copy->shortcutContext(), Qt::WidgetShortcut);
+    EXPECT_TRUE(main.viewport->actions().contains(copy));
+    EXPECT_FALSE(main.toolActions.at(0)->autoRepeat());
+}
+
+TEST_F(WindowTest, ToolCommandsSitInTheirMenusAndOnTheToolbar)
+{
+    auto& main = open(true);
+    EXPECT_EQ(main.toolActions.size(), 30u);
+    auto* toolbar = main.findChild<QToolBar*>(QStringLiteral("modellingToolbar"));
+    ASSERT_NE(toolbar, nullptr);
+    QStringList names;
+    for (QAction* each : toolbar->actions())
+        names.append(each->objectName());
+    EXPECT_EQ(names, (QStringList{"quickCabinet", "tool_0", "openPolygonWorkbench", "modelFromPhoto", "tool_27", "tool_24",
+                         "tool_25", "tool_1", "tool_2", "tool_28", "tool_3", "tool_31", "tool_29", "tool_4", "tool_5",
+                         "tool_21", "tool_22", "tool_8", "sharpenCorners", "tool_7", "tool_6", "tool_9", "tool_10",
+                         "tool_11", "tool_26", "tool_12", "tool_13", "tool_15", "tool_17", "tool_18", "tool_19"}));
+    for (int surfaceTool : {14, 20, 34}) {
+        QAction* entry = main.toolActions.at(surfaceTool);
+        EXPECT_FALSE(toolbar->actions().contains(entry));
+        ASSERT_FALSE(entry->associatedObjects().isEmpty());
+    }
+    // The exclusive group: checking Orbit unchecks Select.
+    main.toolActions.at(17)->trigger();
+    EXPECT_EQ(main.viewport->tool, 17);
+    EXPECT_TRUE(main.toolActions.at(17)->isChecked());
+    EXPECT_FALSE(main.toolActions.at(0)->isChecked());
+    main.toolActions.at(0)->trigger();
+    EXPECT_EQ(main.viewport->tool, 0);
+}
+
+// What waits for a subsystem that is not part of this build, by command id.
+TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
+{
+    auto& main = open(true);
+    QStringList disabled;
+    for (QAction* each : main.unavailableCommands()) {
+        EXPECT_FALSE(each->isEnabled());
+        EXPECT_EQ(each->statusTip(), QStringLiteral("Not available in this build"));
+        disabled.append(each->property("commandId").toString().isEmpty() ? each->objectName()
+                                                                          : each->property("commandId").toString());
+    }
+    disabled.sort();
+    QStringList expected{
+        // import (CAD, GLB, PDF)
+        "匯入 DXF… / Import CAD…", "匯入電圖／燈圖 · 自動起牆…", "Import GLB Mesh and Materials…",
+        "匯入 PDF 底圖… / Import PDF underlay…", "PDF 底圖管理… / PDF underlays…",
+        // edit commands of the view
+        "Copy", "Paste", "Linear copy array…", "Duplicate, then move", "Delete selection", "Dissolve selected edges",
+        "Select all in context", "Make Group", "Explode", "Make Component", "Make Unique",
+        // visibility commands
+        "隱藏所選 / Hide Selected", "恢復所選 / Unhide Selected", "恢復上次隱藏 / Unhide Last", "恢復全部物件 / Unhide All",
+        "隱藏其他 / Hide Others", "隔離所選 / Isolate Selection", "結束隔離 / Restore Visibility",
+        "顯示隱藏物件 / Show Hidden Objects",
+        // section and walk docks
+        "3D section plane…", "Walkthrough (1600 mm eye)…", "Choose walkthrough start…",
+        // polygon workbench, photo and AI drafts
+        "Polygon modelling…", "Model from photo…", "AI model from photo…",
+        // drawing and editing tools
+        "Electrical positions…", "Lasso Select", "Paint Bucket", "Line  L", "Rectangle  R", "Board  W", "Circle  C",
+        "Ellipse", "Curve", "Draw Measured Profile", "Sphere", "Arc  A", "Polygon", "Trim", "Extend", "Fillet",
+        "Offset  F", "Push/Pull  P", "Move  M", "Rotate  Q", "Scale  S", "Infinite Guide", "Tape  T", "Dimension",
+        "Follow Me", "Eraser  E", "Restore Sharp Corners", "Edit edge endpoints…", "Divide", "Weld",
+        "Set Gumball pivot", "Reset Gumball pivot", "Aligned · 對齊", "Horizontal · 水平", "Vertical · 垂直",
+        "Angular · 角度", "Radius · 半徑", "Diameter · 直徑", "Style selected dimension…", "Geometry snaps",
+        "Tape creates guides", "3 points · 起點／中點／終點", "2 points + bulge · 起終點／弧高",
+        "Centre · 圓心／起點／角度",
+        // surfaces
+        "Unite Solids", "Subtract Solids", "Intersect Solids", "Draw on Surface", "NURBS / control-point spline",
+        "Closed curve", "Edit control points…", "Loft", "Single-Rail Sweep", "Project Curve onto Surface",
+        "Trim Surface", "Split Surface or Solid", "Thicken Surface", "Sew Surfaces", "Convert to NURBS",
+        "Edit Surface Control Points", "Add U Control Row…", "Add V Control Row…",
+        // furniture
+        "Quick Cabinet…", "Box to Cabinet · Beta…", "Set as door / Hinge settings…", "Flip left/right · X",
+        "Flip front/back · Y", "Flip up/down · Z", "Create furniture assembly…", "Remove furniture designation",
+        "Furniture drawing set…",
+        // MCP
+        "enableVarnoMcp", "varnoMcpGuideAction",
+        // drawings
+        "Furniture drawing set (one file)…", "DXF export preview…", "Custom elevation (current heading)…",
+        "Auto Dimension", "建立電圖及燈圖（分開兩張）", "Create plan", "Create front elevation", "Create right elevation",
+        "Create left elevation", "Create section",
+        // settings dialogs, performance overlay
+        "AI Services…", "Autosave…", "Performance / CPU Threads…", "Visible Tools and Panels…", "Mouse Cursor…",
+        "Camera Controls…", "Shortcuts…", "Developer Performance Overlay", "Save Performance Log…", "Snapping…",
+        "Grid…", "Show tool names (text mode)"};
+    expected.sort();
+    EXPECT_EQ(disabled, expected);
+}
+
+TEST_F(WindowTest, LayersAreListedSortedAndToggleAsOneUndoStep)
+{
+    auto& main = open(true);
+    for (const char* layer : {"b", "A", "a", "MODEL"}) {
+        ruvo::Entity entity(ruvo::EntityKind::Rectangle);
+        entity.layer = QString::fromLatin1(layer);
+        main.document.add(entity);
+    }
+    QMenu* layers = main.findChild<QMenu*>(QStringLiteral("layersMenu"));
+    ASSERT_NE(layers, nullptr);
+    emit layers->aboutToShow();
+    QStringList names;
+    for (QAction* each : layers->actions())
+        names.append(each->text());
+    EXPECT_EQ(names, (QStringList{"A", "MODEL", "a", "b"}));
+    const std::size_t steps = main.document.undoIndex();
+    layers->actions().at(0)->trigger();
+    EXPECT_FALSE(main.document.data().visibility.layers.value(QStringLiteral("A"), true));
+    EXPECT_EQ(main.document.undoIndex(), steps + 1);
+    EXPECT_EQ(main.document.steps().back().label, QStringLiteral("Layer visibility"));
+    main.undoAction->trigger();
+    emit layers->aboutToShow();
+    EXPECT_TRUE(layers->actions().at(0)->isChecked());
+}
+
+TEST_F(WindowTest, HideRestFollowsTheProjectThroughUndo)
+{
+    auto& main = open(true);
+    QAction* hideRest = main.command(QStringLiteral("hideRestOfModel"));
+    const bool initial = main.document.data().visibility.hideRest;
+    EXPECT_EQ(hideRest->isChecked(), initial);
+    hideRest->trigger();
+    EXPECT_EQ(main.document.data().visibility.hideRest, !initial);
+    EXPECT_EQ(hideRest->isChecked(), !initial);
+    main.undoAction->trigger();
+    EXPECT_EQ(hideRest->isChecked(), initial);
+}
+
+TEST_F(WindowTest, LanguageSwitchTakesEffectOnlyAtTheNextStart)
+{
+    auto& main = open(false);
+    byCommandId(main, "Switch to Traditional Chinese (restart)")->trigger();
+    EXPECT_TRUE(QSettings().value(QStringLiteral("english")).toBool());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.first(), QStringLiteral("Language: 下次啟動會使用英文介面。"));
+    EXPECT_EQ(main.workspaces->tabText(0), QStringLiteral("3D 建模"));
+}
+
+TEST_F(WindowTest, AFailedCommandIsReportedAndLeavesTheModelAlone)
+{
+    auto& main = open(true);
+    ruvo::Entity solid(ruvo::EntityKind::Rectangle);
+    main.document.add(solid);
+    const std::size_t steps = main.document.undoIndex();
+    byCommandId(main, "Convert selected panel to raw geometry")->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.first(),
+        QStringLiteral("Operation not completed: Select a panel before removing its manufacturing protection"));
+    EXPECT_EQ(main.document.undoIndex(), steps);
+}
+
+TEST_F(WindowTest, PanelFlagIsNotRemovedWhenOneSelectedPanelIsLocked)
+{
+    auto& main = open(true);
+    ruvo::Entity group(ruvo::EntityKind::Group);
+    group.locked = true;
+    ruvo::Entity free(ruvo::EntityKind::Rectangle);
+    free.height = 18;
+    free.panel = ruvo::PanelMetadata{};
+    ruvo::Entity inLocked(ruvo::EntityKind::Rectangle);
+    inLocked.height = 18;
+    inLocked.panel = ruvo::PanelMetadata{};
+    inLocked.parentId = group.id;
+    main.document.reset(std::vector<ruvo::Entity>{group, free, inLocked});
+    main.viewport->selectObjects({free.id, inLocked.id});
+    main.command(QStringLiteral("convertPanelToRaw"))->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().endsWith(QStringLiteral("板件或父群組已鎖定；請先解鎖。 / Panel or parent group is locked")));
+    EXPECT_TRUE(main.document.find(free.id)->panel.has_value());
+    main.viewport->selectObjects({free.id});
+    main.command(QStringLiteral("convertPanelToRaw"))->trigger();
+    EXPECT_FALSE(main.document.find(free.id)->panel.has_value());
+    EXPECT_EQ(main.document.steps().back().label, QStringLiteral("Convert panel to raw geometry"));
+}

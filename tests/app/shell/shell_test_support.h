@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/shell/main_window.h"
+#include "app/shell/shell_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSettings>
+
+#include <memory>
+
+namespace shell_test {
+
+// A window on a clean settings store with every dialog answered by the test:
+// message boxes are recorded and answered with `answer`.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+        ruvo::shellDialogs() = {};
+        ruvo::shellDialogs().message = [this](QWidget*, QMessageBox::Icon, const QString& title, const QString& text,
+                                           QMessageBox::StandardButtons, QMessageBox::StandardButton) {
+            messages.append(title + QStringLiteral(": ") + text);
+            return answer;
+        };
+    }
+
+    void TearDown() override
+    {
+        if (window)
+            window->document.markSaved(); // closing must not ask
+        window.reset();
+        ruvo::shellDialogs() = {};
+        QSettings().clear();
+    }
+
+    ruvo::MainWindow& open(bool english = true)
+    {
+        QSettings().setValue(QStringLiteral("english"), english);
+        window = std::make_unique<ruvo::MainWindow>();
+        return *window;
+    }
+
+    // Lets the window's deferred refresh run.
+    static void settle()
+    {
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<ruvo::MainWindow> window;
+    QStringList messages;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+};
+
+} // namespace shell_test
