@@ -8,7 +8,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${VARNO_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${VARNO_FUZZ_SECONDS:-20}"
-targets=(project_file objects_document entity_json polygon_mesh brep_payload hdr_image payload_manifest)
+targets=(project_file objects_document entity_json polygon_mesh brep_payload hdr_image payload_manifest
+  rescue_clipboard)
 
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
@@ -35,7 +36,7 @@ for t in "${targets[@]}"; do
   # it jumps over (the price of not crashing): the readers that reach B-rep
   # payloads leak by design, so only the others are checked for leaks.
   leaks=1
-  case "$t" in brep_payload|objects_document|project_file) leaks=0 ;; esac
+  case "$t" in brep_payload|objects_document|project_file|rescue_clipboard) leaks=0 ;; esac
   committed=()
   if [ -d "$root/tests/fuzz/corpus/$t" ]; then committed=("$root/tests/fuzz/corpus/$t"); fi
   ASAN_OPTIONS="detect_leaks=$leaks:allocator_may_return_null=0:handle_abort=1" \

@@ -341,6 +341,16 @@ void writeSeeds()
     small.objects = {Entity(EntityKind::Circle), Entity(EntityKind::Line)};
     write("project_file", "small.ruvo", writeProjectJson(small));
     write("project_file", "objects-only.ruvo", objectsDocumentBytes(entities));
+    // What another varno puts on the clipboard: the project document of the copied objects.
+    ProjectData copied;
+    copied.objects = entities;
+    for (Entity& e : copied.objects) {
+        e.renderMaterial.clear();
+        e.renderFaceMaterials.clear();
+    }
+    write("rescue_clipboard", "every-kind.json", writeProjectJson(copied));
+    write("rescue_clipboard", "small.json", writeProjectJson(small));
+    write("rescue_clipboard", "objects-only.json", objectsDocumentBytes({Entity(EntityKind::Rectangle)}));
 
     // The files the fuzz target puts beside the manifest.
     const QMap<QString, QByteArray> payload{{"ruvo_oda_setup.exe", "setup"},
