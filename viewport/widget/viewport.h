@@ -498,6 +498,167 @@ private:
     QSize logicalSize() const;
     void cameraChanged();
 
+    // --- overlay, input and performance ---
+public:
+    // An alignment line of the current snap: kind 1, 2, 3 along world X, Y, Z.
+    struct InferenceGuide {
+        Vec3 origin;
+        Vec3 direction;
+        int kind = 0;
+    };
+    struct GuideLine {
+        Vec3 origin;
+        Vec3 direction;
+    };
+    // The last kind of interaction; only typed input is consulted.
+    enum InteractionMarker { interactionNone = 0, interactionHover, interactionDrag, interactionPointPicked,
+                             interactionTypedInput };
+
+    // Wheel and Zoom-tool zoom about a widget point.
+    void zoomAt(const QPointF& point, double factor);
+    // The least picking the core needs: the nearest face of a displayed object under the point.
+    ViewportPick pick(const QPointF& point, bool elements, bool guides);
+    ViewportPick pickCycled(const QPoint& point);
+    std::optional<Vec3> inferPoint(const QPointF& point, bool faceSnapping);
+    QString describeSelection() const;
+    bool isPointVisible(const Vec3& point, const DisplayObject& object);
+    void updateCursor();
+    void selectAll();
+    void enterGroup(const QString& groupId);
+    void exitGroup();
+
+    // Clears the tool state kept here (points, anchors, snap, rubber bands);
+    // part of every reset of the transient tool state.
+    void clearInputToolState();
+
+    // Performance overlay and instrumentation.
+    void setPerformanceOverlay(bool on);
+    void drawPerformanceOverlay(QPainter& painter);
+
+    // Display collections for other subsystems.
+    QHash<QString, TopoDS_Shape> displayShapes() const;
+    QHash<QString, Bounds> visibleBoxes() const;
+
+    // Geometry context menu entry: the step runs through runToolStep (Menu is QMenu).
+    template <class Menu>
+    static void addMenuStep(Menu* menu, Viewport* viewport, const QString& text, std::function<void()> step,
+                            bool enabled);
+
+    // Input state.
+    QPoint cursorPosition;
+    QPoint pressPosition;
+    bool walkLookDrag = false;
+    bool temporaryPan = false;
+    bool swallowRelease = false;
+    int pickCycleIndex = 0;
+    int pickCandidateCount = 0;
+    int snapCandidateIndex = 0;
+    bool boxSelecting = false;
+    QPointF boxSelectionCorner;
+    bool lassoActive = false;
+    QList<QPointF> lassoPolygon;
+    bool dragToDrawArmed = false;
+    std::optional<GizmoHandle> secondGizmoHandle;
+    int controlPointDragIndex = -1;
+    bool dimensionDragging = false;
+    ModelDimension draggedDimension;
+    QString selectedDimensionId;
+    std::optional<Vec3> currentPoint;
+    std::optional<Vec3> secondPoint; // Arc/Ellipse second click, Rotate start direction, Revolve axis end
+    int interactionMarker = interactionNone;
+    QElapsedTimer clickTimer;
+    QPoint clickPosition;
+    QString clickContext;
+    int axisLock = 0; // 0 free, 1 X, 2 Y, 3 Z
+    bool ctrlTapPending = false;
+    bool ctrlTapSpoiled = false;
+    bool copyMode = false;
+    bool keepSeam = false;
+    QPointF lastPushPullPoint;
+    bool zoomToCursor = true;
+    Qt::MouseButtons heldButtons;
+    Qt::KeyboardModifiers heldModifiers;
+
+    // Tool state the overlay and the press step read.
+    ViewportPick referencePick;
+    std::optional<FaceFrame> drawingFaceFrame;
+    std::vector<Vec3> lineChainPoints;
+    std::vector<Vec3> curveControlPoints;
+    std::vector<DimensionAnchor> dimensionAnchors;
+    QList<QString> operandIds;
+    Vec3 transformPivot;
+    std::optional<Vec3> customPivot;
+    bool parallelGuideDrag = false;
+    bool axisTracking = false;
+    bool tapeCreatesGuides = true;
+    bool pastePlacement = false;
+    bool eyedropperArmed = false;
+    double liveValue = 0.0;
+    bool geometryPreview = false;
+    bool snapped = false;
+    QString snapLabel;
+    std::optional<Vec3> snapReferencePoint;
+    std::vector<InferenceGuide> inferenceGuides;
+    int snapCandidateCount = 0;
+    double snapMarkerSize = 10.0; // pixels, side of the snap marker square
+    std::optional<GuideLine> guideSourceLine;
+    std::vector<Vec3> divisionPoints;
+    int divideSegments = 6;
+    double divideSegmentLength = 0.0;
+    int divideStartX = 0;
+    bool divideChainActive = false;
+
+    // Performance overlay text, refreshed at most twice a second.
+    double performanceTextTime = 0.0;
+    double performanceCpuSeconds = 0.0;
+    QString performanceText;
+
+protected:
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void toolPressStep(QMouseEvent* event);
+    void generalHoverStep(const QPoint& position);
+    void generalReleaseStep(QMouseEvent* event);
+    void panBetween(const QPoint& from, const QPoint& to);
+    void keyPressOutsideWalk(QKeyEvent* event);
+    [[noreturn]] void refuseUnbuilt(const QString& what);
+    // Overlay layers.
+    Vec3 liveTransformed(const QString& id, const Vec3& point) const;
+    void drawWalkReadout(QPainter& painter);
+    void drawHeadsUpTexts(QPainter& painter);
+    void drawHoveredEdge(QPainter& painter);
+    void drawLoosePoints(QPainter& painter, const QHash<QString, QSet<int>>& selectedVertices);
+    void drawHoveredVertex(QPainter& painter, const QHash<QString, QSet<int>>& selectedVertices);
+    void drawPickLabel(QPainter& painter);
+    void drawRegionSelection(QPainter& painter, bool lasso);
+    void drawSelectionBox(QPainter& painter);
+    void drawGizmoHandles(QPainter& painter);
+    void drawInfiniteGuides(QPainter& painter);
+    void drawGuidePreviews(QPainter& painter);
+    void drawInferenceGuides(QPainter& painter);
+    void drawCurrentPoint(QPainter& painter);
+    void drawDivision(QPainter& painter);
+    void drawRubberBand(QPainter& painter);
+    void drawSurfaceStrokes(QPainter& painter);
+    void drawCurvePolygon(QPainter& painter);
+    void drawSelectedCurvePoints(QPainter& painter);
+    bool drawSpherePreview(QPainter& painter);
+    void drawValueReadout(QPainter& painter);
+    void drawPromptLine(QPainter& painter);
+    void drawModelDimensions(QPainter& painter);
+    void drawDimensionPreview(QPainter& painter);
+
+public:
+    void drawDimension(QPainter& painter, const ModelDimension& dimension);
 };
 
 } // namespace ruvo
