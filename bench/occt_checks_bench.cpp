@@ -1,9 +1,10 @@
 // links: varno_occt_checks TKPrim TKBO TKGeomAlgo
 // RuvoIndexedAnalyzer against Open CASCADE's BRepCheck_Analyzer on large valid
 // shapes: plates with grids of boolean-cut holes and a sewn mesh-like solid.
-// Shapes 0 and 1 are plates of 400 and 2,500 holes, 2 and 3 meshes of about
-// 5,000 and 20,000 faces. The summary after the table gives the speed-up and
-// how time grows with the face count.
+// Shapes 0, 1 and 2 are plates of 100, 400 and 900 holes (all holes in one
+// face, where the face and wire checks are costliest), 3 a mesh of about
+// 20,000 faces. The summary after the table gives the speed-up and how time
+// grows with the face count.
 #include "occt_checks/ruvo_indexed_analyzer.h"
 
 #include <BRepAlgoAPI_Cut.hxx>
@@ -23,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -107,9 +109,9 @@ const TopoDS_Shape& shapeFor(int id)
     const auto start = std::chrono::steady_clock::now();
     TopoDS_Shape shape;
     switch (id) {
-    case 0: shape = perforatedPlate(20); break;
-    case 1: shape = perforatedPlate(50); break;
-    case 2: shape = sewnMeshCube(29); break;
+    case 0: shape = perforatedPlate(10); break;
+    case 1: shape = perforatedPlate(20); break;
+    case 2: shape = perforatedPlate(30); break;
     case 3: shape = sewnMeshCube(58); break;
     default: throw std::logic_error("unknown shape");
     }
@@ -167,13 +169,16 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred)
+            if (run.error_occurred || run.run_type == Run::RT_Aggregate)
                 continue;
             const std::string name = run.benchmark_name();
             const auto slash = name.find('/');
             // CPU time: the checks run on one thread, and a busy machine inflates wall time.
+            // The fastest repetition: other load on the machine only ever adds time.
             const double seconds = run.GetAdjustedCPUTime() / 1000.0; // reported in ms
-            times[name.substr(0, slash)][std::stoi(name.substr(slash + 1))] = seconds;
+            auto& best = times[name.substr(0, slash)];
+            const int id = std::stoi(name.substr(slash + 1));
+            best[id] = best.count(id) ? std::min(best[id], seconds) : seconds;
             auto found = run.counters.find("faces");
             if (found != run.counters.end())
                 faces[std::stoi(name.substr(slash + 1))] = found->second.value;
@@ -200,8 +205,11 @@ public:
                         std::log(ours[large] / ours[small]) / std::log(faceRatio), theirs[large] / theirs[small],
                         std::log(theirs[large] / theirs[small]) / std::log(faceRatio));
         };
-        growth("plates", 0, 1);
-        growth("meshes", 2, 3);
+        growth("plates of 100 to 400 holes", 0, 1);
+        growth("plates of 400 to 900 holes", 1, 2);
+        if (ours.count(1) && ours.count(2) && theirs.count(2))
+            std::printf("900-hole plate: %.1fx faster than BRepCheck (goal 8x); 400 to 900 holes: time x%.2f for faces x%.2f\n",
+                        theirs[2] / ours[2], ours[2] / ours[1], faces[2] / faces[1]);
     }
 
 private:
@@ -211,8 +219,8 @@ private:
 
 } // namespace
 
-BENCHMARK(BM_Indexed)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenCascade)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Indexed)->DenseRange(0, 3)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenCascade)->DenseRange(0, 3)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexedKnownFaces)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

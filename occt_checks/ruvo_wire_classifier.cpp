@@ -123,8 +123,6 @@ void WireClassifier::readRegion()
         vMin = std::min(vMin, v);
         vMax = std::max(vMax, v);
     }
-    if (!std::isfinite(uMin) || !std::isfinite(uMax) || !std::isfinite(vMin) || !std::isfinite(vMax))
-        return;
     // Whether the tolerance is kept scaled or not, the larger reading covers it;
     // the margin covers the rounding of the scaling.
     const double tolU = polygon->*memberOf(TolUTag());
@@ -133,6 +131,12 @@ void WireClassifier::readRegion()
         + 1e-9 * (1.0 + std::abs(boxUMin) + std::abs(du));
     const double widenV = std::max(std::abs(tolV), std::abs(tolV) * dv)
         + 1e-9 * (1.0 + std::abs(boxVMin) + std::abs(dv));
+    // The polygon lies in the classifier's box; anything else means the fields
+    // are not read as stored, and the classifier is then always asked.
+    const bool inBox = uMin >= boxUMin - widenU && uMax <= boxUMin + du + widenU && vMin >= boxVMin - widenV
+        && vMax <= boxVMin + dv + widenV;
+    if (!std::isfinite(uMin) || !std::isfinite(uMax) || !std::isfinite(vMin) || !std::isfinite(vMax) || !inBox)
+        return;
     myUMin = uMin - widenU;
     myUMax = uMax + widenU;
     myVMin = vMin - widenV;
