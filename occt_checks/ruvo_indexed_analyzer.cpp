@@ -18,7 +18,9 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Iterator.hxx>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -131,10 +133,14 @@ private:
                 theResult->SetFailStatus(theEdge);
         }
 
-        TopTools_MapOfShape met;
+        // An edge has a vertex or two: a short list beats a map.
+        std::vector<TopoDS_Shape> met;
         for (TopExp_Explorer vertices(theEdge, TopAbs_VERTEX); vertices.More(); vertices.Next()) {
-            if (met.Add(vertices.Current()))
-                inContext(theEdge, theResult, vertices.Current(), myMap.FindFromKey(vertices.Current()));
+            const TopoDS_Shape& vertex = vertices.Current();
+            if (std::any_of(met.begin(), met.end(), [&](const TopoDS_Shape& v) { return v.IsSame(vertex); }))
+                continue;
+            met.push_back(vertex);
+            inContext(theEdge, theResult, vertex, myMap.FindFromKey(vertex));
         }
     }
 

@@ -13,11 +13,13 @@
 #include <BndLib_Add2dCurve.hxx>
 #include <Geom2dAdaptor_Curve.hxx>
 #include <Geom2d_Curve.hxx>
+#include <NCollection_DataMap.hxx>
 #include <Standard_Mutex.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_ListOfShape.hxx>
 #include <TopTools_MapOfShape.hxx>
+#include <TopTools_ShapeMapHasher.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Vertex.hxx>
@@ -26,25 +28,73 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <utility>
 
 namespace {
 
-// The 2D box of a wire on a face, as the kernel's face check bounds it.
-Bnd_Box2d wireBox(const TopoDS_Wire& theWire, const TopoDS_Face& theFace)
+// A wire on a face with the 2D boxes of its edges and of itself, as the
+// kernel's face check bounds them.
+struct BoxedWire
 {
+    TopoDS_Wire wire;
     Bnd_Box2d box;
+    std::vector<std::pair<TopoDS_Edge, Bnd_Box2d>> edges;
+};
+
+BoxedWire boxedWire(const TopoDS_Wire& theWire, const TopoDS_Face& theFace)
+{
+    BoxedWire boxed{theWire, {}, {}};
     Geom2dAdaptor_Curve curve;
     for (TopExp_Explorer edges(theWire, TopAbs_EDGE); edges.More(); edges.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(edges.Current());
         double first, last;
-        curve.Load(BRep_Tool::CurveOnSurface(TopoDS::Edge(edges.Current()), theFace, first, last));
+        curve.Load(BRep_Tool::CurveOnSurface(edge, theFace, first, last));
         first = std::max(first, curve.FirstParameter());
         last = std::min(last, curve.LastParameter());
         Bnd_Box2d edgeBox;
         BndLib_Add2dCurve::Add(curve, first, last, 0., edgeBox);
-        box.Add(edgeBox);
+        boxed.box.Add(edgeBox);
+        boxed.edges.emplace_back(edge, edgeBox);
     }
-    return box;
+    return boxed;
+}
+
+// Whether the kernel's pair test would compare any two edges' curves: it skips
+// the same edge and edges whose boxes are apart.
+bool edgeBoxesMeet(const BoxedWire& theFirst, const BoxedWire& theSecond)
+{
+    for (const auto& [edge1, box1] : theFirst.edges) {
+        for (const auto& [edge2, box2] : theSecond.edges) {
+            if (!edge1.IsSame(edge2) && !box1.IsOut(box2))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The pairs of wires (lower index first) that share a vertex.
+std::set<std::pair<int, int>> pairsSharingVertices(const std::vector<BoxedWire>& theWires)
+{
+    NCollection_DataMap<TopoDS_Shape, std::vector<int>, TopTools_ShapeMapHasher> wiresOfVertex;
+    for (int i = 0; i < static_cast<int>(theWires.size()); ++i) {
+        for (TopExp_Explorer vertices(theWires[i].wire, TopAbs_VERTEX); vertices.More(); vertices.Next()) {
+            std::vector<int>* wires = wiresOfVertex.ChangeSeek(vertices.Current());
+            if (wires == nullptr)
+                wires = wiresOfVertex.Bound(vertices.Current(), std::vector<int>());
+            if (wires->empty() || wires->back() != i)
+                wires->push_back(i);
+        }
+    }
+    std::set<std::pair<int, int>> pairs;
+    for (auto it = wiresOfVertex.cbegin(); it != wiresOfVertex.cend(); ++it) {
+        const std::vector<int>& wires = *it;
+        for (size_t a = 0; a < wires.size(); ++a) {
+            for (size_t b = a + 1; b < wires.size(); ++b)
+                pairs.emplace(std::min(wires[a], wires[b]), std::max(wires[a], wires[b]));
+        }
+    }
+    return pairs;
 }
 
 // The wire pairs (lower index first, in lexicographic order) whose boxes the
@@ -230,14 +280,20 @@ BRepCheck_Status RuvoIndexedFace::IntersectWires(bool theUpdate)
     myNbWires = met.Extent();
 
     const TopoDS_Face& face = TopoDS::Face(myShape);
-    const std::vector<TopoDS_Wire> wires = wiresOf(myShape);
+    std::vector<BoxedWire> wires;
     std::vector<Bnd_Box2d> boxes;
-    boxes.reserve(wires.size());
-    for (const TopoDS_Wire& wire : wires)
-        boxes.push_back(wireBox(wire, face));
+    for (const TopoDS_Wire& wire : wiresOf(myShape)) {
+        wires.push_back(boxedWire(wire, face));
+        boxes.push_back(wires.back().box);
+    }
 
+    // A pair whose edges the kernel would not compare, and which shares no
+    // vertex it would look up, cannot intersect.
+    const std::set<std::pair<int, int>> sharing = pairsSharingVertices(wires);
     for (const auto& [first, second] : boxPairs(boxes)) {
-        if (wiresIntersect(face, wires[first], wires[second])) {
+        if (!sharing.count({first, second}) && !edgeBoxesMeet(wires[first], wires[second]))
+            continue;
+        if (wiresIntersect(face, wires[first].wire, wires[second].wire)) {
             myIntStatus = BRepCheck_IntersectingWires;
             break;
         }
