@@ -137,9 +137,13 @@ public:
     void makePanel();
     void applyMeasurement(const QString& text);
     void applyDarkStyle(bool dark);
+    // The dark or light appearance: the view's colours and the application's sheet.
+    void setDarkTheme(bool dark);
     void applyAutosaveSettings();
     void autosaveTick();
     void pollAutosaveResult();
+    // Makes queued recovery writes stale and forgets the last written revision.
+    void cancelPendingAutosave();
     // Drops any pending recovery write and removes the recovery file.
     void discardRecovery();
     // --- end of start-up, panels and project saving ---

@@ -14,10 +14,6 @@ namespace ruvo {
 void MainWindow::createProperties() {}
 void MainWindow::createMeasurementsBar() {}
 void MainWindow::updateProperties() {}
-void MainWindow::applyDarkStyle(bool) {}
-void MainWindow::applyAutosaveSettings() {}
-void MainWindow::autosaveTick() {}
-void MainWindow::pollAutosaveResult() {}
 
 void MainWindow::makePanel()
 {
@@ -25,20 +21,5 @@ void MainWindow::makePanel()
 }
 
 void MainWindow::applyMeasurement(const QString&) {}
-
-void MainWindow::discardRecovery()
-{
-    recoveryAutosave.invalidate();
-    ++autosaveGeneration;
-    lastAutosavedRevision = ~std::uint64_t(0);
-    QFile::remove(recoveryFilePath());
-}
-
-QString recoveryFilePath()
-{
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QDir().mkpath(folder);
-    return folder + QStringLiteral("/recovery.ruvo");
-}
 
 } // namespace ruvo

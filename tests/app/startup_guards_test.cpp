@@ -2,7 +2,7 @@
 #include "app/shell/startup.h"
 #include "app/shell/style_sheet.h"
 
-#include "support/error_text.h"
+#include "tests/support/error_text.h"
 
 #include <gtest/gtest.h>
 

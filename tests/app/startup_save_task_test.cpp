@@ -4,7 +4,7 @@
 #include "model/document/project_document.h"
 #include "model/document/project_file.h"
 #include "model/records/project_data.h"
-#include "support/error_text.h"
+#include "tests/support/error_text.h"
 
 #include <gtest/gtest.h>
 

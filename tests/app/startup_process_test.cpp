@@ -1,0 +1,226 @@
+// Starts the built program as a new user would, with HOME and the XDG folders
+// of its own, and checks the exit codes of its start-up modes. Dialogs are
+// answered with real key presses through xdotool on the test display.
+#include "app/shell/terms_dialog.h"
+
+#include "model/document/project_file.h"
+#include "model/records/project_data.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
+
+#include <functional>
+
+namespace {
+
+const QString builtProgram = QStringLiteral(VARNO_BINARY_DIR "/app/varno");
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool waitUntil(const std::function<bool()>& condition, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+class ProgramStartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb" || qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "needs the test display";
+        if (QStandardPaths::findExecutable("xdotool").isEmpty())
+            GTEST_SKIP() << "needs xdotool";
+        ASSERT_TRUE(home.isValid());
+        const QString root = home.path();
+        QDir().mkpath(root + "/runtime");
+        QFile::setPermissions(root + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", root);
+        environment.insert("XDG_CONFIG_HOME", root + "/config");
+        environment.insert("XDG_DATA_HOME", root + "/data");
+        environment.insert("XDG_CACHE_HOME", root + "/cache");
+        environment.insert("XDG_RUNTIME_DIR", root + "/runtime");
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        environment.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+        dataFolder = root + "/data/varno/varno";
+    }
+
+    void TearDown() override
+    {
+        for (QProcess* process : running) {
+            process->kill();
+            process->waitForFinished(5000);
+            delete process;
+        }
+    }
+
+    // The digest the program compares, stored as if the user had accepted.
+    void acceptTerms(const QString& folder = VARNO_BINARY_DIR "/app")
+    {
+        QSettings settings(home.path() + "/config/varno/varno.conf", QSettings::IniFormat);
+        settings.setValue("legal/distributionAccepted",
+            ruvo::termsDigest(readFile(folder + "/TERMS.txt"), readFile(folder + "/PRIVACY.txt")));
+    }
+
+    QProcess* start(const QStringList& arguments, const QString& program = builtProgram)
+    {
+        auto* process = new QProcess;
+        process->setProcessEnvironment(environment);
+        process->setWorkingDirectory(home.path());
+        process->start(program, arguments);
+        EXPECT_TRUE(process->waitForStarted(5000));
+        running.push_back(process);
+        return process;
+    }
+
+    // Exit code, or -1 when the program did not end in time.
+    static int finish(QProcess* process, int milliseconds = 20000)
+    {
+        if (!process->waitForFinished(milliseconds))
+            return -1;
+        return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+    }
+
+    int xdotool(const QStringList& arguments, QByteArray* out = nullptr)
+    {
+        QProcess tool;
+        tool.start("xdotool", arguments);
+        if (!tool.waitForFinished(15000))
+            return -1;
+        if (out)
+            *out = tool.readAllStandardOutput();
+        return tool.exitCode();
+    }
+
+    // Waits for a window whose title matches, gives it the keyboard and presses a key.
+    bool pressInWindow(const QString& title, const QString& key)
+    {
+        QByteArray ids;
+        if (!waitUntil([&] { return xdotool({"search", "--onlyvisible", "--name", title}, &ids) == 0 && !ids.trimmed().isEmpty(); }, 15000))
+            return false;
+        const QString window = QString::fromLatin1(ids.trimmed().split('\n').last());
+        xdotool({"windowfocus", "--sync", window});
+        QThread::msleep(200);
+        return xdotool({"key", key}) == 0;
+    }
+
+    QString writeProject(const QString& name)
+    {
+        ruvo::ProjectData project;
+        ruvo::Entity entity;
+        entity.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        entity.name = "Cabinet";
+        project.objects.push_back(entity);
+        const QString path = home.path() + "/" + name;
+        ruvo::saveProjectFile(path, project, false);
+        return path;
+    }
+
+    QTemporaryDir home;
+    QProcessEnvironment environment;
+    QString dataFolder;
+    std::vector<QProcess*> running;
+};
+
+TEST_F(ProgramStartTest, McpModeFollowsItsArgumentRulesWithoutTouchingTheDataFolder)
+{
+    QProcess* extra = start({"--mcp", "--software-gl"});
+    EXPECT_EQ(finish(extra), 2);
+    QProcess* alone = start({"--mcp"});
+    EXPECT_EQ(finish(alone), 2);
+    EXPECT_EQ(alone->readAllStandardError().count('\n'), 1);
+    EXPECT_FALSE(QFileInfo::exists(dataFolder));
+}
+
+TEST_F(ProgramStartTest, SelfTestNeedsExactlyOnePathAndNeverLocksTheDataFolder)
+{
+    acceptTerms();
+    EXPECT_EQ(finish(start({"--dxr-self-test"})), 2);
+    EXPECT_EQ(finish(start({"--dxr-self-test", home.path() + "/a.json", home.path() + "/b.json"})), 2);
+    QProcess* single = start({"--dxr-self-test", home.path() + "/report.json"});
+    EXPECT_EQ(finish(single), 2);
+    EXPECT_EQ(single->readAllStandardError().count('\n'), 1);
+    EXPECT_FALSE(QFileInfo::exists(dataFolder + "/session.lock"));
+    EXPECT_FALSE(QFileInfo::exists(dataFolder + "/varno.log"));
+}
+
+TEST_F(ProgramStartTest, DecliningTheTermsEndsQuietlyBeforeTheDataFolderIsUsed)
+{
+    QProcess* program = start({});
+    ASSERT_TRUE(pressInWindow("Terms and privacy", "Escape"));
+    EXPECT_EQ(finish(program), 0);
+    EXPECT_FALSE(QFileInfo::exists(dataFolder + "/session.lock"));
+    EXPECT_FALSE(QFileInfo::exists(dataFolder + "/varno.log"));
+    EXPECT_FALSE(QSettings(home.path() + "/config/varno/varno.conf", QSettings::IniFormat).contains("legal/distributionAccepted"));
+}
+
+TEST_F(ProgramStartTest, AMissingOrOutOfBoundsTermsFileEndsWithCodeZero)
+{
+    // A copy of the program in a folder of its own, where the notices can be broken.
+    const QString folder = home.path() + "/install";
+    QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::copy(builtProgram, folder + "/varno"));
+    QFile::setPermissions(folder + "/varno", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    for (const char* name : {"TERMS.txt", "PRIVACY.txt"})
+        ASSERT_TRUE(QFile::copy(VARNO_BINARY_DIR "/app/" + QString::fromLatin1(name), folder + "/" + name));
+    acceptTerms(folder);
+
+    QProcess* missing = start({}, folder + "/varno");
+    ASSERT_TRUE(pressInWindow("^varno$", "Return"));
+    EXPECT_EQ(finish(missing), 0);
+
+    QFile notices(folder + "/THIRD_PARTY_NOTICES.txt");
+    ASSERT_TRUE(notices.open(QIODevice::WriteOnly));
+    notices.write(QByteArray(99, 'n'));
+    notices.close();
+    QProcess* tooSmall = start({}, folder + "/varno");
+    ASSERT_TRUE(pressInWindow("^varno$", "Return"));
+    EXPECT_EQ(finish(tooSmall), 0);
+    EXPECT_FALSE(QFileInfo::exists(dataFolder + "/session.lock"));
+    EXPECT_FALSE(QFileInfo::exists(dataFolder + "/varno.log"));
+}
+
+TEST_F(ProgramStartTest, ASecondStartHandsItsProjectToTheRunningInstance)
+{
+    acceptTerms();
+    const QString project = writeProject("kitchen.ruvo");
+    QProcess* primary = start({"--software-gl"});
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(dataFolder + "/varno.log"); }, 20000));
+    QByteArray ids;
+    ASSERT_TRUE(waitUntil([&] { return xdotool({"search", "--onlyvisible", "--name", "varno 1.0.0"}, &ids) == 0; }, 20000));
+    EXPECT_TRUE(QFileInfo::exists(dataFolder + "/session.lock"));
+
+    QElapsedTimer clock;
+    clock.start();
+    QProcess* second = start({project});
+    EXPECT_EQ(finish(second, 5000), 0);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(waitUntil([&] { return xdotool({"search", "--onlyvisible", "--name", "kitchen.ruvo"}, &ids) == 0; }, 5000))
+        << readFile(dataFolder + "/varno.log").toStdString();
+
+    // Without a project the running window only comes to the front.
+    EXPECT_EQ(finish(start({}), 5000), 0);
+    EXPECT_EQ(primary->state(), QProcess::Running);
+}
+
+} // namespace
