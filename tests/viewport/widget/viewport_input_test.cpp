@@ -1,0 +1,256 @@
+#include "widget_test_support.h"
+
+#include "viewport/widget/context_menu_runner.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QShortcut>
+#include <QWheelEvent>
+#include <QKeyEvent>
+
+#include <cmath>
+
+// Qt's own key simulation offers a key press to the shortcut map first through
+// this exported function; the tests do the same without the QtTest module.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
+
+namespace {
+
+using ruvo::Vec3;
+
+class InputTest : public wt::ViewportTest {
+protected:
+    void mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QMouseEvent event(type, QPointF(at), viewport->mapToGlobal(QPointF(at)), button, buttons, modifiers);
+        QApplication::sendEvent(viewport.get(), &event);
+    }
+    // Press, a few moves and a release, as a hand would drag.
+    void drag(QPoint from, QPoint to, Qt::MouseButton button, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        mouse(QEvent::MouseButtonPress, from, button, button, modifiers);
+        for (int step = 1; step <= 4; ++step)
+            mouse(QEvent::MouseMove, from + (to - from) * step / 4, Qt::NoButton, button, modifiers);
+        mouse(QEvent::MouseButtonRelease, to, button, Qt::NoButton, modifiers);
+    }
+    void wheel(QPoint at, int angle)
+    {
+        QWheelEvent event(QPointF(at), viewport->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, angle), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport.get(), &event);
+    }
+    // The point under a widget pixel on the plane through the target facing the view.
+    Vec3 underCursor(QPoint at)
+    {
+        ruvo::FaceFrame plane;
+        plane.origin = viewport->cameraPose().target;
+        plane.normal = viewport->pickRay(QPointF(320, 240)).direction;
+        return *viewport->pointOnPlane(QPointF(at), plane);
+    }
+    // Keys go the whole way a typed key goes: shortcut override, shortcuts, the widget.
+    void key(QEvent::Type type, int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier, QString text = {})
+    {
+        if (text.isEmpty() && code >= 0x20 && code < 0x7f)
+            text = QString(QChar(code)).toLower();
+        if (type == QEvent::KeyPress && qt_sendShortcutOverrideEvent(viewport.get(), 0, code, modifiers, text, false, 1))
+            return; // an application shortcut took it
+        QKeyEvent event(type, code, modifiers, text);
+        QApplication::sendEvent(viewport.get(), &event);
+    }
+    void keyClick(int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        key(QEvent::KeyPress, code, modifiers);
+        key(QEvent::KeyRelease, code, modifiers);
+    }
+    void click(QPoint at, Qt::MouseButton button = Qt::LeftButton)
+    {
+        mouse(QEvent::MouseButtonPress, at, button, button);
+        mouse(QEvent::MouseButtonRelease, at, button, Qt::NoButton);
+    }
+    static double apart(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
+};
+
+TEST_F(InputTest, MiddleDragOrbitsAndShiftPansWithTheGrabbedPointUnderTheCursor)
+{
+    drag({300, 200}, {310, 205}, Qt::MiddleButton);
+    EXPECT_FLOAT_EQ(viewport->cameraYaw, 36.0f); // 10 px right lowers the yaw by 4°
+    EXPECT_FLOAT_EQ(viewport->cameraPitch, 37.0f);
+    EXPECT_EQ(viewport->navigationButtons, Qt::NoButton);
+
+    const Vec3 grabbed = underCursor({200, 150});
+    const float yaw = viewport->cameraYaw;
+    drag({200, 150}, {260, 190}, Qt::MiddleButton, Qt::ShiftModifier);
+    EXPECT_FLOAT_EQ(viewport->cameraYaw, yaw);
+    EXPECT_LT(apart(viewport->projectToScreen(grabbed), {260, 190}), 0.5);
+}
+
+TEST_F(InputTest, WheelZoomsTowardsTheCursor)
+{
+    // Over empty space the anchor is the target plane under the cursor.
+    const Vec3 anchor = underCursor({500, 120});
+    const float distance = viewport->cameraDistance;
+    wheel({500, 120}, 120);
+    EXPECT_NEAR(viewport->cameraDistance, distance * 0.88f, 0.01);
+    EXPECT_LT(apart(viewport->projectToScreen(anchor), {500, 120}), 0.5);
+
+    // Over an object the anchor is the hit point on its face.
+    setObjects({wt::box("a", -100, -100, -100, 200, 200, 200)});
+    lookFront({0, 0, 0}, 1200);
+    const Vec3 face{50, -100, 30};
+    const QPointF at = viewport->projectToScreen(face);
+    wheel(at.toPoint(), -240); // two notches towards the user
+    EXPECT_NEAR(viewport->cameraDistance, 1200.0 / (0.88 * 0.88), 0.05);
+    EXPECT_LT(apart(viewport->projectToScreen(face), at.toPoint()), 1.0);
+
+    viewport->zoomToCursor = false;
+    const Vec3 target = viewport->cameraPose().target;
+    wheel({600, 50}, 120);
+    EXPECT_EQ(viewport->cameraPose().target, target);
+}
+
+TEST_F(InputTest, ZoomToolDragAndDistanceLimits)
+{
+    viewport->setTool(19);
+    const float distance = viewport->cameraDistance;
+    drag({320, 100}, {320, 200}, Qt::LeftButton);
+    EXPECT_NEAR(viewport->cameraDistance, distance * std::exp(1.0), 0.5);
+    viewport->zoomAt({320, 240}, 1e12);
+    EXPECT_EQ(viewport->cameraDistance, 1e7f);
+    viewport->zoomAt({320, 240}, 1e-12);
+    EXPECT_EQ(viewport->cameraDistance, 1.0f);
+}
+
+TEST_F(InputTest, KeysReachTheToolsAndShortcutsOnlyOutsideWalkMode)
+{
+    QStringList commands;
+    viewport->commandCallback = [&](const QString& text) { commands << text; };
+    int shortcutFired = 0;
+    QShortcut shortcut(QKeySequence(Qt::Key_L), viewport.get());
+    QObject::connect(&shortcut, &QShortcut::activated, [&] { ++shortcutFired; });
+    // Window shortcuts need the window active, which takes a round trip to the display.
+    viewport->activateWindow();
+    QElapsedTimer waited;
+    waited.start();
+    while (!viewport->isActiveWindow() && waited.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    ASSERT_TRUE(viewport->isActiveWindow());
+    viewport->setFocus();
+
+    keyClick(Qt::Key_5);
+    keyClick(Qt::Key_X);
+    EXPECT_EQ(commands, QStringList{"5"}); // "x" only after a copy that can become an array
+    viewport->lastCopyRevision = document->revision();
+    keyClick(Qt::Key_X);
+    EXPECT_EQ(commands, (QStringList{"5", "x"}));
+
+    keyClick(Qt::Key_L);
+    EXPECT_EQ(shortcutFired, 1);
+
+    viewport->walkCollision = false; // no standing test needed
+    viewport->setWalkMode(true);
+    ASSERT_TRUE(viewport->walkMode);
+    keyClick(Qt::Key_L);
+    EXPECT_EQ(shortcutFired, 1); // walking keeps every key in the view
+    key(QEvent::KeyPress, Qt::Key_W);
+    EXPECT_TRUE(viewport->walkKeys.contains(Qt::Key_W));
+    EXPECT_TRUE(viewport->walkStepTimer.isActive());
+    key(QEvent::KeyRelease, Qt::Key_W);
+    EXPECT_FALSE(viewport->walkStepTimer.isActive());
+    wheel({320, 240}, 120);
+    EXPECT_DOUBLE_EQ(viewport->walkFieldOfView, 57.0);
+    keyClick(Qt::Key_Escape);
+    EXPECT_FALSE(viewport->walkMode);
+
+    // Tab drives the candidate cycling and keeps the focus in the view.
+    keyClick(Qt::Key_Tab);
+    EXPECT_TRUE(viewport->hasFocus());
+    EXPECT_EQ(viewport->pickCycleIndex, 1);
+}
+
+TEST_F(InputTest, EscapeCancelsThenClearsTheSelectionThenLeavesTheGroup)
+{
+    ruvo::Entity group(ruvo::EntityKind::Group);
+    group.id = "g";
+    group.name = "Cabinet";
+    ruvo::Entity inner = wt::box("a", 0, 0, 0);
+    inner.parentId = "g";
+    setObjects({group, inner});
+    viewport->enterGroup("g");
+    viewport->selectObject("a");
+    viewport->boxSelecting = true;
+    viewport->activateWindow();
+    viewport->setFocus();
+
+    keyClick(Qt::Key_Escape);
+    EXPECT_FALSE(viewport->boxSelecting);
+    EXPECT_EQ(viewport->selection.items.size(), 1u);
+    keyClick(Qt::Key_Escape);
+    EXPECT_TRUE(viewport->selection.items.empty());
+    EXPECT_EQ(viewport->selection.editContext, "g");
+    keyClick(Qt::Key_Escape);
+    EXPECT_TRUE(viewport->selection.editContext.isEmpty());
+}
+
+TEST_F(InputTest, ClickSelectsAndUnbuiltToolsRefuseWithTheToolMessage)
+{
+    setObjects({wt::box("a", -100, -100, -100, 200, 200, 200)});
+    lookFront({0, 0, 0}, 600);
+    QStringList selected;
+    viewport->selectionCallback = [&](const QString& id) { selected << id; };
+    click({320, 240});
+    EXPECT_EQ(viewport->selectedId(), "a");
+    click({20, 20});
+    EXPECT_TRUE(viewport->selection.items.empty());
+    EXPECT_EQ(selected, (QStringList{"a", ""}));
+
+    QStringList messages;
+    viewport->messageCallback = [&](const QString& text) { messages << text; };
+    for (const int tool : {1, 6, 9, 15, 21, 24, 29}) {
+        viewport->setTool(tool);
+        click({320, 240});
+        EXPECT_TRUE(viewport->toolMessage.endsWith("Not available in this build")) << tool;
+    }
+    EXPECT_EQ(messages.size(), 7);
+    EXPECT_TRUE(document->data().objects.size() == 1); // nothing was changed
+}
+
+TEST_F(InputTest, RightClickSelectsWhatIsUnderTheCursorAndLocksIt)
+{
+    setObjects({wt::box("a", -100, -100, -100, 200, 200, 200), wt::box("b", 500, 0, 0)});
+    lookFront({0, 0, 0}, 600);
+    QMap<QString, bool> enabled;
+    QString choose = "鎖定 / Lock";
+    ruvo::setContextMenuRunner([&](QMenu& menu, const QPoint&) -> QAction* {
+        EXPECT_EQ(menu.objectName(), "geometryContextMenu");
+        QAction* chosen = nullptr;
+        for (QAction* action : menu.actions()) {
+            if (action->isSeparator())
+                continue;
+            enabled[action->text()] = action->isEnabled();
+            if (action->text() == choose)
+                chosen = action;
+        }
+        if (chosen)
+            chosen->trigger();
+        return chosen;
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, {320, 240}, viewport->mapToGlobal(QPoint(320, 240)));
+    QApplication::sendEvent(viewport.get(), &event);
+    ruvo::setContextMenuRunner({});
+
+    EXPECT_EQ(viewport->selectedId(), "a");
+    EXPECT_EQ(enabled.size(), 23);
+    EXPECT_TRUE(enabled["建立群組 / Make Group"]);
+    EXPECT_FALSE(enabled["解散一層 / Explode"]);
+    EXPECT_FALSE(enabled["Divide / 平分"]);
+    EXPECT_TRUE(enabled["設為門板／門鉸設定…"]);
+    EXPECT_TRUE(document->find("a")->locked);
+    EXPECT_FALSE(document->find("b")->locked);
+}
+
+} // namespace

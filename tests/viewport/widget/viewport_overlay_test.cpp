@@ -1,0 +1,125 @@
+#include "widget_test_support.h"
+
+#include "model/records/performance_log.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+
+namespace {
+
+class OverlayTest : public wt::ViewportTest {
+protected:
+    // The view as the user sees it: the GL frame with the overlay widget
+    // composed over it, as the window system shows the two.
+    QImage screen()
+    {
+        QImage image = viewport->grabFramebuffer().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(viewport->overlay->geometry(), viewport->rect());
+        QPainter painter(&image);
+        viewport->overlay->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    }
+    // Pixels near `colour` in the band of text rows [top, bottom] from x = 18 on.
+    static int inkIn(const QImage& image, int top, int bottom, const QColor& colour, int right = 400)
+    {
+        int count = 0;
+        for (int y = std::max(0, top); y <= std::min(image.height() - 1, bottom); ++y)
+            for (int x = 18; x < std::min(right, image.width()); ++x)
+                count += wt::near(image.pixelColor(x, y), colour, 24) ? 1 : 0;
+        return count;
+    }
+};
+
+TEST_F(OverlayTest, HeadsUpTextsStandOnTheirFixedBaselines)
+{
+    const QColor status("#CAD2DE");
+    const QColor hint("#89929E");
+    const QColor section("#FFC36C");
+    QImage image = screen();
+    ASSERT_EQ(image.size(), QSize(640, 480));
+    EXPECT_GT(inkIn(image, 14, 27, status), 20);   // status line on the baseline y = 26
+    EXPECT_EQ(inkIn(image, 30, 60, status), 0);    // nothing on the value line
+    EXPECT_GT(inkIn(image, 448, 463, hint), 20);   // navigation hint 18 px above the bottom
+    EXPECT_EQ(inkIn(image, 60, 73, section), 0);
+
+    setObjects({wt::box("a", 0, 0, 0)});
+    ruvo::SectionSettings cut;
+    cut.enabled = true;
+    cut.targetId = "a";
+    viewport->setSection(cut);
+    viewport->resize(700, 520);
+    image = screen();
+    EXPECT_GT(inkIn(image, 60, 73, section), 20);  // section label on y = 72
+    EXPECT_GT(inkIn(image, 488, 503, hint), 20);   // the hint follows the bottom edge
+    EXPECT_EQ(inkIn(image, 448, 463, hint), 0);
+
+    // A tool message replaces the prompt line, in its own colour.
+    viewport->showToolMessage(QString(200, QChar('W')));
+    image = screen();
+    EXPECT_GT(inkIn(image, 60, 73, QColor("#FF998E"), 700), 20);
+}
+
+TEST_F(OverlayTest, PerformanceOverlayEmptiesTheLogAndKeepsItWhenSwitchedOff)
+{
+    ruvo::PerformanceLog& log = ruvo::PerformanceLog::instance();
+    log.setEnabled(true);
+    log.record("stale", 1.0);
+    unsetenv("RUVO_PERF_LOG");
+    viewport->setPerformanceOverlay(true);
+    EXPECT_TRUE(log.isEnabled());
+    EXPECT_FALSE(log.timingsSnapshot().contains("stale"));
+    const QImage image = screen();
+    // The dark panel at (16, 90) with its first line in light blue.
+    EXPECT_TRUE(wt::colourNear(image.pixelColor(20, 250), QColor(10, 15, 22), 16));
+    EXPECT_GT(inkIn(image, 95, 112, QColor("#CDE7FA"), 600), 20);
+    EXPECT_TRUE(viewport->performanceText.startsWith("Developer Performance · "));
+    EXPECT_TRUE(log.timingsSnapshot().contains("overlay_cpu"));
+    EXPECT_TRUE(QSettings().value("performance/overlay").toBool());
+
+    viewport->setPerformanceOverlay(false);
+    EXPECT_FALSE(log.isEnabled());
+    EXPECT_TRUE(log.timingsSnapshot().contains("overlay_cpu"));
+}
+
+TEST_F(OverlayTest, ReportIsWrittenWhenAViewportIsDestroyedWithThePathSet)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("perf.json");
+    setenv("RUVO_PERF_LOG", path.toLocal8Bit().constData(), 1);
+    {
+        ruvo::Viewport second(*document);
+        second.resize(320, 240);
+        second.show();
+        EXPECT_TRUE(ruvo::PerformanceLog::instance().isEnabled());
+        second.grabFramebuffer();
+    }
+    unsetenv("RUVO_PERF_LOG");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject report = QJsonDocument::fromJson(file.readAll()).object();
+    EXPECT_TRUE(report["timings"].toObject().contains("render_cpu"));
+    EXPECT_EQ(report["cpu_usage_convention"].toString(), "process CPU, one busy core = 100%");
+    EXPECT_TRUE(report["resource_runtime"].toObject().contains("geometry_workers"));
+    ruvo::PerformanceLog::instance().setEnabled(false);
+}
+
+TEST_F(OverlayTest, DisplayCollectionsHoldEveryShapeAndTheBoxesOfShownObjects)
+{
+    EXPECT_TRUE(viewport->displayShapes().isEmpty());
+    EXPECT_TRUE(viewport->visibleBoxes().isEmpty());
+    setObjects({wt::box("a", 0, 0, 0, 100, 200, 300), wt::box("b", 500, 0, 0)});
+    const auto shapes = viewport->displayShapes();
+    const auto boxes = viewport->visibleBoxes();
+    EXPECT_EQ(shapes.size(), 2);
+    ASSERT_TRUE(boxes.contains("a"));
+    EXPECT_NEAR(boxes["a"].max.y - boxes["a"].min.y, 200.0, 1e-6);
+    EXPECT_NEAR(boxes["a"].max.z, 300.0, 1e-6);
+    EXPECT_FALSE(shapes["b"].IsNull());
+}
+
+} // namespace
