@@ -1,6 +1,7 @@
 #include "app/shell/main_window.h"
 
 #include "app/shell/shell_dialogs.h"
+#include "model/document/visibility.h"
 #include "model/records/scoped_timer.h"
 #include "viewport/widget/viewport.h"
 
@@ -11,6 +12,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -235,10 +237,18 @@ void MainWindow::setTitleFromDocument()
 
 void MainWindow::refresh()
 {
+    if (boardThicknessBox) {
+        const QSignalBlocker block(boardThicknessBox);
+        boardThicknessBox->setValue(viewport->boardThickness);
+    }
     ScopedTimer timer("main_window_refresh");
     refreshing = true;
     viewport->syncDocument();
+    if (renderSettingsListener)
+        renderSettingsListener();
     const QString selected = viewport->selectedId();
+    if (outlinerTree)
+        reconcileOutliner();
     if (auto* hideRest = command(QStringLiteral("hideRestOfModel"))) {
         const QSignalBlocker block(hideRest);
         hideRest->setChecked(document.data().visibility.hideRest);
@@ -258,6 +268,60 @@ void MainWindow::refresh()
     setTitleFromDocument();
     refreshedRevision = document.revision();
     refreshedUndoIndex = document.undoIndex();
+}
+
+void MainWindow::reconcileOutliner()
+{
+    const std::vector<Entity>& objects = document.data().objects;
+    QHash<QString, const Entity*> index;
+    index.reserve(qsizetype(objects.size()));
+    for (const Entity& entity : objects)
+        index.insert(entity.id, &entity);
+
+    OutlinerBuild build;
+    bool hierarchyChanged = false;
+    std::vector<QTreeWidgetItem*> pending;
+    for (int top = 0; top < outlinerTree->topLevelItemCount(); ++top)
+        pending.push_back(outlinerTree->topLevelItem(top));
+    while (!pending.empty()) {
+        QTreeWidgetItem* item = pending.back();
+        pending.pop_back();
+        const QString id = item->data(0, Qt::UserRole).toString();
+        const QString parentId = item->parent() ? item->parent()->data(0, Qt::UserRole).toString() : QString();
+        if (const Entity* entity = index.value(id, nullptr)) {
+            if (entity->parentId != parentId)
+                hierarchyChanged = true;
+        } else if (item->childCount() > 0) {
+            hierarchyChanged = true;
+        }
+        build.items.insert(id, item);
+        for (int child = 0; child < item->childCount(); ++child)
+            pending.push_back(item->child(child));
+    }
+    if (hierarchyChanged) {
+        outlinerTree->clear();
+        build.items.clear();
+    } else {
+        for (auto it = build.items.begin(); it != build.items.end();) {
+            if (!index.contains(it.key())) {
+                delete it.value();
+                it = build.items.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (const Entity& entity : objects)
+        build.children[entity.parentId].push_back(&entity);
+    build.reasons = sceneVisibilityReasons(objects, document.data().visibility, viewport->groupEditContext);
+    build.shapes = viewport->displayShapes();
+    buildOutlinerItems(QString(), nullptr, build);
+    for (auto it = outlinerKindCache.begin(); it != outlinerKindCache.end();) {
+        if (!build.seen.contains(it.key()))
+            it = outlinerKindCache.erase(it);
+        else
+            ++it;
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -4,6 +4,7 @@
 #include "model/document/recovery_autosave.h"
 
 #include <QHash>
+#include <QSet>
 #include <QJsonObject>
 #include <QKeySequence>
 #include <QMainWindow>
@@ -11,9 +12,12 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <TopoDS_Shape.hxx>
+
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <vector>
 
 class QAction;
 class QActionGroup;
@@ -29,10 +33,23 @@ class QPushButton;
 class QTabWidget;
 class QToolBar;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace ruvo {
 
 class Viewport;
+
+// What the refresh hands the outliner's item builder: the items that survived
+// (by object id), the children of every parent id in project order, the
+// visibility reasons and displayed shapes by id, and the exact-geometry ids the
+// builder classified.
+struct OutlinerBuild {
+    QHash<QString, QTreeWidgetItem*> items;
+    std::map<QString, std::vector<const Entity*>> children;
+    QHash<QString, int> reasons;
+    QHash<QString, TopoDS_Shape> shapes;
+    QSet<QString> seen;
+};
 
 // The single top-level window: owns the open project and is the hub through
 // which the 3D view, the 2D tab, the docks and the menu commands reach each
@@ -70,6 +87,9 @@ public:
     void offerRecovery();
 
     QString windowTitleText() const;
+    // Creates or reuses the outliner items of the children of `parentId` under
+    // `parentItem` (top level when null), recursively; defined with the outliner.
+    void buildOutlinerItems(const QString& parentId, QTreeWidgetItem* parentItem, OutlinerBuild& build);
     void convertPanelToRaw();
     void showAbout();
     void showControlsHelp();
@@ -182,6 +202,7 @@ private:
     void bringViewportForward();
     void fitViewIfAnything();
     void setTitleFromDocument();
+    void reconcileOutliner();
 
     QActionGroup* toolGroup = nullptr;
     QToolBar* modellingToolbar = nullptr;

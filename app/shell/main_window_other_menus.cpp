@@ -5,7 +5,9 @@
 #include "app/shell/shell_dialogs.h"
 #include "app/shell/terms_dialog.h"
 
+#include "model/records/performance_log.h"
 #include "model/records/scene_hierarchy.h"
+#include "viewport/widget/performance_report.h"
 #include "viewport/widget/viewport.h"
 
 #include <QAction>
@@ -175,7 +177,12 @@ void MainWindow::createSettingsMenus()
     overlay->setCheckable(true);
     overlay->setChecked(viewport->performanceOverlay);
     unavailable(overlay);
-    unavailable(action(settingsMenu, QStringLiteral("Save Performance Log…"), {}, {}));
+    action(settingsMenu, QStringLiteral("Save Performance Log…"), {}, [this] {
+        const QString path = askSaveFileName(this, QStringLiteral("Save Performance Log"), QStringLiteral("JSON (*.json)"),
+            QStringLiteral("json"));
+        if (!path.isEmpty())
+            savePerformanceReport(PerformanceLog::instance(), path);
+    });
     unavailable(action(settingsMenu, bilingual("磁吸…", "Snapping…"), {}, {}));
     unavailable(action(settingsMenu, bilingual("格線…", "Grid…"), {}, {}));
     auto* textTools = action(settingsMenu, bilingual("顯示工具名稱（文字版）", "Show tool names (text mode)"), {}, {});

@@ -22,4 +22,6 @@ void MainWindow::makePanel()
 
 void MainWindow::applyMeasurement(const QString&) {}
 
+void MainWindow::buildOutlinerItems(const QString&, QTreeWidgetItem*, OutlinerBuild&) {}
+
 } // namespace ruvo

@@ -216,7 +216,7 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
         "Create left elevation", "Create section",
         // settings dialogs, performance overlay
         "AI Services…", "Autosave…", "Performance / CPU Threads…", "Visible Tools and Panels…", "Mouse Cursor…",
-        "Camera Controls…", "Shortcuts…", "Developer Performance Overlay", "Save Performance Log…", "Snapping…",
+        "Camera Controls…", "Shortcuts…", "Developer Performance Overlay", "Snapping…",
         "Grid…", "Show tool names (text mode)"};
     expected.sort();
     EXPECT_EQ(disabled, expected);
