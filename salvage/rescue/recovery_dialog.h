@@ -12,9 +12,10 @@ public:
 
     bool busy = false;
 
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void reject() override;
 };
 
 } // namespace ruvo
