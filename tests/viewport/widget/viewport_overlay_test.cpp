@@ -5,7 +5,11 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QApplication>
+#include <QEventLoop>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -25,6 +29,15 @@ protected:
         return image;
     }
     // Pixels near `colour` in the band of text rows [top, bottom] from x = 18 on.
+    // Antialiased thin lines blend with the frame: compare the hue only.
+    static ::testing::AssertionResult hueOf(const QColor& actual, const QColor& expected)
+    {
+        const int d = std::abs(actual.hsvHue() - expected.hsvHue());
+        if (actual.hsvSaturation() > 80 && std::min(d, 360 - d) <= 12)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << actual.name().toStdString() << " has not the hue of "
+                                             << expected.name().toStdString();
+    }
     static int inkIn(const QImage& image, int top, int bottom, const QColor& colour, int right = 400)
     {
         int count = 0;
@@ -120,6 +133,71 @@ TEST_F(OverlayTest, DisplayCollectionsHoldEveryShapeAndTheBoxesOfShownObjects)
     EXPECT_NEAR(boxes["a"].max.y - boxes["a"].min.y, 200.0, 1e-6);
     EXPECT_NEAR(boxes["a"].max.z, 300.0, 1e-6);
     EXPECT_FALSE(shapes["b"].IsNull());
+}
+
+TEST_F(OverlayTest, SelectionBoxSnapMarkerAndDimensionColours)
+{
+    // A box dragged leftwards selects by crossing: green; rightwards: blue.
+    viewport->boxSelecting = true;
+    viewport->pressPosition = {400, 300};
+    viewport->boxSelectionCorner = {300, 200};
+    QImage image = screen();
+    EXPECT_TRUE(hueOf(image.pixelColor(350, 300), QColor("#64D993")));
+    viewport->boxSelectionCorner = {500, 400};
+    image = screen();
+    EXPECT_TRUE(hueOf(image.pixelColor(450, 300), QColor("#36A3FF")));
+    viewport->boxSelecting = false;
+
+    // The current point: a square of the marker size, green when snapped.
+    lookFront({0, 0, 0}, 600);
+    viewport->crosshairSize = 0;
+    viewport->currentPoint = ruvo::Vec3{0, 0, 0};
+    const QPointF p = viewport->projectToScreen({0, 0, 0});
+    image = screen();
+    EXPECT_TRUE(wt::colourNear(image.pixelColor(p.toPoint() + QPoint(5, 0)), QColor("#FFD789"), 40));
+    viewport->snapped = true;
+    image = screen();
+    EXPECT_TRUE(wt::colourNear(image.pixelColor(p.toPoint() + QPoint(5, 0)), QColor("#69E6AA"), 40));
+    EXPECT_TRUE(wt::colourNear(image.pixelColor(p.toPoint() + QPoint(8, 0)), QColor("#182C26"), 40)); // the ring
+    viewport->currentPoint.reset();
+    viewport->snapped = false;
+
+    // A model dimension between two free points, drawn in its own colour.
+    ruvo::ModelDimension dimension;
+    dimension.id = "d";
+    dimension.color = QColor("#FF00FF");
+    dimension.anchors = {ruvo::DimensionAnchor{{}, {-200, 0, 0}}, ruvo::DimensionAnchor{{}, {200, 0, 0}}};
+    dimension.placement = {0, 0, 100};
+    dimension.axisV = {0, 0, 1};
+    ruvo::ProjectData project = document->data();
+    project.dimensions.push_back(dimension);
+    document->reset(project);
+    viewport->syncDocument();
+    image = screen();
+    const QPointF onLine = viewport->projectToScreen({0, 0, 100});
+    const QPointF onExtension = viewport->projectToScreen({-200, 0, 50});
+    EXPECT_TRUE(hueOf(image.pixelColor(onLine.toPoint() + QPoint(40, 0)), QColor("#FF00FF")));
+    EXPECT_TRUE(hueOf(image.pixelColor(onExtension.toPoint()), QColor("#FF00FF")));
+}
+
+TEST_F(OverlayTest, PresentedFrameRecordsTheLatencyOfThePendingInput)
+{
+    ruvo::PerformanceLog& log = ruvo::PerformanceLog::instance();
+    log.setEnabled(true);
+    log.reset();
+    QMouseEvent move(QEvent::MouseMove, QPointF(100, 100), viewport->mapToGlobal(QPointF(100, 100)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport.get(), &move);
+    EXPECT_GT(viewport->pendingEventTime, 0.0);
+    QEventLoop loop;
+    QObject::connect(viewport.get(), &QOpenGLWidget::frameSwapped, &loop, &QEventLoop::quit);
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    viewport->update();
+    loop.exec();
+    EXPECT_EQ(viewport->pendingEventTime, 0.0);
+    EXPECT_EQ(log.timingsSnapshot().value("event_to_present").count, 1u);
+    EXPECT_EQ(log.timingsSnapshot().value("mouse_event").count, 1u);
+    log.setEnabled(false);
 }
 
 } // namespace
