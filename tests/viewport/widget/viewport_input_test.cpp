@@ -172,6 +172,65 @@ TEST_F(InputTest, KeysReachTheToolsAndShortcutsOnlyOutsideWalkMode)
     EXPECT_EQ(viewport->pickCycleIndex, 1);
 }
 
+TEST_F(InputTest, CtrlTapTogglesCopyModeUnlessAnotherKeySpoilsIt)
+{
+    QStringList messages;
+    viewport->messageCallback = [&](const QString& text) { messages << text; };
+    viewport->setTool(9);
+    key(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    key(QEvent::KeyRelease, Qt::Key_Control);
+    EXPECT_TRUE(viewport->copyMode);
+    EXPECT_EQ(messages.value(0), "Copy mode · Ctrl toggles Move · pick start / destination");
+
+    key(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    key(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, "c");
+    key(QEvent::KeyRelease, Qt::Key_C, Qt::ControlModifier, "c");
+    key(QEvent::KeyRelease, Qt::Key_Control);
+    EXPECT_TRUE(viewport->copyMode);
+    EXPECT_EQ(messages.size(), 1);
+
+    // Shift alone shows in the held modifiers before the key handler runs.
+    key(QEvent::KeyPress, Qt::Key_Shift);
+    EXPECT_TRUE(viewport->heldModifiers & Qt::ShiftModifier);
+    key(QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_FALSE(viewport->heldModifiers & Qt::ShiftModifier);
+}
+
+TEST_F(InputTest, SmallMovesKeepThePickCycleAndDoubleClickSwallowsItsRelease)
+{
+    ruvo::Entity group(ruvo::EntityKind::Group);
+    group.id = "g";
+    ruvo::Entity inner = wt::box("a", -100, -100, -100, 200, 200, 200);
+    inner.parentId = "g";
+    setObjects({group, inner});
+    lookFront({0, 0, 0}, 600);
+
+    mouse(QEvent::MouseMove, {320, 240}, Qt::NoButton, Qt::NoButton);
+    viewport->pickCycleIndex = 2;
+    mouse(QEvent::MouseMove, {322, 241}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(viewport->pickCycleIndex, 2);
+    mouse(QEvent::MouseMove, {324, 243}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(viewport->pickCycleIndex, 0);
+    EXPECT_EQ(viewport->hoverPick.id, "a");
+
+    // A double click on the group enters it; the release after it is ignored.
+    click({320, 240});
+    EXPECT_EQ(viewport->selectedId(), "g");
+    mouse(QEvent::MouseButtonDblClick, {320, 240}, Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(viewport->selection.editContext, "g");
+    mouse(QEvent::MouseButtonRelease, {320, 240}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(viewport->selection.items.empty());
+
+    // Inside, a double click on the face takes the face with its edges.
+    mouse(QEvent::MouseButtonPress, {320, 240}, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, {320, 240}, Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(viewport->selection.items.size(), 1u);
+    EXPECT_EQ(viewport->selection.items[0].kind, 1);
+    mouse(QEvent::MouseButtonDblClick, {320, 240}, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, {320, 240}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(viewport->selection.items.size(), 5u); // the face and its four edges
+}
+
 TEST_F(InputTest, EscapeCancelsThenClearsTheSelectionThenLeavesTheGroup)
 {
     ruvo::Entity group(ruvo::EntityKind::Group);
