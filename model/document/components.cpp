@@ -67,6 +67,53 @@ bool sameMembers(MemberText& a, MemberText& b)
     return a.members == b.members || a.text() == b.text();
 }
 
+// The three indexes of an entity list that the member listing needs. They
+// point into the list, so it must not grow or shrink while they are in use;
+// assigning member ids does neither.
+struct ListIndexes {
+    explicit ListIndexes(std::vector<Entity>& entities)
+        : children(childrenByParent(entities))
+        , index(indexById(entities))
+    {
+        mutableIndex.reserve(static_cast<qsizetype>(entities.size()));
+        for (Entity& entity : entities)
+            if (!mutableIndex.contains(entity.id))
+                mutableIndex.insert(entity.id, &entity);
+    }
+    ChildIndex children;
+    QHash<QString, const Entity*> index;
+    QHash<QString, Entity*> mutableIndex;
+};
+
+// componentDefinitionMembers over indexes built beforehand, for the ids that
+// componentChildren lists for the instance.
+std::vector<Entity> definitionMembers(const ListIndexes& indexes, const QList<QString>& ids, const QString& instanceId)
+{
+    for (const QString& id : ids) {
+        Entity* entity = indexes.mutableIndex.value(id, nullptr);
+        if (entity && entity->memberId.isEmpty())
+            entity->memberId = newId();
+    }
+    return membersOf(ids, indexes.index, instanceId, [](const Entity& entity) { return entity.memberId; });
+}
+
+// True when an instance holds the same entities, record for record, before
+// and after the edit, each with a member id: its member lists are then equal
+// without being built. Most instances of a commit are untouched.
+bool sameContent(const QList<QString>& beforeIds, const QList<QString>& afterIds,
+                 const QHash<QString, const Entity*>& beforeIndex, const QHash<QString, const Entity*>& afterIndex)
+{
+    if (beforeIds != afterIds)
+        return false;
+    for (const QString& id : afterIds) {
+        const Entity* before = beforeIndex.value(id, nullptr);
+        const Entity* after = afterIndex.value(id, nullptr);
+        if (!before || !after || after->memberId.isEmpty() || !(*before == *after))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 // Walks into everything but nested instances, whose members come from their
@@ -88,17 +135,8 @@ QList<QString> componentChildren(const std::vector<Entity>& entities, const QStr
 
 std::vector<Entity> componentDefinitionMembers(std::vector<Entity>& entities, const QString& instanceId)
 {
-    const QList<QString> ids = componentChildren(entities, instanceId);
-    QHash<QString, Entity*> mutableIndex;
-    for (Entity& entity : entities)
-        if (!mutableIndex.contains(entity.id))
-            mutableIndex.insert(entity.id, &entity);
-    for (const QString& id : ids) {
-        Entity* entity = mutableIndex.value(id, nullptr);
-        if (entity && entity->memberId.isEmpty())
-            entity->memberId = newId();
-    }
-    return membersOf(ids, indexById(entities), instanceId, [](const Entity& entity) { return entity.memberId; });
+    const ListIndexes indexes(entities);
+    return definitionMembers(indexes, componentChildren(indexes.children, instanceId), instanceId);
 }
 
 void makeComponent(ProjectData& project, const QString& groupId)
@@ -202,29 +240,42 @@ void synchronizeComponents(ProjectData& next, const ProjectData& previous)
 {
     // 1. Edits made inside an existing instance become the definition.
     if (!next.definitions.empty()) {
+        // Indexes of both lists are built once per commit, not per instance.
         const QHash<QString, const Entity*> previousIndex = indexById(previous.objects);
         const ChildIndex previousChildren = childrenByParent(previous.objects);
+        const ListIndexes nextIndexes(next.objects);
+        QHash<QString, std::vector<std::size_t>> instancesByDefinition;
+        for (std::size_t i = 0; i < next.objects.size(); ++i) {
+            const Entity& entity = next.objects[i];
+            if (entity.kind == EntityKind::Group && !entity.componentId.isEmpty())
+                instancesByDefinition[entity.componentId].push_back(i);
+        }
         for (ComponentDefinition& definition : next.definitions) {
             std::optional<MemberText> winner;
-            for (std::size_t i = 0; i < next.objects.size(); ++i) {
+            const auto found = instancesByDefinition.constFind(definition.id);
+            if (found == instancesByDefinition.constEnd())
+                continue;
+            for (const std::size_t i : *found) {
                 const Entity& instance = next.objects[i];
-                if (instance.kind != EntityKind::Group || instance.componentId != definition.id)
-                    continue;
                 const Entity* old = previousIndex.value(instance.id, nullptr);
                 if (!old || old->componentId != instance.componentId)
                     continue;
                 const QString instanceId = instance.id;
+                const QList<QString> beforeIds = componentChildren(previousChildren, instanceId);
+                const QList<QString> afterIds = componentChildren(nextIndexes.children, instanceId);
+                if (sameContent(beforeIds, afterIds, previousIndex, nextIndexes.index))
+                    continue;
                 // Before: previous stays untouched, so missing member ids are
                 // made up locally, as on a copy of it.
                 QHash<QString, QString> madeUp;
-                MemberText before{membersOf(componentChildren(previousChildren, instanceId), previousIndex, instanceId,
+                MemberText before{membersOf(beforeIds, previousIndex, instanceId,
                                             [&madeUp](const Entity& entity) {
                                                 if (!entity.memberId.isEmpty())
                                                     return entity.memberId;
                                                 return madeUp.insert(entity.id, newId()).value();
                                             }),
                                   {}};
-                MemberText after{componentDefinitionMembers(next.objects, instanceId), {}};
+                MemberText after{definitionMembers(nextIndexes, afterIds, instanceId), {}};
                 if (sameMembers(before, after))
                     continue;
                 if (winner && !sameMembers(after, *winner))
@@ -264,8 +315,12 @@ void synchronizeComponents(ProjectData& next, const ProjectData& previous)
     if (outermost.isEmpty())
         return;
 
-    const std::vector<Entity> snapshot = next.objects;
-    const QHash<QString, const Entity*> snapshotIndex = indexById(snapshot);
+    // The snapshot takes over next's entities (moving a vector keeps their
+    // addresses, so nextIndex now points into it); next keeps a copy of only
+    // what stays outside the instances.
+    const std::vector<Entity> snapshot = std::move(next.objects);
+    next.objects.clear();
+    const QHash<QString, const Entity*>& snapshotIndex = nextIndex;
     const ChildIndex snapshotChildren = childrenByParent(snapshot);
     QHash<QString, const ComponentDefinition*> definitions;
     for (const ComponentDefinition& definition : next.definitions)
@@ -275,9 +330,10 @@ void synchronizeComponents(ProjectData& next, const ProjectData& previous)
     QSet<QString> below = subtreeIds(snapshot, outermost);
     for (const QString& id : outermost)
         below.remove(id);
-    next.objects.erase(std::remove_if(next.objects.begin(), next.objects.end(),
-                                      [&](const Entity& entity) { return below.contains(entity.id); }),
-                       next.objects.end());
+    next.objects.reserve(snapshot.size());
+    for (const Entity& entity : snapshot)
+        if (!below.contains(entity.id))
+            next.objects.push_back(entity);
 
     // 6.-7. Rebuild each instance from its definition, nested ones after
     // every member of their level.
@@ -297,7 +353,7 @@ void synchronizeComponents(ProjectData& next, const ProjectData& previous)
                 entityIds.insert(member.id, newId());
         std::vector<std::pair<QString, QString>> nestedInstances;
         for (const Entity& member : definition->members) {
-            Entity copy = member;
+            Entity& copy = next.objects.emplace_back(member);
             copy.id = entityIds.value(member.id);
             copy.memberId = member.id;
             copy.parentId = member.parentId.isEmpty() ? instanceId : entityIds.value(member.parentId);
@@ -305,7 +361,6 @@ void synchronizeComponents(ProjectData& next, const ProjectData& previous)
                 copy.revision = existing->revision;
             if (!copy.componentId.isEmpty())
                 nestedInstances.emplace_back(copy.id, copy.componentId);
-            next.objects.push_back(std::move(copy));
         }
         for (const auto& [nestedId, nestedDefinition] : nestedInstances)
             rebuild(nestedId, nestedDefinition);

@@ -142,6 +142,10 @@ void validateInstanceCaches(const ProjectData& project,
                 const Entity* parent = objects.value(copy.parentId, nullptr);
                 copy.parentId = parent ? parent->memberId : QString();
             }
+            // Equal records write equal JSON; only the others need writing.
+            copy.revision = member->revision;
+            if (copy == *member)
+                continue;
             QJsonObject mine = writeEntityJson(copy);
             QJsonObject shared = writeEntityJson(*member);
             mine.remove(QStringLiteral("revision"));

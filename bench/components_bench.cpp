@@ -1,0 +1,85 @@
+// links: varno_model varno_geometry
+// One unrelated one-entity commit in a scene of 800 groups of 10 boards,
+// once as instances of one component and once as plain groups. Every commit
+// carries instance edits back and rebuilds all instances, so the component
+// scene should cost at most twice the plain one.
+#include "model/document/document.h"
+#include "model/records/component_definition.h"
+#include "model/records/project_data.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QColor>
+
+#include <memory>
+
+namespace {
+
+constexpr int instanceCount = 800;
+constexpr int memberCount = 10;
+
+ruvo::Entity board(int i)
+{
+    ruvo::Entity e(ruvo::EntityKind::Rectangle);
+    e.name = QStringLiteral("Board %1").arg(i);
+    e.position = {0.0, 40.0 * i, 0.0};
+    e.width = 300.0 + i;
+    e.height = 18;
+    return e;
+}
+
+// 800 groups of 10 boards and one loose board last; with components the
+// groups are instances of one definition.
+ruvo::ProjectData scene(bool components)
+{
+    ruvo::ProjectData project;
+    ruvo::ComponentDefinition definition;
+    definition.id = ruvo::newId();
+    definition.name = QStringLiteral("Component");
+    for (int m = 0; m < memberCount; ++m) {
+        ruvo::Entity member = board(m);
+        member.id = ruvo::newId();
+        definition.members.push_back(member);
+    }
+    for (int i = 0; i < instanceCount; ++i) {
+        ruvo::Entity group(ruvo::EntityKind::Group);
+        group.name = QStringLiteral("Cabinet %1").arg(i);
+        group.position = {900.0 * (i % 40), 900.0 * (i / 40), 0.0};
+        if (components)
+            group.componentId = definition.id;
+        const QString groupId = group.id;
+        project.objects.push_back(std::move(group));
+        for (const ruvo::Entity& member : definition.members) {
+            ruvo::Entity copy = member;
+            copy.id = ruvo::newId();
+            copy.parentId = groupId;
+            if (components)
+                copy.memberId = member.id;
+            project.objects.push_back(std::move(copy));
+        }
+    }
+    project.objects.push_back(board(memberCount));
+    if (components)
+        project.definitions.push_back(std::move(definition));
+    return project;
+}
+
+void commitOneEntity(benchmark::State& state)
+{
+    const bool components = state.range(0) != 0;
+    ruvo::Document document;
+    document.reset(scene(components));
+    const QString id = document.data().objects.back().id;
+    int step = 0;
+    for (auto _ : state) {
+        const QColor colour = (++step % 2) ? QColor(200, 10, 10) : QColor(10, 200, 10);
+        document.edit(id, [&](ruvo::Entity& e) { e.color = colour; }, QStringLiteral("Paint"));
+    }
+    state.SetLabel(components ? "800 component instances" : "800 plain groups");
+    state.counters["entities"] = static_cast<double>(document.data().objects.size());
+}
+BENCHMARK(commitOneEntity)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+#include "bench/bench_main.h"
