@@ -1,5 +1,7 @@
 #include "platform/no_replace_rename.h"
 
+#include "rescue_fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -8,20 +10,9 @@
 
 #include <functional>
 
+using namespace salvage_test;
+
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 using Move = std::function<bool(const QString&, const QString&, QString&)>;
 

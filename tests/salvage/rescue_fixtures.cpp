@@ -4,6 +4,9 @@
 #include "model/document/objects_document.h"
 
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <gtest/gtest.h>
+
+#include <QFile>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -58,6 +61,19 @@ QStringList leftovers(const QString& target)
 {
     const QFileInfo info(target);
     return QDir(info.absolutePath()).entryList({info.fileName() + ".rescue-*"}, QDir::Files | QDir::Hidden);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 QString sha256sumOf(const QString& path)

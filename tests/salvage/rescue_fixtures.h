@@ -24,6 +24,10 @@ std::vector<ruvo::Entity> sampleModel();
 // Temporary rescue files left beside `target`.
 QStringList leftovers(const QString& target);
 
+QByteArray readFile(const QString& path);
+// Writes the bytes, failing the current test when it cannot.
+void writeFile(const QString& path, const QByteArray& bytes);
+
 // Lowercase hex SHA-256 of a file as sha256sum prints it.
 QString sha256sumOf(const QString& path);
 

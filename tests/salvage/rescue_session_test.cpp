@@ -159,7 +159,8 @@ TEST_F(RescueDialog, TheProposedNameCarriesTheTimeOfTheClick)
     const QDateTime stamped = QDateTime::fromString(asked[0].mid(prefix.size(), 15), "yyyyMMdd-HHmmss");
     EXPECT_GE(stamped, before.addMSecs(-before.time().msec()));
     EXPECT_LE(stamped, after);
-    EXPECT_EQ(asked[1] == asked[0], after.toSecsSinceEpoch() == before.toSecsSinceEpoch());
+    if (after.toSecsSinceEpoch() == before.toSecsSinceEpoch())
+        EXPECT_EQ(asked[1], asked[0]);
 }
 
 TEST_F(RescueDialog, EscAndCloseDoNothingWhileARescueRuns)

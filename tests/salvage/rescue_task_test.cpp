@@ -17,19 +17,6 @@ using namespace salvage_test;
 
 namespace {
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
 const QString failurePrefix = QStringLiteral("未完成救援：");
 const QString failureTail = QStringLiteral("\n請不要關閉舊版。若已產生救援檔，請保留。\n");
 

@@ -14,7 +14,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <X11/Xlib.h>
 #include <sys/stat.h>
@@ -27,33 +26,6 @@ namespace {
 
 const QString noModel = QStringLiteral("未找到模型資料。請在舊版模型畫面按 Ctrl+A、Ctrl+C，再回來重試。");
 const QString rescuing = QStringLiteral("正在保存及重新讀取精確幾何，請保持兩個視窗開住…");
-
-// Polls `done` every few milliseconds; the program and the X server are
-// other processes, so there is no signal of ours to wait on.
-bool waitFor(const std::function<bool()>& done, int timeoutMs = 30'000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
 
 class XServer {
 public:
@@ -107,10 +79,13 @@ public:
         owner->start("xclip", {"-quiet", "-selection", "clipboard", "-t", type, "-i", file});
         ASSERT_TRUE(owner->waitForStarted());
         // It says so once it owns the selection.
-        ASSERT_TRUE(waitFor([&] {
-            owner->waitForReadyRead(20);
-            return owner->peek(4096).contains("Waiting for selection requests");
-        }));
+        QElapsedTimer clock;
+        clock.start();
+        while (!owner->peek(4096).contains("Waiting for selection requests")) {
+            ASSERT_TRUE(owner->state() == QProcess::Running && clock.elapsed() < 10'000)
+                << "xclip did not take the clipboard";
+            owner->waitForReadyRead(50);
+        }
     }
 
     // Asks the window to close, as its title bar's close button would.
