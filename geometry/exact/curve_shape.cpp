@@ -19,6 +19,7 @@
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Wire.hxx>
+#include <gp.hxx>
 
 #include <cmath>
 #include <stdexcept>
@@ -40,7 +41,8 @@ Handle(Geom_Curve) buildPoleCurve(const CurveDefinition& curve, std::vector<gp_P
     }
     const int n = static_cast<int>(poles.size());
     for (double w : weights) {
-        if (!std::isfinite(w) || !(w > 0.0))
+        // The kernel takes weights at or below its resolution for zero.
+        if (!std::isfinite(w) || !(w > gp::Resolution()))
             throw std::runtime_error("NURBS weights must be positive");
     }
 
@@ -87,6 +89,14 @@ Handle(Geom_Curve) buildPoleCurve(const CurveDefinition& curve, std::vector<gp_P
                 multiplicities.push_back(1);
             }
         }
+    }
+    // The kernel builds no curve from multiplicities above the degree (above
+    // degree + 1 at the ends) or from distinct knots it cannot tell apart.
+    for (size_t i = 0; i < distinct.size(); ++i) {
+        const bool end = i == 0 || i + 1 == distinct.size();
+        if (multiplicities[i] > (end ? p + 1 : p)
+            || (i > 0 && !(distinct[i] - distinct[i - 1] > Epsilon(std::abs(distinct[i - 1])))))
+            throw std::runtime_error("Invalid NURBS knot vector");
     }
     TColStd_Array1OfReal knotArray(1, static_cast<int>(distinct.size()));
     TColStd_Array1OfInteger multArray(1, static_cast<int>(distinct.size()));

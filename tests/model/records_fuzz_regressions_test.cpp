@@ -2,6 +2,7 @@
 // the reader now has.
 #include "project_support.h"
 
+#include "model/document/objects_document.h"
 #include "model/records/hdr_image.h"
 
 #include <gtest/gtest.h>
@@ -36,4 +37,50 @@ TEST(RecordsFuzzRegressions, PanoramaShorterThanItsRowsIsRefusedUpFront)
     EXPECT_EQ(panorama.width, 16);
     EXPECT_EQ(panorama.height, 8);
     EXPECT_EQ(errorOf([&] { decodeRgbePanorama(shortest.chopped(1)); }), kRefusedPanorama);
+}
+
+// A knot vector whose multiplicities do not fit the degree reached the kernel,
+// whose construction error escaped the objects document; it is the curve's
+// own refusal now, like the knot vectors the kernel would take.
+TEST(RecordsFuzzRegressions, NurbsKnotsTheKernelCannotBuildAreRefused)
+{
+    struct Case {
+        const char* name;
+        std::vector<Vec3> points;
+        std::vector<double> knots;
+        std::string error;
+    };
+    const std::vector<Vec3> four{{0, 0, 0}, {30, 40, 0}, {60, -20, 10}, {100, 0, 0}};
+    const std::vector<Vec3> five{{0, 0, 0}, {30, 40, 0}, {60, -20, 10}, {80, 5, 0}, {100, 0, 0}};
+    const std::vector<Case> cases{
+        {"clamped", four, {0, 0, 0, 0, 1, 1, 1, 1}, ""},
+        {"end above degree + 1", four, {0, 0, 0, 1, 1, 1, 1, 1}, "Invalid NURBS knot vector"},
+        {"first above degree + 1", four, {0, 0, 0, 0, 0, 1, 1, 1}, "Invalid NURBS knot vector"},
+        {"one interior knot", five, {0, 0, 0, 0, 0.5, 1, 1, 1, 1}, ""},
+        {"interior above degree", five, {0, 0, 0, 0.5, 0.5, 0.5, 0.5, 1, 1}, "Invalid NURBS knot vector"},
+        {"knots too close", four, {1e10, 1e10, 1e10, 1e10, 1e10 + 1e-6, 1e10 + 1e-6, 1e10 + 1e-6, 1e10 + 1e-6},
+         "Invalid NURBS knot vector"},
+    };
+    for (const Case& c : cases) {
+        Entity curve(EntityKind::Brep);
+        curve.geometryData = "kept beside the definition";
+        CurveDefinition definition;
+        definition.mode = 2;
+        definition.degree = 3;
+        definition.points = c.points;
+        definition.knots = c.knots;
+        curve.curve = definition;
+        const QJsonObject document = writeObjectsDocument({curve});
+        EXPECT_EQ(errorOf([&] { readObjectsDocument(document); }), c.error) << c.name;
+    }
+
+    Entity weighted(EntityKind::Brep);
+    weighted.geometryData = "kept beside the definition";
+    CurveDefinition definition;
+    definition.mode = 0;
+    definition.points = four;
+    definition.weights = {1, 1e-310, 1, 1}; // above 0, below the kernel's resolution
+    weighted.curve = definition;
+    EXPECT_EQ(errorOf([&] { readObjectsDocument(writeObjectsDocument({weighted})); }),
+              "NURBS weights must be positive");
 }
