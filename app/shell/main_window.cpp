@@ -2,6 +2,7 @@
 
 #include "app/shell/shell_dialogs.h"
 #include "model/document/visibility.h"
+#include "model/records/model_dimension.h"
 #include "model/records/scoped_timer.h"
 #include "viewport/widget/viewport.h"
 
@@ -22,6 +23,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <exception>
 
 namespace ruvo {
@@ -256,6 +258,12 @@ void MainWindow::refresh()
     refreshing = false;
     if (!selected.isEmpty() && !document.find(selected))
         viewport->selectObject(QString());
+    if (!viewport->selectedDimensionId.isEmpty()) {
+        const auto& dimensions = document.data().dimensions;
+        if (std::none_of(dimensions.begin(), dimensions.end(),
+                [&](const ModelDimension& dimension) { return dimension.id == viewport->selectedDimensionId; }))
+            viewport->selectedDimensionId = QString();
+    }
     updateProperties();
     if (undoAction)
         undoAction->setEnabled(document.canUndo());

@@ -118,8 +118,12 @@ void MainWindow::createEditMenu()
         {bilingual("解散一層", "Explode"), ""},
         {bilingual("建立共享元件", "Make Component"), ""},
         {bilingual("獨立元件", "Make Unique"), ""}};
-    for (const auto& [text, key] : edits)
-        unavailable(action(editMenu, text, QKeySequence(QString::fromLatin1(key)), {}));
+    for (const auto& [text, key] : edits) {
+        if (englishTexts.value(text) == QStringLiteral("Select all in context"))
+            action(editMenu, text, QKeySequence(QString::fromLatin1(key)), [this] { viewport->selectAll(); });
+        else
+            unavailable(action(editMenu, text, QKeySequence(QString::fromLatin1(key)), {}));
+    }
 }
 
 void MainWindow::createViewMenu()

@@ -176,7 +176,7 @@ void MainWindow::createSettingsMenus()
     auto* overlay = action(settingsMenu, QStringLiteral("Developer Performance Overlay"), {}, {});
     overlay->setCheckable(true);
     overlay->setChecked(viewport->performanceOverlay);
-    unavailable(overlay);
+    connect(overlay, &QAction::toggled, this, [this](bool on) { viewport->setPerformanceOverlay(on); });
     action(settingsMenu, QStringLiteral("Save Performance Log…"), {}, [this] {
         const QString path = askSaveFileName(this, QStringLiteral("Save Performance Log"), QStringLiteral("JSON (*.json)"),
             QStringLiteral("json"));

@@ -181,7 +181,7 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
         "匯入 PDF 底圖… / Import PDF underlay…", "PDF 底圖管理… / PDF underlays…",
         // edit commands of the view
         "Copy", "Paste", "Linear copy array…", "Duplicate, then move", "Delete selection", "Dissolve selected edges",
-        "Select all in context", "Make Group", "Explode", "Make Component", "Make Unique",
+        "Make Group", "Explode", "Make Component", "Make Unique",
         // visibility commands
         "隱藏所選 / Hide Selected", "恢復所選 / Unhide Selected", "恢復上次隱藏 / Unhide Last", "恢復全部物件 / Unhide All",
         "隱藏其他 / Hide Others", "隔離所選 / Isolate Selection", "結束隔離 / Restore Visibility",
@@ -216,7 +216,7 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
         "Create left elevation", "Create section",
         // settings dialogs, performance overlay
         "AI Services…", "Autosave…", "Performance / CPU Threads…", "Visible Tools and Panels…", "Mouse Cursor…",
-        "Camera Controls…", "Shortcuts…", "Developer Performance Overlay", "Snapping…",
+        "Camera Controls…", "Shortcuts…", "Snapping…",
         "Grid…", "Show tool names (text mode)"};
     expected.sort();
     EXPECT_EQ(disabled, expected);
