@@ -180,6 +180,59 @@ TEST_F(OverlayTest, SelectionBoxSnapMarkerAndDimensionColours)
     EXPECT_TRUE(hueOf(image.pixelColor(onExtension.toPoint()), QColor("#FF00FF")));
 }
 
+TEST_F(OverlayTest, InfiniteGuideRunsAcrossTheViewInItsStateColour)
+{
+    ruvo::Entity guide(ruvo::EntityKind::Line);
+    guide.id = "guide";
+    guide.position = {0, 0, 50};
+    guide.end = {100, 0, 0};
+    guide.guide = true;
+    guide.infiniteGuide = true;
+    setObjects({guide});
+    lookFront({0, 0, 0}, 600);
+    const int row = static_cast<int>(std::lround(viewport->projectToScreen({0, 0, 50}).y()));
+    auto inkNear = [&](const QImage& image, int from, int to, const char* colour) {
+        int count = 0;
+        for (int x = from; x < to; ++x)
+            for (int y = row - 1; y <= row + 1; ++y)
+                count += hueOf(image.pixelColor(x, y), QColor(colour)) ? 1 : 0;
+        return count;
+    };
+    QImage image = screen();
+    EXPECT_GT(inkNear(image, 0, 60, "#C4A773"), 5); // dashed, from edge to edge
+    EXPECT_GT(inkNear(image, 580, 640, "#C4A773"), 5);
+    viewport->hoverPick.id = "guide";
+    image = screen();
+    EXPECT_GT(inkNear(image, 0, 640, "#35D7E8"), 100);
+    viewport->selectObject("guide");
+    image = screen();
+    EXPECT_GT(inkNear(image, 0, 640, "#36A3FF"), 100);
+}
+
+TEST_F(OverlayTest, HoveredEdgeIsHighlightedUnlessItsObjectIsSelected)
+{
+    setObjects({wt::box("a", -100, -100, -100, 200, 200, 200)});
+    lookFront({0, 0, 0}, 600);
+    const ruvo::DisplayObject& object = viewport->sceneRenderer.objects.front();
+    // The bottom front edge: both ends at y = -100, z = -100.
+    int index = 0;
+    QPointF middle;
+    for (const ruvo::MeshRange& range : object.mesh.edgeRanges) {
+        const auto& a = object.mesh.lineVertices[range.first].position;
+        const auto& b = object.mesh.lineVertices[range.first + range.count - 1].position;
+        if (a[1] == -100.0f && b[1] == -100.0f && a[2] == -100.0f && b[2] == -100.0f) {
+            index = range.index;
+            middle = viewport->projectToScreen({(a[0] + b[0]) / 2.0, -100, -100});
+        }
+    }
+    ASSERT_GT(index, 0);
+    viewport->hoverPick = ruvo::ViewportPick{"a", 2, index, {0, -100, -100}, 100.0};
+    const QColor highlight("#35D7E8");
+    EXPECT_TRUE(wt::colourNear(screen().pixelColor(middle.toPoint()), highlight, 40));
+    viewport->selectObject("a");
+    EXPECT_FALSE(wt::colourNear(screen().pixelColor(middle.toPoint()), highlight, 40));
+}
+
 TEST_F(OverlayTest, PresentedFrameRecordsTheLatencyOfThePendingInput)
 {
     ruvo::PerformanceLog& log = ruvo::PerformanceLog::instance();
