@@ -81,6 +81,8 @@ void restoreCurveDefinition(Entity& entity, const TopoDS_Shape& shape)
     BRepAdaptor_Curve adaptor(edge);
     if (adaptor.GetType() != GeomAbs_BSplineCurve)
         return;
+    // Both this and the adaptor's B-spline already carry the edge's location:
+    // the poles are in the shape frame as they come.
     double first = 0.0;
     double last = 0.0;
     const Handle(Geom_Curve) raw = BRep_Tool::Curve(edge, first, last);
@@ -92,14 +94,12 @@ void restoreCurveDefinition(Entity& entity, const TopoDS_Shape& shape)
     spline = Handle(Geom_BSplineCurve)::DownCast(spline->Copy());
     spline->Segment(first, last, 1e-9);
 
-    // The edge's curve lives in the edge's own location; bring the poles into the shape frame.
-    const gp_Trsf edgeLocation = edge.Location().Transformation();
     CurveDefinition curve;
     curve.mode = 2;
     curve.degree = spline->Degree();
     curve.closed = false;
     for (int i = 1; i <= spline->NbPoles(); ++i) {
-        const gp_Pnt p = spline->Pole(i).Transformed(edgeLocation);
+        const gp_Pnt& p = spline->Pole(i);
         curve.points.push_back(Vec3{p.X(), p.Y(), p.Z()});
         curve.weights.push_back(spline->Weight(i));
     }

@@ -29,6 +29,7 @@
 #include <TColgp_Array1OfPnt.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopLoc_Location.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
@@ -298,16 +299,32 @@ TEST(SolidsSetWorldShape, SingleBSplineEdgeBecomesEditableCurve)
     mults.SetValue(2, 4);
     Handle(Geom_BSplineCurve) spline = new Geom_BSplineCurve(poles, knots, mults, 3);
 
+    // The edge is placed by a location, as world shapes of entities are: the
+    // curve definition must not apply that placement a second time.
+    gp_Trsf shift;
+    shift.SetTranslation(gp_Vec(100, 0, 0));
+    const TopoDS_Shape placedEdge = BRepBuilderAPI_MakeEdge(spline).Edge().Moved(TopLoc_Location(shift));
     Entity e(EntityKind::Rectangle);
+    e.position = Vec3{100, 0, 0};
     std::vector<Entity> entities{e};
-    setWorldShape(entities, e.id, BRepBuilderAPI_MakeEdge(spline).Edge());
+    setWorldShape(entities, e.id, placedEdge);
     ASSERT_TRUE(entities[0].curve.has_value());
     const CurveDefinition& c = *entities[0].curve;
     EXPECT_EQ(c.mode, 2);
     EXPECT_EQ(c.degree, 3);
     EXPECT_EQ(c.points.size(), 4u);
+    EXPECT_NEAR(c.points.front().x, 0.0, 1e-9);
+    EXPECT_NEAR(c.points.back().x, 40.0, 1e-9);
     EXPECT_EQ(c.knots, (std::vector<double>{0, 0, 0, 0, 1, 1, 1, 1}));
     EXPECT_EQ(entityShape(entities[0]).ShapeType(), TopAbs_EDGE);
+    EXPECT_NEAR(shapeBounds(entityWorldShape(entities[0])).min.x, 100.0, 1e-6);
+
+    // Stored back from its own world shape, the curve stays where it was.
+    setWorldShape(entities, e.id, entityWorldShape(entities[0]));
+    ASSERT_TRUE(entities[0].curve.has_value());
+    EXPECT_NEAR(entities[0].curve->points.front().x, 0.0, 1e-9);
+    EXPECT_NEAR(shapeBounds(entityWorldShape(entities[0])).min.x, 100.0, 1e-6);
+    EXPECT_NEAR(shapeBounds(entityWorldShape(entities[0])).max.x, 140.0, 1e-6);
 
     // A straight edge keeps no curve definition.
     setWorldShape(entities, e.id, BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(5, 0, 0)).Edge());
