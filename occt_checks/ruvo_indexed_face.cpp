@@ -315,32 +315,27 @@ BRepCheck_Status RuvoIndexedFace::ClassifyWires(bool theUpdate)
     myWires = wiresOf(forward);
     const int nbWires = static_cast<int>(myWires.size());
 
-    std::vector<ruvo::WireClassifier> classifiers;
-    classifiers.reserve(nbWires);
-    for (const TopoDS_Wire& wire : myWires)
-        classifiers.emplace_back(forward, wire);
     std::vector<std::optional<gp_Pnt2d>> probes(nbWires);
-    int nbProbes = 0;
+    std::vector<int> byU; // the wires with a probe, by the probe's U
     for (int j = 0; j < nbWires; ++j) {
         probes[j] = ruvo::wireProbePoint(myWires[j], forward);
         if (probes[j])
-            ++nbProbes;
+            byU.push_back(j);
     }
+    std::sort(byU.begin(), byU.end(), [&](int a, int b) { return probes[a]->X() < probes[b]->X(); });
+    std::vector<double> probeU;
+    for (int j : byU)
+        probeU.push_back(probes[j]->X());
+    const int nbProbes = static_cast<int>(byU.size());
 
     // Wire i holds wire j when its classifier puts j's probe outside a hole it
     // bounds, or inside the region it bounds. Where the classifier is not
-    // asked, its answer is its outside state for every probe.
+    // asked, its answer is its outside state for every probe. One classifier
+    // lives at a time.
     myBoundsHole.assign(nbWires, false);
     std::vector<int> held(nbWires, 0);
-    std::vector<bool> outsideHolds(nbWires, false);
-    struct Region
-    {
-        int index;
-        double uMin, vMin, uMax, vMax;
-    };
-    std::vector<Region> regions;
     for (int i = 0; i < nbWires; ++i) {
-        const ruvo::WireClassifier& classifier = classifiers[i];
+        const ruvo::WireClassifier classifier(forward, myWires[i]);
         myBoundsHole[i] = classifier.BoundsHole();
         const TopAbs_State holds = myBoundsHole[i] ? TopAbs_OUT : TopAbs_IN;
         if (classifier.AlwaysAsk()) {
@@ -350,41 +345,21 @@ BRepCheck_Status RuvoIndexedFace::ClassifyWires(bool theUpdate)
             }
             continue;
         }
-        outsideHolds[i] = classifier.OutsideState() == holds;
-        if (outsideHolds[i])
+        const bool outsideHolds = classifier.OutsideState() == holds;
+        if (outsideHolds)
             held[i] = nbProbes - (probes[i] ? 1 : 0);
-        if (classifier.HasRegion()) {
-            Region region{i, 0, 0, 0, 0};
-            classifier.Region(region.uMin, region.vMin, region.uMax, region.vMax);
-            regions.push_back(region);
-        }
-    }
-
-    // Probes inside a region: a sweep along U.
-    std::vector<int> probeOrder;
-    for (int j = 0; j < nbWires; ++j) {
-        if (probes[j])
-            probeOrder.push_back(j);
-    }
-    std::sort(probeOrder.begin(), probeOrder.end(),
-              [&](int a, int b) { return probes[a]->X() < probes[b]->X(); });
-    std::sort(regions.begin(), regions.end(), [](const Region& a, const Region& b) { return a.uMin < b.uMin; });
-    std::vector<const Region*> active;
-    size_t next = 0;
-    for (int j : probeOrder) {
-        const gp_Pnt2d& probe = *probes[j];
-        while (next < regions.size() && regions[next].uMin <= probe.X())
-            active.push_back(&regions[next++]);
-        active.erase(std::remove_if(active.begin(), active.end(),
-                                    [&](const Region* region) { return region->uMax < probe.X(); }),
-                     active.end());
-        for (const Region* region : active) {
-            const int i = region->index;
-            if (i == j || probe.Y() < region->vMin || probe.Y() > region->vMax)
+        if (!classifier.HasRegion())
+            continue;
+        double uMin, vMin, uMax, vMax;
+        classifier.Region(uMin, vMin, uMax, vMax);
+        const auto first = std::lower_bound(probeU.begin(), probeU.end(), uMin);
+        const auto last = std::upper_bound(first, probeU.end(), uMax);
+        for (auto it = first; it != last; ++it) {
+            const int j = byU[it - probeU.begin()];
+            const gp_Pnt2d& probe = *probes[j];
+            if (j == i || probe.Y() < vMin || probe.Y() > vMax)
                 continue;
-            const TopAbs_State holds = myBoundsHole[i] ? TopAbs_OUT : TopAbs_IN;
-            const bool inside = classifiers[i].State(probe) == holds;
-            held[i] += int(inside) - int(outsideHolds[i]);
+            held[i] += int(classifier.State(probe) == holds) - int(outsideHolds);
         }
     }
 
