@@ -497,6 +497,7 @@ private:
     bool plainForDisplay(const DisplayObject& object, bool polygonAppearance) const;
     QSize logicalSize() const;
     void cameraChanged();
+    void clearSnapState();
 
     // --- overlay, input and performance ---
 public:
@@ -519,6 +520,8 @@ public:
     // The least picking the core needs: the nearest face of a displayed object under the point.
     ViewportPick pick(const QPointF& point, bool elements, bool guides);
     ViewportPick pickCycled(const QPoint& point);
+    // Every candidate under the point: vertices, then edges, then the nearest face.
+    std::vector<ViewportPick> pickCandidates(const QPointF& point, bool elements, bool guides);
     std::optional<Vec3> inferPoint(const QPointF& point, bool faceSnapping);
     QString describeSelection() const;
     bool isPointVisible(const Vec3& point, const DisplayObject& object);

@@ -135,6 +135,16 @@ void Viewport::updateViewProjection()
     viewProjectionMatrix = viewProjection(cameraPose(), width(), height());
 }
 
+void Viewport::clearSnapState()
+{
+    snapped = false;
+    snapLabel.clear();
+    snapReferencePoint.reset();
+    inferenceGuides.clear();
+    snapCandidateCount = 0;
+    snapCandidateIndex = 0;
+}
+
 void Viewport::cameraChanged()
 {
     updateViewProjection();
@@ -163,6 +173,7 @@ void Viewport::setCameraPose(const CameraPose& pose)
     navigationButtons = Qt::NoButton;
     orbitPivotValid = false;
     hoverPick = ViewportPick{};
+    clearSnapState();
     cameraChanged();
 }
 
@@ -188,6 +199,7 @@ void Viewport::setStandardView(int view)
     navigationButtons = Qt::NoButton;
     orbitPivotValid = false;
     hoverPick = ViewportPick{};
+    clearSnapState();
     cameraChanged();
 }
 

@@ -51,6 +51,7 @@ void Viewport::setSection(SectionSettings settings)
         subElementKeys.clear();
     }
     hoverPick = ViewportPick{};
+    clearSnapState();
     update();
 }
 
