@@ -231,6 +231,32 @@ TEST_F(InputTest, SmallMovesKeepThePickCycleAndDoubleClickSwallowsItsRelease)
     EXPECT_EQ(viewport->selection.items.size(), 5u); // the face and its four edges
 }
 
+TEST_F(InputTest, HoverFindsEdgesAndVerticesNearTheCursorAndTabCyclesToTheFace)
+{
+    setObjects({wt::box("a", -100, -100, -100, 200, 200, 200)});
+    lookFront({0, 0, 0}, 600);
+    const QPoint edge = viewport->projectToScreen({0, -100, -100}).toPoint() + QPoint(0, -3);
+    const QPoint corner = viewport->projectToScreen({-100, -100, -100}).toPoint() + QPoint(3, -3);
+    mouse(QEvent::MouseMove, {320, 240}, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(viewport->hoverPick.kind, 1);
+    mouse(QEvent::MouseMove, edge, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(viewport->hoverPick.kind, 2);
+    EXPECT_EQ(viewport->pickCandidateCount, 2); // the edge and the face behind the cursor
+    mouse(QEvent::MouseMove, corner, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(viewport->hoverPick.kind, 3);
+    // The back corner hides behind the front face: one vertex only.
+    const auto candidates = viewport->pickCandidates(QPointF(corner), true, true);
+    EXPECT_EQ(std::count_if(candidates.begin(), candidates.end(), [](const auto& c) { return c.kind == 3; }), 1);
+
+    mouse(QEvent::MouseMove, edge, Qt::NoButton, Qt::NoButton);
+    viewport->setFocus();
+    keyClick(Qt::Key_Tab);
+    EXPECT_EQ(viewport->hoverPick.kind, 1);
+    click(edge);
+    ASSERT_EQ(viewport->selection.items.size(), 1u);
+    EXPECT_EQ(viewport->selection.items[0].kind, 1); // the click takes the candidate Tab chose
+}
+
 TEST_F(InputTest, EscapeCancelsThenClearsTheSelectionThenLeavesTheGroup)
 {
     ruvo::Entity group(ruvo::EntityKind::Group);
