@@ -118,7 +118,8 @@ public:
     QComboBox* phaseCombo = nullptr;
     QComboBox* grainCombo = nullptr;
     QTreeWidget* outlinerTree = nullptr;
-    QHash<QString, QString> outlinerKindCache;
+    // Brep ids to (geometry key, kind label), so moving a solid never reclassifies it.
+    QHash<QString, std::pair<QByteArray, QString>> outlinerKindCache;
     QLineEdit* measurementInput = nullptr;
     QLineEdit* nameEdit = nullptr;
     QLabel* hintLabel = nullptr;
@@ -166,6 +167,17 @@ public:
     void cancelPendingAutosave();
     // Drops any pending recovery write and removes the recovery file.
     void discardRecovery();
+    // The properties dock: the first selected entity's fields, applied as one undo step.
+    void applyProperties();
+    void setSelectedVisible(bool checked);
+    void setSelectedLocked(bool checked);
+    QWidget* createPaintControls();
+    void choosePaintColour();
+    void editSelectedColour();
+    // The outliner: rows select objects; a click on the eye column toggles visibility.
+    void selectFromOutliner();
+    void toggleOutlinerVisibility(QTreeWidgetItem* item, int column);
+    QString outlinerKindLabel(const Entity& entity, OutlinerBuild& build);
     // --- end of start-up, panels and project saving ---
 
 protected:

@@ -11,17 +11,9 @@
 
 namespace ruvo {
 
-void MainWindow::createProperties() {}
 void MainWindow::createMeasurementsBar() {}
-void MainWindow::updateProperties() {}
-
-void MainWindow::makePanel()
-{
-    throw std::runtime_error("Not available in this build");
-}
 
 void MainWindow::applyMeasurement(const QString&) {}
 
-void MainWindow::buildOutlinerItems(const QString&, QTreeWidgetItem*, OutlinerBuild&) {}
 
 } // namespace ruvo
