@@ -44,12 +44,16 @@ struct CommandRow {
 TEST_F(WindowTest, MenuBarHoldsTheMenusInOrder)
 {
     auto& main = open(true);
-    // The render workspace adds its own menu after Camera when it lands.
-    EXPECT_EQ(menuTitles(main), (QStringList{"File", "Edit", "View", "Camera", "Draw", "Tools", "Surfaces", "Preferences",
-                                    "Panels", "Furniture", "MCP", "Drawings", "Settings", "Help"}));
+    // The render workspace adds its own menu after Camera when it lands; the
+    // Window menu of the docks follows the command menus.
+    EXPECT_EQ(menuTitles(main).mid(0, 14), (QStringList{"File", "Edit", "View", "Camera", "Draw", "Tools", "Surfaces",
+                                               "Preferences", "Panels", "Furniture", "MCP", "Drawings", "Settings", "Help"}));
     open(false);
-    EXPECT_EQ(menuTitles(*window).first(), QStringLiteral("檔案"));
-    EXPECT_EQ(menuTitles(*window).last(), QStringLiteral("說明"));
+    const QStringList chinese = menuTitles(*window);
+    ASSERT_GE(chinese.size(), 14);
+    EXPECT_EQ(chinese.at(0), QStringLiteral("檔案"));
+    EXPECT_EQ(chinese.at(10), QStringLiteral("MCP"));
+    EXPECT_EQ(chinese.at(13), QStringLiteral("說明"));
 }
 
 TEST_F(WindowTest, CommandsCarryTheirIdentifierKeyAndScope)
