@@ -316,17 +316,22 @@ BRepCheck_Status RuvoIndexedFace::ClassifyWires(bool theUpdate)
     const int nbWires = static_cast<int>(myWires.size());
 
     std::vector<std::optional<gp_Pnt2d>> probes(nbWires);
-    std::vector<int> byU; // the wires with a probe, by the probe's U
+    std::vector<int> byU;   // the wires with a probe, by the probe's U
+    std::vector<int> stray; // probes no region can be said to miss
     for (int j = 0; j < nbWires; ++j) {
         probes[j] = ruvo::wireProbePoint(myWires[j], forward);
-        if (probes[j])
+        if (!probes[j])
+            continue;
+        if (std::isfinite(probes[j]->X()) && std::isfinite(probes[j]->Y()))
             byU.push_back(j);
+        else
+            stray.push_back(j);
     }
     std::sort(byU.begin(), byU.end(), [&](int a, int b) { return probes[a]->X() < probes[b]->X(); });
     std::vector<double> probeU;
     for (int j : byU)
         probeU.push_back(probes[j]->X());
-    const int nbProbes = static_cast<int>(byU.size());
+    const int nbProbes = static_cast<int>(byU.size() + stray.size());
 
     // Wire i holds wire j when its classifier puts j's probe outside a hole it
     // bounds, or inside the region it bounds. Where the classifier is not
@@ -348,6 +353,10 @@ BRepCheck_Status RuvoIndexedFace::ClassifyWires(bool theUpdate)
         const bool outsideHolds = classifier.OutsideState() == holds;
         if (outsideHolds)
             held[i] = nbProbes - (probes[i] ? 1 : 0);
+        for (int j : stray) {
+            if (j != i)
+                held[i] += int(classifier.Ask(*probes[j]) == holds) - int(outsideHolds);
+        }
         if (!classifier.HasRegion())
             continue;
         double uMin, vMin, uMax, vMax;

@@ -166,9 +166,7 @@ bool WireClassifier::MustAsk(const gp_Pnt2d& thePoint) const
 
 TopAbs_State WireClassifier::State(const gp_Pnt2d& thePoint) const
 {
-    if (!MustAsk(thePoint))
-        return myOutsideState;
-    return myClassifier->Perform(thePoint, Standard_False);
+    return MustAsk(thePoint) ? Ask(thePoint) : myOutsideState;
 }
 
 std::optional<gp_Pnt2d> wireProbePoint(const TopoDS_Wire& theWire, const TopoDS_Face& theFace)

@@ -27,6 +27,9 @@ public:
     // The classifier's state of thePoint, without asking it where the answer is known.
     TopAbs_State State(const gp_Pnt2d& thePoint) const;
 
+    // The classifier's own answer, always asked.
+    TopAbs_State Ask(const gp_Pnt2d& thePoint) const { return myClassifier->Perform(thePoint, Standard_False); }
+
     // Whether the classifier must be asked about thePoint.
     bool MustAsk(const gp_Pnt2d& thePoint) const;
 
