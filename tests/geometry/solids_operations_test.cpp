@@ -214,6 +214,17 @@ TEST(SolidsPushPull, CurvedFaceGrowsOrRefuses)
     const TopoDS_Shape grown = pushPullFace(cylinder, side, 10.0, false);
     EXPECT_GT(solidVolume(grown), v0 + 1.0);
     EXPECT_TRUE(checkExactShape(grown));
+
+    // Beside a large solid the patch must move more than a billionth of the
+    // whole volume: 10,000³ mm³ asks for over 1000 mm³, which 0.01 mm across
+    // a 100 × 100 mm patch does not give; 1 mm does, pushing and pulling.
+    const TopoDS_Compound withBlock =
+        compoundOf({cylinder, BRepPrimAPI_MakeBox(gp_Pnt(500, 0, 0), 10000, 10000, 10000).Shape()});
+    const std::string refusal = "推拉方向或距離未能改變呢塊曲面 / This direction or distance could not move the surface patch";
+    EXPECT_EQ(errorOf([&] { pushPullFace(withBlock, side, 0.01, false); }), refusal);
+    EXPECT_EQ(errorOf([&] { pushPullFace(withBlock, side, -0.01, false); }), refusal);
+    for (const double distance : {1.0, -1.0})
+        EXPECT_TRUE(checkExactShape(pushPullFace(withBlock, side, distance, false))) << distance;
 }
 
 // ---- Closed body recovery -------------------------------------------------------

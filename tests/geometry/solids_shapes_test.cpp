@@ -6,6 +6,7 @@
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/face_frame.h"
 #include "model/records/entity.h"
+#include "model/records/polygon_mesh.h"
 #include "model/records/scene_hierarchy.h"
 
 #include <gtest/gtest.h>
@@ -165,9 +166,16 @@ TEST(SolidsEntityShape, RotationOrderIsFixedXThenYThenZ)
 
 TEST(SolidsEntityShape, GroupAndMeshGiveEmptyCompounds)
 {
-    for (EntityKind kind : {EntityKind::Group}) {
+    // A polygon mesh has no exact shape, however many triangles it holds.
+    PolygonMesh tetra;
+    tetra.vertices = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}, {0, 0, 10}};
+    tetra.triangles = {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {0, 3, 2}};
+    for (EntityKind kind : {EntityKind::Group, EntityKind::Mesh}) {
         Entity e(kind);
         e.position = Vec3{5, 5, 5};
+        if (kind == EntityKind::Mesh)
+            e.geometryData = encodePolygonMeshData(tetra);
+        SCOPED_TRACE(static_cast<int>(kind));
         const TopoDS_Shape s = entityWorldShape(e);
         ASSERT_FALSE(s.IsNull());
         EXPECT_EQ(s.ShapeType(), TopAbs_COMPOUND);

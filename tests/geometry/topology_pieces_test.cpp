@@ -136,13 +136,23 @@ TEST(TopologySewing, OpenFacesMakeAShellAndLooseGeometryComesLast)
 
 TEST(TopologySewing, SliverShellIsNotMadeASolid)
 {
-    // Two opposite faces on one square enclose no volume.
+    // Two distinct faces on one square, facing opposite ways, sew into a closed
+    // shell that encloses no volume. (A face and its own reversed copy share
+    // their topology and would count as one face.) The face at z = 5 keeps
+    // the input out of the one-plane shortcut.
     const TopoDS_Face bottom = square(0, 0, 10);
-    const TopoDS_Face top = TopoDS::Face(bottom.Reversed());
+    const TopoDS_Face top = TopoDS::Face(square(0, 0, 10).Reversed());
     std::vector<TopoDS_Shape> output;
     EXPECT_NO_THROW(ruvo::sewTopology(output, {bottom, top, square(0, 0, 10, 5)}, true));
-    for (const TopoDS_Shape& shape : output)
+    int closedShells = 0;
+    for (const TopoDS_Shape& shape : output) {
         EXPECT_NE(shape.ShapeType(), TopAbs_SOLID);
+        if (shape.ShapeType() == TopAbs_SHELL && BRep_Tool::IsClosed(shape) && count(shape, TopAbs_FACE) == 2)
+            ++closedShells;
+    }
+    // The shell was built and is closed, and a solid made of it would pass the
+    // gate: only its volume keeps it from becoming one.
+    EXPECT_EQ(closedShells, 1);
 }
 
 TEST(TopologyRebuildPieces, OrderedEdgesFollowTheWire)
