@@ -16,6 +16,7 @@
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
 #include <gp_Pln.hxx>
+#include <gp_Trsf.hxx>
 
 #include <algorithm>
 #include <climits>
@@ -182,6 +183,10 @@ void remapFaceColours(Entity& entity, const TopoDS_Shape& newShape)
         const std::optional<gp_Pln> newPlane = facePlane(newFace);
         if (!newPlane)
             continue;
+        const Bnd_Box box = faceBox(newFace);
+        if (box.IsVoid())
+            continue;
+        const double maxX = box.CornerMax().X();
         const gp_Dir newNormal = orientedNormal(newFace, *newPlane);
         double bestArea = kTolerance;
         double bestDistance = 0.0;
@@ -197,6 +202,11 @@ void remapFaceColours(Entity& entity, const TopoDS_Shape& newShape)
                 gp_Vec(oldPlane->Location(), newPlane->Location()).Dot(gp_Vec(newPlane->Axis().Direction()));
             gp_Trsf shift;
             shift.SetTranslation(gp_Vec(newPlane->Axis().Direction()) * distance);
+            // The pass above's pre-checks, on the old face's box carried
+            // along: the sweep bound on x, then the box overlap.
+            const Bnd_Box carriedBox = records[r].box.Transformed(shift);
+            if (carriedBox.CornerMin().X() > maxX || carriedBox.IsOut(box))
+                continue;
             const TopoDS_Shape carried = BRepBuilderAPI_Transform(oldFace, shift, Standard_True).Shape();
             bool done = false;
             const double area = commonArea(carried, newFace, done);

@@ -141,6 +141,41 @@ TEST(ExactFaceRemap, PaintDoesNotJumpToNewParallelFaces)
     EXPECT_EQ(entity.faceColors, (QMap<int, QColor>{{newFront, kBlue}}));
 }
 
+// The carry of moved faces looks only where the carried face would land: an
+// edit that moves no face (a painted box replaced by another far away) runs
+// just the Boolean of the face that stayed.
+TEST(ExactFaceRemap, EditMovingNoFaceRunsOnlyTheOverlappingBooleans)
+{
+    const auto pair = [](const TopoDS_Shape& a, const TopoDS_Shape& b) {
+        TopoDS_Compound compound;
+        BRep_Builder builder;
+        builder.MakeCompound(compound);
+        builder.Add(compound, a);
+        builder.Add(compound, b);
+        return compound;
+    };
+    const TopoDS_Shape kept = box(gp_Pnt(0, 0, 0), 100, 100, 100);
+    const TopoDS_Shape before = pair(kept, box(gp_Pnt(500, 0, 0), 100, 100, 50));
+    ruvo::Entity entity = brepEntity(before);
+    entity.faceColors = {{faceWhere(before, [](const gp_Pnt& p) { return p.Z() > 99.9; }), kRed},
+                         {faceWhere(before, [](const gp_Pnt& p) { return p.X() > 500 && p.Z() > 49.9; }), kBlue}};
+    const TopoDS_Shape after = pair(kept, box(gp_Pnt(1000, 0, 0), 100, 100, 100));
+    CounterScope counters;
+    ruvo::remapFaceColours(entity, after);
+    const int top = faceWhere(after, [](const gp_Pnt& p) { return p.X() < 100 && p.Z() > 99.9; });
+    EXPECT_EQ(entity.faceColors, (QMap<int, QColor>{{top, kRed}}));
+    EXPECT_EQ(counters["face_colour_kernel_calls"], 1);
+
+    // A moved face is still carried, by one Boolean.
+    ruvo::Entity pulled = brepEntity(kept);
+    pulled.faceColors = {{faceWhere(kept, [](const gp_Pnt& p) { return p.Z() > 99.9; }), kRed}};
+    const TopoDS_Shape taller = box(gp_Pnt(0, 0, 0), 100, 100, 130);
+    CounterScope moved;
+    ruvo::remapFaceColours(pulled, taller);
+    EXPECT_EQ(pulled.faceColors, (QMap<int, QColor>{{faceWhere(taller, [](const gp_Pnt& p) { return p.Z() > 129.9; }), kRed}}));
+    EXPECT_EQ(moved["face_colour_kernel_calls"], 1);
+}
+
 TEST(ExactFaceRemap, SplitFaceColoursBothHalves)
 {
     const TopoDS_Shape before = box(gp_Pnt(0, 0, 0), 10, 10, 10);
