@@ -155,6 +155,11 @@ void MainWindow::runGuarded(const std::function<void()>& command)
         qWarning("Operation failed: %s", error.what());
         showMessage(this, QMessageBox::Warning, english ? QStringLiteral("Operation not completed") : QStringLiteral("操作未完成"),
             QString::fromUtf8(error.what()));
+    } catch (...) {
+        // Nothing else is thrown on purpose; still, never into the event loop.
+        qWarning("Operation failed: unknown error");
+        showMessage(this, QMessageBox::Warning, english ? QStringLiteral("Operation not completed") : QStringLiteral("操作未完成"),
+            QString());
     }
 }
 

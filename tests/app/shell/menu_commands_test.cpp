@@ -9,6 +9,8 @@
 #include <QTabWidget>
 #include <QToolBar>
 
+#include <Standard_Failure.hxx>
+
 using shell_test::WindowTest;
 
 namespace {
@@ -309,4 +311,14 @@ TEST_F(WindowTest, PanelFlagIsNotRemovedWhenOneSelectedPanelIsLocked)
     main.command(QStringLiteral("convertPanelToRaw"))->trigger();
     EXPECT_FALSE(main.document.find(free.id)->panel.has_value());
     EXPECT_EQ(main.document.steps().back().label, QStringLiteral("Convert panel to raw geometry"));
+}
+
+TEST_F(WindowTest, GuardedCommandsReportKernelAndOtherFailures)
+{
+    auto& main = open(false);
+    main.runGuarded([] { throw Standard_Failure(""); });
+    main.runGuarded([] { throw Standard_Failure("bad edge"); });
+    main.runGuarded([] { throw std::runtime_error("Select an object first"); });
+    main.runGuarded([] { throw 7; });
+    EXPECT_EQ(messages, (QStringList{"OCCT: ", "OCCT: bad edge", "操作未完成: Select an object first", "操作未完成: "}));
 }
