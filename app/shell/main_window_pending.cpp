@@ -11,9 +11,4 @@
 
 namespace ruvo {
 
-void MainWindow::createMeasurementsBar() {}
-
-void MainWindow::applyMeasurement(const QString&) {}
-
-
 } // namespace ruvo
