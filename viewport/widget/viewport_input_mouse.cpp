@@ -6,6 +6,7 @@
 #include "model/records/performance_log.h"
 #include "model/records/scene_hierarchy.h"
 #include "model/records/scoped_timer.h"
+#include "viewport/widget/gizmo_hits.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -51,8 +52,8 @@ void Viewport::mousePressEvent(QMouseEvent* event)
     } else if (event->button() == Qt::LeftButton) {
         if (navigationTool(tool))
             beginNavigation(Qt::LeftButton);
-        else
-            runToolStep([&] { toolPressStep(event); });
+        else if (!runToolStep([&] { toolPressStep(event); }))
+            swallowRelease = true; // a refused press leaves nothing for its release to finish
     }
 }
 
@@ -122,8 +123,19 @@ void Viewport::mouseMoveEvent(QMouseEvent* event)
         update();
         return;
     }
-    if (tool != 11 || firstPoint || activeGizmoHandle)
+    if (tool == 11 && !firstPoint && !activeGizmoHandle) {
+        // The Scale tool shows which box handle a press would grab.
+        updateGizmo();
+        secondGizmoHandle = nearestGizmoHandle(gizmo, event->position());
+        if (secondGizmoHandle) {
+            hoverPick = ViewportPick{};
+            interactionMarker = interactionHover;
+            update();
+            return;
+        }
+    } else {
         secondGizmoHandle.reset();
+    }
     if (boxSelecting) {
         boxSelectionCorner = event->position();
         update();
@@ -208,7 +220,11 @@ void Viewport::generalReleaseStep(QMouseEvent* event)
         refuseUnbuilt(QStringLiteral("變換 / Transform"));
     }
     if (tool == 0) {
-        // Click selection; a dragged box needs region selection, not in this build.
+        // Click selection, for a press that started one (not one that set the
+        // pivot or switched tools); a dragged box needs region selection, not
+        // in this build.
+        if (!boxSelecting)
+            return;
         const bool dragged = boxSelecting && moved >= QApplication::startDragDistance();
         boxSelecting = false;
         if (dragged) {

@@ -7,6 +7,7 @@
 #include "model/document/dimension_anchors.h"
 #include "model/document/document.h"
 #include "model/records/scene_hierarchy.h"
+#include "viewport/widget/gizmo_hits.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -20,55 +21,6 @@
 #include <limits>
 
 namespace ruvo {
-
-namespace {
-
-double distanceToPolyline(const QPointF& p, const QList<QPointF>& points)
-{
-    if (points.size() == 1)
-        return std::hypot(p.x() - points.front().x(), p.y() - points.front().y());
-    double best = std::numeric_limits<double>::infinity();
-    for (qsizetype i = 0; i + 1 < points.size(); ++i) {
-        const QPointF a = points[i];
-        const QPointF d = points[i + 1] - a;
-        const double lengthSquared = d.x() * d.x() + d.y() * d.y();
-        double t = lengthSquared > 0.0 ? QPointF::dotProduct(p - a, d) / lengthSquared : 0.0;
-        t = std::clamp(t, 0.0, 1.0);
-        const QPointF q = a + t * d - p;
-        best = std::min(best, std::hypot(q.x(), q.y()));
-    }
-    return best;
-}
-
-// The handle nearest the point: within 9 pixels, 14 for the Scale boxes; a
-// plane square only when the point lies inside it.
-std::optional<GizmoHandle> nearestHandle(const SelectionGizmo& gizmo, const QPointF& point)
-{
-    std::optional<GizmoHandle> best;
-    double bestDistance = std::numeric_limits<double>::infinity();
-    for (const GizmoHandle& handle : gizmo.handles) {
-        if (handle.screenPoints.isEmpty())
-            continue;
-        double distance = 0.0;
-        if (handle.kind == GizmoHandleKind::planeSquare) {
-            if (!QPolygonF(handle.screenPoints).containsPoint(point, Qt::OddEvenFill))
-                continue;
-        } else {
-            distance = distanceToPolyline(point, handle.screenPoints);
-            const bool box = handle.kind == GizmoHandleKind::axisScale || handle.kind == GizmoHandleKind::planeScale
-                || handle.kind == GizmoHandleKind::uniformScale;
-            if (distance > (box ? 14.0 : 9.0))
-                continue;
-        }
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = handle;
-        }
-    }
-    return best;
-}
-
-} // namespace
 
 void Viewport::toolPressStep(QMouseEvent* event)
 {
@@ -125,7 +77,7 @@ void Viewport::toolPressStep(QMouseEvent* event)
 
     if ((tool == 0 || tool == 9 || tool == 10 || tool == 11) && !firstPoint) {
         updateGizmo();
-        std::optional<GizmoHandle> hit = nearestHandle(gizmo, at);
+        std::optional<GizmoHandle> hit = nearestGizmoHandle(gizmo, at);
         if (hit && tool == 0
             && (hit->kind == GizmoHandleKind::planeSquare || hit->kind == GizmoHandleKind::axisRing)) {
             // Clicking another object through the gizmo selects it instead.

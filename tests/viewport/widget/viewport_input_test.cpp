@@ -257,6 +257,39 @@ TEST_F(InputTest, HoverFindsEdgesAndVerticesNearTheCursorAndTabCyclesToTheFace)
     EXPECT_EQ(viewport->selection.items[0].kind, 1); // the click takes the candidate Tab chose
 }
 
+TEST_F(InputTest, GizmoPivotDotSwitchesToSetPivotAndItsArrowsRefuse)
+{
+    setObjects({wt::box("a", -100, -100, -100, 200, 200, 200)});
+    viewport->selectObject("a");
+    viewport->updateGizmo();
+    QPoint pivot;
+    QPoint arrowTip;
+    for (const ruvo::GizmoHandle& handle : viewport->gizmo.handles) {
+        if (handle.kind == ruvo::GizmoHandleKind::pivot)
+            pivot = handle.screenPoints.front().toPoint();
+        if (handle.kind == ruvo::GizmoHandleKind::axisArrow && handle.axis == 0)
+            arrowTip = handle.screenPoints.back().toPoint();
+    }
+    ASSERT_FALSE(pivot.isNull());
+    click(arrowTip);
+    EXPECT_TRUE(viewport->toolMessage.startsWith("變換 / Transform"));
+    click(pivot);
+    EXPECT_EQ(viewport->tool, 16);
+    // The next click sets the custom pivot and returns to Select.
+    click({600, 60});
+    EXPECT_EQ(viewport->tool, 0);
+    ASSERT_TRUE(viewport->customPivot.has_value());
+
+    // With Scale, hovering a box handle keeps it as the handle a press would grab.
+    viewport->setTool(11);
+    viewport->updateGizmo();
+    const ruvo::GizmoHandle box = viewport->gizmo.handles.front();
+    mouse(QEvent::MouseMove, box.screenPoints.front().toPoint(), Qt::NoButton, Qt::NoButton);
+    ASSERT_TRUE(viewport->secondGizmoHandle.has_value());
+    EXPECT_EQ(viewport->secondGizmoHandle->kind, box.kind);
+    EXPECT_TRUE(viewport->hoverPick.id.isEmpty());
+}
+
 TEST_F(InputTest, EscapeCancelsThenClearsTheSelectionThenLeavesTheGroup)
 {
     ruvo::Entity group(ruvo::EntityKind::Group);
