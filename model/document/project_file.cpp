@@ -57,6 +57,20 @@ void openSaveFile(QSaveFile& file, const QString& path, const char* message)
         throwFileError(QString::fromUtf8(message), path, file.errorString());
 }
 
+// Whether the file at path reads back as a project. A save whose read-back
+// failed leaves damaged bytes there, which must never replace the backup.
+bool readsBackAsProject(const QString& path)
+{
+    try {
+        (void)readProjectJson(readProjectFileBytes(path));
+        return true;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 void setProjectFileSeam(ProjectFileSeam seam)
@@ -162,7 +176,10 @@ void saveProjectFile(const QString& path, const ProjectData& project, bool backu
     try {
         validateProjectData(project);
         const QByteArray bytes = writeProjectJson(project);
-        if (backup && QFile::exists(path))
+        // Only a file that holds a project is backed up; otherwise the
+        // existing backup stays, so the file or its backup always holds the
+        // last good save.
+        if (backup && QFile::exists(path) && readsBackAsProject(path))
             backupProjectFile(path);
         writeAndVerifyProjectFile(path, bytes);
     } catch (const std::bad_alloc&) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
@@ -161,6 +162,45 @@ TEST(ProjectFile, EveryFailingStepKeepsTheEarlierFileAndBackup)
         }
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << c.what;
     }
+}
+
+// A save whose read-back fails leaves damaged bytes at the path; the next
+// save must not back those up over the good backup. At every moment the
+// file or its backup holds the last save that read back.
+TEST(ProjectFile, TwoFailedReadBacksInARowKeepTheLastGoodSave)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Twice.ruvo"));
+    const QString backupPath = path + ".bak";
+    auto version = [](const char* name) {
+        ProjectData p = sampleProject();
+        p.objects[0].name = QString::fromUtf8(name);
+        return p;
+    };
+    auto holdsLastGood = [&](const QByteArray& good) {
+        return readFile(path) == good || readFile(backupPath) == good;
+    };
+    const ProjectFileSeam truncate{{}, {}, [](const QString& p) { QFile::resize(p, QFileInfo(p).size() / 2); }};
+
+    saveProjectFile(path, version("First"), true);
+    const QByteArray first = writeProjectJson(version("First"));
+    for (const char* name : {"Second", "Third"}) {
+        SeamGuard guard(truncate);
+        const std::string error = errorOf([&] { saveProjectFile(path, version(name), true); });
+        EXPECT_EQ(error.rfind(fileError("Saved project readback failed", path), 0), 0u) << name << ": " << error;
+        EXPECT_TRUE(readFile(backupPath) == first) << name;
+        EXPECT_TRUE(holdsLastGood(first)) << name;
+    }
+    EXPECT_NO_THROW(loadProjectFile(backupPath));
+
+    // A good save again: the damaged file is replaced, the backup kept; the
+    // save after it backs up the good file.
+    saveProjectFile(path, version("Fourth"), true);
+    const QByteArray fourth = writeProjectJson(version("Fourth"));
+    EXPECT_TRUE(readFile(path) == fourth);
+    EXPECT_TRUE(readFile(backupPath) == first);
+    saveProjectFile(path, version("Fifth"), true);
+    EXPECT_TRUE(readFile(backupPath) == fourth);
 }
 
 TEST(ProjectFile, UnwritablePlaceAndInvalidProjectTouchNothing)
