@@ -290,6 +290,42 @@ TEST_F(InputTest, GizmoPivotDotSwitchesToSetPivotAndItsArrowsRefuse)
     EXPECT_TRUE(viewport->hoverPick.id.isEmpty());
 }
 
+TEST_F(InputTest, TapeMeasureLeavesAGuideAndDimensionToolCommitsADimension)
+{
+    QStringList messages;
+    viewport->messageCallback = [&](const QString& text) { messages << text; };
+    int edits = 0;
+    viewport->modelEditedCallback = [&] { ++edits; };
+
+    // The default camera looks down on the ground plane, where the points land.
+    viewport->setTool(12);
+    click({300, 300});
+    ASSERT_TRUE(viewport->firstPoint.has_value());
+    mouse(QEvent::MouseMove, {400, 300}, Qt::NoButton, Qt::NoButton);
+    EXPECT_GT(viewport->liveValue, 0.0);
+    click({400, 300});
+    ASSERT_EQ(document->data().objects.size(), 1u);
+    EXPECT_EQ(document->data().objects[0].name, "Measurement guide");
+    EXPECT_TRUE(document->data().objects[0].guide);
+    EXPECT_TRUE(messages.back().contains(" mm · ΔX "));
+    EXPECT_FALSE(viewport->firstPoint.has_value());
+    // Two clicks on one spot measure nothing and leave no guide.
+    click({200, 200});
+    click({200, 200});
+    EXPECT_EQ(document->data().objects.size(), 1u);
+
+    viewport->setTool(13);
+    click({250, 300});
+    click({450, 300});
+    EXPECT_EQ(viewport->dimensionAnchors.size(), 2u);
+    click({350, 250});
+    ASSERT_EQ(document->data().dimensions.size(), 1u);
+    EXPECT_EQ(document->steps().back().label, "Dimension");
+    EXPECT_EQ(document->data().dimensions[0].anchors.size(), 2u);
+    EXPECT_TRUE(viewport->dimensionAnchors.empty());
+    EXPECT_EQ(edits, 2);
+}
+
 TEST_F(InputTest, EscapeCancelsThenClearsTheSelectionThenLeavesTheGroup)
 {
     ruvo::Entity group(ruvo::EntityKind::Group);
