@@ -6,6 +6,7 @@
 #include "model/records/scene_hierarchy.h"
 #include "model/records/scoped_timer.h"
 #include "viewport/display/geometry_pool.h"
+#include "viewport/widget/performance_report.h"
 
 #include <QCursor>
 #include <QPainter>
@@ -86,7 +87,7 @@ Viewport::Viewport(Document& doc, QWidget* parent)
     PerformanceLog::instance().setResourceProvider([] {
         QJsonObject statistics;
         statistics[QStringLiteral("exact_validation_cache")] = exactValidationCacheReport();
-        statistics[QStringLiteral("geometry_workers")] = geometryPoolStatusReport();
+        statistics[QStringLiteral("geometry_workers")] = geometryPoolStatus();
         return statistics;
     });
 
@@ -238,8 +239,9 @@ Viewport::~Viewport()
     const char* path = std::getenv("RUVO_PERF_LOG");
     if (path && *path) {
         try {
-            PerformanceLog::instance().save(QString::fromLocal8Bit(path));
+            savePerformanceReport(PerformanceLog::instance(), QString::fromLocal8Bit(path));
         } catch (const std::exception& error) {
+            // A destructor cannot show a box; the log file keeps the reason.
             qWarning("Performance report not written: %s", error.what());
         }
     }
@@ -301,6 +303,9 @@ const std::vector<Entity>& Viewport::sceneObjects() const
 
 void Viewport::refreshScene()
 {
+    // The context-target tables point into the scene's entity list.
+    contextTargetMemo.clear();
+    contextEntityIndex.clear();
     sceneRenderer.visibility = &document->data().visibility;
     sceneRenderer.rebuild(sceneObjects(), selection.editContext);
     update();

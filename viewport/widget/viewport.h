@@ -5,6 +5,7 @@
 #include "model/document/selection_manager.h"
 #include "model/records/camera_pose.h"
 #include "model/records/entity.h"
+#include "model/records/pdf_underlay.h"
 #include "model/records/vec3.h"
 #include "viewport/display/display_object.h"
 #include "viewport/display/preview_renderer.h"
@@ -146,6 +147,9 @@ bool intersectsFrustum(const DisplayObject& object, const QMatrix4x4& mvp);
 // Classification of the driver identity the probe records.
 bool softwareRendererSuspected(const QString& renderer, const QString& vendor);
 QString graphicsAcceleration(const QString& renderer, const QString& vendor);
+
+// The world point of an underlay's image at (u, v), 0..1 across and up the page.
+Vec3 underlayPoint(const PdfUnderlay& underlay, double u, double v);
 
 // The image size of an offscreen pose render for a widget of `widget` size.
 QSize offscreenImageSize(const QSize& widget);
@@ -498,6 +502,22 @@ private:
     QSize logicalSize() const;
     void cameraChanged();
     void clearSnapState();
+    struct OffscreenStateGuard;
+
+    // Uniform locations looked up once per link: a frame sets thousands of them.
+    struct ProgramUniforms {
+        int mvp = -1;
+        int normalMatrix = -1;
+        int sectionPlane = -1;
+        int sectionEnabled = -1;
+        int useFacePaint = -1;
+        int xrayPaint = -1;
+        int color = -1;
+        int lit = -1;
+    };
+    ProgramUniforms modelUniforms;
+    ProgramUniforms lineUniforms;
+    ProgramUniforms pointUniforms;
 
     // --- overlay, input and performance ---
 public:

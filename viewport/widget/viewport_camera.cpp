@@ -51,8 +51,10 @@ Vec3 movedByPreview(const Vec3& p, const gp_GTrsf& t)
     return {xyz.X(), xyz.Y(), xyz.Z()};
 }
 
+} // namespace
+
 // The world point of an underlay image spot (u across, v up the page).
-Vec3 underlayCorner(const PdfUnderlay& underlay, double u, double v)
+Vec3 underlayPoint(const PdfUnderlay& underlay, double u, double v)
 {
     const double a = underlay.angle * degrees;
     const double s = u * underlay.width;
@@ -65,8 +67,6 @@ Vec3 underlayCorner(const PdfUnderlay& underlay, double u, double v)
     default: return underlay.origin + Vec3{p, q, 0.0};
     }
 }
-
-} // namespace
 
 Vec3 orbitEyeOf(const CameraPose& pose)
 {
@@ -403,7 +403,7 @@ void Viewport::fitAll()
             continue;
         for (double u : {0.0, 1.0})
             for (double v : {0.0, 1.0})
-                points.push_back(underlayCorner(underlay, u, v));
+                points.push_back(underlayPoint(underlay, u, v));
     }
     if (points.empty())
         throw std::runtime_error("Empty scene");

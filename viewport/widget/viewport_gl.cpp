@@ -255,6 +255,17 @@ void Viewport::buildPrograms()
         if (!program.link())
             qFatal(source.failure, program.log().toLocal8Bit().constData());
     }
+    for (auto [program, uniforms] : {std::pair{&modelProgram, &modelUniforms}, std::pair{&selectionLineProgram, &lineUniforms},
+                                     std::pair{&selectionPointProgram, &pointUniforms}}) {
+        uniforms->mvp = program->uniformLocation("mvp");
+        uniforms->normalMatrix = program->uniformLocation("normalMatrix");
+        uniforms->sectionPlane = program->uniformLocation("sectionPlane");
+        uniforms->sectionEnabled = program->uniformLocation("sectionEnabled");
+        uniforms->useFacePaint = program->uniformLocation("useFacePaint");
+        uniforms->xrayPaint = program->uniformLocation("xrayPaint");
+        uniforms->color = program->uniformLocation("color");
+        uniforms->lit = program->uniformLocation("lit");
+    }
 }
 
 void Viewport::releaseGpuQueries(bool deleteObjects)

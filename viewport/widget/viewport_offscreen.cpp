@@ -2,7 +2,12 @@
 // and the PDF underlay resources of the frame.
 #include "viewport/widget/viewport.h"
 
+#include "model/document/document.h"
+
 #include <QOpenGLFramebufferObject>
+#include <QSet>
+
+#include <array>
 
 #include <memory>
 
@@ -15,10 +20,8 @@ QSize offscreenImageSize(const QSize& widget)
     return widget.scaled(384, 240, Qt::KeepAspectRatio);
 }
 
-namespace {
-
 // Puts the viewport's projection, display mode and GL bindings back however the render ends.
-struct OffscreenStateGuard {
+struct Viewport::OffscreenStateGuard {
     QMatrix4x4& projection;
     int& displayMode;
     QOpenGLFunctions_3_2_Core& gl;
@@ -57,8 +60,6 @@ struct OffscreenStateGuard {
             restore();
     }
 };
-
-} // namespace
 
 QImage Viewport::renderToImage(const CameraPose& pose)
 {
@@ -151,7 +152,70 @@ void Viewport::releasePdfUnderlayTextures()
 
 void Viewport::drawPdfUnderlays()
 {
-    // Underlays are placed by the PDF import; until it lands no project carries a page image to draw.
+    const std::vector<PdfUnderlay>& underlays = document->data().underlays;
+    if (underlays.empty() || !pdfUnderlayProgram.isLinked())
+        return;
+    // Textures follow the page images: one per underlay id and image.
+    QSet<QString> wanted;
+    pdfUnderlayProgram.bind();
+    pdfUnderlayProgram.setUniformValue("mvp", viewProjectionMatrix);
+    pdfUnderlayProgram.setUniformValue("image", 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    for (const PdfUnderlay& underlay : underlays) {
+        if (!underlay.visible || underlay.png.isEmpty())
+            continue;
+        const QString key = underlay.id + QLatin1Char(':') + QString::number(qHash(underlay.png), 16);
+        wanted.insert(key);
+        GLuint texture = pdfUnderlayTextures.value(key, 0);
+        if (texture == 0) {
+            const QImage page = QImage::fromData(underlay.png).convertToFormat(QImage::Format_RGBA8888);
+            if (page.isNull())
+                continue;
+            glGenTextures(1, &texture);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, page.width(), page.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         page.constBits());
+            pdfUnderlayTextures.insert(key, texture);
+        }
+        glBindTexture(GL_TEXTURE_2D, texture);
+        pdfUnderlayProgram.setUniformValue("opacity", static_cast<float>(underlay.opacity));
+        // Image rows run from the top of the page down.
+        std::array<float, 20> quad{};
+        const double corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int i = 0; i < 4; ++i) {
+            const Vec3 p = underlayPoint(underlay, corners[i][0], corners[i][1]);
+            float* v = quad.data() + 5 * i;
+            v[0] = static_cast<float>(p.x);
+            v[1] = static_cast<float>(p.y);
+            v[2] = static_cast<float>(p.z);
+            v[3] = static_cast<float>(corners[i][0]);
+            v[4] = static_cast<float>(1.0 - corners[i][1]);
+        }
+        glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad.data(), GL_STREAM_DRAW);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, nullptr);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<const void*>(12));
+        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindVertexArray(0);
+    pdfUnderlayProgram.release();
+    for (auto it = pdfUnderlayTextures.begin(); it != pdfUnderlayTextures.end();) {
+        if (wanted.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        glDeleteTextures(1, &it.value());
+        it = pdfUnderlayTextures.erase(it);
+    }
 }
 
 } // namespace ruvo

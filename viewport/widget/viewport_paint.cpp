@@ -26,10 +26,10 @@ std::uint32_t packColour(const QColor& c)
         | (static_cast<std::uint32_t>(c.blue()) << 16) | (static_cast<std::uint32_t>(c.alpha()) << 24);
 }
 
-void setColour(QOpenGLShaderProgram& program, const QColor& c)
+QVector4D colourVector(const QColor& c)
 {
-    program.setUniformValue("color", QVector4D(static_cast<float>(c.redF()), static_cast<float>(c.greenF()),
-                                               static_cast<float>(c.blueF()), static_cast<float>(c.alphaF())));
+    return QVector4D(static_cast<float>(c.redF()), static_cast<float>(c.greenF()), static_cast<float>(c.blueF()),
+                     static_cast<float>(c.alphaF()));
 }
 
 bool isPolygonMesh(const DisplayObject& object)
@@ -199,15 +199,15 @@ void Viewport::drawObject(const DisplayObject& object, bool faces, const QColor&
         count = list.size();
 
     modelProgram.bind();
-    modelProgram.setUniformValue("useFacePaint", paint ? 1 : 0);
-    modelProgram.setUniformValue("xrayPaint", displayMode == 3 ? 1 : 0);
+    modelProgram.setUniformValue(modelUniforms.useFacePaint, paint ? 1 : 0);
+    modelProgram.setUniformValue(modelUniforms.xrayPaint, displayMode == 3 ? 1 : 0);
     const QMatrix4x4 model = objectMatrix(object.id);
     const bool sectioned = isSectioned(object.id);
-    modelProgram.setUniformValue("mvp", viewProjectionMatrix * model);
+    modelProgram.setUniformValue(modelUniforms.mvp, viewProjectionMatrix * model);
     setSectionUniforms(modelProgram, model, sectioned);
-    modelProgram.setUniformValue("normalMatrix", model.normalMatrix());
-    setColour(modelProgram, colour);
-    modelProgram.setUniformValue("lit", lit ? 1 : 0);
+    modelProgram.setUniformValue(modelUniforms.normalMatrix, model.normalMatrix());
+    modelProgram.setUniformValue(modelUniforms.color, colourVector(colour));
+    modelProgram.setUniformValue(modelUniforms.lit, lit ? 1 : 0);
 
     glBindVertexArray(vertexArray);
     glBindBuffer(GL_ARRAY_BUFFER, faces ? set.faceBuffer : set.edgeBuffer);
@@ -224,15 +224,15 @@ void Viewport::drawObject(const DisplayObject& object, bool faces, const QColor&
     }
     const GLenum mode = faces ? GL_TRIANGLES : GL_LINES;
     if (transformPreview.active && transformPreview.copy && transformPreview.ids.contains(object.id)) {
-        modelProgram.setUniformValue("mvp", viewProjectionMatrix);
+        modelProgram.setUniformValue(modelUniforms.mvp, viewProjectionMatrix);
         setSectionUniforms(modelProgram, QMatrix4x4(), sectioned);
-        modelProgram.setUniformValue("normalMatrix", QMatrix3x3());
+        modelProgram.setUniformValue(modelUniforms.normalMatrix, QMatrix3x3());
         glDrawArrays(mode, first, static_cast<GLsizei>(count));
         countDraw();
         countDraw(1.0, "copy_preview_source_draws");
-        modelProgram.setUniformValue("mvp", viewProjectionMatrix * model);
+        modelProgram.setUniformValue(modelUniforms.mvp, viewProjectionMatrix * model);
         setSectionUniforms(modelProgram, model, sectioned);
-        modelProgram.setUniformValue("normalMatrix", model.normalMatrix());
+        modelProgram.setUniformValue(modelUniforms.normalMatrix, model.normalMatrix());
     }
     glDrawArrays(mode, first, static_cast<GLsizei>(count));
     countDraw();
@@ -248,12 +248,12 @@ void Viewport::drawScenePass(const std::vector<MeshVertex>& vertices, GLenum mod
     countDraw();
     countDraw(static_cast<double>(vertices.size() * sizeof(MeshVertex)), "gpu_upload_bytes");
     modelProgram.bind();
-    modelProgram.setUniformValue("useFacePaint", 0);
-    modelProgram.setUniformValue("mvp", viewProjectionMatrix);
-    modelProgram.setUniformValue("sectionEnabled", 0);
-    modelProgram.setUniformValue("normalMatrix", QMatrix3x3());
-    setColour(modelProgram, colour);
-    modelProgram.setUniformValue("lit", lit ? 1 : 0);
+    modelProgram.setUniformValue(modelUniforms.useFacePaint, 0);
+    modelProgram.setUniformValue(modelUniforms.mvp, viewProjectionMatrix);
+    modelProgram.setUniformValue(modelUniforms.sectionEnabled, 0);
+    modelProgram.setUniformValue(modelUniforms.normalMatrix, QMatrix3x3());
+    modelProgram.setUniformValue(modelUniforms.color, colourVector(colour));
+    modelProgram.setUniformValue(modelUniforms.lit, lit ? 1 : 0);
     glBindVertexArray(vertexArray);
     glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)), vertices.data(),

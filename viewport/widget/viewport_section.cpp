@@ -124,7 +124,14 @@ bool Viewport::keptBySection(const Vec3& point, const QString& id)
 void Viewport::setSectionUniforms(QOpenGLShaderProgram& program, const QMatrix4x4& model, bool object)
 {
     const bool on = object && section.enabled;
-    program.setUniformValue("sectionEnabled", on ? 1 : 0);
+    const ProgramUniforms* known = &program == &modelProgram ? &modelUniforms
+        : &program == &selectionLineProgram                 ? &lineUniforms
+        : &program == &selectionPointProgram                ? &pointUniforms
+                                                            : nullptr;
+    if (known)
+        program.setUniformValue(known->sectionEnabled, on ? 1 : 0);
+    else
+        program.setUniformValue("sectionEnabled", on ? 1 : 0);
     if (!on)
         return;
     rebuildSectionFrame();
@@ -132,7 +139,10 @@ void Viewport::setSectionUniforms(QOpenGLShaderProgram& program, const QMatrix4x
     QVector4D plane(0.0f, 0.0f, 0.0f, -a * static_cast<float>(section.offset));
     plane[section.axis] = a;
     const QMatrix4x4 w = trsfMatrix(sectionInverse) * model;
-    program.setUniformValue("sectionPlane", w.transposed() * plane);
+    if (known)
+        program.setUniformValue(known->sectionPlane, w.transposed() * plane);
+    else
+        program.setUniformValue("sectionPlane", w.transposed() * plane);
 }
 
 void Viewport::drawSectionFrame()

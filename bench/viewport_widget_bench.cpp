@@ -1,0 +1,231 @@
+// links: varno_widget varno_viewport varno_geometry varno_model
+// The OpenGL 3D view: frame time of 2,000 solids in "Shaded + Edges" over a
+// 36-frame orbit, beside a bare loop of draw calls over the same vertex
+// buffers (the floor of this GL), and the time from opening a 10,000-entity
+// project file to its first painted frame. Needs a display: run it under
+// xvfb-run with QT_QPA_PLATFORM=xcb.
+#include "model/document/document.h"
+#include "model/document/project_file.h"
+#include "model/records/entity.h"
+#include "viewport/widget/viewport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QOpenGLContext>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+constexpr int orbitFrames = 36;
+
+// Reaches the frame painter so that a frame can be timed without a readback.
+class BenchViewport : public ruvo::Viewport {
+public:
+    using ruvo::Viewport::Viewport;
+
+    void paintFrame()
+    {
+        makeCurrent();
+        paintGL();
+        glFinish();
+    }
+
+    // The same buffers drawn with one program and no per-object state beyond the buffer binding.
+    void paintBareLoop()
+    {
+        makeCurrent();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        modelProgram.bind();
+        modelProgram.setUniformValue("mvp", viewProjectionMatrix);
+        modelProgram.setUniformValue("normalMatrix", QMatrix3x3());
+        modelProgram.setUniformValue("sectionEnabled", 0);
+        modelProgram.setUniformValue("useFacePaint", 0);
+        modelProgram.setUniformValue("lit", 1);
+        modelProgram.setUniformValue("color", QVector4D(0.8f, 0.6f, 0.4f, 1.0f));
+        glBindVertexArray(vertexArray);
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        for (const ruvo::DisplayObject& object : sceneRenderer.objects) {
+            const ruvo::MeshBufferSet& set = meshBuffers[object.id];
+            glBindBuffer(GL_ARRAY_BUFFER, set.faceBuffer);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
+            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<const void*>(12));
+            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(object.mesh.vertices.size()));
+            glBindBuffer(GL_ARRAY_BUFFER, set.edgeBuffer);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
+            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<const void*>(12));
+            glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(object.mesh.lineVertices.size()));
+        }
+        glBindVertexArray(0);
+        modelProgram.release();
+        glFinish();
+    }
+};
+
+std::vector<ruvo::Entity> solids(int count, int columns)
+{
+    std::vector<ruvo::Entity> entities;
+    entities.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        ruvo::Entity e(i % 3 == 2 ? ruvo::EntityKind::Circle : ruvo::EntityKind::Rectangle);
+        e.id = QString("solid-%1").arg(i);
+        e.name = e.id;
+        e.width = 200.0;
+        e.depth = 150.0;
+        e.height = 120.0 + (i % 7) * 20.0;
+        e.radius = 80.0;
+        e.position = {(i % columns) * 300.0, (i / columns) * 300.0, 0.0};
+        entities.push_back(std::move(e));
+    }
+    return entities;
+}
+
+void showAndWait(QWidget& widget)
+{
+    widget.resize(1280, 800);
+    widget.show();
+    QElapsedTimer wait;
+    wait.start();
+    while (!(widget.windowHandle() && widget.windowHandle()->isExposed()) && wait.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+struct OrbitScene {
+    ruvo::Document document;
+    std::unique_ptr<BenchViewport> viewport;
+
+    OrbitScene()
+    {
+        document.reset(solids(2000, 50));
+        viewport = std::make_unique<BenchViewport>(document);
+        showAndWait(*viewport);
+        viewport->grabFramebuffer();
+        viewport->setDisplayMode(0);
+        viewport->fitAll();
+        viewport->paintFrame(); // uploads every object once
+    }
+};
+
+// Built on first use, destroyed before the application object goes.
+std::unique_ptr<OrbitScene> sharedOrbitScene;
+
+OrbitScene& orbitScene()
+{
+    if (!sharedOrbitScene)
+        sharedOrbitScene = std::make_unique<OrbitScene>();
+    return *sharedOrbitScene;
+}
+
+void orbitStep(BenchViewport& viewport, int frame)
+{
+    ruvo::CameraPose pose = viewport.cameraPose();
+    pose.yaw = 40.0 + 10.0 * frame;
+    viewport.setCameraPose(pose);
+    viewport.updateViewProjection();
+}
+
+void BM_OrbitShadedEdges(benchmark::State& state)
+{
+    OrbitScene& scene = orbitScene();
+    double milliseconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int frame = 0; frame < orbitFrames; ++frame) {
+            orbitStep(*scene.viewport, frame);
+            scene.viewport->paintFrame();
+        }
+        milliseconds += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["ms_per_frame"] = milliseconds / (static_cast<double>(state.iterations()) * orbitFrames);
+}
+BENCHMARK(BM_OrbitShadedEdges)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_OrbitBareDrawLoop(benchmark::State& state)
+{
+    OrbitScene& scene = orbitScene();
+    double milliseconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int frame = 0; frame < orbitFrames; ++frame) {
+            orbitStep(*scene.viewport, frame);
+            scene.viewport->paintBareLoop();
+        }
+        milliseconds += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["ms_per_frame"] = milliseconds / (static_cast<double>(state.iterations()) * orbitFrames);
+}
+BENCHMARK(BM_OrbitBareDrawLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_OpenProjectToFirstFrame(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("large.ruvo");
+    {
+        ruvo::ProjectData project;
+        project.objects = solids(10000, 100);
+        ruvo::saveProjectFile(path, project, false);
+    }
+    ruvo::Document document;
+    BenchViewport viewport(document);
+    showAndWait(viewport);
+    viewport.grabFramebuffer();
+    double readMs = 0.0, resetMs = 0.0, sceneMs = 0.0, paintMs = 0.0;
+    for (auto _ : state) {
+        // A fresh scene: nothing displayed, nothing cached, no buffers of the last round.
+        viewport.sceneRenderer = ruvo::PreviewRenderer();
+        viewport.paintFrame();
+        const auto start = std::chrono::steady_clock::now();
+        ruvo::ProjectData loaded = ruvo::loadProjectFile(path);
+        const auto t1 = std::chrono::steady_clock::now();
+        document.reset(std::move(loaded));
+        const auto t2 = std::chrono::steady_clock::now();
+        viewport.syncDocument();
+        const auto t3 = std::chrono::steady_clock::now();
+        viewport.fitAll();
+        viewport.paintFrame();
+        const auto t4 = std::chrono::steady_clock::now();
+        const auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+        readMs += ms(start, t1);
+        resetMs += ms(t1, t2);
+        sceneMs += ms(t2, t3);
+        paintMs += ms(t3, t4);
+        const auto stop = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+        if (viewport.meshBuffers.size() != 10000)
+            state.SkipWithError("not every object was drawn");
+    }
+    // Where the time goes: reading the file, taking it into the document,
+    // building the display objects, and framing plus the first frame.
+    const double n = static_cast<double>(state.iterations());
+    state.counters["read_ms"] = readMs / n;
+    state.counters["document_ms"] = resetMs / n;
+    state.counters["scene_ms"] = sceneMs / n;
+    state.counters["first_frame_ms"] = paintMs / n;
+}
+BENCHMARK(BM_OpenProjectToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir config;
+    setenv("XDG_CONFIG_HOME", config.path().toUtf8().constData(), 1);
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("varno"));
+    QCoreApplication::setApplicationName(QStringLiteral("varno"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    sharedOrbitScene.reset();
+    benchmark::Shutdown();
+    return 0;
+}
