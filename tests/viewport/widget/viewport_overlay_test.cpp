@@ -77,6 +77,17 @@ TEST_F(OverlayTest, HeadsUpTextsStandOnTheirFixedBaselines)
     EXPECT_GT(inkIn(image, 60, 73, QColor("#FF998E"), 700), 20);
 }
 
+TEST_F(OverlayTest, WalkModeShowsOnlyTheWalkReadout)
+{
+    viewport->walkCollision = false;
+    viewport->setWalkMode(true);
+    ASSERT_TRUE(viewport->walkMode);
+    const QImage image = screen();
+    EXPECT_GT(inkIn(image, 14, 27, QColor("#E5ECEF"), 600), 20);
+    EXPECT_EQ(inkIn(image, 448, 463, QColor("#89929E")), 0); // no navigation hint
+    viewport->setWalkMode(false);
+}
+
 TEST_F(OverlayTest, PerformanceOverlayEmptiesTheLogAndKeepsItWhenSwitchedOff)
 {
     ruvo::PerformanceLog& log = ruvo::PerformanceLog::instance();
