@@ -1,0 +1,174 @@
+#include "shell_test_support.h"
+
+#include "viewport/widget/viewport.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using shell_test::WindowTest;
+
+namespace {
+
+QAction* byCommandId(const ruvo::MainWindow& window, const QString& id)
+{
+    for (QAction* each : window.findChildren<QAction*>())
+        if (each->property("commandId").toString() == id)
+            return each;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(WindowTest, StandardViewsBringTheViewForwardAndSayTheyOnlyMoveTheCamera)
+{
+    auto& main = open(true);
+    QAction* top = main.command(QStringLiteral("viewTop"));
+    EXPECT_EQ(top->toolTip(), QStringLiteral("Top · 只切換 3D 相機"));
+    main.workspaces->setCurrentIndex(1);
+    top->trigger();
+    EXPECT_EQ(main.workspaces->currentWidget(), main.viewport);
+    const float topPitch = main.viewport->cameraPitch;
+    main.command(QStringLiteral("viewFront"))->trigger();
+    EXPECT_NE(main.viewport->cameraPitch, topPitch);
+
+    main.command(QStringLiteral("walkClearStart"))->trigger();
+    EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Start cleared. The next walk will use the default position."));
+}
+
+TEST_F(WindowTest, AppearanceColoursFollowTheCurrentTheme)
+{
+    struct Case {
+        bool dark;
+        const char* command;
+        const char* edited;
+        const char* untouched;
+        const char* initial;
+    };
+    const Case cases[] = {
+        {true, "Background colour…", "viewport/darkBackground", "viewport/lightBackground", "#25282d"},
+        {false, "Background colour…", "viewport/lightBackground", "viewport/darkBackground", "#f1f3f6"},
+        {true, "Edge colour…", "viewport/darkEdges", "viewport/lightEdges", "#e5e7eb"},
+        {false, "Edge colour…", "viewport/lightEdges", "viewport/darkEdges", "#303743"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(std::string(row.command) + (row.dark ? " dark" : " light"));
+        auto& main = open(true);
+        QSettings().setValue(QStringLiteral("dark"), row.dark);
+        QString offered;
+        ruvo::shellDialogs().colour = [&](QWidget*, const QColor& initial, const QString&) {
+            offered = initial.name();
+            return QColor(QStringLiteral("#123456"));
+        };
+        byCommandId(main, QString::fromUtf8(row.command))->trigger();
+        EXPECT_EQ(offered, QString::fromLatin1(row.initial));
+        EXPECT_EQ(QSettings().value(QString::fromLatin1(row.edited)).toString(), QStringLiteral("#123456"));
+        EXPECT_FALSE(QSettings().contains(QString::fromLatin1(row.untouched)));
+        QSettings().remove(QString::fromLatin1(row.edited));
+    }
+    // A cancelled colour dialog stores nothing.
+    ruvo::shellDialogs().colour = [](QWidget*, const QColor&, const QString&) { return QColor(); };
+    byCommandId(*window, QStringLiteral("Background colour…"))->trigger();
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("viewport/lightBackground")));
+}
+
+TEST_F(WindowTest, NumberDialogsOfferTheirRangesAndStoreOnlyOnOk)
+{
+    auto& main = open(true);
+    struct Asked {
+        QString title, label;
+        double value, minimum, maximum;
+        int decimals;
+    } asked{};
+    std::optional<double> reply = 24.0;
+    ruvo::shellDialogs().number = [&](QWidget*, const QString& title, const QString& label, double value, double minimum,
+                                      double maximum, int decimals, double) {
+        asked = {title, label, value, minimum, maximum, decimals};
+        return reply;
+    };
+    byCommandId(main, QStringLiteral("Text height…"))->trigger();
+    EXPECT_EQ(asked.title, QStringLiteral("Dimension"));
+    EXPECT_EQ(asked.label, QStringLiteral("Text height (px)"));
+    EXPECT_EQ(asked.minimum, 6);
+    EXPECT_EQ(asked.maximum, 256);
+    EXPECT_EQ(asked.decimals, 0);
+    EXPECT_EQ(main.viewport->dimensionTextHeight, 24.0);
+    EXPECT_EQ(QSettings().value(QStringLiteral("dimension/textHeight")).toDouble(), 24.0);
+
+    reply = 2.5;
+    byCommandId(main, QStringLiteral("Edge width…"))->trigger();
+    EXPECT_EQ(asked.value, 1.5);
+    EXPECT_EQ(asked.minimum, 1.0);
+    EXPECT_EQ(asked.maximum, 5.0);
+    EXPECT_EQ(asked.decimals, 1);
+    EXPECT_EQ(QSettings().value(QStringLiteral("viewport/lineWidth")).toDouble(), 2.5);
+
+    reply = std::nullopt;
+    byCommandId(main, QStringLiteral("Polygon sides…"))->trigger();
+    EXPECT_EQ(asked.minimum, 3);
+    EXPECT_EQ(asked.maximum, 128);
+    EXPECT_EQ(main.viewport->polygonSideCount, 6);
+}
+
+TEST_F(WindowTest, PreferenceTogglesStoreAtOnceAndStartFromTheSettings)
+{
+    QSettings().setValue(QStringLiteral("camera/invertVertical"), true);
+    auto& main = open(true);
+    QAction* zoom = byCommandId(main, QStringLiteral("Zoom to cursor"));
+    QAction* vertical = byCommandId(main, QStringLiteral("Invert vertical orbit"));
+    EXPECT_TRUE(zoom->isChecked());
+    EXPECT_TRUE(vertical->isChecked());
+    EXPECT_TRUE(main.viewport->invertVertical);
+    zoom->trigger();
+    EXPECT_FALSE(QSettings().value(QStringLiteral("camera/zoomToCursor")).toBool());
+    vertical->trigger();
+    EXPECT_FALSE(main.viewport->invertVertical);
+    EXPECT_FALSE(QSettings().value(QStringLiteral("camera/invertVertical")).toBool());
+}
+
+// The real save dialog appends the suffix itself, so its own overwrite
+// question names the file that would be replaced.
+TEST_F(WindowTest, SaveDialogAsksAboutTheFileWithItsSuffix)
+{
+    QTemporaryDir folder;
+    const QString existing = folder.filePath(QStringLiteral("kitchen.ruvo"));
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ruvo::shellDialogs() = {}; // the real dialogs
+
+    QString question;
+    bool typed = false;
+    QTimer driver;
+    driver.setInterval(20);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            question = box->text();
+            box->button(QMessageBox::No) ? box->button(QMessageBox::No)->click() : box->reject();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            if (!typed) {
+                dialog->setDirectory(folder.path());
+                dialog->selectFile(QStringLiteral("kitchen"));
+                typed = true;
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            } else if (!question.isEmpty()) {
+                dialog->reject();
+            }
+        }
+    });
+    driver.start();
+    const QString chosen = ruvo::askSaveFileName(nullptr, QStringLiteral("Save project"), QStringLiteral("varno (*.ruvo)"),
+        QStringLiteral("ruvo"));
+    driver.stop();
+    EXPECT_TRUE(chosen.isEmpty());
+    EXPECT_TRUE(question.contains(QStringLiteral("kitchen.ruvo"))) << question.toStdString();
+}
