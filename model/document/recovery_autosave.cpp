@@ -11,6 +11,7 @@
 
 #include <Standard_Failure.hxx>
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 
@@ -31,6 +32,22 @@ double steadyMilliseconds()
     return double(ns) / 1'000'000.0;
 }
 
+// Writes in pieces of at most 1 MiB until all bytes are out, as the project
+// save does: a write that stops short (a full disk, a file-size limit) sets no
+// error, only the next one says why.
+void writeAll(QSaveFile& file, const QByteArray& bytes)
+{
+    constexpr qint64 pieceSize = 1'048'576;
+    const qint64 size = bytes.size();
+    qint64 written = 0;
+    while (written < size) {
+        const qint64 count = file.write(bytes.constData() + written, std::min(size - written, pieceSize));
+        if (count <= 0)
+            throw std::runtime_error(file.errorString().toStdString());
+        written += count;
+    }
+}
+
 RecoveryAutosave::Result writeRecovery(const std::shared_ptr<RecoveryAutosave::Gate>& gate,
     std::uint64_t generation, const QString& path, const ProjectData& snapshot, std::uint64_t revision)
 {
@@ -49,8 +66,7 @@ RecoveryAutosave::Result writeRecovery(const std::shared_ptr<RecoveryAutosave::G
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             throw std::runtime_error(file.errorString().toStdString());
-        if (file.write(bytes) != bytes.size())
-            throw std::runtime_error(file.errorString().toStdString());
+        writeAll(file, bytes);
         {
             // The commit happens under the gate, so an invalidation either precedes it
             // (and cancels it) or follows it (and the owner removes the file afterwards).

@@ -10,7 +10,12 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 
+#include <sys/resource.h>
+
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <future>
 #include <thread>
 
@@ -162,6 +167,47 @@ TEST(ProjectAutosave, FailuresAreReportedAndLeaveTheFile)
     result = waitForResult(autosave);
     EXPECT_FALSE(result.written);
     EXPECT_FALSE(result.message.isEmpty());
+}
+
+// Limits the size of files this process writes, for the guard's lifetime; a
+// write past the limit then fails with EFBIG, for root as well.
+struct FileSizeLimit {
+    rlimit saved{};
+    void (*savedHandler)(int) = nullptr;
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, savedHandler);
+    }
+};
+
+// The first write stops short at the limit without an error; only the next
+// one tells why, and that reason must reach the message.
+TEST(ProjectAutosave, ShortWriteReportsTheSystemReason)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("recovery.ruvo");
+    project_test::writeFile(path, "previous copy");
+    ProjectData project = project_test::fullProject();
+    project.hdrImage.append(QByteArray(600'000, '\x7f'));
+    RecoveryAutosave autosave;
+    RecoveryAutosave::Result result;
+    {
+        FileSizeLimit limit(65'536);
+        ASSERT_TRUE(autosave.request(path, project, 3));
+        result = waitForResult(autosave);
+    }
+    EXPECT_FALSE(result.written);
+    EXPECT_EQ(result.message, QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(readFile(path), "previous copy");
 }
 
 TEST(ProjectAutosave, DestructionWaitsForAQueuedTaskWhichStopsStale)
