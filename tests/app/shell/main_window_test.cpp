@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QDeadlineTimer>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -64,4 +66,33 @@ TEST_F(WindowTest, BilingualRecordsTheEnglishTextOfWhatItReturns)
     EXPECT_EQ(main.bilingual("同一", "Second"), QStringLiteral("同一"));
     EXPECT_EQ(main.englishTexts.value(QStringLiteral("同一")), QStringLiteral("Second"));
     EXPECT_EQ(main.bilingual(nullptr, "Only English"), QString());
+}
+
+TEST_F(WindowTest, ViewportCallbacksReachTheStatusBarHintAndCommandLine)
+{
+    auto& main = open(true);
+    ASSERT_NE(main.measurementInput, nullptr);
+    ASSERT_NE(main.hintLabel, nullptr);
+    main.viewport->setTool(6);
+    main.viewport->messageCallback(QStringLiteral("Pick a face"));
+    EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Pick a face"));
+    EXPECT_EQ(main.hintLabel->text(), QStringLiteral("Pick a face"));
+    main.viewport->setTool(1);
+    const QString lineHint = main.hintLabel->text();
+    main.viewport->messageCallback(QStringLiteral("Snapped"));
+    EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Snapped"));
+    EXPECT_EQ(main.hintLabel->text(), lineHint);
+
+    main.viewport->commandCallback(QStringLiteral("6"));
+    EXPECT_EQ(main.measurementInput->text(), QStringLiteral("6"));
+    EXPECT_EQ(main.measurementInput->cursorPosition(), 1);
+
+    // Leaving the 3D tab keeps the filter row away from the 2D drawings.
+    main.workspaces->setCurrentIndex(1);
+    if (auto* filters = main.findChild<QWidget*>(QStringLiteral("regionSelectionFilters")))
+        EXPECT_FALSE(filters->isEnabled());
+    main.workspaces->setCurrentIndex(0);
+    if (auto* filters = main.findChild<QWidget*>(QStringLiteral("regionSelectionFilters")))
+        EXPECT_TRUE(filters->isEnabled());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
