@@ -133,11 +133,13 @@ TEST_F(InputTest, KeysReachTheToolsAndShortcutsOnlyOutsideWalkMode)
     QShortcut shortcut(QKeySequence(Qt::Key_L), viewport.get());
     QObject::connect(&shortcut, &QShortcut::activated, [&] { ++shortcutFired; });
     // Window shortcuts need the window active, which takes a round trip to the display.
-    viewport->activateWindow();
+    // Other test programs may share the display, so ask again until it holds.
     QElapsedTimer waited;
     waited.start();
-    while (!viewport->isActiveWindow() && waited.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    while (!viewport->isActiveWindow() && waited.elapsed() < 5000) {
+        viewport->activateWindow();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
     ASSERT_TRUE(viewport->isActiveWindow());
     viewport->setFocus();
 
