@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="${VARNO_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${VARNO_FUZZ_SECONDS:-20}"
 targets=(project_file objects_document entity_json polygon_mesh brep_payload hdr_image payload_manifest
-  rescue_clipboard)
+  rescue_clipboard session_lock)
 
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
@@ -37,11 +37,14 @@ for t in "${targets[@]}"; do
   # payloads leak by design, so only the others are checked for leaks.
   leaks=1
   case "$t" in brep_payload|objects_document|project_file|rescue_clipboard) leaks=0 ;; esac
+  # Open requests are read up to one byte past their 64 KiB limit.
+  length=()
+  if [ "$t" = session_lock ]; then length=(-max_len=70000); fi
   committed=()
   if [ -d "$root/tests/fuzz/corpus/$t" ]; then committed=("$root/tests/fuzz/corpus/$t"); fi
   ASAN_OPTIONS="detect_leaks=$leaks:allocator_may_return_null=0:handle_abort=1" \
     "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -malloc_limit_mb=512 -detect_leaks="$leaks" -print_final_stats=1 \
+      -malloc_limit_mb=512 -detect_leaks="$leaks" -print_final_stats=1 "${length[@]}" \
       -artifact_prefix="$build/artifacts/$t-" \
       "$build/corpus/$t" "$build/seeds/$t" "${committed[@]}" >"$build/logs/$t.log" 2>&1 &
   pids+=($!)

@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzz targets into <folder>/<target>/, each
 // input made by the program's own writers (the panorama and the manifest,
 // which no part of the program writes, are made here in the form it reads).
+#include "app/shell/session_lock.h"
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/curve_shape.h"
 #include "model/document/components.h"
@@ -31,8 +32,13 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTemporaryDir>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <functional>
 #include <stdexcept>
 
@@ -317,6 +323,45 @@ QByteArray manifest(const QMap<QString, QByteArray>& files)
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
 
+// The lines that a later start sends to the running program, caught by a
+// stand-in server that answers as the program does.
+std::vector<QByteArray> openRequestLines(const std::vector<QString>& paths)
+{
+    QTemporaryDir folder;
+    SessionLock later(folder.path());
+    QLocalServer server;
+    QLocalServer::removeServer(later.socketPath());
+    if (!folder.isValid() || !server.listen(later.socketPath()))
+        throw std::runtime_error("cannot listen for open requests");
+    std::vector<QByteArray> lines;
+    for (const QString& path : paths) {
+        std::atomic<bool> sent{false};
+        std::thread sender([&] {
+            (void)later.sendOpenRequest(path, 5000);
+            sent = true;
+        });
+        QByteArray line;
+        std::unique_ptr<QLocalSocket> connection;
+        bool answered = false;
+        while (!sent) {
+            if (!connection && server.waitForNewConnection(10))
+                connection.reset(server.nextPendingConnection());
+            if (!connection || answered)
+                continue;
+            connection->waitForReadyRead(10);
+            line += connection->readAll();
+            if (line.endsWith('\n')) {
+                connection->write("QUEUED\n");
+                connection->waitForBytesWritten(1000);
+                answered = true;
+            }
+        }
+        sender.join();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 void writeSeeds()
 {
     for (const auto& [name, mesh] : meshes())
@@ -351,6 +396,13 @@ void writeSeeds()
     write("rescue_clipboard", "every-kind.json", writeProjectJson(copied));
     write("rescue_clipboard", "small.json", writeProjectJson(small));
     write("rescue_clipboard", "objects-only.json", objectsDocumentBytes({Entity(EntityKind::Rectangle)}));
+
+    const std::vector<QByteArray> requests = openRequestLines(
+        {QStringLiteral("/home/ana/Kitchen.ruvo"), QString(), QStringLiteral("/srv/projects/廚房 2.RUVO"),
+         QStringLiteral("plans/relative.ruvo"), QStringLiteral("/tmp/notes.txt"),
+         QStringLiteral("/p/") + QString(65'400, QLatin1Char('a')) + QStringLiteral(".ruvo")});
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        write("session_lock", QStringLiteral("request-%1").arg(i), requests[i]);
 
     // The files the fuzz target puts beside the manifest.
     const QMap<QString, QByteArray> payload{{"ruvo_oda_setup.exe", "setup"},
