@@ -433,6 +433,7 @@ ViewportPick Viewport::selectionTarget(const ViewportPick& pick) const
 {
     if (pick.id.isEmpty())
         return ViewportPick{};
+    // A member of a closed group selects the group's child in the open context.
     const std::vector<Entity>& objects = sceneObjects();
     const QString child = contextChild(objects, pick.id, selection.editContext);
     if (!child.isEmpty() && child != pick.id) {
