@@ -151,6 +151,9 @@ QString graphicsAcceleration(const QString& renderer, const QString& vendor);
 // The world point of an underlay's image at (u, v), 0..1 across and up the page.
 Vec3 underlayPoint(const PdfUnderlay& underlay, double u, double v);
 
+// Replaces a program object by a fresh one, for a new GL context.
+void renewShaderProgram(QOpenGLShaderProgram& program);
+
 // The image size of an offscreen pose render for a widget of `widget` size.
 QSize offscreenImageSize(const QSize& widget);
 

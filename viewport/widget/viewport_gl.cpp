@@ -9,6 +9,8 @@
 #include <QSysInfo>
 #include <QThread>
 
+#include <new>
+
 #ifndef GL_TIME_ELAPSED
 #define GL_TIME_ELAPSED 0x88BF
 #endif
@@ -172,6 +174,14 @@ QString driverString(QOpenGLFunctions_3_2_Core& gl, GLenum name)
 
 } // namespace
 
+// A program object belongs to the context it was first used in and never
+// re-creates its GL name; a new context needs new program objects.
+void renewShaderProgram(QOpenGLShaderProgram& program)
+{
+    program.~QOpenGLShaderProgram();
+    new (&program) QOpenGLShaderProgram();
+}
+
 bool softwareRendererSuspected(const QString& renderer, const QString& vendor)
 {
     const QString identity = (renderer + QLatin1Char(' ') + vendor).toLower();
@@ -245,7 +255,7 @@ void Viewport::buildPrograms()
     };
     for (const Source& source : sources) {
         QOpenGLShaderProgram& program = *source.program;
-        program.removeAllShaders();
+        renewShaderProgram(program);
         program.addShaderFromSourceCode(QOpenGLShader::Vertex, source.vertex);
         if (source.geometry)
             program.addShaderFromSourceCode(QOpenGLShader::Geometry, source.geometry);

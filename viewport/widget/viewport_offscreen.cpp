@@ -113,7 +113,7 @@ QImage Viewport::renderToImage(const CameraPose& pose)
 
 void Viewport::initPdfUnderlayShader()
 {
-    pdfUnderlayProgram.removeAllShaders();
+    renewShaderProgram(pdfUnderlayProgram);
     pdfUnderlayProgram.addShaderFromSourceCode(QOpenGLShader::Vertex, R"(#version 150
 in vec3 position;
 in vec2 uv;

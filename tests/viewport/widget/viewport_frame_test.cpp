@@ -250,3 +250,29 @@ TEST(OffscreenRender, NullBeforeTheWidgetWasShown)
 }
 
 } // namespace
+
+namespace {
+
+// Moving the view into another window recreates its GL context: everything is
+// built again and the scene is uploaded again.
+TEST_F(FrameTest, ANewContextRebuildsProgramsAndUploadsAgain)
+{
+    QWidget window;
+    window.resize(700, 520);
+    viewport->setParent(&window);
+    viewport->move(0, 0);
+    window.show();
+    QElapsedTimer wait;
+    wait.start();
+    while (!(window.windowHandle() && window.windowHandle()->isExposed()) && wait.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    viewport->show();
+    const QImage image = frame();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(viewport->modelProgram.isLinked());
+    EXPECT_EQ(viewport->meshBuffers.size(), 1);
+    EXPECT_FALSE(colourNear(pixel(image, centre), viewport->backgroundColor, 20));
+    viewport->setParent(nullptr);
+}
+
+} // namespace
