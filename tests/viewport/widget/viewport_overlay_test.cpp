@@ -244,6 +244,43 @@ TEST_F(OverlayTest, HoveredEdgeIsHighlightedUnlessItsObjectIsSelected)
     EXPECT_FALSE(wt::colourNear(screen().pixelColor(middle.toPoint()), highlight, 40));
 }
 
+TEST_F(OverlayTest, PickLabelBesideTheCursorAndTheScaleSelectionBox)
+{
+    ruvo::Entity group(ruvo::EntityKind::Group);
+    group.id = "g";
+    ruvo::Entity inner = wt::box("a", -100, -100, -100, 200, 200, 200);
+    inner.parentId = "g";
+    setObjects({group, inner});
+    lookFront({0, 0, 0}, 600);
+
+    // Hovering shows what a click would take, beside the cursor.
+    QMouseEvent move(QEvent::MouseMove, QPointF(320, 240), viewport->mapToGlobal(QPointF(320, 240)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport.get(), &move);
+    ASSERT_EQ(viewport->hoverPick.id, "a");
+    QImage image = screen();
+    int label = 0;
+    for (int y = 212; y <= 227; ++y)
+        for (int x = 332; x < 480; ++x)
+            label += wt::near(image.pixelColor(x, y), QColor("#8ED8FF"), 24) ? 1 : 0;
+    EXPECT_GT(label, 20);
+
+    // With the Scale tool the selection gets a dashed amber box over its outline.
+    viewport->hoverPick = ruvo::ViewportPick{};
+    const QPointF top = viewport->projectToScreen({0, -100, 100});
+    viewport->setTool(11);
+    viewport->selectObject("g");
+    image = screen();
+    int amber = 0;
+    for (int x = static_cast<int>(top.x()) - 80; x <= static_cast<int>(top.x()) + 80; ++x)
+    {
+        // Pale amber blends with the blue outline under it: red stays above blue.
+        const QColor c = image.pixelColor(x, static_cast<int>(std::lround(top.y())));
+        amber += c.red() > c.blue() + 20 && c.green() > c.blue() ? 1 : 0;
+    }
+    EXPECT_GT(amber, 20);
+}
+
 TEST_F(OverlayTest, PresentedFrameRecordsTheLatencyOfThePendingInput)
 {
     ruvo::PerformanceLog& log = ruvo::PerformanceLog::instance();
