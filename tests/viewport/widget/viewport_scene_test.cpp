@@ -3,7 +3,11 @@
 #include "model/records/performance_log.h"
 #include "model/records/scene_hierarchy.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdlib>
@@ -333,6 +337,33 @@ TEST_F(ConstructionTest, InstrumentationFollowsThePerformanceLogVariable)
         EXPECT_TRUE(viewport.performanceOverlay);
     }
     EXPECT_TRUE(log.isEnabled());
+    unsetenv("RUVO_PERF_LOG");
+    log.setEnabled(false);
+}
+
+TEST_F(ConstructionTest, DestructionWritesThePerformanceReportWhenAsked)
+{
+    ruvo::PerformanceLog& log = ruvo::PerformanceLog::instance();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("perf.json");
+    ruvo::Document document;
+    setenv("RUVO_PERF_LOG", path.toLocal8Bit().constData(), 1);
+    {
+        ruvo::Viewport viewport(document);
+        EXPECT_TRUE(log.isEnabled());
+        log.record("render_cpu", 4.0);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonDocument report = QJsonDocument::fromJson(file.readAll());
+    EXPECT_TRUE(report.isObject());
+    EXPECT_TRUE(report.object().contains("timings"));
+
+    // A path that cannot be written (beneath a regular file) leaves nothing and does not throw.
+    const QString blocked = dir.filePath("perf.json/inside.json");
+    setenv("RUVO_PERF_LOG", blocked.toLocal8Bit().constData(), 1);
+    EXPECT_NO_THROW({ ruvo::Viewport viewport(document); });
+    EXPECT_FALSE(QFile::exists(blocked));
     unsetenv("RUVO_PERF_LOG");
     log.setEnabled(false);
 }
