@@ -68,12 +68,16 @@ void Viewport::toolPressStep(QMouseEvent* event)
     }
     if (pastePlacement)
         refuseUnbuilt(QStringLiteral("貼上 / Paste"));
-    if (tool == 21 || tool == 22)
-        refuseUnbuilt(tool == 21 ? QStringLiteral("修剪 / Trim") : QStringLiteral("延伸 / Extend"));
+    if (tool == 21 || tool == 22) {
+        trimExtendPress(at);
+        return;
+    }
     if (tool == 20)
         refuseUnbuilt(QStringLiteral("曲線 / Curve"));
-    if (tool == 35)
-        refuseUnbuilt(QStringLiteral("還原直角 / Restore fillets"));
+    if (tool == 35) {
+        restoreFilletsPress(at);
+        return;
+    }
 
     if ((tool == 0 || tool == 9 || tool == 10 || tool == 11) && !firstPoint) {
         updateGizmo();

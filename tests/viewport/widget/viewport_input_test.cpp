@@ -11,6 +11,18 @@
 #include <QWheelEvent>
 #include <QKeyEvent>
 
+#include "geometry/exact/entity_shape.h"
+#include "model/records/scene_hierarchy.h"
+
+#include <BRepBndLib.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRep_Tool.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <Bnd_Box.hxx>
+
 #include <cmath>
 
 // Qt's own key simulation offers a key press to the shortcut map first through
@@ -326,6 +338,70 @@ TEST_F(InputTest, TapeMeasureLeavesAGuideAndDimensionToolCommitsADimension)
     EXPECT_EQ(document->data().dimensions[0].anchors.size(), 2u);
     EXPECT_TRUE(viewport->dimensionAnchors.empty());
     EXPECT_EQ(edits, 2);
+}
+
+TEST_F(InputTest, TrimCutsTheEdgeAtTheBoundaryOnThePickedSide)
+{
+    ruvo::Entity a(ruvo::EntityKind::Line);
+    a.id = "a";
+    a.end = {200, 0, 0};
+    ruvo::Entity b(ruvo::EntityKind::Line);
+    b.id = "b";
+    b.position = {100, -100, 0};
+    b.end = {0, 200, 0};
+    setObjects({a, b});
+    ruvo::CameraPose top{{100, 0, 0}, 600, 0, 89.99, 42, false};
+    viewport->setCameraPose(top);
+    QStringList messages;
+    viewport->messageCallback = [&](const QString& text) { messages << text; };
+
+    viewport->setTool(21);
+    const QPoint onBoundary = viewport->projectToScreen({100, 50, 0}).toPoint();
+    click(onBoundary);
+    EXPECT_EQ(viewport->referencePick.id, "b");
+    EXPECT_EQ(messages.value(0), "已選界線 · 點要剪走的一段");
+    click(onBoundary);
+    EXPECT_EQ(viewport->toolMessage, "這是已選界線，請點另一條線。按 Esc 可重選界線。");
+
+    click(viewport->projectToScreen({160, 0, 0}).toPoint());
+    EXPECT_EQ(document->steps().back().label, "Trim / extend edge");
+    EXPECT_TRUE(viewport->referencePick.id.isEmpty());
+    EXPECT_EQ(messages.back(), "已完成 · 點下一條界線，或按空白鍵返回選取");
+    // Whatever the sketch merged into, nothing reaches beyond the boundary now.
+    Bnd_Box box;
+    for (const ruvo::Entity& e : document->data().objects)
+        BRepBndLib::Add(ruvo::entityWorldShape(ruvo::worldPlacedEntity(document->data().objects, e)), box);
+    double x0, y0, z0, x1, y1, z1;
+    box.Get(x0, y0, z0, x1, y1, z1);
+    EXPECT_NEAR(x1, 100.0, 1e-3);
+    EXPECT_NEAR(x0, 0.0, 1e-3);
+}
+
+TEST_F(InputTest, RestoreFilletsTakesRoundFacesAndRefusesFlatOnes)
+{
+    // A box whose vertical edges are rounded with 50 mm.
+    const TopoDS_Shape solid = BRepPrimAPI_MakeBox(gp_Pnt(-100, -100, -100), 200, 200, 200).Shape();
+    BRepFilletAPI_MakeFillet rounding(solid);
+    for (TopExp_Explorer e(solid, TopAbs_EDGE); e.More(); e.Next()) {
+        gp_Pnt a = BRep_Tool::Pnt(TopExp::FirstVertex(TopoDS::Edge(e.Current())));
+        gp_Pnt b = BRep_Tool::Pnt(TopExp::LastVertex(TopoDS::Edge(e.Current())));
+        if (std::abs(a.X() - b.X()) < 1e-9 && std::abs(a.Y() - b.Y()) < 1e-9)
+            rounding.Add(50.0, TopoDS::Edge(e.Current()));
+    }
+    ruvo::Entity rounded = ruvo::makeBrepEntity(rounding.Shape(), "rounded", {}, {});
+    rounded.id = "r";
+    setObjects({rounded});
+    lookFront({0, 0, 0}, 600);
+    viewport->setTool(35);
+    click({320, 240}); // the flat front face
+    EXPECT_EQ(viewport->toolMessage, "請點圓弧或圓角曲面，避免還原整個平面。");
+    EXPECT_TRUE(viewport->selection.items.empty());
+    const QPoint round = viewport->projectToScreen({-90, -100, 0}).toPoint(); // on the left rounding
+    click(round);
+    ASSERT_EQ(viewport->selection.items.size(), 1u);
+    EXPECT_EQ(viewport->selection.items[0].kind, 1);
+    click(round);
+    EXPECT_TRUE(viewport->selection.items.empty()); // a second click takes it off again
 }
 
 TEST_F(InputTest, EscapeCancelsThenClearsTheSelectionThenLeavesTheGroup)
