@@ -652,6 +652,8 @@ protected:
 
 private:
     void toolPressStep(QMouseEvent* event);
+    void trimExtendPress(const QPointF& at);
+    void restoreFilletsPress(const QPointF& at);
     void generalHoverStep(const QPoint& position);
     void generalReleaseStep(QMouseEvent* event);
     void panBetween(const QPoint& from, const QPoint& to);
