@@ -172,6 +172,27 @@ TEST_F(SelectionTest, CopyPreviewDrawsSourceAndCopyAndCullingNeedsAWalkInALargeS
     EXPECT_FALSE(ruvo::intersectsFrustum(a, viewport->viewProjectionMatrix * away));
 }
 
+TEST_F(SelectionTest, WalkModeCullsObjectsOutOfViewFrom301Objects)
+{
+    viewport->walkCollision = false;
+    viewport->setCameraPose({{0, 0, 0}, 1800, 0, 35, 42, false});
+    viewport->setWalkMode(true); // stands at (0, 0), looks along +Y
+    for (int total : {300, 301}) {
+        SCOPED_TRACE(total);
+        std::vector<ruvo::Entity> boxes{wt::box("ahead", -50, 3000, 1550)};
+        for (int i = 1; i < total; ++i)
+            boxes.push_back(wt::box(QString("behind%1").arg(i), i * 200.0, -8000, 0));
+        setObjects(std::move(boxes));
+        frame();
+        ruvo::PerformanceLog::instance().clear();
+        frame();
+        // Two grid lists, no axes in walk mode, faces and edges of every drawn object.
+        const double drawn = (counter("draw_calls") - 2.0) / 2.0;
+        EXPECT_EQ(drawn, total == 300 ? 300.0 : 1.0);
+    }
+    viewport->setWalkMode(false);
+}
+
 TEST_F(SelectionTest, RestoringALiveEditPutsTheObjectBackAndForcesUploads)
 {
     setObjects({wt::box("a", 0, 0, 0)});
