@@ -116,6 +116,44 @@ bool saneRange(double first, double last, bool periodic, double period)
     return !periodic || last - first <= period * (1.0 + 1e-9) + 1e-9;
 }
 
+bool saneValue(double v, double limit)
+{
+    return std::isfinite(v) && std::abs(v) <= limit;
+}
+
+// A curve of sane numbers can still reach absurd points within its range (a
+// hyperbola over a long range), which the checks discretise without end in
+// time and memory: its ends and middle must stay within the limit.
+bool saneSpan(const Handle(Geom_Curve)& curve, double first, double last)
+{
+    try {
+        for (const double t : {first, 0.5 * (first + last), last}) {
+            const gp_Pnt p = curve->Value(t);
+            if (!saneValue(p.X(), kCoordinateLimit) || !saneValue(p.Y(), kCoordinateLimit)
+                || !saneValue(p.Z(), kCoordinateLimit))
+                return false;
+        }
+    } catch (const Standard_Failure&) {
+        return false;
+    }
+    return true;
+}
+
+// Points of a curve on a surface are surface parameters.
+bool saneSpan(const Handle(Geom2d_Curve)& curve, double first, double last)
+{
+    try {
+        for (const double t : {first, 0.5 * (first + last), last}) {
+            const gp_Pnt2d p = curve->Value(t);
+            if (!saneValue(p.X(), kParameterLimit) || !saneValue(p.Y(), kParameterLimit))
+                return false;
+        }
+    } catch (const Standard_Failure&) {
+        return false;
+    }
+    return true;
+}
+
 bool saneGeometry(const TopoDS_Shape& shape)
 {
     TopTools_IndexedMapOfShape vertices;
@@ -140,11 +178,14 @@ bool saneGeometry(const TopoDS_Shape& shape)
             curve->Range(first, last);
             if (curve->IsCurve3D()) {
                 const Handle(Geom_Curve)& c = curve->Curve3D();
-                if (!c.IsNull() && !saneRange(first, last, c->IsPeriodic(), c->IsPeriodic() ? c->Period() : 0.0))
+                if (!c.IsNull()
+                    && (!saneRange(first, last, c->IsPeriodic(), c->IsPeriodic() ? c->Period() : 0.0)
+                        || !saneSpan(c, first, last)))
                     return false;
             } else if (curve->IsCurveOnSurface()) {
                 const Handle(Geom2d_Curve)& c = curve->PCurve();
-                if (c.IsNull() || !saneRange(first, last, c->IsPeriodic(), c->IsPeriodic() ? c->Period() : 0.0))
+                if (c.IsNull() || !saneRange(first, last, c->IsPeriodic(), c->IsPeriodic() ? c->Period() : 0.0)
+                    || !saneSpan(c, first, last))
                     return false;
             } else if (!saneRange(first, last, false, 0.0)) {
                 return false;
