@@ -7,6 +7,8 @@
 #include "model/records/scoped_timer.h"
 #include "viewport/display/performance_count.h"
 
+#include <QVector4D>
+
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
@@ -18,6 +20,7 @@
 #include <TopoDS_Vertex.hxx>
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 #include <stdexcept>
 
@@ -346,6 +349,27 @@ std::uint64_t DisplayObject::memoryBytes() const
         }
     }
     return total;
+}
+
+bool DisplayObject::intersectsFrustum(const QMatrix4x4& mvp) const
+{
+    if (!topology)
+        return true;
+    const Bounds& b = topology->bounds;
+    int outside[6] = {0, 0, 0, 0, 0, 0};
+    for (int corner = 0; corner < 8; ++corner) {
+        const QVector4D p(static_cast<float>((corner & 1) ? b.max.x : b.min.x),
+                          static_cast<float>((corner & 2) ? b.max.y : b.min.y),
+                          static_cast<float>((corner & 4) ? b.max.z : b.min.z), 1.0f);
+        const QVector4D c = mvp * p;
+        outside[0] += c.x() < -c.w();
+        outside[1] += c.x() > c.w();
+        outside[2] += c.y() < -c.w();
+        outside[3] += c.y() > c.w();
+        outside[4] += c.z() < -c.w();
+        outside[5] += c.z() > c.w();
+    }
+    return std::none_of(std::begin(outside), std::end(outside), [](int n) { return n == 8; });
 }
 
 } // namespace ruvo

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QMap>
+#include <QMatrix4x4>
 #include <QString>
 
 #include <Bnd_Box.hxx>
@@ -108,6 +109,8 @@ struct DisplayObject {
     QMap<int, QString> renderFaceMaterials;
 
     std::uint64_t memoryBytes() const;
+    // False when every corner of the object's box lies beyond one clip plane of `mvp`.
+    bool intersectsFrustum(const QMatrix4x4& mvp) const;
 };
 
 // Payloads above this many bytes are meshed face by face through a snapshot.

@@ -141,9 +141,6 @@ Vec3 orbitEyeOf(const CameraPose& pose);
 QMatrix4x4 trsfMatrix(const gp_Trsf& t);
 QMatrix4x4 gtrsfMatrix(const gp_GTrsf& t);
 
-// Whether any clip-space corner of the object's box is inside the frustum of `mvp`.
-bool intersectsFrustum(const DisplayObject& object, const QMatrix4x4& mvp);
-
 // Classification of the driver identity the probe records.
 bool softwareRendererSuspected(const QString& renderer, const QString& vendor);
 QString graphicsAcceleration(const QString& renderer, const QString& vendor);
@@ -654,6 +651,8 @@ private:
     void toolPressStep(QMouseEvent* event);
     void trimExtendPress(const QPointF& at);
     void restoreFilletsPress(const QPointF& at);
+    void filletPress(const QPointF& at, bool shift);
+    void eraserPress(const QPointF& at);
     void generalHoverStep(const QPoint& position);
     void generalReleaseStep(QMouseEvent* event);
     void panBetween(const QPoint& from, const QPoint& to);

@@ -62,27 +62,6 @@ QMatrix4x4 gtrsfMatrix(const gp_GTrsf& t)
     return m;
 }
 
-bool intersectsFrustum(const DisplayObject& object, const QMatrix4x4& mvp)
-{
-    if (!object.topology)
-        return true;
-    const Bounds& b = object.topology->bounds;
-    int outside[6] = {0, 0, 0, 0, 0, 0};
-    for (int corner = 0; corner < 8; ++corner) {
-        const QVector4D p(static_cast<float>((corner & 1) ? b.max.x : b.min.x),
-                          static_cast<float>((corner & 2) ? b.max.y : b.min.y),
-                          static_cast<float>((corner & 4) ? b.max.z : b.min.z), 1.0f);
-        const QVector4D c = mvp * p;
-        outside[0] += c.x() < -c.w();
-        outside[1] += c.x() > c.w();
-        outside[2] += c.y() < -c.w();
-        outside[3] += c.y() > c.w();
-        outside[4] += c.z() < -c.w();
-        outside[5] += c.z() > c.w();
-    }
-    return std::none_of(std::begin(outside), std::end(outside), [](int n) { return n == 8; });
-}
-
 QMatrix4x4 Viewport::objectMatrix(const QString& id) const
 {
     QMatrix4x4 m;
@@ -187,7 +166,7 @@ void Viewport::drawObject(const DisplayObject& object, bool faces, const QColor&
                           std::uint64_t count, bool facePaint)
 {
     if (walkMode && sceneRenderer.objects.size() >= 301 && !transformPreview.active) {
-        if (!intersectsFrustum(object, viewProjectionMatrix * objectMatrix(object.id)))
+        if (!object.intersectsFrustum(viewProjectionMatrix * objectMatrix(object.id)))
             return;
     }
     const bool paint = facePaint && faces;

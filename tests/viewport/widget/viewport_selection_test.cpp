@@ -164,12 +164,12 @@ TEST_F(SelectionTest, CopyPreviewDrawsSourceAndCopyAndCullingNeedsAWalkInALargeS
     viewport->transformPreview = ruvo::TransformPreview{};
 
     ruvo::DisplayObject bare;
-    EXPECT_TRUE(ruvo::intersectsFrustum(bare, viewport->viewProjectionMatrix));
+    EXPECT_TRUE(bare.intersectsFrustum(viewport->viewProjectionMatrix));
     const ruvo::DisplayObject& a = viewport->sceneRenderer.objects.at(0);
-    EXPECT_TRUE(ruvo::intersectsFrustum(a, viewport->viewProjectionMatrix));
+    EXPECT_TRUE(a.intersectsFrustum(viewport->viewProjectionMatrix));
     QMatrix4x4 away;
     away.translate(1e7f, 0, 0);
-    EXPECT_FALSE(ruvo::intersectsFrustum(a, viewport->viewProjectionMatrix * away));
+    EXPECT_FALSE(a.intersectsFrustum(viewport->viewProjectionMatrix * away));
 }
 
 TEST_F(SelectionTest, WalkModeCullsObjectsOutOfViewFrom301Objects)
