@@ -3,6 +3,7 @@
 // instance, and the primary instance with the main window. The order matters:
 // terms before the data folder is touched, the lock before migrating, the log
 // before anyone can send requests, recovery before queued opens.
+#include "app/icons/branding.h"
 #include "app/shell/legacy_migration.h"
 #include "app/shell/log_file.h"
 #include "app/shell/main_window.h"
@@ -104,6 +105,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion("1.0.0");
     application.setProperty("buildVersion", ruvo::buildVersion(QCoreApplication::applicationVersion()));
     QApplication::setStyle("Fusion");
+    QApplication::setWindowIcon(ruvo::applicationIcon());
     application.setProperty("softwareViewportRequested", softwareGl);
     application.setProperty("highPerformanceGpuRequested", true);
 

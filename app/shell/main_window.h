@@ -178,6 +178,11 @@ public:
     void selectFromOutliner();
     void toggleOutlinerVisibility(QTreeWidgetItem* item, int column);
     QString outlinerKindLabel(const Entity& entity, OutlinerBuild& build);
+    // The section dock: one selected object or group cut open in the 3D view.
+    void showSectionControls();
+    void applySectionControls();
+    void useSelectionForSection();
+    void createSectionDrawing();
     // --- end of start-up, panels and project saving ---
 
 protected:

@@ -256,9 +256,8 @@ void MainWindow::createCameraMenu()
     cameraViewsToolbar->addSeparator();
 
     // The section and walk docks come with their own panels.
-    auto* section = action(cameraMenu, bilingual("3D 剖切面…", "3D section plane…"), {}, {});
+    auto* section = action(cameraMenu, bilingual("3D 剖切面…", "3D section plane…"), {}, [this] { showSectionControls(); });
     section->setObjectName(QStringLiteral("sectionControls"));
-    unavailable(section);
     auto* walk = action(cameraMenu, bilingual("漫遊（視點 1600 mm）…", "Walkthrough (1600 mm eye)…"), {}, {});
     walk->setObjectName(QStringLiteral("walkControls"));
     unavailable(walk);

@@ -193,7 +193,7 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
         "隱藏其他 / Hide Others", "隔離所選 / Isolate Selection", "結束隔離 / Restore Visibility",
         "顯示隱藏物件 / Show Hidden Objects",
         // section and walk docks
-        "3D section plane…", "Walkthrough (1600 mm eye)…", "Choose walkthrough start…",
+        "Walkthrough (1600 mm eye)…", "Choose walkthrough start…",
         // polygon workbench, photo and AI drafts
         "Polygon modelling…", "Model from photo…", "AI model from photo…",
         // drawing and editing tools
