@@ -324,7 +324,10 @@ void MainWindow::finishToolsMenu()
     unavailable(action(toolsMenu, bilingual("平分線段", "Divide"), {}, {}));
     unavailable(action(toolsMenu, bilingual("焊接線段", "Weld"), {}, {}));
     unavailable(action(toolsMenu, bilingual("設定操作中心", "Set Gumball pivot"), {}, {}));
-    unavailable(action(toolsMenu, bilingual("重設操作中心", "Reset Gumball pivot"), {}, {}));
+    action(toolsMenu, bilingual("重設操作中心", "Reset Gumball pivot"), {}, [this] {
+        viewport->gizmo.useCustomPivot = false;
+        viewport->update();
+    });
     const std::tuple<const char*, const char*, const char*, const char*, const char*> solids[] = {
         {"surfaceUnite", "合併實體", "Unite Solids", "揀互相接觸或相交嘅實體，接成一件。",
             "Select touching or overlapping solids to join them into one."},

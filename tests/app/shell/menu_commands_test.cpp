@@ -201,7 +201,7 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
         "Ellipse", "Curve", "Draw Measured Profile", "Sphere", "Arc  A", "Polygon", "Trim", "Extend", "Fillet",
         "Offset  F", "Push/Pull  P", "Move  M", "Rotate  Q", "Scale  S", "Infinite Guide", "Tape  T", "Dimension",
         "Follow Me", "Eraser  E", "Restore Sharp Corners", "Edit edge endpoints…", "Divide", "Weld",
-        "Set Gumball pivot", "Reset Gumball pivot", "Aligned · 對齊", "Horizontal · 水平", "Vertical · 垂直",
+        "Set Gumball pivot", "Aligned · 對齊", "Horizontal · 水平", "Vertical · 垂直",
         "Angular · 角度", "Radius · 半徑", "Diameter · 直徑", "Style selected dimension…", "Geometry snaps",
         "Tape creates guides", "3 points · 起點／中點／終點", "2 points + bulge · 起終點／弧高",
         "Centre · 圓心／起點／角度",
