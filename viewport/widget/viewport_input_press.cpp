@@ -7,6 +7,7 @@
 #include "model/document/dimension_anchors.h"
 #include "model/document/document.h"
 #include "model/records/scene_hierarchy.h"
+#include "viewport/widget/fillet_press.h"
 #include "viewport/widget/gizmo_hits.h"
 
 #include <QApplication>
@@ -106,7 +107,9 @@ void Viewport::toolPressStep(QMouseEvent* event)
     case 1: case 2: case 3: case 4: case 5: case 28: case 31:
         refuseUnbuilt(QStringLiteral("繪圖工具 / Drawing tools"));
     case 14: refuseUnbuilt(QStringLiteral("沿路徑 / Follow Me"));
-    case 15: refuseUnbuilt(QStringLiteral("橡皮擦 / Eraser"));
+    case 15:
+        eraserPress(*this, at);
+        return;
     case 16:
         if (const auto point = inferPoint(at, true)) {
             customPivot = *point;
@@ -114,9 +117,14 @@ void Viewport::toolPressStep(QMouseEvent* event)
             selectionChanged();
         }
         return;
-    case 6: case 7: case 8:
-        refuseUnbuilt(tool == 6 ? QStringLiteral("推拉 / Push/Pull")
-                                : tool == 7 ? QStringLiteral("偏移 / Offset") : QStringLiteral("圓角 / Fillet"));
+    case 8:
+        if (shift || !firstPoint) {
+            filletPress(*this, at, shift);
+            return;
+        }
+        refuseUnbuilt(QStringLiteral("圓角 / Fillet"));
+    case 6: case 7:
+        refuseUnbuilt(tool == 6 ? QStringLiteral("推拉 / Push/Pull") : QStringLiteral("偏移 / Offset"));
     case 9: case 10: case 11:
         if (selection.items.empty()) {
             const ViewportPick target = selectionTarget(pick(at, true, true));

@@ -1,6 +1,5 @@
-// Press steps of the Trim and Extend tools and of Restore fillets: picking a
-// boundary and the edge to cut or lengthen, and collecting fillet edges and
-// faces for the restore.
+// Press steps that pick edges: Trim and Extend against a boundary, Restore
+// fillets, Fillet edge picking and the Eraser.
 #include "viewport/widget/viewport.h"
 
 #include "geometry/exact/entity_shape.h"
@@ -10,8 +9,12 @@
 #include "geometry/topology/sketch_integration.h"
 #include "model/document/document.h"
 #include "model/records/scene_hierarchy.h"
+#include "viewport/widget/fillet_press.h"
 
 #include <BRepAdaptor_Surface.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <gp_Pnt.hxx>
 
@@ -90,6 +93,97 @@ void Viewport::restoreFilletsPress(const QPointF& at)
     toolMessage.clear();
     selection.select(SelectionItem{hit.id, hit.kind, hit.index}, true);
     selectionChanged();
+}
+
+namespace {
+
+// Whether the edge belongs to a shell of the shape (a solid or surface edge,
+// as opposed to a loose line).
+bool shellEdge(const TopoDS_Shape& shape, const TopoDS_Shape& edge)
+{
+    for (TopExp_Explorer shell(shape, TopAbs_SHELL); shell.More(); shell.Next()) {
+        TopTools_IndexedMapOfShape edges;
+        TopExp::MapShapes(shell.Current(), TopAbs_EDGE, edges);
+        if (edges.Contains(edge))
+            return true;
+    }
+    return false;
+}
+
+// A branch whose edit comes with the edit tools refuses with the tool message.
+[[noreturn]] void refuseEdit(const QString& what)
+{
+    throw std::runtime_error((what + QStringLiteral(" · 此版本未提供 / Not available in this build")).toStdString());
+}
+
+} // namespace
+
+void filletPress(Viewport& view, const QPointF& at, bool shift)
+{
+    if (shift) {
+        if (view.transaction.active) {
+            view.resetToolState();
+            view.clearInputToolState();
+        }
+        const ViewportPick hit = view.pick(at, true, true);
+        if (hit.id.isEmpty() || hit.kind != 2)
+            return;
+        if (contextChild(view.document->data().objects, hit.id, view.selection.editContext) != hit.id)
+            throw std::runtime_error("請先雙擊進入群組，再選邊線。");
+        std::erase_if(view.selection.items, [](const SelectionItem& item) { return item.kind != 2; });
+        view.selection.select(SelectionItem{hit.id, 2, hit.index}, true);
+        view.toolMessage.clear();
+        view.selectionChanged();
+        if (view.messageCallback)
+            view.messageCallback(QStringLiteral("已選 %1 條邊 · Shift 增減 · 點已選邊預覽，或輸入 R20 按 Enter")
+                                     .arg(view.selection.items.size()));
+        return;
+    }
+    const ViewportPick hit = view.pick(at, true, true);
+    if (hit.id.isEmpty())
+        return;
+    const std::vector<Entity>& objects = view.document->data().objects;
+    if (contextChild(objects, hit.id, view.selection.editContext) != hit.id)
+        throw std::runtime_error("Enter the group before editing its edges");
+    const Entity* entity = findEntity(objects, hit.id);
+    const TopoDS_Shape shape = entityWorldShape(worldPlacedEntity(objects, *entity));
+    const bool onShell = hit.kind == 2 && shellEdge(shape, subShape(shape, TopAbs_EDGE, hit.index));
+    // Previewing and committing the fillet come with the edit tools.
+    auto startFillet = [] { refuseEdit(QStringLiteral("圓角預覽 / Fillet preview")); };
+    const auto& items = view.selection.items;
+    const bool wholeSelected = items.size() == 1 && items.front().objectId == hit.id && items.front().kind == 0;
+    if (!onShell && wholeSelected)
+        startFillet();
+    if (hit.kind != 2)
+        throw std::runtime_error("Fillet needs an Edge, not a Face · 請選擇有效邊線");
+    std::erase_if(view.selection.items, [](const SelectionItem& item) { return item.kind != 2; });
+    view.selection.select(SelectionItem{hit.id, 2, hit.index}, false);
+    view.selectionChanged();
+    if (onShell || view.selection.items.size() >= 2)
+        startFillet();
+    if (view.messageCallback)
+        view.messageCallback(QStringLiteral("已選 1 條邊 · 請選擇第二條邊線"));
+}
+
+void eraserPress(Viewport& view, const QPointF& at)
+{
+    const ViewportPick hit = view.pick(at, true, true);
+    if (hit.id.isEmpty() || hit.kind != 2) {
+        if (view.messageCallback)
+            view.messageCallback(QStringLiteral("請指向要刪除的線條；共面分割邊會合併，外輪廓刪除會打開相關面。"));
+        return;
+    }
+    const std::vector<Entity>& objects = view.document->data().objects;
+    const Entity* child = findEntity(objects, contextChild(objects, hit.id, view.selection.editContext));
+    if (child && child->kind == EntityKind::Group)
+        throw std::runtime_error("請先雙擊進入群組，再刪除內部線條。");
+    const ViewportPick target = view.selectionTarget(hit);
+    if (target.id.isEmpty())
+        return;
+    view.selectedDimensionId.clear();
+    view.selection.select(SelectionItem{target.id, target.kind, target.index}, false);
+    view.selectionChanged();
+    refuseEdit(QStringLiteral("刪除 / Erase"));
 }
 
 } // namespace ruvo

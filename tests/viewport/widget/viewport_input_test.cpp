@@ -404,6 +404,37 @@ TEST_F(InputTest, RestoreFilletsTakesRoundFacesAndRefusesFlatOnes)
     EXPECT_TRUE(viewport->selection.items.empty()); // a second click takes it off again
 }
 
+TEST_F(InputTest, FilletAndEraserPickEdgesBeforeTheirEditRefuses)
+{
+    setObjects({wt::box("a", -100, -100, -100, 200, 200, 200)});
+    lookFront({0, 0, 0}, 600);
+    QStringList messages;
+    viewport->messageCallback = [&](const QString& text) { messages << text; };
+    const QPoint bottom = viewport->projectToScreen({0, -100, -100}).toPoint() + QPoint(0, -2);
+    const QPoint left = viewport->projectToScreen({-100, -100, 0}).toPoint() + QPoint(2, 0);
+
+    viewport->setTool(8);
+    click({320, 240});
+    EXPECT_EQ(viewport->toolMessage, "Fillet needs an Edge, not a Face · 請選擇有效邊線");
+    click(bottom); // an edge of the solid starts the fillet at once
+    ASSERT_EQ(viewport->selection.items.size(), 1u);
+    EXPECT_EQ(viewport->selection.items[0].kind, 2);
+    EXPECT_TRUE(viewport->toolMessage.startsWith("圓角預覽 / Fillet preview"));
+    mouse(QEvent::MouseButtonPress, left, Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+    mouse(QEvent::MouseButtonRelease, left, Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
+    EXPECT_EQ(viewport->selection.items.size(), 2u);
+    EXPECT_EQ(messages.back(), "已選 2 條邊 · Shift 增減 · 點已選邊預覽，或輸入 R20 按 Enter");
+
+    viewport->setTool(15);
+    click({320, 240});
+    EXPECT_EQ(messages.back(), "請指向要刪除的線條；共面分割邊會合併，外輪廓刪除會打開相關面。");
+    click(bottom);
+    ASSERT_EQ(viewport->selection.items.size(), 1u);
+    EXPECT_EQ(viewport->selection.items[0].kind, 2);
+    EXPECT_TRUE(viewport->toolMessage.startsWith("刪除 / Erase"));
+    EXPECT_EQ(document->data().objects.size(), 1u);
+}
+
 TEST_F(InputTest, EscapeCancelsThenClearsTheSelectionThenLeavesTheGroup)
 {
     ruvo::Entity group(ruvo::EntityKind::Group);
@@ -442,12 +473,12 @@ TEST_F(InputTest, ClickSelectsAndUnbuiltToolsRefuseWithTheToolMessage)
 
     QStringList messages;
     viewport->messageCallback = [&](const QString& text) { messages << text; };
-    for (const int tool : {1, 6, 9, 15, 21, 24, 29}) {
+    for (const int tool : {1, 6, 9, 24, 29}) {
         viewport->setTool(tool);
         click({320, 240});
         EXPECT_TRUE(viewport->toolMessage.endsWith("Not available in this build")) << tool;
     }
-    EXPECT_EQ(messages.size(), 7);
+    EXPECT_EQ(messages.size(), 5);
     EXPECT_TRUE(document->data().objects.size() == 1); // nothing was changed
 }
 
