@@ -1,0 +1,84 @@
+#include "app/settings/snap_settings.h"
+
+#include <QSettings>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ruvo {
+
+namespace {
+
+const QString gridSnap = QStringLiteral("Grid Snap");
+
+double storedNumber(const QSettings& store, const QString& key, double fallback, double low, double high)
+{
+    bool ok = false;
+    const double value = store.value(key, fallback).toDouble(&ok);
+    return std::clamp(ok && std::isfinite(value) ? value : fallback, low, high);
+}
+
+} // namespace
+
+const QMap<QString, int>& defaultSnapPriorities()
+{
+    static const QMap<QString, int> priorities{{QStringLiteral("Endpoint"), 3}, {QStringLiteral("Midpoint"), 3},
+        {QStringLiteral("Intersection"), 4}, {QStringLiteral("On Edge"), 0}, {QStringLiteral("On Face"), -2},
+        {QStringLiteral("Center"), 3}, {QStringLiteral("Quadrant"), 4}, {QStringLiteral("Perpendicular"), 2},
+        {QStringLiteral("Parallel"), 0}, {QStringLiteral("Tangent"), 2}, {QStringLiteral("Axis Inference"), -1},
+        {gridSnap, 1}, {QStringLiteral("Guide Point"), 3}, {QStringLiteral("Guide Line"), 1},
+        {QStringLiteral("Auto Alignment"), 2}};
+    return priorities;
+}
+
+void snapKinds(SnapSettings& s)
+{
+    s.enabled = true;
+    s.grid = false;
+    s.sensitivity = 16.0;
+    s.markerSize = 10.0;
+    s.axisSensitivity = 10.0;
+    s.releaseFactor = 1.3;
+    s.priorities = defaultSnapPriorities();
+    s.kinds.clear();
+    for (auto it = s.priorities.cbegin(); it != s.priorities.cend(); ++it)
+        if (it.key() != gridSnap)
+            s.kinds.insert(it.key(), true);
+}
+
+SnapSettings::SnapSettings()
+{
+    snapKinds(*this);
+    QSettings store;
+    store.beginGroup(QStringLiteral("snapping"));
+    enabled = store.value(QStringLiteral("enabled"), enabled).toBool();
+    grid = store.value(QStringLiteral("grid"), grid).toBool();
+    sensitivity = storedNumber(store, QStringLiteral("sensitivity"), 16.0, 3.0, 96.0);
+    markerSize = storedNumber(store, QStringLiteral("markerSize"), 10.0, 4.0, 128.0);
+    axisSensitivity = storedNumber(store, QStringLiteral("axisSensitivity"), 10.0, 3.0, 64.0);
+    releaseFactor = storedNumber(store, QStringLiteral("releaseFactor"), 1.3, 1.0, 2.5);
+    for (auto it = kinds.begin(); it != kinds.end(); ++it)
+        it.value() = store.value(it.key(), it.value()).toBool();
+    for (auto it = priorities.begin(); it != priorities.end(); ++it)
+        it.value() = std::clamp(store.value(QStringLiteral("priority/") + it.key(), it.value()).toInt(), -10, 10);
+}
+
+void SnapSettings::save() const
+{
+    QSettings store;
+    store.beginGroup(QStringLiteral("snapping"));
+    store.setValue(QStringLiteral("enabled"), enabled);
+    store.setValue(QStringLiteral("grid"), grid);
+    store.setValue(QStringLiteral("sensitivity"), sensitivity);
+    store.setValue(QStringLiteral("markerSize"), markerSize);
+    store.setValue(QStringLiteral("axisSensitivity"), axisSensitivity);
+    store.setValue(QStringLiteral("releaseFactor"), releaseFactor);
+    for (auto it = kinds.cbegin(); it != kinds.cend(); ++it)
+        store.setValue(it.key(), it.value());
+    for (auto it = priorities.cbegin(); it != priorities.cend(); ++it)
+        store.setValue(QStringLiteral("priority/") + it.key(), it.value());
+    store.endGroup();
+    store.sync();
+}
+
+} // namespace ruvo
