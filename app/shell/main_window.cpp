@@ -1,5 +1,7 @@
 #include "app/shell/main_window.h"
 
+#include "app/icons/branding.h"
+
 #include "app/shell/shell_dialogs.h"
 #include "model/document/visibility.h"
 #include "model/records/model_dimension.h"
@@ -32,6 +34,7 @@ MainWindow::MainWindow()
     : QMainWindow(nullptr)
 {
     setObjectName(QStringLiteral("mainWindow"));
+    setWindowIcon(applicationIcon());
     QSettings settings;
     english = settings.value(QStringLiteral("english"), false).toBool();
     resize(1440, 900);

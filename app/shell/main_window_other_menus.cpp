@@ -1,5 +1,7 @@
 // Preferences, Panels, Furniture, MCP, Drawings, Settings and Help menus,
 // the About dialog and the controls summary.
+#include "app/icons/branding.h"
+#include "app/icons/tool_icons.h"
 #include "app/shell/custom_elevation.h"
 #include "app/shell/main_window.h"
 #include "app/shell/shell_dialogs.h"
@@ -128,9 +130,11 @@ void MainWindow::createMcpMenu()
     enable->setObjectName(QStringLiteral("enableVarnoMcp"));
     enable->setCheckable(true);
     enable->setToolTip(bilingual("讓本機 AI 讀取工程及操作建模工具。", "Let local AI clients read the project and use modelling tools."));
+    enable->setIcon(toolIcon(QString(), enable->objectName()));
     unavailable(enable);
     auto* guide = mcpMenu->addAction(bilingual("varno MCP 教學…", "varno MCP Guide…"));
     guide->setObjectName(QStringLiteral("varnoMcpGuideAction"));
+    guide->setIcon(toolIcon(QString(), guide->objectName()));
     unavailable(guide);
 }
 
@@ -210,9 +214,12 @@ void MainWindow::showAbout()
     dialog.setObjectName(QStringLiteral("aboutVarno"));
     dialog.setWindowTitle(bilingual("關於 varno", "About varno"));
     auto* column = new QVBoxLayout(&dialog);
-    // The painted wordmark comes with the icon layer; until then the name stands alone.
-    auto* wordmark = new QLabel(QStringLiteral("varno"), &dialog);
+    auto* wordmark = new QLabel(&dialog);
     wordmark->setObjectName(QStringLiteral("varnoWordmark"));
+    // Drawn at most 420 x 140 logical pixels, sharp on high-density screens.
+    QPixmap logo = fullLogoPixmap().scaled(840, 280, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    logo.setDevicePixelRatio(2.0);
+    wordmark->setPixmap(logo);
     wordmark->setAlignment(Qt::AlignCenter);
     wordmark->setStyleSheet(QStringLiteral("background: white; border-radius: 8px; padding: 12px;"));
     column->addWidget(wordmark);

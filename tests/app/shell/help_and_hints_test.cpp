@@ -72,7 +72,13 @@ TEST_F(WindowTest, AboutNamesTheVersionAndItsRelease)
             EXPECT_EQ(dialog.objectName(), QStringLiteral("aboutVarno"));
             EXPECT_EQ(dialog.windowTitle(), QStringLiteral("About varno"));
             EXPECT_NE(dialog.findChild<QPushButton*>(QStringLiteral("reviewTerms")), nullptr);
-            EXPECT_NE(dialog.findChild<QLabel*>(QStringLiteral("varnoWordmark")), nullptr);
+            auto* wordmark = dialog.findChild<QLabel*>(QStringLiteral("varnoWordmark"));
+            ASSERT_NE(wordmark, nullptr);
+            const QPixmap logo = wordmark->pixmap();
+            EXPECT_FALSE(logo.isNull());
+            EXPECT_EQ(logo.devicePixelRatio(), 2.0);
+            EXPECT_LE(logo.width(), 840);
+            EXPECT_LE(logo.height(), 280);
             shown = dialog.findChild<QLabel*>(QStringLiteral("aboutVersion"))->text();
         };
         main.command(QStringLiteral("aboutVarnoAction"))->trigger();

@@ -35,6 +35,8 @@ TEST_F(WindowTest, FirstStartShowsTheViewportTabWithItsGlContext)
     EXPECT_EQ(main.workspaces->tabText(0), QStringLiteral("3D 建模"));
     EXPECT_EQ(main.workspaces->tabText(1), QStringLiteral("2D 工程圖"));
     EXPECT_EQ(main.centralWidget(), main.workspaces);
+    EXPECT_FALSE(main.windowIcon().isNull());
+    EXPECT_FALSE(main.command(QStringLiteral("enableVarnoMcp"))->icon().isNull());
     EXPECT_EQ(main.windowTitle(), QStringLiteral("未命名 — varno 1.0.0"));
     EXPECT_EQ(main.viewport->tool, 0);
     EXPECT_TRUE(main.toolActions.at(0)->isChecked());
