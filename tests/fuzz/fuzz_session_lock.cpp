@@ -54,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     reply += peer.readAll();
-    if (!reply.isEmpty() && reply != "QUEUED\n" && reply != "REJECTED\n") {
+    // Only more than a request may hold goes without an answer.
+    const bool answerDue = bytes.contains('\n') && bytes.size() <= ruvo::SessionLock::maximumRequestBytes;
+    if ((answerDue && reply.isEmpty()) || (!reply.isEmpty() && reply != "QUEUED\n" && reply != "REJECTED\n")) {
         std::fprintf(stderr, "unexpected reply: %s\n", reply.constData());
         std::abort();
     }
