@@ -223,4 +223,17 @@ TEST_F(ProgramStartTest, ASecondStartHandsItsProjectToTheRunningInstance)
     EXPECT_EQ(primary->state(), QProcess::Running);
 }
 
+TEST_F(ProgramStartTest, ANewUserWhoAcceptedTheTermsSeesTheProjectNamedOnTheCommandLine)
+{
+    acceptTerms();
+    const QString project = writeProject("hall.ruvo");
+    QProcess* program = start({project, "--software-gl"});
+    QByteArray ids;
+    EXPECT_TRUE(waitUntil([&] { return xdotool({"search", "--onlyvisible", "--name", "hall.ruvo"}, &ids) == 0; }, 20000));
+    EXPECT_TRUE(QFileInfo::exists(dataFolder + "/session.lock"));
+    EXPECT_TRUE(QFileInfo::exists(dataFolder + "/varno.log"));
+    EXPECT_EQ(program->state(), QProcess::Running);
+    EXPECT_TRUE(QSettings(home.path() + "/config/varno/varno.conf", QSettings::IniFormat).value("migration/varnoIdentity").toBool());
+}
+
 } // namespace
