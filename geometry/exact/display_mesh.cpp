@@ -23,16 +23,28 @@
 #include <StdPrs_ToolTriangulatedShape.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_ShapeMapHasher.hxx>
+#include <NCollection_DataMap.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_TShape.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <TopoDS_Vertex.hxx>
+#include <TopoDS_Wire.hxx>
+#include <Geom_Surface.hxx>
+#include <Geom_Curve.hxx>
+#include <Geom2d_Curve.hxx>
+#include <TopAbs.hxx>
 #include <gp_Circ.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace ruvo {
 namespace {
@@ -58,12 +70,195 @@ struct ByteArrayHash {
     size_t operator()(const QByteArray& bytes) const { return qHash(bytes); }
 };
 
+// The copies made so far of the sub-shapes of one face, found by IsSame. Most
+// faces have a handful, where a short list beats a map; a panel face with
+// hundreds of holes needs the map.
+class ShapeCopies {
+public:
+    explicit ShapeCopies(int expected)
+        : map_(std::max(1, expected))
+        , useMap_(expected > 24)
+    {
+    }
+    void bind(const TopoDS_Shape& original, const TopoDS_Shape& copy)
+    {
+        if (useMap_)
+            map_.Bind(original, copy);
+        else
+            pairs_.emplace_back(original, copy);
+    }
+    const TopoDS_Shape* find(const TopoDS_Shape& original) const
+    {
+        if (useMap_)
+            return map_.Seek(original);
+        for (const auto& [from, to] : pairs_)
+            if (from.IsSame(original))
+                return &to;
+        return nullptr;
+    }
+    const TopoDS_Shape& operator()(const TopoDS_Shape& original) const { return *find(original); }
+
+private:
+    NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> map_;
+    std::vector<std::pair<TopoDS_Shape, TopoDS_Shape>> pairs_;
+    bool useMap_ = false;
+};
+
+void copyShapeFlags(const TopoDS_Shape& from, TopoDS_Shape& to)
+{
+    to.Modified(from.Modified());
+    to.Checked(from.Checked());
+    to.Orientable(from.Orientable());
+    to.Closed(from.Closed());
+    to.Infinite(from.Infinite());
+    to.Convex(from.Convex());
+}
+
+// Calls visit(edge) for the edges of a face in the order, orientation and
+// location that TopExp_Explorer gives them.
+template <class Visit>
+void forEachEdge(const TopoDS_Shape& face, Visit&& visit)
+{
+    for (TopoDS_Iterator wires(face); wires.More(); wires.Next())
+        for (TopoDS_Iterator edges(wires.Value()); edges.More(); edges.Next())
+            if (edges.Value().ShapeType() == TopAbs_EDGE)
+                visit(TopoDS::Edge(edges.Value()));
+}
+
+// Faces of wires of edges only, whose edges all have a 3D curve, none
+// degenerated, none closed on the face and none used twice: the copy below
+// handles exactly these.
+bool plainFace(const TopoDS_Face& face, int& edgeCount)
+{
+    std::vector<const TopoDS_TShape*> seen;
+    std::unordered_set<const TopoDS_TShape*> many;
+    bool plain = true;
+    for (TopoDS_Iterator wires(face); wires.More() && plain; wires.Next()) {
+        if (wires.Value().ShapeType() != TopAbs_WIRE)
+            return false;
+        for (TopoDS_Iterator edges(wires.Value()); edges.More() && plain; edges.Next()) {
+            const TopoDS_Shape& edge = edges.Value();
+            if (edge.ShapeType() != TopAbs_EDGE)
+                return false;
+            const TopoDS_TShape* tshape = edge.TShape().get();
+            bool repeated = false;
+            if (seen.size() < 24) {
+                repeated = std::find(seen.begin(), seen.end(), tshape) != seen.end();
+                seen.push_back(tshape);
+            } else {
+                if (many.empty())
+                    many.insert(seen.begin(), seen.end());
+                repeated = !many.insert(tshape).second;
+            }
+            plain = !repeated && !BRep_Tool::Degenerated(TopoDS::Edge(edge)) && BRep_Tool::IsGeometric(TopoDS::Edge(edge))
+                && !BRep_Tool::IsClosed(TopoDS::Edge(edge), face);
+            ++edgeCount;
+        }
+    }
+    return plain;
+}
+
+// The copy that BRepBuilderAPI_Copy (geometry and mesh not copied) makes of a
+// plain face, built by the same builder calls in the same order, without the
+// general modifier's maps and passes, which cost most of a display
+// re-tessellation on a solid of a few thousand faces.
+TopoDS_Shape plainFaceCopy(const TopoDS_Face& face, int edgeCount)
+{
+    BRep_Builder builder;
+    ShapeCopies copies(2 * edgeCount);
+    forEachEdge(face, [&](const TopoDS_Edge& edge) {
+        for (TopoDS_Iterator vertices(edge); vertices.More(); vertices.Next()) {
+            const TopoDS_Vertex& vertex = TopoDS::Vertex(vertices.Value());
+            if (copies.find(vertex))
+                continue;
+            TopoDS_Vertex copy;
+            builder.MakeVertex(copy, BRep_Tool::Pnt(vertex), BRep_Tool::Tolerance(vertex));
+            copyShapeFlags(vertex, copy);
+            copies.bind(vertex, copy);
+        }
+    });
+
+    TopLoc_Location surfaceLocation;
+    const Handle(Geom_Surface)& surface = BRep_Tool::Surface(face, surfaceLocation);
+    TopoDS_Face result;
+    builder.MakeFace(result, surface, surfaceLocation.Predivided(face.Location()), BRep_Tool::Tolerance(face));
+    result.Location(face.Location());
+    builder.NaturalRestriction(result, BRep_Tool::NaturalRestriction(face));
+
+    auto copyEdge = [&](const TopoDS_Edge& edge) {
+        TopLoc_Location location;
+        double first = 0.0;
+        double last = 0.0;
+        const Handle(Geom_Curve)& curve = BRep_Tool::Curve(edge, location, first, last);
+        TopoDS_Edge copy;
+        builder.MakeEdge(copy, curve, location.Predivided(edge.Location()), BRep_Tool::Tolerance(edge));
+        copy.Location(edge.Location());
+        builder.SameParameter(copy, BRep_Tool::SameParameter(edge));
+        builder.SameRange(copy, BRep_Tool::SameRange(edge));
+        for (TopoDS_Iterator it(edge, Standard_False); it.More(); it.Next())
+            builder.Add(copy, copies(it.Value()).Oriented(it.Value().Orientation()));
+        const bool reversed = edge.Orientation() == TopAbs_REVERSED;
+        for (TopoDS_Iterator it(edge.Oriented(reversed ? TopAbs_REVERSED : TopAbs_FORWARD)); it.More(); it.Next()) {
+            const TopoDS_Vertex& vertex = TopoDS::Vertex(it.Value());
+            const TopAbs_Orientation relative =
+                reversed ? TopAbs::Reverse(vertex.Orientation()) : vertex.Orientation();
+            builder.UpdateVertex(TopoDS::Vertex(copies(vertex).Oriented(relative)),
+                                 BRep_Tool::Parameter(vertex, edge), copy, BRep_Tool::Tolerance(vertex));
+        }
+        copy.Orientable(edge.Orientable());
+        copy.Closed(edge.Closed());
+        copy.Infinite(edge.Infinite());
+        copy.Orientation(TopAbs_FORWARD);
+        copyShapeFlags(edge, copy);
+        return copy;
+    };
+
+    for (TopoDS_Iterator wires(face, Standard_False); wires.More(); wires.Next()) {
+        const TopoDS_Shape& wire = wires.Value();
+        TopoDS_Shape copy = wire.EmptyCopied();
+        copy.Orientation(TopAbs_FORWARD);
+        for (TopoDS_Iterator edges(wire, Standard_False); edges.More(); edges.Next()) {
+            const TopoDS_Edge& edge = TopoDS::Edge(edges.Value());
+            if (!copies.find(edge))
+                copies.bind(edge, copyEdge(edge));
+            builder.Add(copy, copies(edge).Oriented(edge.Orientation()));
+        }
+        copy.Orientable(wire.Orientable());
+        copy.Closed(wire.Closed());
+        copy.Infinite(wire.Infinite());
+        copy.Orientation(TopAbs_FORWARD);
+        copyShapeFlags(wire, copy);
+        builder.Add(result, copy.Oriented(wire.Orientation()));
+    }
+
+    const TopAbs_Orientation explored =
+        face.Orientation() == TopAbs_REVERSED ? TopAbs_REVERSED : TopAbs_FORWARD;
+    forEachEdge(face.Oriented(explored), [&](const TopoDS_Edge& edge) {
+        double first = 0.0;
+        double last = 0.0;
+        const Handle(Geom2d_Curve) pcurve = BRep_Tool::CurveOnSurface(edge, face, first, last);
+        builder.UpdateEdge(TopoDS::Edge(copies(edge)), pcurve, result, 0.0);
+    });
+    result.Orientable(face.Orientable());
+    result.Closed(face.Closed());
+    result.Infinite(face.Infinite());
+    result.Orientation(TopAbs_FORWARD);
+    copyShapeFlags(face, result);
+    if (face.Orientation() == TopAbs_REVERSED)
+        result.Reverse();
+    else
+        result.Orientation(face.Orientation());
+    return result;
+}
+
 // Key of a face: its proof bytes with the algorithm state flags cleared, so the
 // bytes depend only on geometry, topology, orientation and location.
 QByteArray faceKey(const TopoDS_Face& face)
 {
-    BRepBuilderAPI_Copy copier(face, Standard_False, Standard_False);
-    const TopoDS_Shape copy = copier.Shape();
+    int edgeCount = 0;
+    const TopoDS_Shape copy = plainFace(face, edgeCount)
+        ? plainFaceCopy(face, edgeCount)
+        : BRepBuilderAPI_Copy(face, Standard_False, Standard_False).Shape();
     TopTools_IndexedMapOfShape subShapes;
     TopExp::MapShapes(copy, subShapes, Standard_True, Standard_True);
     for (int i = 1; i <= subShapes.Extent(); ++i) {

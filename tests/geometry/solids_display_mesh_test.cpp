@@ -2,6 +2,7 @@
 // polygon-mesh display.
 #include "geometry/exact/display_mesh.h"
 #include "geometry/exact/entity_shape.h"
+#include "geometry/exact/proof_bytes.h"
 #include "geometry/solids/push_pull.h"
 #include "model/records/entity.h"
 #include "model/records/performance_log.h"
@@ -10,6 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepBuilderAPI_NurbsConvert.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <TopLoc_Location.hxx>
+#include <TopoDS_TShape.hxx>
+#include <gp_Ax1.hxx>
+#include <gp_Ax2.hxx>
+#include <gp_Trsf.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -288,6 +297,60 @@ PolygonMesh hinge(double degrees)
     mesh.vertices = {{0, 0, 0}, {10, 0, 0}, {5, 10, 0}, {5, -10 * std::cos(a), 10 * std::sin(a)}};
     mesh.triangles = {{0, 1, 2}, {1, 0, 3}};
     return mesh;
+}
+
+// The face key as it is defined: the proof of a topology copy of the face
+// that shares its geometry, with the state flags of the copy cleared.
+QByteArray definedFaceKey(const TopoDS_Shape& face)
+{
+    const TopoDS_Shape copy = BRepBuilderAPI_Copy(face, Standard_False, Standard_False).Shape();
+    TopTools_IndexedMapOfShape subShapes;
+    TopExp::MapShapes(copy, subShapes, Standard_True, Standard_True);
+    for (int i = 1; i <= subShapes.Extent(); ++i) {
+        subShapes(i).TShape()->Free(Standard_False);
+        subShapes(i).TShape()->Modified(Standard_False);
+        subShapes(i).TShape()->Checked(Standard_False);
+    }
+    return writeExactProof(copy);
+}
+
+// Keys are made without the general copy tool where a face allows it; they
+// must come out byte for byte as defined, on faces of every kind.
+TEST(SolidsTessellation, FaceKeysAreTheProofsOfIsolatedCopies)
+{
+    gp_Trsf turn;
+    turn.SetRotation(gp_Ax1(gp_Pnt(5, 5, 5), gp_Dir(1, 1, 0)), 0.7);
+    turn.SetTranslationPart(gp_Vec(100, -20, 3));
+    const TopoDS_Shape box = BRepPrimAPI_MakeBox(10, 20, 30).Shape();
+    const TopoDS_Shape holed = BRepAlgoAPI_Cut(box, BRepPrimAPI_MakeBox(gp_Pnt(2, 2, -1), 4, 4, 40).Shape()).Shape();
+    const TopoDS_Shape pocketed =
+        BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(100, 50, 20).Shape(),
+                        BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(50, 25, 10), gp_Dir(0, 0, 1)), 8, 20).Shape())
+            .Shape();
+    const struct {
+        const char* name;
+        TopoDS_Shape shape;
+    } cases[] = {
+        {"box", box},
+        {"placed box", box.Moved(TopLoc_Location(turn))},
+        {"reversed box", box.Reversed()},
+        {"box with a through hole", holed},
+        {"cylinder with seam and circles", BRepPrimAPI_MakeCylinder(5, 10).Shape()},
+        {"sphere with degenerate poles", BRepPrimAPI_MakeSphere(7).Shape()},
+        {"box with a round pocket, read back", roundTrip(pocketed)},
+        {"NURBS box", BRepBuilderAPI_NurbsConvert(box).Shape()},
+    };
+    for (const auto& c : cases) {
+        FaceMeshSlots faceSlots;
+        tessellateFaces(c.shape, false, nullptr, &faceSlots, false, false);
+        TopTools_IndexedMapOfShape faces;
+        TopExp::MapShapes(c.shape, TopAbs_FACE, faces);
+        ASSERT_EQ(faceSlots.size(), static_cast<size_t>(faces.Extent())) << c.name;
+        for (int i = 1; i <= faces.Extent(); ++i) {
+            ASSERT_TRUE(faceSlots[static_cast<size_t>(i - 1)]) << c.name << " face " << i;
+            EXPECT_TRUE(faceSlots[static_cast<size_t>(i - 1)]->key == definedFaceKey(faces(i))) << c.name << " face " << i;
+        }
+    }
 }
 
 TEST(SolidsPolygonMesh, CornersSmoothBelowFortyEightDegrees)
