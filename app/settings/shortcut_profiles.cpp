@@ -141,7 +141,9 @@ QKeySequence parseShortcut(const QString& id, const QJsonValue& value)
         const QKeyCombination chord = sequence[i];
         const Qt::Key key = chord.key();
         const Qt::KeyboardModifiers modifiers = chord.keyboardModifiers();
-        if (key == Qt::Key_Escape || key == Qt::Key_Tab || key == Qt::Key_Return || key == Qt::Key_Enter)
+        // Shift+Tab is Backtab, which tool input does not use.
+        const bool tab = key == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier);
+        if (key == Qt::Key_Escape || tab || key == Qt::Key_Return || key == Qt::Key_Enter)
             fail(QStringLiteral("Esc, Enter and Tab are reserved for tool input: ") + id);
         if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Meta || key == Qt::Key_Alt
             || key == Qt::Key_unknown || key == 0)
