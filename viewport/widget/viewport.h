@@ -651,8 +651,6 @@ private:
     void toolPressStep(QMouseEvent* event);
     void trimExtendPress(const QPointF& at);
     void restoreFilletsPress(const QPointF& at);
-    void filletPress(const QPointF& at, bool shift);
-    void eraserPress(const QPointF& at);
     void generalHoverStep(const QPoint& position);
     void generalReleaseStep(QMouseEvent* event);
     void panBetween(const QPoint& from, const QPoint& to);
