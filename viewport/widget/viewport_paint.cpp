@@ -324,11 +324,8 @@ void Viewport::paintGL()
     glEnable(GL_POLYGON_OFFSET_FILL);
     const float offset = presented ? -1.5f : 1.5f;
     glPolygonOffset(offset, offset);
-    const bool polygonAppearance = property("showPolygonAppearance").toBool();
-    if (displayMode != 1) {
-        (void)polygonAppearance;
+    if (displayMode != 1)
         drawFacePass();
-    }
     glDisable(GL_POLYGON_OFFSET_FILL);
     const float wanted = std::isfinite(lineWidth) ? static_cast<float>(lineWidth) : 1.0f;
     const float maxWidth = std::max(lineWidthRange[0], lineWidthRange[1]);

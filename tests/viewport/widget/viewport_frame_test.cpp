@@ -71,10 +71,8 @@ TEST_F(FrameTest, EachDisplayModeShowsItsFaceAndEdgeColours)
     struct Case {
         int mode;
         const char* name;
-        bool faceAtCentre;
     };
-    for (const Case& c : {Case{0, "Shaded + Edges", true}, Case{1, "Wireframe", false}, Case{2, "Hidden Line", false},
-                          Case{3, "X-Ray", true}}) {
+    for (const Case& c : {Case{0, "Shaded + Edges"}, Case{1, "Wireframe"}, Case{2, "Hidden Line"}, Case{3, "X-Ray"}}) {
         SCOPED_TRACE(c.name);
         viewport->setDisplayMode(c.mode);
         const QImage image = frame();
@@ -91,7 +89,6 @@ TEST_F(FrameTest, EachDisplayModeShowsItsFaceAndEdgeColours)
         }
         EXPECT_TRUE(colourAround(image, leftEdge, edges)) << "no edge colour on the outline";
         EXPECT_TRUE(colourNear(pixel(image, {40, 40}), background, 6));
-        (void)c.faceAtCentre;
     }
 }
 
@@ -104,6 +101,9 @@ TEST_F(FrameTest, HiddenLineHidesEdgesBehindFaces)
     EXPECT_TRUE(colourAround(frame(), behind, viewport->edgeColor, 1));
     viewport->setDisplayMode(2);
     EXPECT_FALSE(colourAround(frame(), behind, viewport->edgeColor, 1));
+    // X-Ray draws edges without the depth test: they show through the faces.
+    viewport->setDisplayMode(3);
+    EXPECT_TRUE(colourAround(frame(), behind, viewport->edgeColor, 1, 40));
 }
 
 TEST_F(FrameTest, SelectedObjectIsTintedAndOutlined)
