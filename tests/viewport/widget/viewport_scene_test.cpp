@@ -2,6 +2,7 @@
 
 #include "model/records/performance_log.h"
 #include "model/records/scene_hierarchy.h"
+#include "model/records/scoped_timer.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -128,6 +129,34 @@ TEST_F(SceneTest, DrawCallsAndGpuTimingAreCounted)
         EXPECT_GE(counter("gpu_queries_issued"), 4.0);
     }
     EXPECT_GE(ruvo::PerformanceLog::instance().timingsSnapshot().value("render_cpu").count, 6u);
+}
+
+TEST_F(SceneTest, FrameIntervalsAndGpuQueriesOnlyWhileInstrumented)
+{
+    ruvo::PerformanceLog& log = ruvo::PerformanceLog::instance();
+    viewport->lastFrameTime = 0.0;
+    frame();
+    EXPECT_EQ(log.timingsSnapshot().value("frame_interval").count, 0u); // the first frame has no interval
+    viewport->lastFrameTime = ruvo::steadyMilliseconds() - 1.0;
+    frame();
+    EXPECT_EQ(log.timingsSnapshot().value("frame_interval").count, 1u);
+    // A gap of 250 ms or more is idle time, not a slow frame.
+    viewport->lastFrameTime = ruvo::steadyMilliseconds() - 300.0;
+    frame();
+    EXPECT_EQ(log.timingsSnapshot().value("frame_interval").count, 1u);
+
+    // Switched off: no query is issued and the clock is left alone.
+    log.setEnabled(false);
+    viewport->makeCurrent();
+    viewport->probeGraphics(); // starts from empty slots
+    viewport->doneCurrent();
+    const double last = viewport->lastFrameTime;
+    frame();
+    frame();
+    for (const ruvo::GpuQuerySlot& slot : viewport->gpuQueries)
+        EXPECT_EQ(slot.name, 0u);
+    EXPECT_EQ(viewport->lastFrameTime, last);
+    log.setEnabled(true);
 }
 
 TEST_F(SceneTest, SyncDropsStaleStateAndMeshPreviewShowsEditsWithoutCommitting)
