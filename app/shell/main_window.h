@@ -183,6 +183,10 @@ public:
     void applySectionControls();
     void useSelectionForSection();
     void createSectionDrawing();
+    // The end of a walk-start pick (null when cancelled); see walk_start_pick.h.
+    struct WalkStartPick;
+    struct WalkStartPickContext;
+    void finishWalkStartPick(const WalkStartPick* picked, const WalkStartPickContext& context);
     // --- end of start-up, panels and project saving ---
 
 protected:
