@@ -352,7 +352,7 @@ void importShortcutFile(const SettingsHost& host, const QString& path, const QSt
     QString profileName = name.trimmed();
     if (profileName.isEmpty()) {
         const QJsonValue stated = root.value(QStringLiteral("profile"));
-        profileName = (stated.isString() ? stated.toString() : QFileInfo(path).completeBaseName()).trimmed();
+        profileName = stated.isString() ? stated.toString() : QFileInfo(path).completeBaseName();
         if (profileName.compare(QStringLiteral("varno"), Qt::CaseInsensitive) == 0
             || profileName.compare(QStringLiteral("SketchUp Windows"), Qt::CaseInsensitive) == 0
             || profileName.compare(QStringLiteral("Imported SketchUp Windows"), Qt::CaseInsensitive) == 0)

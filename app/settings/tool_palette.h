@@ -32,7 +32,9 @@ void addWorkspacePanel(QList<WorkspacePanel>& panels, QWidget* widget, QAction* 
 // returns `menu` (null stays null). The window's createPopupMenu calls it.
 QMenu* regroupWorkspaceMenu(const SettingsHost& host, QMenu* menu);
 
-// The tool palette dock "toolPalette" with one button per command id.
+// The tool palette dock "toolPalette" with one button per command id. Its
+// buttons and search keep a reference to `host`, which must live as long as
+// the window (the window's own member).
 void createToolPalette(SettingsHost& host);
 // Text mode ("tools/showText") for toolbars, palette buttons and titled push buttons.
 void applyToolTextSetting(SettingsHost& host);

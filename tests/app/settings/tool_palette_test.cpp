@@ -215,6 +215,15 @@ TEST_F(ToolPalette, VisibilityDialogFiltersAndStoresOnlyChangedRows)
     EXPECT_FALSE(s.contains("tools/visible/Save"));
     EXPECT_TRUE(s.contains("tools/visible/Line  L"));
 
+    // The palette's own button opens the dialog too.
+    QString opened;
+    f.onDialog([&](QDialog& d) {
+        opened = d.objectName();
+        pressCancel(d);
+    });
+    dock->findChild<QPushButton*>("paletteCustomize")->click();
+    EXPECT_EQ(opened, "toolVisibilityDialog");
+
     // Cancel after changes touches nothing.
     f.onDialog([&](QDialog& d) {
         child<QCheckBox>(d, "showToolText")->setChecked(true);
