@@ -1,6 +1,8 @@
 #include "app/shell/main_window.h"
 
 #include "app/icons/branding.h"
+#include "app/settings/shortcut_profiles.h"
+#include "app/settings/tool_palette.h"
 
 #include "app/shell/shell_dialogs.h"
 #include "model/document/visibility.h"
@@ -51,10 +53,12 @@ MainWindow::MainWindow()
     workspaces->addTab(drawingWorkspace, bilingual("2D 工程圖", "2D Drawings"));
     setCentralWidget(workspaces);
 
+    fillSettingsHost();
     createMenus();
     createProperties();
     statusBar()->show();
     createMeasurementsBar();
+    settingsHost.measurementInput = measurementInput;
 
     connect(workspaces, &QTabWidget::currentChanged, this, [this](int) {
         const bool in3d = workspaces->currentWidget() == viewport;
@@ -101,10 +105,14 @@ MainWindow::MainWindow()
 
     applyDarkStyle(settings.value(QStringLiteral("dark"), true).toBool());
 
+    createToolPalette(settingsHost);
+
     if (settings.contains(QStringLiteral("geometry")))
         restoreGeometry(settings.value(QStringLiteral("geometry")).toByteArray());
     if (settings.contains(QStringLiteral("workspace")))
         restoreState(settings.value(QStringLiteral("workspace")).toByteArray(), 0);
+
+    loadShortcutProfiles(settingsHost);
 
     // Commands refresh at once; a change that reaches the document by any
     // other road (agents, timers) still brings the title and Undo/Redo in

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/settings/settings_host.h"
 #include "model/document/document.h"
 #include "model/document/recovery_autosave.h"
 
@@ -147,6 +148,9 @@ public:
     std::uint64_t lastAutosavedRevision = ~std::uint64_t(0);
     std::uint64_t autosaveGeneration = 0;
     std::uint64_t pendingAutosaveGeneration = 0;
+    // What the settings dialogs, the tool palette and the shortcut profiles
+    // reach of the window; tests answer its dialogs through its seams.
+    SettingsHost settingsHost;
 
     // --- start-up, panels and project saving ---
     // Members of the docks, panels, autosave and style. Until their own files
@@ -191,6 +195,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    QMenu* createPopupMenu() override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -217,6 +222,7 @@ private:
     void finishToolsMenu();
     void addPolygonOptions();
     void createSettingsMenus();
+    void fillSettingsHost();
     void fillLayersMenu(QMenu* menu);
     void addViewAppearanceCommands();
 

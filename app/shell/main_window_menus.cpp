@@ -50,8 +50,8 @@ void MainWindow::createMenus()
     drawingsMenu->setProperty("settleDrawing", true);
     createDrawingsMenu();
     createModelOptionsToolbar();
-    createSurfacesMenu();
     finishToolsMenu();
+    createSurfacesMenu();
     createSettingsMenus();
 
     const std::pair<QMenu*, const char*> categories[] = {{fileMenu, "file"}, {editMenu, "edit"}, {viewMenu, "view"},

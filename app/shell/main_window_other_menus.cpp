@@ -2,6 +2,11 @@
 // the About dialog and the controls summary.
 #include "app/icons/branding.h"
 #include "app/icons/tool_icons.h"
+#include "app/settings/grid_settings.h"
+#include "app/settings/performance_dialog.h"
+#include "app/settings/settings_dialogs.h"
+#include "app/settings/shortcut_dialog.h"
+#include "app/settings/tool_palette.h"
 #include "app/shell/custom_elevation.h"
 #include "app/shell/main_window.h"
 #include "app/shell/shell_dialogs.h"
@@ -40,6 +45,27 @@ QAction* MainWindow::addSettingToggle(QMenu* menu, const char* chinese, const ch
         QSettings().setValue(key, on);
     });
     return entry;
+}
+
+void MainWindow::fillSettingsHost()
+{
+    settingsHost.window = this;
+    settingsHost.bilingual = [this](const char* chinese, const char* englishText) { return bilingual(chinese, englishText); };
+    connectViewport(settingsHost, *viewport);
+    settingsHost.drawingWorkspace = drawingWorkspace;
+    settingsHost.shortcutProfiles = &shortcutProfiles;
+    settingsHost.activeShortcutProfile = &shortcutProfileName;
+    settingsHost.toolAction = [this](int tool) -> QAction* {
+        const auto found = toolActions.find(tool);
+        return found == toolActions.end() ? nullptr : found->second;
+    };
+    settingsHost.curveDrawingMode = [this] { return viewport->property("curveKind").toInt(); };
+    settingsHost.applyAutosaveSettings = [this] { applyAutosaveSettings(); };
+}
+
+QMenu* MainWindow::createPopupMenu()
+{
+    return regroupWorkspaceMenu(settingsHost, QMainWindow::createPopupMenu());
 }
 
 void MainWindow::createPreferencesMenu()
@@ -163,20 +189,24 @@ void MainWindow::createDrawingsMenu()
 void MainWindow::createSettingsMenus()
 {
     settingsMenu = menuBar()->addMenu(bilingual("設定", "Settings"));
-    const std::tuple<const char*, const char*, const char*> dialogs[] = {
-        {"AI 服務…", "AI Services…", "aiServiceSettingsAction"}, {"自動儲存…", "Autosave…", "autosaveSettings"},
-        {"效能／運算線程…", "Performance / CPU Threads…", "performanceSettings"},
-        {"工具及面板顯示…", "Visible Tools and Panels…", "toolVisibilitySettings"},
-        {"滑鼠游標…", "Mouse Cursor…", "cursorSettings"}, {"視角控制…", "Camera Controls…", "navigationSettings"}};
-    for (const auto& [chinese, englishText, name] : dialogs) {
-        auto* entry = action(settingsMenu, bilingual(chinese, englishText), {}, {});
+    auto* ai = action(settingsMenu, bilingual("AI 服務…", "AI Services…"), {}, {});
+    ai->setObjectName(QStringLiteral("aiServiceSettingsAction"));
+    unavailable(ai);
+    using Dialog = void (*)(SettingsHost&);
+    const std::tuple<const char*, const char*, const char*, Dialog> dialogs[] = {
+        {"自動儲存…", "Autosave…", "autosaveSettings", &showAutosaveSettings},
+        {"效能／運算線程…", "Performance / CPU Threads…", "performanceSettings", &showPerformanceSettings},
+        {"工具及面板顯示…", "Visible Tools and Panels…", "toolVisibilitySettings", &showToolVisibilitySettings},
+        {"滑鼠游標…", "Mouse Cursor…", "cursorSettings", &showCursorSettings},
+        {"視角控制…", "Camera Controls…", "navigationSettings", &showNavigationSettings}};
+    for (const auto& [chinese, englishText, name, show] : dialogs) {
+        auto* entry = action(settingsMenu, bilingual(chinese, englishText), {}, [this, show = show] { show(settingsHost); });
         entry->setObjectName(QString::fromLatin1(name));
-        unavailable(entry);
     }
-    auto* shortcuts = action(settingsMenu, bilingual("鍵盤快捷鍵…", "Keyboard Shortcuts…"), {}, {});
+    auto* shortcuts = action(settingsMenu, bilingual("鍵盤快捷鍵…", "Keyboard Shortcuts…"), {},
+        [this] { showShortcutSettings(settingsHost); });
     shortcuts->setProperty("commandId", QStringLiteral("Shortcuts…"));
     shortcuts->setProperty("shortcutKey", QStringLiteral("Shortcuts…"));
-    unavailable(shortcuts);
     auto* overlay = action(settingsMenu, QStringLiteral("Developer Performance Overlay"), {}, {});
     overlay->setCheckable(true);
     overlay->setChecked(viewport->performanceOverlay);
@@ -187,13 +217,16 @@ void MainWindow::createSettingsMenus()
         if (!path.isEmpty())
             savePerformanceReport(PerformanceLog::instance(), path);
     });
-    unavailable(action(settingsMenu, bilingual("磁吸…", "Snapping…"), {}, {}));
-    unavailable(action(settingsMenu, bilingual("格線…", "Grid…"), {}, {}));
-    auto* textTools = action(settingsMenu, bilingual("顯示工具名稱（文字版）", "Show tool names (text mode)"), {}, {});
+    action(settingsMenu, bilingual("磁吸…", "Snapping…"), {}, [this] { showSnapSettings(settingsHost); });
+    action(settingsMenu, bilingual("格線…", "Grid…"), {}, [this] { showGridSettings(settingsHost); });
+    auto* textTools = action(settingsMenu, bilingual("顯示工具名稱（文字版）", "Show tool names (text mode)"), {}, [] {});
     textTools->setObjectName(QStringLiteral("textToolsToggle"));
     textTools->setCheckable(true);
     textTools->setChecked(QSettings().value(QStringLiteral("tools/showText"), false).toBool());
-    unavailable(textTools);
+    connect(textTools, &QAction::toggled, this, [this](bool on) {
+        QSettings().setValue(QStringLiteral("tools/showText"), on);
+        applyToolTextSetting(settingsHost);
+    });
 
     helpMenu = menuBar()->addMenu(bilingual("說明", "Help"));
     auto* about = action(helpMenu, bilingual("關於 varno", "About varno"), {}, [this] { showAbout(); });

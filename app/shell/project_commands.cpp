@@ -2,6 +2,7 @@
 #include "app/shell/main_window.h"
 #include "app/shell/output_publish.h"
 #include "app/shell/shell_dialogs.h"
+#include "app/settings/tool_palette.h"
 
 #include "model/document/cad_task.h"
 #include "model/document/project_file.h"
@@ -193,6 +194,7 @@ bool requestedSnapshotMatches(const QJsonObject& arguments, const MainWindow& wi
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    handleToolPaletteEvent(settingsHost, watched, event);
     if (watched == measurementInput && measurementInput && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && !viewport->walkMode) {

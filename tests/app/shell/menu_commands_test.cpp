@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
@@ -220,10 +221,8 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
         "Furniture drawing set (one file)…", "DXF export preview…", "Custom elevation (current heading)…",
         "Auto Dimension", "建立電圖及燈圖（分開兩張）", "Create plan", "Create front elevation", "Create right elevation",
         "Create left elevation", "Create section",
-        // settings dialogs, performance overlay
-        "AI Services…", "Autosave…", "Performance / CPU Threads…", "Visible Tools and Panels…", "Mouse Cursor…",
-        "Camera Controls…", "Shortcuts…", "Snapping…",
-        "Grid…", "Show tool names (text mode)"};
+        // AI services
+        "AI Services…"};
     expected.sort();
     EXPECT_EQ(disabled, expected);
 }
@@ -321,4 +320,28 @@ TEST_F(WindowTest, GuardedCommandsReportKernelAndOtherFailures)
     main.runGuarded([] { throw std::runtime_error("Select an object first"); });
     main.runGuarded([] { throw 7; });
     EXPECT_EQ(messages, (QStringList{"OCCT: ", "OCCT: bad edge", "操作未完成: Select an object first", "操作未完成: "}));
+}
+
+TEST_F(WindowTest, SettingsCommandsOpenTheirDialogsOnTheWindow)
+{
+    auto& main = open(true);
+    QStringList titles;
+    main.settingsHost.runDialog = [&](QDialog& dialog) {
+        titles.append(dialog.windowTitle());
+        EXPECT_EQ(dialog.parentWidget(), &main);
+        dialog.reject();
+    };
+    for (const char* name : {"autosaveSettings", "performanceSettings", "toolVisibilitySettings", "cursorSettings",
+             "navigationSettings"})
+        main.command(QString::fromLatin1(name))->trigger();
+    for (const char* id : {"Shortcuts…", "Snapping…", "Grid…"})
+        byCommandId(main, QString::fromUtf8(id))->trigger();
+    EXPECT_EQ(titles.size(), 8);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_NE(main.findChild<QWidget*>(QStringLiteral("toolPalette")), nullptr);
+    EXPECT_EQ(main.shortcutProfileName, QStringLiteral("varno"));
+
+    QAction* textMode = main.command(QStringLiteral("textToolsToggle"));
+    textMode->trigger();
+    EXPECT_TRUE(QSettings().value(QStringLiteral("tools/showText")).toBool());
 }
