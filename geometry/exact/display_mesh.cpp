@@ -158,14 +158,24 @@ bool plainFace(const TopoDS_Face& face, int& edgeCount)
     return plain;
 }
 
+void clearStateFlags(const Handle(TopoDS_TShape)& tshape)
+{
+    tshape->Free(Standard_False);
+    tshape->Modified(Standard_False);
+    tshape->Checked(Standard_False);
+}
+
 // The copy that BRepBuilderAPI_Copy (geometry and mesh not copied) makes of a
 // plain face, built by the same builder calls in the same order, without the
 // general modifier's maps and passes, which cost most of a display
-// re-tessellation on a solid of a few thousand faces.
+// re-tessellation on a solid of a few thousand faces. The state flags of
+// every sub-shape come out cleared, as the face key wants them.
 TopoDS_Shape plainFaceCopy(const TopoDS_Face& face, int edgeCount)
 {
     BRep_Builder builder;
     ShapeCopies copies(2 * edgeCount);
+    std::vector<Handle(TopoDS_TShape)> made;
+    made.reserve(static_cast<std::size_t>(3 * edgeCount + 2));
     forEachEdge(face, [&](const TopoDS_Edge& edge) {
         for (TopoDS_Iterator vertices(edge); vertices.More(); vertices.Next()) {
             const TopoDS_Vertex& vertex = TopoDS::Vertex(vertices.Value());
@@ -175,6 +185,7 @@ TopoDS_Shape plainFaceCopy(const TopoDS_Face& face, int edgeCount)
             builder.MakeVertex(copy, BRep_Tool::Pnt(vertex), BRep_Tool::Tolerance(vertex));
             copyShapeFlags(vertex, copy);
             copies.bind(vertex, copy);
+            made.push_back(copy.TShape());
         }
     });
 
@@ -210,6 +221,7 @@ TopoDS_Shape plainFaceCopy(const TopoDS_Face& face, int edgeCount)
         copy.Infinite(edge.Infinite());
         copy.Orientation(TopAbs_FORWARD);
         copyShapeFlags(edge, copy);
+        made.push_back(copy.TShape());
         return copy;
     };
 
@@ -228,6 +240,7 @@ TopoDS_Shape plainFaceCopy(const TopoDS_Face& face, int edgeCount)
         copy.Infinite(wire.Infinite());
         copy.Orientation(TopAbs_FORWARD);
         copyShapeFlags(wire, copy);
+        made.push_back(copy.TShape());
         builder.Add(result, copy.Oriented(wire.Orientation()));
     }
 
@@ -248,6 +261,9 @@ TopoDS_Shape plainFaceCopy(const TopoDS_Face& face, int edgeCount)
         result.Reverse();
     else
         result.Orientation(face.Orientation());
+    made.push_back(result.TShape());
+    for (const Handle(TopoDS_TShape)& tshape : made)
+        clearStateFlags(tshape);
     return result;
 }
 
@@ -256,17 +272,13 @@ TopoDS_Shape plainFaceCopy(const TopoDS_Face& face, int edgeCount)
 QByteArray faceKey(const TopoDS_Face& face)
 {
     int edgeCount = 0;
-    const TopoDS_Shape copy = plainFace(face, edgeCount)
-        ? plainFaceCopy(face, edgeCount)
-        : BRepBuilderAPI_Copy(face, Standard_False, Standard_False).Shape();
+    if (plainFace(face, edgeCount))
+        return writeExactProof(plainFaceCopy(face, edgeCount));
+    const TopoDS_Shape copy = BRepBuilderAPI_Copy(face, Standard_False, Standard_False).Shape();
     TopTools_IndexedMapOfShape subShapes;
     TopExp::MapShapes(copy, subShapes, Standard_True, Standard_True);
-    for (int i = 1; i <= subShapes.Extent(); ++i) {
-        const Handle(TopoDS_TShape)& tshape = subShapes(i).TShape();
-        tshape->Free(Standard_False);
-        tshape->Modified(Standard_False);
-        tshape->Checked(Standard_False);
-    }
+    for (int i = 1; i <= subShapes.Extent(); ++i)
+        clearStateFlags(subShapes(i).TShape());
     return writeExactProof(copy);
 }
 
