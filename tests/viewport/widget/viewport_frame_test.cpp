@@ -229,6 +229,18 @@ TEST_F(FrameTest, OffscreenPoseRenderShowsTheSceneAndLeavesTheViewAlone)
     EXPECT_TRUE(colourNear(pixel(frame(), centre), shaded(red, shade(0, -1, 0)), 4));
 }
 
+TEST_F(FrameTest, OverlayFollowsTheWidgetSize)
+{
+    ASSERT_NE(viewport->overlay, nullptr);
+    EXPECT_TRUE(viewport->overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(viewport->overlay->focusPolicy(), Qt::NoFocus);
+    viewport->resize(720, 500);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(viewport->overlay->geometry(), QRect(0, 0, 720, 500));
+    // The projection follows the new aspect at once.
+    EXPECT_EQ(viewport->viewProjectionMatrix, ruvo::viewProjection(viewport->cameraPose(), 720, 500));
+}
+
 TEST(OffscreenSize, FitsWithin384By240)
 {
     struct Case {
