@@ -452,3 +452,47 @@ TEST_F(SettingsDialogs, PerformanceWarnsOfSoftwareRendering)
     });
     showPerformanceSettings(f.host);
 }
+
+TEST_F(SettingsDialogs, StoredValuesOutOfRangeOpenClamped)
+{
+    struct Case {
+        std::function<void(SettingsHost&)> open;
+        const char* key;
+        QVariant stored;
+        const char* control;
+        double shown;
+    };
+    const Case cases[] = {
+        {showAutosaveSettings, "autosave/seconds", -5, "autosaveSeconds", 10},
+        {showPerformanceSettings, "performance/undoSteps", 5000, "undoSteps", 1000},
+        {showPerformanceSettings, "performance/undoSteps", 2, "undoSteps", 10},
+        {showPerformanceSettings, "performance/workerIdleSeconds", 1, "geometryWorkerIdleSeconds", 5},
+        {showPerformanceSettings, "performance/hiddenCacheMiB", 999999, "hiddenCacheMiB", 65536},
+        {showPerformanceSettings, "performance/exactValidationCacheMiB", 99999, "exactValidationCacheMiB", 16384},
+        {showPerformanceSettings, "performance/geometryQueueWindow", 1000, "geometryQueueWindow", 256},
+        {showCursorSettings, "cursor/size", 500, "cursorSize", 128},
+        {showCursorSettings, "cursor/crosshairSize", 900, "crosshairSize", 256},
+        {showCursorSettings, "snapping/markerSize", 1, "cursorSnapMarker", 4},
+        {showCursorSettings, "snapping/sensitivity", 500, "cursorSnapRadius", 96},
+        {showCursorSettings, "cursor/measurementFont", 4, "measurementFontSize", 12},
+        {showCursorSettings, "dimension/textHeight", 1000, "dimensionFontSize", 256},
+        {showSnapSettings, "snapping/axisSensitivity", 1, "snapAxisSensitivity", 3},
+        {showSnapSettings, "snapping/releaseFactor", 7, "snapReleaseFactor", 2.5},
+        {showSnapSettings, "snapping/priority/Endpoint", 40, "snapPriority_Endpoint", 10},
+    };
+    for (const Case& c : cases) {
+        clearSettings();
+        QSettings().setValue(QString::fromUtf8(c.key), c.stored);
+        double shown = -1;
+        f.onDialog([&](QDialog& d) {
+            if (auto* box = child<QSpinBox>(d, c.control))
+                shown = box->value();
+            else if (auto* decimal = child<QDoubleSpinBox>(d, c.control))
+                shown = decimal->value();
+            pressCancel(d);
+        });
+        c.open(f.host);
+        EXPECT_DOUBLE_EQ(shown, c.shown) << c.key << " = " << c.stored.toString().toStdString();
+        EXPECT_EQ(QSettings().value(QString::fromUtf8(c.key)), c.stored) << c.key; // Cancel writes nothing back
+    }
+}
