@@ -1,5 +1,9 @@
 #include "app/shell/custom_elevation.h"
 
+#include "model/records/project_data.h"
+
+#include <QUuid>
+
 #include <QLocale>
 
 #include <cmath>
@@ -14,6 +18,19 @@ double proposedElevationHeading(double cameraYaw)
 QString customElevationName(double heading)
 {
     return QStringLiteral("自訂立面 %1°").arg(QString::number(heading, 'g', QLocale::FloatingPointShortest));
+}
+
+DrawingView customElevationView(const ProjectData& project, const QList<QString>& sourceIds, double heading)
+{
+    DrawingView view;
+    view.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    view.sourceProjectId = project.projectId;
+    view.type = DrawingCustom;
+    view.sources = sourceIds;
+    view.azimuth = heading;
+    view.elevation = 0.0;
+    view.name = customElevationName(heading);
+    return view;
 }
 
 } // namespace ruvo

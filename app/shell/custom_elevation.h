@@ -1,5 +1,8 @@
 #pragma once
 
+#include "model/records/drawing_view.h"
+
+#include <QList>
 #include <QString>
 
 namespace ruvo {
@@ -10,5 +13,11 @@ double proposedElevationHeading(double cameraYaw);
 
 // "自訂立面 %1°" with the heading in its shortest exact form (90, 37.5, -12.25).
 QString customElevationName(double heading);
+
+struct ProjectData;
+
+// The horizontal orthographic elevation looking along `heading` (0 front, 90
+// right) of the given objects, or of the whole model when none are given.
+DrawingView customElevationView(const ProjectData& project, const QList<QString>& sourceIds, double heading);
 
 } // namespace ruvo

@@ -1,6 +1,7 @@
 #include "shell_test_support.h"
 
 #include "app/shell/custom_elevation.h"
+#include "model/records/project_data.h"
 #include "app/shell/tool_hints.h"
 #include "viewport/widget/viewport.h"
 
@@ -24,6 +25,23 @@ TEST(CustomElevation, ProposesTheCameraHeadingWithinHalfATurn)
     EXPECT_EQ(ruvo::customElevationName(37.5), QStringLiteral("自訂立面 37.5°"));
     EXPECT_EQ(ruvo::customElevationName(-12.25), QStringLiteral("自訂立面 -12.25°"));
     EXPECT_EQ(ruvo::customElevationName(0.1 + 0.2), QStringLiteral("自訂立面 0.30000000000000004°"));
+}
+
+TEST(CustomElevation, ViewIsAHorizontalCustomViewOfTheChosenObjects)
+{
+    ruvo::ProjectData project;
+    const ruvo::DrawingView whole = ruvo::customElevationView(project, {}, 0.0);
+    EXPECT_EQ(whole.type, ruvo::DrawingCustom);
+    EXPECT_EQ(whole.azimuth, 0.0);
+    EXPECT_EQ(whole.elevation, 0.0);
+    EXPECT_TRUE(whole.sources.isEmpty());
+    EXPECT_EQ(whole.sourceProjectId, project.projectId);
+    EXPECT_EQ(whole.name, QStringLiteral("自訂立面 0°"));
+    EXPECT_NO_THROW(whole.validate());
+    const ruvo::DrawingView two = ruvo::customElevationView(project, {"a", "b"}, 37.5);
+    EXPECT_EQ(two.sources, (QList<QString>{"a", "b"}));
+    EXPECT_EQ(two.name, QStringLiteral("自訂立面 37.5°"));
+    EXPECT_NE(two.id, whole.id);
 }
 
 TEST(ToolHints, HintAndExampleFollowTheToolAndItsMode)
