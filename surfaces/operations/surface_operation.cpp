@@ -174,7 +174,7 @@ TopoDS_Shape computeSurfaceOperation(SurfaceOperation operation, const std::vect
             refuse("結果未通過幾何檢查；請檢查輪廓、方向及距離 / Result failed geometry validation; check profiles, "
                    "direction and distance");
         validateExactShape(result);
-        if (needsClosedSolid(operation, options) && !isClosedSolid(shapeStatistics(result)))
+        if (needsClosedSolid(operation, options) && !isClosedSolid(result))
             refuse("結果未形成封閉實體 / The result does not enclose a valid solid");
         return result;
     } catch (const Standard_Failure& failure) {

@@ -39,6 +39,26 @@ int distinctCount(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
     return map.Extent();
 }
 
+// Free edges bound one face (seams and degenerate edges aside); non-manifold
+// edges bound more than two.
+void countBoundaryEdges(const TopoDS_Shape& shape, ShapeStatistics& statistics)
+{
+    TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+    TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+    for (int i = 1; i <= edgeFaces.Extent(); ++i) {
+        TopTools_IndexedMapOfShape faces;
+        for (const TopoDS_Shape& face : edgeFaces(i))
+            faces.Add(face);
+        const TopoDS_Edge edge = TopoDS::Edge(edgeFaces.FindKey(i));
+        if (faces.Extent() == 1) {
+            if (!BRep_Tool::Degenerated(edge) && !BRep_Tool::IsClosed(edge, TopoDS::Face(faces(1))))
+                ++statistics.freeEdges;
+        } else if (faces.Extent() > 2) {
+            ++statistics.nonManifoldEdges;
+        }
+    }
+}
+
 } // namespace
 
 TopoDS_Shape sewFaces(const std::vector<TopoDS_Shape>& inputs)
@@ -116,21 +136,7 @@ ShapeStatistics shapeStatistics(const TopoDS_Shape& shape)
     statistics.faces = distinctCount(shape, TopAbs_FACE);
     statistics.shells = distinctCount(shape, TopAbs_SHELL);
     statistics.solids = distinctCount(shape, TopAbs_SOLID);
-
-    TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
-    TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
-    for (int i = 1; i <= edgeFaces.Extent(); ++i) {
-        TopTools_IndexedMapOfShape faces;
-        for (const TopoDS_Shape& face : edgeFaces(i))
-            faces.Add(face);
-        const TopoDS_Edge edge = TopoDS::Edge(edgeFaces.FindKey(i));
-        if (faces.Extent() == 1) {
-            if (!BRep_Tool::Degenerated(edge) && !BRep_Tool::IsClosed(edge, TopoDS::Face(faces(1))))
-                ++statistics.freeEdges;
-        } else if (faces.Extent() > 2) {
-            ++statistics.nonManifoldEdges;
-        }
-    }
+    countBoundaryEdges(shape, statistics);
 
     GProp_GProps linear;
     BRepGProp::LinearProperties(shape, linear, Standard_True, Standard_False);
@@ -142,6 +148,21 @@ ShapeStatistics shapeStatistics(const TopoDS_Shape& shape)
     validateExactShape(shape);
     statistics.valid = true;
     return statistics;
+}
+
+bool isClosedSolid(const TopoDS_Shape& shape)
+{
+    // The same verdict as the full statistics, without the lengths and areas
+    // it does not read, and without a volume when the topology already fails.
+    ShapeStatistics statistics;
+    statistics.solids = distinctCount(shape, TopAbs_SOLID);
+    if (statistics.solids < 1)
+        return false;
+    countBoundaryEdges(shape, statistics);
+    if (statistics.freeEdges != 0 || statistics.nonManifoldEdges != 0)
+        return false;
+    statistics.volume = solidVolume(shape);
+    return isClosedSolid(statistics);
 }
 
 bool isClosedSolid(const ShapeStatistics& statistics)

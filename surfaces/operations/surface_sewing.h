@@ -41,4 +41,7 @@ ShapeStatistics shapeStatistics(const TopoDS_Shape& shape);
 // positive volume.
 bool isClosedSolid(const ShapeStatistics& statistics);
 
+// The same test measured on a shape (already known to be valid).
+bool isClosedSolid(const TopoDS_Shape& shape);
+
 } // namespace ruvo
