@@ -553,6 +553,8 @@ public:
     // Clears the tool state kept here (points, anchors, snap, rubber bands);
     // part of every reset of the transient tool state.
     void clearInputToolState();
+    // The state above is left from a tool that was switched or reset since.
+    bool inputStateStale() const;
 
     // Performance overlay and instrumentation.
     void setPerformanceOverlay(bool on);
@@ -630,6 +632,7 @@ public:
     double divideSegmentLength = 0.0;
     int divideStartX = 0;
     bool divideChainActive = false;
+    int inputStateTool = 0; // the tool the state above belongs to
 
     // Performance overlay text, refreshed at most twice a second.
     double performanceTextTime = 0.0;

@@ -117,6 +117,8 @@ void Viewport::keyPressEvent(QKeyEvent* event)
 
 void Viewport::keyPressOutsideWalk(QKeyEvent* event)
 {
+    if (inputStateStale())
+        clearInputToolState();
     const int key = event->key();
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     bool handled = true;

@@ -37,6 +37,8 @@ void Viewport::refuseUnbuilt(const QString& what)
 
 void Viewport::mousePressEvent(QMouseEvent* event)
 {
+    if (inputStateStale())
+        clearInputToolState();
     notePendingEvent(pendingEventTime);
     setFocus(Qt::OtherFocusReason);
     swallowRelease = false;
@@ -146,6 +148,8 @@ void Viewport::mouseMoveEvent(QMouseEvent* event)
 
 void Viewport::generalHoverStep(const QPoint& position)
 {
+    if (inputStateStale())
+        clearInputToolState();
     const QPointF at(position);
     if (firstPoint) {
         if (tool == 26 || tool == 13) {

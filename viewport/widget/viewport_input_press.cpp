@@ -222,8 +222,16 @@ void Viewport::toolPressStep(QMouseEvent* event)
 
 namespace ruvo {
 
+bool Viewport::inputStateStale() const
+{
+    // Points picked so far always come with a first point; a reset drops it.
+    const bool picked = !dimensionAnchors.empty() || !lineChainPoints.empty() || !curveControlPoints.empty();
+    return tool != inputStateTool || (picked && !firstPoint);
+}
+
 void Viewport::clearInputToolState()
 {
+    inputStateTool = tool;
     currentPoint.reset();
     secondPoint.reset();
     referencePick = ViewportPick{};

@@ -55,6 +55,9 @@ QString Viewport::describeSelection() const
 void Viewport::drawOverlays(QPainter& painter)
 {
     ScopedTimer timer("overlay_cpu");
+    // Points and anchors of a tool that is no longer active are not shown.
+    if (inputStateStale())
+        clearInputToolState();
     if (walkMode) {
         drawWalkReadout(painter);
         if (performanceOverlay)

@@ -338,6 +338,17 @@ TEST_F(InputTest, TapeMeasureLeavesAGuideAndDimensionToolCommitsADimension)
     EXPECT_EQ(document->data().dimensions[0].anchors.size(), 2u);
     EXPECT_TRUE(viewport->dimensionAnchors.empty());
     EXPECT_EQ(edits, 2);
+
+    // A tool left half way leaves nothing behind for the next one.
+    click({250, 300});
+    ASSERT_EQ(viewport->dimensionAnchors.size(), 1u);
+    viewport->setTool(0);
+    viewport->setTool(13);
+    click({260, 300});
+    EXPECT_EQ(viewport->dimensionAnchors.size(), 1u);
+    viewport->setTool(0);
+    mouse(QEvent::MouseMove, {100, 100}, Qt::NoButton, Qt::NoButton);
+    EXPECT_FALSE(viewport->currentPoint.has_value());
 }
 
 TEST_F(InputTest, TrimCutsTheEdgeAtTheBoundaryOnThePickedSide)
