@@ -254,10 +254,6 @@ private:
     bool refreshPending = false;
     std::size_t refreshedRevision = 0;
     std::size_t refreshedUndoIndex = 0;
-    // Options read by the Preferences toggles until the view takes them over.
-    bool zoomToCursor = true;
-    bool invertHorizontalOrbit = false;
-    bool invertVerticalOrbit = false;
 };
 
 // True when a request's "project_id" and "revision" (both JSON strings) name

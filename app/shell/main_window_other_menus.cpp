@@ -71,8 +71,8 @@ QMenu* MainWindow::createPopupMenu()
 void MainWindow::createPreferencesMenu()
 {
     preferencesMenu = menuBar()->addMenu(bilingual("偏好設定", "Preferences"));
-    addSettingToggle(preferencesMenu, "縮放至游標", "Zoom to cursor", QStringLiteral("camera/zoomToCursor"), zoomToCursor,
-        true);
+    addSettingToggle(preferencesMenu, "縮放至游標", "Zoom to cursor", QStringLiteral("camera/zoomToCursor"),
+        viewport->zoomToCursor, true);
     addSettingToggle(preferencesMenu, "反轉水平環視", "Invert horizontal orbit", QStringLiteral("camera/invertHorizontal"),
         viewport->invertHorizontal, false);
     addSettingToggle(preferencesMenu, "反轉垂直環視", "Invert vertical orbit", QStringLiteral("camera/invertVertical"),

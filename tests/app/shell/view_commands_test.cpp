@@ -130,6 +130,7 @@ TEST_F(WindowTest, PreferenceTogglesStoreAtOnceAndStartFromTheSettings)
     EXPECT_TRUE(main.viewport->invertVertical);
     zoom->trigger();
     EXPECT_FALSE(QSettings().value(QStringLiteral("camera/zoomToCursor")).toBool());
+    EXPECT_FALSE(main.viewport->zoomToCursor);
     vertical->trigger();
     EXPECT_FALSE(main.viewport->invertVertical);
     EXPECT_FALSE(QSettings().value(QStringLiteral("camera/invertVertical")).toBool());
