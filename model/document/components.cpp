@@ -238,12 +238,22 @@ void validateComponentGraph(const ProjectData& project)
 
 void synchronizeComponents(ProjectData& next, const ProjectData& previous)
 {
+    // Indexes of both lists are built once per commit, not per instance. The
+    // ones of next stay valid to the end: nothing below adds or removes an
+    // entity before the list is rebuilt, and moving the list keeps its
+    // entities where they are.
+    std::optional<ListIndexes> indexesOfNext;
+    auto nextIndexesOnce = [&]() -> const ListIndexes& {
+        if (!indexesOfNext)
+            indexesOfNext.emplace(next.objects);
+        return *indexesOfNext;
+    };
+
     // 1. Edits made inside an existing instance become the definition.
     if (!next.definitions.empty()) {
-        // Indexes of both lists are built once per commit, not per instance.
         const QHash<QString, const Entity*> previousIndex = indexById(previous.objects);
         const ChildIndex previousChildren = childrenByParent(previous.objects);
-        const ListIndexes nextIndexes(next.objects);
+        const ListIndexes& nextIndexes = nextIndexesOnce();
         QHash<QString, std::vector<std::size_t>> instancesByDefinition;
         for (std::size_t i = 0; i < next.objects.size(); ++i) {
             const Entity& entity = next.objects[i];
@@ -294,7 +304,7 @@ void synchronizeComponents(ProjectData& next, const ProjectData& previous)
     if (std::none_of(next.objects.begin(), next.objects.end(),
                      [](const Entity& entity) { return !entity.componentId.isEmpty(); }))
         return;
-    const QHash<QString, const Entity*> nextIndex = indexById(next.objects);
+    const QHash<QString, const Entity*>& nextIndex = nextIndexesOnce().index;
     QList<QString> outermost;
     for (const Entity& entity : next.objects) {
         if (entity.componentId.isEmpty())
@@ -321,13 +331,22 @@ void synchronizeComponents(ProjectData& next, const ProjectData& previous)
     const std::vector<Entity> snapshot = std::move(next.objects);
     next.objects.clear();
     const QHash<QString, const Entity*>& snapshotIndex = nextIndex;
-    const ChildIndex snapshotChildren = childrenByParent(snapshot);
+    const ChildIndex& snapshotChildren = nextIndexesOnce().children;
     QHash<QString, const ComponentDefinition*> definitions;
     for (const ComponentDefinition& definition : next.definitions)
         definitions.insert(definition.id, &definition);
 
     // 5. Take out everything below the outermost instances.
-    QSet<QString> below = subtreeIds(snapshot, outermost);
+    QSet<QString> below;
+    {
+        QSet<QString> entered;
+        for (const QString& root : outermost) {
+            entered.insert(root);
+            visitDescendants(
+                snapshotChildren, root, entered, [](const Entity& child) { return child.kind == EntityKind::Group; },
+                [&below](const Entity& child) { below.insert(child.id); });
+        }
+    }
     for (const QString& id : outermost)
         below.remove(id);
     next.objects.reserve(snapshot.size());
