@@ -12,11 +12,24 @@
 #include <BRep_ListIteratorOfListOfCurveRepresentation.hxx>
 #include <BRep_TEdge.hxx>
 #include <BRep_Tool.hxx>
+#include <Geom2d_Circle.hxx>
 #include <Geom2d_Curve.hxx>
+#include <Geom2d_Ellipse.hxx>
+#include <Geom2d_Hyperbola.hxx>
+#include <Geom2d_OffsetCurve.hxx>
+#include <Geom2d_Parabola.hxx>
+#include <Geom2d_TrimmedCurve.hxx>
+#include <Geom_Circle.hxx>
 #include <Geom_Curve.hxx>
+#include <Geom_Ellipse.hxx>
+#include <Geom_Hyperbola.hxx>
+#include <Geom_OffsetCurve.hxx>
+#include <Geom_Parabola.hxx>
+#include <Geom_TrimmedCurve.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <gp.hxx>
 #include <OSD_SIGSEGV.hxx>
 #include <Standard_ErrorHandler.hxx>
 
@@ -154,6 +167,44 @@ bool saneSpan(const Handle(Geom2d_Curve)& curve, double first, double last)
     return true;
 }
 
+// A conic of zero size is a point, on which the wire checks' intersections
+// never end; no real edge lies on one.
+template <typename Trimmed, typename Offset, typename Circle, typename Ellipse, typename Hyperbola,
+          typename Parabola, typename Curve>
+bool zeroSizedConic(Curve curve)
+{
+    for (;;) {
+        if (const auto trimmed = opencascade::handle<Trimmed>::DownCast(curve); !trimmed.IsNull())
+            curve = trimmed->BasisCurve();
+        else if (const auto offset = opencascade::handle<Offset>::DownCast(curve); !offset.IsNull())
+            curve = offset->BasisCurve();
+        else
+            break;
+    }
+    const auto tiny = [](double size) { return !(size > gp::Resolution()); };
+    if (const auto circle = opencascade::handle<Circle>::DownCast(curve); !circle.IsNull())
+        return tiny(circle->Radius());
+    if (const auto ellipse = opencascade::handle<Ellipse>::DownCast(curve); !ellipse.IsNull())
+        return tiny(ellipse->MinorRadius());
+    if (const auto hyperbola = opencascade::handle<Hyperbola>::DownCast(curve); !hyperbola.IsNull())
+        return tiny(hyperbola->MajorRadius()) || tiny(hyperbola->MinorRadius());
+    if (const auto parabola = opencascade::handle<Parabola>::DownCast(curve); !parabola.IsNull())
+        return tiny(parabola->Focal());
+    return false;
+}
+
+bool zeroSized(const Handle(Geom_Curve)& curve)
+{
+    return zeroSizedConic<Geom_TrimmedCurve, Geom_OffsetCurve, Geom_Circle, Geom_Ellipse, Geom_Hyperbola,
+                          Geom_Parabola>(curve);
+}
+
+bool zeroSized(const Handle(Geom2d_Curve)& curve)
+{
+    return zeroSizedConic<Geom2d_TrimmedCurve, Geom2d_OffsetCurve, Geom2d_Circle, Geom2d_Ellipse,
+                          Geom2d_Hyperbola, Geom2d_Parabola>(curve);
+}
+
 bool saneGeometry(const TopoDS_Shape& shape)
 {
     TopTools_IndexedMapOfShape vertices;
@@ -180,12 +231,12 @@ bool saneGeometry(const TopoDS_Shape& shape)
                 const Handle(Geom_Curve)& c = curve->Curve3D();
                 if (!c.IsNull()
                     && (!saneRange(first, last, c->IsPeriodic(), c->IsPeriodic() ? c->Period() : 0.0)
-                        || !saneSpan(c, first, last)))
+                        || !saneSpan(c, first, last) || zeroSized(c)))
                     return false;
             } else if (curve->IsCurveOnSurface()) {
                 const Handle(Geom2d_Curve)& c = curve->PCurve();
                 if (c.IsNull() || !saneRange(first, last, c->IsPeriodic(), c->IsPeriodic() ? c->Period() : 0.0)
-                    || !saneSpan(c, first, last))
+                    || !saneSpan(c, first, last) || zeroSized(c))
                     return false;
             } else if (!saneRange(first, last, false, 0.0)) {
                 return false;

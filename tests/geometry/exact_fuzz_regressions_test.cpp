@@ -9,6 +9,7 @@
 #include <BRepTools.hxx>
 #include <TopoDS_Edge.hxx>
 #include <gp_Ax2.hxx>
+#include <gp_Elips.hxx>
 #include <gp_Hypr.hxx>
 
 #include <QFile>
@@ -49,6 +50,22 @@ TEST(ExactFuzzRegressions, CurvesReachingAbsurdPointsAreRefusedBeforeTheChecks)
 
     const gp_Hypr hyperbola(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 50.0, 20.0);
     const QByteArray real = kernelText(BRepBuilderAPI_MakeEdge(hyperbola, -3.0, 3.0).Edge());
+    ruvo::clearExactValidationCache(false);
+    EXPECT_EQ(errorOf([&] { ruvo::readBrepPayload(real); }), "");
+}
+
+// A damaged box whose face carries an ellipse of radius 0 as a curve on its
+// surface: the wire check's intersection with it never ended. A conic of zero
+// size is refused before the checks; a real ellipse still reads.
+TEST(ExactFuzzRegressions, ConicsOfZeroSizeAreRefusedBeforeTheChecks)
+{
+    const QByteArray damaged = dataFile("fuzz_zero_ellipse_pcurve.brep");
+    ASSERT_FALSE(damaged.isEmpty());
+    ruvo::clearExactValidationCache(false);
+    EXPECT_EQ(errorOf([&] { ruvo::readBrepPayload(damaged); }), "Invalid B-Rep payload");
+
+    const gp_Elips ellipse(gp_Ax2(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 50.0, 1e-3);
+    const QByteArray real = kernelText(BRepBuilderAPI_MakeEdge(ellipse, 0.0, 2.0).Edge());
     ruvo::clearExactValidationCache(false);
     EXPECT_EQ(errorOf([&] { ruvo::readBrepPayload(real); }), "");
 }
