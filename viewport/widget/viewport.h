@@ -537,6 +537,8 @@ public:
 
     // Wheel and Zoom-tool zoom about a widget point.
     void zoomAt(const QPointF& point, double factor);
+    // Turns the walk camera about the eye: 0.2 degrees per pixel.
+    void walkLookByPixels(int dx, int dy);
     // The least picking the core needs: the nearest face of a displayed object under the point.
     ViewportPick pick(const QPointF& point, bool elements, bool guides);
     ViewportPick pickCycled(const QPoint& point);

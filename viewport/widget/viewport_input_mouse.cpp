@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ruvo {
@@ -74,6 +75,21 @@ void Viewport::panBetween(const QPoint& from, const QPoint& to)
     cameraTarget[2] += static_cast<float>(shift.z);
 }
 
+void Viewport::walkLookByPixels(int dx, int dy)
+{
+    // The eye stays where it stands; the target swings round it.
+    const Vec3 eye = orbitEye();
+    cameraYaw -= static_cast<float>(dx * 0.2);
+    cameraPitch = std::clamp(cameraPitch + static_cast<float>(dy * 0.2), -89.9f, 89.9f);
+    const double yaw = cameraYaw * kRadiansPerDegree;
+    const double pitch = cameraPitch * kRadiansPerDegree;
+    const Vec3 look{-std::sin(yaw) * std::cos(pitch), std::cos(yaw) * std::cos(pitch), -std::sin(pitch)};
+    const Vec3 target = eye + look * static_cast<double>(cameraDistance);
+    cameraTarget = {static_cast<float>(target.x), static_cast<float>(target.y), static_cast<float>(target.z)};
+    updateViewProjection();
+    update();
+}
+
 void Viewport::mouseMoveEvent(QMouseEvent* event)
 {
     ScopedTimer timer("mouse_event");
@@ -88,9 +104,10 @@ void Viewport::mouseMoveEvent(QMouseEvent* event)
     const QPoint delta = position - old;
 
     if (walkMode) {
-        // Looking around while walking belongs to the walkthrough, not in this build.
         if (event->buttons() != Qt::NoButton && (position - pressPosition).manhattanLength() >= 6)
             walkLookDrag = true;
+        if (walkLookDrag)
+            walkLookByPixels(delta.x(), delta.y());
         event->accept();
         return;
     }

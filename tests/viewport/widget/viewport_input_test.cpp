@@ -177,6 +177,16 @@ TEST_F(InputTest, KeysReachTheToolsAndShortcutsOnlyOutsideWalkMode)
     EXPECT_FALSE(viewport->walkStepTimer.isActive());
     wheel({320, 240}, 120);
     EXPECT_DOUBLE_EQ(viewport->walkFieldOfView, 57.0);
+    // A 5-pixel wiggle does not turn the head; a longer drag does, about the eye.
+    const Vec3 eye = viewport->orbitEye();
+    const float yaw = viewport->cameraYaw;
+    mouse(QEvent::MouseButtonPress, {300, 200}, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, {305, 200}, Qt::NoButton, Qt::LeftButton);
+    EXPECT_FLOAT_EQ(viewport->cameraYaw, yaw);
+    mouse(QEvent::MouseMove, {355, 200}, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, {355, 200}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_NEAR(viewport->cameraYaw, yaw - 10.0f, 1e-4); // 50 px at 0.2° each, turning right
+    EXPECT_LT(ruvo::length(viewport->orbitEye() - eye), 0.5);
     keyClick(Qt::Key_Escape);
     EXPECT_FALSE(viewport->walkMode);
 
