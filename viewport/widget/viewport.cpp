@@ -362,6 +362,7 @@ void Viewport::setTool(int newTool)
 {
     resetToolState();
     tool = newTool;
+    clearInputToolState(); // the input state now belongs to the new tool
     update();
 }
 
@@ -374,6 +375,7 @@ void Viewport::resetToolState()
     activeGizmoHandle.reset();
     transformPreview = TransformPreview();
     electricalPreview.clear();
+    clearInputToolState();
     if (toolResetCallback)
         toolResetCallback();
 }
