@@ -439,3 +439,115 @@ TEST(CutPiecesTest, OpensCompoundsInChildOrder)
 }
 
 } // namespace
+
+namespace {
+
+TopoDS_Face cylinderSide(double radius, double height, double angle)
+{
+    for (const TopoDS_Shape& face : faces(BRepPrimAPI_MakeCylinder(radius, height, angle).Shape())) {
+        if (BRepAdaptor_Surface(TopoDS::Face(face)).GetType() == GeomAbs_Cylinder)
+            return TopoDS::Face(face);
+    }
+    return {};
+}
+
+TEST(SurfaceExtend, HalfCylinderGrowsAlongItsAxis)
+{
+    SurfaceOptions options;
+    options.distance = 20.0;
+    options.side = 2;
+    const TopoDS_Shape extended = run(SurfaceOperation::Extend, {cylinderSide(20, 50, pi)}, options);
+    const Bounds box = shapeBounds(extended);
+    EXPECT_NEAR(box.max.z - box.min.z, 70.0, 1e-6);
+    EXPECT_NEAR(area(extended), pi * 20.0 * 70.0, 1e-3);
+    EXPECT_EQ(errorOf([&] {
+                  SurfaceOptions full = options;
+                  run(SurfaceOperation::Extend, {cylinderSide(20, 50, 2 * pi)}, full);
+              }),
+              "延伸需要無孔嘅四邊參數面 / Extend requires a four-sided unperforated patch");
+}
+
+TEST(SurfaceProject, AlongAPlanarTargetsNormalAndOntoACylinder)
+{
+    SurfaceOptions options;
+    options.direction = 3;
+    const TopoDS_Shape tilted = BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(0, 0, 0), gp_Dir(0, 1, 1)), -100, 100, -100, 100);
+    const TopoDS_Shape onPlane =
+        run(SurfaceOperation::Project, {circleWire(10, 50), tilted}, options);
+    EXPECT_LT(distance(onPlane, tilted), 1e-6);
+
+    options.direction = 0;
+    const TopoDS_Shape onCylinder =
+        run(SurfaceOperation::Project, {line({50, -5, 25}, {50, 5, 25}), cylinderSide(20, 50, 2 * pi)}, options);
+    EXPECT_GE(count(onCylinder, TopAbs_WIRE), 1);
+    EXPECT_LT(distance(onCylinder, cylinderSide(20, 50, 2 * pi)), 1e-6);
+}
+
+TEST(SurfaceTwoRail, StartProfileIsCarriedToTheFarEnd)
+{
+    const TopoDS_Edge arc = BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(0, 25, 0), gp::DX()), 25), gp_Pnt(0, 0, 0),
+                                                    gp_Pnt(0, 50, 0))
+                                .Edge();
+    const TopoDS_Shape face =
+        run(SurfaceOperation::TwoRail, {line({0, 0, 0}, {100, 0, 0}), line({0, 50, 0}, {100, 50, 0}), arc});
+    BRepAdaptor_Curve curve(arc);
+    for (int k = 0; k <= 4; ++k) {
+        const gp_Pnt p = curve.Value(curve.FirstParameter() + k * (curve.LastParameter() - curve.FirstParameter()) / 4);
+        EXPECT_LT(distance(p, face), 1e-5);
+        EXPECT_LT(distance(p.Translated(gp_Vec(100, 0, 0)), face), 1e-5);
+    }
+}
+
+TEST(SurfaceSweep, TwoProfilesIgnoreTheAlignOption)
+{
+    SurfaceOptions options;
+    options.alignProfile = true;
+    const TopoDS_Shape surface = run(SurfaceOperation::Sweep,
+                                     {line({0, 0, 0}, {0, 0, 100}), circleWire(10, 0), circleWire(20, 100)}, options);
+    const Bounds box = shapeBounds(surface);
+    EXPECT_NEAR(box.max.x, 20.0, 1e-3);
+    EXPECT_NEAR(box.min.z, 0.0, 1e-6);
+}
+
+TEST(SurfaceSweep, StraightProfileTakesItsNormalFromTheRail)
+{
+    SurfaceOptions options;
+    options.alignProfile = true;
+    const TopoDS_Shape strip =
+        run(SurfaceOperation::Sweep, {line({0, 0, 0}, {0, 0, 100}), line({500, 0, 0}, {520, 0, 0})}, options);
+    EXPECT_NEAR(area(strip), 20.0 * 100.0, 1e-6);
+    EXPECT_NEAR(shapeBounds(strip).max.z - shapeBounds(strip).min.z, 100.0, 1e-6);
+}
+
+TEST(SurfaceFill, ClosedLoopWithAStrayLineIsNotOneOutline)
+{
+    const std::vector<TopoDS_Shape> outline{line({0, 0, 0}, {100, 0, 0}), line({100, 0, 0}, {100, 100, 0}),
+                                            line({100, 100, 0}, {0, 100, 0}), line({0, 100, 0}, {0, 0, 0}),
+                                            line({100, 100, 0}, {150, 150, 0})};
+    // The connected edges do not form one closed loop.
+    EXPECT_EQ(errorOf([&] { run(SurfaceOperation::Fill, outline); }),
+              "輪廓未收口。畫線時開啟端點吸附，再接實每個交位 / Close the outline with endpoint snapping");
+}
+
+TEST(SurfaceCap, ClosedShellBecomesAnOrientedSolid)
+{
+    const TopoDS_Shape shell = run(SurfaceOperation::Sew, faces(box(10, 20, 30)));
+    const TopoDS_Shape solid = run(SurfaceOperation::Cap, {shell});
+    EXPECT_EQ(solid.ShapeType(), TopAbs_SOLID);
+    EXPECT_NEAR(volume(solid), 6000.0, 1e-6);
+}
+
+TEST(SurfaceExtrude, FaceWithHoleGivesTheWallsOfBothOutlines)
+{
+    BRepBuilderAPI_MakeFace maker(rectangleFace(100, 100));
+    TopoDS_Wire hole = circleWire(10, 0, gp_Pnt(50, 50, 0));
+    hole.Reverse();
+    maker.Add(hole);
+    SurfaceOptions options;
+    options.distance = 10.0;
+    const TopoDS_Shape walls = run(SurfaceOperation::Extrude, {maker.Face()}, options);
+    EXPECT_EQ(walls.ShapeType(), TopAbs_COMPOUND);
+    EXPECT_NEAR(area(walls), 400.0 * 10.0 + 2 * pi * 10.0 * 10.0, 1e-3);
+}
+
+} // namespace
