@@ -535,6 +535,40 @@ TEST_F(InputTest, RightClickSelectsWhatIsUnderTheCursorAndLocksIt)
     EXPECT_TRUE(enabled["設為門板／門鉸設定…"]);
     EXPECT_TRUE(document->find("a")->locked);
     EXPECT_FALSE(document->find("b")->locked);
+
+    // On empty space the selection stays: two edges enable the edge commands,
+    // an edge with a face disables them but not Delete.
+    auto open = [&] {
+        enabled.clear();
+        choose.clear();
+        ruvo::setContextMenuRunner([&](QMenu& menu, const QPoint&) -> QAction* {
+            for (QAction* action : menu.actions())
+                if (!action->isSeparator())
+                    enabled[action->text()] = action->isEnabled();
+            return nullptr;
+        });
+        QContextMenuEvent empty(QContextMenuEvent::Mouse, {10, 10}, viewport->mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(viewport.get(), &empty);
+        ruvo::setContextMenuRunner({});
+    };
+    viewport->selection.items = {{"a", 2, 1}, {"a", 2, 2}};
+    open();
+    EXPECT_EQ(viewport->selection.items.size(), 2u);
+    EXPECT_TRUE(enabled["Divide / 平分"]);
+    EXPECT_TRUE(enabled["Weld / 焊接連續線"]);
+    EXPECT_TRUE(enabled["合併共面分割邊 / Dissolve edges"]);
+    viewport->selection.items = {{"a", 2, 1}, {"a", 1, 1}};
+    open();
+    EXPECT_FALSE(enabled["Divide / 平分"]);
+    EXPECT_FALSE(enabled["合併共面分割邊 / Dissolve edges"]);
+    EXPECT_TRUE(enabled["刪除所選點／線／面 / Delete selection"]);
+    viewport->selection.items = {{"a", 0, 0}, {"b", 0, 0}};
+    open();
+    EXPECT_FALSE(enabled["設為門板／門鉸設定…"]); // two unrelated objects
+    viewport->selection.items.clear();
+    open();
+    for (auto it = enabled.cbegin(); it != enabled.cend(); ++it)
+        EXPECT_FALSE(it.value()) << it.key().toStdString();
 }
 
 } // namespace
