@@ -551,3 +551,31 @@ TEST(SurfaceExtrude, FaceWithHoleGivesTheWallsOfBothOutlines)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SurfaceSplit, StraightCutterAcrossTheViewCutsASolid)
+{
+    SurfaceOptions options;
+    options.viewDirection = Vec3{0, 1, 0};
+    // Drawn along the view it would be refused; seen from the front it is a plane x = 30.
+    const std::vector<TopoDS_Shape> solids =
+        solidsOf(run(SurfaceOperation::Split, {box(100, 100, 100), line({30, 0, -10}, {30, 0, 110})}, options));
+    ASSERT_EQ(solids.size(), 2u);
+    EXPECT_NEAR(std::min(volume(solids[0]), volume(solids[1])), 300000.0, 1e-3);
+}
+
+TEST(SurfaceSplit, SplitOfAFaceWithALooseEdgeDropsTheEdge)
+{
+    SurfaceOptions options;
+    options.cutPlane = std::pair{Vec3{50, 0, 0}, Vec3{1, 0, 0}};
+    int regions = 0;
+    const TopoDS_Shape cut = run(SurfaceOperation::Split,
+                                 {compound({rectangleFace(100, 100), line({0, 0, 50}, {10, 0, 50})})}, options, &regions);
+    EXPECT_EQ(regions, 2);
+    EXPECT_EQ(count(cut, TopAbs_FACE), 2);
+    EXPECT_NEAR(area(cut), 10000.0, 1e-6);
+    EXPECT_LT(shapeBounds(cut).max.z, 1e-6);
+}
+
+} // namespace
