@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int instanceCount = 800;
 constexpr int memberCount = 10;
 
 ruvo::Entity board(int i)
@@ -28,9 +27,9 @@ ruvo::Entity board(int i)
     return e;
 }
 
-// 800 groups of 10 boards and one loose board last; with components the
-// groups are instances of one definition.
-ruvo::ProjectData scene(bool components)
+// Groups of 10 boards and one loose board last; with components the groups
+// are instances of one definition.
+ruvo::ProjectData scene(bool components, int instanceCount)
 {
     ruvo::ProjectData project;
     ruvo::ComponentDefinition definition;
@@ -67,18 +66,20 @@ ruvo::ProjectData scene(bool components)
 void commitOneEntity(benchmark::State& state)
 {
     const bool components = state.range(0) != 0;
+    const int instances = static_cast<int>(state.range(1));
     ruvo::Document document;
-    document.reset(scene(components));
+    document.reset(scene(components, instances));
     const QString id = document.data().objects.back().id;
     int step = 0;
     for (auto _ : state) {
         const QColor colour = (++step % 2) ? QColor(200, 10, 10) : QColor(10, 200, 10);
         document.edit(id, [&](ruvo::Entity& e) { e.color = colour; }, QStringLiteral("Paint"));
     }
-    state.SetLabel(components ? "800 component instances" : "800 plain groups");
+    state.SetLabel(QStringLiteral("%1 %2").arg(instances).arg(components ? "component instances" : "plain groups").toStdString());
     state.counters["entities"] = static_cast<double>(document.data().objects.size());
 }
-BENCHMARK(commitOneEntity)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// The 50-instance pair shows how the cost grows with the scene.
+BENCHMARK(commitOneEntity)->Args({0, 800})->Args({1, 800})->Args({0, 50})->Args({1, 50})->Unit(benchmark::kMillisecond);
 
 } // namespace
 
