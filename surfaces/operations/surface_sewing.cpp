@@ -161,6 +161,12 @@ bool isClosedSolid(const TopoDS_Shape& shape)
     countBoundaryEdges(shape, statistics);
     if (statistics.freeEdges != 0 || statistics.nonManifoldEdges != 0)
         return false;
+    // A plain Gauss estimate settles any real solid at once; only a volume
+    // near the threshold needs the fine measure.
+    GProp_GProps estimate;
+    BRepGProp::VolumeProperties(shape, estimate, Standard_True, Standard_True);
+    if (estimate.Mass() > 1.0)
+        return true;
     statistics.volume = solidVolume(shape);
     return isClosedSolid(statistics);
 }

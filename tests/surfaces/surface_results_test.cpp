@@ -579,3 +579,24 @@ TEST(SurfaceSplit, SplitOfAFaceWithALooseEdgeDropsTheEdge)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ShapeStatisticsTest, ClosedSolidTestAgreesWithTheFullStatistics)
+{
+    std::vector<TopoDS_Shape> open;
+    for (const TopoDS_Shape& face : faces(box(10, 10, 10))) {
+        if (shapeBounds(face).min.z < 9.0)
+            open.push_back(face);
+    }
+    const std::vector<TopoDS_Shape> shapes{box(10, 10, 10), box(1e-3, 1e-3, 1e-3), box(10, 10, 10).Reversed(),
+                                           compound(open), rectangleFace(5, 5),
+                                           compound({box(1, 1, 1), box(1, 1, 1, gp_Pnt(5, 0, 0))})};
+    for (size_t i = 0; i < shapes.size(); ++i)
+        EXPECT_EQ(isClosedSolid(shapes[i]), isClosedSolid(shapeStatistics(shapes[i]))) << "shape " << i;
+    // Below the estimate's margin the fine measure decides: 1e-6 mm³ is a solid, 1e-9 mm³ is not.
+    EXPECT_TRUE(isClosedSolid(box(0.01, 0.01, 0.01)));
+    EXPECT_FALSE(isClosedSolid(box(1e-3, 1e-3, 1e-3)));
+}
+
+} // namespace
