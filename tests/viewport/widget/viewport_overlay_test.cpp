@@ -240,6 +240,35 @@ TEST_F(OverlayTest, HoveredEdgeIsHighlightedUnlessItsObjectIsSelected)
     viewport->hoverPick = ruvo::ViewportPick{"a", 2, index, {0, -100, -100}, 100.0};
     const QColor highlight("#35D7E8");
     EXPECT_TRUE(wt::colourNear(screen().pixelColor(middle.toPoint()), highlight, 40));
+
+    // Under a live move the highlight follows the preview.
+    viewport->transformPreview.active = true;
+    viewport->transformPreview.ids = {"a"};
+    gp_Trsf shift;
+    shift.SetTranslation(gp_Vec(0, 0, 60));
+    viewport->transformPreview.transform = gp_GTrsf(shift);
+    const QPoint moved = viewport->projectToScreen({0, -100, -40}).toPoint();
+    QImage image = screen();
+    EXPECT_TRUE(wt::colourNear(image.pixelColor(moved), highlight, 40));
+    EXPECT_FALSE(wt::colourNear(image.pixelColor(middle.toPoint()), highlight, 40));
+    viewport->transformPreview = ruvo::TransformPreview{};
+
+    // With the section cut on, the highlight stops at the plane on the kept side.
+    ruvo::SectionSettings cut;
+    cut.enabled = true;
+    cut.axis = 0;
+    cut.offset = 100.0; // the box's own frame starts at its corner: the plane runs through x = 0
+    cut.targetId = "a";
+    viewport->setSection(cut);
+    viewport->hoverPick = ruvo::ViewportPick{"a", 2, index, {0, -100, -100}, 100.0};
+    image = screen();
+    const QPoint kept = viewport->projectToScreen({-50, -100, -100}).toPoint();
+    const QPoint removed = viewport->projectToScreen({50, -100, -100}).toPoint();
+    // On the X axis the kept side is below the offset.
+    EXPECT_TRUE(wt::colourNear(image.pixelColor(kept), highlight, 40));
+    EXPECT_FALSE(wt::colourNear(image.pixelColor(removed), highlight, 40));
+
+    viewport->setSection(ruvo::SectionSettings{});
     viewport->selectObject("a");
     EXPECT_FALSE(wt::colourNear(screen().pixelColor(middle.toPoint()), highlight, 40));
 }
