@@ -149,6 +149,30 @@ DirectSurfaceResult computeDirectSurface(const DirectSurfaceRequest& request)
     return out;
 }
 
+DirectSurfaceResult computeTurnProfile(const TurnProfileRequest& request)
+{
+    auto cancelled = [&request] { return request.cancelFlag && request.cancelFlag->load(); };
+    if (cancelled())
+        throw std::runtime_error("Cancelled");
+    countCadWorkerJob();
+    ScopedTimer timer("turn_profile_exact");
+    const TopoDS_Shape shape = turnProfileShape(request.stations, request.result, request.axisFrame);
+    const QString name = request.result == static_cast<int>(TurnResult::RevolvedSurface)
+                             ? QStringLiteral("旋轉曲面 / Revolved surface")
+                         : request.result == static_cast<int>(TurnResult::SectionOnly)
+                             ? QStringLiteral("尺寸截面 / Dimensioned section")
+                             : QStringLiteral("旋轉實體 / Revolved solid");
+    if (cancelled())
+        throw std::runtime_error("Cancelled");
+    std::vector<Entity> entities = request.entities;
+    DirectSurfaceResult out;
+    out.entity = makeBrepEntity(shape, name, request.editContext, entities);
+    entities.push_back(out.entity);
+    out.display = prepareDisplayObject(worldPlacedEntity(entities, out.entity), nullptr);
+    out.undoLabel = name;
+    return out;
+}
+
 QString directSurfaceUndoLabel(const DirectSurfaceResult& result)
 {
     if (!result.undoLabel.isEmpty())

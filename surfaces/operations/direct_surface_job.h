@@ -4,6 +4,7 @@
 #include "model/records/entity.h"
 #include "model/records/project_data.h"
 #include "model/records/vec3.h"
+#include "surfaces/operations/turn_profile.h"
 #include "viewport/display/display_object.h"
 
 #include <QList>
@@ -58,6 +59,20 @@ struct DirectSurfaceRequest {
 // The job body (CAD worker): inputs, the surface operation, the consumed
 // sources, the entity and its display object. "Cancelled" once the flag is set.
 DirectSurfaceResult computeDirectSurface(const DirectSurfaceRequest& request);
+
+// The inputs of a Turn Profile job, captured by value on the GUI thread.
+struct TurnProfileRequest {
+    std::vector<Entity> entities;
+    QString editContext;
+    FaceFrame axisFrame;
+    std::vector<TurnStation> stations;
+    int result = static_cast<int>(TurnResult::RevolvedSolid);
+    std::shared_ptr<std::atomic<bool>> cancelFlag = std::make_shared<std::atomic<bool>>(false);
+};
+
+// The Turn Profile job body (CAD worker): the turned shape as a new entity
+// in the edit context, labelled by its kind.
+DirectSurfaceResult computeTurnProfile(const TurnProfileRequest& request);
 
 // "Pull profile", "Make surface", or the result's own label.
 QString directSurfaceUndoLabel(const DirectSurfaceResult& result);

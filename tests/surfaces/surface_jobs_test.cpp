@@ -1,6 +1,7 @@
 #include "surface_fixtures.h"
 #include "tests/support/error_text.h"
 #include "model/document/document.h"
+#include "model/records/scene_hierarchy.h"
 #include "surfaces/operations/direct_surface_job.h"
 #include "surfaces/operations/solid_edit.h"
 #include "surfaces/operations/surface_operation.h"
@@ -232,5 +233,36 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const std::vector<Entity>& e) { return QList<SelectionItem>{whole(e[0]), whole(e[2])}; },
                      SolidBoolean::Intersect, "The solids share no enclosed volume."}),
     [](const ::testing::TestParamInfo<SolidRefusal>& info) { return info.param.name; });
+
+} // namespace
+
+namespace {
+
+TEST(TurnProfileJob, CommitsTheTurnedPartUnderItsKindsLabel)
+{
+    Document document;
+    Entity group(EntityKind::Group);
+    group.position = {1000, 0, 0};
+    document.reset(std::vector<Entity>{group});
+    TurnProfileRequest request;
+    request.entities = document.data().objects;
+    request.editContext = group.id;
+    request.stations = {TurnStation{0, 0, 0, 10}, TurnStation{0, 40, 0, 10}, TurnStation{100, 40, 0, 10},
+                        TurnStation{100, 0, 0, 10}};
+    const DirectSurfaceResult result = computeTurnProfile(request);
+    EXPECT_EQ(result.entity.parentId, group.id);
+    EXPECT_FALSE(result.replacesObject);
+    commitDirectSurface(document, result);
+    EXPECT_EQ(document.steps().back().label, QStringLiteral("旋轉實體 / Revolved solid"));
+    // Built in world coordinates, stored inside the group's frame.
+    const Entity placed = worldPlacedEntity(document.data().objects, document.data().objects.back());
+    EXPECT_NEAR(shapeBounds(entityWorldShape(placed)).max.x, 100.0, 1e-6);
+    EXPECT_NEAR(volume(entityWorldShape(placed)), pi * 400.0 * 100.0, 1e-3);
+
+    request.result = static_cast<int>(TurnResult::SectionOnly);
+    EXPECT_EQ(computeTurnProfile(request).undoLabel, QStringLiteral("尺寸截面 / Dimensioned section"));
+    request.cancelFlag->store(true);
+    EXPECT_EQ(errorOf([&] { computeTurnProfile(request); }), "Cancelled");
+}
 
 } // namespace
