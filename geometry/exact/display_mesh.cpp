@@ -20,6 +20,7 @@
 #include <GCPnts_QuasiUniformDeflection.hxx>
 #include <Poly_Triangulation.hxx>
 #include <Standard_Failure.hxx>
+#include <Standard_NoSuchObject.hxx>
 #include <StdPrs_ToolTriangulatedShape.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -96,7 +97,12 @@ public:
                 return &to;
         return nullptr;
     }
-    const TopoDS_Shape& operator()(const TopoDS_Shape& original) const { return *find(original); }
+    const TopoDS_Shape& operator()(const TopoDS_Shape& original) const
+    {
+        if (const TopoDS_Shape* copy = find(original))
+            return *copy;
+        throw Standard_NoSuchObject("No copy of a sub-shape of the face");
+    }
 
 private:
     NCollection_DataMap<TopoDS_Shape, TopoDS_Shape, TopTools_ShapeMapHasher> map_;
@@ -272,8 +278,17 @@ TopoDS_Shape plainFaceCopy(const TopoDS_Face& face, int edgeCount)
 QByteArray faceKey(const TopoDS_Face& face)
 {
     int edgeCount = 0;
-    if (plainFace(face, edgeCount))
-        return writeExactProof(plainFaceCopy(face, edgeCount));
+    if (plainFace(face, edgeCount)) {
+        TopoDS_Shape copy;
+        try {
+            copy = plainFaceCopy(face, edgeCount);
+        } catch (const Standard_NoSuchObject&) {
+            // A sub-shape reached in a way the walk did not foresee: the
+            // general copy below makes the same key.
+        }
+        if (!copy.IsNull())
+            return writeExactProof(copy);
+    }
     const TopoDS_Shape copy = BRepBuilderAPI_Copy(face, Standard_False, Standard_False).Shape();
     TopTools_IndexedMapOfShape subShapes;
     TopExp::MapShapes(copy, subShapes, Standard_True, Standard_True);
