@@ -65,6 +65,9 @@ DirectSurfaceResult computeSolidEdit(const SolidEditRequest& request)
         shapes.push_back(entityWorldShape(worldPlacedEntity(entities, *entity)));
     }
     TopoDS_Shape result;
+    if (request.operation && shapes.size() != 2)
+        throw std::runtime_error("依次選取兩件完整實體：先選要改嘅實體，再選工具 / Select two complete solids: the "
+                                 "target first, then the tool");
     if (request.operation)
         result = solidBoolean(shapes.at(0), shapes.at(1), *request.operation == SolidBoolean::Intersect);
     else
