@@ -52,10 +52,12 @@ bool surfaceTool(int tool)
     return tool == 14 || tool == 20 || tool == 34;
 }
 
-// Tools the 3D view itself carries; the drawing and editing tools come with their own layers.
+// Tools the 3D view itself carries (selection, navigation, tape, dimensions,
+// eraser, trim and extend); the others come with their own layers.
 bool viewTool(int tool)
 {
-    return tool == 0 || tool == 17 || tool == 18 || tool == 19;
+    return tool == 0 || tool == 12 || tool == 13 || tool == 15 || tool == 17 || tool == 18 || tool == 19 || tool == 21
+        || tool == 22;
 }
 
 } // namespace
@@ -323,8 +325,9 @@ void MainWindow::finishToolsMenu()
     gumballToggle->setObjectName(QStringLiteral("gumballToggle"));
     unavailable(action(toolsMenu, bilingual("平分線段", "Divide"), {}, {}));
     unavailable(action(toolsMenu, bilingual("焊接線段", "Weld"), {}, {}));
-    unavailable(action(toolsMenu, bilingual("設定操作中心", "Set Gumball pivot"), {}, {}));
+    action(toolsMenu, bilingual("設定操作中心", "Set Gumball pivot"), {}, [this] { viewport->setTool(16); });
     action(toolsMenu, bilingual("重設操作中心", "Reset Gumball pivot"), {}, [this] {
+        viewport->customPivot.reset();
         viewport->gizmo.useCustomPivot = false;
         viewport->update();
     });
@@ -343,9 +346,17 @@ void MainWindow::finishToolsMenu()
     }
 
     auto* dimensionType = toolsMenu->addMenu(bilingual("尺寸標註類型", "Dimension type"));
-    for (const char* kind : {"Aligned · 對齊", "Horizontal · 水平", "Vertical · 垂直", "Angular · 角度", "Radius · 半徑",
-             "Diameter · 直徑"})
-        unavailable(action(dimensionType, QString::fromUtf8(kind), {}, {}));
+    int kind = 0;
+    for (const char* text : {"Aligned · 對齊", "Horizontal · 水平", "Vertical · 垂直", "Angular · 角度", "Radius · 半徑",
+             "Diameter · 直徑"}) {
+        action(dimensionType, QString::fromUtf8(text), {}, [this, kind] {
+            viewport->dimensionKind = kind;
+            bringViewportForward();
+            viewport->setTool(13);
+            showToolHint(false);
+        });
+        ++kind;
+    }
     action(dimensionType, bilingual("文字高度…", "Text height…"), {}, [this] {
         const auto height = askNumber(this, QStringLiteral("Dimension"), QStringLiteral("Text height (px)"),
             viewport->dimensionTextHeight, 6, 256, 0, 1);
@@ -370,10 +381,10 @@ void MainWindow::finishToolsMenu()
     geometrySnaps->setObjectName(QStringLiteral("geometrySnapToggle"));
     geometrySnaps->setCheckable(true);
     unavailable(geometrySnaps);
-    auto* tapeGuides = action(toolsMenu, bilingual("捲尺建立參考線", "Tape creates guides"), {}, {});
+    auto* tapeGuides = action(toolsMenu, bilingual("捲尺建立參考線", "Tape creates guides"), {}, [] {});
     tapeGuides->setCheckable(true);
     tapeGuides->setChecked(true);
-    unavailable(tapeGuides);
+    connect(tapeGuides, &QAction::toggled, this, [this](bool on) { viewport->tapeCreatesGuides = on; });
 
     addViewAppearanceCommands();
 

@@ -199,12 +199,10 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
         "Polygon modelling…", "Model from photo…", "AI model from photo…",
         // drawing and editing tools
         "Electrical positions…", "Lasso Select", "Paint Bucket", "Line  L", "Rectangle  R", "Board  W", "Circle  C",
-        "Ellipse", "Curve", "Draw Measured Profile", "Sphere", "Arc  A", "Polygon", "Trim", "Extend", "Fillet",
-        "Offset  F", "Push/Pull  P", "Move  M", "Rotate  Q", "Scale  S", "Infinite Guide", "Tape  T", "Dimension",
-        "Follow Me", "Eraser  E", "Restore Sharp Corners", "Edit edge endpoints…", "Divide", "Weld",
-        "Set Gumball pivot", "Aligned · 對齊", "Horizontal · 水平", "Vertical · 垂直",
-        "Angular · 角度", "Radius · 半徑", "Diameter · 直徑", "Style selected dimension…", "Geometry snaps",
-        "Tape creates guides", "3 points · 起點／中點／終點", "2 points + bulge · 起終點／弧高",
+        "Ellipse", "Curve", "Draw Measured Profile", "Sphere", "Arc  A", "Polygon", "Fillet",
+        "Offset  F", "Push/Pull  P", "Move  M", "Rotate  Q", "Scale  S", "Infinite Guide",
+        "Follow Me", "Restore Sharp Corners", "Edit edge endpoints…", "Divide", "Weld",
+        "Style selected dimension…", "Geometry snaps", "3 points · 起點／中點／終點", "2 points + bulge · 起終點／弧高",
         "Centre · 圓心／起點／角度",
         // surfaces
         "Unite Solids", "Subtract Solids", "Intersect Solids", "Draw on Surface", "NURBS / control-point spline",
@@ -344,4 +342,23 @@ TEST_F(WindowTest, SettingsCommandsOpenTheirDialogsOnTheWindow)
     QAction* textMode = main.command(QStringLiteral("textToolsToggle"));
     textMode->trigger();
     EXPECT_TRUE(QSettings().value(QStringLiteral("tools/showText")).toBool());
+}
+
+TEST_F(WindowTest, DimensionTypeEntriesStartTheDimensionToolInTheirKind)
+{
+    auto& main = open(true);
+    main.workspaces->setCurrentIndex(1);
+    byCommandId(main, QStringLiteral("Angular · 角度"))->trigger();
+    EXPECT_EQ(main.viewport->dimensionKind, 3);
+    EXPECT_EQ(main.viewport->tool, 13);
+    EXPECT_EQ(main.workspaces->currentWidget(), main.viewport);
+    EXPECT_TRUE(main.toolActions.at(13)->isChecked());
+    byCommandId(main, QStringLiteral("Set Gumball pivot"))->trigger();
+    EXPECT_EQ(main.viewport->tool, 16);
+    main.viewport->customPivot = ruvo::Vec3{1, 2, 3};
+    byCommandId(main, QStringLiteral("Reset Gumball pivot"))->trigger();
+    EXPECT_FALSE(main.viewport->customPivot.has_value());
+    QAction* guides = byCommandId(main, QStringLiteral("Tape creates guides"));
+    guides->trigger();
+    EXPECT_FALSE(main.viewport->tapeCreatesGuides);
 }
