@@ -3,7 +3,9 @@
 #include "viewport/widget/viewport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDeadlineTimer>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -42,6 +44,12 @@ TEST_F(WindowTest, FirstStartShowsTheViewportTabWithItsGlContext)
     EXPECT_TRUE(main.toolActions.at(0)->isChecked());
     EXPECT_FALSE(main.undoAction->isEnabled());
     EXPECT_FALSE(main.redoAction->isEnabled());
+    EXPECT_EQ(main.workspaces->currentIndex(), 0);
+    EXPECT_FALSE(qApp->styleSheet().isEmpty()); // dark by default
+    if (auto* measurements = main.findChild<QDockWidget*>(QStringLiteral("measurementsDock")))
+        EXPECT_EQ(main.dockWidgetArea(measurements), Qt::BottomDockWidgetArea);
+    else
+        ADD_FAILURE() << "no measurements dock";
 
     main.show();
     ASSERT_TRUE(waitFor([&] { return main.viewport->isValid(); }));
