@@ -3,7 +3,7 @@
 #include "app/icons/icon_kit.h"
 #include "app/icons/tool_cursors.h"
 #include "app/settings/settings_host.h"
-#include "app/settings/snap_settings.h"
+#include "viewport/snapping/snap_settings.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

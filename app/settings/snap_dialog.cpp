@@ -1,7 +1,7 @@
 #include "app/settings/settings_dialogs.h"
 
 #include "app/settings/settings_host.h"
-#include "app/settings/snap_settings.h"
+#include "viewport/snapping/snap_settings.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -119,7 +119,7 @@ void showSnapSettings(SettingsHost& host)
     }
     for (auto& [kind, box] : priorityBoxes)
         snap.priorities[kind] = box->value();
-    snap.enabled = true; // confirming this dialog always switches snapping on
+    snap.active = true; // confirming this dialog always switches snapping on
     snap.sensitivity = sensitivity->value();
     snap.markerSize = marker->value();
     snap.axisSensitivity = axis->value();
@@ -134,7 +134,7 @@ void showSnapSettings(SettingsHost& host)
         }
         if (auto* snapToggle = host.window->findChild<QAction*>(QStringLiteral("geometrySnapToggle"))) {
             const QSignalBlocker block(snapToggle);
-            snapToggle->setChecked(snap.enabled);
+            snapToggle->setChecked(snap.active);
         }
     }
     if (host.repaintViewport)

@@ -3,7 +3,7 @@
 #include "app/settings/grid_settings.h"
 #include "app/settings/performance_dialog.h"
 #include "app/settings/settings_dialogs.h"
-#include "app/settings/snap_settings.h"
+#include "viewport/snapping/snap_settings.h"
 #include "viewport/widget/viewport.h"
 
 #include <gtest/gtest.h>
@@ -112,7 +112,7 @@ TEST_F(SettingsDialogs, CursorDialogTiesSliderPreviewsAndStoresEveryValue)
     measurement.setFont(font);
     SnapSettings snap;
     snap.markerSize = 10.5;
-    snap.enabled = false;
+    snap.active = false;
     snap.axisSensitivity = 33;
     f.host.crosshairSize = &crosshair;
     f.host.dimensionTextHeight = &textHeight;
@@ -257,7 +257,7 @@ TEST_F(SettingsDialogs, SnapDialogResetsDisablesAndAlwaysSwitchesSnappingOn)
 
     {
         SnapSettings off;
-        off.enabled = false;
+        off.active = false;
         off.kinds["Midpoint"] = false;
         off.save();
     }
@@ -271,7 +271,7 @@ TEST_F(SettingsDialogs, SnapDialogResetsDisablesAndAlwaysSwitchesSnappingOn)
     EXPECT_EQ(order.first(), "snap_Auto Alignment");
     EXPECT_EQ(order.last(), "snap_Grid Snap");
     EXPECT_EQ(order.size(), 15);
-    EXPECT_TRUE(SnapSettings().enabled);
+    EXPECT_TRUE(SnapSettings().active);
     EXPECT_FALSE(SnapSettings().kinds.value("Midpoint"));
     EXPECT_TRUE(snapToggle->isChecked());
     EXPECT_EQ(toggleSlots, 0);
@@ -305,7 +305,7 @@ TEST_F(SettingsDialogs, SnapDialogResetsDisablesAndAlwaysSwitchesSnappingOn)
     });
     showSnapSettings(f.host);
     const SnapSettings none;
-    EXPECT_TRUE(none.enabled);
+    EXPECT_TRUE(none.active);
     EXPECT_FALSE(none.grid);
     for (bool on : none.kinds)
         EXPECT_FALSE(on);

@@ -1,4 +1,4 @@
-#include "app/settings/snap_settings.h"
+#include "viewport/snapping/snap_settings.h"
 
 #include <QSettings>
 
@@ -20,38 +20,59 @@ double storedNumber(const QSettings& store, const QString& key, double fallback,
 
 } // namespace
 
+const std::vector<SnapKind>& snapKinds()
+{
+    static const std::vector<SnapKind> table{{QStringLiteral("Endpoint"), 3},
+        {QStringLiteral("Midpoint"), 3}, {QStringLiteral("Intersection"), 4}, {QStringLiteral("On Edge"), 0},
+        {QStringLiteral("On Face"), -2}, {QStringLiteral("Center"), 3}, {QStringLiteral("Quadrant"), 4},
+        {QStringLiteral("Perpendicular"), 2}, {QStringLiteral("Parallel"), 0}, {QStringLiteral("Tangent"), 2},
+        {QStringLiteral("Axis Inference"), -1}, {gridSnap, 1, false}, {QStringLiteral("Guide Point"), 3},
+        {QStringLiteral("Guide Line"), 1}, {QStringLiteral("Auto Alignment"), 2}};
+    return table;
+}
+
 const QMap<QString, int>& defaultSnapPriorities()
 {
-    static const QMap<QString, int> priorities{{QStringLiteral("Endpoint"), 3}, {QStringLiteral("Midpoint"), 3},
-        {QStringLiteral("Intersection"), 4}, {QStringLiteral("On Edge"), 0}, {QStringLiteral("On Face"), -2},
-        {QStringLiteral("Center"), 3}, {QStringLiteral("Quadrant"), 4}, {QStringLiteral("Perpendicular"), 2},
-        {QStringLiteral("Parallel"), 0}, {QStringLiteral("Tangent"), 2}, {QStringLiteral("Axis Inference"), -1},
-        {gridSnap, 1}, {QStringLiteral("Guide Point"), 3}, {QStringLiteral("Guide Line"), 1},
-        {QStringLiteral("Auto Alignment"), 2}};
+    static const QMap<QString, int> priorities = [] {
+        QMap<QString, int> map;
+        for (const SnapKind& kind : snapKinds())
+            map.insert(kind.name, kind.priority);
+        return map;
+    }();
     return priorities;
 }
 
-void snapKinds(SnapSettings& s)
+void snapKinds(SnapSettings& settings)
 {
-    s.enabled = true;
-    s.grid = false;
-    s.sensitivity = 16.0;
-    s.markerSize = 10.0;
-    s.axisSensitivity = 10.0;
-    s.releaseFactor = 1.3;
-    s.priorities = defaultSnapPriorities();
-    s.kinds.clear();
-    for (auto it = s.priorities.cbegin(); it != s.priorities.cend(); ++it)
-        if (it.key() != gridSnap)
-            s.kinds.insert(it.key(), true);
+    settings.restoreDefaults();
 }
 
 SnapSettings::SnapSettings()
 {
-    snapKinds(*this);
+    restoreDefaults();
+    load();
+}
+
+void SnapSettings::restoreDefaults()
+{
+    active = true;
+    grid = false;
+    sensitivity = 16.0;
+    markerSize = 10.0;
+    axisSensitivity = 10.0;
+    releaseFactor = 1.3;
+    kinds.clear();
+    for (const SnapKind& kind : snapKinds())
+        if (kind.listed)
+            kinds.insert(kind.name, true);
+    priorities = defaultSnapPriorities();
+}
+
+void SnapSettings::load()
+{
     QSettings store;
     store.beginGroup(QStringLiteral("snapping"));
-    enabled = store.value(QStringLiteral("enabled"), enabled).toBool();
+    active = store.value(QStringLiteral("enabled"), active).toBool();
     grid = store.value(QStringLiteral("grid"), grid).toBool();
     sensitivity = storedNumber(store, QStringLiteral("sensitivity"), 16.0, 3.0, 96.0);
     markerSize = storedNumber(store, QStringLiteral("markerSize"), 10.0, 4.0, 128.0);
@@ -67,7 +88,7 @@ void SnapSettings::save() const
 {
     QSettings store;
     store.beginGroup(QStringLiteral("snapping"));
-    store.setValue(QStringLiteral("enabled"), enabled);
+    store.setValue(QStringLiteral("enabled"), active);
     store.setValue(QStringLiteral("grid"), grid);
     store.setValue(QStringLiteral("sensitivity"), sensitivity);
     store.setValue(QStringLiteral("markerSize"), markerSize);
@@ -79,6 +100,15 @@ void SnapSettings::save() const
         store.setValue(QStringLiteral("priority/") + it.key(), it.value());
     store.endGroup();
     store.sync();
+}
+
+bool SnapSettings::enabled(const QString& kind) const
+{
+    if (!active)
+        return false;
+    if (kind == gridSnap)
+        return grid;
+    return kinds.value(kind, false);
 }
 
 } // namespace ruvo

@@ -1,0 +1,81 @@
+#include "viewport/snapping/snap_settings.h"
+
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+using ruvo::SnapSettings;
+
+namespace {
+
+class SnapSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { QSettings().clear(); }
+    void TearDown() override { QSettings().clear(); }
+};
+
+} // namespace
+
+TEST_F(SnapSettingsTest, FreshStoreGivesTheDefaultTable)
+{
+    const SnapSettings s;
+    EXPECT_TRUE(s.active);
+    EXPECT_FALSE(s.grid);
+    EXPECT_EQ(s.sensitivity, 16.0);
+    EXPECT_EQ(s.markerSize, 10.0);
+    EXPECT_EQ(s.axisSensitivity, 10.0);
+    EXPECT_EQ(s.releaseFactor, 1.3);
+    EXPECT_EQ(s.kinds.size(), 14);
+    EXPECT_EQ(s.priorities.size(), 15);
+    EXPECT_FALSE(s.kinds.contains("Grid Snap"));
+    for (const ruvo::SnapKind& kind : ruvo::snapKinds()) {
+        EXPECT_EQ(s.priorities.value(kind.name), kind.priority) << kind.name.toStdString();
+        if (kind.listed)
+            EXPECT_TRUE(s.enabled(kind.name)) << kind.name.toStdString();
+    }
+    EXPECT_EQ(s.priorities.value("On Face"), -2);
+    EXPECT_EQ(s.priorities.value("Intersection"), 4);
+}
+
+TEST_F(SnapSettingsTest, EnabledFollowsMasterGridAndExactNames)
+{
+    SnapSettings s;
+    EXPECT_FALSE(s.enabled("Grid Snap"));
+    s.grid = true;
+    EXPECT_TRUE(s.enabled("Grid Snap"));
+    EXPECT_FALSE(s.enabled("on face"));
+    EXPECT_FALSE(s.enabled("No Such Kind"));
+    s.active = false;
+    EXPECT_FALSE(s.enabled("Grid Snap"));
+    EXPECT_FALSE(s.enabled("Endpoint"));
+}
+
+TEST_F(SnapSettingsTest, LoadClampsAndIgnoresUnknownKinds)
+{
+    QSettings store;
+    store.setValue("snapping/priority/Endpoint", 12);
+    store.setValue("snapping/priority/Midpoint", -40);
+    store.setValue("snapping/Endpoint", false);
+    store.setValue("snapping/sensitivity", 200);
+    store.setValue("snapping/releaseFactor", 0.5);
+    store.setValue("snapping/Made Up", true);
+    store.setValue("snapping/axisSensitivity", "abc");
+    store.sync();
+    SnapSettings s;
+    EXPECT_EQ(s.priorities.value("Endpoint"), 10);
+    EXPECT_EQ(s.priorities.value("Midpoint"), -10);
+    EXPECT_FALSE(s.enabled("Endpoint"));
+    EXPECT_EQ(s.sensitivity, 96.0);
+    EXPECT_EQ(s.releaseFactor, 1.0);
+    EXPECT_EQ(s.axisSensitivity, 10.0);
+    EXPECT_FALSE(s.kinds.contains("Made Up"));
+
+    // A reset brings the table back but writes nothing until saved.
+    s.restoreDefaults();
+    EXPECT_TRUE(s.enabled("Endpoint"));
+    EXPECT_EQ(s.priorities.value("Endpoint"), 3);
+    EXPECT_FALSE(QSettings().value("snapping/Endpoint").toBool());
+    s.save();
+    EXPECT_TRUE(QSettings().value("snapping/Endpoint").toBool());
+    EXPECT_EQ(SnapSettings(), s);
+}
