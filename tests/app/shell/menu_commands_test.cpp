@@ -362,3 +362,20 @@ TEST_F(WindowTest, DimensionTypeEntriesStartTheDimensionToolInTheirKind)
     guides->trigger();
     EXPECT_FALSE(main.viewport->tapeCreatesGuides);
 }
+
+TEST_F(WindowTest, FileMenuReadsInOrderWithTheFixedTextsUnchanged)
+{
+    auto& main = open(true);
+    QMenu* file = main.menuBar()->actions().at(0)->menu();
+    QStringList texts;
+    for (QAction* each : file->actions())
+        texts.append(each->isSeparator() ? QStringLiteral("|") : each->text());
+    EXPECT_EQ(texts, (QStringList{"New project", "Open…", "Save", "Save as…", "|", "匯入 DXF… / Import CAD…",
+                         "匯入電圖／燈圖 · 自動起牆…", "Import GLB Mesh and Materials…",
+                         "匯入 PDF 底圖… / Import PDF underlay…", "PDF 底圖管理… / PDF underlays…", "|", "Exit"}));
+    EXPECT_TRUE(file->property("settleDrawing").toBool());
+    EXPECT_EQ(file->property("paletteCategory").toString(), QStringLiteral("file"));
+    QMenu* view = main.menuBar()->actions().at(2)->menu();
+    EXPECT_FALSE(view->property("settleDrawing").toBool());
+    EXPECT_EQ(main.findChild<QMenu*>(QStringLiteral("varnoMcpMenu"))->property("paletteCategory"), QVariant());
+}
