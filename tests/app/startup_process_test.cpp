@@ -96,7 +96,7 @@ protected:
     // Exit code, or -1 when the program did not end in time.
     static int finish(QProcess* process, int milliseconds = 20000)
     {
-        if (!process->waitForFinished(milliseconds))
+        if (process->state() != QProcess::NotRunning && !process->waitForFinished(milliseconds))
             return -1;
         return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
     }
@@ -112,16 +112,22 @@ protected:
         return tool.exitCode();
     }
 
-    // Waits for a window whose title matches, gives it the keyboard and presses a key.
-    bool pressInWindow(const QString& title, const QString& key)
+    // Waits for a window of `process` whose title matches and presses a key in it
+    // until the process ends (a key sent before the window takes input is lost).
+    // The key goes to that window itself, so a window of another test cannot take it.
+    bool answerUntilExit(QProcess* process, const QString& title, const QString& key)
     {
         QByteArray ids;
-        if (!waitUntil([&] { return xdotool({"search", "--onlyvisible", "--name", title}, &ids) == 0 && !ids.trimmed().isEmpty(); }, 15000))
+        const QString pid = QString::number(process->processId());
+        if (!waitUntil([&] { return xdotool({"search", "--onlyvisible", "--pid", pid, "--name", title}, &ids) == 0 && !ids.trimmed().isEmpty(); }, 15000))
             return false;
         const QString window = QString::fromLatin1(ids.trimmed().split('\n').last());
-        xdotool({"windowfocus", "--sync", window});
-        QThread::msleep(200);
-        return xdotool({"key", key}) == 0;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            xdotool({"key", "--window", window, key});
+            if (process->waitForFinished(300))
+                return true;
+        }
+        return false;
     }
 
     QString writeProject(const QString& name)
@@ -167,7 +173,7 @@ TEST_F(ProgramStartTest, SelfTestNeedsExactlyOnePathAndNeverLocksTheDataFolder)
 TEST_F(ProgramStartTest, DecliningTheTermsEndsQuietlyBeforeTheDataFolderIsUsed)
 {
     QProcess* program = start({});
-    ASSERT_TRUE(pressInWindow("Terms and privacy", "Escape"));
+    ASSERT_TRUE(answerUntilExit(program, "Terms and privacy", "Escape"));
     EXPECT_EQ(finish(program), 0);
     EXPECT_FALSE(QFileInfo::exists(dataFolder + "/session.lock"));
     EXPECT_FALSE(QFileInfo::exists(dataFolder + "/varno.log"));
@@ -186,7 +192,7 @@ TEST_F(ProgramStartTest, AMissingOrOutOfBoundsTermsFileEndsWithCodeZero)
     acceptTerms(folder);
 
     QProcess* missing = start({}, folder + "/varno");
-    ASSERT_TRUE(pressInWindow("^varno$", "Return"));
+    ASSERT_TRUE(answerUntilExit(missing, "^varno$", "Return"));
     EXPECT_EQ(finish(missing), 0);
 
     QFile notices(folder + "/THIRD_PARTY_NOTICES.txt");
@@ -194,7 +200,7 @@ TEST_F(ProgramStartTest, AMissingOrOutOfBoundsTermsFileEndsWithCodeZero)
     notices.write(QByteArray(99, 'n'));
     notices.close();
     QProcess* tooSmall = start({}, folder + "/varno");
-    ASSERT_TRUE(pressInWindow("^varno$", "Return"));
+    ASSERT_TRUE(answerUntilExit(tooSmall, "^varno$", "Return"));
     EXPECT_EQ(finish(tooSmall), 0);
     EXPECT_FALSE(QFileInfo::exists(dataFolder + "/session.lock"));
     EXPECT_FALSE(QFileInfo::exists(dataFolder + "/varno.log"));
@@ -207,7 +213,8 @@ TEST_F(ProgramStartTest, ASecondStartHandsItsProjectToTheRunningInstance)
     QProcess* primary = start({"--software-gl"});
     ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(dataFolder + "/varno.log"); }, 20000));
     QByteArray ids;
-    ASSERT_TRUE(waitUntil([&] { return xdotool({"search", "--onlyvisible", "--name", "varno 1.0.0"}, &ids) == 0; }, 20000));
+    const QString pid = QString::number(primary->processId());
+    ASSERT_TRUE(waitUntil([&] { return xdotool({"search", "--onlyvisible", "--pid", pid, "--name", "varno 1.0.0"}, &ids) == 0; }, 20000));
     EXPECT_TRUE(QFileInfo::exists(dataFolder + "/session.lock"));
 
     QElapsedTimer clock;
@@ -215,7 +222,7 @@ TEST_F(ProgramStartTest, ASecondStartHandsItsProjectToTheRunningInstance)
     QProcess* second = start({project});
     EXPECT_EQ(finish(second, 5000), 0);
     EXPECT_LT(clock.elapsed(), 5000);
-    EXPECT_TRUE(waitUntil([&] { return xdotool({"search", "--onlyvisible", "--name", "kitchen.ruvo"}, &ids) == 0; }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return xdotool({"search", "--onlyvisible", "--pid", pid, "--name", "kitchen.ruvo"}, &ids) == 0; }, 5000))
         << readFile(dataFolder + "/varno.log").toStdString();
 
     // Without a project the running window only comes to the front.
@@ -229,7 +236,8 @@ TEST_F(ProgramStartTest, ANewUserWhoAcceptedTheTermsSeesTheProjectNamedOnTheComm
     const QString project = writeProject("hall.ruvo");
     QProcess* program = start({project, "--software-gl"});
     QByteArray ids;
-    EXPECT_TRUE(waitUntil([&] { return xdotool({"search", "--onlyvisible", "--name", "hall.ruvo"}, &ids) == 0; }, 20000));
+    const QString pid = QString::number(program->processId());
+    EXPECT_TRUE(waitUntil([&] { return xdotool({"search", "--onlyvisible", "--pid", pid, "--name", "hall.ruvo"}, &ids) == 0; }, 20000));
     EXPECT_TRUE(QFileInfo::exists(dataFolder + "/session.lock"));
     EXPECT_TRUE(QFileInfo::exists(dataFolder + "/varno.log"));
     EXPECT_EQ(program->state(), QProcess::Running);
