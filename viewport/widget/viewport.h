@@ -11,6 +11,7 @@
 #include "viewport/display/preview_renderer.h"
 #include "viewport/display/resource_settings.h"
 #include "viewport/display/selection_gizmo.h"
+#include "viewport/snapping/snap_settings.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -689,6 +690,33 @@ private:
 
 public:
     void drawDimension(QPainter& painter, const ModelDimension& dimension);
+
+    // --- snapping, picking, selection and edge tools ---
+public:
+    SnapSettings snapSettings;
+    // The snap the cursor holds on to until it clearly leaves it, and the Tab list.
+    std::optional<SnapResult> heldSnap;
+    std::vector<SnapResult> snapCycle;
+    QString currentSnapObjectId;
+    std::optional<Vec3> currentSnapUnprojected;
+
+    void setCurrentSnap(const std::optional<SnapResult>& result);
+    // Brings the snap scene (the document's own objects and queued job previews) up to date.
+    void ensureDisplayScene();
+    // The scene picks read: the snap scene while a geometry transaction runs, else the main one.
+    PreviewRenderer& pickScene();
+    std::optional<SnapResult> exactSnap(const QPointF& cursor, const std::optional<FaceFrame>& workPlaneFrame,
+                                        bool projectToPlane);
+    std::optional<SnapResult> snapPoint(const QPointF& cursor, const std::optional<FaceFrame>& workPlaneFrame,
+                                        bool projectToPlane);
+    std::optional<Vec3> pickPoint(const QPointF& position);
+    bool snapAllowed(const SnapResult& candidate, struct SnapVisibilityCache* cache = nullptr);
+    bool isOccludedAt(const QPointF& sample, const Vec3& point);
+    bool snapPointVisible(const Vec3& point, const QString& objectId);
+    SnapGrid snapGrid() const;
+
+private:
+    Vec3 lockedAxisDirectionForSnap() const;
 };
 
 } // namespace ruvo

@@ -153,6 +153,13 @@ ViewportPick Viewport::pickCycled(const QPoint& point)
 
 std::optional<Vec3> Viewport::inferPoint(const QPointF& point, bool faceSnapping)
 {
+    // The exact snap first: real geometry, then axis inference and the grid on the work plane.
+    if (snapSettings.active) {
+        if (const auto snap = snapPoint(point, workPlaneFrame(), false))
+            return snap->point;
+    } else {
+        setCurrentSnap(std::nullopt);
+    }
     if (faceSnapping) {
         const ViewportPick hit = pick(point, false, false);
         if (!hit.id.isEmpty())

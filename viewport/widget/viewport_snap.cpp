@@ -1,0 +1,313 @@
+// Exact snapping: the snap scene of the document's own objects, the held snap,
+// Tab cycling through the candidates and the visibility test with its cache.
+#include "viewport/widget/viewport.h"
+
+#include "model/document/document.h"
+#include "model/records/performance_log.h"
+#include "model/records/scene_hierarchy.h"
+#include "model/records/scoped_timer.h"
+#include "viewport/display/display_ray.h"
+
+#include <gp_Dir.hxx>
+#include <gp_Lin.hxx>
+#include <gp_Pnt.hxx>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+namespace ruvo {
+
+namespace {
+
+double pixelsBetween(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
+
+bool samePoint(const Vec3& a, const Vec3& b) { return length(a - b) <= 1e-7; }
+
+gp_Lin rayLine(const PickRay& ray)
+{
+    return gp_Lin(gp_Pnt(ray.origin.x, ray.origin.y, ray.origin.z),
+                  gp_Dir(ray.direction.x, ray.direction.y, ray.direction.z));
+}
+
+} // namespace
+
+struct SnapVisibilityCache {
+    QSet<QString> uncached; // infinite guides: always tested afresh
+    std::map<std::tuple<double, double, double, bool>, bool> answers;
+};
+
+void Viewport::setCurrentSnap(const std::optional<SnapResult>& result)
+{
+    snapped = result.has_value();
+    currentSnapUnprojected.reset();
+    inferenceGuides.clear();
+    snapLabel.clear();
+    currentSnapObjectId.clear();
+    if (!result)
+        return;
+    currentPoint = result->point;
+    snapLabel = result->label;
+    currentSnapObjectId = result->objectId;
+    currentSnapUnprojected = result->unprojectedPoint;
+    for (const InferenceLine& line : result->guides)
+        inferenceGuides.push_back({line.origin, line.direction, line.axis});
+}
+
+void Viewport::ensureDisplayScene()
+{
+    const auto revision = static_cast<std::int64_t>(document->revision());
+    if (groupEditRevision == revision && groupEditContext == selection.editContext)
+        return;
+    heldSnap.reset();
+    // Seeded from the main scene so that unchanged objects are reused.
+    groupEditRenderer = sceneRenderer;
+    groupEditRenderer.visibility = &document->data().visibility;
+    std::vector<Entity> entities = document->data().objects;
+    for (const DrawingJob& job : drawingJobs)
+        entities.push_back(job.preview);
+    groupEditRenderer.rebuild(entities, selection.editContext);
+    groupEditRevision = revision;
+    groupEditContext = selection.editContext;
+}
+
+PreviewRenderer& Viewport::pickScene()
+{
+    if (!transaction.active)
+        return sceneRenderer;
+    ensureDisplayScene();
+    return groupEditRenderer;
+}
+
+bool Viewport::isOccludedAt(const QPointF& sample, const Vec3& point)
+{
+    const PickRay ray = pickRay(sample);
+    if (!(length(ray.direction) > 0.5))
+        return false;
+    const gp_Lin line = rayLine(ray);
+    const double limit = dot(point - ray.origin, ray.direction) - 0.0002 * cameraDistance;
+    if (limit <= 0.0)
+        return false;
+    PreviewRenderer& scene = pickScene();
+    for (const std::int32_t index : scene.spatialCandidates(sample, 0.0, viewProjectionMatrix, size())) {
+        DisplayObject& object = scene.objects[static_cast<std::size_t>(index)];
+        if (!object.topology || (object.hidden && tool != 0))
+            continue;
+        if (isSectioned(object.id)) {
+            for (const DisplayRayHit& hit : displayRayHits(*object.topology, line))
+                if (hit.distance >= 0.0 && hit.distance < limit && keptBySection(hit.point, object.id))
+                    return true;
+        } else if (displayRayHitWithin(*object.topology, line, limit)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Viewport::snapPointVisible(const Vec3& point, const QString& objectId)
+{
+    const DisplayObject* object = nullptr;
+    for (const DisplayObject& o : pickScene().objects)
+        if (o.id == objectId) {
+            object = &o;
+            break;
+        }
+    if (!object || !isPointVisible(point, *object))
+        return false;
+    if (displayMode == 3 || object->infiniteGuide)
+        return true;
+    const QPointF s = projectToScreen(point);
+    for (const QPointF offset : {QPointF(0, 0), QPointF(0.001, 0.001), QPointF(-0.001, 0.001),
+                                 QPointF(0.001, -0.001), QPointF(-0.001, -0.001)})
+        if (isOccludedAt(s + offset, point))
+            return false;
+    return true;
+}
+
+bool Viewport::snapAllowed(const SnapResult& candidate, SnapVisibilityCache* cache)
+{
+    const std::optional<Vec3> anchor = firstPoint;
+    if (tool == 33 && anchor && std::fabs(dot(candidate.point - *anchor, lockedAxisDirectionForSnap())) <= 1e-7)
+        return false;
+    if (tool == 6 && transaction.active && anchor && drawingFaceFrame
+        && std::fabs(dot(candidate.point - *anchor, drawingFaceFrame->normal)) <= 1e-7)
+        return false;
+    if (candidate.objectId.isEmpty())
+        return true;
+    const Vec3& p = candidate.measuredPoint();
+    if (!cache || cache->uncached.contains(candidate.objectId))
+        return snapPointVisible(p, candidate.objectId);
+    const auto key = std::make_tuple(p.x, p.y, p.z, isSectioned(candidate.objectId));
+    if (const auto it = cache->answers.find(key); it != cache->answers.end()) {
+        PerformanceLog& log = PerformanceLog::instance();
+        if (log.isEnabled())
+            log.add(QStringLiteral("snap_visibility_cache_hits"));
+        return it->second;
+    }
+    const bool visible = snapPointVisible(p, candidate.objectId);
+    cache->answers.emplace(key, visible);
+    return visible;
+}
+
+Vec3 Viewport::lockedAxisDirectionForSnap() const
+{
+    switch (axisLock) {
+    case 1: return {1, 0, 0};
+    case 2: return {0, 1, 0};
+    default: return {0, 0, 1};
+    }
+}
+
+SnapGrid Viewport::snapGrid() const
+{
+    return SnapGrid{grid.spacing, grid.plane, {grid.originX, grid.originY, grid.originZ}};
+}
+
+std::optional<SnapResult> Viewport::exactSnap(const QPointF& cursor, const std::optional<FaceFrame>& workPlaneFrame,
+                                              bool projectToPlane)
+{
+    ScopedTimer timer("snap");
+    ensureDisplayScene();
+    PreviewRenderer& scene = groupEditRenderer;
+
+    std::optional<SnapResult> faceCandidate;
+    const ViewportPick face = pick(cursor, false, false);
+    if (!face.id.isEmpty() && face.kind == 1)
+        faceCandidate = SnapResult{face.point, face.id, QStringLiteral("On Face"), std::nullopt, {}};
+
+    QStringList excluded;
+    const bool moving = tool == 9 || tool == 11 || (tool == 10 && firstPoint) || activeGizmoHandle.has_value();
+    if (transaction.active && !copyMode && moving) {
+        const auto& objects = document->data().objects;
+        for (const SelectionItem& item : selection.items)
+            if (item.kind == 0 && operandIds.contains(item.objectId))
+                for (const QString& id : descendantIds(objects, item.objectId, true))
+                    if (!excluded.contains(id))
+                        excluded.append(id);
+    }
+
+    SnapSettings settings = snapSettings;
+    if (heldSnap)
+        settings.sensitivity *= settings.releaseFactor;
+
+    SnapVisibilityCache cache;
+    for (const DisplayObject& object : scene.objects)
+        if (object.infiniteGuide)
+            cache.uncached.insert(object.id);
+
+    const QSize widgetSize(rect().right() - rect().left() + 1, rect().bottom() - rect().top() + 1);
+    const std::vector<std::int32_t> spatial =
+        scene.spatialCandidates(cursor, settings.sensitivity + 3.0, viewProjectionMatrix, widgetSize);
+    std::vector<SnapResult> candidates = settings.findCandidates(
+        cursor, scene.objects, [this](const Vec3& p) { return projectToScreen(p); },
+        [this](const QPointF& c, const FaceFrame& f) { return pointOnPlane(c, f); }, workPlaneFrame, firstPoint,
+        faceCandidate, snapGrid(), excluded, spatial, projectToPlane, viewProjectionMatrix, widgetSize);
+
+    if (displayMode == 3 && settings.enabled(QStringLiteral("On Face"))) {
+        PickRay ray = pickRay(cursor);
+        const gp_Lin line = rayLine(ray); // a zero direction throws the kernel's construction error
+        struct FaceHit {
+            double distance;
+            SnapResult result;
+        };
+        std::vector<FaceHit> hits;
+        for (const std::int32_t index : spatial) {
+            DisplayObject& object = scene.objects[static_cast<std::size_t>(index)];
+            if (!object.topology || object.hidden || excluded.contains(object.id))
+                continue;
+            for (const DisplayRayHit& hit : displayRayHits(*object.topology, line)) {
+                if (!isPointVisible(hit.point, object))
+                    continue;
+                SnapResult r{hit.point, object.id, QStringLiteral("On Face"), std::nullopt, {}};
+                if (projectToPlane && workPlaneFrame) {
+                    const Vec3 local = workPlaneFrame->toLocal(hit.point);
+                    if (std::fabs(local.z) > 1e-7) {
+                        r.point = workPlaneFrame->toWorld({local.x, local.y, 0.0});
+                        r.unprojectedPoint = hit.point;
+                        r.label += projectedQualifier;
+                    }
+                }
+                hits.push_back({hit.distance, std::move(r)});
+            }
+        }
+        std::stable_sort(hits.begin(), hits.end(),
+                         [](const FaceHit& a, const FaceHit& b) { return a.distance < b.distance; });
+        for (FaceHit& hit : hits) {
+            const bool repeated = std::any_of(candidates.begin(), candidates.end(), [&](const SnapResult& c) {
+                return c.label == hit.result.label && samePoint(c.point, hit.result.point);
+            });
+            if (!repeated)
+                candidates.push_back(std::move(hit.result));
+        }
+    }
+
+    snapCycle.clear();
+    const int cycleIndex = std::max(0, snapCandidateIndex);
+    std::optional<SnapResult> sticky;
+    if (heldSnap && cycleIndex == 0) {
+        for (const SnapResult& c : candidates) {
+            if (c.objectId == heldSnap->objectId && c.label == heldSnap->label && samePoint(c.point, heldSnap->point)) {
+                if (snapAllowed(c, &cache))
+                    sticky = c;
+                break;
+            }
+        }
+    }
+    auto screenDistance = [&](const SnapResult& c) { return pixelsBetween(projectToScreen(c.measuredPoint()), cursor); };
+    for (const SnapResult& c : candidates) {
+        if (static_cast<int>(snapCycle.size()) > cycleIndex)
+            break;
+        const bool inReach = screenDistance(c) <= snapSettings.sensitivity;
+        const bool stickyTwin = sticky && c.label == sticky->label && samePoint(c.point, sticky->point);
+        if (!inReach && !stickyTwin)
+            continue;
+        const bool repeated = std::any_of(snapCycle.begin(), snapCycle.end(), [&](const SnapResult& s) {
+            return s.label == c.label && samePoint(s.point, c.point);
+        });
+        if (!repeated && snapAllowed(c, &cache))
+            snapCycle.push_back(c);
+    }
+    if (sticky && cycleIndex == 0) {
+        const bool displaced = !snapCycle.empty() && snapCycle.front().isPointKind()
+            && screenDistance(*sticky) > screenDistance(snapCycle.front()) + 3.0;
+        if (!displaced)
+            snapCycle = {*sticky};
+    }
+    heldSnap.reset();
+    snapCandidateCount = static_cast<int>(snapCycle.size());
+    if (snapCycle.empty())
+        return std::nullopt;
+    const SnapResult chosen = snapCycle[static_cast<std::size_t>(cycleIndex) % snapCycle.size()];
+    if (chosen.isPointKind())
+        heldSnap = chosen;
+    return chosen;
+}
+
+std::optional<SnapResult> Viewport::snapPoint(const QPointF& cursor, const std::optional<FaceFrame>& workPlaneFrame,
+                                              bool projectToPlane)
+{
+    if (tool == 9 && (heldModifiers & Qt::ShiftModifier)) {
+        heldSnap.reset();
+        snapCycle.clear();
+        snapCandidateCount = 0;
+        setCurrentSnap(std::nullopt);
+        return std::nullopt;
+    }
+    std::optional<SnapResult> result = exactSnap(cursor, workPlaneFrame, projectToPlane);
+    setCurrentSnap(result);
+    return result;
+}
+
+std::optional<Vec3> Viewport::pickPoint(const QPointF& position)
+{
+    if (snapSettings.active)
+        if (const auto snap = exactSnap(position, workPlaneFrame(), false))
+            return snap->point;
+    const ViewportPick hit = pick(position, false, false);
+    if (!hit.id.isEmpty())
+        return hit.point;
+    return pointOnPlane(position, workPlaneFrame());
+}
+
+} // namespace ruvo
