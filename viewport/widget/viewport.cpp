@@ -197,9 +197,9 @@ void Viewport::loadGridSettings()
     g.majorInterval = std::clamp(settings.value(QStringLiteral("majorInterval"), 10).toInt(), 1, 100);
     g.opacity = std::clamp(finiteOr(settings.value(QStringLiteral("opacity"), 0.5).toDouble(), 0.5), 0.0, 1.0);
     g.plane = std::clamp(settings.value(QStringLiteral("plane"), 0).toInt(), 0, 2);
-    g.originX = finiteOr(settings.value(QStringLiteral("originX"), 0.0).toDouble(), 0.0);
-    g.originY = finiteOr(settings.value(QStringLiteral("originY"), 0.0).toDouble(), 0.0);
-    g.originZ = finiteOr(settings.value(QStringLiteral("originZ"), 0.0).toDouble(), 0.0);
+    g.originX = finiteOr(settings.value(QStringLiteral("x"), 0.0).toDouble(), 0.0);
+    g.originY = finiteOr(settings.value(QStringLiteral("y"), 0.0).toDouble(), 0.0);
+    g.originZ = finiteOr(settings.value(QStringLiteral("z"), 0.0).toDouble(), 0.0);
     const QString colour = settings.value(QStringLiteral("color"), QStringLiteral("#637080")).toString();
     if (QColor::isValidColorName(colour))
         g.colour = QColor::fromString(colour);

@@ -330,6 +330,9 @@ TEST_F(ConstructionTest, SettingsAreReadWithTheirRanges)
         {"electrical/switchHeight", 99999, [](const ruvo::Viewport& v) { EXPECT_EQ(v.electricalSwitchHeight, 20000.0); }},
         {"camera/orbitSpeed", 12, [](const ruvo::Viewport& v) { EXPECT_EQ(v.orbitSpeed, 5.0); }},
         {"dimension/textHeight", 2, [](const ruvo::Viewport& v) { EXPECT_EQ(v.dimensionTextHeight, 6.0); }},
+        // The grid dialog stores the origin under "x", "y" and "z".
+        {"grid/x", 250.5, [](const ruvo::Viewport& v) { EXPECT_EQ(v.grid.originX, 250.5); }},
+        {"grid/z", -40, [](const ruvo::Viewport& v) { EXPECT_EQ(v.grid.originZ, -40.0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.value.toString().toStdString());
