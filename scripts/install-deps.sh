@@ -8,7 +8,7 @@ packages=(
   libocct-modeling-algorithms-dev libocct-data-exchange-dev libocct-visualization-dev
   occt-draw libocct-draw-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth libgl1-mesa-dri imagemagick xclip xdotool
+  xvfb xauth libgl1-mesa-dri imagemagick xclip xdotool fonts-wqy-microhei
   clang-14 libclang-rt-14-dev
 )
 missing=()
