@@ -715,6 +715,19 @@ public:
     bool snapPointVisible(const Vec3& point, const QString& objectId);
     SnapGrid snapGrid() const;
 
+    // Divide and weld of edges; failures throw the message the caller shows.
+    void startDivide();
+    void setDivideSegments(int count);
+    void finishDivide();
+    void weldSelectedEdges();
+    bool divideUnderWay() const;
+    // The part count for a cursor x: 6 plus one per 20 px moved since the start.
+    int divideCountForCursor(int x) const;
+    TopoDS_Shape divideShape;
+    QString divideObjectId;
+    std::vector<int> divideEdgeNumbers;
+    std::uint64_t divideRevision = 0;
+
 private:
     Vec3 lockedAxisDirectionForSnap() const;
 };

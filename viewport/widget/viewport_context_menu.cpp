@@ -99,9 +99,8 @@ void Viewport::contextMenuEvent(QContextMenuEvent* event)
                                QStringLiteral("鏡像 · 上下對調 (Z)")};
     for (int axis = 0; axis < 3; ++axis)
         addMenuStep(&menu, this, mirrors[axis], unbuilt(mirrors[axis]), nonEmpty);
-    addMenuStep(&menu, this, QStringLiteral("Divide / 平分"), unbuilt(QStringLiteral("Divide / 平分")), edgesOnly);
-    addMenuStep(&menu, this, QStringLiteral("Weld / 焊接連續線"), unbuilt(QStringLiteral("Weld / 焊接連續線")),
-                edgesOnly);
+    addMenuStep(&menu, this, QStringLiteral("Divide / 平分"), [this] { startDivide(); }, edgesOnly);
+    addMenuStep(&menu, this, QStringLiteral("Weld / 焊接連續線"), [this] { weldSelectedEdges(); }, edgesOnly);
     addMenuStep(&menu, this, QStringLiteral("圓角還原直角 / Restore Sharp Corners"),
                 unbuilt(QStringLiteral("圓角還原直角 / Restore Sharp Corners")), nonEmpty);
     addMenuStep(&menu, this, QStringLiteral("設定中心 / Set Pivot"), [this] { setTool(16); }, nonEmpty);

@@ -158,8 +158,10 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
             update();
             return;
         }
-        if (tool == 23 && isEnter(key))
-            refuseUnbuilt(QStringLiteral("平分 / Divide"));
+        if (tool == 23 && isEnter(key)) {
+            finishDivide();
+            return;
+        }
         if (key == Qt::Key_Control && (tool == 9 || tool == 6) && !pastePlacement && !event->isAutoRepeat()) {
             ctrlTapPending = true;
             ctrlTapSpoiled = false;

@@ -167,6 +167,11 @@ void Viewport::generalHoverStep(const QPoint& position)
 {
     if (inputStateStale())
         clearInputToolState();
+    if (tool == 23 && divideUnderWay()) {
+        if (const int count = divideCountForCursor(position.x()); count != divideSegments)
+            setDivideSegments(count);
+        return;
+    }
     const QPointF at(position);
     if (firstPoint) {
         if (tool == 26 || tool == 13) {

@@ -59,7 +59,9 @@ void Viewport::toolPressStep(QMouseEvent* event)
     clickTimer.invalidate();
 
     switch (tool) {
-    case 23: refuseUnbuilt(QStringLiteral("平分 / Divide"));
+    case 23:
+        finishDivide();
+        return;
     case 24: refuseUnbuilt(QStringLiteral("套索選取 / Lasso"));
     case 25: refuseUnbuilt(QStringLiteral("油漆桶 / Paint bucket"));
     case 27: refuseUnbuilt(QStringLiteral("電位 / Electrical point"));
