@@ -1,0 +1,26 @@
+#include "viewport/tools/push_pull_edit.h"
+
+#include "geometry/exact/entity_shape.h"
+#include "geometry/solids/push_pull.h"
+#include "model/records/scene_hierarchy.h"
+
+#include <stdexcept>
+
+namespace ruvo {
+
+void pushPullEdit(std::vector<Entity>& entities, const QString& id, int faceIndex, double distance, bool keepSeams)
+{
+    Entity* target = findEntity(entities, id);
+    if (!target)
+        throw std::runtime_error("Select a face first");
+    if ((target->kind == EntityKind::Rectangle || target->kind == EntityKind::Circle) && target->height == 0.0
+        && distance > 0.0 && !target->curve) {
+        target->height = distance;
+        return;
+    }
+    const TopoDS_Shape placed = entityWorldShape(worldPlacedEntity(entities, *target));
+    const TopoDS_Shape result = pushPullFace(placed, faceIndex, distance, keepSeams);
+    setWorldShape(entities, id, result);
+}
+
+} // namespace ruvo
