@@ -728,6 +728,17 @@ public:
     std::vector<int> divideEdgeNumbers;
     std::uint64_t divideRevision = 0;
 
+    // Paint bucket and eyedropper.
+    void setPaintColor(const QColor& colour);
+    std::vector<SelectionItem> expandSelectionToFaces(const std::vector<SelectionItem>& items) const;
+    int paintFaces(const std::vector<SelectionItem>& items);
+    void startEyedropper(bool baseColourOnly);
+    void pickPaintSample(const QPointF& point);
+    void paintClickedFaces(const QPointF& point);
+    bool paintWithMaterial = false;
+    QString currentPaintMaterial; // key among the project's render materials
+    bool eyedropperBaseOnly = false;
+
 private:
     Vec3 lockedAxisDirectionForSnap() const;
 };

@@ -32,8 +32,10 @@ void Viewport::toolPressStep(QMouseEvent* event)
 
     if (directSurfaceToolActive())
         refuseUnbuilt(QStringLiteral("曲面工具 / Surface tools"));
-    if (tool == 25 && (eyedropperArmed || alt))
-        refuseUnbuilt(QStringLiteral("吸色 / Eyedropper"));
+    if (tool == 25 && (eyedropperArmed || alt)) {
+        pickPaintSample(at);
+        return;
+    }
     if (tool == 0 && shift) {
         clickTimer.invalidate();
         boxSelecting = true;
@@ -63,7 +65,9 @@ void Viewport::toolPressStep(QMouseEvent* event)
         finishDivide();
         return;
     case 24: refuseUnbuilt(QStringLiteral("套索選取 / Lasso"));
-    case 25: refuseUnbuilt(QStringLiteral("油漆桶 / Paint bucket"));
+    case 25:
+        paintClickedFaces(at);
+        return;
     case 27: refuseUnbuilt(QStringLiteral("電位 / Electrical point"));
     case 29: refuseUnbuilt(QStringLiteral("球體 / Sphere"));
     case 30: refuseUnbuilt(QStringLiteral("旋轉成形 / Revolve"));

@@ -1,0 +1,217 @@
+// The paint bucket and the eyedropper: colours and render materials of faces
+// and whole objects, each paint one undoable step.
+#include "viewport/widget/viewport.h"
+
+#include "geometry/exact/entity_shape.h"
+#include "model/document/document.h"
+#include "model/records/scene_hierarchy.h"
+
+#include <QSettings>
+
+#include <TopAbs_ShapeEnum.hxx>
+
+#include <stdexcept>
+
+namespace ruvo {
+
+namespace {
+
+int faceCountOf(const Entity& entity)
+{
+    try {
+        return subShapeCount(entityWorldShape(entity), TopAbs_FACE);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+} // namespace
+
+void Viewport::setPaintColor(const QColor& colour)
+{
+    if (!colour.isValid())
+        return;
+    paintWithMaterial = false;
+    QColor opaque = colour;
+    opaque.setAlpha(255);
+    paintColor = opaque;
+    QSettings().setValue(QStringLiteral("paint/color"), opaque.name(QColor::HexRgb));
+    if (paintStateCallback)
+        paintStateCallback();
+}
+
+std::vector<SelectionItem> Viewport::expandSelectionToFaces(const std::vector<SelectionItem>& items) const
+{
+    const auto& objects = document->data().objects;
+    std::vector<SelectionItem> faces;
+    auto addObject = [&](const Entity& entity) {
+        const int count = faceCountOf(entity);
+        for (int f = 1; f <= count; ++f)
+            faces.push_back(SelectionItem{entity.id, 1, f});
+    };
+    for (const SelectionItem& item : items) {
+        if (item.kind == 1) {
+            faces.push_back(item);
+        } else if (item.kind == 0) {
+            const Entity* entity = findEntity(objects, item.objectId);
+            if (!entity)
+                continue;
+            if (entity->kind == EntityKind::Group) {
+                for (const QString& id : descendantIds(objects, entity->id, false))
+                    if (const Entity* member = findEntity(objects, id); member && member->kind != EntityKind::Group)
+                        addObject(*member);
+            } else {
+                addObject(*entity);
+            }
+        }
+    }
+    return faces;
+}
+
+int Viewport::paintFaces(const std::vector<SelectionItem>& requested)
+{
+    const std::vector<SelectionItem> items = expandSelectionToFaces(requested);
+    if (items.empty())
+        return 0;
+    const auto& objects = document->data().objects;
+    QHash<QString, int> faceCounts;
+    for (const SelectionItem& item : items) {
+        const Entity* entity = findEntity(objects, item.objectId);
+        if (!entity)
+            throw std::runtime_error("所選面已不存在，請重新選取。");
+        if (isEffectivelyLocked(objects, item.objectId))
+            throw std::runtime_error("物件或所屬群組已鎖定；沒有套用顏色。");
+        if (item.kind == 1) {
+            if (!faceCounts.contains(item.objectId))
+                faceCounts.insert(item.objectId, faceCountOf(*entity));
+            if (item.index < 1 || item.index > faceCounts.value(item.objectId))
+                throw std::runtime_error("面編號已過期，請重新選取。");
+        }
+    }
+    const int faceItems = static_cast<int>(std::count_if(items.begin(), items.end(),
+                                                         [](const SelectionItem& i) { return i.kind == 1; }));
+    if (paintWithMaterial && !currentPaintMaterial.isEmpty()) {
+        const QString key = currentPaintMaterial;
+        if (!document->data().renderMaterials.contains(key))
+            throw std::runtime_error("所選材質已不存在 / The chosen material no longer exists");
+        document->transact(QStringLiteral("Paint selection"), [&](std::vector<Entity>& entities) {
+            for (const SelectionItem& item : items)
+                if (Entity* e = findEntity(entities, item.objectId))
+                    e->renderFaceMaterials[item.index] = key;
+        });
+        if (modelEditedCallback)
+            modelEditedCallback();
+        return faceItems;
+    }
+
+    bool changes = false;
+    for (const SelectionItem& item : items) {
+        const Entity& e = *findEntity(objects, item.objectId);
+        if (item.kind == 1) {
+            const QColor current = e.faceColors.value(item.index, e.color);
+            const QString material = e.renderFaceMaterials.contains(item.index) ? e.renderFaceMaterials.value(item.index)
+                                                                                : e.renderMaterial;
+            changes = changes || current != paintColor || !material.isEmpty();
+        } else {
+            bool faceDiffers = false;
+            for (const QColor& c : e.faceColors)
+                faceDiffers = faceDiffers || c != paintColor;
+            bool faceMaterial = false;
+            for (const QString& m : e.renderFaceMaterials)
+                faceMaterial = faceMaterial || !m.isEmpty();
+            changes = changes || e.color != paintColor || !e.renderMaterial.isEmpty() || faceDiffers || faceMaterial;
+        }
+    }
+    if (!changes)
+        return faceItems;
+    const QColor colour = paintColor;
+    document->transact(QStringLiteral("Paint selection"), [&](std::vector<Entity>& entities) {
+        for (const SelectionItem& item : items) {
+            Entity* e = findEntity(entities, item.objectId);
+            if (!e)
+                continue;
+            if (item.kind == 1) {
+                e->faceColors[item.index] = colour;
+                if (!e->renderMaterial.isEmpty() || e->renderFaceMaterials.contains(item.index))
+                    e->renderFaceMaterials[item.index] = QString();
+            } else {
+                e->color = colour;
+                e->faceColors.clear();
+                e->renderMaterial.clear();
+                e->renderFaceMaterials.clear();
+            }
+        }
+    });
+    if (modelEditedCallback)
+        modelEditedCallback();
+    if (messageCallback)
+        messageCallback(QStringLiteral("已填色 %1 個面／物件 · %2；選取保留，可繼續更改。")
+                            .arg(items.size())
+                            .arg(colour.name(QColor::HexRgb)));
+    return faceItems;
+}
+
+void Viewport::startEyedropper(bool baseColourOnly)
+{
+    eyedropperBaseOnly = baseColourOnly;
+    eyedropperArmed = true;
+    updateCursor();
+    setFocus(Qt::OtherFocusReason);
+    if (messageCallback)
+        messageCallback(baseColourOnly
+                            ? QStringLiteral("只吸顏色：點一下模型表面讀取本色 · Esc 取消 / Click a surface to sample its base colour")
+                            : QStringLiteral("吸色管：點一下模型表面讀取顏色／材質 · Esc 取消 / Click a surface to sample · Esc cancels"));
+}
+
+void Viewport::pickPaintSample(const QPointF& point)
+{
+    const ViewportPick hit = pick(point, false, false);
+    const Entity* entity = hit.id.isEmpty() ? nullptr : findEntity(document->data().objects, hit.id);
+    if (!entity || hit.kind != 1 || hit.index < 1) {
+        if (messageCallback)
+            messageCallback(QStringLiteral("請點一下可見的模型表面 / Click a visible model surface"));
+        return;
+    }
+    const QString key = entity->renderFaceMaterials.contains(hit.index) ? entity->renderFaceMaterials.value(hit.index)
+                                                                         : entity->renderMaterial;
+    const auto& materials = document->data().renderMaterials;
+    QString text;
+    if (key.isEmpty() || !materials.contains(key)) {
+        const QColor colour = entity->faceColors.value(hit.index, entity->color);
+        setPaintColor(colour);
+        text = paintColor.name(QColor::HexRgb);
+    } else if (eyedropperBaseOnly) {
+        setPaintColor(materials.value(key).tint);
+        text = paintColor.name(QColor::HexRgb);
+    } else {
+        currentPaintMaterial = key;
+        paintWithMaterial = true;
+        if (paintStateCallback)
+            paintStateCallback();
+        text = materials.value(key).name;
+    }
+    eyedropperArmed = false;
+    updateCursor();
+    if (paintSampleCallback)
+        paintSampleCallback(paintColor, paintWithMaterial ? currentPaintMaterial : QString());
+    if (messageCallback)
+        messageCallback(QStringLiteral("已吸取 / Sampled · ") + text + QStringLiteral(" · 可直接上色 / Ready to paint"));
+}
+
+void Viewport::paintClickedFaces(const QPointF& point)
+{
+    const ViewportPick hit = pick(point, false, false);
+    if (hit.id.isEmpty() || hit.kind != 1 || hit.index < 1)
+        return;
+    const bool paintSelection = std::any_of(selection.items.begin(), selection.items.end(),
+                                            [](const SelectionItem& i) { return i.kind == 0 || i.kind == 1; });
+    if (paintSelection)
+        paintFaces(selection.items);
+    else
+        paintFaces({SelectionItem{hit.id, 1, hit.index}});
+    hoverPick = ViewportPick{};
+    selectionChanged();
+    update();
+}
+
+} // namespace ruvo
