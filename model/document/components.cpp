@@ -117,14 +117,37 @@ bool sameContent(const QList<QString>& beforeIds, const QList<QString>& afterIds
 } // namespace
 
 // Walks into everything but nested instances, whose members come from their
-// own definition.
+// own definition. Depth first, as visitDescendants walks, but an entity
+// without children is never remembered as entered: entering it would add
+// nothing, and most members are leaves.
 QList<QString> componentChildren(const ChildIndex& children, const QString& instanceId)
 {
     QList<QString> result;
+    const auto top = children.constFind(instanceId);
+    if (top == children.constEnd())
+        return result;
+    struct Level {
+        const std::vector<const Entity*>* children;
+        std::size_t next;
+    };
+    std::vector<Level> stack{{&*top, 0}};
     QSet<QString> entered{instanceId};
-    visitDescendants(
-        children, instanceId, entered, [](const Entity& child) { return child.componentId.isEmpty(); },
-        [&result](const Entity& child) { result.append(child.id); });
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next == level.children->size()) {
+            stack.pop_back();
+            continue;
+        }
+        const Entity& child = *(*level.children)[level.next++];
+        result.append(child.id);
+        if (!child.componentId.isEmpty())
+            continue;
+        const auto below = children.constFind(child.id);
+        if (below == children.constEnd() || entered.contains(child.id))
+            continue;
+        entered.insert(child.id);
+        stack.push_back({&*below, 0});
+    }
     return result;
 }
 
@@ -249,6 +272,11 @@ void synchronizeComponents(ProjectData& next, const ProjectData& previous)
         return *indexesOfNext;
     };
 
+    // Member listings of next taken in step 1; the rebuild lists the same
+    // instances again over the same index, and step 1 changes no id, parent
+    // or component link, only member ids.
+    QHash<QString, QList<QString>> listings;
+
     // 1. Edits made inside an existing instance become the definition.
     if (!next.definitions.empty()) {
         const QHash<QString, const Entity*> previousIndex = indexById(previous.objects);
@@ -273,6 +301,7 @@ void synchronizeComponents(ProjectData& next, const ProjectData& previous)
                 const QString instanceId = instance.id;
                 const QList<QString> beforeIds = componentChildren(previousChildren, instanceId);
                 const QList<QString> afterIds = componentChildren(nextIndexes.children, instanceId);
+                listings.insert(instanceId, afterIds);
                 if (sameContent(beforeIds, afterIds, previousIndex, nextIndexes.index))
                     continue;
                 // Before: previous stays untouched, so missing member ids are
@@ -336,23 +365,36 @@ void synchronizeComponents(ProjectData& next, const ProjectData& previous)
     for (const ComponentDefinition& definition : next.definitions)
         definitions.insert(definition.id, &definition);
 
-    // 5. Take out everything below the outermost instances.
+    // 5. Take out everything below the outermost instances. With unique ids
+    // an entity's place in the snapshot stands for its id, which spares a
+    // set of thousands of ids.
+    const bool uniqueIds = std::size_t(snapshotIndex.size()) == snapshot.size();
     QSet<QString> below;
+    std::vector<char> belowAt(uniqueIds ? snapshot.size() : 0, 0);
     {
         QSet<QString> entered;
         for (const QString& root : outermost) {
             entered.insert(root);
             visitDescendants(
                 snapshotChildren, root, entered, [](const Entity& child) { return child.kind == EntityKind::Group; },
-                [&below](const Entity& child) { below.insert(child.id); });
+                [&](const Entity& child) {
+                    if (uniqueIds)
+                        belowAt[std::size_t(&child - snapshot.data())] = 1;
+                    else
+                        below.insert(child.id);
+                });
         }
     }
-    for (const QString& id : outermost)
-        below.remove(id);
+    for (const QString& id : outermost) {
+        if (uniqueIds)
+            belowAt[std::size_t(snapshotIndex.value(id) - snapshot.data())] = 0;
+        else
+            below.remove(id);
+    }
     next.objects.reserve(snapshot.size());
-    for (const Entity& entity : snapshot)
-        if (!below.contains(entity.id))
-            next.objects.push_back(entity);
+    for (std::size_t i = 0; i < snapshot.size(); ++i)
+        if (uniqueIds ? !belowAt[i] : !below.contains(snapshot[i].id))
+            next.objects.push_back(snapshot[i]);
 
     // 6.-7. Rebuild each instance from its definition, nested ones after
     // every member of their level.
@@ -362,7 +404,10 @@ void synchronizeComponents(ProjectData& next, const ProjectData& previous)
         if (!definition)
             throw std::runtime_error("Missing component definition");
         QHash<QString, QString> entityIds;
-        for (const QString& id : componentChildren(snapshotChildren, instanceId)) {
+        const auto listed = listings.constFind(instanceId);
+        const QList<QString> children =
+            listed != listings.constEnd() ? *listed : componentChildren(snapshotChildren, instanceId);
+        for (const QString& id : children) {
             const Entity* entity = snapshotIndex.value(id, nullptr);
             if (entity && !entity->memberId.isEmpty())
                 entityIds.insert(entity->memberId, entity->id);

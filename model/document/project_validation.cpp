@@ -112,6 +112,7 @@ void validateInstanceCaches(const ProjectData& project,
 {
     const QHash<QString, const Entity*> objects = indexById(project.objects);
     const ChildIndex childIndex = childrenByParent(project.objects);
+    QHash<const ComponentDefinition*, QHash<QString, const Entity*>> memberIndexes;
     for (const Entity& instance : project.objects) {
         if (instance.componentId.isEmpty())
             continue;
@@ -121,7 +122,11 @@ void validateInstanceCaches(const ProjectData& project,
         const QStringList children = componentChildren(childIndex, instance.id);
         if (std::size_t(children.size()) != definition->members.size())
             fail("Component cache does not match its definition");
-        const QHash<QString, const Entity*> members = indexById(definition->members);
+        // Built once per definition, not once per instance.
+        auto indexed = memberIndexes.constFind(definition);
+        if (indexed == memberIndexes.constEnd())
+            indexed = memberIndexes.insert(definition, indexById(definition->members));
+        const QHash<QString, const Entity*>& members = *indexed;
         QSet<QString> memberIds;
         for (const QString& childId : children) {
             const Entity* found = objects.value(childId, nullptr);

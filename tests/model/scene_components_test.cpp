@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 namespace ruvo {
 namespace {
 
@@ -204,6 +206,56 @@ TEST(Components, ChildrenStopAtNestedInstances)
                                    inner, entity("b", EntityKind::Rectangle, "a"),
                                    entity("hidden", EntityKind::Rectangle, "inner")};
     EXPECT_EQ(componentChildren(list, "outer"), (QList<QString>{"a", "b", "inner"}));
+}
+
+// The walk as the scene hierarchy's own visitor takes it, to hold the
+// listing to on lists that are out of order, repeat ids or loop.
+QList<QString> childrenByVisitor(const std::vector<Entity>& list, const QString& instance)
+{
+    QList<QString> result;
+    QSet<QString> entered{instance};
+    visitDescendants(
+        childrenByParent(list), instance, entered, [](const Entity& child) { return child.componentId.isEmpty(); },
+        [&result](const Entity& child) { result.append(child.id); });
+    return result;
+}
+
+TEST(Components, ChildrenListingMatchesTheHierarchyWalk)
+{
+    Entity nested = entity("n", EntityKind::Group, "g1");
+    nested.componentId = "d";
+    Entity loopA = entity("la", EntityKind::Group, "lb");
+    Entity loopB = entity("lb", EntityKind::Group, "la");
+    const std::vector<std::vector<Entity>> lists{
+        // children before their group, and deep plain groups
+        {entity("r1", EntityKind::Rectangle, "g2"), entity("I", EntityKind::Group), entity("g1", EntityKind::Group, "I"),
+         entity("g2", EntityKind::Group, "g1"), entity("r2", EntityKind::Rectangle, "I"), nested,
+         entity("hidden", EntityKind::Rectangle, "n"), entity("r3", EntityKind::Rectangle, "g1")},
+        // an id used twice, once as a group with children
+        {entity("I", EntityKind::Group), entity("x", EntityKind::Group, "I"), entity("x", EntityKind::Rectangle, "I"),
+         entity("y", EntityKind::Rectangle, "x")},
+        // a loop of groups hanging below the instance
+        {entity("I", EntityKind::Group), entity("la", EntityKind::Group, "I"), loopB, loopA,
+         entity("z", EntityKind::Rectangle, "lb")},
+        // an instance without children
+        {entity("I", EntityKind::Group), entity("other", EntityKind::Rectangle)},
+    };
+    for (const std::vector<Entity>& list : lists)
+        EXPECT_EQ(componentChildren(list, "I"), childrenByVisitor(list, "I"));
+}
+
+// Entities below instances are taken out by id before the rebuild, so a
+// loose entity that repeats a member's id goes with the members.
+TEST_F(TwoInstances, LooseEntityRepeatingAMemberIdGoesWithTheMembers)
+{
+    const std::size_t count = document.data().objects.size();
+    const QString member = memberEntity(second, document.data().definitions.front().members.front().id);
+    ASSERT_FALSE(member.isEmpty());
+    document.transact("Add", [&](std::vector<Entity>& list) { list.push_back(entity(member)); });
+    const std::vector<Entity>& objects = document.data().objects;
+    EXPECT_EQ(objects.size(), count);
+    EXPECT_EQ(std::count_if(objects.begin(), objects.end(), [&](const Entity& e) { return e.id == member; }), 1);
+    EXPECT_EQ(document.find(member)->memberId, document.data().definitions.front().members.front().id);
 }
 
 TEST(Components, NestedSharedInstancesBecomeUniqueInsideOut)
