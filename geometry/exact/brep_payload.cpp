@@ -312,13 +312,19 @@ TopoDS_Shape readBrepPayload(const QByteArray& payload)
     if (!validated) {
         ScopedTimer validationTimer("brep_read_validation");
         bool valid = false;
-        // Text that parsed can still hold topology the checks trip over.
-        const bool finished = runFaultGuarded([&] {
-            if (!saneGeometry(shape))
-                return;
-            RuvoIndexedAnalyzer analyzer(shape, Standard_True, Standard_False, {});
-            valid = analyzer.IsValid();
-        });
+        // Text that parsed can still hold topology the checks trip over: a
+        // fault, or a kernel failure (an edge without its curve on a face).
+        bool finished = false;
+        try {
+            finished = runFaultGuarded([&] {
+                if (!saneGeometry(shape))
+                    return;
+                RuvoIndexedAnalyzer analyzer(shape, Standard_True, Standard_False, {});
+                valid = analyzer.IsValid();
+            });
+        } catch (const Standard_Failure&) {
+            finished = false;
+        }
         if (!finished || !valid)
             throw std::runtime_error("Invalid B-Rep payload");
     }

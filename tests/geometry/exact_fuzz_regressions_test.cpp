@@ -69,3 +69,13 @@ TEST(ExactFuzzRegressions, ConicsOfZeroSizeAreRefusedBeforeTheChecks)
     ruvo::clearExactValidationCache(false);
     EXPECT_EQ(errorOf([&] { ruvo::readBrepPayload(real); }), "");
 }
+
+// A damaged cylinder whose solid check met an edge without its curve on a face:
+// the kernel's failure escaped the reader instead of its refusal.
+TEST(ExactFuzzRegressions, KernelFailuresOfTheChecksAreTheReadersRefusal)
+{
+    const QByteArray damaged = dataFile("fuzz_edge_without_pcurve.brep");
+    ASSERT_FALSE(damaged.isEmpty());
+    ruvo::clearExactValidationCache(false);
+    EXPECT_EQ(errorOf([&] { ruvo::readBrepPayload(damaged); }), "Invalid B-Rep payload");
+}
