@@ -739,6 +739,11 @@ public:
     QString currentPaintMaterial; // key among the project's render materials
     bool eyedropperBaseOnly = false;
 
+    // The inspector text of the selection: the description, then each item's measures.
+    QString selectionInfo() const;
+    // Shapes by object id as the view shows them, the placed shape otherwise.
+    std::function<TopoDS_Shape(const QString&)> selectionShapeLookup() const;
+
 private:
     Vec3 lockedAxisDirectionForSnap() const;
 };

@@ -1,6 +1,8 @@
 // The overlay pass: heads-up texts and the layers painted over each GL frame.
 #include "viewport/widget/viewport.h"
 
+#include "viewport/snapping/selection_description.h"
+
 #include "model/document/document.h"
 #include "model/records/scene_hierarchy.h"
 #include "model/records/scoped_timer.h"
@@ -24,32 +26,7 @@ Vec3 Viewport::liveTransformed(const QString& id, const Vec3& point) const
 QString Viewport::describeSelection() const
 {
     ScopedTimer timer("selection_description");
-    if (selection.items.empty())
-        return QStringLiteral("None / 未選取");
-    const std::vector<Entity>& objects = sceneObjects();
-    QStringList parts;
-    for (const SelectionItem& item : selection.items) {
-        const Entity* entity = findEntity(objects, item.objectId);
-        QString kind;
-        switch (item.kind) {
-        case 1: kind = QStringLiteral("Face / 面"); break;
-        case 2: kind = QStringLiteral("Edge / 邊"); break;
-        case 3: kind = QStringLiteral("Vertex / 頂點"); break;
-        default:
-            if (entity && entity->kind == EntityKind::Group)
-                kind = QStringLiteral("Group / 群組");
-            else if (entity && !entity->componentId.isEmpty())
-                kind = QStringLiteral("Component / 元件");
-            else if (entity && entity->kind == EntityKind::Mesh)
-                kind = QStringLiteral("Mesh / 網格");
-            else if (entity && entity->kind != EntityKind::Line)
-                kind = QStringLiteral("Solid / 實體");
-            else
-                kind = QStringLiteral("Object / 物件");
-        }
-        parts << (entity ? kind + QLatin1Char(' ') + entity->name : kind);
-    }
-    return QStringLiteral("Selected: ") + parts.join(QStringLiteral(", "));
+    return selectionDescription(selection.items, document->data().objects, selectionShapeLookup());
 }
 
 void Viewport::drawOverlays(QPainter& painter)

@@ -1,0 +1,37 @@
+// The inspector text of the selection, over the shapes the view shows.
+#include "viewport/widget/viewport.h"
+
+#include "geometry/exact/entity_shape.h"
+#include "model/document/document.h"
+#include "model/records/scene_hierarchy.h"
+#include "viewport/snapping/selection_description.h"
+
+#include <memory>
+
+namespace ruvo {
+
+std::function<TopoDS_Shape(const QString&)> Viewport::selectionShapeLookup() const
+{
+    // Indexed once per text so that each item's lookup is direct.
+    auto shapes = std::make_shared<QHash<QString, TopoDS_Shape>>();
+    for (const DisplayObject& object : sceneRenderer.objects)
+        shapes->insert(object.id, object.shape);
+    const std::vector<Entity>* entities = &document->data().objects;
+    return [shapes, entities](const QString& id) -> TopoDS_Shape {
+        if (const auto it = shapes->constFind(id); it != shapes->constEnd())
+            return it.value();
+        const Entity* entity = findEntity(*entities, id);
+        if (!entity || entity->kind == EntityKind::Group)
+            return {};
+        return entityWorldShape(worldPlacedEntity(*entities, *entity));
+    };
+}
+
+QString Viewport::selectionInfo() const
+{
+    const auto lookup = selectionShapeLookup();
+    return selectionInfoText(selectionDescription(selection.items, document->data().objects, lookup), selection.items,
+                             document->data().objects, lookup);
+}
+
+} // namespace ruvo
