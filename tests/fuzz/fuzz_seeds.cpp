@@ -404,6 +404,28 @@ void writeSeeds()
     for (std::size_t i = 0; i < requests.size(); ++i)
         write("session_lock", QStringLiteral("request-%1").arg(i), requests[i]);
 
+    // Shortcut exchange files as the shortcuts dialog exports them, over the
+    // commands of the import target's window.
+    const auto shortcutFile = [](int version, const QString& profile, const QJsonObject& bindings) {
+        QJsonObject root;
+        root.insert(QStringLiteral("format"), QStringLiteral("Solvane.Shortcuts"));
+        root.insert(QStringLiteral("version"), version);
+        if (!profile.isNull())
+            root.insert(QStringLiteral("profile"), profile);
+        root.insert(QStringLiteral("shortcuts"), bindings);
+        return QJsonDocument(root).toJson(QJsonDocument::Indented);
+    };
+    write("shortcut_import", "exported.json",
+          shortcutFile(2, QStringLiteral("Kitchen work"),
+                       {{"New project", "Ctrl+N"}, {"Save", "Ctrl+S"}, {"Undo", "Ctrl+Z"}, {"Copy", "Ctrl+C"},
+                        {"Paste", "Ctrl+V"}, {"Delete selection", "Del"}, {"Make Group", "Ctrl+G"},
+                        {"Zoom extents", "Shift+Z"}, {"Zoom to Selection", "Home"}, {"Select", "Space"},
+                        {"Line  L", "L"}, {"Rectangle  R", "R"}, {"Push/Pull  P", "P"}, {"Move  M", "M"},
+                        {"Board  W", "B"}, {"Curve", "Ctrl+K, C"}, {"Auto Dimension", ""}}));
+    write("shortcut_import", "few-keys.json", shortcutFile(1, QString(), {{"Curve", "C"}, {"Board  W", "W"}}));
+    write("shortcut_import", "named-builtin.json",
+          shortcutFile(2, QStringLiteral("varno"), {{"Move  M", "Alt+M"}, {"Zoom to Selection", "Shift+Home"}}));
+
     // The files the fuzz target puts beside the manifest.
     const QMap<QString, QByteArray> payload{{"ruvo_oda_setup.exe", "setup"},
                                             {"qt.conf", "[Paths]\nPrefix=.\n"},
