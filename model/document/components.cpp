@@ -74,15 +74,28 @@ struct ListIndexes {
     explicit ListIndexes(std::vector<Entity>& entities)
         : children(childrenByParent(entities))
         , index(indexById(entities))
+        , list(entities)
     {
-        mutableIndex.reserve(static_cast<qsizetype>(entities.size()));
-        for (Entity& entity : entities)
-            if (!mutableIndex.contains(entity.id))
-                mutableIndex.insert(entity.id, &entity);
+    }
+    // The writable entity of an id, the first one as in `index`. Only
+    // edited instances need it, so it is built on first use.
+    Entity* writable(const QString& id) const
+    {
+        if (!mutableIndex) {
+            mutableIndex.emplace();
+            mutableIndex->reserve(static_cast<qsizetype>(list.size()));
+            for (Entity& entity : list)
+                if (!mutableIndex->contains(entity.id))
+                    mutableIndex->insert(entity.id, &entity);
+        }
+        return mutableIndex->value(id, nullptr);
     }
     ChildIndex children;
     QHash<QString, const Entity*> index;
-    QHash<QString, Entity*> mutableIndex;
+
+private:
+    std::vector<Entity>& list;
+    mutable std::optional<QHash<QString, Entity*>> mutableIndex;
 };
 
 // componentDefinitionMembers over indexes built beforehand, for the ids that
@@ -90,7 +103,7 @@ struct ListIndexes {
 std::vector<Entity> definitionMembers(const ListIndexes& indexes, const QList<QString>& ids, const QString& instanceId)
 {
     for (const QString& id : ids) {
-        Entity* entity = indexes.mutableIndex.value(id, nullptr);
+        Entity* entity = indexes.writable(id);
         if (entity && entity->memberId.isEmpty())
             entity->memberId = newId();
     }
@@ -112,6 +125,55 @@ bool sameContent(const QList<QString>& beforeIds, const QList<QString>& afterIds
             return false;
     }
     return true;
+}
+
+// The instances whose members may differ between previous and next, found
+// from the entities that differ place by place: an entity is a member of the
+// nearest entity above it with a component link, so only those can change.
+// An entity without a member id marks its instance too, since its member
+// lists are made up afresh. Nothing when the lists do not line up (other
+// lengths or ids, repeated ids, a parent loop): every instance is then
+// compared in full.
+std::optional<QSet<QString>> touchedInstances(const std::vector<Entity>& next, const std::vector<Entity>& previous,
+                                              const QHash<QString, const Entity*>& nextIndex)
+{
+    if (next.size() != previous.size() || std::size_t(nextIndex.size()) != next.size())
+        return std::nullopt;
+    bool loop = false;
+    // Ids line up, so an entity's place in next is its place in previous.
+    auto enclosing = [&](const std::vector<Entity>& list, const Entity& entity) -> const Entity* {
+        std::size_t steps = 0;
+        for (const QString* parentId = &entity.parentId; !parentId->isEmpty();) {
+            const Entity* found = nextIndex.value(*parentId, nullptr);
+            if (!found)
+                return nullptr;
+            const Entity& parent = list[std::size_t(found - next.data())];
+            if (!parent.componentId.isEmpty())
+                return &parent;
+            if (++steps > list.size()) {
+                loop = true;
+                return nullptr;
+            }
+            parentId = &parent.parentId;
+        }
+        return nullptr;
+    };
+    QSet<QString> touched;
+    for (std::size_t i = 0; i < next.size(); ++i) {
+        if (next[i].id != previous[i].id)
+            return std::nullopt;
+        const bool differs = !(next[i] == previous[i]);
+        if (!differs && !next[i].memberId.isEmpty())
+            continue;
+        if (const Entity* instance = enclosing(next, next[i]))
+            touched.insert(instance->id);
+        if (differs)
+            if (const Entity* instance = enclosing(previous, previous[i]))
+                touched.insert(instance->id);
+        if (loop)
+            return std::nullopt;
+    }
+    return touched;
 }
 
 } // namespace
@@ -279,9 +341,16 @@ void synchronizeComponents(ProjectData& next, const ProjectData& previous)
 
     // 1. Edits made inside an existing instance become the definition.
     if (!next.definitions.empty()) {
-        const QHash<QString, const Entity*> previousIndex = indexById(previous.objects);
-        const ChildIndex previousChildren = childrenByParent(previous.objects);
         const ListIndexes& nextIndexes = nextIndexesOnce();
+        const std::optional<QSet<QString>> touched = touchedInstances(next.objects, previous.objects, nextIndexes.index);
+        // Indexes of previous, needed only for instances compared in full.
+        std::optional<QHash<QString, const Entity*>> previousIndexStore;
+        std::optional<ChildIndex> previousChildrenStore;
+        auto previousIndexOnce = [&]() -> const QHash<QString, const Entity*>& {
+            if (!previousIndexStore)
+                previousIndexStore.emplace(indexById(previous.objects));
+            return *previousIndexStore;
+        };
         QHash<QString, std::vector<std::size_t>> instancesByDefinition;
         for (std::size_t i = 0; i < next.objects.size(); ++i) {
             const Entity& entity = next.objects[i];
@@ -295,11 +364,16 @@ void synchronizeComponents(ProjectData& next, const ProjectData& previous)
                 continue;
             for (const std::size_t i : *found) {
                 const Entity& instance = next.objects[i];
-                const Entity* old = previousIndex.value(instance.id, nullptr);
+                const Entity* old = touched ? &previous.objects[i] : previousIndexOnce().value(instance.id, nullptr);
                 if (!old || old->componentId != instance.componentId)
                     continue;
+                if (touched && !touched->contains(instance.id))
+                    continue;
                 const QString instanceId = instance.id;
-                const QList<QString> beforeIds = componentChildren(previousChildren, instanceId);
+                const QHash<QString, const Entity*>& previousIndex = previousIndexOnce();
+                if (!previousChildrenStore)
+                    previousChildrenStore.emplace(childrenByParent(previous.objects));
+                const QList<QString> beforeIds = componentChildren(*previousChildrenStore, instanceId);
                 const QList<QString> afterIds = componentChildren(nextIndexes.children, instanceId);
                 listings.insert(instanceId, afterIds);
                 if (sameContent(beforeIds, afterIds, previousIndex, nextIndexes.index))

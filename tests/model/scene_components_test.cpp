@@ -102,6 +102,35 @@ TEST_F(TwoInstances, MemberEditReachesEveryInstance)
     EXPECT_EQ(document.find(a2)->revision, revision + 1);
 }
 
+// Edits that keep the list's length and ids, so only the entities that
+// differ tell which instances changed: an entity moved in or out, a plain
+// group moved in with its content, a change deep inside a group.
+TEST_F(TwoInstances, EditsInPlaceReachEveryInstance)
+{
+    auto memberCount = [&](const QString& instance) { return membersOf(document, instance).size(); };
+    document.edit("free", [](Entity& e) { e.parentId = "I1"; }, "Move in");
+    EXPECT_EQ(document.data().definitions.front().members.size(), 3u);
+    EXPECT_EQ(memberCount(second), 3u);
+    EXPECT_FALSE(memberEntity(second, document.find("free")->memberId).isEmpty());
+
+    document.edit("free", [](Entity& e) { e.parentId.clear(); }, "Move out");
+    EXPECT_EQ(document.data().definitions.front().members.size(), 2u);
+    EXPECT_EQ(memberCount(second), 2u);
+
+    document.transact("Group", [](std::vector<Entity>& list) {
+        list.push_back(entity("G", EntityKind::Group));
+        list.push_back(entity("R", EntityKind::Rectangle, "G"));
+    });
+    document.edit("G", [](Entity& e) { e.parentId = "I1"; }, "Move group in");
+    EXPECT_EQ(document.data().definitions.front().members.size(), 4u);
+    ASSERT_EQ(memberCount(second), 4u);
+    const QString r2 = memberEntity(second, document.find("R")->memberId);
+    ASSERT_FALSE(r2.isEmpty());
+
+    document.edit(r2, [](Entity& e) { e.width = 333; }, "Resize deep");
+    EXPECT_EQ(document.find("R")->width, 333);
+}
+
 TEST_F(TwoInstances, AddedAndDeletedMembersFollow)
 {
     document.transact("Add", [](std::vector<Entity>& list) { list.push_back(entity("N", EntityKind::Circle, "I1")); });
