@@ -27,6 +27,7 @@
 #include <QOpenGLWidget>
 #include <QPointF>
 #include <QPointer>
+#include <QPolygonF>
 #include <QSet>
 #include <QString>
 #include <QTimer>
@@ -743,6 +744,20 @@ public:
     QString selectionInfo() const;
     // Shapes by object id as the view shows them, the placed shape otherwise.
     std::function<TopoDS_Shape(const QString&)> selectionShapeLookup() const;
+
+    // Box and lasso selection; the hits follow the type filter or the selection mode.
+    bool selectionAutoMode = true;
+    int selectionGroupFilter = 0; // 1 plain groups, 2 component instances
+    struct BoxSelectionSettings boxSelectionSettings() const;
+    std::vector<SelectionItem> boxSelection(const QRectF& rect, bool crossing, const std::optional<QPolygonF>& lasso);
+    std::vector<SelectionItem> boxSelect(const QRectF& rect, bool crossing);
+    // The type bits the filter controls show.
+    int regionTypesShown() const;
+    void setRegionSelectionTypes(std::optional<int> types);
+    std::vector<SelectionItem> regionSelect(const QPolygonF& polygon, int mode);
+    // A plain region replaces the selection; toggling removes hits already selected and appends the rest.
+    void applyRegionHits(const std::vector<SelectionItem>& hits, bool toggle);
+    void finishLasso(const QPointF& release, const QPointF& press, bool toggle);
 
 private:
     Vec3 lockedAxisDirectionForSnap() const;

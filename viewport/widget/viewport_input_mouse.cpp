@@ -245,6 +245,10 @@ void Viewport::generalReleaseStep(QMouseEvent* event)
         }
         refuseUnbuilt(QStringLiteral("變換 / Transform"));
     }
+    if (tool == 24 && lassoActive) {
+        finishLasso(QPointF(position), QPointF(pressPosition), event->modifiers() & Qt::ShiftModifier);
+        return;
+    }
     if (tool == 0) {
         // Click selection, for a press that started one (not one that set the
         // pivot or switched tools); a dragged box needs region selection, not
@@ -254,8 +258,11 @@ void Viewport::generalReleaseStep(QMouseEvent* event)
         const bool dragged = boxSelecting && moved >= QApplication::startDragDistance();
         boxSelecting = false;
         if (dragged) {
-            update();
-            refuseUnbuilt(QStringLiteral("框選 / Box selection"));
+            const bool toggle = event->modifiers() & Qt::ShiftModifier;
+            applyRegionHits(boxSelect(QRectF(QPointF(pressPosition), QPointF(position)),
+                                      position.x() < pressPosition.x()),
+                            toggle);
+            return;
         }
         const ViewportPick target = selectionTarget(pickCycled(position));
         const bool toggle = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);

@@ -64,7 +64,10 @@ void Viewport::toolPressStep(QMouseEvent* event)
     case 23:
         finishDivide();
         return;
-    case 24: refuseUnbuilt(QStringLiteral("套索選取 / Lasso"));
+    case 24:
+        lassoActive = true;
+        lassoPolygon = {at};
+        return;
     case 25:
         paintClickedFaces(at);
         return;

@@ -1,0 +1,102 @@
+// Box and lasso selection in the view, with the box-selection type filter.
+#include "viewport/widget/viewport.h"
+
+#include "model/document/document.h"
+#include "viewport/snapping/box_selection.h"
+
+#include <QSettings>
+
+namespace ruvo {
+
+BoxSelectionSettings Viewport::boxSelectionSettings() const
+{
+    BoxSelectionSettings s;
+    s.editContext = selection.editContext;
+    if (regionSelectionTypes) {
+        s.types = *regionSelectionTypes & 15;
+        s.subElements = (s.types & 7) != 0;
+        s.elementMode = 0;
+        s.groupFilter = 0;
+    } else {
+        s.types = 15;
+        s.subElements = selectionAutoMode;
+        s.elementMode = selection.pickKind;
+        s.groupFilter = selectionGroupFilter;
+    }
+    return s;
+}
+
+std::vector<SelectionItem> Viewport::boxSelection(const QRectF& rect, bool crossing,
+                                                  const std::optional<QPolygonF>& lasso)
+{
+    return ruvo::boxSelection(sceneRenderer.objects, document->data().objects, viewProjectionMatrix, size(), rect,
+                              crossing, lasso, boxSelectionSettings());
+}
+
+std::vector<SelectionItem> Viewport::boxSelect(const QRectF& rect, bool crossing)
+{
+    return boxSelection(rect, crossing, std::nullopt);
+}
+
+int Viewport::regionTypesShown() const
+{
+    if (regionSelectionTypes)
+        return *regionSelectionTypes & 15;
+    if (selectionAutoMode)
+        return 15;
+    switch (selection.pickKind) {
+    case 1: return 12;
+    case 2: return 10;
+    case 3: return 9;
+    default: return 8;
+    }
+}
+
+void Viewport::setRegionSelectionTypes(std::optional<int> types)
+{
+    QSettings settings;
+    if (types) {
+        regionSelectionTypes = *types & 15;
+        settings.setValue(QStringLiteral("selection/regionTypes"), *regionSelectionTypes);
+    } else {
+        regionSelectionTypes.reset();
+        settings.remove(QStringLiteral("selection/regionTypes"));
+    }
+    if (selectionFilterCallback)
+        selectionFilterCallback();
+    update();
+}
+
+std::vector<SelectionItem> Viewport::regionSelect(const QPolygonF& polygon, int mode)
+{
+    if (polygon.size() < 3)
+        return {};
+    return boxSelection(polygon.boundingRect(), mode == 1, polygon);
+}
+
+void Viewport::applyRegionHits(const std::vector<SelectionItem>& hits, bool toggle)
+{
+    if (!toggle) {
+        selection.items = hits;
+    } else {
+        std::vector<SelectionItem> kept;
+        for (const SelectionItem& item : selection.items)
+            if (std::find(hits.begin(), hits.end(), item) == hits.end())
+                kept.push_back(item);
+        for (const SelectionItem& hit : hits)
+            if (std::find(selection.items.begin(), selection.items.end(), hit) == selection.items.end())
+                kept.push_back(hit);
+        selection.items = std::move(kept);
+    }
+    selectionChanged();
+}
+
+void Viewport::finishLasso(const QPointF& release, const QPointF& press, bool toggle)
+{
+    const QPolygonF polygon(lassoPolygon.begin(), lassoPolygon.end());
+    lassoActive = false;
+    lassoPolygon.clear();
+    applyRegionHits(regionSelect(polygon, release.x() < press.x() ? 1 : 0), toggle);
+}
+
+} // namespace ruvo
