@@ -214,8 +214,7 @@ void MainWindow::applyMeasurement(const QString& text)
 {
     if (text.trimmed().isEmpty())
         return;
-    // Typed values are taken by the drawing and editing tools' own layers.
-    throw std::runtime_error("Not available in this build");
+    viewport->applyNumbers(text);
 }
 
 } // namespace ruvo

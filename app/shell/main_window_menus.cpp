@@ -118,9 +118,17 @@ void MainWindow::createEditMenu()
         {bilingual("解散一層", "Explode"), ""},
         {bilingual("建立共享元件", "Make Component"), ""},
         {bilingual("獨立元件", "Make Unique"), ""}};
+    const QHash<QString, std::function<void()>> built{
+        {QStringLiteral("Select all in context"), [this] { viewport->selectAll(); }},
+        {QStringLiteral("Duplicate, then move"), [this] { viewport->duplicateSelection(); }},
+        {QStringLiteral("Delete selection"), [this] { viewport->eraseSelection(); }},
+        {QStringLiteral("Make Group"), [this] { viewport->groupSelection(); }},
+        {QStringLiteral("Explode"), [this] { viewport->explodeSelection(); }},
+        {QStringLiteral("Make Component"), [this] { viewport->makeComponentOfSelection(); }}};
     for (const auto& [text, key] : edits) {
-        if (englishTexts.value(text) == QStringLiteral("Select all in context"))
-            action(editMenu, text, QKeySequence(QString::fromLatin1(key)), [this] { viewport->selectAll(); });
+        const std::function<void()> command = built.value(englishTexts.value(text));
+        if (command)
+            action(editMenu, text, QKeySequence(QString::fromLatin1(key)), command);
         else
             unavailable(action(editMenu, text, QKeySequence(QString::fromLatin1(key)), {}));
     }

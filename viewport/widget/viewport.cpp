@@ -356,58 +356,13 @@ void Viewport::endMeshEditingPreview()
     syncDocument();
 }
 
-// ---- tool state: the least the core needs until the tools land ----
-
-void Viewport::setTool(int newTool)
-{
-    resetToolState();
-    tool = newTool;
-    clearInputToolState(); // the input state now belongs to the new tool
-    update();
-}
-
-void Viewport::resetToolState()
-{
-    waitForDrawingJobs();
-    setProperty("meshEditingPreview", QVariant());
-    firstPoint.reset();
-    toolMessage.clear();
-    activeGizmoHandle.reset();
-    transformPreview = TransformPreview();
-    electricalPreview.clear();
-    clearInputToolState();
-    if (toolResetCallback)
-        toolResetCallback();
-}
+// ---- work plane and drawing jobs ----
 
 void Viewport::setWorkPlane(int plane, double offset)
 {
     resetToolState();
     workPlane = plane;
     workPlaneOffset = offset;
-    update();
-}
-
-bool Viewport::runToolStep(const std::function<void()>& step)
-{
-    try {
-        step();
-        return true;
-    } catch (const Standard_Failure& failure) {
-        showToolMessage(QString::fromUtf8(failure.GetMessageString()));
-    } catch (const std::exception& error) {
-        showToolMessage(QString::fromUtf8(error.what()));
-    }
-    return false;
-}
-
-void Viewport::showToolMessage(const QString& text)
-{
-    restoreLiveEdit();
-    firstPoint.reset();
-    toolMessage = text;
-    if (messageCallback)
-        messageCallback(text);
     update();
 }
 

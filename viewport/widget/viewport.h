@@ -6,6 +6,7 @@
 #include "model/records/camera_pose.h"
 #include "model/records/entity.h"
 #include "model/records/pdf_underlay.h"
+#include "model/records/project_data.h"
 #include "model/records/vec3.h"
 #include "viewport/display/display_object.h"
 #include "viewport/display/preview_renderer.h"
@@ -761,6 +762,93 @@ public:
 
 private:
     Vec3 lockedAxisDirectionForSnap() const;
+
+    // --- tools, drawing commit and edits ---
+public:
+    // The tool a temporary Pan interrupted, and the tool Space may start again.
+    struct InterruptedTool {
+        int tool = 0;
+        int stage = 0;
+        QPoint pressPosition;
+        std::uint64_t revision = 0;
+    };
+    struct SuspendedTool {
+        int tool = 0;
+        QString projectId;
+    };
+    // The last move-copy, from which typed counts build copy arrays.
+    struct CopyArrayState {
+        ProjectData projectBefore;
+        ProjectData projectAfter;
+        std::vector<SelectionItem> sourceSelection;
+        QString sourceContext;
+        Vec3 offset;
+        std::uint64_t revision = 0;
+        std::vector<SelectionItem> currentSelection;
+        std::vector<SelectionItem> copySelection;
+    };
+
+    void enterTemporaryTool(int newTool);
+    bool resumePreviousTool();
+    bool suspendTool();
+    std::optional<int> repeatableTool() const;
+    void forgetSuspendedTool();
+    void setFree3dDrawing(bool on);
+    void setBoardThickness(double mm);
+    void takeSelectedObjects();
+    // Rebuilds the running operation's preview for the cursor and typed values.
+    void updatePreview(const QPointF& cursor, std::optional<std::vector<double>> typed);
+    // Turns the preview into one undo step of the document.
+    void commitPreview();
+    void placeChainPoint();
+    // Typed text of the measurements box for the active tool.
+    void applyNumbers(const QString& text);
+    void applyCopyArray(const QString& text);
+
+    // Edit commands of the menus; each is one undo step and refuses with a message.
+    void eraseSelection();
+    void groupSelection();
+    void makeComponentOfSelection();
+    void duplicateSelection();
+    void mirrorSelection(int axis);
+    void explodeSelection();
+
+    int toolStage = 0;
+    std::optional<std::vector<double>> typedValues;
+    QList<QString> previewResultIds;
+    QString previewLabel;
+    std::vector<SelectionItem> previewHighlights;
+    bool selectHighlightsOnCommit = false;
+    std::vector<SelectionItem> selectedItems;
+    bool wholeObjectsOnly = false;
+    QSet<QString> wholeOperandIds;
+    ViewportPick pickedElement;
+    std::optional<FaceFrame> pickFrame;
+    QPointF cursorPoint;
+    double dragDistance = 0.0;
+    Vec3 translation;
+    Vec3 lastMoveDirection{1.0, 0.0, 0.0};
+    bool committing = false;
+    bool exactPreviewPending = false;
+    int positiveBasis = 1; // the side a typed unsigned push/pull distance goes to
+    std::optional<InterruptedTool> interruptedTool;
+    std::optional<SuspendedTool> suspendedTool;
+    std::optional<CopyArrayState> copyArray;
+    std::function<void()> rememberedToolDropped;
+    // A replacement display mesh of one object during a fast push/pull drag.
+    std::optional<std::pair<QString, Mesh>> previewMesh;
+
+private:
+    void applyPreviewMesh();
+    void buildProfilePreview(const Vec3& point, const std::optional<std::vector<double>>& typed);
+    void buildGeometryPreview(const QPointF& cursor, const std::optional<std::vector<double>>& typed);
+    void buildTransformPreview(const QPointF& cursor, const std::optional<std::vector<double>>& typed);
+    bool toolsReleaseStep(const QPointF& at, int moved);
+    void profilePress(const QPointF& at);
+    void pushPullPress(const QPointF& at);
+    void transformPress(const QPointF& at);
+    void finishToolCommit(const QList<QString>& resultIds);
+    double distanceAlongAxis(const QPointF& cursor, const Vec3& origin, const Vec3& direction) const;
 };
 
 } // namespace ruvo

@@ -6,6 +6,7 @@
 #include "model/records/performance_log.h"
 #include "model/records/scene_hierarchy.h"
 #include "model/records/scoped_timer.h"
+#include "viewport/tools/tool_kind.h"
 #include "viewport/widget/gizmo_hits.h"
 
 #include <QApplication>
@@ -187,7 +188,8 @@ void Viewport::generalHoverStep(const QPoint& position)
                                              QString::number(d.y, 'f', 3), QString::number(d.z, 'f', 3)));
             }
         }
-        // Live previews of the other tools come with the drawing tools.
+        if (transaction.active && (isProfileTool(tool) || isPushTool(tool) || isTransformTool(tool)))
+            updatePreview(at, std::nullopt);
         update();
         return;
     }
@@ -275,6 +277,8 @@ void Viewport::generalReleaseStep(QMouseEvent* event)
         selectionChanged();
         return;
     }
+    if (toolsReleaseStep(QPointF(position), moved))
+        return;
     dragToDrawArmed = false;
 }
 

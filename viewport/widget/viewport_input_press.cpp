@@ -113,8 +113,11 @@ void Viewport::toolPressStep(QMouseEvent* event)
         boxSelecting = true;
         boxSelectionCorner = at;
         return;
-    case 1: case 2: case 3: case 4: case 5: case 28: case 31:
-        refuseUnbuilt(QStringLiteral("繪圖工具 / Drawing tools"));
+    case 1: case 2: case 3: case 5: case 28:
+        profilePress(at);
+        return;
+    case 4: case 31:
+        refuseUnbuilt(tool == 4 ? QStringLiteral("弧線 / Arc") : QStringLiteral("橢圓 / Ellipse"));
     case 14: refuseUnbuilt(QStringLiteral("沿路徑 / Follow Me"));
     case 15:
         eraserPress(*this, at);
@@ -132,8 +135,11 @@ void Viewport::toolPressStep(QMouseEvent* event)
             return;
         }
         refuseUnbuilt(QStringLiteral("圓角 / Fillet"));
-    case 6: case 7:
-        refuseUnbuilt(tool == 6 ? QStringLiteral("推拉 / Push/Pull") : QStringLiteral("偏移 / Offset"));
+    case 6:
+        pushPullPress(at);
+        return;
+    case 7:
+        refuseUnbuilt(QStringLiteral("偏移 / Offset"));
     case 9: case 10: case 11:
         if (selection.items.empty()) {
             const ViewportPick target = selectionTarget(pick(at, true, true));
@@ -142,8 +148,8 @@ void Viewport::toolPressStep(QMouseEvent* event)
             selection.select(SelectionItem{target.id, target.kind, target.index}, false);
             selectionChanged();
         }
-        refuseUnbuilt(tool == 9 ? QStringLiteral("移動 / Move")
-                                : tool == 10 ? QStringLiteral("旋轉 / Rotate") : QStringLiteral("縮放 / Scale"));
+        transformPress(at);
+        return;
     case 12: {
         const auto point = inferPoint(at, true);
         if (!point)

@@ -187,8 +187,7 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
         "匯入 DXF… / Import CAD…", "匯入電圖／燈圖 · 自動起牆…", "Import GLB Mesh and Materials…",
         "匯入 PDF 底圖… / Import PDF underlay…", "PDF 底圖管理… / PDF underlays…",
         // edit commands of the view
-        "Copy", "Paste", "Linear copy array…", "Duplicate, then move", "Delete selection", "Dissolve selected edges",
-        "Make Group", "Explode", "Make Component", "Make Unique",
+        "Copy", "Paste", "Linear copy array…", "Dissolve selected edges", "Make Unique",
         // visibility commands
         "隱藏所選 / Hide Selected", "恢復所選 / Unhide Selected", "恢復上次隱藏 / Unhide Last", "恢復全部物件 / Unhide All",
         "隱藏其他 / Hide Others", "隔離所選 / Isolate Selection", "結束隔離 / Restore Visibility",
@@ -198,9 +197,9 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
         // polygon workbench, photo and AI drafts
         "Polygon modelling…", "Model from photo…", "AI model from photo…",
         // drawing and editing tools
-        "Electrical positions…", "Lasso Select", "Paint Bucket", "Line  L", "Rectangle  R", "Board  W", "Circle  C",
-        "Ellipse", "Curve", "Draw Measured Profile", "Sphere", "Arc  A", "Polygon", "Fillet",
-        "Offset  F", "Push/Pull  P", "Move  M", "Rotate  Q", "Scale  S", "Infinite Guide",
+        "Electrical positions…", "Lasso Select", "Paint Bucket",
+        "Ellipse", "Curve", "Draw Measured Profile", "Sphere", "Arc  A", "Fillet",
+        "Offset  F", "Infinite Guide",
         "Follow Me", "Restore Sharp Corners", "Edit edge endpoints…", "Divide", "Weld",
         "Style selected dimension…", "Geometry snaps", "3 points · 起點／中點／終點", "2 points + bulge · 起終點／弧高",
         "Centre · 圓心／起點／角度",

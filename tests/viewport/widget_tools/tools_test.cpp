@@ -1,0 +1,312 @@
+// The drawing and edit tools through the real widget and real input events,
+// checked on the document: each operation is one undo step, and undo gives
+// back the project as it was.
+#include "tests/viewport/widget/widget_test_support.h"
+
+#include "geometry/exact/entity_shape.h"
+#include "model/records/scene_hierarchy.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <cmath>
+
+namespace {
+
+using ruvo::Vec3;
+
+class ToolsTest : public wt::ViewportTest {
+protected:
+    void SetUp() override
+    {
+        wt::ViewportTest::SetUp();
+        viewport->messageCallback = [this](const QString& text) { lastMessage = text; };
+    }
+
+    void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport.get(), &event);
+    }
+    void click(QPointF at)
+    {
+        mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+        mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
+    void hover(QPointF at) { mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton); }
+    void key(int code, const QString& text = {})
+    {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+        QApplication::sendEvent(viewport.get(), &press);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+        QApplication::sendEvent(viewport.get(), &release);
+    }
+    // Top view centred on the point, `size` mm visible.
+    void lookTop(const Vec3& target, double size)
+    {
+        viewport->setStandardView(0);
+        ruvo::CameraPose pose = viewport->cameraPose();
+        pose.target = target;
+        pose.distance = size;
+        viewport->setCameraPose(pose);
+        viewport->grabFramebuffer();
+    }
+    QPointF screen(const Vec3& world) { return viewport->projectToScreen(world); }
+    const std::vector<ruvo::Entity>& objects() { return document->data().objects; }
+    double volume(const ruvo::Entity& e) { return ruvo::solidVolume(ruvo::entityWorldShape(worldPlaced(e))); }
+    ruvo::Entity worldPlaced(const ruvo::Entity& e) { return ruvo::worldPlacedEntity(objects(), e); }
+    ruvo::Bounds bounds(const ruvo::Entity& e) { return ruvo::shapeBounds(ruvo::entityWorldShape(worldPlaced(e))); }
+    // Runs a typed value as the measurements box does and fails on a refusal.
+    void type(const QString& text)
+    {
+        ASSERT_TRUE(viewport->runToolStep([&] { viewport->applyNumbers(text); }))
+            << text.toStdString() << ": " << lastMessage.toStdString();
+    }
+    // The step was one undo step and undo returns the project before it.
+    void expectOneUndoStep(const std::vector<ruvo::Entity>& before, std::size_t stepsBefore, const char* what)
+    {
+        EXPECT_EQ(document->undoIndex(), stepsBefore + 1) << what;
+        document->undo();
+        viewport->syncDocument();
+        EXPECT_TRUE(objects() == before) << what;
+        document->redo();
+        viewport->syncDocument();
+    }
+
+    QString lastMessage;
+};
+
+TEST_F(ToolsTest, TypedRectangleIsPulledIntoABox)
+{
+    lookTop({600, 300, 0}, 3000);
+    viewport->setTool(2);
+    click(screen({0, 0, 0}));
+    ASSERT_TRUE(viewport->transaction.active) << lastMessage.toStdString();
+    hover(screen({400, 200, 0}));
+    type(QStringLiteral("1200,600"));
+    ASSERT_EQ(objects().size(), 1u);
+    const ruvo::Entity rectangle = objects().front();
+    EXPECT_EQ(rectangle.kind, ruvo::EntityKind::Rectangle);
+    EXPECT_NEAR(rectangle.width, 1200, 1e-6);
+    EXPECT_NEAR(rectangle.depth, 600, 1e-6);
+    EXPECT_NEAR(rectangle.height, 0, 1e-12);
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Rectangle"));
+    EXPECT_EQ(document->undoIndex(), 1u);
+    const std::vector<ruvo::Entity> flat = objects();
+
+    viewport->setTool(6);
+    const ruvo::Bounds b = bounds(rectangle);
+    click(screen((b.min + b.max) * 0.5));
+    ASSERT_FALSE(viewport->pickedElement.id.isEmpty()) << lastMessage.toStdString();
+    type(QStringLiteral("720"));
+    ASSERT_EQ(objects().size(), 1u);
+    const ruvo::Entity box = objects().front();
+    EXPECT_NEAR(box.height, 720, 1e-9);
+    EXPECT_NEAR(volume(box), 1200.0 * 600.0 * 720.0, 1e-2);
+    const ruvo::Bounds size = bounds(box);
+    EXPECT_NEAR(size.max.x - size.min.x, 1200, 1e-6);
+    EXPECT_NEAR(size.max.y - size.min.y, 600, 1e-6);
+    EXPECT_NEAR(size.max.z - size.min.z, 720, 1e-6);
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Push/Pull"));
+    expectOneUndoStep(flat, 1, "push/pull");
+}
+
+TEST_F(ToolsTest, DraggedPushPullOfASolidFaceIsExact)
+{
+    setObjects({wt::box("b", 0, 0, 0, 400, 300, 200)});
+    lookTop({200, 150, 200}, 1500);
+    const std::vector<ruvo::Entity> before = objects();
+    viewport->setTool(6);
+    const QPointF top = screen({200, 150, 200});
+    mouse(QEvent::MouseMove, top, Qt::NoButton, Qt::NoButton);
+    mouse(QEvent::MouseButtonPress, top, Qt::LeftButton, Qt::LeftButton);
+    ASSERT_TRUE(viewport->transaction.active) << lastMessage.toStdString();
+    // Head-on from the top the axis is along the view; the typed value decides.
+    type(QStringLiteral("-50"));
+    mouse(QEvent::MouseButtonRelease, top, Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(objects().size(), 1u);
+    EXPECT_NEAR(volume(objects().front()), 400.0 * 300.0 * 150.0, 1e-2);
+    EXPECT_NEAR(bounds(objects().front()).max.z, 150.0, 1e-6);
+    expectOneUndoStep(before, 0, "push");
+}
+
+TEST_F(ToolsTest, MoveRotateAndScaleByTypedValues)
+{
+    setObjects({wt::box("b", 0, 0, 0, 200, 100, 50)});
+    lookTop({100, 50, 0}, 2000);
+    struct Case {
+        int tool;
+        const char* typed;
+        const char* label;
+        Vec3 min;
+        Vec3 max;
+    };
+    const Case cases[] = {{9, "500,0,0", "Move", {500, 0, 0}, {700, 100, 50}},
+                          {10, "90", "Rotate", {550, -50, 0}, {650, 150, 50}},
+                          {11, "2", "Scale", {500, -150, -25}, {700, 250, 75}}};
+    for (const Case& c : cases) {
+        const std::vector<ruvo::Entity> before = objects();
+        const std::size_t steps = document->undoIndex();
+        viewport->selectObjects({QStringLiteral("b")});
+        viewport->setTool(c.tool);
+        type(QString::fromLatin1(c.typed));
+        ASSERT_EQ(objects().size(), 1u) << c.label;
+        const ruvo::Bounds b = bounds(objects().front());
+        for (const auto& [got, want] : {std::pair{b.min, c.min}, std::pair{b.max, c.max}}) {
+            EXPECT_NEAR(got.x, want.x, 1e-6) << c.label;
+            EXPECT_NEAR(got.y, want.y, 1e-6) << c.label;
+            EXPECT_NEAR(got.z, want.z, 1e-6) << c.label;
+        }
+        EXPECT_EQ(document->steps().back().label, QString::fromLatin1(c.label));
+        expectOneUndoStep(before, steps, c.label);
+    }
+    // A click-anchored move along a locked axis by a typed distance.
+    const std::vector<ruvo::Entity> before = objects();
+    viewport->selectObjects({QStringLiteral("b")});
+    viewport->setTool(9);
+    const ruvo::Bounds start = bounds(objects().front());
+    click(screen({600, 50, 75}));
+    hover(screen({900, 80, 75}));
+    key(Qt::Key_Right);
+    type(QStringLiteral("250"));
+    const ruvo::Bounds moved = bounds(objects().front());
+    EXPECT_NEAR(moved.min.x - start.min.x, 250, 1e-6);
+    EXPECT_NEAR(moved.min.y - start.min.y, 0, 1e-9);
+    expectOneUndoStep(before, document->undoIndex() - 1, "click move");
+    // Rotate reads angles: a length unit is refused and nothing changes.
+    const std::vector<ruvo::Entity> unrotated = objects();
+    viewport->setTool(10);
+    EXPECT_FALSE(viewport->runToolStep([&] { viewport->applyNumbers(QStringLiteral("45mm")); }));
+    EXPECT_EQ(lastMessage, QStringLiteral("Angles and scale factors cannot use length units"));
+    EXPECT_TRUE(objects() == unrotated);
+}
+
+TEST_F(ToolsTest, MoveCopyIsRepeatedAndDividedByTypedCounts)
+{
+    setObjects({wt::box("b", 0, 0, 0, 100, 100, 100)});
+    lookTop({300, 50, 0}, 2000);
+    viewport->selectObjects({QStringLiteral("b")});
+    viewport->setTool(9);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    QApplication::sendEvent(viewport.get(), &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+    QApplication::sendEvent(viewport.get(), &release);
+    ASSERT_TRUE(viewport->copyMode);
+    type(QStringLiteral("400,0,0"));
+    ASSERT_EQ(objects().size(), 2u);
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Copy and move"));
+    const std::vector<ruvo::Entity> single = objects();
+    const std::size_t steps = document->undoIndex();
+
+    type(QStringLiteral("*4"));
+    ASSERT_EQ(objects().size(), 5u);
+    std::vector<double> xs;
+    for (const ruvo::Entity& e : objects())
+        xs.push_back(bounds(e).min.x);
+    std::sort(xs.begin(), xs.end());
+    const std::vector<double> repeated{0, 400, 800, 1200, 1600};
+    for (std::size_t i = 0; i < xs.size(); ++i)
+        EXPECT_NEAR(xs[i], repeated[i], 1e-6);
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Repeat Move Copy spacing"));
+
+    // A second count replaces the first, rebuilt from before the copy.
+    type(QStringLiteral("/4"));
+    ASSERT_EQ(objects().size(), 5u);
+    xs.clear();
+    for (const ruvo::Entity& e : objects())
+        xs.push_back(bounds(e).min.x);
+    std::sort(xs.begin(), xs.end());
+    const std::vector<double> divided{0, 100, 200, 300, 400};
+    for (std::size_t i = 0; i < xs.size(); ++i)
+        EXPECT_NEAR(xs[i], divided[i], 1e-6);
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Divide Move Copy spacing"));
+    EXPECT_EQ(document->undoIndex(), steps + 2);
+    document->undo();
+    document->undo();
+    viewport->syncDocument();
+    EXPECT_TRUE(objects() == single);
+    // After an undo the remembered copy is stale.
+    EXPECT_FALSE(viewport->runToolStep([&] { viewport->applyCopyArray(QStringLiteral("*3")); }));
+    EXPECT_EQ(lastMessage, QStringLiteral("先用 M + Ctrl 移動複製一次，再輸入 *數量 或 /等份。"));
+}
+
+TEST_F(ToolsTest, EraseGroupAndComponentAreOneUndoStepEach)
+{
+    setObjects({wt::box("a", 0, 0, 0), wt::box("b", 200, 0, 0), wt::box("c", 400, 0, 0)});
+    struct Case {
+        const char* label;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"Group", [this] { viewport->groupSelection(); }},
+        {"Make component", [this] { viewport->makeComponentOfSelection(); }},
+        {"Delete selection", [this] { viewport->eraseSelection(); }},
+        {"Duplicate geometry", [this] { viewport->duplicateSelection(); }}};
+    for (const Case& c : cases) {
+        const std::vector<ruvo::Entity> before = objects();
+        const std::size_t steps = document->undoIndex();
+        viewport->selectObjects({QStringLiteral("a"), QStringLiteral("b")});
+        ASSERT_TRUE(viewport->runToolStep(c.run)) << c.label << ": " << lastMessage.toStdString();
+        EXPECT_EQ(document->steps().back().label, QString::fromLatin1(c.label));
+        expectOneUndoStep(before, steps, c.label);
+        document->undo();
+        viewport->syncDocument();
+    }
+    const std::vector<ruvo::Entity> before = objects();
+    viewport->selectObjects({QStringLiteral("a"), QStringLiteral("b")});
+    viewport->groupSelection();
+    const QString group = viewport->selectedId();
+    const ruvo::Entity* made = document->find(group);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->kind, ruvo::EntityKind::Group);
+    EXPECT_EQ(ruvo::descendantIds(objects(), group, false).size(), 2);
+    viewport->selection.items.clear();
+    EXPECT_FALSE(viewport->runToolStep([&] { viewport->eraseSelection(); }));
+    EXPECT_FALSE(viewport->runToolStep([&] { viewport->groupSelection(); }));
+    EXPECT_EQ(lastMessage, QStringLiteral("請先選取要建立群組／元件的幾何。 / Select geometry first"));
+}
+
+TEST_F(ToolsTest, ToolStateSwitchingAndTemporaryPan)
+{
+    lookTop({0, 0, 0}, 2000);
+    viewport->setTool(1);
+    click(screen({0, 0, 0}));
+    ASSERT_TRUE(viewport->firstPoint.has_value());
+    // Pan interrupts the line and Space's resume returns to it at the same point.
+    viewport->setTool(18);
+    EXPECT_EQ(viewport->tool, 18);
+    ASSERT_TRUE(viewport->interruptedTool.has_value());
+    EXPECT_TRUE(viewport->resumePreviousTool());
+    EXPECT_EQ(viewport->tool, 1);
+    EXPECT_TRUE(viewport->firstPoint.has_value());
+    // An edit of the document meanwhile ends the line instead.
+    viewport->setTool(18);
+    document->add(wt::box("x", 1000, 1000, 0));
+    EXPECT_FALSE(viewport->resumePreviousTool());
+    EXPECT_FALSE(viewport->firstPoint.has_value());
+    // Suspend and repeat for Space.
+    viewport->setTool(2);
+    EXPECT_TRUE(viewport->suspendTool());
+    EXPECT_EQ(viewport->tool, 0);
+    EXPECT_EQ(viewport->repeatableTool(), std::optional<int>(2));
+    viewport->forgetSuspendedTool();
+    EXPECT_FALSE(viewport->repeatableTool());
+    // Board thickness bounds.
+    for (double bad : {0.05, 1000.5, std::nan("")})
+        EXPECT_THROW(viewport->setBoardThickness(bad), std::runtime_error);
+    viewport->setBoardThickness(0.1);
+    viewport->setBoardThickness(1000);
+    EXPECT_DOUBLE_EQ(viewport->boardThickness, 1000);
+    // Typed values need a running operation or a tool that can start one.
+    viewport->setTool(0);
+    EXPECT_FALSE(viewport->runToolStep([&] { viewport->applyNumbers(QStringLiteral("20")); }));
+    EXPECT_EQ(lastMessage, QStringLiteral("Start a drawing or editing operation first"));
+    viewport->setTool(2);
+    EXPECT_FALSE(viewport->runToolStep([&] { viewport->applyNumbers(QStringLiteral("20")); }));
+    EXPECT_EQ(lastMessage, QStringLiteral("Rectangle needs width, depth"));
+    EXPECT_EQ(objects().size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,237 @@
+// The preview of the running operation and its commit: every cursor move or
+// typed value rebuilds the preview from the transaction's base snapshot, and
+// the finishing click, release or typed value commits it as one undo step.
+#include "viewport/widget/viewport.h"
+
+#include "geometry/topology/join_contacting.h"
+#include "model/document/cad_task.h"
+#include "model/document/document.h"
+#include "model/document/visibility.h"
+#include "model/records/entity_compare.h"
+#include "model/records/scene_hierarchy.h"
+#include "model/records/scoped_timer.h"
+#include "viewport/tools/tool_kind.h"
+
+#include <QApplication>
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+namespace ruvo {
+
+namespace {
+
+QByteArray placedSignature(const std::vector<Entity>& entities, const Entity& entity)
+{
+    return geometrySignature(worldPlacedEntity(entities, entity));
+}
+
+// Result objects whose geometry the operation changed, for the contact join.
+QList<QString> changedResultIds(const std::vector<Entity>& base, const std::vector<Entity>& objects,
+                                const QList<QString>& resultIds)
+{
+    QList<QString> changed;
+    for (const QString& id : resultIds) {
+        const Entity* now = findEntity(objects, id);
+        if (!now || now->kind == EntityKind::Group || now->guide || now->panel)
+            continue;
+        const Entity* before = findEntity(base, id);
+        if (!before || placedSignature(base, *before) != placedSignature(objects, *now))
+            changed.append(id);
+    }
+    return changed;
+}
+
+} // namespace
+
+void Viewport::updatePreview(const QPointF& cursor, std::optional<std::vector<double>> typed)
+{
+    ScopedTimer timer("geometry_update");
+    if (interruptedTool || !transaction.active)
+        return;
+    cursorPoint = cursor;
+    restoreLiveEdit();
+    previewMesh.reset();
+    toolMessage.clear();
+    if (isProfileTool(tool)) {
+        if (const std::optional<Vec3> point = inferPoint(cursor, false))
+            buildProfilePreview(*point, typed);
+    } else if (isPushTool(tool)) {
+        buildGeometryPreview(cursor, typed);
+    } else if (isTransformTool(tool)) {
+        buildTransformPreview(cursor, typed);
+    }
+    toolStage = 4;
+    refreshScene();
+    applyPreviewMesh();
+    update();
+}
+
+void Viewport::commitPreview()
+{
+    ScopedTimer timer("drawing_commit");
+    waitForDrawingJobs();
+    if (exactPreviewPending) {
+        ScopedTimer exact("drawing_exact_commit");
+        committing = true;
+        try {
+            std::optional<std::vector<double>> typed;
+            if (tool == int(ruvo::Tool::PushPull))
+                typed = std::vector<double>{dragDistance};
+            updatePreview(cursorPoint, typed);
+        } catch (...) {
+            committing = false;
+            throw;
+        }
+        committing = false;
+    }
+    if (!transaction.previewValid) {
+        if (!toolMessage.isEmpty())
+            throw std::runtime_error(toolMessage.toStdString());
+        return;
+    }
+    QList<QString> resultIds = previewResultIds;
+    const bool selectHighlights = selectHighlightsOnCommit;
+    std::vector<SelectionItem> highlights = previewHighlights;
+
+    std::optional<CopyArrayState> copied;
+    if (copyMode && tool == int(ruvo::Tool::Move) && length(translation) > 1e-7) {
+        copied.emplace();
+        copied->projectBefore = document->data();
+        copied->sourceSelection = selection.items;
+        copied->sourceContext = selection.editContext;
+        copied->offset = translation;
+    }
+
+    ProjectData project = document->data();
+    project.objects = transaction.previewEntities;
+
+    const bool joins = tool == int(ruvo::Tool::PushPull) || isTransformTool(tool);
+    if (joins && project.objects.size() > 1) {
+        const QList<QString> changed = changedResultIds(transaction.baseEntities, project.objects, resultIds);
+        if (!changed.isEmpty()) {
+            QSet<QString> hidden;
+            const QHash<QString, int> reasons =
+                sceneVisibilityReasons(project.objects, project.visibility, selection.editContext);
+            for (auto it = reasons.begin(); it != reasons.end(); ++it)
+                if (it.value() != 0)
+                    hidden.insert(it.key());
+            auto progress = std::make_shared<CadTaskProgress>();
+            std::vector<Entity> joined = project.objects;
+            const QMap<QString, QString> merged = cadTask(
+                this, QStringLiteral("接合接觸幾何 / Joining touching geometry"),
+                [&joined, changed, hidden, progress] {
+                    ScopedTimer join("contact_join");
+                    return joinContactingGeometry(joined, changed, {}, hidden,
+                                                  [progress] { return progress->cancelled.load(); });
+                },
+                progress);
+            if (!merged.isEmpty()) {
+                project.objects = std::move(joined);
+                QList<QString> remapped;
+                for (const QString& id : resultIds) {
+                    const QString now = merged.value(id, id);
+                    if (!remapped.contains(now) && findEntity(project.objects, now))
+                        remapped.append(now);
+                }
+                resultIds = remapped;
+                std::vector<SelectionItem> kept;
+                for (const SelectionItem& item : highlights)
+                    if (!merged.contains(item.objectId) || merged.value(item.objectId) == item.objectId)
+                        kept.push_back(item);
+                highlights = kept;
+            }
+        }
+    }
+
+    if (document->revision() != transaction.documentRevision)
+        throw std::runtime_error("Document changed during geometry operation");
+    const QString label = previewLabel.isEmpty() ? QStringLiteral("Edit geometry") : previewLabel;
+    document->commit(label, [&project](ProjectData& data) { data = project; });
+    transaction.cancel();
+
+    std::optional<double> boardHeight;
+    if (tool == int(ruvo::Tool::Board) && resultIds.size() == 1)
+        if (const Entity* board = findEntity(document->data().objects, resultIds.front()))
+            boardHeight = board->height;
+    toolStage = 6;
+    resetToolState();
+    if (boardHeight)
+        setBoardThickness(*boardHeight);
+
+    if (selectHighlights && !highlights.empty()) {
+        selection.items = highlights;
+        selectionChanged();
+    } else {
+        selectObjects(resultIds);
+    }
+    if (modelEditedCallback)
+        modelEditedCallback();
+
+    if (copied) {
+        copied->projectAfter = document->data();
+        copied->revision = document->revision();
+        copied->currentSelection = selection.items;
+        copied->copySelection = selection.items;
+        copyArray = std::move(copied);
+        lastCopyRevision = document->revision();
+        if (messageCallback)
+            messageCallback(QStringLiteral("複製完成 · 輸入 *4 等距複製，或 /4 將距離分成 4 份 · Esc 結束陣列輸入"));
+    }
+}
+
+void Viewport::placeChainPoint()
+{
+    if (!transaction.previewValid)
+        return;
+    const std::optional<Vec3> end = currentPoint ? currentPoint : firstPoint;
+    std::vector<Vec3> chain = lineChainPoints;
+    if (chain.empty() && firstPoint)
+        chain.push_back(*firstPoint);
+    const bool closes = end && chain.size() >= 3 && length(*end - chain.front()) <= 1e-7;
+    const std::optional<FaceFrame> frame = pickFrame;
+    commitPreview();
+    if (!end || closes)
+        return;
+    // The next segment starts where this one ended.
+    chain.push_back(*end);
+    pickFrame = frame;
+    firstPoint = end;
+    currentPoint = end;
+    takeSelectedObjects();
+    lineChainPoints = chain;
+    inputStateTool = tool;
+}
+
+bool Viewport::toolsReleaseStep(const QPointF& at, int moved)
+{
+    // A press dragged to its release draws or pushes in one stroke.
+    if (!transaction.active || !firstPoint || moved < QApplication::startDragDistance())
+        return false;
+    if (!isProfileTool(tool) && tool != int(ruvo::Tool::PushPull) && tool != int(ruvo::Tool::Move))
+        return false;
+    if (tool == int(ruvo::Tool::Line))
+        return false;
+    updatePreview(at, std::nullopt);
+    commitPreview();
+    return true;
+}
+
+double Viewport::distanceAlongAxis(const QPointF& cursor, const Vec3& origin, const Vec3& direction) const
+{
+    // The parameter of the axis point nearest to the cursor's view ray.
+    const PickRay ray = pickRay(cursor);
+    const Vec3 w = origin - ray.origin;
+    const double a = dot(direction, direction);
+    const double b = dot(direction, ray.direction);
+    const double c = dot(ray.direction, ray.direction);
+    const double d = dot(direction, w);
+    const double e = dot(ray.direction, w);
+    const double denominator = a * c - b * b;
+    if (std::abs(denominator) < 1e-12)
+        return 0.0;
+    return (b * e - c * d) / denominator;
+}
+
+} // namespace ruvo

@@ -1,0 +1,126 @@
+// Typed values of the measurements box: lengths, sizes, angles, factors and
+// copy counts drive the active tool's preview and commit it.
+#include "viewport/widget/viewport.h"
+
+#include "geometry/exact/entity_shape.h"
+#include "geometry/exact/subshape_lookup.h"
+#include "model/document/document.h"
+#include "model/records/numeric_input.h"
+#include "model/records/scene_hierarchy.h"
+#include "viewport/tools/copy_array.h"
+#include "viewport/tools/tool_kind.h"
+
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+
+#include <stdexcept>
+
+namespace ruvo {
+
+namespace {
+
+bool is(int tool, ruvo::Tool kind)
+{
+    return tool == static_cast<int>(kind);
+}
+
+} // namespace
+
+void Viewport::applyNumbers(const QString& text)
+{
+    if (interruptedTool)
+        throw std::runtime_error("先按空白鍵繼續原本工具，再輸入尺寸 / Press Space to resume before entering dimensions");
+    const QString trimmed = text.trimmed();
+    if (is(tool, ruvo::Tool::Sphere) || is(tool, ruvo::Tool::Surface) || is(tool, ruvo::Tool::Pull) || is(tool, ruvo::Tool::TurnProfile)
+        || is(tool, ruvo::Tool::ElectricalPoint) || is(tool, ruvo::Tool::Revolve) || is(tool, ruvo::Tool::Divide))
+        refuseUnbuilt(QStringLiteral("輸入尺寸 / Typed values"));
+    if (isCopyArrayText(trimmed, copyArray.has_value())) {
+        applyCopyArray(trimmed);
+        return;
+    }
+    if (is(tool, ruvo::Tool::Polygon) && (trimmed.endsWith(QLatin1Char('s')) || trimmed.endsWith(QLatin1Char('S')))) {
+        bool ok = false;
+        const int sides = trimmed.chopped(1).toInt(&ok, 10);
+        if (!ok || sides < 3 || sides > 128)
+            throw std::runtime_error("Polygon sides must be 3–128");
+        polygonSideCount = sides;
+        if (firstPoint)
+            updatePreview(QPointF(cursorPosition), std::nullopt);
+        if (messageCallback)
+            messageCallback(QStringLiteral("Polygon · %1 sides").arg(sides));
+        return;
+    }
+    const bool angleOrScale = is(tool, ruvo::Tool::Rotate) || is(tool, ruvo::Tool::Scale);
+    std::vector<double> values = parseLengthInput(trimmed, angleOrScale);
+    toolStage = 5;
+
+    if (isProfileTool(tool) && !firstPoint) {
+        pickFrame = workPlaneFrame();
+        firstPoint = pickFrame->origin;
+        currentPoint = firstPoint;
+        takeSelectedObjects();
+    }
+    if (!transaction.active) {
+        if (isTransformTool(tool)) {
+            takeSelectedObjects();
+            if (operandIds.isEmpty()) {
+                transaction.cancel();
+                throw std::runtime_error("Select visible geometry");
+            }
+            const Bounds box = visibleBounds(operandIds);
+            transformPivot = customPivot ? *customPivot : (box.min + box.max) * 0.5;
+            firstPoint = transformPivot;
+            pickFrame = workPlaneFrame();
+            secondPoint = *firstPoint + pickFrame->xAxis * 100.0;
+            inputStateTool = tool;
+        } else if (isPushTool(tool)) {
+            if (selection.items.empty())
+                throw std::runtime_error("Select a face first");
+            for (const SelectionItem& item : selection.items)
+                if (item.kind == 3)
+                    throw std::runtime_error(
+                        "這個工具需要線或面；請先點選目標幾何，不能對單點推拉、偏移或圓角。");
+            const SelectionItem first = selection.items.front();
+            const Entity* entity = findEntity(document->data().objects, first.objectId);
+            if (!entity || entity->kind == EntityKind::Group)
+                throw std::runtime_error("Select a face first");
+            if (!is(tool, ruvo::Tool::PushPull))
+                refuseUnbuilt(is(tool, ruvo::Tool::Offset) ? QStringLiteral("偏移 / Offset") : QStringLiteral("圓角 / Fillet"));
+            if ((entity->kind == EntityKind::Rectangle || entity->kind == EntityKind::Circle) && first.kind == 0) {
+                if (values.size() != 1 || !(values.front() > 0.0))
+                    throw std::runtime_error(
+                        "Pick a face for signed Push/Pull; total primitive thickness must be positive");
+                const double height = values.front();
+                document->edit(entity->id, [height](Entity& e) { e.height = height; }, QStringLiteral("Push/Pull"));
+                resetToolState();
+                if (modelEditedCallback)
+                    modelEditedCallback();
+                return;
+            }
+            const TopoDS_Shape shape = entityWorldShape(worldPlacedEntity(document->data().objects, *entity));
+            const int face = first.kind == 1 ? first.index : 1;
+            pickedElement = ViewportPick{entity->id, 1, face, Vec3{}, 1e100};
+            pickFrame = faceFrame(TopoDS::Face(subShape(shape, TopAbs_FACE, face)));
+            firstPoint = pickFrame->origin;
+            takeSelectedObjects();
+            operandIds = {entity->id};
+            previewResultIds = operandIds;
+            inputStateTool = tool;
+        }
+    }
+    if (!transaction.active)
+        throw std::runtime_error("Start a drawing or editing operation first");
+    if (is(tool, ruvo::Tool::PushPull)) {
+        if (values.size() != 1)
+            throw std::runtime_error("Push/Pull needs one distance");
+        if (!trimmed.startsWith(QLatin1Char('-')) && !trimmed.startsWith(QLatin1Char('+')))
+            values.front() *= positiveBasis;
+    }
+    updatePreview(QPointF(cursorPosition), values);
+    if (is(tool, ruvo::Tool::Line))
+        placeChainPoint();
+    else
+        commitPreview();
+}
+
+} // namespace ruvo
