@@ -760,6 +760,16 @@ public:
     void applyRegionHits(const std::vector<SelectionItem>& hits, bool toggle);
     void finishLasso(const QPointF& release, const QPointF& press, bool toggle);
 
+    // Model dimensions: grab by text or line, slide in their plane, restyle.
+    bool beginDimensionDrag(const QPointF& point);
+    void dragDimension(const QPointF& cursor);
+    void finishDimensionDrag();
+    void styleDimension(double textHeight, const QColor& colour, DimensionKind kind);
+    bool dimensionTextHit(const ModelDimension& dimension, const QPointF& point) const;
+    bool dimensionLabelHit = false;
+    std::optional<Vec3> dimensionDragReference;
+    std::optional<FaceFrame> dimensionDragPlane;
+
 private:
     Vec3 lockedAxisDirectionForSnap() const;
 

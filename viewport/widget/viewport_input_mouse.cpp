@@ -168,6 +168,10 @@ void Viewport::generalHoverStep(const QPoint& position)
 {
     if (inputStateStale())
         clearInputToolState();
+    if (dimensionDragging) {
+        dragDimension(QPointF(position));
+        return;
+    }
     if (tool == 23 && divideUnderWay()) {
         if (const int count = divideCountForCursor(position.x()); count != divideSegments)
             setDivideSegments(count);
@@ -246,6 +250,10 @@ void Viewport::generalReleaseStep(QMouseEvent* event)
             return;
         }
         refuseUnbuilt(QStringLiteral("變換 / Transform"));
+    }
+    if (dimensionDragging) {
+        finishDimensionDrag();
+        return;
     }
     if (tool == 24 && lassoActive) {
         finishLasso(QPointF(position), QPointF(pressPosition), event->modifiers() & Qt::ShiftModifier);

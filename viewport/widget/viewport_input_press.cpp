@@ -36,6 +36,8 @@ void Viewport::toolPressStep(QMouseEvent* event)
         pickPaintSample(at);
         return;
     }
+    if (tool == 0 && beginDimensionDrag(at))
+        return;
     if (tool == 0 && shift) {
         clickTimer.invalidate();
         boxSelecting = true;

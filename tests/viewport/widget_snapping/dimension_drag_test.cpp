@@ -1,0 +1,123 @@
+// Dragging and restyling a model dimension from the view: one undo step each.
+#include "tests/viewport/widget/widget_test_support.h"
+
+#include "model/document/dimension_anchors.h"
+
+#include <cmath>
+
+using namespace ruvo;
+
+namespace {
+
+class DimensionDragTest : public wt::ViewportTest {
+protected:
+    void SetUp() override
+    {
+        wt::ViewportTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ProjectData project;
+        project.objects = {wt::box("box", 0, 0, 0)};
+        ModelDimension d;
+        d.id = "dim";
+        d.anchors = {makeDimensionAnchor(project.objects, "box", {0, 0, 0}),
+                     makeDimensionAnchor(project.objects, "box", {100, 0, 0})};
+        d.placement = {0, -50, 0};
+        d.textOffset = {0, -150, 0};
+        project.dimensions = {d};
+        document->reset(project);
+        viewport->syncDocument();
+        viewport->setStandardView(0);
+        CameraPose pose = viewport->cameraPose();
+        pose.target = {50, -50, 0};
+        pose.distance = 500;
+        viewport->setCameraPose(pose);
+        viewport->snapSettings.active = false; // plain plane points, so every delta is known
+    }
+
+    const ModelDimension& stored() const { return document->data().dimensions.front(); }
+
+    // A point 3/4 along the dimension line, `offset` pixels off it on screen.
+    QPointF onLine(double offset) const
+    {
+        const auto line = linearDimensionGeometry(document->data().objects, stored());
+        const QPointF a = viewport->projectToScreen(line->lineStart);
+        const QPointF b = viewport->projectToScreen(line->lineEnd);
+        const QPointF d = b - a;
+        const QPointF n = QPointF(-d.y(), d.x()) / std::hypot(d.x(), d.y());
+        return a + 0.75 * d + offset * n;
+    }
+
+    std::string failureOf(const std::function<void()>& step)
+    {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return {};
+    }
+};
+
+} // namespace
+
+TEST_F(DimensionDragTest, LineIsGrabbedWithinSevenPixelsAndSlidesOnlySideways)
+{
+    ASSERT_TRUE(linearDimensionGeometry(document->data().objects, stored()));
+    EXPECT_FALSE(viewport->beginDimensionDrag(onLine(7.2)));
+    EXPECT_TRUE(viewport->selectedDimensionId.isEmpty());
+    viewport->selection.items = {SelectionItem{"box", 0, 0}};
+    const QPointF press = onLine(6.0);
+    ASSERT_TRUE(viewport->beginDimensionDrag(press));
+    EXPECT_EQ(viewport->selectedDimensionId, QStringLiteral("dim"));
+    EXPECT_FALSE(viewport->dimensionLabelHit);
+    EXPECT_TRUE(viewport->selection.items.empty());
+
+    viewport->dragDimension(press + QPointF(40, 30)); // diagonally on screen
+    const Vec3 before = stored().placement;
+    EXPECT_NEAR(viewport->draggedDimension.placement.x, before.x, 1e-6);
+    EXPECT_GT(std::fabs(viewport->draggedDimension.placement.y - before.y), 1.0);
+    const std::size_t steps = document->undoIndex();
+    viewport->finishDimensionDrag();
+    EXPECT_EQ(document->undoIndex(), steps + 1);
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Move dimension"));
+    EXPECT_FALSE(viewport->dimensionDragging);
+    EXPECT_EQ(viewport->selectedDimensionId, QStringLiteral("dim"));
+    EXPECT_NE(stored().placement, before);
+    document->undo();
+    EXPECT_EQ(stored().placement, before);
+}
+
+TEST_F(DimensionDragTest, TextDragMovesOnlyTheTextOffset)
+{
+    const QPointF label = viewport->projectToScreen(stored().placement + stored().textOffset) + QPointF(8, -8);
+    ASSERT_TRUE(viewport->beginDimensionDrag(label));
+    EXPECT_TRUE(viewport->dimensionLabelHit);
+    const QPointF right = viewport->projectToScreen(stored().placement + stored().textOffset + Vec3{100, 0, 0})
+        - viewport->projectToScreen(stored().placement + stored().textOffset);
+    viewport->dragDimension(label + right);
+    EXPECT_NEAR(viewport->draggedDimension.textOffset.x, 100, 0.5);
+    EXPECT_NEAR(viewport->draggedDimension.textOffset.y, -150, 0.5);
+    EXPECT_EQ(viewport->draggedDimension.placement, stored().placement);
+    viewport->finishDimensionDrag();
+    EXPECT_NEAR(stored().textOffset.x, 100, 0.5);
+}
+
+TEST_F(DimensionDragTest, RestyleIsOneStepAndRefusesAngularSwitches)
+{
+    EXPECT_EQ(failureOf([&] { viewport->styleDimension(20, Qt::red, DimensionKind::Vertical); }),
+              "Select a dimension first");
+    viewport->selectedDimensionId = "dim";
+    const std::size_t steps = document->undoIndex();
+    EXPECT_EQ(failureOf([&] { viewport->styleDimension(20, Qt::red, DimensionKind::Angular); }),
+              "Changing between angular and linear dimensions requires new references");
+    EXPECT_EQ(document->undoIndex(), steps);
+    viewport->styleDimension(20, QColor(Qt::red), DimensionKind::Vertical);
+    EXPECT_EQ(document->undoIndex(), steps + 1);
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Dimension style"));
+    EXPECT_EQ(stored().kind, DimensionKind::Vertical);
+    EXPECT_EQ(stored().textHeight, 20);
+    EXPECT_EQ(stored().color, QColor(Qt::red));
+    document->undo();
+    EXPECT_EQ(stored().kind, DimensionKind::Aligned);
+}
