@@ -770,6 +770,12 @@ public:
     std::optional<Vec3> dimensionDragReference;
     std::optional<FaceFrame> dimensionDragPlane;
 
+    // Selection commands: one face, an exact item list, and re-validation after outside edits.
+    void selectFace(const QString& id, int face);
+    void setSelection(const std::vector<SelectionItem>& items);
+    void pruneSelection();
+    void clearOtherSelections();
+
 private:
     Vec3 lockedAxisDirectionForSnap() const;
 

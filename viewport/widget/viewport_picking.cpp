@@ -170,11 +170,9 @@ std::optional<Vec3> Viewport::inferPoint(const QPointF& point, bool faceSnapping
 
 void Viewport::selectAll()
 {
-    selection.items.clear();
-    for (const Entity& entity : document->data().objects)
-        if (entity.parentId == selection.editContext)
-            selection.items.push_back(SelectionItem{entity.id, 0, 0});
-    selectionChanged();
+    resetToolState();
+    const QList<QString> children = visibleChildren(document->data().objects, selection.editContext);
+    selectObjects(children);
 }
 
 void Viewport::enterGroup(const QString& groupId)
@@ -182,8 +180,12 @@ void Viewport::enterGroup(const QString& groupId)
     const Entity* group = findEntity(document->data().objects, groupId);
     if (!group || group->kind != EntityKind::Group)
         throw std::runtime_error("Choose a group or component ID to enter.");
+    resetToolState();
+    if (!findEntity(document->data().objects, groupId))
+        throw std::runtime_error("The group changed before entering its edit context.");
     selection.editContext = groupId;
     selection.items.clear();
+    clickTimer.invalidate(); // the click that entered must not start a double click
     syncDocument();
     selectionChanged();
     if (messageCallback)
