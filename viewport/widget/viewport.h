@@ -828,6 +828,8 @@ public:
     void duplicateSelection();
     void mirrorSelection(int axis);
     void explodeSelection();
+    // The Fillet tool's operation on the selected edges, from the press on `hit`.
+    void startFilletPreview(const ViewportPick& hit);
 
     int toolStage = 0;
     std::optional<std::vector<double>> typedValues;
@@ -860,6 +862,7 @@ private:
     void buildGeometryPreview(const QPointF& cursor, const std::optional<std::vector<double>>& typed);
     void buildTransformPreview(const QPointF& cursor, const std::optional<std::vector<double>>& typed);
     bool toolsReleaseStep(const QPointF& at, int moved);
+    void filletPreview(const QPointF& cursor, const std::optional<std::vector<double>>& typed);
     void profilePress(const QPointF& at);
     void pushPullPress(const QPointF& at);
     void transformPress(const QPointF& at);

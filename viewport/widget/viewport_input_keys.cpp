@@ -225,7 +225,11 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
             return;
         }
         if (isEnter(key)) {
-            if (pastePlacement || (tool == 8 && transaction.active) || tool == 14 || tool == 20)
+            if (tool == 8 && transaction.active && !pastePlacement) {
+                commitPreview();
+                return;
+            }
+            if (pastePlacement || tool == 14 || tool == 20)
                 refuseUnbuilt(tool == 20 ? QStringLiteral("曲線 / Curve") : QStringLiteral("確定 / Commit"));
         }
         if (event->matches(QKeySequence::SelectAll)) {

@@ -136,7 +136,9 @@ void Viewport::toolPressStep(QMouseEvent* event)
             filletPress(*this, at, shift);
             return;
         }
-        refuseUnbuilt(QStringLiteral("圓角 / Fillet"));
+        updatePreview(at, std::nullopt);
+        commitPreview();
+        return;
     case 6:
         pushPullPress(at);
         return;

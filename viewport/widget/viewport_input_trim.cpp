@@ -148,19 +148,22 @@ void filletPress(Viewport& view, const QPointF& at, bool shift)
     const Entity* entity = findEntity(objects, hit.id);
     const TopoDS_Shape shape = entityWorldShape(worldPlacedEntity(objects, *entity));
     const bool onShell = hit.kind == 2 && shellEdge(shape, subShape(shape, TopAbs_EDGE, hit.index));
-    // Previewing and committing the fillet come with the edit tools.
-    auto startFillet = [] { refuseEdit(QStringLiteral("圓角預覽 / Fillet preview")); };
+    auto startFillet = [&view, hit] { view.startFilletPreview(hit); };
     const auto& items = view.selection.items;
     const bool wholeSelected = items.size() == 1 && items.front().objectId == hit.id && items.front().kind == 0;
-    if (!onShell && wholeSelected)
+    if (!onShell && wholeSelected) {
         startFillet();
+        return;
+    }
     if (hit.kind != 2)
         throw std::runtime_error("Fillet needs an Edge, not a Face · 請選擇有效邊線");
     std::erase_if(view.selection.items, [](const SelectionItem& item) { return item.kind != 2; });
     view.selection.select(SelectionItem{hit.id, 2, hit.index}, false);
     view.selectionChanged();
-    if (onShell || view.selection.items.size() >= 2)
+    if (onShell || view.selection.items.size() >= 2) {
         startFillet();
+        return;
+    }
     if (view.messageCallback)
         view.messageCallback(QStringLiteral("已選 1 條邊 · 請選擇第二條邊線"));
 }

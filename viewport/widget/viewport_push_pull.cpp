@@ -50,11 +50,12 @@ void Viewport::buildGeometryPreview(const QPointF& cursor, const std::optional<s
 {
     if (pickedElement.id.isEmpty() || !firstPoint)
         return;
+    if (tool == int(ruvo::Tool::Fillet)) {
+        filletPreview(cursor, typed);
+        return;
+    }
     if (tool != int(ruvo::Tool::PushPull))
-        throw std::runtime_error((tool == int(ruvo::Tool::Offset) ? QStringLiteral("偏移 / Offset")
-                                                                         : QStringLiteral("圓角 / Fillet"))
-                                     .append(QStringLiteral(" · 此版本未提供 / Not available in this build"))
-                                     .toStdString());
+        refuseUnbuilt(QStringLiteral("偏移 / Offset"));
     selectHighlightsOnCommit = false;
     previewHighlights.clear();
     const FaceFrame frame = pickFrame ? *pickFrame : workPlaneFrame();

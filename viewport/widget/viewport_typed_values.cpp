@@ -84,8 +84,8 @@ void Viewport::applyNumbers(const QString& text)
             const Entity* entity = findEntity(document->data().objects, first.objectId);
             if (!entity || entity->kind == EntityKind::Group)
                 throw std::runtime_error("Select a face first");
-            if (!is(tool, ruvo::Tool::PushPull))
-                refuseUnbuilt(is(tool, ruvo::Tool::Offset) ? QStringLiteral("偏移 / Offset") : QStringLiteral("圓角 / Fillet"));
+            if (is(tool, ruvo::Tool::Offset))
+                refuseUnbuilt(QStringLiteral("偏移 / Offset"));
             if ((entity->kind == EntityKind::Rectangle || entity->kind == EntityKind::Circle) && first.kind == 0) {
                 if (values.size() != 1 || !(values.front() > 0.0))
                     throw std::runtime_error(
@@ -97,6 +97,25 @@ void Viewport::applyNumbers(const QString& text)
                     modelEditedCallback();
                 return;
             }
+            const TopoDS_Shape shape = entityWorldShape(worldPlacedEntity(document->data().objects, *entity));
+            if (is(tool, ruvo::Tool::Fillet)) {
+                bool edgeSelected = false;
+                for (const SelectionItem& item : selection.items)
+                    edgeSelected = edgeSelected || item.kind == 2;
+                if (!edgeSelected && TopExp_Explorer(shape, TopAbs_SOLID).More())
+                    throw std::runtime_error("3D Fillet requires selected edges, not a face or whole solid");
+                const bool hasFaces = TopExp_Explorer(shape, TopAbs_FACE).More();
+                pickedElement = ViewportPick{entity->id, hasFaces ? 1 : 2, hasFaces && first.kind == 1 ? first.index : 0,
+                                             Vec3{}, 1e100};
+                pickFrame = workPlaneFrame();
+                firstPoint = pickFrame->origin;
+                takeSelectedObjects();
+                inputStateTool = tool;
+            }
+        }
+        if (isPushTool(tool) && !transaction.active) {
+            const SelectionItem first = selection.items.front();
+            const Entity* entity = findEntity(document->data().objects, first.objectId);
             const TopoDS_Shape shape = entityWorldShape(worldPlacedEntity(document->data().objects, *entity));
             const int face = first.kind == 1 ? first.index : 1;
             pickedElement = ViewportPick{entity->id, 1, face, Vec3{}, 1e100};

@@ -440,7 +440,7 @@ TEST_F(InputTest, FilletAndEraserPickEdgesBeforeTheirEditRefuses)
     click(bottom); // an edge of the solid starts the fillet at once
     ASSERT_EQ(viewport->selection.items.size(), 1u);
     EXPECT_EQ(viewport->selection.items[0].kind, 2);
-    EXPECT_TRUE(viewport->toolMessage.startsWith("圓角預覽 / Fillet preview"));
+    EXPECT_TRUE(viewport->transaction.active); // the fillet preview follows the cursor
     mouse(QEvent::MouseButtonPress, left, Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
     mouse(QEvent::MouseButtonRelease, left, Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
     EXPECT_EQ(viewport->selection.items.size(), 2u);
@@ -494,7 +494,7 @@ TEST_F(InputTest, ClickSelectsAndUnbuiltToolsRefuseWithTheToolMessage)
 
     QStringList messages;
     viewport->messageCallback = [&](const QString& text) { messages << text; };
-    for (const int tool : {4, 7, 14, 24, 29}) {
+    for (const int tool : {4, 7, 14, 27, 29}) {
         viewport->setTool(tool);
         click({320, 240});
         EXPECT_TRUE(viewport->toolMessage.endsWith("Not available in this build")) << tool;

@@ -4,6 +4,7 @@
 #include "tests/viewport/widget/widget_test_support.h"
 
 #include "geometry/exact/entity_shape.h"
+#include "geometry/exact/subshape_lookup.h"
 #include "model/records/scene_hierarchy.h"
 
 #include <QApplication>
@@ -181,6 +182,29 @@ TEST_F(ToolsTest, MoveRotateAndScaleByTypedValues)
     EXPECT_FALSE(viewport->runToolStep([&] { viewport->applyNumbers(QStringLiteral("45mm")); }));
     EXPECT_EQ(lastMessage, QStringLiteral("Angles and scale factors cannot use length units"));
     EXPECT_TRUE(objects() == unrotated);
+}
+
+TEST_F(ToolsTest, FilletRoundsTheSelectedEdgeByATypedRadius)
+{
+    setObjects({wt::box("b", 0, 0, 0, 400, 300, 200)});
+    const std::vector<ruvo::Entity> before = objects();
+    const TopoDS_Shape shape = ruvo::entityWorldShape(objects().front());
+    const ruvo::Bounds edge = ruvo::shapeBounds(ruvo::subShape(shape, TopAbs_EDGE, 1));
+    const double edgeLength = length(edge.max - edge.min);
+    viewport->selection.items = {ruvo::SelectionItem{QStringLiteral("b"), 2, 1}};
+    viewport->selectionChanged();
+    viewport->setTool(8);
+    type(QStringLiteral("R20"));
+    ASSERT_EQ(objects().size(), 1u);
+    EXPECT_NEAR(volume(objects().front()), 400.0 * 300.0 * 200.0 - (1.0 - M_PI / 4.0) * 400.0 * edgeLength, 1e-2);
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Fillet"));
+    expectOneUndoStep(before, 0, "fillet");
+
+    // A whole solid without an edge is refused and nothing changes.
+    viewport->selectObjects({QStringLiteral("b")});
+    viewport->setTool(8);
+    EXPECT_FALSE(viewport->runToolStep([&] { viewport->applyNumbers(QStringLiteral("R20")); }));
+    EXPECT_EQ(lastMessage, QStringLiteral("3D Fillet requires selected edges, not a face or whole solid"));
 }
 
 TEST_F(ToolsTest, MoveCopyIsRepeatedAndDividedByTypedCounts)

@@ -1,0 +1,104 @@
+// The Fillet tool: selected edges (or a picked face) rounded by the radius
+// dragged from the press point or typed, as an exact live preview.
+#include "viewport/widget/viewport.h"
+
+#include "geometry/exact/entity_shape.h"
+#include "geometry/solids/solid_fillet.h"
+#include "geometry/solids/sweep.h"
+#include "model/document/document.h"
+#include "model/records/groups.h"
+#include "model/records/scene_hierarchy.h"
+#include "viewport/tools/tool_kind.h"
+
+#include <TopAbs_ShapeEnum.hxx>
+
+#include <QHash>
+
+#include <stdexcept>
+
+namespace ruvo {
+
+void Viewport::startFilletPreview(const ViewportPick& hit)
+{
+    takeSelectedObjects();
+    pickedElement = hit;
+    pickFrame = workPlaneFrame();
+    firstPoint = hit.point;
+    currentPoint = hit.point;
+    inputStateTool = tool;
+    if (messageCallback)
+        messageCallback(QStringLiteral("移動預覽圓角 · 點擊或 Enter 確定，或輸入 R20 / Move to preview, click or type a radius"));
+    update();
+}
+
+void Viewport::filletPreview(const QPointF& cursor, const std::optional<std::vector<double>>& typed)
+{
+    double radius = 0.0;
+    if (typed && !typed->empty()) {
+        if (typed->size() != 1)
+            throw std::runtime_error("請輸入一個圓角半徑，例如 R20。");
+        radius = typed->front();
+    } else {
+        const std::optional<Vec3> point = inferPoint(cursor, false);
+        if (!point || !firstPoint)
+            return;
+        radius = length(*point - *firstPoint);
+    }
+    const std::vector<Entity>& base = transaction.baseEntities;
+    QHash<QString, std::vector<int>> edges;
+    QHash<QString, std::vector<int>> faces;
+    bool subElements = false;
+    for (const SelectionItem& item : selection.items) {
+        if (!operandIds.contains(item.objectId) && !operandIds.contains(contextChild(base, item.objectId, selection.editContext)))
+            continue;
+        if (contextChild(base, item.objectId, selection.editContext) != item.objectId)
+            throw std::runtime_error("請先進入群組，再選取要圓角的邊線。");
+        if (item.kind == 3)
+            throw std::runtime_error("圓角需要選擇邊線。");
+        if (item.kind == 2)
+            edges[item.objectId].push_back(item.index);
+        if (item.kind == 1)
+            faces[item.objectId].push_back(item.index);
+        subElements = subElements || item.kind != 0;
+    }
+    QList<QString> ids;
+    for (const SelectionItem& item : selection.items)
+        if (!ids.contains(item.objectId) && findEntity(base, item.objectId))
+            ids.append(item.objectId);
+    if (ids.isEmpty())
+        ids = operandIds;
+    if (ids.size() == 1 && pickedElement.kind == 1 && edges.isEmpty() && faces.isEmpty())
+        faces[pickedElement.id].push_back(pickedElement.index);
+
+    QList<QString> results = ids;
+    transaction.preview([&](std::vector<Entity>& entities) {
+        std::vector<TopoDS_Shape> loose;
+        QList<QString> looseIds;
+        for (const QString& id : ids) {
+            const Entity* entity = findEntity(base, id);
+            if (!entity || entity->kind == EntityKind::Group || isEffectivelyLocked(base, id))
+                throw std::runtime_error("請先進入群組或解鎖要圓角的物件。");
+            const TopoDS_Shape shape = entityWorldShape(worldPlacedEntity(base, *entity));
+            if (ids.size() > 1 && shape.ShapeType() == TopAbs_EDGE) {
+                loose.push_back(shape);
+                looseIds.append(id);
+                continue;
+            }
+            setWorldShape(entities, id, filletGeometry(shape, radius, edges.value(id), faces.value(id)));
+        }
+        if (!loose.empty()) {
+            const TopoDS_Shape path = buildPathWire(loose, false);
+            setWorldShape(entities, looseIds.front(), filletGeometry(path, radius, {}, {}));
+            const QList<QString> merged = looseIds.mid(1);
+            eraseEntities(entities, merged);
+            for (const QString& id : merged)
+                results.removeAll(id);
+        }
+    });
+    previewResultIds = results;
+    selectHighlightsOnCommit = subElements;
+    dragDistance = radius;
+    previewLabel = QStringLiteral("Fillet");
+}
+
+} // namespace ruvo
