@@ -863,6 +863,8 @@ private:
     void buildTransformPreview(const QPointF& cursor, const std::optional<std::vector<double>>& typed);
     bool toolsReleaseStep(const QPointF& at, int moved);
     void filletPreview(const QPointF& cursor, const std::optional<std::vector<double>>& typed);
+    void offsetPress(const QPointF& at);
+    void offsetPreview(const QPointF& cursor, const std::optional<std::vector<double>>& typed);
     void profilePress(const QPointF& at);
     void pushPullPress(const QPointF& at);
     void transformPress(const QPointF& at);

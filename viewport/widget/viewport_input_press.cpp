@@ -143,7 +143,8 @@ void Viewport::toolPressStep(QMouseEvent* event)
         pushPullPress(at);
         return;
     case 7:
-        refuseUnbuilt(QStringLiteral("偏移 / Offset"));
+        offsetPress(at);
+        return;
     case 9: case 10: case 11:
         if (selection.items.empty()) {
             const ViewportPick target = selectionTarget(pick(at, true, true));

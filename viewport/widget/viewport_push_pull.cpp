@@ -54,8 +54,10 @@ void Viewport::buildGeometryPreview(const QPointF& cursor, const std::optional<s
         filletPreview(cursor, typed);
         return;
     }
-    if (tool != int(ruvo::Tool::PushPull))
-        refuseUnbuilt(QStringLiteral("偏移 / Offset"));
+    if (tool == int(ruvo::Tool::Offset)) {
+        offsetPreview(cursor, typed);
+        return;
+    }
     selectHighlightsOnCommit = false;
     previewHighlights.clear();
     const FaceFrame frame = pickFrame ? *pickFrame : workPlaneFrame();

@@ -84,9 +84,9 @@ void Viewport::applyNumbers(const QString& text)
             const Entity* entity = findEntity(document->data().objects, first.objectId);
             if (!entity || entity->kind == EntityKind::Group)
                 throw std::runtime_error("Select a face first");
-            if (is(tool, ruvo::Tool::Offset))
-                refuseUnbuilt(QStringLiteral("偏移 / Offset"));
-            if ((entity->kind == EntityKind::Rectangle || entity->kind == EntityKind::Circle) && first.kind == 0) {
+
+            if (is(tool, ruvo::Tool::PushPull)
+                && (entity->kind == EntityKind::Rectangle || entity->kind == EntityKind::Circle) && first.kind == 0) {
                 if (values.size() != 1 || !(values.front() > 0.0))
                     throw std::runtime_error(
                         "Pick a face for signed Push/Pull; total primitive thickness must be positive");
@@ -119,10 +119,20 @@ void Viewport::applyNumbers(const QString& text)
             const TopoDS_Shape shape = entityWorldShape(worldPlacedEntity(document->data().objects, *entity));
             const int face = first.kind == 1 ? first.index : 1;
             pickedElement = ViewportPick{entity->id, 1, face, Vec3{}, 1e100};
-            pickFrame = faceFrame(TopoDS::Face(subShape(shape, TopAbs_FACE, face)));
+            const bool faces = TopExp_Explorer(shape, TopAbs_FACE).More();
+            if (is(tool, ruvo::Tool::Offset) && !faces) {
+                pickedElement.kind = 2;
+                pickedElement.index = 0;
+                pickFrame = workPlaneFrame();
+            } else if (is(tool, ruvo::Tool::Offset)) {
+                pickFrame = planarFaceFrame(TopoDS::Face(subShape(shape, TopAbs_FACE, face)), Vec3{});
+            } else {
+                pickFrame = faceFrame(TopoDS::Face(subShape(shape, TopAbs_FACE, face)));
+            }
             firstPoint = pickFrame->origin;
             takeSelectedObjects();
-            operandIds = {entity->id};
+            if (!is(tool, ruvo::Tool::Offset))
+                operandIds = {entity->id};
             previewResultIds = operandIds;
             inputStateTool = tool;
         }

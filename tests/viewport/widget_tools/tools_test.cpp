@@ -207,6 +207,43 @@ TEST_F(ToolsTest, FilletRoundsTheSelectedEdgeByATypedRadius)
     EXPECT_EQ(lastMessage, QStringLiteral("3D Fillet requires selected edges, not a face or whole solid"));
 }
 
+TEST_F(ToolsTest, OffsetMakesAnOuterProfileOrSplitsTheFaceInside)
+{
+    ruvo::Entity sheet(ruvo::EntityKind::Rectangle);
+    sheet.id = QStringLiteral("s");
+    sheet.width = 1200;
+    sheet.depth = 600;
+    sheet.height = 0;
+    setObjects({sheet});
+    lookTop({600, 300, 0}, 3000);
+    const std::vector<ruvo::Entity> before = objects();
+
+    viewport->selectObjects({QStringLiteral("s")});
+    viewport->setTool(7);
+    hover(screen({300, 300, 0}));
+    type(QStringLiteral("-50"));
+    ASSERT_EQ(objects().size(), 2u);
+    const ruvo::Entity& outer = objects().back();
+    EXPECT_EQ(outer.name, QStringLiteral("Offset profile"));
+    const ruvo::Bounds b = bounds(outer);
+    EXPECT_NEAR(b.max.x - b.min.x, 1300, 1e-4);
+    EXPECT_NEAR(b.max.y - b.min.y, 700, 1e-4);
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Offset"));
+    expectOneUndoStep(before, 0, "offset outwards");
+    document->undo();
+    viewport->syncDocument();
+
+    viewport->selectObjects({QStringLiteral("s")});
+    viewport->setTool(7);
+    hover(screen({300, 300, 0}));
+    type(QStringLiteral("50"));
+    ASSERT_EQ(objects().size(), 1u);
+    const TopoDS_Shape split = ruvo::entityWorldShape(worldPlaced(objects().front()));
+    EXPECT_EQ(ruvo::subShapeCount(split, TopAbs_FACE), 2);
+    EXPECT_NEAR(ruvo::surfaceArea(split), 1200.0 * 600.0, 1e-3);
+    expectOneUndoStep(before, 0, "offset inwards");
+}
+
 TEST_F(ToolsTest, MoveCopyIsRepeatedAndDividedByTypedCounts)
 {
     setObjects({wt::box("b", 0, 0, 0, 100, 100, 100)});

@@ -1,0 +1,108 @@
+// The Offset tool: a face outline offset inwards (imprinted on the face) or
+// outwards (a new profile), or a path of curves offset beside itself.
+#include "viewport/widget/viewport.h"
+
+#include "geometry/exact/entity_shape.h"
+#include "geometry/exact/subshape_lookup.h"
+#include "geometry/solids/profile_offset.h"
+#include "geometry/solids/sweep.h"
+#include "geometry/topology/sketch_imprint.h"
+#include "model/document/document.h"
+#include "model/records/scene_hierarchy.h"
+
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+
+#include <stdexcept>
+
+namespace ruvo {
+
+void Viewport::offsetPress(const QPointF& at)
+{
+    if (firstPoint) {
+        updatePreview(at, std::nullopt);
+        commitPreview();
+        return;
+    }
+    const ViewportPick hit = pick(at, true, false);
+    if (hit.id.isEmpty())
+        return;
+    const Entity* entity = findEntity(document->data().objects, hit.id);
+    if (!entity || entity->kind == EntityKind::Group)
+        throw std::runtime_error("Select a face first");
+    const TopoDS_Shape shape = entityWorldShape(worldPlacedEntity(document->data().objects, *entity));
+    if (TopExp_Explorer(shape, TopAbs_FACE).More() && hit.kind == 1) {
+        pickFrame = planarFaceFrame(TopoDS::Face(subShape(shape, TopAbs_FACE, hit.index)), Vec3{});
+    } else {
+        pickFrame = workPlaneFrame();
+    }
+    pickedElement = hit;
+    firstPoint = hit.point;
+    currentPoint = hit.point;
+    takeSelectedObjects();
+    if (operandIds.isEmpty())
+        operandIds = {hit.id};
+    interactionMarker = interactionPointPicked;
+    update();
+}
+
+void Viewport::offsetPreview(const QPointF& cursor, const std::optional<std::vector<double>>& typed)
+{
+    const std::optional<Vec3> point = inferPoint(cursor, false);
+    if (!point || !firstPoint)
+        return;
+    const bool hasTyped = typed && !typed->empty();
+    const std::vector<Entity>& base = transaction.baseEntities;
+    const Entity* picked = findEntity(base, pickedElement.id);
+    if (!picked)
+        return;
+    const TopoDS_Shape shape = entityWorldShape(worldPlacedEntity(base, *picked));
+    const FaceFrame frame = pickFrame ? *pickFrame : workPlaneFrame();
+    const QString parent = selection.editContext;
+    const Vec3 anchor = *firstPoint;
+
+    if (TopExp_Explorer(shape, TopAbs_FACE).More()) {
+        const int face = pickedElement.kind == 1 && pickedElement.index > 0 ? pickedElement.index : 1;
+        GProp_GProps properties;
+        BRepGProp::SurfaceProperties(subShape(shape, TopAbs_FACE, face), properties);
+        const gp_Pnt c = properties.CentreOfMass();
+        Vec3 t = Vec3{c.X(), c.Y(), c.Z()} - anchor;
+        t = length(t) < 1e-7 ? frame.xAxis : t / length(t);
+        const double d = hasTyped ? typed->front() : dot(*point - anchor, t);
+        const TopoDS_Shape outline = offsetProfile(shape, face, d);
+        const QString id = picked->id;
+        if (d > 0.0) {
+            const TopoDS_Shape imprinted = imprint(shape, face, outline, false);
+            transaction.preview([&](std::vector<Entity>& entities) { setWorldShape(entities, id, imprinted); });
+            previewResultIds = {id};
+            selectHighlightsOnCommit = false;
+        } else {
+            Entity profile = makeBrepEntity(outline, QStringLiteral("Offset profile"), parent, base);
+            transaction.preview([&](std::vector<Entity>& entities) { entities.push_back(profile); });
+            previewResultIds = {profile.id};
+        }
+        dragDistance = d;
+        previewLabel = QStringLiteral("Offset");
+        return;
+    }
+
+    std::vector<TopoDS_Shape> pieces;
+    for (const QString& id : operandIds) {
+        const Entity* entity = findEntity(base, id);
+        if (entity && entity->kind != EntityKind::Group)
+            pieces.push_back(entityWorldShape(worldPlacedEntity(base, *entity)));
+    }
+    if (pieces.empty())
+        pieces.push_back(shape);
+    const TopoDS_Shape path = buildPathWire(pieces, false);
+    const double d = hasTyped ? typed->front() : dot(*point - anchor, frame.yAxis);
+    Entity offset = makeBrepEntity(offsetProfile(path, 0, d), QStringLiteral("Offset path"), parent, base);
+    transaction.preview([&](std::vector<Entity>& entities) { entities.push_back(offset); });
+    previewResultIds = {offset.id};
+    dragDistance = d;
+    previewLabel = QStringLiteral("Offset path");
+}
+
+} // namespace ruvo
