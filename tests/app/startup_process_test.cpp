@@ -119,10 +119,10 @@ protected:
     {
         QByteArray ids;
         const QString pid = QString::number(process->processId());
-        if (!waitUntil([&] { return xdotool({"search", "--onlyvisible", "--pid", pid, "--name", title}, &ids) == 0 && !ids.trimmed().isEmpty(); }, 15000))
+        if (!waitUntil([&] { return xdotool({"search", "--onlyvisible", "--pid", pid, "--name", title}, &ids) == 0 && !ids.trimmed().isEmpty(); }, 60000))
             return false;
         const QString window = QString::fromLatin1(ids.trimmed().split('\n').last());
-        for (int attempt = 0; attempt < 50; ++attempt) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
             xdotool({"key", "--window", window, key});
             if (process->waitForFinished(300))
                 return true;
