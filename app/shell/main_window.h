@@ -221,6 +221,7 @@ private:
     void createSurfacesMenu();
     void finishToolsMenu();
     void addPolygonOptions();
+    void setGeometrySnaps(bool on);
     void createSettingsMenus();
     void fillSettingsHost();
     void fillLayersMenu(QMenu* menu);

@@ -61,6 +61,8 @@ void MainWindow::fillSettingsHost()
     };
     settingsHost.curveDrawingMode = [this] { return viewport->property("curveKind").toInt(); };
     settingsHost.applyAutosaveSettings = [this] { applyAutosaveSettings(); };
+    settingsHost.snapSettings = &viewport->snapSettings;
+    settingsHost.snapSettingsChanged = [this] { viewport->update(); };
 }
 
 QMenu* MainWindow::createPopupMenu()

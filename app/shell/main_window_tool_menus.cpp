@@ -166,10 +166,27 @@ void MainWindow::createPlaneToolbar()
 
     auto* gridSnap = new QCheckBox(bilingual("格線吸附", "Grid snap"), bar);
     gridSnap->setObjectName(QStringLiteral("gridSnapToggle"));
-    // Grid snap is a snap setting; the snapping layer is not part of this build.
-    gridSnap->setEnabled(false);
-    gridSnap->setStatusTip(QStringLiteral("Not available in this build"));
+    gridSnap->setChecked(viewport->snapSettings.grid);
+    connect(gridSnap, &QCheckBox::toggled, this, [this](bool on) {
+        viewport->snapSettings.grid = on;
+        viewport->snapSettings.save();
+    });
     bar->addWidget(gridSnap);
+}
+
+void MainWindow::setGeometrySnaps(bool on)
+{
+    viewport->snapSettings.active = on;
+    if (!on) {
+        // A marker left on screen would promise a snap that no longer happens.
+        viewport->setCurrentSnap(std::nullopt);
+        viewport->heldSnap.reset();
+        viewport->snapCycle.clear();
+        viewport->snapped = false;
+        viewport->snapLabel.clear();
+        viewport->inferenceGuides.clear();
+    }
+    viewport->update();
 }
 
 void MainWindow::createModelOptionsToolbar()
@@ -379,10 +396,14 @@ void MainWindow::finishToolsMenu()
         action(dimensionType, QStringLiteral("Units: ") + text, {}, [this, text] { viewport->dimensionUnit = text; });
     }
 
-    auto* geometrySnaps = action(toolsMenu, bilingual("幾何吸附", "Geometry snaps"), {}, {});
+    auto* geometrySnaps = action(toolsMenu, bilingual("幾何吸附", "Geometry snaps"), {}, [] {});
     geometrySnaps->setObjectName(QStringLiteral("geometrySnapToggle"));
     geometrySnaps->setCheckable(true);
-    unavailable(geometrySnaps);
+    geometrySnaps->setChecked(viewport->snapSettings.active);
+    connect(geometrySnaps, &QAction::toggled, this, [this](bool on) {
+        setGeometrySnaps(on);
+        viewport->snapSettings.save();
+    });
     auto* tapeGuides = action(toolsMenu, bilingual("捲尺建立參考線", "Tape creates guides"), {}, [] {});
     tapeGuides->setCheckable(true);
     tapeGuides->setChecked(true);

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QCheckBox>
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
@@ -200,7 +201,7 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
         "Electrical positions…", "Lasso Select", "Paint Bucket",
         "Ellipse", "Curve", "Draw Measured Profile", "Sphere", "Arc  A", "Infinite Guide",
         "Follow Me", "Restore Sharp Corners", "Edit edge endpoints…", "Divide", "Weld",
-        "Style selected dimension…", "Geometry snaps", "3 points · 起點／中點／終點", "2 points + bulge · 起終點／弧高",
+        "Style selected dimension…", "3 points · 起點／中點／終點", "2 points + bulge · 起終點／弧高",
         "Centre · 圓心／起點／角度",
         // surfaces
         "Unite Solids", "Subtract Solids", "Intersect Solids", "Draw on Surface", "NURBS / control-point spline",
@@ -376,4 +377,25 @@ TEST_F(WindowTest, FileMenuReadsInOrderWithTheFixedTextsUnchanged)
     QMenu* view = main.menuBar()->actions().at(2)->menu();
     EXPECT_FALSE(view->property("settleDrawing").toBool());
     EXPECT_EQ(main.findChild<QMenu*>(QStringLiteral("varnoMcpMenu"))->property("paletteCategory"), QVariant());
+}
+
+TEST_F(WindowTest, SnapSwitchesDriveTheViewAndTheStoredSnapSettings)
+{
+    auto& main = open(true);
+    QAction* geometry = byCommandId(main, QStringLiteral("Geometry snaps"));
+    ASSERT_TRUE(geometry->isChecked());
+    main.viewport->snapped = true;
+    main.viewport->snapLabel = QStringLiteral("Endpoint");
+    geometry->trigger();
+    EXPECT_FALSE(main.viewport->snapSettings.active);
+    EXPECT_FALSE(main.viewport->snapped);
+    EXPECT_TRUE(main.viewport->snapLabel.isEmpty());
+    auto* grid = main.findChild<QCheckBox*>(QStringLiteral("gridSnapToggle"));
+    ASSERT_NE(grid, nullptr);
+    grid->setChecked(true);
+    EXPECT_TRUE(main.viewport->snapSettings.grid);
+    // A new window starts from what was stored.
+    open(true);
+    EXPECT_FALSE(byCommandId(*window, QStringLiteral("Geometry snaps"))->isChecked());
+    EXPECT_TRUE(window->findChild<QCheckBox*>(QStringLiteral("gridSnapToggle"))->isChecked());
 }

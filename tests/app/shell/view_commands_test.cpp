@@ -149,10 +149,16 @@ TEST_F(WindowTest, SaveDialogAsksAboutTheFileWithItsSuffix)
 
     QString question;
     bool typed = false;
+    int ticks = 0;
     QTimer driver;
     driver.setInterval(20);
     QObject::connect(&driver, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
+        if (++ticks > 250) { // give up after about five seconds rather than hang
+            if (modal)
+                QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+            return;
+        }
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             question = box->text();
             box->button(QMessageBox::No) ? box->button(QMessageBox::No)->click() : box->reject();
@@ -162,8 +168,12 @@ TEST_F(WindowTest, SaveDialogAsksAboutTheFileWithItsSuffix)
                 dialog->selectFile(QStringLiteral("kitchen"));
                 typed = true;
                 QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-            } else if (!question.isEmpty()) {
-                dialog->reject();
+            } else if (!question.isEmpty() || ticks % 50 == 0) {
+                // After the question, or when an accept got lost, ask again or leave.
+                if (question.isEmpty())
+                    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+                else
+                    dialog->reject();
             }
         }
     });
