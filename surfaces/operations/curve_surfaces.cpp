@@ -2,7 +2,7 @@
 
 #include "geometry/exact/exact_validation.h"
 #include "surfaces/operations/face_operations.h"
-#include "surfaces/operations/profile_wire.h"
+#include "geometry/solids/profile_wire.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>

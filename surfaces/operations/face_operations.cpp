@@ -2,7 +2,7 @@
 
 #include "geometry/exact/face_frame.h"
 #include "geometry/solids/sweep.h"
-#include "surfaces/operations/profile_wire.h"
+#include "geometry/solids/profile_wire.h"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_FindPlane.hxx>

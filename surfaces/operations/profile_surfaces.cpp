@@ -3,7 +3,7 @@
 #include "geometry/exact/entity_shape.h"
 #include "geometry/solids/sweep.h"
 #include "surfaces/operations/curve_surfaces.h"
-#include "surfaces/operations/profile_wire.h"
+#include "geometry/solids/profile_wire.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_FindPlane.hxx>

@@ -4,7 +4,7 @@
 #include "geometry/exact/exact_validation.h"
 #include "surfaces/operations/curve_surfaces.h"
 #include "surfaces/operations/face_operations.h"
-#include "surfaces/operations/profile_wire.h"
+#include "geometry/solids/profile_wire.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRep_Builder.hxx>

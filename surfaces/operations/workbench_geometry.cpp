@@ -4,7 +4,7 @@
 #include "geometry/exact/face_frame.h"
 #include "geometry/exact/subshape_lookup.h"
 #include "surfaces/operations/face_operations.h"
-#include "surfaces/operations/profile_wire.h"
+#include "geometry/solids/profile_wire.h"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_Transform.hxx>

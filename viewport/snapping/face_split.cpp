@@ -2,7 +2,6 @@
 
 #include "geometry/exact/exact_validation.h"
 #include "geometry/exact/subshape_lookup.h"
-#include "geometry/solids/sweep.h"
 
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
@@ -377,17 +376,6 @@ FaceSplitResult splitFaceByStroke(const TopoDS_Shape& shape, int faceIndex, cons
             splitFailure(QStringLiteral("changed volume ") + QString::asprintf("%f", difference));
     }
     return {result, patch};
-}
-
-TopoDS_Wire profileWire(const TopoDS_Shape& shape)
-{
-    if (shape.ShapeType() == TopAbs_WIRE)
-        return TopoDS::Wire(shape);
-    if (shape.ShapeType() == TopAbs_FACE)
-        return BRepTools::OuterWire(TopoDS::Face(shape));
-    if (TopExp_Explorer(shape, TopAbs_FACE).More())
-        throw std::runtime_error("請選單一個面嘅輪廓，或選曲線 / Select one face or a connected curve");
-    return TopoDS::Wire(buildPathWire({shape}, false));
 }
 
 bool verticesCoincideInFrame(const FaceFrame& frame, const TopoDS_Vertex& a, const TopoDS_Vertex& b)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "geometry/exact/face_frame.h"
+#include "geometry/solids/profile_wire.h"
 #include "model/records/vec3.h"
 
 #include <TopoDS_Face.hxx>
@@ -35,8 +36,6 @@ struct FaceSplitResult {
 FaceSplitResult splitFaceByStroke(const TopoDS_Shape& shape, int faceIndex, const TopoDS_Wire& wire,
                                   const FaceFrame& frame);
 
-// One wire of a profile selection: a wire, a face's outer wire, or chained edges.
-TopoDS_Wire profileWire(const TopoDS_Shape& shape);
 
 // Both vertices exist and lie within 1e-4 mm of each other in the frame's x and y.
 bool verticesCoincideInFrame(const FaceFrame& frame, const TopoDS_Vertex& a, const TopoDS_Vertex& b);

@@ -1,4 +1,4 @@
-#include "surfaces/operations/profile_wire.h"
+#include "geometry/solids/profile_wire.h"
 
 #include "geometry/solids/sweep.h"
 
