@@ -1,5 +1,7 @@
 #include "viewport/widget/screen_projection.h"
 
+#include "viewport/snapping/snap_geometry.h"
+
 #include <cmath>
 #include <limits>
 
@@ -31,50 +33,11 @@ float clipW(const QMatrix4x4& m, const Vec3& point)
 std::optional<std::pair<QPointF, QPointF>> clipLineToFrustum(const Vec3& point, const Vec3& direction,
                                                              const QMatrix4x4& viewProjection, int width, int height)
 {
-    const double lengthOfDirection = length(direction);
-    if (!(lengthOfDirection >= 1e-7) || width <= 0 || height <= 0)
+    Vec3 along = direction;
+    const auto piece = clipLineToFrustum(point, along, viewProjection, QSize(width, height));
+    if (!piece)
         return std::nullopt;
-    const Vec3 d = direction / lengthOfDirection;
-    // Clip coordinates are linear in the line parameter: c(t) = a + t·b.
-    double a[4];
-    double b[4];
-    for (int row = 0; row < 4; ++row) {
-        const double m0 = viewProjection(row, 0);
-        const double m1 = viewProjection(row, 1);
-        const double m2 = viewProjection(row, 2);
-        a[row] = m0 * point.x + m1 * point.y + m2 * point.z + viewProjection(row, 3);
-        b[row] = m0 * d.x + m1 * d.y + m2 * d.z;
-    }
-    // Far enough to cover any model yet finite, so a line that runs parallel
-    // to the near and far planes still ends.
-    double low = -1e12;
-    double high = 1e12;
-    // Each frustum plane keeps w ± c ≥ 0 for c = x, y, z.
-    for (int axis = 0; axis < 3; ++axis) {
-        for (const double sign : {1.0, -1.0}) {
-            const double fa = a[3] + sign * a[axis];
-            const double fb = b[3] + sign * b[axis];
-            if (std::fabs(fb) < 1e-15) {
-                if (fa < 0.0)
-                    return std::nullopt;
-                continue;
-            }
-            const double t = -fa / fb;
-            if (fb > 0.0)
-                low = std::max(low, t);
-            else
-                high = std::min(high, t);
-        }
-    }
-    if (!(low < high))
-        return std::nullopt;
-    auto toScreen = [&](double t) {
-        const double w = a[3] + t * b[3];
-        const double ndcX = (a[0] + t * b[0]) / w;
-        const double ndcY = (a[1] + t * b[1]) / w;
-        return QPointF(width * (1.0 + ndcX) * 0.5, height * (1.0 - ndcY) * 0.5);
-    };
-    return std::make_pair(toScreen(low), toScreen(high));
+    return std::make_pair(piece->screenStart, piece->screenEnd);
 }
 
 } // namespace ruvo

@@ -19,7 +19,7 @@ QPointF projectWorldToScreen(const QMatrix4x4& viewProjection, int width, int he
 float clipW(const QMatrix4x4& viewProjection, const Vec3& point);
 
 // The visible piece of the infinite line through `point` along `direction`,
-// as two widget points; nothing when no piece lies inside the view volume or
+// as two widget points (the snapping search's clip); nothing when no piece lies inside the view volume or
 // the direction is shorter than 1e-7.
 std::optional<std::pair<QPointF, QPointF>> clipLineToFrustum(const Vec3& point, const Vec3& direction,
                                                              const QMatrix4x4& viewProjection, int width, int height);
