@@ -830,6 +830,9 @@ public:
     void explodeSelection();
     // The Fillet tool's operation on the selected edges, from the press on `hit`.
     void startFilletPreview(const ViewportPick& hit);
+    // Guides: one undo step each, then the tool waits for the next first point.
+    void addInfiniteGuide(const Vec3& point, const Vec3& direction);
+    void finishGuideLine(const Vec3& second);
 
     int toolStage = 0;
     std::optional<std::vector<double>> typedValues;
@@ -864,6 +867,7 @@ private:
     bool toolsReleaseStep(const QPointF& at, int moved);
     void filletPreview(const QPointF& cursor, const std::optional<std::vector<double>>& typed);
     void offsetPress(const QPointF& at);
+    void guidePress(const QPointF& at);
     void offsetPreview(const QPointF& cursor, const std::optional<std::vector<double>>& typed);
     void profilePress(const QPointF& at);
     void pushPullPress(const QPointF& at);

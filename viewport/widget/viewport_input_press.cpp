@@ -232,7 +232,9 @@ void Viewport::toolPressStep(QMouseEvent* event)
         update();
         return;
     }
-    case 26: refuseUnbuilt(QStringLiteral("參考線 / Guide"));
+    case 26:
+        guidePress(at);
+        return;
     default:
         return;
     }

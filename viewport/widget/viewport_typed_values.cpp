@@ -137,6 +137,12 @@ void Viewport::applyNumbers(const QString& text)
             inputStateTool = tool;
         }
     }
+    if (is(tool, ruvo::Tool::InfiniteGuide)) {
+        if (!firstPoint || values.size() != 3)
+            throw std::runtime_error("先點起點，再輸入方向 dx,dy,dz，例如 0,0,1。");
+        finishGuideLine(*firstPoint + Vec3{values[0], values[1], values[2]});
+        return;
+    }
     if (!transaction.active)
         throw std::runtime_error("Start a drawing or editing operation first");
     if (is(tool, ruvo::Tool::PushPull)) {

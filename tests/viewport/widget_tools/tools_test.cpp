@@ -244,6 +244,36 @@ TEST_F(ToolsTest, OffsetMakesAnOuterProfileOrSplitsTheFaceInside)
     expectOneUndoStep(before, 0, "offset inwards");
 }
 
+TEST_F(ToolsTest, GuidesThroughTwoClicksOrATypedDirection)
+{
+    lookTop({500, 0, 0}, 3000);
+    viewport->setTool(26);
+    click(screen({0, 0, 0}));
+    click(screen({0, 0, 0}));
+    EXPECT_EQ(lastMessage, QStringLiteral("請選擇另一點決定對位線方向。"));
+    EXPECT_TRUE(viewport->firstPoint.has_value()); // the first point stays
+    click(screen({1000, 0, 0}));
+    ASSERT_EQ(objects().size(), 1u);
+    const ruvo::Entity guide = objects().front();
+    EXPECT_TRUE(guide.guide && guide.infiniteGuide);
+    EXPECT_EQ(guide.layer, QStringLiteral("GUIDES"));
+    const ruvo::Bounds b = bounds(guide);
+    EXPECT_NEAR(b.max.x - b.min.x, 1.0, 1e-4); // a 1 mm edge along +x stands for the line
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Create"));
+    EXPECT_EQ(viewport->tool, 26);
+
+    EXPECT_FALSE(viewport->runToolStep([&] { viewport->applyNumbers(QStringLiteral("0,0,1")); }));
+    EXPECT_EQ(lastMessage, QStringLiteral("先點起點，再輸入方向 dx,dy,dz，例如 0,0,1。"));
+    click(screen({500, 0, 0}));
+    type(QStringLiteral("0,0,1"));
+    ASSERT_EQ(objects().size(), 2u);
+    const ruvo::Bounds vertical = bounds(objects().back());
+    EXPECT_NEAR(vertical.max.z - vertical.min.z, 1.0, 1e-4);
+    EXPECT_NEAR(vertical.min.x, 500.0, 1.0);
+    const std::vector<ruvo::Entity> one{guide};
+    expectOneUndoStep(one, 1, "typed guide");
+}
+
 TEST_F(ToolsTest, MoveCopyIsRepeatedAndDividedByTypedCounts)
 {
     setObjects({wt::box("b", 0, 0, 0, 100, 100, 100)});
