@@ -833,6 +833,9 @@ public:
     // Guides: one undo step each, then the tool waits for the next first point.
     void addInfiniteGuide(const Vec3& point, const Vec3& direction);
     void finishGuideLine(const Vec3& second);
+    // Follow Me: a press toggles a path edge or the section face; the sweep is the preview.
+    void followMeStep(const QPointF& at, bool shift);
+    void prepareSweep();
 
     int toolStage = 0;
     std::optional<std::vector<double>> typedValues;

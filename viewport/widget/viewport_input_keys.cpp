@@ -229,7 +229,14 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
                 commitPreview();
                 return;
             }
-            if (pastePlacement || tool == 14 || tool == 20)
+            if (tool == 14 && !pastePlacement) {
+                if (transaction.active && transaction.previewValid)
+                    commitPreview();
+                else
+                    prepareSweep();
+                return;
+            }
+            if (pastePlacement || tool == 20)
                 refuseUnbuilt(tool == 20 ? QStringLiteral("曲線 / Curve") : QStringLiteral("確定 / Commit"));
         }
         if (event->matches(QKeySequence::SelectAll)) {

@@ -120,7 +120,9 @@ void Viewport::toolPressStep(QMouseEvent* event)
         return;
     case 4: case 31:
         refuseUnbuilt(tool == 4 ? QStringLiteral("弧線 / Arc") : QStringLiteral("橢圓 / Ellipse"));
-    case 14: refuseUnbuilt(QStringLiteral("沿路徑 / Follow Me"));
+    case 14:
+        followMeStep(at, shift);
+        return;
     case 15:
         eraserPress(*this, at);
         return;

@@ -274,6 +274,34 @@ TEST_F(ToolsTest, GuidesThroughTwoClicksOrATypedDirection)
     expectOneUndoStep(one, 1, "typed guide");
 }
 
+TEST_F(ToolsTest, FollowMeSweepsTheSectionAlongThePath)
+{
+    ruvo::Entity section(ruvo::EntityKind::Rectangle);
+    section.id = QStringLiteral("section");
+    section.width = 100;
+    section.depth = 50;
+    section.height = 0;
+    section.rotation = {90, 0, 0}; // standing in the XZ plane, facing along Y
+    ruvo::Entity path(ruvo::EntityKind::Line);
+    path.id = QStringLiteral("path");
+    path.end = {0, 1000, 0};
+    setObjects({section, path});
+    const std::vector<ruvo::Entity> before = objects();
+    viewport->selection.items = {ruvo::SelectionItem{QStringLiteral("section"), 1, 1},
+                                 ruvo::SelectionItem{QStringLiteral("path"), 0, 0}};
+    viewport->selectionChanged();
+    viewport->setTool(14);
+    ASSERT_TRUE(viewport->transaction.previewValid) << lastMessage.toStdString();
+    viewport->setFocus();
+    key(Qt::Key_Return);
+    ASSERT_EQ(objects().size(), 2u);
+    const ruvo::Entity* swept = document->find(QStringLiteral("section"));
+    ASSERT_TRUE(swept);
+    EXPECT_NEAR(volume(*swept), 100.0 * 50.0 * 1000.0, 1e-2);
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Follow Me"));
+    expectOneUndoStep(before, 0, "follow me");
+}
+
 TEST_F(ToolsTest, MoveCopyIsRepeatedAndDividedByTypedCounts)
 {
     setObjects({wt::box("b", 0, 0, 0, 100, 100, 100)});
