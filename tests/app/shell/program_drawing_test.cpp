@@ -5,6 +5,7 @@
 #include "geometry/exact/entity_shape.h"
 #include "model/document/project_file.h"
 #include "model/records/project_data.h"
+#include "tests/support/own_display.h"
 
 #include <gtest/gtest.h>
 
@@ -42,9 +43,10 @@ bool waitFor(const std::function<bool()>& condition, int milliseconds)
     return true;
 }
 
-int runXdotool(const QStringList& arguments, QByteArray* out = nullptr)
+int runXdotool(const varno_test::OwnDisplay& x, const QStringList& arguments, QByteArray* out = nullptr)
 {
     QProcess tool;
+    tool.setProcessEnvironment(x.environment());
     tool.start(QStringLiteral("xdotool"), arguments);
     if (!tool.waitForFinished(15000))
         return -1;
@@ -57,19 +59,20 @@ int runXdotool(const QStringList& arguments, QByteArray* out = nullptr)
 
 TEST(ProgramDrawing, TypedRectanglePulledIntoABoxIsSavedAsOneSolid)
 {
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") != QStringLiteral("xcb") || qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "needs the test display";
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         GTEST_SKIP() << "needs xdotool";
     const QString program = QStringLiteral(VARNO_BINARY_DIR "/app/varno");
     ASSERT_TRUE(QFileInfo(program).isExecutable());
+
+    const varno_test::OwnDisplay x;
+    ASSERT_FALSE(x.display.isEmpty()) << "Xvfb did not start";
 
     QTemporaryDir home;
     const QString root = home.path();
     QDir().mkpath(root + QStringLiteral("/runtime"));
     QFile::setPermissions(root + QStringLiteral("/runtime"),
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = x.environment();
     environment.insert(QStringLiteral("HOME"), root);
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
     environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
@@ -93,28 +96,28 @@ TEST(ProgramDrawing, TypedRectanglePulledIntoABoxIsSavedAsOneSolid)
     ASSERT_TRUE(varno.waitForStarted(5000));
     QByteArray ids;
     const bool shown = waitFor([&] {
-        return runXdotool({"search", "--onlyvisible", "--name", "workshop.ruvo — varno"}, &ids) == 0
+        return runXdotool(x, {"search", "--onlyvisible", "--name", "workshop.ruvo — varno"}, &ids) == 0
             && !ids.trimmed().isEmpty();
     }, 20000);
     bool saved = false;
     if (shown) {
         const QString window = QString::fromLatin1(ids.trimmed().split('\n').last());
-        runXdotool({"windowfocus", "--sync", window});
+        runXdotool(x, {"windowfocus", "--sync", window});
         const auto keys = [&](const QStringList& names) {
             for (const QString& name : names) {
-                runXdotool({"key", "--window", window, name});
+                runXdotool(x, {"key", "--window", window, name});
                 QThread::msleep(60); // each key is handled before the next arrives
             }
         };
         keys({"r"});
-        runXdotool({"type", "--window", window, "--delay", "60", "1200,600"});
+        runXdotool(x, {"type", "--window", window, "--delay", "60", "1200,600"});
         keys({"Return", "p"});
-        runXdotool({"type", "--window", window, "--delay", "60", "720"});
+        runXdotool(x, {"type", "--window", window, "--delay", "60", "720"});
         keys({"Return", "ctrl+s"});
         saved = waitFor([&] { return QFile::exists(path + QStringLiteral(".bak")); }, 15000);
         // Quit through File > Exit, its last entry, as a user would.
-        runXdotool({"mousemove", "--window", window, "20", "10"});
-        runXdotool({"click", "1"});
+        runXdotool(x, {"mousemove", "--window", window, "20", "10"});
+        runXdotool(x, {"click", "1"});
         QThread::msleep(300);
         keys({"Up", "Return"});
     }
