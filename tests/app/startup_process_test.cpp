@@ -6,6 +6,8 @@
 #include "model/document/project_file.h"
 #include "model/records/project_data.h"
 
+#include "tests/support/own_display.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -46,15 +48,14 @@ class ProgramStartTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb" || qEnvironmentVariableIsEmpty("DISPLAY"))
-            GTEST_SKIP() << "needs the test display";
         if (QStandardPaths::findExecutable("xdotool").isEmpty())
             GTEST_SKIP() << "needs xdotool";
+        ASSERT_FALSE(x.display.isEmpty()) << "Xvfb did not start";
         ASSERT_TRUE(home.isValid());
         const QString root = home.path();
         QDir().mkpath(root + "/runtime");
         QFile::setPermissions(root + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        environment = QProcessEnvironment::systemEnvironment();
+        environment = x.environment();
         environment.insert("HOME", root);
         environment.insert("XDG_CONFIG_HOME", root + "/config");
         environment.insert("XDG_DATA_HOME", root + "/data");
@@ -104,6 +105,7 @@ protected:
     int xdotool(const QStringList& arguments, QByteArray* out = nullptr)
     {
         QProcess tool;
+        tool.setProcessEnvironment(x.environment());
         tool.start("xdotool", arguments);
         if (!tool.waitForFinished(15000))
             return -1;
@@ -142,6 +144,8 @@ protected:
         return path;
     }
 
+    // Started before the programs and ended after them.
+    const varno_test::OwnDisplay x;
     QTemporaryDir home;
     QProcessEnvironment environment;
     QString dataFolder;
