@@ -54,13 +54,13 @@ bool surfaceTool(int tool)
 
 // Tools the 3D view itself carries (selection, navigation, tape, dimensions,
 // eraser, trim and extend, the profile, push, offset, fillet, transform,
-// guide and Follow Me tools); the others come with their own layers.
+// guide, Follow Me and sphere tools); the others come with their own layers.
 bool viewTool(int tool)
 {
     return tool == 0 || tool == 12 || tool == 13 || tool == 15 || tool == 17 || tool == 18 || tool == 19 || tool == 21
         || tool == 22 || tool == 1 || tool == 2 || tool == 3 || tool == 5 || tool == 6 || tool == 9 || tool == 10
         || tool == 11 || tool == 28 || tool == 7 || tool == 8 || tool == 26
-        || tool == 14;
+        || tool == 14 || tool == 29;
 }
 
 } // namespace

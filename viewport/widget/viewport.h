@@ -836,6 +836,10 @@ public:
     // Follow Me: a press toggles a path edge or the section face; the sweep is the preview.
     void followMeStep(const QPointF& at, bool shift);
     void prepareSweep();
+    // Sphere tool: a centre press, then a clicked or typed size (form: ruvo::SphereForm).
+    void pickSphereCentre(const QPointF& at);
+    std::optional<double> sphereRadiusAt(const QPointF& at);
+    void applySphereSize(const QString& text, int form);
 
     int toolStage = 0;
     std::optional<std::vector<double>> typedValues;
@@ -871,6 +875,8 @@ private:
     void filletPreview(const QPointF& cursor, const std::optional<std::vector<double>>& typed);
     void offsetPress(const QPointF& at);
     void guidePress(const QPointF& at);
+    void spherePress(const QPointF& at);
+    void subtractSphereRecess(const Entity& hemisphere);
     void offsetPreview(const QPointF& cursor, const std::optional<std::vector<double>>& typed);
     void profilePress(const QPointF& at);
     void pushPullPress(const QPointF& at);

@@ -192,6 +192,8 @@ void Viewport::generalHoverStep(const QPoint& position)
                                              QString::number(d.y, 'f', 3), QString::number(d.z, 'f', 3)));
             }
         }
+        if (tool == int(ruvo::Tool::Sphere))
+            sphereRadiusAt(at);
         if (transaction.active && (isProfileTool(tool) || isPushTool(tool) || isTransformTool(tool)))
             updatePreview(at, std::nullopt);
         update();

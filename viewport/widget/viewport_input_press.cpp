@@ -74,7 +74,9 @@ void Viewport::toolPressStep(QMouseEvent* event)
         paintClickedFaces(at);
         return;
     case 27: refuseUnbuilt(QStringLiteral("電位 / Electrical point"));
-    case 29: refuseUnbuilt(QStringLiteral("球體 / Sphere"));
+    case 29:
+        spherePress(at);
+        return;
     case 30: refuseUnbuilt(QStringLiteral("旋轉成形 / Revolve"));
     default: break;
     }

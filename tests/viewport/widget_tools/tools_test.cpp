@@ -302,6 +302,35 @@ TEST_F(ToolsTest, FollowMeSweepsTheSectionAlongThePath)
     expectOneUndoStep(before, 0, "follow me");
 }
 
+TEST_F(ToolsTest, SpheresAndAHemisphericalRecessFromTypedSizes)
+{
+    setObjects({wt::box("wall", 0, 0, 0, 400, 300, 200)});
+    lookTop({200, 150, 200}, 2000);
+    const std::vector<ruvo::Entity> before = objects();
+    viewport->setTool(29);
+    click(screen({200, 150, 200}));
+    ASSERT_TRUE(viewport->pickFrame.has_value());
+    ASSERT_TRUE(viewport->runToolStep([&] { viewport->applySphereSize(QStringLiteral("R50"), 4); }))
+        << lastMessage.toStdString();
+    ASSERT_EQ(objects().size(), 1u);
+    const double half = 2.0 / 3.0 * M_PI * 50.0 * 50.0 * 50.0;
+    EXPECT_NEAR(volume(objects().front()), 400.0 * 300.0 * 200.0 - half, 1.0);
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Cut hemispherical recess"));
+    expectOneUndoStep(before, 0, "recess");
+    document->undo();
+    viewport->syncDocument();
+
+    viewport->setTool(29);
+    click(screen({1000, 800, 0}));
+    ASSERT_TRUE(viewport->firstPoint.has_value());
+    type(QStringLiteral("100")); // a diameter
+    ASSERT_EQ(objects().size(), 2u);
+    EXPECT_NEAR(volume(objects().back()), 2.0 * half, 1.0);
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Draw sphere"));
+    EXPECT_FALSE(viewport->runToolStep([&] { viewport->applySphereSize(QStringLiteral("R50"), 0); }));
+    EXPECT_EQ(lastMessage, QStringLiteral("請先點選球心。 / Pick the sphere centre first."));
+}
+
 TEST_F(ToolsTest, MoveCopyIsRepeatedAndDividedByTypedCounts)
 {
     setObjects({wt::box("b", 0, 0, 0, 100, 100, 100)});
