@@ -1,11 +1,10 @@
 // Starts the built program on an empty project as a user would, draws a
 // rectangle with R and typed sizes, pulls it with P and a typed distance,
 // saves with Ctrl+S and quits: the saved file holds one exact solid.
-#include "app/shell/terms_dialog.h"
 #include "geometry/exact/entity_shape.h"
 #include "model/document/project_file.h"
 #include "model/records/project_data.h"
-#include "tests/support/own_display.h"
+#include "program_support.h"
 
 #include <gtest/gtest.h>
 
@@ -23,39 +22,7 @@
 
 #include <functional>
 
-namespace {
-
-QByteArray bytesOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool waitFor(const std::function<bool()>& condition, int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QThread::msleep(25);
-    }
-    return true;
-}
-
-int runXdotool(const varno_test::OwnDisplay& x, const QStringList& arguments, QByteArray* out = nullptr)
-{
-    QProcess tool;
-    tool.setProcessEnvironment(x.environment());
-    tool.start(QStringLiteral("xdotool"), arguments);
-    if (!tool.waitForFinished(15000))
-        return -1;
-    if (out)
-        *out = tool.readAllStandardOutput();
-    return tool.exitCode();
-}
-
-} // namespace
+using namespace varno_test;
 
 TEST(ProgramDrawing, TypedRectanglePulledIntoABoxIsSavedAsOneSolid)
 {
@@ -64,28 +31,11 @@ TEST(ProgramDrawing, TypedRectanglePulledIntoABoxIsSavedAsOneSolid)
     const QString program = QStringLiteral(VARNO_BINARY_DIR "/app/varno");
     ASSERT_TRUE(QFileInfo(program).isExecutable());
 
-    const varno_test::OwnDisplay x;
+    const OwnDisplay x;
     ASSERT_FALSE(x.display.isEmpty()) << "Xvfb did not start";
-
     QTemporaryDir home;
     const QString root = home.path();
-    QDir().mkpath(root + QStringLiteral("/runtime"));
-    QFile::setPermissions(root + QStringLiteral("/runtime"),
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QProcessEnvironment environment = x.environment();
-    environment.insert(QStringLiteral("HOME"), root);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
-    environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
-    {
-        const QString folder = QStringLiteral(VARNO_BINARY_DIR "/app");
-        QSettings settings(root + QStringLiteral("/config/varno/varno.conf"), QSettings::IniFormat);
-        settings.setValue(QStringLiteral("legal/distributionAccepted"),
-            ruvo::termsDigest(bytesOf(folder + QStringLiteral("/TERMS.txt")),
-                              bytesOf(folder + QStringLiteral("/PRIVACY.txt"))));
-    }
+    const QProcessEnvironment environment = programEnvironment(x, root);
     const QString path = root + QStringLiteral("/workshop.ruvo");
     ruvo::saveProjectFile(path, ruvo::ProjectData{}, false);
 
@@ -95,29 +45,29 @@ TEST(ProgramDrawing, TypedRectanglePulledIntoABoxIsSavedAsOneSolid)
     varno.start(program, {path});
     ASSERT_TRUE(varno.waitForStarted(5000));
     QByteArray ids;
-    const bool shown = waitFor([&] {
-        return runXdotool(x, {"search", "--onlyvisible", "--name", "workshop.ruvo — varno"}, &ids) == 0
+    const bool shown = waitUntil([&] {
+        return xdotool(x, {"search", "--onlyvisible", "--name", "workshop.ruvo — varno"}, &ids) == 0
             && !ids.trimmed().isEmpty();
     }, 20000);
     bool saved = false;
     if (shown) {
         const QString window = QString::fromLatin1(ids.trimmed().split('\n').last());
-        runXdotool(x, {"windowfocus", "--sync", window});
+        xdotool(x, {"windowfocus", "--sync", window});
         const auto keys = [&](const QStringList& names) {
             for (const QString& name : names) {
-                runXdotool(x, {"key", "--window", window, name});
+                xdotool(x, {"key", "--window", window, name});
                 QThread::msleep(60); // each key is handled before the next arrives
             }
         };
         keys({"r"});
-        runXdotool(x, {"type", "--window", window, "--delay", "60", "1200,600"});
+        xdotool(x, {"type", "--window", window, "--delay", "60", "1200,600"});
         keys({"Return", "p"});
-        runXdotool(x, {"type", "--window", window, "--delay", "60", "720"});
+        xdotool(x, {"type", "--window", window, "--delay", "60", "720"});
         keys({"Return", "ctrl+s"});
-        saved = waitFor([&] { return QFile::exists(path + QStringLiteral(".bak")); }, 15000);
+        saved = waitUntil([&] { return QFile::exists(path + QStringLiteral(".bak")); }, 15000);
         // Quit through File > Exit, its last entry, as a user would.
-        runXdotool(x, {"mousemove", "--window", window, "20", "10"});
-        runXdotool(x, {"click", "1"});
+        xdotool(x, {"mousemove", "--window", window, "20", "10"});
+        xdotool(x, {"click", "1"});
         QThread::msleep(300);
         keys({"Up", "Return"});
     }
