@@ -840,6 +840,10 @@ public:
     void pickSphereCentre(const QPointF& at);
     std::optional<double> sphereRadiusAt(const QPointF& at);
     void applySphereSize(const QString& text, int form);
+    // Revolve: the profile from a pick, then two axis points, then the angle.
+    void startRevolve(const ViewportPick& hit);
+    void revolveStep(const QPointF& at);
+    void finishRevolve(double angle);
 
     int toolStage = 0;
     std::optional<std::vector<double>> typedValues;

@@ -146,8 +146,10 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
                 commandCallback(key == Qt::Key_D ? QStringLiteral("D") : QStringLiteral("R"));
             return;
         }
-        if (tool == 30 && isEnter(key))
-            refuseUnbuilt(QStringLiteral("旋轉成形 / Revolve"));
+        if (tool == 30 && isEnter(key)) {
+            finishRevolve(360.0);
+            return;
+        }
         if (temporaryPan && key != Qt::Key_Escape) {
             handled = false;
             return;

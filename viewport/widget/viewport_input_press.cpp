@@ -77,7 +77,9 @@ void Viewport::toolPressStep(QMouseEvent* event)
     case 29:
         spherePress(at);
         return;
-    case 30: refuseUnbuilt(QStringLiteral("旋轉成形 / Revolve"));
+    case 30:
+        revolveStep(at);
+        return;
     default: break;
     }
     if (pastePlacement)

@@ -64,6 +64,10 @@ void Viewport::setTool(int newTool)
     }
     if (newTool == int(ruvo::Tool::FollowMe))
         runToolStep([this] { prepareSweep(); });
+    if (newTool == int(ruvo::Tool::Revolve) && selection.items.size() == 1) {
+        const SelectionItem item = selection.items.front();
+        runToolStep([this, item] { startRevolve(ViewportPick{item.objectId, item.kind, item.index, Vec3{}, 1e100}); });
+    }
     update();
 }
 

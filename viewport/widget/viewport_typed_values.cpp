@@ -31,12 +31,23 @@ void Viewport::applyNumbers(const QString& text)
     if (interruptedTool)
         throw std::runtime_error("先按空白鍵繼續原本工具，再輸入尺寸 / Press Space to resume before entering dimensions");
     const QString trimmed = text.trimmed();
+    if (is(tool, ruvo::Tool::Revolve)) {
+        if (trimmed.isEmpty()) {
+            finishRevolve(360.0);
+            return;
+        }
+        const std::vector<double> angle = parseLengthInput(trimmed, true);
+        if (angle.size() != 1)
+            throw std::runtime_error("請輸入一個角度。 / Enter one angle.");
+        finishRevolve(angle.front());
+        return;
+    }
     if (is(tool, ruvo::Tool::Sphere)) {
         applySphereSize(text, 0);
         return;
     }
     if (is(tool, ruvo::Tool::Surface) || is(tool, ruvo::Tool::Pull) || is(tool, ruvo::Tool::TurnProfile)
-        || is(tool, ruvo::Tool::ElectricalPoint) || is(tool, ruvo::Tool::Revolve) || is(tool, ruvo::Tool::Divide))
+        || is(tool, ruvo::Tool::ElectricalPoint) || is(tool, ruvo::Tool::Divide))
         refuseUnbuilt(QStringLiteral("輸入尺寸 / Typed values"));
     if (isCopyArrayText(trimmed, copyArray.has_value())) {
         applyCopyArray(trimmed);

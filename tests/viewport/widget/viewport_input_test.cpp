@@ -494,7 +494,7 @@ TEST_F(InputTest, ClickSelectsAndUnbuiltToolsRefuseWithTheToolMessage)
 
     QStringList messages;
     viewport->messageCallback = [&](const QString& text) { messages << text; };
-    for (const int tool : {4, 20, 27, 30, 31}) {
+    for (const int tool : {4, 20, 27, 31, 32}) {
         viewport->setTool(tool);
         click({320, 240});
         EXPECT_TRUE(viewport->toolMessage.endsWith("Not available in this build")) << tool;

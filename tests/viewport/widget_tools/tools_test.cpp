@@ -331,6 +331,47 @@ TEST_F(ToolsTest, SpheresAndAHemisphericalRecessFromTypedSizes)
     EXPECT_EQ(lastMessage, QStringLiteral("請先點選球心。 / Pick the sphere centre first."));
 }
 
+TEST_F(ToolsTest, RevolveTurnsAProfileAboutTwoAxisPoints)
+{
+    ruvo::Entity profile(ruvo::EntityKind::Rectangle);
+    profile.id = QStringLiteral("profile");
+    profile.width = 100;
+    profile.depth = 50;
+    profile.height = 0;
+    profile.position = {100, 0, 0};
+    profile.rotation = {90, 0, 0}; // in the XZ plane, x 100..200, z 0..50
+    setObjects({profile});
+    lookFront({0, 0, 50}, 600);
+    viewport->setWorkPlane(1, 0.0); // axis points are picked on the front plane
+    const std::vector<ruvo::Entity> before = objects();
+    const double ring = 2.0 * M_PI * 150.0 * 100.0 * 50.0;
+    struct Case {
+        const char* typed; // empty: Enter in the view for a full turn
+        double volume;
+    };
+    for (const Case& c : {Case{"", ring}, Case{"180", ring / 2.0}}) {
+        viewport->selectObjects({QStringLiteral("profile")});
+        viewport->setTool(30);
+        ASSERT_FALSE(viewport->pickedElement.id.isEmpty()) << lastMessage.toStdString();
+        click(screen({0, 0, 0}));
+        click(screen({0, 0, 100}));
+        ASSERT_TRUE(viewport->secondPoint.has_value()) << lastMessage.toStdString();
+        if (QString::fromLatin1(c.typed).isEmpty()) {
+            viewport->setFocus();
+            key(Qt::Key_Return);
+        } else {
+            type(QString::fromLatin1(c.typed));
+        }
+        ASSERT_EQ(objects().size(), 2u) << c.typed << lastMessage.toStdString();
+        EXPECT_EQ(objects().back().name, QStringLiteral("Revolved solid"));
+        EXPECT_NEAR(std::abs(volume(objects().back())), c.volume, 1.0) << c.typed;
+        EXPECT_EQ(document->steps().back().label, QStringLiteral("Revolve profile"));
+        expectOneUndoStep(before, document->undoIndex() - 1, "revolve");
+        document->undo();
+        viewport->syncDocument();
+    }
+}
+
 TEST_F(ToolsTest, MoveCopyIsRepeatedAndDividedByTypedCounts)
 {
     setObjects({wt::box("b", 0, 0, 0, 100, 100, 100)});

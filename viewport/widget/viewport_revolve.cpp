@@ -1,0 +1,110 @@
+// The Revolve tool: a profile face or closed outline turned about an axis of
+// two points in its plane by a typed angle, or 360° on Enter.
+#include "viewport/widget/viewport.h"
+
+#include "geometry/exact/brep_payload.h"
+#include "geometry/exact/entity_shape.h"
+#include "model/document/cad_task.h"
+#include "model/document/document.h"
+#include "model/records/scene_hierarchy.h"
+#include "surfaces/operations/revolve_profile.h"
+#include "viewport/tools/profile_face.h"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace ruvo {
+
+void Viewport::startRevolve(const ViewportPick& hit)
+{
+    const Entity* entity = findEntity(document->data().objects, hit.id);
+    if (!entity || entity->kind == EntityKind::Group)
+        throw std::runtime_error("請揀一個截面。 / Select one profile face or closed outline.");
+    const TopoDS_Face face = profileFace(worldPlacedEntity(document->data().objects, *entity), hit.kind, hit.index);
+    pickFrame = planarFaceFrame(face, Vec3{});
+    pickedElement = hit;
+    inputStateTool = tool;
+    if (messageCallback)
+        messageCallback(QStringLiteral("點直邊中段做軸，或逐點揀兩點 / Click a straight edge or pick two axis points"));
+}
+
+void Viewport::revolveStep(const QPointF& at)
+{
+    if (pickedElement.id.isEmpty()) {
+        ViewportPick hit = pick(at, false, false);
+        if (hit.id.isEmpty())
+            return;
+        if (hit.kind == 2)
+            hit = ViewportPick{hit.id, 0, 0, hit.point, hit.distance};
+        startRevolve(hit);
+        selection.select(SelectionItem{hit.id, hit.kind, hit.index}, false);
+        selectionChanged();
+        return;
+    }
+    const std::optional<Vec3> point = inferPoint(at, false);
+    if (!point)
+        return;
+    const Vec3 local = pickFrame->toLocal(*point);
+    const Vec3 onPlane = pickFrame->toWorld({local.x, local.y, 0.0});
+    toolMessage.clear();
+    if (firstPoint) {
+        if (length(onPlane - *firstPoint) <= 1e-7)
+            throw std::runtime_error("請揀兩個不同嘅軸點。 / Pick two distinct axis points.");
+        currentPoint = onPlane;
+        secondPoint = onPlane;
+        if (messageCallback)
+            messageCallback(QStringLiteral("輸入角度再按 Enter，或直接按 Enter 旋轉 360° / Enter an angle or press Enter for 360°"));
+    } else {
+        currentPoint = onPlane;
+        firstPoint = onPlane;
+        if (messageCallback)
+            messageCallback(QStringLiteral("點旋轉軸第二點 / Pick the second axis point"));
+    }
+    toolStage = 2;
+    inputStateTool = tool;
+    update();
+}
+
+void Viewport::finishRevolve(double angle)
+{
+    if (pickedElement.id.isEmpty() || !firstPoint || !secondPoint)
+        throw std::runtime_error("請先揀截面，再揀直邊做軸或點兩個軸點。 / Choose a profile, then a straight edge or two axis "
+                                 "points.");
+    if (!std::isfinite(angle) || angle == 0.0 || std::abs(angle) > 360.0)
+        throw std::runtime_error("請輸入非零角度，最多正負 360°。 / Enter a nonzero angle up to 360° in either direction.");
+    waitForDrawingJobs();
+    const Entity* profile = findEntity(document->data().objects, pickedElement.id);
+    if (!profile || profile->kind == EntityKind::Group)
+        throw std::runtime_error("請重新揀截面。 / Pick the profile again.");
+    const std::uint64_t revision = document->revision();
+    const Entity placed = worldPlacedEntity(document->data().objects, *profile);
+    const Entity source = *profile;
+    const int kind = pickedElement.kind;
+    const int index = pickedElement.index;
+    const Vec3 a = *firstPoint;
+    const Vec3 b = *secondPoint;
+    const QString context = selection.editContext;
+    const QByteArray text = cadTask(this, QStringLiteral("旋轉成型 / Revolve"), [placed, kind, index, a, b, angle] {
+        return writeBrep(revolveProfile(profileFace(placed, kind, index), a, b, angle));
+    });
+    QString id;
+    document->transact(QStringLiteral("Revolve profile"), [&](std::vector<Entity>& entities) {
+        if (document->revision() != revision)
+            throw std::runtime_error("模型已改動，請重新揀截面。 / The model changed. Pick the profile again.");
+        if (!context.isEmpty() && isEffectivelyLocked(entities, context))
+            throw std::runtime_error("群組已鎖定。 / The group is locked.");
+        Entity solid = makeBrepEntity(readBrepPayload(text), QStringLiteral("Revolved solid"), context, entities);
+        solid.color = source.faceColors.contains(index) ? source.faceColors.value(index) : source.color;
+        solid.renderMaterial = source.renderFaceMaterials.contains(index) ? source.renderFaceMaterials.value(index)
+                                                                           : source.renderMaterial;
+        solid.layer = source.layer;
+        id = solid.id;
+        entities.push_back(std::move(solid));
+    });
+    resetToolState();
+    selectObject(id);
+    if (modelEditedCallback)
+        modelEditedCallback();
+}
+
+} // namespace ruvo
