@@ -99,15 +99,16 @@ void MainWindow::createEditMenu()
         document.redo();
         refresh();
     });
-    auto* copy = action(editMenu, bilingual("複製", "Copy"), QKeySequence(QStringLiteral("Ctrl+C")), {});
+    auto* copy = action(editMenu, bilingual("複製", "Copy"), QKeySequence(QStringLiteral("Ctrl+C")),
+                        [this] { viewport->copySelection(); });
     auto* paste = action(editMenu, bilingual("貼上", "Paste"), QKeySequence(QStringLiteral("Ctrl+V")), {});
     for (QAction* narrow : {copy, paste}) {
         // Text fields elsewhere keep their own copy and paste.
         narrow->setProperty("shortcutScope", QStringLiteral("viewport"));
         narrow->setShortcutContext(Qt::WidgetShortcut);
         viewport->addAction(narrow);
-        unavailable(narrow);
     }
+    unavailable(paste);
     const std::pair<QString, const char*> edits[] = {
         {bilingual("等距線性陣列…", "Linear copy array…"), ""},
         {bilingual("複製物件，再移動", "Duplicate, then move"), ""},

@@ -828,6 +828,8 @@ public:
     void duplicateSelection();
     void mirrorSelection(int axis);
     void explodeSelection();
+    // Puts the selected objects on the system clipboard as a project document.
+    void copySelection();
     // The Fillet tool's operation on the selected edges, from the press on `hit`.
     void startFilletPreview(const ViewportPick& hit);
     // Guides: one undo step each, then the tool waits for the next first point.

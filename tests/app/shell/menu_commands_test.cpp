@@ -188,7 +188,7 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
         "匯入 DXF… / Import CAD…", "匯入電圖／燈圖 · 自動起牆…", "Import GLB Mesh and Materials…",
         "匯入 PDF 底圖… / Import PDF underlay…", "PDF 底圖管理… / PDF underlays…",
         // edit commands of the view
-        "Copy", "Paste", "Linear copy array…", "Dissolve selected edges", "Make Unique",
+        "Paste", "Linear copy array…", "Dissolve selected edges", "Make Unique",
         // visibility commands
         "隱藏所選 / Hide Selected", "恢復所選 / Unhide Selected", "恢復上次隱藏 / Unhide Last", "恢復全部物件 / Unhide All",
         "隱藏其他 / Hide Others", "隔離所選 / Isolate Selection", "結束隔離 / Restore Visibility",

@@ -8,6 +8,11 @@
 #include "model/records/scene_hierarchy.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
+#include "model/document/project_document.h"
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -370,6 +375,37 @@ TEST_F(ToolsTest, RevolveTurnsAProfileAboutTwoAxisPoints)
         document->undo();
         viewport->syncDocument();
     }
+}
+
+TEST_F(ToolsTest, CopyPutsTheSelectionOnTheClipboardForOtherPrograms)
+{
+    setObjects({wt::box("a", 0, 0, 0), wt::box("b", 300, 0, 0)});
+    viewport->selectObjects({QStringLiteral("b")});
+    viewport->copySelection();
+    EXPECT_EQ(lastMessage, QStringLiteral("Copied 1 selected elements · Ctrl+V to place"));
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    ASSERT_TRUE(mime && mime->hasFormat(QStringLiteral("application/x-solvane-selection")));
+    const ruvo::ProjectData local = ruvo::readProjectJson(mime->data(QStringLiteral("application/x-solvane-selection")));
+    ASSERT_EQ(local.objects.size(), 1u);
+    EXPECT_EQ(local.objects.front().id, QStringLiteral("b"));
+    // Another process reads the same bytes off the X clipboard.
+    if (!QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty()) {
+        QProcess xclip;
+        xclip.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "application/x-solvane-selection", "-o"});
+        QElapsedTimer wait;
+        wait.start();
+        while (xclip.state() != QProcess::NotRunning && wait.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20); // this process serves the clipboard
+            xclip.waitForFinished(20);
+        }
+        ASSERT_EQ(xclip.exitCode(), 0) << xclip.readAllStandardError().toStdString();
+        const ruvo::ProjectData outside = ruvo::readProjectJson(xclip.readAllStandardOutput());
+        ASSERT_EQ(outside.objects.size(), 1u);
+        EXPECT_TRUE(outside.objects == local.objects);
+    }
+    viewport->selection.items.clear();
+    EXPECT_FALSE(viewport->runToolStep([&] { viewport->copySelection(); }));
+    EXPECT_EQ(lastMessage, QStringLiteral("Select geometry to copy"));
 }
 
 TEST_F(ToolsTest, MoveCopyIsRepeatedAndDividedByTypedCounts)
