@@ -30,15 +30,6 @@ ruvo::Entity entity(ruvo::EntityKind kind, const char* name, const QString& pare
 
 class PanelsTest : public shell_test::WindowTest {
 protected:
-    ruvo::MainWindow& withProject(std::vector<ruvo::Entity> objects)
-    {
-        ruvo::MainWindow& main = open(true);
-        ruvo::ProjectData project;
-        project.objects = std::move(objects);
-        main.document.reset(project);
-        main.refresh();
-        return main;
-    }
 
     static QString label(ruvo::MainWindow& main, QWidget* field)
     {

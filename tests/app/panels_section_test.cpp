@@ -32,15 +32,6 @@ ruvo::Entity box(const char* name, double width, double depth, double height, co
 
 class SectionTest : public shell_test::WindowTest {
 protected:
-    ruvo::MainWindow& withProject(std::vector<ruvo::Entity> objects)
-    {
-        ruvo::MainWindow& main = open(true);
-        ruvo::ProjectData project;
-        project.objects = std::move(objects);
-        main.document.reset(project);
-        main.refresh();
-        return main;
-    }
     template <typename T>
     static T* in(ruvo::MainWindow& main, const char* name)
     {

@@ -9,6 +9,7 @@
 #include <QSettings>
 
 #include <memory>
+#include <vector>
 
 namespace shell_test {
 
@@ -42,6 +43,17 @@ protected:
         QSettings().setValue(QStringLiteral("english"), english);
         window = std::make_unique<ruvo::MainWindow>();
         return *window;
+    }
+
+    // An English window showing a project of the given objects.
+    ruvo::MainWindow& withProject(std::vector<ruvo::Entity> objects)
+    {
+        ruvo::MainWindow& main = open(true);
+        ruvo::ProjectData project;
+        project.objects = std::move(objects);
+        main.document.reset(project);
+        main.refresh();
+        return main;
     }
 
     // Lets the window's deferred refresh run.

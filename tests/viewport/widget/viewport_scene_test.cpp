@@ -35,20 +35,7 @@ const ruvo::DisplayObject* displayed(const ruvo::Viewport& viewport, const QStri
     return nullptr;
 }
 
-class SceneTest : public wt::ViewportTest {
-protected:
-    void SetUp() override
-    {
-        wt::ViewportTest::SetUp();
-        ruvo::PerformanceLog::instance().setEnabled(true);
-        ruvo::PerformanceLog::instance().clear();
-    }
-    void TearDown() override
-    {
-        ruvo::PerformanceLog::instance().setEnabled(false);
-        wt::ViewportTest::TearDown();
-    }
-};
+using SceneTest = wt::CountedViewportTest;
 
 TEST_F(SceneTest, OneEntityChangeInALargeSceneUploadsOneObjectAndReleasesRemovedOnes)
 {

@@ -35,20 +35,7 @@ ruvo::Entity group(const QString& id, const QString& parent = {})
     return g;
 }
 
-class SelectionTest : public wt::ViewportTest {
-protected:
-    void SetUp() override
-    {
-        wt::ViewportTest::SetUp();
-        ruvo::PerformanceLog::instance().setEnabled(true);
-        ruvo::PerformanceLog::instance().clear();
-    }
-    void TearDown() override
-    {
-        ruvo::PerformanceLog::instance().setEnabled(false);
-        wt::ViewportTest::TearDown();
-    }
-};
+using SelectionTest = wt::CountedViewportTest;
 
 TEST_F(SelectionTest, ContextTargetsFollowTheEditContext)
 {

@@ -2,6 +2,7 @@
 
 #include "model/document/document.h"
 #include "model/records/entity.h"
+#include "model/records/performance_log.h"
 #include "viewport/widget/viewport.h"
 
 #include <QColor>
@@ -98,6 +99,22 @@ protected:
 
     std::unique_ptr<ruvo::Document> document;
     std::unique_ptr<ruvo::Viewport> viewport;
+};
+
+// A viewport test whose performance log counts, so uploads and passes can be checked.
+class CountedViewportTest : public ViewportTest {
+protected:
+    void SetUp() override
+    {
+        ViewportTest::SetUp();
+        ruvo::PerformanceLog::instance().setEnabled(true);
+        ruvo::PerformanceLog::instance().clear();
+    }
+    void TearDown() override
+    {
+        ruvo::PerformanceLog::instance().setEnabled(false);
+        ViewportTest::TearDown();
+    }
 };
 
 } // namespace wt

@@ -1,4 +1,5 @@
 // Dragging and restyling a model dimension from the view: one undo step each.
+#include "tests/support/error_text.h"
 #include "tests/viewport/widget/widget_test_support.h"
 
 #include "model/document/dimension_anchors.h"
@@ -48,15 +49,6 @@ protected:
         return a + 0.75 * d + offset * n;
     }
 
-    std::string failureOf(const std::function<void()>& step)
-    {
-        try {
-            step();
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return {};
-    }
 };
 
 } // namespace
@@ -105,11 +97,11 @@ TEST_F(DimensionDragTest, TextDragMovesOnlyTheTextOffset)
 
 TEST_F(DimensionDragTest, RestyleIsOneStepAndRefusesAngularSwitches)
 {
-    EXPECT_EQ(failureOf([&] { viewport->styleDimension(20, Qt::red, DimensionKind::Vertical); }),
+    EXPECT_EQ(varno_test::errorOf([&] { viewport->styleDimension(20, Qt::red, DimensionKind::Vertical); }),
               "Select a dimension first");
     viewport->selectedDimensionId = "dim";
     const std::size_t steps = document->undoIndex();
-    EXPECT_EQ(failureOf([&] { viewport->styleDimension(20, Qt::red, DimensionKind::Angular); }),
+    EXPECT_EQ(varno_test::errorOf([&] { viewport->styleDimension(20, Qt::red, DimensionKind::Angular); }),
               "Changing between angular and linear dimensions requires new references");
     EXPECT_EQ(document->undoIndex(), steps);
     viewport->styleDimension(20, QColor(Qt::red), DimensionKind::Vertical);

@@ -1,4 +1,5 @@
 // Divide and weld from the viewport: each an undoable commit on the exact shape.
+#include "tests/support/error_text.h"
 #include "tests/viewport/widget/widget_test_support.h"
 
 #include "geometry/exact/entity_shape.h"
@@ -34,16 +35,6 @@ protected:
         return subShapeCount(entityWorldShape(*findEntity(document->data().objects, id)), TopAbs_EDGE);
     }
 
-    std::string failureOf(const std::function<void()>& step)
-    {
-        try {
-            step();
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return {};
-    }
-
     QStringList messages;
 };
 
@@ -60,8 +51,8 @@ TEST_F(EdgeToolsTest, DivideALineIntoEqualPartsAsOneUndoStep)
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_TRUE(messages.back().contains(QStringLiteral("每段 100.000000 mm"))) << messages.back().toStdString();
 
-    EXPECT_EQ(failureOf([&] { viewport->setDivideSegments(1); }), "Segments 範圍為 2–1000。");
-    EXPECT_EQ(failureOf([&] { viewport->setDivideSegments(1001); }), "Segments 範圍為 2–1000。");
+    EXPECT_EQ(varno_test::errorOf([&] { viewport->setDivideSegments(1); }), "Segments 範圍為 2–1000。");
+    EXPECT_EQ(varno_test::errorOf([&] { viewport->setDivideSegments(1001); }), "Segments 範圍為 2–1000。");
     viewport->setDivideSegments(1000);
     viewport->setDivideSegments(2);
     const int x = viewport->divideStartX;
@@ -98,21 +89,21 @@ TEST_F(EdgeToolsTest, RefusalsLeaveTheModelAsItWas)
 {
     const std::size_t steps = document->undoIndex();
     viewport->selection.items.clear();
-    EXPECT_EQ(failureOf([&] { viewport->startDivide(); }), "請選一條 Edge，或同一物件的連續線段。 / Select an edge or connected chain");
+    EXPECT_EQ(varno_test::errorOf([&] { viewport->startDivide(); }), "請選一條 Edge，或同一物件的連續線段。 / Select an edge or connected chain");
     viewport->selection.items = {SelectionItem{"box", 0, 0}};
-    EXPECT_EQ(failureOf([&] { viewport->startDivide(); }), "Divide 需要 Edge，不是 Face 或 Solid。");
+    EXPECT_EQ(varno_test::errorOf([&] { viewport->startDivide(); }), "Divide 需要 Edge，不是 Face 或 Solid。");
     viewport->selection.items = {SelectionItem{"line", 2, 1}, SelectionItem{"box", 2, 1}};
-    EXPECT_EQ(failureOf([&] { viewport->startDivide(); }), "Divide 請一次選取同一物件的相連邊線。");
-    EXPECT_EQ(failureOf([&] { viewport->weldSelectedEdges(); }), "Weld 需要同一物件的相連 Edge。");
-    EXPECT_EQ(failureOf([&] { viewport->setDivideSegments(4); }), "請先選取線條並啟動 Divide。");
+    EXPECT_EQ(varno_test::errorOf([&] { viewport->startDivide(); }), "Divide 請一次選取同一物件的相連邊線。");
+    EXPECT_EQ(varno_test::errorOf([&] { viewport->weldSelectedEdges(); }), "Weld 需要同一物件的相連 Edge。");
+    EXPECT_EQ(varno_test::errorOf([&] { viewport->setDivideSegments(4); }), "請先選取線條並啟動 Divide。");
     viewport->selection.items.clear();
-    EXPECT_EQ(failureOf([&] { viewport->weldSelectedEdges(); }), "請選取同一物件的相連 Edge。");
+    EXPECT_EQ(varno_test::errorOf([&] { viewport->weldSelectedEdges(); }), "請選取同一物件的相連 Edge。");
 
     // The model changes under a running divide: the finish refuses.
     viewport->selection.items = {SelectionItem{"line", 2, 1}};
     viewport->startDivide();
     document->edit("box", [](Entity& e) { e.width = 150; }, QStringLiteral("Properties"));
-    EXPECT_EQ(failureOf([&] { viewport->finishDivide(); }), "模型已改變，請重新選取線條後 Divide。");
+    EXPECT_EQ(varno_test::errorOf([&] { viewport->finishDivide(); }), "模型已改變，請重新選取線條後 Divide。");
     EXPECT_EQ(edgesOf("line"), 1);
     EXPECT_EQ(document->undoIndex(), steps + 1);
 }

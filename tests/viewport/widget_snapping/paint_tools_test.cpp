@@ -1,4 +1,5 @@
 // The paint bucket and eyedropper on a real box in a shown viewport.
+#include "tests/support/error_text.h"
 #include "tests/viewport/widget/widget_test_support.h"
 
 #include "model/records/scene_hierarchy.h"
@@ -33,16 +34,6 @@ protected:
     }
 
     const Entity& entity(const char* id) const { return *findEntity(document->data().objects, id); }
-
-    std::string failureOf(const std::function<void()>& step)
-    {
-        try {
-            step();
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return {};
-    }
 
     QStringList messages;
 };
@@ -93,10 +84,10 @@ TEST_F(PaintToolsTest, ChecksRunBeforeAnythingIsPainted)
 {
     viewport->setPaintColor(QColor(1, 2, 3));
     const std::size_t steps = document->undoIndex();
-    EXPECT_EQ(failureOf([&] { viewport->paintFaces({SelectionItem{"other", 1, 1}, SelectionItem{"locked", 1, 1}}); }),
+    EXPECT_EQ(varno_test::errorOf([&] { viewport->paintFaces({SelectionItem{"other", 1, 1}, SelectionItem{"locked", 1, 1}}); }),
               "物件或所屬群組已鎖定；沒有套用顏色。");
-    EXPECT_EQ(failureOf([&] { viewport->paintFaces({SelectionItem{"other", 1, 7}}); }), "面編號已過期，請重新選取。");
-    EXPECT_EQ(failureOf([&] { viewport->paintFaces({SelectionItem{"gone", 1, 1}}); }), "所選面已不存在，請重新選取。");
+    EXPECT_EQ(varno_test::errorOf([&] { viewport->paintFaces({SelectionItem{"other", 1, 7}}); }), "面編號已過期，請重新選取。");
+    EXPECT_EQ(varno_test::errorOf([&] { viewport->paintFaces({SelectionItem{"gone", 1, 1}}); }), "所選面已不存在，請重新選取。");
     EXPECT_EQ(document->undoIndex(), steps);
     EXPECT_TRUE(entity("other").faceColors.isEmpty());
     EXPECT_EQ(viewport->paintFaces({}), 0);
