@@ -36,8 +36,7 @@ void saveProjectReplacing(QWidget* parent, const QString& path, const ProjectDat
         throw std::runtime_error("Cannot create a staging directory next to the output.");
     const QString staged = staging.filePath(target.fileName());
     writeProjectVerified(parent, staged, project);
-    if (QFile::exists(path))
-        backupProjectFile(path);
+    backupGoodProjectFile(path);
     replaceFileByRename(staged, target.absoluteFilePath());
 }
 

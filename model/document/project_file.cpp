@@ -120,6 +120,14 @@ void backupProjectFile(const QString& path)
         throwFileError(QStringLiteral("Cannot commit backup"), backupPath, backup.errorString());
 }
 
+void backupGoodProjectFile(const QString& path)
+{
+    // Only a file that holds a project is backed up; otherwise the existing
+    // backup stays, so the file or its backup always holds the last good save.
+    if (QFile::exists(path) && readsBackAsProject(path))
+        backupProjectFile(path);
+}
+
 void writeAndVerifyProjectFile(const QString& path, const QByteArray& bytes)
 {
     {
@@ -176,11 +184,8 @@ void saveProjectFile(const QString& path, const ProjectData& project, bool backu
     try {
         validateProjectData(project);
         const QByteArray bytes = writeProjectJson(project);
-        // Only a file that holds a project is backed up; otherwise the
-        // existing backup stays, so the file or its backup always holds the
-        // last good save.
-        if (backup && QFile::exists(path) && readsBackAsProject(path))
-            backupProjectFile(path);
+        if (backup)
+            backupGoodProjectFile(path);
         writeAndVerifyProjectFile(path, bytes);
     } catch (const std::bad_alloc&) {
         throw std::runtime_error(

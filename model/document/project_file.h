@@ -21,6 +21,9 @@ void saveProjectFile(const QString& path, const ProjectData& project, bool backu
 ProjectData loadProjectFile(const QString& path);
 
 void backupProjectFile(const QString& path);
+// Backs up the file at path only when it reads back as a project, so a
+// damaged file never replaces a good backup; nothing when there is no file.
+void backupGoodProjectFile(const QString& path);
 void writeAndVerifyProjectFile(const QString& path, const QByteArray& bytes);
 QByteArray readProjectFileBytes(const QString& path);
 // Writes in pieces of at most 1 MiB; a write that returns 0 or less throws

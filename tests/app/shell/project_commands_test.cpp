@@ -108,6 +108,17 @@ TEST_F(ProjectTest, SaveWritesTheProjectAndItReadsBack)
     EXPECT_EQ(saveDialogs.size(), 1);
     EXPECT_EQ(ruvo::loadProjectFile(written).objects.size(), 3u);
     EXPECT_EQ(ruvo::loadProjectFile(written + QStringLiteral(".bak")).objects.size(), 2u);
+
+    // A file damaged outside the program never replaces the good backup.
+    {
+        QFile damaged(written);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write("{ not a project");
+    }
+    main.document.add(board(50));
+    main.saveProject(false);
+    EXPECT_EQ(ruvo::loadProjectFile(written).objects.size(), 4u);
+    EXPECT_EQ(ruvo::loadProjectFile(written + QStringLiteral(".bak")).objects.size(), 2u);
 }
 
 TEST_F(ProjectTest, ASaveWhoseWriteOrReadBackFailsKeepsTheEarlierFile)
