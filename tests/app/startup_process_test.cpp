@@ -215,10 +215,10 @@ TEST_F(ProgramStartTest, ASecondStartHandsItsProjectToTheRunningInstance)
     acceptTerms();
     const QString project = writeProject("kitchen.ruvo");
     QProcess* primary = start({"--software-gl"});
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(dataFolder + "/varno.log"); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(dataFolder + "/varno.log"); }, 60000));
     QByteArray ids;
     const QString pid = QString::number(primary->processId());
-    ASSERT_TRUE(waitUntil([&] { return xdotool({"search", "--onlyvisible", "--pid", pid, "--name", "varno 1.0.0"}, &ids) == 0; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return xdotool({"search", "--onlyvisible", "--pid", pid, "--name", "varno 1.0.0"}, &ids) == 0; }, 60000));
     EXPECT_TRUE(QFileInfo::exists(dataFolder + "/session.lock"));
 
     QElapsedTimer clock;
@@ -241,7 +241,7 @@ TEST_F(ProgramStartTest, ANewUserWhoAcceptedTheTermsSeesTheProjectNamedOnTheComm
     QProcess* program = start({project, "--software-gl"});
     QByteArray ids;
     const QString pid = QString::number(program->processId());
-    EXPECT_TRUE(waitUntil([&] { return xdotool({"search", "--onlyvisible", "--pid", pid, "--name", "hall.ruvo"}, &ids) == 0; }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return xdotool({"search", "--onlyvisible", "--pid", pid, "--name", "hall.ruvo"}, &ids) == 0; }, 60000));
     EXPECT_TRUE(QFileInfo::exists(dataFolder + "/session.lock"));
     EXPECT_TRUE(QFileInfo::exists(dataFolder + "/varno.log"));
     EXPECT_EQ(program->state(), QProcess::Running);

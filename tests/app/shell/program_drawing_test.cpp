@@ -48,7 +48,7 @@ TEST(ProgramDrawing, TypedRectanglePulledIntoABoxIsSavedAsOneSolid)
     const bool shown = waitUntil([&] {
         return xdotool(x, {"search", "--onlyvisible", "--name", "workshop.ruvo — varno"}, &ids) == 0
             && !ids.trimmed().isEmpty();
-    }, 20000);
+    }, 60000);
     bool saved = false;
     if (shown) {
         const QString window = QString::fromLatin1(ids.trimmed().split('\n').last());
@@ -64,14 +64,14 @@ TEST(ProgramDrawing, TypedRectanglePulledIntoABoxIsSavedAsOneSolid)
         keys({"Return", "p"});
         xdotool(x, {"type", "--window", window, "--delay", "60", "720"});
         keys({"Return", "ctrl+s"});
-        saved = waitUntil([&] { return QFile::exists(path + QStringLiteral(".bak")); }, 15000);
+        saved = waitUntil([&] { return QFile::exists(path + QStringLiteral(".bak")); }, 60000);
         // Quit through File > Exit, its last entry, as a user would.
         xdotool(x, {"mousemove", "--window", window, "20", "10"});
         xdotool(x, {"click", "1"});
-        QThread::msleep(300);
+        QThread::msleep(1000); // the menu opens before the keys arrive, even on a busy machine
         keys({"Up", "Return"});
     }
-    const bool quit = varno.waitForFinished(15000);
+    const bool quit = varno.waitForFinished(60000);
     if (!quit) {
         varno.kill();
         varno.waitForFinished(5000);

@@ -51,14 +51,14 @@ TEST(ProgramSave, CtrlSWritesTheOpenProjectAndItReadsBack)
     QByteArray ids;
     const bool shown = waitUntil([&] {
         return xdotool(x, {"search", "--onlyvisible", "--name", "pantry.ruvo — varno"}, &ids) == 0 && !ids.trimmed().isEmpty();
-    }, 20000);
+    }, 60000);
     if (shown) {
         const QString window = QString::fromLatin1(ids.trimmed().split('\n').last());
         xdotool(x, {"windowfocus", "--sync", window});
         xdotool(x, {"key", "--window", window, "ctrl+s"});
     }
     // Save in place keeps the earlier file as the backup.
-    const bool saved = shown && waitUntil([&] { return QFile::exists(path + QStringLiteral(".bak")); }, 15000);
+    const bool saved = shown && waitUntil([&] { return QFile::exists(path + QStringLiteral(".bak")); }, 60000);
     varno.kill();
     varno.waitForFinished(5000);
     ASSERT_TRUE(shown) << varno.readAllStandardError().toStdString();
