@@ -889,6 +889,22 @@ private:
     void transformPress(const QPointF& at);
     void finishToolCommit(const QList<QString>& resultIds);
     double distanceAlongAxis(const QPointF& cursor, const Vec3& origin, const Vec3& direction) const;
+
+    // --- picking rules, click targets, selection commands and gizmo handles ---
+
+    // --- automatic alignment, drawing-point inference and copy-array state ---
+
+    // --- strokes on faces, drawing on surfaces and the curve tools ---
+
+    // --- profile edits, surface previews, background drawing jobs and click selection ---
+
+    // --- gumball, exact transforms and the local-edit batch ---
+
+    // --- paste, tool cursors, object edit functions, erase and dissolve, corners and electrical points ---
+
+    // --- surface tools, pull, turn profile, solid booleans and visibility ---
+
+    // --- surface workbench and control editors ---
 };
 
 } // namespace ruvo
