@@ -228,6 +228,8 @@ private:
     void addViewAppearanceCommands();
 
     void bringViewportForward();
+    // The electrical point dialog of the Electrical positions tool entry.
+    void showElectricalSettings();
     void fitViewIfAnything();
     void setTitleFromDocument();
     void reconcileOutliner();

@@ -90,8 +90,12 @@ void MainWindow::createToolMenus()
         std::function<void()> run = [this, tool] { activateTool(tool); };
         if (tool == 0)
             run = [this] { selectToolCommand(); };
+        // The electrical entry asks for the point's settings before switching tools.
+        if (tool == 27)
+            run = [this] { showElectricalSettings(); };
+        const bool built = viewTool(tool) || tool == 27;
         auto* entry = action(menu, bilingual(row.chinese, row.english), QKeySequence(QString::fromLatin1(row.key)),
-            viewTool(tool) ? run : std::function<void()>());
+            built ? run : std::function<void()>());
         entry->setObjectName(QStringLiteral("tool_%1").arg(tool));
         entry->setCheckable(true);
         if (tool == 0)
@@ -100,7 +104,7 @@ void MainWindow::createToolMenus()
         if (!surfaceTool(tool))
             modellingToolbar->addAction(entry);
         toolActions[tool] = entry;
-        if (!viewTool(tool))
+        if (!built)
             unavailable(entry);
     }
     auto* profile = toolActions.at(34);

@@ -1,6 +1,7 @@
 #include "app/shell/shell_dialogs.h"
 
 #include <QColorDialog>
+#include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -76,6 +77,13 @@ QColor askColour(QWidget* parent, const QColor& initial, const QString& title)
     if (shellDialogs().colour)
         return shellDialogs().colour(parent, initial, title);
     return QColorDialog::getColor(initial, parent, title);
+}
+
+int runDialog(QDialog& dialog)
+{
+    if (shellDialogs().dialog)
+        return shellDialogs().dialog(dialog);
+    return dialog.exec();
 }
 
 } // namespace ruvo

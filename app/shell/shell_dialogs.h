@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class QDialog;
 class QWidget;
 
 namespace ruvo {
@@ -28,6 +29,8 @@ struct ShellDialogs {
     std::function<std::optional<QString>(QWidget*, const QString&, const QString&, const QString&)> text;
     // (parent, initial colour, title) -> colour, invalid on cancel
     std::function<QColor(QWidget*, const QColor&, const QString&)> colour;
+    // (the shell's own built dialog) -> its result code; the function may fill the dialog's widgets first
+    std::function<int(QDialog&)> dialog;
 };
 
 ShellDialogs& shellDialogs();
@@ -45,5 +48,7 @@ std::optional<double> askNumber(QWidget* parent, const QString& title, const QSt
     double minimum, double maximum, int decimals, double step);
 std::optional<QString> askText(QWidget* parent, const QString& title, const QString& label, const QString& text);
 QColor askColour(QWidget* parent, const QColor& initial, const QString& title);
+// Runs one of the shell's own dialogs modally and returns its result code.
+int runDialog(QDialog& dialog);
 
 } // namespace ruvo

@@ -133,4 +133,28 @@ QString placeElectricalPoints(std::vector<Entity>& entities, const QString& targ
     return id;
 }
 
+void updateElectricalGroup(std::vector<Entity>& entities, const QString& groupId, const ElectricalMetadata& metadata)
+{
+    Entity* group = findEntity(entities, groupId);
+    if (!group || group->kind != EntityKind::Group || !group->electrical)
+        throw std::runtime_error("請選擇 3D 電掣群組。");
+    if (isEffectivelyLocked(entities, groupId))
+        throw std::runtime_error("電掣已鎖定；請先解鎖。");
+    Entity symbol = makeElectricalEntity(metadata, groupId);
+    Entity updated = *group;
+    applyElectricalSymbol(updated, metadata);
+    *group = std::move(updated);
+    for (Entity& e : entities) {
+        if (e.parentId == groupId && e.electrical) {
+            symbol.id = e.id;
+            symbol.visible = e.visible;
+            symbol.locked = e.locked;
+            symbol.memberId = e.memberId;
+            e = std::move(symbol);
+            return;
+        }
+    }
+    entities.push_back(std::move(symbol));
+}
+
 } // namespace ruvo

@@ -32,4 +32,8 @@ Entity makeElectricalEntity(const ElectricalMetadata& metadata, const QString& p
 QString placeElectricalPoints(std::vector<Entity>& entities, const QString& targetGroupId, const FaceFrame& frame,
                               const ElectricalMetadata& metadata);
 
+// Rebuilds the symbol of an existing point group with new metadata; the
+// replaced symbol entity keeps its id, visibility, lock and member id.
+void updateElectricalGroup(std::vector<Entity>& entities, const QString& groupId, const ElectricalMetadata& metadata);
+
 } // namespace ruvo

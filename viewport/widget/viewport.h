@@ -902,6 +902,30 @@ private:
 
     // --- paste, tool cursors, object edit functions, erase and dissolve, corners and electrical points ---
 
+    // --- electrical points ---
+public:
+    void startElectricalPlacement(const ElectricalMetadata& metadata);
+    void electricalPlacementPreview(const QPointF& at);
+    void placeElectricalClick(const QPointF& at);
+    void applyElectricalNumbers(const QString& text);
+    void commitElectrical();
+    void applyElectricalToSelection();
+    std::optional<ElectricalMetadata> selectedElectricalMetadata() const;
+
+    ElectricalMetadata electricalMetadata{ElectricalKind::SingleSocket, false, 90.0, 0.0};
+    bool wallCornerMode = true;
+    std::optional<FaceFrame> cornerFrame;   // x along the wall, y up
+    int lateralSign = 1;
+    bool lateralSideChosen = false;
+    QString electricalTargetId;
+    QString electricalParentId;
+    std::optional<FaceFrame> placementFrame;
+    std::vector<std::pair<Vec3, Vec3>> electricalPreviewLines;
+
+private:
+    double electricalDefaultHeight() const;
+    void resetElectricalPlacement();
+
     // --- surface tools, pull, turn profile, solid booleans and visibility ---
 
     // --- surface workbench and control editors ---

@@ -178,6 +178,10 @@ void Viewport::generalHoverStep(const QPoint& position)
         return;
     }
     const QPointF at(position);
+    if (tool == 27) {
+        electricalPlacementPreview(at);
+        return;
+    }
     if (firstPoint) {
         if (tool == 26 || tool == 13) {
             currentPoint = inferPoint(at, tool == 26);

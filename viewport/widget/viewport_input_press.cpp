@@ -73,7 +73,9 @@ void Viewport::toolPressStep(QMouseEvent* event)
     case 25:
         paintClickedFaces(at);
         return;
-    case 27: refuseUnbuilt(QStringLiteral("電位 / Electrical point"));
+    case 27:
+        placeElectricalClick(at);
+        return;
     case 29:
         spherePress(at);
         return;

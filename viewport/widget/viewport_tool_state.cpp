@@ -80,7 +80,7 @@ void Viewport::resetToolState()
     waitForDrawingJobs();
     typedValues.reset();
     selectedItems.clear();
-    electricalPreview.clear();
+    resetElectricalPlacement();
     copyArray.reset();
     lastCopyRevision.reset();
     translation = Vec3{};

@@ -198,7 +198,7 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
         // polygon workbench, photo and AI drafts
         "Polygon modelling…", "Model from photo…", "AI model from photo…",
         // drawing and editing tools
-        "Electrical positions…", "Lasso Select", "Paint Bucket",
+        "Lasso Select", "Paint Bucket",
         "Ellipse", "Curve", "Draw Measured Profile", "Arc  A",
         "Restore Sharp Corners", "Edit edge endpoints…", "Divide", "Weld",
         "Style selected dimension…", "3 points · 起點／中點／終點", "2 points + bulge · 起終點／弧高",
