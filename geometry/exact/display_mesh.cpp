@@ -1,6 +1,7 @@
 #include "geometry/exact/display_mesh.h"
 
 #include "geometry/exact/entity_shape.h"
+#include "geometry/exact/face_proof.h"
 #include "geometry/exact/mesh_normals.h"
 #include "geometry/exact/proof_bytes.h"
 #include "geometry/exact/tessellation.h"
@@ -42,6 +43,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -67,8 +69,29 @@ MeshVertex lineVertexOf(const gp_Pnt& p)
     return vertexOf(p.XYZ(), gp_XYZ(0.0, 0.0, 1.0));
 }
 
+// Face keys are a kilobyte or more each and every one is hashed on every
+// tessellation; a multiply-xor over 8-byte words spreads them well enough
+// for the table, which compares the bytes in full on a hit anyway.
 struct ByteArrayHash {
-    size_t operator()(const QByteArray& bytes) const { return qHash(bytes); }
+    size_t operator()(const QByteArray& bytes) const
+    {
+        const char* p = bytes.constData();
+        std::size_t n = static_cast<std::size_t>(bytes.size());
+        std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ n;
+        auto mix = [&h](std::uint64_t word) {
+            h = (h ^ word) * 0xff51afd7ed558ccdULL;
+            h ^= h >> 29;
+        };
+        for (; n >= 8; n -= 8, p += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p, 8);
+            mix(word);
+        }
+        std::uint64_t tail = 0;
+        std::memcpy(&tail, p, n);
+        mix(tail);
+        return static_cast<size_t>(h);
+    }
 };
 
 // The copies made so far of the sub-shapes of one face, found by IsSame. Most
@@ -277,6 +300,8 @@ TopoDS_Shape plainFaceCopy(const TopoDS_Face& face, int edgeCount)
 // bytes depend only on geometry, topology, orientation and location.
 QByteArray faceKey(const TopoDS_Face& face)
 {
+    if (QByteArray written = plainFaceCopyProof(face); !written.isEmpty())
+        return written;
     int edgeCount = 0;
     if (plainFace(face, edgeCount)) {
         TopoDS_Shape copy;

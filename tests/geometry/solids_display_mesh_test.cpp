@@ -2,6 +2,7 @@
 // polygon-mesh display.
 #include "geometry/exact/display_mesh.h"
 #include "geometry/exact/entity_shape.h"
+#include "geometry/exact/face_proof.h"
 #include "geometry/exact/proof_bytes.h"
 #include "geometry/solids/push_pull.h"
 #include "model/records/entity.h"
@@ -31,6 +32,15 @@
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <Geom_ConicalSurface.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <Geom_OffsetSurface.hxx>
+#include <Geom_Plane.hxx>
+#include <Geom_RectangularTrimmedSurface.hxx>
+#include <Geom_ToroidalSurface.hxx>
+#include <gp_Ax3.hxx>
+#include <gp_Pln.hxx>
 
 #include <cmath>
 #include <cstring>
@@ -350,6 +360,92 @@ TEST(SolidsTessellation, FaceKeysAreTheProofsOfIsolatedCopies)
             ASSERT_TRUE(faceSlots[static_cast<size_t>(i - 1)]) << c.name << " face " << i;
             EXPECT_TRUE(faceSlots[static_cast<size_t>(i - 1)]->key == definedFaceKey(faces(i))) << c.name << " face " << i;
         }
+    }
+}
+
+// A face of the given surface bounded by its natural limits.
+TopoDS_Shape surfaceFace(const Handle(Geom_Surface)& surface, double u0, double u1, double v0, double v1)
+{
+    return BRepBuilderAPI_MakeFace(surface, u0, u1, v0, v1, 1e-7).Face();
+}
+
+// The proof writer that skips the copy must give the very bytes of the
+// copy's proof; faces it does not know come back empty and take the copy.
+TEST(SolidsTessellation, FaceProofsWrittenWithoutCopyEqualTheCopiesProofs)
+{
+    gp_Trsf turn;
+    turn.SetRotation(gp_Ax1(gp_Pnt(5, 5, 5), gp_Dir(1, 1, 0)), 0.7);
+    turn.SetTranslationPart(gp_Vec(100, -20, 3));
+    gp_Trsf shift;
+    shift.SetTranslation(gp_Vec(-7, 3, 11));
+    const TopoDS_Shape box = BRepPrimAPI_MakeBox(10, 20, 30).Shape();
+    const TopoDS_Shape holed = BRepAlgoAPI_Cut(box, BRepPrimAPI_MakeBox(gp_Pnt(2, 2, -1), 4, 4, 40).Shape()).Shape();
+    const TopoDS_Shape drilled =
+        BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(100, 50, 20).Shape(),
+                        BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(50, 25, -5), gp_Dir(0, 0, 1)), 8, 40).Shape())
+            .Shape();
+    const TopoDS_Shape pocketed =
+        BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(100, 50, 20).Shape(),
+                        BRepPrimAPI_MakeBox(gp_Pnt(10, -1, 5), 30, 6, 10).Shape())
+            .Shape();
+    // Two nested placements give the faces a location of two steps.
+    TopoDS_Compound nested;
+    BRep_Builder builder;
+    builder.MakeCompound(nested);
+    builder.Add(nested, box.Moved(TopLoc_Location(shift)));
+    // A wire placed inside its face: left to the copy.
+    TopoDS_Face placedWire = TopoDS::Face(BRepBuilderAPI_MakeFace(gp_Pln(), -50, 50, -50, 50).Face().EmptyCopied());
+    {
+        TopoDS_Iterator it(BRepBuilderAPI_MakeFace(gp_Pln(), -50, 50, -50, 50).Face());
+        builder.Add(placedWire, it.Value().Moved(TopLoc_Location(shift)));
+    }
+    const TopoDS_Shape polygonFace =
+        BRepBuilderAPI_MakeFace(BRepBuilderAPI_MakePolygon(gp_Pnt(0, 0, 0), gp_Pnt(40, 0, 0), gp_Pnt(40, 30, 0),
+                                                           gp_Pnt(0, 30, 0), Standard_True)
+                                    .Wire())
+            .Shape();
+    const Handle(Geom_Surface) cone = new Geom_ConicalSurface(gp_Ax3(), 0.3, 5.0);
+    const Handle(Geom_Surface) torus = new Geom_ToroidalSurface(gp_Ax3(), 20.0, 4.0);
+    const Handle(Geom_Surface) plane = new Geom_Plane(gp_Ax3());
+    const Handle(Geom_Surface) offset = new Geom_OffsetSurface(new Geom_CylindricalSurface(gp_Ax3(), 10.0), 2.0);
+    const Handle(Geom_Surface) trimmed = new Geom_RectangularTrimmedSurface(plane, -5.0, 5.0, -2.0, 2.0);
+
+    const struct {
+        const char* name;
+        TopoDS_Shape shape;
+        int ownFaces;  // faces the writer must take itself
+    } cases[] = {
+        {"box", box, 6},
+        {"placed box", box.Moved(TopLoc_Location(turn)), 6},
+        {"box in a placed compound placed again", nested.Moved(TopLoc_Location(turn)), 6},
+        {"reversed box", box.Reversed(), 6},
+        {"box with a through hole", holed, 10},
+        {"plate with a drilled hole", drilled, 6},
+        {"box with a pocket, read back", roundTrip(pocketed), 11},
+        {"cylinder with seam and circles", BRepPrimAPI_MakeCylinder(5, 10).Shape(), 2},
+        {"sphere with degenerate poles", BRepPrimAPI_MakeSphere(7).Shape(), 0},
+        {"NURBS box", BRepBuilderAPI_NurbsConvert(box).Shape(), 6},
+        {"face from a polygon", polygonFace, 1},
+        {"reversed face from a polygon", polygonFace.Reversed(), 1},
+        {"cone patch", surfaceFace(cone, 0.5, 2.0, 1.0, 8.0), 1},
+        {"torus patch", surfaceFace(torus, 0.2, 1.4, 0.3, 2.0), 1},
+        {"offset surface patch", surfaceFace(offset, 0.1, 1.5, -3.0, 3.0), 1},
+        {"trimmed plane", surfaceFace(trimmed, -5.0, 5.0, -2.0, 2.0), 1},
+        {"wire placed in its face", placedWire, 0},
+    };
+    for (const auto& c : cases) {
+        TopTools_IndexedMapOfShape faces;
+        TopExp::MapShapes(c.shape, TopAbs_FACE, faces);
+        int own = 0;
+        for (int i = 1; i <= faces.Extent(); ++i) {
+            const TopoDS_Face& face = TopoDS::Face(faces(i));
+            const QByteArray written = plainFaceCopyProof(face);
+            if (written.isEmpty())
+                continue;
+            ++own;
+            EXPECT_TRUE(written == definedFaceKey(face)) << c.name << " face " << i;
+        }
+        EXPECT_EQ(own, c.ownFaces) << c.name;
     }
 }
 

@@ -1,0 +1,430 @@
+#include "geometry/exact/face_proof.h"
+
+#include <BRep_CurveRepresentation.hxx>
+#include <BRep_ListIteratorOfListOfCurveRepresentation.hxx>
+#include <BRep_TEdge.hxx>
+#include <BRep_Tool.hxx>
+#include <BinTools_Curve2dSet.hxx>
+#include <BinTools_CurveSet.hxx>
+#include <BinTools_LocationSet.hxx>
+#include <BinTools_SurfaceSet.hxx>
+#include <Geom2d_Curve.hxx>
+#include <Geom_Curve.hxx>
+#include <Geom_Surface.hxx>
+#include <Message_ProgressRange.hxx>
+#include <Precision.hxx>
+#include <TopAbs.hxx>
+#include <TopLoc_Location.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
+#include <TopoDS_Iterator.hxx>
+#include <TopoDS_TShape.hxx>
+#include <TopoDS_Vertex.hxx>
+
+#include <cstring>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace ruvo {
+namespace {
+
+// Everything the kernel's geometry tables write goes straight onto the proof.
+class AppendBuffer : public std::streambuf {
+public:
+    explicit AppendBuffer(std::string& out) : out_(out) {}
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            out_.push_back(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        out_.append(s, static_cast<std::size_t>(n));
+        return n;
+    }
+
+private:
+    std::string& out_;
+};
+
+// The binary format's scalars: one byte for a bool, native little-endian
+// 4-byte integers and 8-byte reals.
+void putByte(std::string& out, int value)
+{
+    out.push_back(static_cast<char>(value));
+}
+
+void putInt(std::string& out, int value)
+{
+    char bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    out.append(bytes, sizeof value);
+}
+
+void putReal(std::string& out, double value)
+{
+    char bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    out.append(bytes, sizeof value);
+}
+
+// The copy takes these from the original; Free, Modified and Checked come
+// out cleared.
+struct Flags {
+    bool orientable = false;
+    bool closed = false;
+    bool infinite = false;
+    bool convex = false;
+};
+
+Flags flagsOf(const TopoDS_Shape& shape)
+{
+    return Flags{shape.Orientable() != 0, shape.Closed() != 0, shape.Infinite() != 0, shape.Convex() != 0};
+}
+
+void putFlags(std::string& out, const Flags& flags)
+{
+    const char bytes[7] = {0, 0, 0, flags.orientable ? char(1) : char(0), flags.closed ? char(1) : char(0),
+                           flags.infinite ? char(1) : char(0), flags.convex ? char(1) : char(0)};
+    out.append(bytes, sizeof bytes);
+}
+
+struct VertexRecord {
+    gp_Pnt point;
+    double tolerance = 0.0;
+    Flags flags;
+    int index = 0;
+};
+
+struct VertexUse {
+    int vertex = 0;  // into the vertex records
+    TopAbs_Orientation orientation = TopAbs_FORWARD;
+};
+
+struct EdgeRecord {
+    double tolerance = 0.0;
+    bool sameParameter = false;
+    bool sameRange = false;
+    Handle(Geom_Curve) curve;
+    TopLoc_Location curveLocation;
+    double first = 0.0;
+    double last = 0.0;
+    Handle(Geom2d_Curve) pcurve;
+    TopLoc_Location pcurveLocation;
+    Flags flags;
+    VertexUse vertices[2];
+    TopAbs_Orientation orientation = TopAbs_FORWARD;  // in its wire
+    int index = 0;
+};
+
+struct WireRecord {
+    Flags flags;
+    TopAbs_Orientation orientation = TopAbs_FORWARD;  // in the face
+    int firstEdge = 0;
+    int edgeCount = 0;
+    int index = 0;
+};
+
+// Sub-shapes met so far, by their shared topology (every location inside
+// the face is the same). Most faces have a handful, where a scan beats a map.
+class TopologyIndex {
+public:
+    int find(const TopoDS_TShape* key) const
+    {
+        if (keys_.size() <= 16) {
+            for (std::size_t i = 0; i < keys_.size(); ++i)
+                if (keys_[i] == key)
+                    return static_cast<int>(i);
+            return -1;
+        }
+        const auto it = map_.find(key);
+        return it == map_.end() ? -1 : it->second;
+    }
+    void add(const TopoDS_TShape* key)
+    {
+        keys_.push_back(key);
+        if (keys_.size() == 17)
+            for (std::size_t i = 0; i < keys_.size(); ++i)
+                map_.emplace(keys_[i], static_cast<int>(i));
+        else if (keys_.size() > 17)
+            map_.emplace(key, static_cast<int>(keys_.size() - 1));
+    }
+
+private:
+    std::vector<const TopoDS_TShape*> keys_;
+    std::unordered_map<const TopoDS_TShape*, int> map_;
+};
+
+bool locatedInParent(const TopoDS_Shape& child)
+{
+    return !child.Location().IsIdentity();
+}
+
+// Whether the edge has two curves on the surface (a seam), whatever their
+// location: the copy of such an edge is left to the general copy.
+bool seamOn(const TopoDS_Shape& edge, const Handle(Geom_Surface)& surface)
+{
+    const auto* tedge = static_cast<const BRep_TEdge*>(edge.TShape().get());
+    for (BRep_ListIteratorOfListOfCurveRepresentation it(tedge->Curves()); it.More(); it.Next()) {
+        const Handle(BRep_CurveRepresentation)& representation = it.Value();
+        if (representation->IsCurveOnClosedSurface() && representation->Surface() == surface)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+QByteArray plainFaceCopyProof(const TopoDS_Face& face)
+{
+    TopLoc_Location surfaceLocation;
+    const Handle(Geom_Surface)& surface = BRep_Tool::Surface(face, surfaceLocation);
+    if (surface.IsNull())
+        return {};
+    const TopLoc_Location& faceLocation = face.Location();
+
+    std::vector<WireRecord> wires;
+    std::vector<EdgeRecord> edges;
+    std::vector<VertexRecord> vertices;
+    TopologyIndex vertexIndex;
+    TopologyIndex edgeIndex;
+
+    // Relative orientations and locations come from the plain iterators,
+    // the kernel queries get the sub-shapes placed as the copy asks them.
+    for (TopoDS_Iterator w(face, Standard_False, Standard_False); w.More(); w.Next()) {
+        const TopoDS_Shape& wire = w.Value();
+        if (wire.ShapeType() != TopAbs_WIRE || locatedInParent(wire))
+            return {};
+        WireRecord wireRecord;
+        wireRecord.flags = flagsOf(wire);
+        wireRecord.orientation = wire.Orientation();
+        wireRecord.firstEdge = static_cast<int>(edges.size());
+        for (TopoDS_Iterator e(wire, Standard_False, Standard_False); e.More(); e.Next()) {
+            const TopoDS_Shape& edgeShape = e.Value();
+            if (edgeShape.ShapeType() != TopAbs_EDGE || locatedInParent(edgeShape))
+                return {};
+            if (edgeIndex.find(edgeShape.TShape().get()) >= 0)
+                return {};
+            edgeIndex.add(edgeShape.TShape().get());
+
+            // The edge as the copy sees it: its own orientation, the face's location.
+            const TopoDS_Edge edge = TopoDS::Edge(edgeShape.Located(faceLocation));
+            if (BRep_Tool::Degenerated(edge) || seamOn(edge, surface))
+                return {};
+            EdgeRecord record;
+            TopLoc_Location curveLocation;
+            double curveFirst = 0.0;
+            double curveLast = 0.0;
+            record.curve = BRep_Tool::Curve(edge, curveLocation, curveFirst, curveLast);
+            if (record.curve.IsNull())
+                return {};
+            record.curveLocation = curveLocation.Predivided(edge.Location());
+            record.tolerance = BRep_Tool::Tolerance(edge);
+            record.sameParameter = BRep_Tool::SameParameter(edge) != 0;
+            record.sameRange = BRep_Tool::SameRange(edge) != 0;
+            record.flags = flagsOf(edge);
+            record.orientation = edge.Orientation();
+
+            // The copy's range is set by its vertices, each taking the parameter
+            // the original edge gives it: the start of the edge's range for the
+            // forward vertex, the end for the reversed one.
+            double rangeFirst = 0.0;
+            double rangeLast = 0.0;
+            BRep_Tool::Range(edge, rangeFirst, rangeLast);
+            int uses = 0;
+            bool hasFirst = false;
+            bool hasLast = false;
+            for (TopoDS_Iterator v(edgeShape, Standard_False, Standard_False); v.More(); v.Next()) {
+                const TopoDS_Shape& vertexShape = v.Value();
+                const TopAbs_Orientation orientation = vertexShape.Orientation();
+                if (vertexShape.ShapeType() != TopAbs_VERTEX || locatedInParent(vertexShape) || uses == 2
+                    || (orientation != TopAbs_FORWARD && orientation != TopAbs_REVERSED))
+                    return {};
+                const TopoDS_Vertex vertex = TopoDS::Vertex(vertexShape.Located(faceLocation));
+                int slot = vertexIndex.find(vertexShape.TShape().get());
+                if (slot < 0) {
+                    VertexRecord vertexRecord;
+                    vertexRecord.point = BRep_Tool::Pnt(vertex);
+                    vertexRecord.tolerance = BRep_Tool::Tolerance(vertex);
+                    vertexRecord.flags = flagsOf(vertex);
+                    slot = static_cast<int>(vertices.size());
+                    vertices.push_back(vertexRecord);
+                    vertexIndex.add(vertexShape.TShape().get());
+                }
+                record.vertices[uses++] = VertexUse{slot, orientation};
+                if (orientation == TopAbs_FORWARD) {
+                    record.first = rangeFirst;
+                    hasFirst = true;
+                } else {
+                    record.last = rangeLast;
+                    hasLast = true;
+                }
+            }
+            if (!hasFirst || !hasLast || Precision::IsInfinite(record.first) || Precision::IsInfinite(record.last))
+                return {};
+            edges.push_back(record);
+        }
+        wireRecord.edgeCount = static_cast<int>(edges.size()) - wireRecord.firstEdge;
+        if (wireRecord.edgeCount == 0)
+            return {};
+        wires.push_back(wireRecord);
+    }
+    if (wires.empty())
+        return {};
+
+    // The curves on the face, asked with the edges oriented through the face.
+    const TopoDS_Shape explored = face.Oriented(face.Orientation() == TopAbs_REVERSED ? TopAbs_REVERSED : TopAbs_FORWARD);
+    const TopLoc_Location copySurfaceLocation = surfaceLocation.Predivided(faceLocation);
+    const TopLoc_Location pcurveLocation = (faceLocation * copySurfaceLocation).Predivided(faceLocation);
+    std::size_t next = 0;
+    for (TopoDS_Iterator w(explored); w.More(); w.Next()) {
+        for (TopoDS_Iterator e(w.Value()); e.More(); e.Next()) {
+            double first = 0.0;
+            double last = 0.0;
+            EdgeRecord& record = edges[next++];
+            record.pcurve = BRep_Tool::CurveOnSurface(TopoDS::Edge(e.Value()), face, first, last);
+            if (record.pcurve.IsNull())
+                return {};
+            record.pcurveLocation = pcurveLocation;
+        }
+    }
+    const TopLoc_Location vertexLocation = faceLocation.Inverted();
+
+    // The tables fill in the order the kernel's shape table visits the copy:
+    // each shape's own geometry, then its sub-shapes, then the shape itself.
+    BinTools_LocationSet locations;
+    BinTools_SurfaceSet surfaces;
+    BinTools_CurveSet curves;
+    BinTools_Curve2dSet pcurves;
+    std::vector<std::pair<int, int>> order;  // (kind: 0 vertex, 1 edge, 2 wire, 3 face; record)
+    order.reserve(vertices.size() + edges.size() + wires.size() + 1);
+    locations.Add(faceLocation);
+    surfaces.Add(surface);
+    locations.Add(copySurfaceLocation);
+    for (std::size_t w = 0; w < wires.size(); ++w) {
+        WireRecord& wire = wires[w];
+        for (int e = wire.firstEdge; e < wire.firstEdge + wire.edgeCount; ++e) {
+            EdgeRecord& edge = edges[static_cast<std::size_t>(e)];
+            curves.Add(edge.curve);
+            locations.Add(edge.curveLocation);
+            surfaces.Add(surface);
+            pcurves.Add(edge.pcurve);
+            locations.Add(edge.pcurveLocation);
+            for (const VertexUse& use : edge.vertices) {
+                locations.Add(vertexLocation);
+                VertexRecord& vertex = vertices[static_cast<std::size_t>(use.vertex)];
+                if (vertex.index == 0) {
+                    order.emplace_back(0, use.vertex);
+                    vertex.index = static_cast<int>(order.size());
+                }
+            }
+            order.emplace_back(1, e);
+            edge.index = static_cast<int>(order.size());
+        }
+        order.emplace_back(2, static_cast<int>(w));
+        wire.index = static_cast<int>(order.size());
+    }
+    order.emplace_back(3, 0);
+    const int shapeCount = static_cast<int>(order.size());
+    auto reference = [shapeCount](int index) { return shapeCount - index + 1; };
+
+    std::string out;
+    out.reserve(256 + 200 * edges.size() + 64 * vertices.size());
+    out.append("\nOpen CASCADE Topology V4, (c) Open Cascade\n");
+    {
+        AppendBuffer buffer(out);
+        std::ostream stream(&buffer);
+        locations.Write(stream);
+        pcurves.Write(stream, Message_ProgressRange());
+        curves.Write(stream, Message_ProgressRange());
+        stream << "Polygon3D 0\nPolygonOnTriangulations 0\n";
+        surfaces.Write(stream, Message_ProgressRange());
+        stream << "Triangulations 0\n\nTShapes " << shapeCount << "\n";
+        stream.flush();
+    }
+
+    const int surfaceIndex = surfaces.Index(surface);
+    const int vertexLocationIndex = locations.Index(vertexLocation);
+    for (const auto& [kind, at] : order) {
+        switch (kind) {
+        case 0: {
+            const VertexRecord& vertex = vertices[static_cast<std::size_t>(at)];
+            putByte(out, TopAbs_VERTEX);
+            putReal(out, vertex.tolerance);
+            putReal(out, vertex.point.X());
+            putReal(out, vertex.point.Y());
+            putReal(out, vertex.point.Z());
+            putByte(out, 0);  // no point representations
+            putFlags(out, vertex.flags);
+            break;
+        }
+        case 1: {
+            const EdgeRecord& edge = edges[static_cast<std::size_t>(at)];
+            putByte(out, TopAbs_EDGE);
+            putReal(out, edge.tolerance);
+            putByte(out, edge.sameParameter ? 1 : 0);
+            putByte(out, edge.sameRange ? 1 : 0);
+            putByte(out, 0);  // not degenerated
+            putByte(out, 1);  // 3D curve
+            putInt(out, curves.Index(edge.curve));
+            putInt(out, locations.Index(edge.curveLocation));
+            putReal(out, edge.first);
+            putReal(out, edge.last);
+            putByte(out, 2);  // curve on the face
+            putInt(out, pcurves.Index(edge.pcurve));
+            putInt(out, surfaceIndex);
+            putInt(out, locations.Index(edge.pcurveLocation));
+            putReal(out, edge.first);
+            putReal(out, edge.last);
+            putByte(out, 0);  // end of representations
+            putFlags(out, edge.flags);
+            for (const VertexUse& use : edge.vertices) {
+                putByte(out, use.orientation);
+                putInt(out, reference(vertices[static_cast<std::size_t>(use.vertex)].index));
+                putInt(out, vertexLocationIndex);
+            }
+            break;
+        }
+        case 2: {
+            const WireRecord& wire = wires[static_cast<std::size_t>(at)];
+            putByte(out, TopAbs_WIRE);
+            putFlags(out, wire.flags);
+            for (int e = wire.firstEdge; e < wire.firstEdge + wire.edgeCount; ++e) {
+                const EdgeRecord& edge = edges[static_cast<std::size_t>(e)];
+                putByte(out, edge.orientation);
+                putInt(out, reference(edge.index));
+                putInt(out, 0);
+            }
+            break;
+        }
+        default: {
+            putByte(out, TopAbs_FACE);
+            putByte(out, BRep_Tool::NaturalRestriction(face) ? 1 : 0);
+            putReal(out, BRep_Tool::Tolerance(face));
+            putInt(out, surfaceIndex);
+            putInt(out, locations.Index(copySurfaceLocation));
+            putByte(out, 0);  // no triangulation
+            putFlags(out, flagsOf(face));
+            for (const WireRecord& wire : wires) {
+                putByte(out, wire.orientation);
+                putInt(out, reference(wire.index));
+                putInt(out, 0);
+            }
+            break;
+        }
+        }
+        out.push_back('*');
+    }
+    putByte(out, face.Orientation());
+    putInt(out, 1);
+    putInt(out, locations.Index(faceLocation));
+    return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+}  // namespace ruvo

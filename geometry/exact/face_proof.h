@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <TopoDS_Face.hxx>
+
+namespace ruvo {
+
+// The exact proof of a face's topology copy (geometry shared, state flags of
+// every sub-shape cleared) as the display face keys define it, written
+// straight from the face without building the copy. Only faces of the plain
+// kind are written: wires of edges that each have a 3D curve, one curve on
+// this face and a forward and a reversed vertex, no sub-shape located
+// relative to its parent. Returns an empty array for any other face; the
+// caller then copies the face and writes its proof the general way.
+QByteArray plainFaceCopyProof(const TopoDS_Face& face);
+
+}  // namespace ruvo
