@@ -8,8 +8,7 @@
 
 namespace ruvo {
 
-// The gizmo handle nearest a widget point: within 9 pixels, 14 for the Scale
-// boxes; a plane square only when the point lies inside it.
+// The gizmo handle under a widget point, by the screen hit list's rules.
 std::optional<GizmoHandle> nearestGizmoHandle(const SelectionGizmo& gizmo, const QPointF& point);
 
 } // namespace ruvo

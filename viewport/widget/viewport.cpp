@@ -277,6 +277,8 @@ Viewport::~Viewport()
 
 void Viewport::syncDocument()
 {
+    if (copyArray && copyArray->revision != document->revision())
+        dropCopyArray();
     if (lastCopyRevision && *lastCopyRevision != document->revision())
         lastCopyRevision.reset();
     if (groupEditRevision != static_cast<std::int64_t>(document->revision())
@@ -386,54 +388,11 @@ void Viewport::drawDirectSurfacePreview()
 {
 }
 
-ViewportPick Viewport::selectionTarget(const ViewportPick& pick) const
-{
-    if (pick.id.isEmpty())
-        return ViewportPick{};
-    // A member of a closed group selects the group's child in the open context.
-    const std::vector<Entity>& objects = sceneObjects();
-    const QString child = contextChild(objects, pick.id, selection.editContext);
-    if (!child.isEmpty() && child != pick.id) {
-        ViewportPick whole = pick;
-        whole.id = child;
-        whole.kind = 0;
-        whole.index = 0;
-        return whole;
-    }
-    return pick;
-}
-
-void Viewport::selectObjects(const QList<QString>& ids)
-{
-    selection.items.clear();
-    for (const QString& id : ids)
-        selection.items.push_back(SelectionItem{id, 0, 0});
-    selectionChanged();
-}
-
-void Viewport::selectObject(const QString& id)
-{
-    selection.select(SelectionItem{id, 0, 0}, false);
-    selectionChanged();
-}
-
-void Viewport::selectionChanged()
-{
-    updateGizmo();
-    update();
-    if (selectionCallback)
-        selectionCallback(selectedId());
-}
-
-QString Viewport::selectedId() const
-{
-    return selection.items.empty() ? QString() : selection.items.front().objectId;
-}
-
 void Viewport::setDisplayMode(int mode)
 {
     if (mode != displayMode) {
         displayMode = mode;
+        pickCycleIndex = 0;
         for (OutlineBatch& batch : selectionOutlineBatches)
             batch.keys.clear();
         subElementKeys.clear();

@@ -12,6 +12,7 @@
 #include "viewport/display/preview_renderer.h"
 #include "viewport/display/resource_settings.h"
 #include "viewport/display/selection_gizmo.h"
+#include "viewport/snapping/inference_reference.h"
 #include "viewport/snapping/snap_settings.h"
 
 #include <QColor>
@@ -97,6 +98,15 @@ struct ViewportPick {
     int index = 0;
     Vec3 point;
     double distance = 1e100;
+};
+using PickHit = ViewportPick;
+
+// A polygon-mesh triangle under a widget point.
+struct SurfaceHit {
+    QString id;
+    std::int32_t triangle = 0; // 0-based
+    Vec3 point;
+    Vec3 normal; // unit
 };
 
 struct PickRay {
@@ -542,11 +552,12 @@ public:
     void zoomAt(const QPointF& point, double factor);
     // Turns the walk camera about the eye: 0.2 degrees per pixel.
     void walkLookByPixels(int dx, int dy);
-    // The least picking the core needs: the nearest face of a displayed object under the point.
-    ViewportPick pick(const QPointF& point, bool elements, bool guides);
-    ViewportPick pickCycled(const QPoint& point);
-    // Every candidate under the point: vertices, then edges, then the nearest face.
-    std::vector<ViewportPick> pickCandidates(const QPointF& point, bool elements, bool guides);
+    // The main pick: guides first when taken, then the surface, or an edge within 8 pixels.
+    ViewportPick pick(const QPointF& point, bool preferEdges, bool takeGuides);
+    // The candidate at the Tab cycle index; records the candidate count.
+    ViewportPick pickCycled(const QPointF& point);
+    // The distinct click targets under the point, in the order Tab steps through them.
+    std::vector<ViewportPick> pickCandidates(const QPointF& point);
     std::optional<Vec3> inferPoint(const QPointF& point, bool faceSnapping);
     QString describeSelection() const;
     bool isPointVisible(const Vec3& point, const DisplayObject& object);
@@ -794,14 +805,15 @@ public:
     };
     // The last move-copy, from which typed counts build copy arrays.
     struct CopyArrayState {
-        ProjectData projectBefore;
-        ProjectData projectAfter;
+        ProjectData before;
+        ProjectData after;
         std::vector<SelectionItem> sourceSelection;
-        QString sourceContext;
+        QString editContext;
+        std::int32_t pickMode = 0;
         Vec3 offset;
         std::uint64_t revision = 0;
-        std::vector<SelectionItem> currentSelection;
         std::vector<SelectionItem> copySelection;
+        std::vector<SelectionItem> copyItems;
     };
 
     void enterTemporaryTool(int newTool);
@@ -891,8 +903,54 @@ private:
     double distanceAlongAxis(const QPointF& cursor, const Vec3& origin, const Vec3& direction) const;
 
     // --- picking rules, click targets, selection commands and gizmo handles ---
+public:
+    struct PickPlane {
+        Vec3 origin;
+        Vec3 normal; // unit
+    };
+    // The nearest surface hit: an exact face, or a polygon mesh as a whole object.
+    ViewportPick pickExactObjects(const QPointF& position, bool includeMeshes);
+    ViewportPick pickObject(const QPointF& position);
+    // A mesh triangle under the point; empty when a face lies in front.
+    std::optional<SurfaceHit> pickSurfaceHit(const QPointF& position);
+    // The point under the cursor on the plane through `anchor` facing the view.
+    std::optional<Vec3> pointOnScreenPlane(const QPointF& position, const Vec3& anchor) const;
+    Vec3 viewDirection() const;
+    // The plane the pick rays through two widget points span.
+    std::optional<PickPlane> screenLinePlane(const QPointF& first, const QPointF& second) const;
+    TopoDS_Shape displayedShape(const QString& id) const;
+    void addPickCandidate(std::vector<ViewportPick>& list, const ViewportPick& pick) const;
+    // Forgets the remembered move-copy the typed array counts work on.
+    void dropCopyArray();
+
+    // The selected render light and its pending drag; selecting geometry drops them.
+    QString selectedLightId;
+    bool lightDragActive = false;
+
+private:
 
     // --- automatic alignment, drawing-point inference and copy-array state ---
+public:
+    // The alignment to acquired references near the cursor; keeps the reference list as it goes.
+    std::optional<SnapResult> autoAlign(const QPointF& cursor, const std::optional<FaceFrame>& workPlane,
+                                        bool projectToPlane, const std::optional<SnapResult>& exact);
+    void clearInference();
+    bool isReferenceValid(const InferenceReference& reference);
+    void setSnappingEnabled(bool on);
+    // On a press of a drawing tool: the work plane, or the planar face clicked.
+    void pickDrawingPlane(const QPointF& cursor);
+
+    std::vector<InferenceReference> inferenceReferences; // oldest first, at most 4
+    std::optional<InferenceReference> pendingReference;
+    QElapsedTimer referenceHoverTimer;
+    ViewportPick drawingPlaneFace; // the face `drawingFaceFrame` came from, if any
+
+private:
+    const DisplayObject* snapSceneObject(const QString& id);
+    std::optional<AlignmentLine> makeAlignmentLine(const InferenceLine& line, const QString& objectId,
+                                                   bool fromReference, const QPointF& cursor,
+                                                   const std::optional<FaceFrame>& plane);
+
 
     // --- strokes on faces, drawing on surfaces and the curve tools ---
 

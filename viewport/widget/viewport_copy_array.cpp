@@ -54,7 +54,7 @@ ArrayResult buildArray(ProjectData project, const QList<QString>& sources, const
 void Viewport::applyCopyArray(const QString& text)
 {
     const CopyArrayRequest request = parseCopyArray(text);
-    if (!copyArray || copyArray->revision != document->revision() || copyArray->sourceContext != selection.editContext
+    if (!copyArray || copyArray->revision != document->revision() || copyArray->editContext != selection.editContext
         || transaction.active)
         throw std::runtime_error("先用 M + Ctrl 移動複製一次，再輸入 *數量 或 /等份。");
     const Vec3 spacing = request.divide ? copyArray->offset / request.count : copyArray->offset;
@@ -65,7 +65,7 @@ void Viewport::applyCopyArray(const QString& text)
     ProjectData project;
     std::vector<SelectionItem> items;
     if (request.count == 1) {
-        project = state.projectAfter;
+        project = state.after;
         items = state.copySelection;
     } else {
         QList<QString> sources;
@@ -75,13 +75,13 @@ void Viewport::applyCopyArray(const QString& text)
             if (!sources.contains(item.objectId))
                 sources.append(item.objectId);
         }
-        sources = selectionRoots(state.projectBefore.objects, sources);
+        sources = selectionRoots(state.before.objects, sources);
         auto progress = std::make_shared<CadTaskProgress>();
         progress->total = request.count;
         const std::vector<Vec3> offsets = copyArrayOffsets(state.offset, request);
         ArrayResult built = cadTask(
             this, request.divide ? QStringLiteral("等分複製 / Dividing copy spacing") : QStringLiteral("等距複製 / Repeating copies"),
-            [before = state.projectBefore, sources, offsets, progress] {
+            [before = state.before, sources, offsets, progress] {
                 return buildArray(before, sources, offsets, progress);
             },
             progress);
@@ -101,7 +101,7 @@ void Viewport::applyCopyArray(const QString& text)
     if (modelEditedCallback)
         modelEditedCallback();
     state.revision = document->revision();
-    state.currentSelection = selection.items;
+    state.copyItems = selection.items;
     copyArray = state;
     lastCopyRevision = document->revision();
     if (messageCallback)

@@ -96,11 +96,14 @@ void Viewport::commitPreview()
     std::vector<SelectionItem> highlights = previewHighlights;
 
     std::optional<CopyArrayState> copied;
-    if (copyMode && tool == int(ruvo::Tool::Move) && length(translation) > 1e-7) {
+    const bool moveHandle = activeGizmoHandle && (activeGizmoHandle->kind == GizmoHandleKind::axisArrow
+                                                  || activeGizmoHandle->kind == GizmoHandleKind::planeSquare);
+    if (copyMode && !pastePlacement && (tool == int(ruvo::Tool::Move) || moveHandle) && length(translation) > 1e-7) {
         copied.emplace();
-        copied->projectBefore = document->data();
+        copied->before = document->data();
         copied->sourceSelection = selection.items;
-        copied->sourceContext = selection.editContext;
+        copied->editContext = selection.editContext;
+        copied->pickMode = selection.pickKind;
         copied->offset = translation;
     }
 
@@ -170,10 +173,10 @@ void Viewport::commitPreview()
         modelEditedCallback();
 
     if (copied) {
-        copied->projectAfter = document->data();
+        copied->after = document->data();
         copied->revision = document->revision();
-        copied->currentSelection = selection.items;
         copied->copySelection = selection.items;
+        copied->copyItems = selection.items;
         copyArray = std::move(copied);
         lastCopyRevision = document->revision();
         if (messageCallback)

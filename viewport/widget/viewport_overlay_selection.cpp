@@ -4,6 +4,7 @@
 
 #include "model/document/document.h"
 #include "model/records/scene_hierarchy.h"
+#include "viewport/snapping/screen_hit_list.h"
 #include "viewport/widget/overlay_pens.h"
 #include "viewport/widget/overlay_texts.h"
 #include "viewport/widget/screen_projection.h"
@@ -32,72 +33,9 @@ double sectionDistance(const SectionSettings& section, const gp_Trsf& inverse, c
     return (local.Coord(section.axis + 1) - section.offset) * sign;
 }
 
-QColor handleColour(const GizmoHandle& handle)
-{
-    if (handle.kind == GizmoHandleKind::uniformScale)
-        return QColor(QStringLiteral("#F5D886"));
-    static const char* const axes[] = {"#F46B72", "#64D993", "#619FFF"};
-    return QColor(QLatin1String(axes[std::clamp(handle.axis, 0, 2)]));
-}
-
-bool sameHandle(const GizmoHandle& a, const GizmoHandle& b)
-{
-    return a.kind == b.kind && a.axis == b.axis && length(a.position - b.position) <= 1e-7;
-}
-
-// Every handle in list order; the active one in white.
 void paintGizmo(QPainter& painter, const SelectionGizmo& gizmo, const std::optional<GizmoHandle>& active)
 {
-    for (const GizmoHandle& handle : gizmo.handles) {
-        if (handle.screenPoints.isEmpty())
-            continue;
-        const QColor colour = active && sameHandle(*active, handle) ? QColor(Qt::white) : handleColour(handle);
-        const QPolygonF points(handle.screenPoints);
-        if (handle.kind == GizmoHandleKind::axisArrow) {
-            painter.setPen(overlayPen("#15191F", 5.0));
-            painter.drawPolyline(points);
-        }
-        painter.setPen(QPen(QBrush(colour), handle.kind == GizmoHandleKind::axisRing ? 1.6 : 2.5));
-        painter.setBrush(colour);
-        switch (handle.kind) {
-        case GizmoHandleKind::axisArrow: {
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPolyline(points);
-            const QPointF start = points.front();
-            const QPointF end = points.back();
-            const QPointF d = end - start;
-            const double len = std::hypot(d.x(), d.y());
-            if (len > 1.0) {
-                const QPointF u = d / len;
-                const QPointF n(-u.y(), u.x());
-                painter.setBrush(colour);
-                painter.drawPolygon(QPolygonF({end, end - 10.0 * u + 4.0 * n, end - 10.0 * u - 4.0 * n}));
-            }
-            break;
-        }
-        case GizmoHandleKind::planeSquare: {
-            QColor fill = colour;
-            fill.setAlpha(90);
-            painter.setBrush(fill);
-            painter.drawPolygon(points);
-            break;
-        }
-        case GizmoHandleKind::axisRing:
-            painter.setBrush(Qt::NoBrush);
-            painter.drawPolyline(points);
-            break;
-        case GizmoHandleKind::pivot:
-            painter.setBrush(Qt::white);
-            painter.drawEllipse(points.front(), 4.0, 4.0);
-            break;
-        default: {
-            const double side = handle.kind == GizmoHandleKind::axisScale ? 14.0 : 12.0;
-            painter.setPen(overlayPen("#20252B", 1.0));
-            painter.drawRect(QRectF(points.front() - QPointF(side / 2, side / 2), QSizeF(side, side)));
-        }
-        }
-        painter.setBrush(Qt::NoBrush);
-    }
+    screenHitList(gizmo).paint(painter, active ? std::optional(screenHitItem(*active)) : std::nullopt);
 }
 
 } // namespace
@@ -161,16 +99,6 @@ void Viewport::drawHoveredEdge(QPainter& painter)
         }
     }
     painter.restore();
-}
-
-bool Viewport::isPointVisible(const Vec3& point, const DisplayObject& object)
-{
-    if (section.enabled && !keptBySection(point, object.id))
-        return false;
-    if (clipW(viewProjectionMatrix, point) <= 0.0f)
-        return false;
-    const QPointF screen = projectToScreen(point);
-    return QRectF(rect()).contains(screen);
 }
 
 void Viewport::drawLoosePoints(QPainter& painter, const QHash<QString, QSet<int>>& selectedVertices)

@@ -1,17 +1,19 @@
-// The least picking the core needs until snapping and picking land: faces
-// under a widget point by ray, vertices and edges near it on the screen, and
-// points on faces or on the work plane.
+// Picking: what lies under a widget pixel. Surfaces by ray, edges and guides
+// within 8 pixels on the screen, and points on planes built from pick rays.
 #include "viewport/widget/viewport.h"
 
-#include "model/document/document.h"
-#include "model/records/scene_hierarchy.h"
 #include "model/records/scoped_timer.h"
 #include "viewport/display/display_ray.h"
-#include "viewport/widget/screen_projection.h"
+#include "viewport/display/performance_count.h"
+#include "viewport/display/polygon_mesh_picker.h"
+#include "viewport/snapping/snap_geometry.h"
 
 #include <gp_Dir.hxx>
 #include <gp_Lin.hxx>
 #include <gp_Pnt.hxx>
+
+#include <QVector3D>
+#include <QVector4D>
 
 #include <algorithm>
 #include <cmath>
@@ -20,185 +22,222 @@ namespace ruvo {
 
 namespace {
 
-constexpr double vertexPixels = 8.0;
-constexpr double edgePixels = 6.0;
+constexpr double pickPixels = 8.0;
 
-// Screen distance from p to the segment ab and the segment parameter of the nearest point.
-double segmentDistance(const QPointF& p, const QPointF& a, const QPointF& b, double& t)
+gp_Lin rayLine(const PickRay& ray)
 {
-    const QPointF d = b - a;
-    const double lengthSquared = QPointF::dotProduct(d, d);
-    t = lengthSquared > 0.0 ? std::clamp(QPointF::dotProduct(p - a, d) / lengthSquared, 0.0, 1.0) : 0.0;
-    const QPointF q = a + t * d - p;
-    return std::hypot(q.x(), q.y());
+    // A zero direction is the kernel's construction failure, passed on to the caller.
+    return gp_Lin(gp_Pnt(ray.origin.x, ray.origin.y, ray.origin.z),
+                  gp_Dir(ray.direction.x, ray.direction.y, ray.direction.z));
 }
 
-struct Candidate {
-    ViewportPick pick;
-    double pixels = 0.0;
-};
+// The perspective-correct world parameter of screen parameter s between ends of clip w w1 and w2.
+double worldParameter(double s, double w1, double w2)
+{
+    const double denominator = (1.0 - s) * w2 + s * w1;
+    return std::abs(denominator) > 1e-12 ? s * w1 / denominator : s;
+}
+
+// Unit normal of a mesh triangle; (0, 0, 1) for a degenerate one.
+Vec3 triangleNormal(const PolygonMeshPicker& picker, std::int32_t triangle)
+{
+    const auto& corners = picker.triangles().at(static_cast<std::size_t>(triangle));
+    const std::vector<Vec3>& v = picker.vertices();
+    const Vec3 n = cross(v.at(corners[1]) - v.at(corners[0]), v.at(corners[2]) - v.at(corners[0]));
+    const double size = length(n);
+    return size > 0.0 ? n / size : Vec3{0, 0, 1};
+}
 
 } // namespace
 
-std::vector<ViewportPick> Viewport::pickCandidates(const QPointF& point, bool elements, bool guides)
+ViewportPick Viewport::pickExactObjects(const QPointF& position, bool includeMeshes)
+{
+    const PickRay ray = pickRay(position);
+    const gp_Lin line = rayLine(ray);
+    ViewportPick best;
+    PreviewRenderer& scene = pickScene();
+    for (const std::int32_t index : scene.spatialCandidates(position, 0.0, viewProjectionMatrix, size())) {
+        DisplayObject& object = scene.objects[static_cast<std::size_t>(index)];
+        if (!object.topology || (object.hidden && tool != 0))
+            continue;
+        if (object.topology->meshPicker && !includeMeshes)
+            continue;
+        addPerformanceCount("exact_pick_objects");
+        for (const DisplayRayHit& hit : displayRayHits(*object.topology, line)) {
+            if (hit.distance < 0.0 || hit.distance >= best.distance || !keptBySection(hit.point, object.id))
+                continue;
+            best = hit.face > 0 ? ViewportPick{object.id, 1, hit.face, hit.point, hit.distance}
+                                : ViewportPick{object.id, 0, 0, hit.point, hit.distance};
+        }
+    }
+    return best;
+}
+
+ViewportPick Viewport::pickObject(const QPointF& position) { return pickExactObjects(position, false); }
+
+ViewportPick Viewport::pick(const QPointF& point, bool preferEdges, bool takeGuides)
 {
     ScopedTimer timer("picking");
     const PickRay ray = pickRay(point);
-    if (!(length(ray.direction) > 0.5))
-        return {};
-    const gp_Lin line(gp_Pnt(ray.origin.x, ray.origin.y, ray.origin.z),
-                      gp_Dir(ray.direction.x, ray.direction.y, ray.direction.z));
-    const auto candidates = sceneRenderer.spatialCandidates(point, elements ? vertexPixels : 2.0, viewProjectionMatrix,
-                                                            size());
-    ViewportPick face;
+    PreviewRenderer& scene = pickScene();
+    const QSize widgetSize = size();
+    const std::vector<std::int32_t> candidates =
+        scene.spatialCandidates(point, pickPixels, viewProjectionMatrix, widgetSize);
+
+    if (takeGuides) {
+        ViewportPick guide;
+        double best = pickPixels;
+        for (const std::int32_t index : candidates) {
+            const DisplayObject& object = scene.objects[static_cast<std::size_t>(index)];
+            if (!object.infiniteGuide || (object.hidden && tool != 0) || !object.topology
+                || object.topology->displayEdges.empty())
+                continue;
+            const DisplayEdge& e = object.topology->displayEdges.front();
+            Vec3 direction = e.end - e.start;
+            const auto clipped = clipLineToFrustum(e.start, direction, viewProjectionMatrix, widgetSize);
+            if (!clipped)
+                continue;
+            const double s = segmentParameter(point, clipped->screenStart, clipped->screenEnd);
+            const double t = worldParameter(s, clipped->startW, clipped->endW);
+            const Vec3 p = clipped->start + (clipped->end - clipped->start) * t;
+            const QPointF screen = projectToScreen(p);
+            const double d = std::hypot(screen.x() - point.x(), screen.y() - point.y());
+            if (d < best) {
+                best = d;
+                guide = ViewportPick{object.id, 2, 1, p, dot(p - ray.origin, ray.direction)};
+            }
+        }
+        if (!guide.id.isEmpty())
+            return guide;
+    }
+
+    const bool meshTools = tool == 0 || tool == 9 || tool == 10 || tool == 11;
+    const ViewportPick surface = pickExactObjects(point, meshTools);
+    if (!preferEdges && !surface.id.isEmpty())
+        return surface;
+
+    ViewportPick edge;
+    double nearest = pickPixels;
     for (const std::int32_t index : candidates) {
+        const DisplayObject& object = scene.objects[static_cast<std::size_t>(index)];
+        if (object.infiniteGuide || (object.hidden && tool != 0) || !object.topology || object.topology->meshPicker)
+            continue;
+        const std::vector<MeshVertex>& linePoints = object.mesh.lineVertices;
+        for (const MeshRange& range : object.mesh.edgeRanges) {
+            const std::size_t last = std::min<std::size_t>(range.first + range.count, linePoints.size());
+            for (std::size_t i = range.first; i + 1 < last; i += 2) {
+                const auto& pa = linePoints[i].position;
+                const auto& pb = linePoints[i + 1].position;
+                const Vec3 a{pa[0], pa[1], pa[2]};
+                const Vec3 b{pb[0], pb[1], pb[2]};
+                const ScreenPoint sa = projectWithW(viewProjectionMatrix, widgetSize, a);
+                const ScreenPoint sb = projectWithW(viewProjectionMatrix, widgetSize, b);
+                const double s = segmentParameter(point, sa.position, sb.position);
+                const QPointF foot = sa.position + (sb.position - sa.position) * s;
+                const double d = std::hypot(foot.x() - point.x(), foot.y() - point.y());
+                if (d > pickPixels || d > nearest + 0.5)
+                    continue;
+                const double t = std::clamp(worldParameter(s, sa.w, sb.w), 0.0, 1.0);
+                const Vec3 p = a + (b - a) * t;
+                const double depth = dot(p - ray.origin, ray.direction);
+                if (depth < 0.0 || !keptBySection(p, object.id))
+                    continue;
+                if (displayMode != 3 && !isPointVisible(p, object))
+                    continue;
+                // Within half a pixel the edge nearer to the eye wins.
+                if (!edge.id.isEmpty() && std::abs(d - nearest) <= 0.5 && depth > edge.distance)
+                    continue;
+                edge = ViewportPick{object.id, 2, range.index, p, depth};
+                nearest = std::min(nearest, d);
+            }
+        }
+    }
+    return edge.id.isEmpty() ? surface : edge;
+}
+
+bool Viewport::isPointVisible(const Vec3& point, const DisplayObject& object)
+{
+    if (!keptBySection(point, object.id))
+        return false;
+    const QVector4D clip = viewProjectionMatrix * QVector4D(QVector3D(static_cast<float>(point.x),
+                                                                      static_cast<float>(point.y),
+                                                                      static_cast<float>(point.z)),
+                                                            1.0f);
+    if (!(clip.w() > 0.0f) || clip.z() < -clip.w() || clip.z() > clip.w())
+        return false;
+    const QPointF screen = projectToScreen(point);
+    if (!QRectF(0.0, 0.0, width(), height()).contains(screen))
+        return false;
+    if (displayMode == 3 || object.infiniteGuide)
+        return true;
+    for (const QPointF offset : {QPointF(0, 0), QPointF(0.001, 0.001), QPointF(-0.001, 0.001), QPointF(0.001, -0.001),
+                                 QPointF(-0.001, -0.001)})
+        if (isOccludedAt(screen + offset, point))
+            return false;
+    return true;
+}
+
+std::optional<SurfaceHit> Viewport::pickSurfaceHit(const QPointF& position)
+{
+    const PickRay ray = pickRay(position);
+    const gp_Lin line = rayLine(ray);
+    const DisplayObject* nearestObject = nullptr;
+    DisplayRayHit nearest;
+    nearest.distance = 1e12;
+    for (const std::int32_t index : sceneRenderer.spatialCandidates(position, 0.0, viewProjectionMatrix, size())) {
         DisplayObject& object = sceneRenderer.objects[static_cast<std::size_t>(index)];
-        if (!object.topology || object.hidden)
+        if (!object.topology || object.hidden || object.guide || object.infiniteGuide)
             continue;
         for (const DisplayRayHit& hit : displayRayHits(*object.topology, line)) {
-            if (hit.distance >= face.distance || (section.enabled && !keptBySection(hit.point, object.id)))
+            if (hit.distance < 0.0 || hit.distance >= nearest.distance || !keptBySection(hit.point, object.id))
                 continue;
-            face = ViewportPick{object.id, 1, hit.face > 0 ? hit.face : 0, hit.point, hit.distance};
+            nearest = hit;
+            nearestObject = &object;
         }
     }
-    std::vector<ViewportPick> result;
-    if (elements) {
-        // Elements behind the nearest face are hidden by it; their own face's
-        // boundary lies on it, within a small depth tolerance.
-        const double tolerance = std::max(1.0, 0.002 * cameraDistance);
-        auto visible = [&](const DisplayObject& object, const Vec3& p, double& distance) {
-            distance = length(p - ray.origin);
-            if (clipW(viewProjectionMatrix, p) <= 0.0f)
-                return false;
-            if (section.enabled && !keptBySection(p, object.id))
-                return false;
-            return face.id.isEmpty() || distance <= face.distance + tolerance;
-        };
-        std::vector<Candidate> vertices;
-        std::vector<Candidate> edges;
-        for (const std::int32_t index : candidates) {
-            const DisplayObject& object = sceneRenderer.objects[static_cast<std::size_t>(index)];
-            if (!object.topology || object.hidden || ((object.guide || object.infiniteGuide) && !guides))
-                continue;
-            if (object.infiniteGuide) {
-                if (object.topology->displayEdges.empty())
-                    continue;
-                const DisplayEdge& e = object.topology->displayEdges.front();
-                const auto piece = clipLineToFrustum(e.start, e.end - e.start, viewProjectionMatrix, width(), height());
-                double t = 0.0;
-                if (piece && segmentDistance(point, piece->first, piece->second, t) <= edgePixels)
-                    edges.push_back({ViewportPick{object.id, 2, 1, e.start, length(e.start - ray.origin)},
-                                     segmentDistance(point, piece->first, piece->second, t)});
-                continue;
-            }
-            const std::vector<Vec3>& points = object.topology->vertexPoints;
-            for (std::size_t j = 0; j < points.size(); ++j) {
-                const QPointF s = projectToScreen(points[j]);
-                const double pixels = std::hypot(s.x() - point.x(), s.y() - point.y());
-                double distance = 0.0;
-                if (pixels <= vertexPixels && visible(object, points[j], distance))
-                    vertices.push_back({ViewportPick{object.id, 3, static_cast<int>(j) + 1, points[j], distance}, pixels});
-            }
-            const std::vector<MeshVertex>& linePoints = object.mesh.lineVertices;
-            for (const MeshRange& range : object.mesh.edgeRanges) {
-                Candidate best;
-                best.pixels = edgePixels + 1.0;
-                for (std::uint64_t i = range.first; i + 1 < range.first + range.count && i + 1 < linePoints.size();
-                     i += 2) {
-                    const auto& pa = linePoints[i].position;
-                    const auto& pb = linePoints[i + 1].position;
-                    const Vec3 a{pa[0], pa[1], pa[2]};
-                    const Vec3 b{pb[0], pb[1], pb[2]};
-                    double t = 0.0;
-                    const double pixels = segmentDistance(point, projectToScreen(a), projectToScreen(b), t);
-                    if (pixels >= best.pixels)
-                        continue;
-                    const Vec3 p = a + (b - a) * t;
-                    double distance = 0.0;
-                    if (visible(object, p, distance))
-                        best = {ViewportPick{object.id, 2, range.index, p, distance}, pixels};
-                }
-                if (best.pixels <= edgePixels)
-                    edges.push_back(best);
-            }
-        }
-        auto nearest = [](const Candidate& a, const Candidate& b) { return a.pixels < b.pixels; };
-        std::stable_sort(vertices.begin(), vertices.end(), nearest);
-        std::stable_sort(edges.begin(), edges.end(), nearest);
-        for (const Candidate& c : vertices)
-            result.push_back(c.pick);
-        for (const Candidate& c : edges)
-            result.push_back(c.pick);
-    }
-    if (!face.id.isEmpty())
-        result.push_back(face);
-    return result;
+    // A face in front hides a mesh behind it.
+    if (!nearestObject || nearest.face >= 0)
+        return std::nullopt;
+    const std::int32_t triangle = ~nearest.face;
+    return SurfaceHit{nearestObject->id, triangle, nearest.point,
+                      triangleNormal(*nearestObject->topology->meshPicker, triangle)};
 }
 
-ViewportPick Viewport::pick(const QPointF& point, bool elements, bool guides)
+Vec3 Viewport::viewDirection() const { return pickRay(QPointF(width() / 2.0, height() / 2.0)).direction; }
+
+std::optional<Vec3> Viewport::pointOnScreenPlane(const QPointF& position, const Vec3& anchor) const
 {
-    const std::vector<ViewportPick> candidates = pickCandidates(point, elements, guides);
-    return candidates.empty() ? ViewportPick{} : candidates.front();
+    FaceFrame plane;
+    plane.origin = anchor;
+    plane.normal = viewDirection();
+    return pointOnPlane(position, plane);
 }
 
-ViewportPick Viewport::pickCycled(const QPoint& point)
+std::optional<Viewport::PickPlane> Viewport::screenLinePlane(const QPointF& first, const QPointF& second) const
 {
-    const std::vector<ViewportPick> candidates = pickCandidates(QPointF(point), true, true);
-    pickCandidateCount = static_cast<int>(candidates.size());
-    if (candidates.empty())
-        return {};
-    const int count = pickCandidateCount;
-    return candidates[static_cast<std::size_t>(((pickCycleIndex % count) + count) % count)];
+    const PickRay a = pickRay(first);
+    const PickRay b = pickRay(second);
+    const QVector3D o1(static_cast<float>(a.origin.x), static_cast<float>(a.origin.y), static_cast<float>(a.origin.z));
+    const QVector3D o2(static_cast<float>(b.origin.x), static_cast<float>(b.origin.y), static_cast<float>(b.origin.z));
+    const QVector3D d1(static_cast<float>(a.direction.x), static_cast<float>(a.direction.y),
+                       static_cast<float>(a.direction.z));
+    QVector3D n = QVector3D::crossProduct(o2 - o1, d1);
+    const float size = n.length();
+    if (size <= 1e-5f)
+        n = QVector3D();
+    else if (std::abs(size - 1.0f) > 1e-5f)
+        n /= size;
+    if (n.lengthSquared() < 0.5f)
+        return std::nullopt;
+    return PickPlane{a.origin, Vec3{n.x(), n.y(), n.z()}};
 }
 
-std::optional<Vec3> Viewport::inferPoint(const QPointF& point, bool faceSnapping)
+TopoDS_Shape Viewport::displayedShape(const QString& id) const
 {
-    // The exact snap first: real geometry, then axis inference and the grid on the work plane.
-    if (snapSettings.active) {
-        if (const auto snap = snapPoint(point, workPlaneFrame(), false))
-            return snap->point;
-    } else {
-        setCurrentSnap(std::nullopt);
-    }
-    if (faceSnapping) {
-        const ViewportPick hit = pick(point, false, false);
-        if (!hit.id.isEmpty())
-            return hit.point;
-    }
-    return pointOnPlane(point, workPlaneFrame());
-}
-
-void Viewport::selectAll()
-{
-    resetToolState();
-    const QList<QString> children = visibleChildren(document->data().objects, selection.editContext);
-    selectObjects(children);
-}
-
-void Viewport::enterGroup(const QString& groupId)
-{
-    const Entity* group = findEntity(document->data().objects, groupId);
-    if (!group || group->kind != EntityKind::Group)
-        throw std::runtime_error("Choose a group or component ID to enter.");
-    resetToolState();
-    if (!findEntity(document->data().objects, groupId))
-        throw std::runtime_error("The group changed before entering its edit context.");
-    selection.editContext = groupId;
-    selection.items.clear();
-    clickTimer.invalidate(); // the click that entered must not start a double click
-    syncDocument();
-    selectionChanged();
-    if (messageCallback)
-        messageCallback(QStringLiteral("Editing group · Esc exits"));
-}
-
-void Viewport::exitGroup()
-{
-    const Entity* group = findEntity(document->data().objects, selection.editContext);
-    selection.editContext = group ? group->parentId : QString();
-    selection.items.clear();
-    syncDocument();
-    selectionChanged();
+    for (const DisplayObject& object : sceneRenderer.objects)
+        if (object.id == id)
+            return object.shape;
+    return {};
 }
 
 } // namespace ruvo

@@ -113,16 +113,7 @@ bool Viewport::snapPointVisible(const Vec3& point, const QString& objectId)
             object = &o;
             break;
         }
-    if (!object || !isPointVisible(point, *object))
-        return false;
-    if (displayMode == 3 || object->infiniteGuide)
-        return true;
-    const QPointF s = projectToScreen(point);
-    for (const QPointF offset : {QPointF(0, 0), QPointF(0.001, 0.001), QPointF(-0.001, 0.001),
-                                 QPointF(0.001, -0.001), QPointF(-0.001, -0.001)})
-        if (isOccludedAt(s + offset, point))
-            return false;
-    return true;
+    return object && isPointVisible(point, *object);
 }
 
 bool Viewport::snapAllowed(const SnapResult& candidate, SnapVisibilityCache* cache)
@@ -282,21 +273,6 @@ std::optional<SnapResult> Viewport::exactSnap(const QPointF& cursor, const std::
     if (chosen.isPointKind())
         heldSnap = chosen;
     return chosen;
-}
-
-std::optional<SnapResult> Viewport::snapPoint(const QPointF& cursor, const std::optional<FaceFrame>& workPlaneFrame,
-                                              bool projectToPlane)
-{
-    if (tool == 9 && (heldModifiers & Qt::ShiftModifier)) {
-        heldSnap.reset();
-        snapCycle.clear();
-        snapCandidateCount = 0;
-        setCurrentSnap(std::nullopt);
-        return std::nullopt;
-    }
-    std::optional<SnapResult> result = exactSnap(cursor, workPlaneFrame, projectToPlane);
-    setCurrentSnap(result);
-    return result;
 }
 
 std::optional<Vec3> Viewport::pickPoint(const QPointF& position)

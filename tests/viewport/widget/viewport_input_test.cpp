@@ -269,7 +269,7 @@ TEST_F(InputTest, HoverFindsEdgesAndVerticesNearTheCursorAndTabCyclesToTheFace)
     mouse(QEvent::MouseMove, corner, Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(viewport->hoverPick.kind, 3);
     // The back corner hides behind the front face: one vertex only.
-    const auto candidates = viewport->pickCandidates(QPointF(corner), true, true);
+    const auto candidates = viewport->pickCandidates(QPointF(corner));
     EXPECT_EQ(std::count_if(candidates.begin(), candidates.end(), [](const auto& c) { return c.kind == 3; }), 1);
 
     mouse(QEvent::MouseMove, edge, Qt::NoButton, Qt::NoButton);

@@ -1,0 +1,271 @@
+// Click targets and pick cycling: what a click selects for the tool, the
+// selection mode and the open group, and the list of distinct targets under
+// a pixel that Tab steps through.
+#include "viewport/widget/viewport.h"
+
+#include "geometry/exact/face_frame.h"
+#include "model/records/scene_hierarchy.h"
+#include "viewport/display/display_ray.h"
+#include "viewport/snapping/snap_geometry.h"
+
+#include <Standard_Failure.hxx>
+#include <TopAbs_ShapeEnum.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Face.hxx>
+#include <gp_Dir.hxx>
+#include <gp_Lin.hxx>
+#include <gp_Pnt.hxx>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace ruvo {
+
+namespace {
+
+constexpr int toolSelect = 0;
+constexpr int toolPushPull = 6;
+constexpr int toolOffset = 7;
+constexpr int toolMove = 9;
+constexpr int toolRotate = 10;
+constexpr int toolScale = 11;
+constexpr int toolEraser = 15;
+
+struct ScreenCandidate {
+    ViewportPick pick;
+    double pixels = 0.0;
+};
+
+// By screen distance; distances whose quarter pixels round alike go nearer to the eye first.
+void sortByScreenDistance(std::vector<ScreenCandidate>& list)
+{
+    std::stable_sort(list.begin(), list.end(), [](const ScreenCandidate& a, const ScreenCandidate& b) {
+        const long qa = std::lround(4.0 * a.pixels);
+        const long qb = std::lround(4.0 * b.pixels);
+        if (qa != qb)
+            return qa < qb;
+        return a.pick.distance < b.pick.distance;
+    });
+}
+
+double worldParameter(double s, double w1, double w2)
+{
+    const double denominator = (1.0 - s) * w2 + s * w1;
+    return std::abs(denominator) > 1e-12 ? s * w1 / denominator : s;
+}
+
+} // namespace
+
+ViewportPick Viewport::selectionTarget(const ViewportPick& pick) const
+{
+    if (pick.id.isEmpty())
+        return ViewportPick{};
+    const std::vector<Entity>& objects = sceneObjects();
+    const QString topId = contextChild(objects, pick.id, selection.editContext);
+    if (topId.isEmpty())
+        return ViewportPick{};
+    const Entity* top = findEntity(objects, topId);
+    const Entity* picked = findEntity(objects, pick.id);
+    const ViewportPick whole{topId, 0, 0, pick.point, pick.distance};
+    const ViewportPick nothing;
+    const int mode = selection.pickKind;
+    const bool topIsGroup = top && top->kind == EntityKind::Group;
+
+    if (pick.kind == 0 && pick.index == 0) {
+        const bool wholeTools = tool == toolSelect || tool == toolMove || tool == toolRotate || tool == toolScale;
+        return wholeTools && (selectionAutoMode || mode == 0) ? whole : nothing;
+    }
+    if (picked && picked->infiniteGuide) {
+        if (tool == toolSelect && !selectionAutoMode && (mode == 1 || mode == 3))
+            return nothing;
+        return whole;
+    }
+    if (tool == toolEraser)
+        return pick.kind == 2 && !topIsGroup ? pick : nothing;
+    if (selectionGroupFilter != 0) {
+        if (!topIsGroup)
+            return nothing;
+        const bool component = !top->componentId.isEmpty();
+        return (selectionGroupFilter == 1 && !component) || (selectionGroupFilter == 2 && component) ? whole
+                                                                                                    : nothing;
+    }
+    if (tool == toolPushPull || tool == toolOffset) {
+        if (topIsGroup)
+            return whole;
+        if (pick.kind == 1)
+            return pick;
+        return tool == toolOffset && pick.kind == 2 ? pick : nothing;
+    }
+    if (topIsGroup)
+        return whole;
+    if (selectionAutoMode)
+        return pick;
+    if (mode == 0)
+        return whole;
+    return pick.kind == mode ? pick : nothing;
+}
+
+void Viewport::addPickCandidate(std::vector<ViewportPick>& list, const ViewportPick& pick) const
+{
+    if (pick.id.isEmpty())
+        return;
+    const ViewportPick target = selectionTarget(pick);
+    if (target.id.isEmpty())
+        return;
+    for (const ViewportPick& listed : list) {
+        const ViewportPick other = selectionTarget(listed);
+        if (other.id == target.id && other.kind == target.kind && other.index == target.index)
+            return;
+    }
+    list.push_back(pick);
+}
+
+std::vector<ViewportPick> Viewport::pickCandidates(const QPointF& point)
+{
+    std::vector<ViewportPick> list;
+    const PickRay ray = pickRay(point);
+    const QSize widgetSize = size();
+    const int mode = selection.pickKind;
+
+    if (selectionAutoMode || mode == 3) {
+        const double radius = std::min(snapSettings.sensitivity, 12.0);
+        std::vector<ScreenCandidate> vertices;
+        for (const std::int32_t index : sceneRenderer.spatialCandidates(point, radius, viewProjectionMatrix, widgetSize)) {
+            const DisplayObject& object = sceneRenderer.objects[static_cast<std::size_t>(index)];
+            if (object.infiniteGuide || !object.topology)
+                continue;
+            const std::vector<Vec3>& points = object.topology->vertexPoints;
+            for (std::size_t j = 0; j < points.size(); ++j) {
+                const QPointF s = projectToScreen(points[j]);
+                const double pixels = std::hypot(s.x() - point.x(), s.y() - point.y());
+                if (pixels <= radius && isPointVisible(points[j], object))
+                    vertices.push_back({ViewportPick{object.id, 3, static_cast<int>(j) + 1, points[j],
+                                                     dot(points[j] - ray.origin, ray.direction)},
+                                        pixels});
+            }
+        }
+        sortByScreenDistance(vertices);
+        for (const ScreenCandidate& c : vertices)
+            addPickCandidate(list, c.pick);
+        if (!selectionAutoMode)
+            return list;
+    }
+
+    if (displayMode == 3) {
+        const gp_Lin line(gp_Pnt(ray.origin.x, ray.origin.y, ray.origin.z),
+                          gp_Dir(ray.direction.x, ray.direction.y, ray.direction.z));
+        std::vector<ScreenCandidate> edges;
+        std::vector<ViewportPick> faces;
+        for (const std::int32_t index : sceneRenderer.spatialCandidates(point, 8.0, viewProjectionMatrix, widgetSize)) {
+            DisplayObject& object = sceneRenderer.objects[static_cast<std::size_t>(index)];
+            if (!object.topology)
+                continue;
+            if ((selectionAutoMode || mode == 2) && !object.infiniteGuide) {
+                const std::vector<MeshVertex>& linePoints = object.mesh.lineVertices;
+                for (const MeshRange& range : object.mesh.edgeRanges) {
+                    ScreenCandidate best;
+                    best.pixels = 9.0;
+                    const std::size_t last = std::min<std::size_t>(range.first + range.count, linePoints.size());
+                    for (std::size_t i = range.first; i + 1 < last; i += 2) {
+                        const auto& pa = linePoints[i].position;
+                        const auto& pb = linePoints[i + 1].position;
+                        const Vec3 a{pa[0], pa[1], pa[2]};
+                        const Vec3 b{pb[0], pb[1], pb[2]};
+                        const ScreenPoint sa = projectWithW(viewProjectionMatrix, widgetSize, a);
+                        const ScreenPoint sb = projectWithW(viewProjectionMatrix, widgetSize, b);
+                        const double s = segmentParameter(point, sa.position, sb.position);
+                        const QPointF foot = sa.position + (sb.position - sa.position) * s;
+                        const double d = std::hypot(foot.x() - point.x(), foot.y() - point.y());
+                        if (d >= best.pixels || d > 8.0)
+                            continue;
+                        const Vec3 p = a + (b - a) * std::clamp(worldParameter(s, sa.w, sb.w), 0.0, 1.0);
+                        const double depth = dot(p - ray.origin, ray.direction);
+                        if (depth < 0.0 || !isPointVisible(p, object))
+                            continue;
+                        best = {ViewportPick{object.id, 2, range.index, p, depth}, d};
+                    }
+                    if (!best.pick.id.isEmpty())
+                        edges.push_back(best);
+                }
+            }
+            if (!selectionAutoMode && mode == 2)
+                continue;
+            for (const DisplayRayHit& hit : displayRayHits(*object.topology, line)) {
+                if (!isPointVisible(hit.point, object))
+                    continue;
+                faces.push_back(hit.face > 0 ? ViewportPick{object.id, 1, hit.face, hit.point, hit.distance}
+                                             : ViewportPick{object.id, 0, 0, hit.point, hit.distance});
+            }
+        }
+        sortByScreenDistance(edges);
+        std::stable_sort(faces.begin(), faces.end(),
+                         [](const ViewportPick& a, const ViewportPick& b) { return a.distance < b.distance; });
+        for (const ScreenCandidate& c : edges)
+            addPickCandidate(list, c.pick);
+        for (const ViewportPick& face : faces)
+            addPickCandidate(list, face);
+        if (!list.empty())
+            return list;
+    }
+
+    if (selectionAutoMode || mode == 2) {
+        addPickCandidate(list, pick(point, true, true));
+        if (!selectionAutoMode)
+            return list;
+    }
+
+    const ViewportPick plain = pick(point, false, true);
+    addPickCandidate(list, plain);
+    if (plain.id.isEmpty() || plain.kind != 2)
+        return list;
+    const DisplayObject* object = nullptr;
+    for (const DisplayObject& o : pickScene().objects)
+        if (o.id == plain.id) {
+            object = &o;
+            break;
+        }
+    if (!object || object->infiniteGuide || !object->topology)
+        return list;
+    // The planar faces beside a picked edge, turned towards the camera, most frontal first.
+    std::vector<std::pair<double, ViewportPick>> beside;
+    const DisplayTopology& topology = *object->topology;
+    for (auto it = topology.faceEdges.cbegin(); it != topology.faceEdges.cend(); ++it) {
+        const bool hasEdge = std::any_of(it->begin(), it->end(), [&](std::int32_t position) {
+            return position >= 0 && static_cast<std::size_t>(position) < object->mesh.edgeRanges.size()
+                && object->mesh.edgeRanges[static_cast<std::size_t>(position)].index == plain.index;
+        });
+        if (!hasEdge)
+            continue;
+        try {
+            const int face = it.key();
+            if (face < 1 || face > topology.faces.Extent())
+                continue;
+            const TopoDS_Shape& shape = topology.faces.FindKey(face);
+            if (shape.ShapeType() != TopAbs_FACE)
+                continue;
+            const FaceFrame frame = planarFaceFrame(TopoDS::Face(shape), plain.point);
+            const double facing = -dot(frame.normal, ray.direction);
+            if (facing > 1e-7)
+                beside.push_back({facing, ViewportPick{object->id, 1, face, plain.point, plain.distance}});
+        } catch (const Standard_Failure&) {
+        } catch (const std::exception&) {
+        }
+    }
+    std::stable_sort(beside.begin(), beside.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& entry : beside)
+        addPickCandidate(list, entry.second);
+    return list;
+}
+
+ViewportPick Viewport::pickCycled(const QPointF& point)
+{
+    const std::vector<ViewportPick> candidates = pickCandidates(point);
+    pickCandidateCount = static_cast<int>(candidates.size());
+    if (candidates.empty())
+        return {};
+    const int count = pickCandidateCount;
+    return candidates[static_cast<std::size_t>(((pickCycleIndex % count) + count) % count)];
+}
+
+} // namespace ruvo
