@@ -298,8 +298,9 @@ const std::vector<Entity>& Viewport::sceneObjects() const
 {
     if (!drawingJobs.empty())
         return drawingJobScene;
+    // A live transform draws the unchanged objects through its matrix.
     if (transaction.active && transaction.previewValid)
-        return transaction.previewEntities;
+        return transformPreview.active ? transaction.baseEntities : transaction.previewEntities;
     return document->data().objects;
 }
 

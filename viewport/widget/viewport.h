@@ -957,6 +957,27 @@ private:
     // --- profile edits, surface previews, background drawing jobs and click selection ---
 
     // --- gumball, exact transforms and the local-edit batch ---
+public:
+    // A press on a gumball handle: takes the selection and starts the drag
+    // that the transform preview follows until the release commits it.
+    void startGumballDrag(const GizmoHandle& hit, const QPointF& press, bool alt);
+    // The exact transform edit over the preview's working list: whole objects
+    // moved, scaled or copied, sub-element selections edited locally.
+    void exactTransformEdit(std::vector<Entity>& entities, const struct TransformParameters& parameters,
+                            bool typed, std::vector<DisplayObject>& displays);
+    // Removes the selected fillets (or every fillet of objects selected whole).
+    void sharpenSelectedCorners();
+    // Replaces the one selected straight sketch edge by the edge start-end.
+    void editEdgeEndpoints(Vec3 start, Vec3 end);
+
+    QPointF gumballPressPoint;
+    bool gumballLocalAxes = false; // scale along each object's own axes
+    bool axisSnapped = false;
+    QString hoverText;
+    std::optional<Vec3> inferenceAnchor;
+    // The part to move and the rest, per object, for one operation.
+    std::map<QString, std::optional<std::pair<TopoDS_Shape, TopoDS_Shape>>> partitionCache;
+
 
     // --- paste, tool cursors, object edit functions, erase and dissolve, corners and electrical points ---
 

@@ -59,7 +59,7 @@ void Viewport::updatePreview(const QPointF& cursor, std::optional<std::vector<do
             buildProfilePreview(*point, typed);
     } else if (isPushTool(tool)) {
         buildGeometryPreview(cursor, typed);
-    } else if (isTransformTool(tool)) {
+    } else if (isTransformTool(tool) || activeGizmoHandle) {
         buildTransformPreview(cursor, typed);
     }
     toolStage = 4;
@@ -110,7 +110,7 @@ void Viewport::commitPreview()
     ProjectData project = document->data();
     project.objects = transaction.previewEntities;
 
-    const bool joins = tool == int(ruvo::Tool::PushPull) || isTransformTool(tool);
+    const bool joins = tool == int(ruvo::Tool::PushPull) || isTransformTool(tool) || activeGizmoHandle;
     if (joins && project.objects.size() > 1) {
         const QList<QString> changed = changedResultIds(transaction.baseEntities, project.objects, resultIds);
         if (!changed.isEmpty()) {

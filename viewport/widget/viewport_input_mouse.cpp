@@ -198,7 +198,7 @@ void Viewport::generalHoverStep(const QPoint& position)
         }
         if (tool == int(ruvo::Tool::Sphere))
             sphereRadiusAt(at);
-        if (transaction.active && (isProfileTool(tool) || isPushTool(tool) || isTransformTool(tool)))
+        if (transaction.active && (isProfileTool(tool) || isPushTool(tool) || isTransformTool(tool) || activeGizmoHandle))
             updatePreview(at, std::nullopt);
         update();
         return;
@@ -255,7 +255,9 @@ void Viewport::generalReleaseStep(QMouseEvent* event)
             syncDocument();
             return;
         }
-        refuseUnbuilt(QStringLiteral("變換 / Transform"));
+        updatePreview(QPointF(position), std::nullopt);
+        commitPreview();
+        return;
     }
     if (dimensionDragging) {
         finishDimensionDrag();

@@ -112,7 +112,8 @@ void Viewport::toolPressStep(QMouseEvent* event)
                 setTool(16);
                 return;
             }
-            refuseUnbuilt(QStringLiteral("變換 / Transform"));
+            startGumballDrag(*hit, at, alt);
+            return;
         }
     }
 

@@ -89,6 +89,10 @@ void Viewport::resetToolState()
     interruptedTool.reset();
     activeGizmoHandle.reset();
     transformPreview = TransformPreview();
+    partitionCache.clear();
+    axisSnapped = false;
+    inferenceAnchor.reset();
+    hoverText.clear();
     positiveBasis = 1;
     keepSeam = false;
     exactPreviewPending = false;
@@ -239,6 +243,7 @@ void Viewport::takeSelectedObjects()
     copyArray.reset();
     translation = Vec3{};
     transaction.begin(*document);
+    partitionCache.clear();
     operandIds = selectionRoots(transaction.baseEntities, selection.selectedIds());
     previewResultIds = operandIds;
     toolMessage.clear();

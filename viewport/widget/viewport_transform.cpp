@@ -1,16 +1,24 @@
-// Move, Rotate and Scale: the presses that take the selection and anchor the
-// operation, and the preview that moves, copies, turns or scales the operands.
+// Move, Rotate and Scale with the tools or the gumball handles: the presses
+// that take the selection and anchor the operation, and the preview. While
+// the cursor moves over whole, unlocked objects the display draws them through
+// one matrix; everything else, typed values and the commit take the exact edit.
 #include "viewport/widget/viewport.h"
 
 #include "model/document/document.h"
 #include "model/document/selection_transforms.h"
-#include "model/records/groups.h"
+#include "model/records/performance_log.h"
 #include "model/records/scene_hierarchy.h"
+#include "viewport/display/performance_count.h"
+#include "viewport/tools/local_edit_batch.h"
 #include "viewport/tools/tool_kind.h"
 
+#include <QApplication>
+
 #include <gp_Ax1.hxx>
+#include <gp_Mat.hxx>
 #include <gp_Trsf.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -20,45 +28,75 @@ namespace {
 
 constexpr double kTiny = 1e-7;
 
+enum class TransformKind { Move, Rotate, Scale };
+
 Vec3 axisVector(int lock)
 {
     return lock == 1 ? Vec3{1, 0, 0} : lock == 2 ? Vec3{0, 1, 0} : Vec3{0, 0, 1};
 }
 
-// The signed angle from a to b about the normal, in degrees.
-double angleAbout(const Vec3& a, const Vec3& b, const Vec3& normal)
+Vec3 unit(const Vec3& v)
 {
-    const Vec3 pa = a - dot(a, normal) * normal;
-    const Vec3 pb = b - dot(b, normal) * normal;
-    return std::atan2(dot(cross(pa, pb), normal), dot(pa, pb)) * kDegreesPerRadian;
+    const double l = length(v);
+    return l > kTiny ? v / l : v;
+}
+
+FaceFrame planeFrame(const Vec3& origin, const Vec3& xAxis, const Vec3& normal)
+{
+    FaceFrame frame;
+    frame.origin = origin;
+    frame.normal = unit(normal);
+    frame.xAxis = unit(xAxis);
+    frame.yAxis = cross(frame.normal, frame.xAxis);
+    return frame;
+}
+
+// The signed angle from u to o about the axis, in degrees; multiples of 15 with Shift.
+double rotationAngle(const Vec3& u, const Vec3& o, const Vec3& axis)
+{
+    double angle = std::atan2(dot(cross(u, o), axis), dot(u, o)) * kDegreesPerRadian;
+    if (QApplication::keyboardModifiers() & Qt::ShiftModifier)
+        angle = std::round(angle / 15.0) * 15.0;
+    return angle;
 }
 
 } // namespace
 
 void Viewport::transformPress(const QPointF& at)
 {
-    const bool rotateOrScale = tool != int(ruvo::Tool::Move);
+    const bool rotate = tool == int(ruvo::Tool::Rotate);
     if (!firstPoint) {
-        if (selection.items.empty())
-            return;
-        const std::optional<Vec3> point = inferPoint(at, true);
+        if (selection.items.empty()) {
+            const ViewportPick under = selectionTarget(pick(at, false, false));
+            if (under.id.isEmpty())
+                return;
+            selectObject(under.id);
+        }
+        const std::optional<Vec3> point = inferPoint(at, !rotate);
         if (!point)
             return;
+        pickFrame = workPlaneFrame();
+        const bool keepCopy = copyMode;
         takeSelectedObjects();
         if (operandIds.isEmpty()) {
             resetToolState();
             return;
         }
-        pickFrame = workPlaneFrame();
+        copyMode = keepCopy || (QApplication::keyboardModifiers() & Qt::AltModifier);
         firstPoint = point;
         currentPoint = point;
-        transformPivot = *point;
+        const Bounds box = visibleBounds(operandIds);
+        transformPivot = customPivot ? *customPivot : (box.min + box.max) * 0.5;
+        if (rotate) {
+            transformPivot = *point;
+            pickFrame->origin = *point;
+        }
         interactionMarker = interactionPointPicked;
         update();
         return;
     }
-    if (rotateOrScale && !secondPoint) {
-        const std::optional<Vec3> point = inferPoint(at, true);
+    if (rotate && !secondPoint) {
+        const std::optional<Vec3> point = inferPoint(at, false);
         if (!point || length(*point - *firstPoint) <= kTiny)
             return;
         secondPoint = point;
@@ -71,91 +109,257 @@ void Viewport::transformPress(const QPointF& at)
 
 void Viewport::buildTransformPreview(const QPointF& cursor, const std::optional<std::vector<double>>& typed)
 {
-    if (!firstPoint)
-        return;
+    if (operandIds.isEmpty())
+        throw std::runtime_error("Select objects first");
     const bool hasTyped = typed && !typed->empty();
-    const Vec3 pivot = *firstPoint;
-    const FaceFrame frame = pickFrame ? *pickFrame : workPlaneFrame();
-    std::optional<Vec3> point = inferPoint(cursor, true);
-    if (point)
-        currentPoint = point;
-    const QList<QString> ids = operandIds;
+    const bool three = hasTyped && typed->size() == 3;
+    const double first = hasTyped ? typed->front() : 0.0;
+    Vec3 t;
+    Vec3 s{1.0, 1.0, 1.0};
+    double v = 0.0;
+    Vec3 a = pickFrame ? pickFrame->normal : workPlaneFrame().normal;
 
-    if (tool == int(ruvo::Tool::Move)) {
-        Vec3 t = point ? *point - pivot : translation;
-        if (axisLock != 0) {
-            const Vec3 axis = axisVector(axisLock);
-            t = dot(t, axis) * axis;
-        }
-        if (hasTyped) {
-            const std::vector<double>& q = *typed;
-            if (q.size() == 1) {
-                const Vec3 direction = length(t) > kTiny ? t / length(t) : lastMoveDirection;
-                t = direction * q[0];
-            } else if (q.size() == 3) {
-                t = Vec3{q[0], q[1], q[2]};
-            } else {
-                throw std::runtime_error("Move needs one distance or dx,dy,dz");
+    const std::optional<GizmoHandle>& drag = activeGizmoHandle;
+    int handle = -1;
+    TransformKind kind = tool == int(ruvo::Tool::Rotate) ? TransformKind::Rotate
+        : tool == int(ruvo::Tool::Scale)                  ? TransformKind::Scale
+                                                          : TransformKind::Move;
+    if (drag) {
+        handle = int(drag->kind);
+        if (handle == int(GizmoHandleKind::pivot))
+            return;
+        kind = handle == 2 ? TransformKind::Rotate : handle >= 3 ? TransformKind::Scale : TransformKind::Move;
+        a = drag->direction;
+    }
+    const Vec3 pivot = transformPivot;
+
+    if (kind == TransformKind::Move) {
+        if (!drag) {
+            if (!three) {
+                if (!firstPoint)
+                    return;
+                const std::optional<Vec3> point = inferPoint(cursor, true);
+                if (!point)
+                    return;
+                currentPoint = point;
+                t = *point - *firstPoint;
+                if (axisLock != 0) {
+                    const Vec3 axis = axisVector(axisLock);
+                    t = dot(t, axis) * axis;
+                }
             }
+        } else if (handle == 0) {
+            const Vec3 axis = unit(drag->direction);
+            if (hasTyped) {
+                t = first * axis;
+            } else {
+                if (std::abs(dot(pickRay(cursor).direction, axis)) > 1.0 - 1e-9)
+                    throw std::runtime_error("Orbit the view to see this axis");
+                double along = distanceAlongAxis(cursor, pivot, axis) - distanceAlongAxis(gumballPressPoint, pivot, axis);
+                if (const std::optional<SnapResult> snap = snapPoint(cursor, std::nullopt, false); snap && firstPoint) {
+                    along = dot(snap->point - *firstPoint, axis);
+                    currentPoint = *firstPoint + along * axis;
+                    axisSnapped = true;
+                    hoverText = snap->label;
+                    if (length(snap->point - *currentPoint) > kTiny) {
+                        inferenceAnchor = snap->unprojectedPoint ? *snap->unprojectedPoint : snap->point;
+                        hoverText += QStringLiteral(" · 沿移動軸");
+                    }
+                }
+                t = along * axis;
+            }
+        } else {
+            const FaceFrame plane = planeFrame(pivot, drag->direction, cross(drag->direction, drag->secondDirection));
+            const std::optional<Vec3> q0 = pointOnPlane(gumballPressPoint, plane);
+            std::optional<Vec3> q1 = pointOnPlane(cursor, plane);
+            if (!q0 || !q1)
+                throw std::runtime_error("Orbit the view to see this movement plane");
+            if (!three)
+                if (const std::optional<SnapResult> snap = snapPoint(cursor, plane, true))
+                    q1 = snap->point;
+            t = *q1 - *q0;
         }
-        gp_Trsf move;
-        move.SetTranslation(gp_Vec(t.x, t.y, t.z));
-        QList<QString> results = ids;
-        const bool copy = copyMode;
-        transaction.preview([&](std::vector<Entity>& entities) {
-            if (copy)
-                results = duplicateEntities(entities, ids);
-            transformSelection(entities, results, move);
-        });
-        previewResultIds = results;
+        if (three) {
+            t = Vec3{(*typed)[0], (*typed)[1], (*typed)[2]};
+        } else if (hasTyped && !(drag && handle == 0)) {
+            const Vec3 direction = length(t) > kTiny ? t / length(t) : lastMoveDirection;
+            t = first * direction;
+        }
         if (length(t) > kTiny)
             lastMoveDirection = t / length(t);
         dragDistance = length(t);
-        previewLabel = copy ? QStringLiteral("Copy and move") : QStringLiteral("Move");
+        previewLabel = copyMode ? QStringLiteral("Copy and move") : QStringLiteral("Move");
         translation = t;
-        return;
-    }
-
-    if (!secondPoint && !hasTyped)
-        return; // the reference direction or size comes with the second click
-    const Vec3 reference = secondPoint ? *secondPoint - pivot : frame.xAxis * 100.0;
-    const Vec3 current = point ? *point - pivot : reference;
-
-    if (tool == int(ruvo::Tool::Rotate)) {
-        const double angle = hasTyped ? typed->front() : angleAbout(reference, current, frame.normal);
-        if (hasTyped && typed->size() != 1)
-            throw std::runtime_error("Rotate needs one angle");
-        gp_Trsf turn;
-        turn.SetRotation(gp_Ax1(gp_Pnt(pivot.x, pivot.y, pivot.z), gp_Dir(frame.normal.x, frame.normal.y, frame.normal.z)),
-                         angle * kRadiansPerDegree);
-        transaction.preview([&](std::vector<Entity>& entities) { transformSelection(entities, ids, turn); });
-        previewResultIds = ids;
-        dragDistance = angle;
+    } else if (kind == TransformKind::Rotate) {
+        Vec3 u;
+        Vec3 o;
+        if (!drag) {
+            if (!firstPoint || !secondPoint)
+                throw std::runtime_error("Choose rotation centre and starting direction");
+            transformPivot = *firstPoint;
+            const Vec3 centre = *firstPoint;
+            const std::optional<Vec3> point = inferPoint(cursor, false);
+            u = *secondPoint - centre;
+            if (!point && !hasTyped)
+                return;
+            o = point ? *point - centre : u;
+            if (free3dDrawing && !hasTyped) {
+                Vec3 n = cross(u, o);
+                if (length(n) <= kTiny && dot(u, o) < 0.0 && length(u) > kTiny) {
+                    n = a - (dot(a, u) / dot(u, u)) * u;
+                    if (length(n) <= kTiny)
+                        n = cross(u, pickFrame ? pickFrame->xAxis : workPlaneFrame().xAxis);
+                }
+                if (length(n) > kTiny) {
+                    n = n / length(n);
+                    a = dot(n, a) < 0.0 ? -n : n;
+                }
+            }
+        } else {
+            const FaceFrame ring = planeFrame(pivot, drag->secondDirection, drag->direction);
+            const std::optional<Vec3> q0 = pointOnPlane(gumballPressPoint, ring);
+            std::optional<Vec3> q1 = pointOnPlane(cursor, ring);
+            if (!q0 || !q1)
+                throw std::runtime_error("Orbit the view to see this rotation plane");
+            if (!hasTyped)
+                if (const std::optional<SnapResult> snap = snapPoint(cursor, ring, true))
+                    q1 = snap->point;
+            u = *q0 - pivot;
+            o = *q1 - pivot;
+        }
+        v = hasTyped ? first : rotationAngle(u, o, a);
+        dragDistance = v;
         previewLabel = QStringLiteral("Rotate");
+    } else {
+        double f = 1.0;
+        if (hasTyped) {
+            f = first;
+        } else if (!drag) {
+            if (!firstPoint)
+                return;
+            const std::optional<Vec3> point = inferPoint(cursor, false);
+            if (!point)
+                return;
+            f = length(*point - pivot) / std::max(length(*firstPoint - pivot), kTiny);
+        } else if (handle == 3) {
+            const Vec3 axis = unit(drag->direction);
+            double d = distanceAlongAxis(cursor, pivot, axis);
+            if (const std::optional<SnapResult> snap = snapPoint(cursor, std::nullopt, false))
+                d = dot(snap->point - pivot, axis);
+            const double l = dot(drag->position - pivot, axis);
+            f = d / (std::abs(l) < kTiny ? 0.1 * cameraPose().distance : l);
+        } else {
+            const std::optional<SnapResult> snap = snapPoint(cursor, std::nullopt, false);
+            if (snap) {
+                Vec3 sv = snap->point - pivot;
+                Vec3 k = drag->position - pivot;
+                if (handle == 4) {
+                    const Vec3 n = unit(drag->direction);
+                    sv = sv - dot(sv, n) * n;
+                    k = k - dot(k, n) * n;
+                }
+                f = dot(k, k) > kTiny * kTiny ? dot(sv, k) / dot(k, k) : 1.0;
+            } else {
+                const QPointF pa = projectToScreen(pivot);
+                const QPointF pb = projectToScreen(drag->position);
+                const QPointF ab = pb - pa;
+                const QPointF ac = cursor - pa;
+                const double ab2 = QPointF::dotProduct(ab, ab);
+                f = ab2 > 0.0 ? QPointF::dotProduct(ac, ab) / ab2 : 1.0;
+            }
+        }
+        if (hasTyped && !(f > 0.0))
+            throw std::runtime_error("Scale factor must be positive");
+        f = std::max(f, 0.001);
+        if (three) {
+            s = Vec3{(*typed)[0], (*typed)[1], (*typed)[2]};
+        } else if (handle == 3) {
+            const int axis = std::clamp(int(drag->axis), 0, 2);
+            s = Vec3{axis == 0 ? f : 1.0, axis == 1 ? f : 1.0, axis == 2 ? f : 1.0};
+        } else {
+            s = Vec3{f, f, f};
+            if (handle == 4) {
+                const int axis = std::clamp(int(drag->axis), 0, 2);
+                (axis == 0 ? s.x : axis == 1 ? s.y : s.z) = 1.0;
+            }
+        }
+        if (drag && !hasTyped && axisSnapped && currentPoint) {
+            // Where the handle goes under the scale, as the reference the cursor follows.
+            gp_Mat m(s.x, 0, 0, 0, s.y, 0, 0, 0, s.z);
+            if (gumballLocalAxes && operandIds.size() == 1) {
+                const gp_Mat r = worldTransform(transaction.baseEntities, operandIds.front()).VectorialPart();
+                m = r * m * r.Inverted();
+            }
+            const gp_XYZ k = m * gp_XYZ(drag->position.x - pivot.x, drag->position.y - pivot.y, drag->position.z - pivot.z);
+            const Vec3 reference = pivot + Vec3{k.X(), k.Y(), k.Z()};
+            if (length(reference - *currentPoint) > kTiny) {
+                if (!inferenceAnchor)
+                    inferenceAnchor = currentPoint;
+                currentPoint = reference;
+                hoverText += QStringLiteral(" · 縮放參考");
+            }
+        }
+        dragDistance = f;
+        previewLabel = QStringLiteral("Scale");
+    }
+
+    TransformParameters parameters;
+    parameters.rotate = kind == TransformKind::Rotate;
+    parameters.axis = a;
+    parameters.angle = v;
+    parameters.translation = t;
+    parameters.scale = kind == TransformKind::Scale;
+    parameters.factors = s;
+    parameters.pivot = kind == TransformKind::Rotate ? transformPivot : pivot;
+    parameters.localAxes = gumballLocalAxes;
+
+    const bool live = wholeObjectsOnly && !committing && !hasTyped;
+    if (live) {
+        gp_GTrsf shown;
+        if (kind == TransformKind::Scale) {
+            gp_Mat m(s.x, 0, 0, 0, s.y, 0, 0, 0, s.z);
+            if (gumballLocalAxes && operandIds.size() == 1) {
+                const gp_Mat r = worldTransform(transaction.baseEntities, operandIds.front()).VectorialPart();
+                m = r * m * r.Inverted();
+            }
+            const gp_XYZ c(pivot.x, pivot.y, pivot.z);
+            shown.SetVectorialPart(m);
+            shown.SetTranslationPart(c - m * c);
+            transaction.preview([](std::vector<Entity>&) {});
+        } else {
+            const gp_GTrsf rigid = ownerTransform(QString(), parameters, transaction.baseEntities);
+            const gp_Trsf move = rigid.Trsf();
+            const QList<QString> ids = operandIds;
+            transaction.preview([&](std::vector<Entity>& entities) { transformSelection(entities, ids, move); });
+            shown = rigid;
+        }
+        transformPreview.active = true;
+        transformPreview.copy = copyMode;
+        transformPreview.ids = wholeOperandIds;
+        transformPreview.transform = shown;
+        exactPreviewPending = true;
+        previewResultIds = operandIds;
+        selectHighlightsOnCommit = false;
+        addPerformanceCount(kind == TransformKind::Scale ? "affine_scale_preview_frames" : "rigid_preview_frames");
         return;
     }
 
-    Vec3 factors;
-    if (hasTyped) {
-        const std::vector<double>& q = *typed;
-        if (q.size() == 2)
-            throw std::runtime_error("Scale needs one factor or three factors");
-        factors = q.size() == 1 ? Vec3{q[0], q[0], q[0]} : Vec3{q[0], q[1], q[2]};
-    } else {
-        const double r = length(reference);
-        const double f = r > kTiny ? dot(current, reference) / (r * r) : 1.0;
-        factors = Vec3{f, f, f};
+    transformPreview = TransformPreview();
+    bool allEdges = true;
+    bool anySubElement = false;
+    for (const SelectionItem& item : selection.items) {
+        allEdges = allEdges && item.kind == 2;
+        anySubElement = anySubElement || item.kind != 0;
     }
-    for (double f : {factors.x, factors.y, factors.z}) {
-        if (!std::isfinite(f) || f <= 0.0)
-            throw std::runtime_error("Scale factor must be positive");
-        if (f < 0.001 || f > 1000.0)
-            throw std::runtime_error("Scale must be 0.001–1000");
+    selectHighlightsOnCommit = selection.items.empty() || (copyMode ? allEdges : anySubElement);
+    previewHighlights.clear();
+    std::vector<DisplayObject> displays;
+    transaction.preview(
+        [&](std::vector<Entity>& entities) { exactTransformEdit(entities, parameters, hasTyped, displays); });
+    for (DisplayObject& display : displays) {
+        QString id = display.id;
+        sceneRenderer.preparedObjects.insert_or_assign(std::move(id), std::move(display));
     }
-    transaction.preview([&](std::vector<Entity>& entities) { scaleSelection(entities, ids, pivot, factors, false); });
-    previewResultIds = ids;
-    dragDistance = factors.x;
-    previewLabel = QStringLiteral("Scale");
 }
 
 } // namespace ruvo

@@ -281,7 +281,7 @@ TEST_F(InputTest, HoverFindsEdgesAndVerticesNearTheCursorAndTabCyclesToTheFace)
     EXPECT_EQ(viewport->selection.items[0].kind, 1); // the click takes the candidate Tab chose
 }
 
-TEST_F(InputTest, GizmoPivotDotSwitchesToSetPivotAndItsArrowsRefuse)
+TEST_F(InputTest, GizmoPivotDotSwitchesToSetPivotAndAnArrowClickChangesNothing)
 {
     setObjects({wt::box("a", -100, -100, -100, 200, 200, 200)});
     viewport->selectObject("a");
@@ -295,8 +295,12 @@ TEST_F(InputTest, GizmoPivotDotSwitchesToSetPivotAndItsArrowsRefuse)
             arrowTip = handle.screenPoints.back().toPoint();
     }
     ASSERT_FALSE(pivot.isNull());
+    // A click on an arrow starts a drag that the release within 3 px drops.
+    const std::vector<ruvo::Entity> before = document->data().objects;
     click(arrowTip);
-    EXPECT_TRUE(viewport->toolMessage.startsWith("變換 / Transform"));
+    EXPECT_TRUE(viewport->toolMessage.isEmpty());
+    EXPECT_FALSE(viewport->activeGizmoHandle.has_value());
+    EXPECT_TRUE(document->data().objects == before);
     click(pivot);
     EXPECT_EQ(viewport->tool, 16);
     // The next click sets the custom pivot and returns to Select.

@@ -1,0 +1,573 @@
+// Gumball drags, live and exact transforms, the local-edit batch, corner
+// restore and edge end points, through the real widget and real input events.
+#include "tests/support/error_text.h"
+#include "tests/viewport/widget/widget_test_support.h"
+
+#include "geometry/exact/brep_payload.h"
+#include "geometry/exact/entity_shape.h"
+#include "geometry/exact/subshape_lookup.h"
+#include "geometry/solids/solid_fillet.h"
+#include "model/records/scene_hierarchy.h"
+#include "viewport/tools/local_edit_batch.h"
+#include "viewport/tools/tool_kind.h"
+#include "viewport/widget/gizmo_hits.h"
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepGProp_Face.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRep_Tool.hxx>
+#include <GC_MakeArcOfCircle.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <cmath>
+
+namespace {
+
+using ruvo::Vec3;
+using varno_test::errorOf;
+
+class TransformTest : public wt::CountedViewportTest {
+protected:
+    void SetUp() override
+    {
+        wt::CountedViewportTest::SetUp();
+        viewport->messageCallback = [this](const QString& text) { lastMessage = text; };
+    }
+
+    void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), button, buttons, modifiers);
+        QApplication::sendEvent(viewport.get(), &event);
+    }
+    void press(QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, modifiers);
+        mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, modifiers);
+    }
+    void drag(QPointF at) { mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton); }
+    void release(QPointF at) { mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton); }
+    void click(QPointF at)
+    {
+        press(at);
+        release(at);
+    }
+    void hover(QPointF at) { mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton); }
+    void lookTop(const Vec3& target, double size)
+    {
+        viewport->setStandardView(0);
+        ruvo::CameraPose pose = viewport->cameraPose();
+        pose.target = target;
+        pose.distance = size;
+        viewport->setCameraPose(pose);
+        viewport->grabFramebuffer();
+    }
+    QPointF screen(const Vec3& world) { return viewport->projectToScreen(world); }
+    const std::vector<ruvo::Entity>& objects() { return document->data().objects; }
+    TopoDS_Shape worldShape(const QString& id)
+    {
+        const ruvo::Entity* e = ruvo::findEntity(objects(), id);
+        return e ? ruvo::entityWorldShape(ruvo::worldPlacedEntity(objects(), *e)) : TopoDS_Shape();
+    }
+    ruvo::Bounds bounds(const QString& id) { return ruvo::shapeBounds(worldShape(id)); }
+    void type(const QString& text)
+    {
+        ASSERT_TRUE(viewport->runToolStep([&] { viewport->applyNumbers(text); }))
+            << text.toStdString() << ": " << lastMessage.toStdString();
+    }
+    double counter(const char* name) { return ruvo::PerformanceLog::instance().countersSnapshot().value(name); }
+    void expectOneUndoStep(const std::vector<ruvo::Entity>& before, std::size_t stepsBefore, const char* what)
+    {
+        EXPECT_EQ(document->undoIndex(), stepsBefore + 1) << what;
+        document->undo();
+        viewport->syncDocument();
+        EXPECT_TRUE(objects() == before) << what;
+        document->redo();
+        viewport->syncDocument();
+    }
+    // A widget point where a press grabs the gumball handle of this kind along `direction`.
+    std::optional<QPointF> handlePoint(ruvo::GizmoHandleKind kind, const Vec3& direction)
+    {
+        viewport->updateGizmo();
+        for (const ruvo::GizmoHandle& handle : viewport->gizmo.handles) {
+            if (handle.kind != kind || ruvo::length(handle.direction - direction) > 1e-6)
+                continue;
+            QList<QPointF> candidates = handle.screenPoints;
+            if (kind == ruvo::GizmoHandleKind::planeSquare) {
+                QPointF centre;
+                for (const QPointF& p : handle.screenPoints)
+                    centre += p / double(handle.screenPoints.size());
+                candidates = {centre};
+            } else {
+                for (qsizetype i = 0; i + 1 < handle.screenPoints.size(); ++i)
+                    candidates.append((handle.screenPoints[i] + handle.screenPoints[i + 1]) / 2.0);
+            }
+            for (const QPointF& p : candidates) {
+                const auto hit = ruvo::nearestGizmoHandle(viewport->gizmo, p);
+                if (hit && hit->kind == kind && ruvo::length(hit->direction - direction) <= 1e-6)
+                    return p;
+            }
+        }
+        return std::nullopt;
+    }
+    static int faceAt(const TopoDS_Shape& shape, const Vec3& centre)
+    {
+        TopTools_IndexedMapOfShape faces;
+        TopExp::MapShapes(shape, TopAbs_FACE, faces);
+        for (int i = 1; i <= faces.Extent(); ++i) {
+            const ruvo::Bounds b = ruvo::shapeBounds(faces(i));
+            if (ruvo::length((b.min + b.max) * 0.5 - centre) < 1e-6)
+                return i;
+        }
+        return 0;
+    }
+
+    QString lastMessage;
+};
+
+ruvo::Entity brep(const QString& id, const TopoDS_Shape& shape)
+{
+    ruvo::Entity e = ruvo::makeBrepEntity(shape, id, QString(), {});
+    e.id = id;
+    return e;
+}
+
+TopoDS_Shape boxShape(double x, double y, double z, double w, double d, double h)
+{
+    return BRepPrimAPI_MakeBox(gp_Pnt(x, y, z), w, d, h).Shape();
+}
+
+void expectBounds(const ruvo::Bounds& b, const Vec3& min, const Vec3& max, const char* what)
+{
+    for (const auto& [got, want] : {std::pair{b.min, min}, std::pair{b.max, max}}) {
+        EXPECT_NEAR(got.x, want.x, 1e-6) << what;
+        EXPECT_NEAR(got.y, want.y, 1e-6) << what;
+        EXPECT_NEAR(got.z, want.z, 1e-6) << what;
+    }
+}
+
+TEST_F(TransformTest, GumballDragsAlongAnAxisOrInAPlaneByTypedValues)
+{
+    setObjects({wt::box("b", 0, 0, 0, 200, 100, 50)});
+    lookTop({100, 50, 0}, 2000);
+    struct Case {
+        ruvo::GizmoHandleKind kind;
+        Vec3 direction;
+        const char* typed;
+        Vec3 shift;
+    };
+    const Case cases[] = {{ruvo::GizmoHandleKind::axisArrow, {1, 0, 0}, "250", {250, 0, 0}},
+                          {ruvo::GizmoHandleKind::axisArrow, {0, 1, 0}, "-40", {0, -40, 0}},
+                          {ruvo::GizmoHandleKind::planeSquare, {1, 0, 0}, "30,-20,0", {30, -20, 0}}};
+    Vec3 offset;
+    for (const Case& c : cases) {
+        const std::vector<ruvo::Entity> before = objects();
+        const std::size_t steps = document->undoIndex();
+        viewport->setTool(0);
+        viewport->selectObjects({QStringLiteral("b")});
+        const std::optional<QPointF> at = handlePoint(c.kind, c.direction);
+        ASSERT_TRUE(at) << c.typed;
+        press(*at);
+        ASSERT_TRUE(viewport->activeGizmoHandle) << c.typed << ": " << lastMessage.toStdString();
+        EXPECT_EQ(viewport->toolStage, 3);
+        drag(*at + QPointF(25, 15));
+        type(QString::fromLatin1(c.typed));
+        release(*at + QPointF(25, 15));
+        offset += c.shift;
+        expectBounds(bounds(QStringLiteral("b")), offset, offset + Vec3{200, 100, 50}, c.typed);
+        EXPECT_EQ(document->steps().back().label, QStringLiteral("Move"));
+        expectOneUndoStep(before, steps, c.typed);
+        EXPECT_FALSE(viewport->activeGizmoHandle);
+    }
+}
+
+TEST_F(TransformTest, GumballPressesThatDoNotMoveAndThePivotHandle)
+{
+    setObjects({wt::box("b", 0, 0, 0, 200, 100, 50)});
+    lookTop({100, 50, 0}, 2000);
+    const std::vector<ruvo::Entity> before = objects();
+    viewport->setTool(0);
+    viewport->selectObjects({QStringLiteral("b")});
+    std::optional<QPointF> at = handlePoint(ruvo::GizmoHandleKind::axisArrow, {1, 0, 0});
+    ASSERT_TRUE(at);
+    // A release within 3 pixels of the press changes nothing.
+    press(*at);
+    ASSERT_TRUE(viewport->activeGizmoHandle);
+    drag(*at + QPointF(1, 1));
+    release(*at + QPointF(1, 1));
+    EXPECT_FALSE(viewport->activeGizmoHandle);
+    EXPECT_FALSE(viewport->transaction.active);
+    EXPECT_TRUE(objects() == before);
+    EXPECT_EQ(document->undoIndex(), 0u);
+
+    // Alt at the press copies: the source stays.
+    at = handlePoint(ruvo::GizmoHandleKind::axisArrow, {1, 0, 0});
+    ASSERT_TRUE(at);
+    press(*at, Qt::AltModifier);
+    ASSERT_TRUE(viewport->activeGizmoHandle);
+    EXPECT_TRUE(viewport->copyMode);
+    drag(*at + QPointF(30, 0));
+    type(QStringLiteral("300"));
+    release(*at + QPointF(30, 0));
+    ASSERT_EQ(objects().size(), 2u) ;
+    expectBounds(bounds(QStringLiteral("b")), {0, 0, 0}, {200, 100, 50}, "source");
+    expectBounds(bounds(objects().back().id), {300, 0, 0}, {500, 100, 50}, "copy");
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Copy and move"));
+    expectOneUndoStep(before, 0, "gumball copy");
+
+    // The pivot handle never drags: it picks the pivot.
+    viewport->selectObjects({QStringLiteral("b")});
+    viewport->updateGizmo();
+    for (const ruvo::GizmoHandle& handle : viewport->gizmo.handles) {
+        if (handle.kind != ruvo::GizmoHandleKind::pivot || handle.screenPoints.isEmpty())
+            continue;
+        const QPointF p = handle.screenPoints.front();
+        const auto hit = ruvo::nearestGizmoHandle(viewport->gizmo, p);
+        if (!hit || hit->kind != ruvo::GizmoHandleKind::pivot)
+            continue;
+        press(p);
+        release(p);
+        EXPECT_EQ(viewport->tool, int(ruvo::Tool::SetPivot));
+        EXPECT_FALSE(viewport->activeGizmoHandle);
+        break;
+    }
+}
+
+TEST_F(TransformTest, GumballPressPixelIsRoundedHalfAwayFromZero)
+{
+    setObjects({wt::box("b", 0, 0, 0, 200, 100, 50)});
+    viewport->selectObjects({QStringLiteral("b")});
+    viewport->updateGizmo();
+    ASSERT_FALSE(viewport->gizmo.handles.empty());
+    const ruvo::GizmoHandle handle = viewport->gizmo.handles.front();
+    for (const auto& [at, pixel] : {std::pair{QPointF(10.5, 20.5), QPoint(11, 21)},
+                                    std::pair{QPointF(-0.5, 3.4), QPoint(-1, 3)}}) {
+        viewport->startGumballDrag(handle, at, false);
+        EXPECT_EQ(viewport->pressPosition, pixel);
+        EXPECT_EQ(viewport->gumballPressPoint, at);
+        viewport->resetToolState();
+    }
+}
+
+TEST_F(TransformTest, LivePreviewsDrawThroughAMatrixAndCommitExactly)
+{
+    setObjects({wt::box("b", 0, 0, 0, 200, 100, 50)});
+    lookTop({100, 50, 0}, 2000);
+    const std::vector<ruvo::Entity> before = objects();
+    viewport->selectObjects({QStringLiteral("b")});
+    viewport->setTool(int(ruvo::Tool::Move));
+    const QPointF from = screen({-700, -600, 0});
+    const QPointF to = screen({-500, -550, 0});
+    ASSERT_FALSE(ruvo::nearestGizmoHandle(viewport->gizmo, from));
+    click(from);
+    ASSERT_TRUE(viewport->transaction.active) << lastMessage.toStdString();
+    hover(to);
+    ASSERT_TRUE(viewport->transformPreview.active);
+    EXPECT_TRUE(viewport->exactPreviewPending);
+    EXPECT_GE(counter("rigid_preview_frames"), 1.0);
+    EXPECT_EQ(viewport->transformPreview.transform.Form(), gp_Translation);
+    // The scene shows the objects where they were; the matrix moves them.
+    EXPECT_TRUE(viewport->sceneObjects() == before);
+    const Vec3 shift = viewport->translation;
+    EXPECT_GT(ruvo::length(shift), 50.0);
+    click(to);
+    EXPECT_FALSE(viewport->transaction.active);
+    expectBounds(bounds(QStringLiteral("b")), shift, shift + Vec3{200, 100, 50}, "live move");
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Move"));
+    expectOneUndoStep(before, 0, "live move");
+
+    // Scale: the preview entities stay, the display scales; the commit scales exactly.
+    const std::vector<ruvo::Entity> moved = objects();
+    const ruvo::Bounds start = bounds(QStringLiteral("b"));
+    const Vec3 centre = (start.min + start.max) * 0.5;
+    viewport->selectObjects({QStringLiteral("b")});
+    viewport->setTool(int(ruvo::Tool::Scale));
+    click(screen(centre + Vec3{0, 300, -25}));
+    ASSERT_TRUE(viewport->transaction.active);
+    hover(screen(centre + Vec3{0, 600, -25}));
+    ASSERT_TRUE(viewport->transformPreview.active);
+    EXPECT_EQ(viewport->transformPreview.transform.Form(), gp_Other);
+    EXPECT_GE(counter("affine_scale_preview_frames"), 1.0);
+    EXPECT_TRUE(viewport->transaction.previewEntities == moved);
+    const double factor = viewport->dragDistance;
+    EXPECT_GT(factor, 1.5);
+    click(screen(centre + Vec3{0, 600, -25}));
+    const ruvo::Bounds scaled = bounds(QStringLiteral("b"));
+    EXPECT_NEAR(scaled.max.x - scaled.min.x, 200 * factor, 1e-6);
+    EXPECT_NEAR(scaled.max.z - scaled.min.z, 50 * factor, 1e-6);
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Scale"));
+    expectOneUndoStep(moved, 1, "live scale");
+}
+
+TEST_F(TransformTest, TypedTransformRefusalsLeaveTheDocument)
+{
+    setObjects({wt::box("b", 0, 0, 0, 200, 100, 50)});
+    lookTop({100, 50, 0}, 2000);
+    const std::vector<ruvo::Entity> before = objects();
+    viewport->selectObjects({QStringLiteral("b")});
+    for (const char* typed : {"0", "-2"}) {
+        viewport->setTool(int(ruvo::Tool::Scale));
+        EXPECT_FALSE(viewport->runToolStep([&] { viewport->applyNumbers(QString::fromLatin1(typed)); }));
+        EXPECT_EQ(lastMessage, QStringLiteral("Scale factor must be positive")) << typed;
+        viewport->resetToolState();
+    }
+    // Scale by 2,1,1 stretches only along X about the centre.
+    viewport->setTool(int(ruvo::Tool::Scale));
+    type(QStringLiteral("2,1,1"));
+    expectBounds(bounds(QStringLiteral("b")), {-100, 0, 0}, {300, 100, 50}, "2,1,1");
+    document->undo();
+    viewport->syncDocument();
+    EXPECT_TRUE(objects() == before);
+    // Free Rotate asks for its centre and starting direction on every move before the second click.
+    viewport->selectObjects({QStringLiteral("b")});
+    viewport->setTool(int(ruvo::Tool::Rotate));
+    click(screen({600, 400, 0}));
+    ASSERT_TRUE(viewport->transaction.active);
+    hover(screen({700, 450, 0}));
+    EXPECT_EQ(lastMessage, QStringLiteral("Choose rotation centre and starting direction"));
+    EXPECT_TRUE(objects() == before);
+}
+
+TEST_F(TransformTest, MovingSubElementsRebuildsTheSolidAsOneUndoStep)
+{
+    setObjects({brep(QStringLiteral("s"), boxShape(0, 0, 0, 100, 100, 100))});
+    lookTop({50, 50, 100}, 1000);
+    const std::vector<ruvo::Entity> before = objects();
+    // One face: the box stretches and keeps its id.
+    const int top = faceAt(worldShape(QStringLiteral("s")), {50, 50, 100});
+    ASSERT_GT(top, 0);
+    viewport->setSelection({ruvo::SelectionItem{QStringLiteral("s"), 1, top}});
+    viewport->setTool(int(ruvo::Tool::Move));
+    type(QStringLiteral("0,0,50"));
+    ASSERT_EQ(objects().size(), 1u);
+    EXPECT_NEAR(ruvo::solidVolume(worldShape(QStringLiteral("s"))), 100.0 * 100.0 * 150.0, 1e-3);
+    expectBounds(bounds(QStringLiteral("s")), {0, 0, 0}, {100, 100, 150}, "face move");
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Move"));
+    // The moved face is selected again.
+    ASSERT_EQ(viewport->selection.items.size(), 1u);
+    EXPECT_EQ(viewport->selection.items.front().kind, 1);
+    EXPECT_EQ(viewport->selection.items.front().index, faceAt(worldShape(QStringLiteral("s")), {50, 50, 150}));
+    expectOneUndoStep(before, 0, "face move");
+    document->undo();
+    viewport->syncDocument();
+
+    // A selected face copied in copy mode becomes a new object; the source stays.
+    viewport->setSelection({ruvo::SelectionItem{QStringLiteral("s"), 1, top}});
+    viewport->setTool(int(ruvo::Tool::Move));
+    viewport->copyMode = true;
+    type(QStringLiteral("0,0,300"));
+    ASSERT_EQ(objects().size(), 2u);
+    EXPECT_NEAR(ruvo::solidVolume(worldShape(QStringLiteral("s"))), 1e6, 1e-3);
+    EXPECT_EQ(objects().back().name, QStringLiteral("Geometry copy"));
+    expectBounds(bounds(objects().back().id), {0, 0, 400}, {100, 100, 400}, "face copy");
+}
+
+TEST_F(TransformTest, LiveSubElementDragIsRecomputedExactlyAtCommit)
+{
+    setObjects({brep(QStringLiteral("s"), boxShape(0, 0, 0, 100, 100, 100))});
+    lookTop({50, 50, 0}, 1000);
+    const std::vector<ruvo::Entity> before = objects();
+    const int side = faceAt(worldShape(QStringLiteral("s")), {100, 50, 50});
+    viewport->setSelection({ruvo::SelectionItem{QStringLiteral("s"), 1, side}});
+    viewport->setTool(int(ruvo::Tool::Move));
+    click(screen({300, 300, 0}));
+    ASSERT_TRUE(viewport->transaction.active) << lastMessage.toStdString();
+    hover(screen({340, 300, 0}));
+    // A sub-element selection never gets a live matrix.
+    EXPECT_FALSE(viewport->transformPreview.active);
+    EXPECT_TRUE(viewport->transaction.previewValid) << lastMessage.toStdString();
+    const Vec3 shift = viewport->translation;
+    click(screen({340, 300, 0}));
+    ASSERT_FALSE(viewport->transaction.active) << lastMessage.toStdString();
+    const ruvo::Bounds b = bounds(QStringLiteral("s"));
+    EXPECT_NEAR(b.max.x, 100 + shift.x, 1e-6);
+    EXPECT_NEAR(b.min.x, 0, 1e-6);
+    expectOneUndoStep(before, 0, "face drag");
+}
+
+TEST(LocalEditBatch, OwnerTransformScalesAboutThePivotInWorldOrOwnAxes)
+{
+    ruvo::Entity turned(ruvo::EntityKind::Rectangle);
+    turned.id = QStringLiteral("t");
+    turned.rotation = {0, 0, 90};
+    const std::vector<ruvo::Entity> base{turned};
+    ruvo::TransformParameters p;
+    p.scale = true;
+    p.factors = {2, 1, 1};
+    p.pivot = {100, 0, 0};
+    gp_XYZ point(200, 0, 0);
+    ruvo::ownerTransform(QStringLiteral("t"), p, base).Transforms(point);
+    EXPECT_NEAR(point.X(), 300, 1e-9);
+    gp_XYZ pivot(100, 0, 0);
+    ruvo::ownerTransform(QStringLiteral("t"), p, base).Transforms(pivot);
+    EXPECT_NEAR(pivot.X(), 100, 1e-9);
+    p.localAxes = true;
+    gp_XYZ along(100, 10, 0);
+    ruvo::ownerTransform(QStringLiteral("t"), p, base).Transforms(along);
+    EXPECT_NEAR(along.X(), 100, 1e-9);
+    EXPECT_NEAR(along.Y(), 20, 1e-9);
+    EXPECT_EQ(ruvo::ownerTransform(QStringLiteral("t"), p, base).Form(), gp_Other);
+}
+
+ruvo::LocalEditJob topFaceJob(const std::vector<ruvo::Entity>& entities, const QString& id, double rise,
+                              bool precompute)
+{
+    const ruvo::Entity placed = ruvo::worldPlacedEntity(entities, *ruvo::findEntity(entities, id));
+    const TopoDS_Shape shape = ruvo::entityWorldShape(placed);
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(shape, TopAbs_FACE, faces);
+    const ruvo::Bounds all = ruvo::shapeBounds(shape);
+    int top = 0;
+    for (int i = 1; i <= faces.Extent(); ++i)
+        if (std::abs(ruvo::shapeBounds(faces(i)).min.z - all.max.z) < 1e-9)
+            top = i;
+    gp_Trsf up;
+    up.SetTranslation(gp_Vec(0, 0, rise));
+    ruvo::LocalEditJob job;
+    job.ownerId = id;
+    job.owner = placed;
+    job.baseOwner = placed;
+    job.subShapes = {{TopAbs_FACE, top}};
+    job.transform = gp_GTrsf(up);
+    job.precompute = precompute;
+    return job;
+}
+
+TEST(LocalEditBatch, PrecomputedAndSequentialOwnersAreAppliedInOrder)
+{
+    ruvo::PerformanceLog::instance().setEnabled(true);
+    ruvo::PerformanceLog::instance().clear();
+    std::vector<ruvo::Entity> entities;
+    for (int i = 0; i < 4; ++i)
+        entities.push_back(brep(QStringLiteral("o%1").arg(i), boxShape(i * 200.0, 0, 0, 100, 100, 100)));
+    std::vector<ruvo::LocalEditJob> jobs;
+    for (int i = 0; i < 4; ++i)
+        jobs.push_back(topFaceJob(entities, QStringLiteral("o%1").arg(i), 10.0 * (i + 1), i < 2));
+    const ruvo::BatchResult result = ruvo::runLocalEditBatch(entities, jobs);
+    const auto counters = ruvo::PerformanceLog::instance().countersSnapshot();
+    EXPECT_EQ(counters.value(QStringLiteral("local_edit_precomputed_results")), 2.0);
+    EXPECT_EQ(result.changedIds, (QList<QString>{"o0", "o1", "o2", "o3"}));
+    EXPECT_EQ(result.displayObjects.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        const ruvo::Entity* e = ruvo::findEntity(result.objects, QStringLiteral("o%1").arg(i));
+        ASSERT_TRUE(e);
+        EXPECT_NEAR(ruvo::solidVolume(ruvo::entityWorldShape(ruvo::worldPlacedEntity(result.objects, *e))),
+                    100.0 * 100.0 * (100.0 + 10.0 * (i + 1)), 1e-3);
+    }
+
+    // A vanished owner and a changed owner are refused with the counters raised.
+    std::vector<ruvo::Entity> without(entities.begin() + 1, entities.end());
+    EXPECT_EQ(errorOf([&] { ruvo::runLocalEditBatch(without, jobs); }),
+              "接合已改變所選物件；請重新選取後再編輯。原模型未變。");
+    std::vector<ruvo::Entity> changed = entities;
+    changed[3] = brep(QStringLiteral("o3"), boxShape(600, 0, 0, 50, 100, 100));
+    EXPECT_EQ(errorOf([&] { ruvo::runLocalEditBatch(changed, jobs); }),
+              "接合已改變所選點／邊／面；請重新選取後再編輯。原模型未變。");
+    const auto after = ruvo::PerformanceLog::instance().countersSnapshot();
+    EXPECT_EQ(after.value(QStringLiteral("local_edit_removed_owner_rejected")), 1.0);
+    EXPECT_EQ(after.value(QStringLiteral("local_edit_stale_owner_rejected")), 1.0);
+
+    // A failed precomputation is raised when its job is reached; a locked owner refuses.
+    std::vector<ruvo::LocalEditJob> broken = jobs;
+    broken[1].subShapes = {{TopAbs_FACE, 99}};
+    EXPECT_EQ(errorOf([&] { ruvo::runLocalEditBatch(entities, broken); }), "Subgeometry no longer exists");
+    std::vector<ruvo::Entity> locked = entities;
+    locked[2].locked = true;
+    std::vector<ruvo::LocalEditJob> lockedJobs = jobs;
+    lockedJobs[2].owner.locked = true;
+    EXPECT_EQ(errorOf([&] { ruvo::runLocalEditBatch(locked, lockedJobs); }), "Object is locked");
+    ruvo::PerformanceLog::instance().setEnabled(false);
+}
+
+TEST_F(TransformTest, RestoringSharpCornersGivesBackTheBox)
+{
+    const TopoDS_Shape sharp = boxShape(0, 0, 0, 200, 100, 50);
+    TopTools_IndexedMapOfShape edges;
+    TopExp::MapShapes(sharp, TopAbs_EDGE, edges);
+    std::vector<int> all;
+    for (int i = 1; i <= edges.Extent(); ++i)
+        all.push_back(i);
+    const TopoDS_Shape rounded = ruvo::filletGeometry(sharp, 10.0, all, {});
+    ASSERT_LT(ruvo::solidVolume(rounded), 200.0 * 100.0 * 50.0 - 1.0);
+    setObjects({brep(QStringLiteral("f"), rounded)});
+    const std::vector<ruvo::Entity> before = objects();
+
+    // Refusals: nothing selected, only a vertex.
+    EXPECT_EQ(errorOf([&] { viewport->sharpenSelectedCorners(); }), "請先選圓角弧、圓角曲面或整件圓角物件。");
+    viewport->setSelection({ruvo::SelectionItem{QStringLiteral("f"), 3, 1}});
+    EXPECT_EQ(errorOf([&] { viewport->sharpenSelectedCorners(); }),
+              "還原圓角需要選線、面或整件物件，不能只選單點。");
+    EXPECT_TRUE(objects() == before);
+
+    viewport->selectObjects({QStringLiteral("f")});
+    viewport->sharpenSelectedCorners();
+    const TopoDS_Shape restored = worldShape(QStringLiteral("f"));
+    EXPECT_NEAR(ruvo::solidVolume(restored), 200.0 * 100.0 * 50.0, 1e-3);
+    EXPECT_EQ(ruvo::subShapeCount(restored, TopAbs_FACE), 6);
+    expectBounds(ruvo::shapeBounds(restored), {0, 0, 0}, {200, 100, 50}, "restored");
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Restore sharp corners"));
+    EXPECT_EQ(lastMessage, QStringLiteral("已還原角位；圓孔保持不變。可 Undo 還原。"));
+    ASSERT_EQ(viewport->selection.items.size(), 1u);
+    EXPECT_EQ(viewport->selection.items.front(), (ruvo::SelectionItem{QStringLiteral("f"), 0, 0}));
+    expectOneUndoStep(before, 0, "restore corners");
+
+    // An object inside a group that was not entered is refused.
+    ruvo::Entity group(ruvo::EntityKind::Group);
+    group.id = QStringLiteral("g");
+    std::vector<ruvo::Entity> grouped = before;
+    grouped.front().parentId = QStringLiteral("g");
+    grouped.push_back(group);
+    setObjects(grouped);
+    for (const QString& id : {QStringLiteral("f"), QStringLiteral("g")}) {
+        viewport->setSelection({ruvo::SelectionItem{id, 0, 0}});
+        EXPECT_EQ(errorOf([&] { viewport->sharpenSelectedCorners(); }),
+                  "請先雙擊進入群組，再選要還原的圓角或物件。")
+            << id.toStdString();
+    }
+}
+
+TEST_F(TransformTest, EdgeEndpointEditMovesTheVertexAndSelectsTheNewEdge)
+{
+    const TopoDS_Shape line = BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(100, 0, 0)).Edge();
+    const TopoDS_Shape arc = BRepBuilderAPI_MakeEdge(
+        GC_MakeArcOfCircle(gp_Pnt(0, 500, 0), gp_Pnt(50, 550, 0), gp_Pnt(100, 500, 0)).Value()).Edge();
+    setObjects({brep(QStringLiteral("l"), line), brep(QStringLiteral("a"), arc)});
+    const std::vector<ruvo::Entity> before = objects();
+
+    viewport->setSelection({ruvo::SelectionItem{QStringLiteral("a"), 2, 1}});
+    EXPECT_EQ(errorOf([&] { viewport->editEdgeEndpoints({0, 500, 0}, {100, 500, 0}); }),
+              "Use control-point editing for curved edges");
+    viewport->setSelection({ruvo::SelectionItem{QStringLiteral("l"), 2, 1}, ruvo::SelectionItem{QStringLiteral("a"), 2, 1}});
+    EXPECT_EQ(errorOf([&] { viewport->editEdgeEndpoints({0, 0, 0}, {1, 0, 0}); }),
+              "Select one sketch edge in Edge selection mode");
+    viewport->setSelection({ruvo::SelectionItem{QStringLiteral("l"), 0, 0}});
+    EXPECT_EQ(errorOf([&] { viewport->editEdgeEndpoints({0, 0, 0}, {1, 0, 0}); }),
+              "Select one sketch edge in Edge selection mode");
+    EXPECT_TRUE(objects() == before);
+
+    viewport->setSelection({ruvo::SelectionItem{QStringLiteral("l"), 2, 1}});
+    viewport->editEdgeEndpoints({0, 0, 0}, {150, 40, 0});
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Edit edge endpoints"));
+    ASSERT_EQ(viewport->selection.items.size(), 1u);
+    const ruvo::SelectionItem item = viewport->selection.items.front();
+    EXPECT_EQ(item.kind, 2);
+    const TopoDS_Shape edge = ruvo::subShape(worldShape(item.objectId), TopAbs_EDGE, item.index);
+    TopoDS_Vertex first;
+    TopoDS_Vertex last;
+    TopExp::Vertices(TopoDS::Edge(edge), first, last);
+    const gp_Pnt a = BRep_Tool::Pnt(first);
+    const gp_Pnt b = BRep_Tool::Pnt(last);
+    const gp_Pnt far = a.Distance(gp_Pnt(0, 0, 0)) < b.Distance(gp_Pnt(0, 0, 0)) ? b : a;
+    EXPECT_NEAR(far.Distance(gp_Pnt(150, 40, 0)), 0.0, 1e-6);
+    expectOneUndoStep(before, 0, "edge endpoints");
+}
+
+} // namespace
