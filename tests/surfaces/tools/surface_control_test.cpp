@@ -1,0 +1,279 @@
+// The control-point editor and the NURBS refinement command on a real
+// viewport: drags through real mouse events, refusals, one undo step each.
+
+#include "surfaces/tools/nurbs_refinement_command.h"
+#include "surfaces/tools/surface_control_editor.h"
+
+#include "geometry/exact/entity_shape.h"
+#include "model/document/document.h"
+#include "surfaces/operations/nurbs_face_grid.h"
+#include "tests/viewport/widget/widget_test_support.h"
+
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_Sewing.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <functional>
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& condition, int milliseconds = 30000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// A clamped bicubic patch of 7 × 7 poles, 50 mm apart, standing in the XZ plane from x0.
+TopoDS_Face sheetFace(double x0 = 0.0)
+{
+    TColgp_Array2OfPnt poles(1, 7, 1, 7);
+    for (int i = 1; i <= 7; ++i)
+        for (int j = 1; j <= 7; ++j)
+            poles(i, j) = gp_Pnt(x0 + 50.0 * (i - 1), 0.0, 50.0 * (j - 1));
+    TColStd_Array1OfReal knots(1, 5);
+    TColStd_Array1OfInteger multiplicities(1, 5);
+    for (int k = 1; k <= 5; ++k) {
+        knots(k) = k - 1;
+        multiplicities(k) = (k == 1 || k == 5) ? 4 : 1;
+    }
+    Handle(Geom_BSplineSurface) surface =
+        new Geom_BSplineSurface(poles, knots, knots, multiplicities, multiplicities, 3, 3);
+    return BRepBuilderAPI_MakeFace(surface, 1e-7).Face();
+}
+
+ruvo::Entity sheet(const QString& id)
+{
+    ruvo::Entity entity = ruvo::makeBrepEntity(sheetFace(), id, QString(), {});
+    entity.id = id;
+    return entity;
+}
+
+ruvo::NurbsFaceGrid gridOf(const ruvo::Entity& entity, int face = 0)
+{
+    return ruvo::findNurbsFaceGrid(entity, face);
+}
+
+class ControlTest : public wt::ViewportTest {
+protected:
+    void SetUp() override
+    {
+        wt::ViewportTest::SetUp();
+        host.window = viewport.get();
+        host.viewport = viewport.get();
+        host.document = document.get();
+        host.showStatusMessage = [this](const QString& text, int) { status = text; };
+    }
+
+    ruvo::SurfaceControlEditor* editor()
+    {
+        return dynamic_cast<ruvo::SurfaceControlEditor*>(
+            viewport->findChild<QWidget*>(QStringLiteral("surfaceControlEditor"), Qt::FindDirectChildrenOnly));
+    }
+
+    void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport.get(), &event);
+    }
+
+    std::string refusal(const std::function<void()>& command)
+    {
+        try {
+            command();
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return {};
+    }
+
+    ruvo::SurfaceCommandHost host;
+    QString status;
+};
+
+TEST_F(ControlTest, DraggingOnePoleChangesTheSurfaceOnlyThereAsOneUndoStep)
+{
+    setObjects({sheet(QStringLiteral("Sheet"))});
+    const ruvo::Entity before = document->data().objects.front();
+    lookFront({150, 0, 150}, 600);
+    viewport->selectObject(QStringLiteral("Sheet"));
+    ruvo::toggleSurfaceControls(host, true, 0.0);
+    ruvo::SurfaceControlEditor* open = editor();
+    ASSERT_NE(open, nullptr);
+    ASSERT_EQ(open->controls.size(), 49u);
+    for (const auto& control : open->controls)
+        EXPECT_TRUE(control.movable); // a free-standing face moves every pole
+    EXPECT_EQ(status, QStringLiteral("Drag a blue control point. Middle mouse orbits, Esc cancels the drag or exits."));
+
+    // A click without motion changes nothing.
+    const QPointF grab = viewport->projectToScreen({100, 0, 100});
+    const std::size_t steps = document->steps().size();
+    mouse(QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, grab, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(open->activeControl, std::optional<int>(2 * 7 + 2));
+    EXPECT_EQ(open->drag, nullptr);
+
+    mouse(QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+    for (int dx = 5; dx <= 30; dx += 5)
+        mouse(QEvent::MouseMove, grab + QPointF(dx, 0), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, grab + QPointF(30, 0), Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(waitUntil([&] { return document->steps().size() == steps + 1; }));
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Move surface control point"));
+
+    const ruvo::NurbsFaceGrid old = gridOf(before);
+    const ruvo::NurbsFaceGrid now = gridOf(*document->find(QStringLiteral("Sheet")));
+    ASSERT_EQ(now.surface->NbUPoles(), 7);
+    const double scale = 600.0 / viewport->height(); // mm per pixel of the parallel front view
+    for (int i = 1; i <= 7; ++i) {
+        for (int j = 1; j <= 7; ++j) {
+            const gp_Pnt a = old.surface->Pole(i, j);
+            const gp_Pnt b = now.surface->Pole(i, j);
+            if (i == 3 && j == 3) {
+                EXPECT_NEAR(b.X(), 100.0 + 30.0 * scale, 0.5 * scale + 1e-6);
+                EXPECT_NEAR(b.Y(), 0.0, 1e-6);
+                EXPECT_NEAR(b.Z(), 100.0, 0.5 * scale + 1e-6);
+            } else {
+                EXPECT_LT(a.Distance(b), 1e-9) << i << "," << j;
+            }
+        }
+    }
+    // Far from the pole's support the surface has not moved; under it, it has.
+    EXPECT_LT(old.surface->Value(4.0, 4.0).Distance(now.surface->Value(4.0, 4.0)), 1e-9);
+    EXPECT_GT(old.surface->Value(1.0, 1.0).Distance(now.surface->Value(1.0, 1.0)), 1.0);
+    // The editor keeps running on the committed geometry.
+    ASSERT_EQ(editor(), open);
+    EXPECT_NEAR(open->controls[16].position.x, now.surface->Pole(3, 3).X(), 1e-9);
+
+    document->undo();
+    EXPECT_EQ(document->data().objects.front(), before);
+}
+
+TEST_F(ControlTest, SharedBoundaryPolesStayFixedAndRefusalsChangeNothing)
+{
+    BRepBuilderAPI_Sewing sewing;
+    sewing.Add(sheetFace(0.0));
+    sewing.Add(sheetFace(300.0));
+    sewing.Perform();
+    ruvo::Entity pair = ruvo::makeBrepEntity(sewing.SewedShape(), QStringLiteral("Pair"), QString(), {});
+    pair.id = QStringLiteral("Pair");
+    ruvo::Entity locked = sheet(QStringLiteral("Locked"));
+    locked.locked = true;
+    locked.position = {0, 0, 1000};
+    setObjects({pair, locked, wt::box(QStringLiteral("Box"), 0, 0, 2000)});
+    lookFront({300, 0, 150}, 800);
+    const auto objects = document->data().objects;
+
+    struct Row {
+        std::vector<ruvo::SelectionItem> selection;
+        double radius;
+        const char* message;
+    };
+    const Row rows[] = {
+        {{}, 0.0, "Finish the current tool and select one NURBS face or SubD object."},
+        {{{QStringLiteral("Locked"), 0, 0}}, 0.0, "Select an unlocked object outside a shared component."},
+        {{{QStringLiteral("Pair"), 1, 1}}, 5.0, "Select an editable SubD object for soft controls."},
+        {{{QStringLiteral("Box"), 0, 0}}, 0.0, "Select an existing NURBS face."},
+        {{{QStringLiteral("Pair"), 0, 0}}, 0.0, "Select one NURBS face on the object."},
+    };
+    for (const Row& row : rows) {
+        viewport->setSelection(row.selection);
+        EXPECT_EQ(refusal([&] { ruvo::toggleSurfaceControls(host, true, row.radius); }), row.message);
+        EXPECT_EQ(editor(), nullptr);
+    }
+
+    viewport->setSelection({{QStringLiteral("Pair"), 1, 1}});
+    ruvo::toggleSurfaceControls(host, true, 0.0);
+    ruvo::SurfaceControlEditor* open = editor();
+    ASSERT_NE(open, nullptr);
+    // An untrimmed clamped patch beside another face: only its interior poles move.
+    for (int i = 0; i < 7; ++i)
+        for (int j = 0; j < 7; ++j)
+            EXPECT_EQ(open->controls[static_cast<std::size_t>(i * 7 + j)].movable, i > 0 && i < 6 && j > 0 && j < 6);
+    const QPointF corner = viewport->projectToScreen(open->controlPosition(0));
+    mouse(QEvent::MouseButtonPress, corner, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, corner + QPointF(20, 0), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, corner + QPointF(20, 0), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(status, QStringLiteral("This boundary is shared with an adjoining face. Pick an interior pole."));
+    EXPECT_EQ(open->drag, nullptr);
+
+    // Escape closes the idle editor; toggling reopens and closes it.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(viewport.get(), &escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor(), nullptr);
+    ruvo::toggleSurfaceControls(host, true, 0.0);
+    ASSERT_NE(editor(), nullptr);
+    ruvo::toggleSurfaceControls(host, true, 0.0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor(), nullptr);
+    EXPECT_EQ(document->data().objects, objects);
+}
+
+TEST_F(ControlTest, RefinementAddsOneRowWithoutChangingTheSurface)
+{
+    setObjects({sheet(QStringLiteral("Sheet"))});
+    const ruvo::Entity before = document->data().objects.front();
+    QString askedTitle;
+    std::optional<double> answer = 50.0;
+    ruvo::setNurbsRowPrompt([&](QWidget*, const QString& title, const QString&) {
+        askedTitle = title;
+        return answer;
+    });
+
+    EXPECT_EQ(refusal([&] { ruvo::insertSelectedNurbsKnot(host, true, ruvo::NurbsAxis::U); }),
+              "Finish the current tool and select one NURBS face.");
+
+    viewport->selectObject(QStringLiteral("Sheet"));
+    ruvo::toggleSurfaceControls(host, true, 0.0);
+    ASSERT_NE(editor(), nullptr);
+    answer.reset(); // cancelled: nothing happens, the editor stays
+    ruvo::insertSelectedNurbsKnot(host, true, ruvo::NurbsAxis::V);
+    EXPECT_EQ(askedTitle, QStringLiteral("Add V control row"));
+    EXPECT_EQ(document->data().objects.front(), before);
+    EXPECT_NE(editor(), nullptr);
+
+    answer = 50.0;
+    const std::size_t steps = document->steps().size();
+    ruvo::insertSelectedNurbsKnot(host, true, ruvo::NurbsAxis::U);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor(), nullptr); // refinement closes the editor
+    ASSERT_EQ(document->steps().size(), steps + 1);
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Refine NURBS control grid"));
+    const ruvo::NurbsFaceGrid old = gridOf(before);
+    const ruvo::NurbsFaceGrid now = gridOf(*document->find(QStringLiteral("Sheet")));
+    EXPECT_EQ(now.surface->NbUPoles(), 8);
+    EXPECT_EQ(now.surface->NbVPoles(), 7);
+    for (double u : {0.0, 0.7, 2.0, 3.3, 4.0})
+        for (double v : {0.0, 1.5, 4.0})
+            EXPECT_LT(old.surface->Value(u, v).Distance(now.surface->Value(u, v)), 1e-9);
+
+    // The middle knot of a cubic takes one more insertion before it is full;
+    // then the service's refusal passes through unchanged.
+    ruvo::insertSelectedNurbsKnot(host, true, ruvo::NurbsAxis::U);
+    const std::size_t full = document->steps().size();
+    EXPECT_EQ(refusal([&] { ruvo::insertSelectedNurbsKnot(host, true, ruvo::NurbsAxis::U); }),
+              "This knot is already at its maximum multiplicity.");
+    EXPECT_EQ(document->steps().size(), full);
+
+    ruvo::Entity locked = before;
+    locked.locked = true;
+    setObjects({locked});
+    viewport->selectObject(QStringLiteral("Sheet"));
+    EXPECT_EQ(refusal([&] { ruvo::insertSelectedNurbsKnot(host, true, ruvo::NurbsAxis::U); }),
+              "Select an unlocked NURBS face outside a shared component.");
+    ruvo::setNurbsRowPrompt({});
+}
+
+} // namespace
