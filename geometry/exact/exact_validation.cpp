@@ -26,6 +26,7 @@ namespace {
 constexpr const char* kInvalidExactGeometry = "Invalid exact geometry";
 constexpr std::int64_t kDefaultBudgetKiB = 65536;
 constexpr std::int64_t kMaxBudgetKiB = 16777216;
+constexpr qsizetype kMaxBuiltKeys = 65536;
 
 void countUp(const char* name)
 {
@@ -71,12 +72,27 @@ public:
             evictions_ += static_cast<std::uint64_t>(removed);
     }
 
+    bool lookupBuilt(const QByteArray& key)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return budgetKiB_ > 0 && built_.object(key) != nullptr;
+    }
+
+    void insertBuilt(const QByteArray& key)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (budgetKiB_ > 0 && !built_.contains(key))
+            built_.insert(key, new bool(true));
+    }
+
     void setBudget(std::uint64_t bytes)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         const std::int64_t kib = static_cast<std::int64_t>(std::min<std::uint64_t>(bytes >> 10, kMaxBudgetKiB));
-        if (kib != budgetKiB_)
+        if (kib != budgetKiB_) {
             ++revision_;
+            built_.clear();
+        }
         budgetKiB_ = kib;
         const qsizetype before = entries_.size();
         entries_.setMaxCost(static_cast<qsizetype>(kib));
@@ -87,6 +103,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex_);
         entries_.clear();
+        built_.clear();
         ++revision_;
         if (resetCounters) {
             hits_ = 0;
@@ -128,12 +145,18 @@ private:
         std::uint64_t& total;
     };
 
-    ExactValidationCache() : entries_(static_cast<qsizetype>(kDefaultBudgetKiB)) {}
+    ExactValidationCache()
+        : entries_(static_cast<qsizetype>(kDefaultBudgetKiB))
+        , built_(kMaxBuiltKeys)
+    {
+    }
     ~ExactValidationCache() { entries_.clear(); }
 
     std::mutex mutex_;
     std::uint64_t payloadBytes_ = 0;
     QCache<QByteArray, Stored> entries_;
+    // Field keys of built shapes that passed, least recently used dropped first.
+    QCache<QByteArray, bool> built_;
     std::int64_t budgetKiB_ = kDefaultBudgetKiB;
     std::uint64_t hits_ = 0;
     std::uint64_t misses_ = 0;
@@ -227,6 +250,16 @@ bool isValidatedShape(const QByteArray& bytes, const QByteArray& digest)
 void rememberValidatedShape(const QByteArray& bytes, const QByteArray& digest)
 {
     ExactValidationCache::instance().insert(bytes, digest);
+}
+
+bool isValidatedBuiltGeometry(const QByteArray& fieldsKey)
+{
+    return ExactValidationCache::instance().lookupBuilt(fieldsKey);
+}
+
+void rememberValidatedBuiltGeometry(const QByteArray& fieldsKey)
+{
+    ExactValidationCache::instance().insertBuilt(fieldsKey);
 }
 
 void setExactValidationCacheBudget(std::uint64_t bytes)

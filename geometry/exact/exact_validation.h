@@ -27,6 +27,13 @@ void setExactValidationCacheBudget(std::uint64_t bytes);
 void clearExactValidationCache(bool resetCounters);
 QJsonObject exactValidationCacheReport();
 
+// Shapes built from entity fields (lines, rectangles, circles, their
+// prisms) proven valid in this run, by the byte key of the fields that define
+// them, placement included. Kept beside the cache and emptied with it; not
+// part of its report.
+bool isValidatedBuiltGeometry(const QByteArray& fieldsKey);
+void rememberValidatedBuiltGeometry(const QByteArray& fieldsKey);
+
 // Raw SHA-256 digest as used by the cache.
 QByteArray exactDigest(const QByteArray& bytes);
 

@@ -3,6 +3,7 @@
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/exact_validation.h"
 #include "model/records/entity.h"
+#include "model/records/entity_compare.h"
 #include "model/records/entity_validation.h"
 #include "model/records/performance_log.h"
 #include "model/records/polygon_mesh.h"
@@ -13,6 +14,15 @@
 #include <stdexcept>
 
 namespace ruvo {
+namespace {
+
+bool builtFromFields(const Entity& entity)
+{
+    return !entity.curve
+        && (entity.kind == EntityKind::Line || entity.kind == EntityKind::Rectangle || entity.kind == EntityKind::Circle);
+}
+
+}  // namespace
 
 TopoDS_Shape subShape(const TopoDS_Shape& shape, TopAbs_ShapeEnum type, int index)
 {
@@ -46,6 +56,17 @@ void validateEntityGeometry(const Entity& entity)
         }
     } else if (entity.kind == EntityKind::Mesh) {
         (void)decodePolygonMeshData(entity.geometryData);
+        return;
+    } else if (builtFromFields(entity)) {
+        // The shape and its check follow from these fields alone, so one
+        // pass per distinct key answers for every later commit.
+        const QByteArray key = geometrySignature(entity);
+        if (isValidatedBuiltGeometry(key)) {
+            PerformanceLog::instance().add(QStringLiteral("built_geometry_validation_reused"), 1.0);
+            return;
+        }
+        (void)entityWorldShape(entity);
+        rememberValidatedBuiltGeometry(key);
         return;
     }
     (void)entityWorldShape(entity);

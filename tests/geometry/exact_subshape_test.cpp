@@ -63,6 +63,72 @@ TEST(ExactSubShape, EntityGeometryCheckTakesTheCheapRoadForKnownPayloads)
     EXPECT_EQ(counters["brep_validation_cache_misses"], 1);
 }
 
+// Lines, rectangles and circles are built from their fields, so a shape
+// that passed once is not built and analysed again while its fields stay the
+// same; any field that shapes it, placement included, makes a new check.
+TEST(ExactSubShape, BuiltShapesAreCheckedOncePerDistinctFields)
+{
+    ruvo::clearExactValidationCache(false);
+    ruvo::Entity line(ruvo::EntityKind::Line);
+    line.end = {30, 40, 0};
+    ruvo::Entity circle(ruvo::EntityKind::Circle);
+    circle.radius = 12;
+    ruvo::Entity cylinder = circle;
+    cylinder.height = 25;
+    ruvo::Entity turned = exact_test::rectangleEntity(5, 6, 7, 300, 18, 720);
+    turned.rotation = {10, 20, 30};
+    const struct {
+        const char* name;
+        ruvo::Entity entity;
+    } cases[] = {
+        {"line", line},
+        {"flat rectangle", exact_test::rectangleEntity(0, 0, 0, 40, 30, 0)},
+        {"board", exact_test::rectangleEntity(100, 0, 0, 600, 18, 720)},
+        {"turned board", turned},
+        {"disc", circle},
+        {"cylinder", cylinder},
+    };
+    for (const auto& c : cases) {
+        CounterScope counters;
+        ruvo::validateEntityGeometry(c.entity);
+        EXPECT_EQ(counters["built_geometry_validation_reused"], 0) << c.name;
+        ruvo::validateEntityGeometry(c.entity);
+        EXPECT_EQ(counters["built_geometry_validation_reused"], 1) << c.name;
+
+        ruvo::Entity renamed = c.entity;
+        renamed.name = QStringLiteral("Another name");
+        renamed.id = ruvo::newId();
+        ruvo::validateEntityGeometry(renamed);
+        EXPECT_EQ(counters["built_geometry_validation_reused"], 2) << c.name;
+
+        const auto edits = {+[](ruvo::Entity& e) { e.width += 1; e.end.x += 1; e.radius += 1; },
+                            +[](ruvo::Entity& e) { e.position.z += 0.5; },
+                            +[](ruvo::Entity& e) { e.rotation.x += 1; }};
+        for (auto edit : edits) {
+            ruvo::Entity changed = c.entity;
+            edit(changed);
+            ruvo::validateEntityGeometry(changed);
+            EXPECT_EQ(counters["built_geometry_validation_reused"], 2) << c.name;
+        }
+    }
+
+    // Emptying the validation cache forgets them too.
+    CounterScope counters;
+    ruvo::clearExactValidationCache(false);
+    ruvo::validateEntityGeometry(cases[2].entity);
+    EXPECT_EQ(counters["built_geometry_validation_reused"], 0);
+
+    // Faults are never remembered: the same entity fails the same way each time.
+    ruvo::Entity flat = exact_test::rectangleEntity(0, 0, 0, 0, 30, 0);
+    for (int pass = 0; pass < 2; ++pass)
+        EXPECT_EQ(errorOf([&] { ruvo::validateEntityGeometry(flat); }), "Rectangle dimensions must be positive");
+    ruvo::Entity curved(ruvo::EntityKind::Rectangle);
+    curved.curve = ruvo::CurveDefinition{};
+    for (int pass = 0; pass < 2; ++pass)
+        EXPECT_EQ(errorOf([&] { ruvo::validateEntityGeometry(curved); }), "Curve definition requires a B-Rep entity");
+    EXPECT_EQ(counters["built_geometry_validation_reused"], 0);
+}
+
 TEST(ExactSubShape, EntityGeometryFaults)
 {
     ruvo::Entity brokenBrep(ruvo::EntityKind::Brep);

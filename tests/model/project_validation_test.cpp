@@ -1,6 +1,8 @@
 #include "project_support.h"
 
+#include "geometry/exact/exact_validation.h"
 #include "model/document/project_validation.h"
+#include "model/records/performance_log.h"
 #include "model/records/scene_hierarchy.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +180,49 @@ TEST(ProjectValidation, ChangeSkipsWhatTheEditDidNotTouch)
     emptyTexture.renderTextures.insert(QString(64, 'e'), QByteArray());
     EXPECT_EQ(errorOf([&] { validateProjectChange(emptyTexture, baseProject()); }),
         "Invalid texture data (maximum 64 MiB per image)");
+}
+
+// Definition members are checked in full on every commit, but a member built
+// from fields that passed before is not built and analysed again; a member
+// whose shaping fields changed is.
+TEST(ProjectValidation, CommitsRecheckOnlyDefinitionMembersWhoseShapeChanged)
+{
+    ProjectData previous;
+    ComponentDefinition definition;
+    definition.id = newId();
+    definition.name = QStringLiteral("Carcass");
+    for (int i = 0; i < 4; ++i) {
+        Entity board(EntityKind::Rectangle);
+        board.position = {0, 40.0 * i, 0};
+        board.width = 300 + i;
+        board.depth = 18;
+        board.height = 720;
+        definition.members.push_back(board);
+    }
+    previous.definitions.push_back(definition);
+    clearExactValidationCache(false);
+    EXPECT_EQ(errorOf([&] { validateProjectChange(previous, previous); }), "");
+
+    PerformanceLog& log = PerformanceLog::instance();
+    log.clear();
+    log.setEnabled(true);
+    auto reused = [&log] {
+        return log.countersSnapshot().value(QStringLiteral("built_geometry_validation_reused"), 0.0);
+    };
+    EXPECT_EQ(errorOf([&] { validateProjectChange(previous, previous); }), "");
+    EXPECT_EQ(reused(), 4);
+
+    ProjectData widened = previous;
+    widened.definitions[0].members[2].width += 5;
+    EXPECT_EQ(errorOf([&] { validateProjectChange(widened, previous); }), "");
+    EXPECT_EQ(reused(), 7);
+
+    // The verdict on a broken member does not depend on what passed before.
+    ProjectData broken = previous;
+    broken.definitions[0].members[1].depth = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        EXPECT_EQ(errorOf([&] { validateProjectChange(broken, previous); }), "Rectangle dimensions must be positive");
+    log.setEnabled(false);
 }
 
 TEST(ProjectValidation, NestedMembersCompareByTheirParentsMemberIds)
