@@ -27,6 +27,7 @@ constexpr const char* kInvalidExactGeometry = "Invalid exact geometry";
 constexpr std::int64_t kDefaultBudgetKiB = 65536;
 constexpr std::int64_t kMaxBudgetKiB = 16777216;
 constexpr qsizetype kMaxBuiltKeys = 65536;
+constexpr qsizetype kMaxBuiltKeyBytes = 4096;
 
 void countUp(const char* name)
 {
@@ -81,7 +82,9 @@ public:
     void insertBuilt(const QByteArray& key)
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (budgetKiB_ > 0 && !built_.contains(key))
+        // Field keys are a hundred bytes or so; one carrying a large stray
+        // payload is not worth keeping.
+        if (budgetKiB_ > 0 && key.size() <= kMaxBuiltKeyBytes && !built_.contains(key))
             built_.insert(key, new bool(true));
     }
 

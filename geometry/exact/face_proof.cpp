@@ -116,18 +116,27 @@ struct EdgeRecord {
     double first = 0.0;
     double last = 0.0;
     Handle(Geom2d_Curve) pcurve;
+    Handle(Geom2d_Curve) pcurve2;  // seams only
+    int continuity = 0;             // seams only
     TopLoc_Location pcurveLocation;
     Flags flags;
     VertexUse vertices[2];
-    TopAbs_Orientation orientation = TopAbs_FORWARD;  // in its wire
+    TopAbs_Orientation orientation = TopAbs_FORWARD;  // of its first use in a wire
+    bool seam = false;
+    bool seamUsedTwice = false;
     int index = 0;
+};
+
+struct EdgeUse {
+    int edge = 0;  // into the edge records
+    TopAbs_Orientation orientation = TopAbs_FORWARD;
 };
 
 struct WireRecord {
     Flags flags;
     TopAbs_Orientation orientation = TopAbs_FORWARD;  // in the face
-    int firstEdge = 0;
-    int edgeCount = 0;
+    int firstUse = 0;
+    int useCount = 0;
     int index = 0;
 };
 
@@ -166,17 +175,28 @@ bool locatedInParent(const TopoDS_Shape& child)
     return !child.Location().IsIdentity();
 }
 
-// Whether the edge has two curves on the surface (a seam), whatever their
-// location: the copy of such an edge is left to the general copy.
-bool seamOn(const TopoDS_Shape& edge, const Handle(Geom_Surface)& surface)
+enum class Seam { None, Here, Elsewhere };
+
+// Whether the edge has two curves on the face's surface (a seam of this
+// face, whose copy keeps both curves and their continuity), or two curves on
+// the same surface placed otherwise, which the general copy is left to.
+Seam seamOf(const TopoDS_Shape& edge, const Handle(Geom_Surface)& surface, const TopLoc_Location& location,
+            const BRep_CurveRepresentation** found)
 {
+    Seam seam = Seam::None;
     const auto* tedge = static_cast<const BRep_TEdge*>(edge.TShape().get());
     for (BRep_ListIteratorOfListOfCurveRepresentation it(tedge->Curves()); it.More(); it.Next()) {
         const Handle(BRep_CurveRepresentation)& representation = it.Value();
-        if (representation->IsCurveOnClosedSurface() && representation->Surface() == surface)
-            return true;
+        if (!representation->IsCurveOnClosedSurface() || representation->Surface() != surface)
+            continue;
+        if (representation->IsCurveOnSurface(surface, location) && seam == Seam::None) {
+            seam = Seam::Here;
+            *found = representation.get();
+        } else {
+            return Seam::Elsewhere;
+        }
     }
-    return false;
+    return seam;
 }
 
 }  // namespace
@@ -191,6 +211,7 @@ QByteArray plainFaceCopyProof(const TopoDS_Face& face)
 
     std::vector<WireRecord> wires;
     std::vector<EdgeRecord> edges;
+    std::vector<EdgeUse> edgeUses;
     std::vector<VertexRecord> vertices;
     TopologyIndex vertexIndex;
     TopologyIndex edgeIndex;
@@ -204,20 +225,42 @@ QByteArray plainFaceCopyProof(const TopoDS_Face& face)
         WireRecord wireRecord;
         wireRecord.flags = flagsOf(wire);
         wireRecord.orientation = wire.Orientation();
-        wireRecord.firstEdge = static_cast<int>(edges.size());
+        wireRecord.firstUse = static_cast<int>(edgeUses.size());
         for (TopoDS_Iterator e(wire, Standard_False, Standard_False); e.More(); e.Next()) {
             const TopoDS_Shape& edgeShape = e.Value();
             if (edgeShape.ShapeType() != TopAbs_EDGE || locatedInParent(edgeShape))
                 return {};
-            if (edgeIndex.find(edgeShape.TShape().get()) >= 0)
-                return {};
+            // A seam is met twice, once each way; any other edge once.
+            if (const int seen = edgeIndex.find(edgeShape.TShape().get()); seen >= 0) {
+                EdgeRecord& first = edges[static_cast<std::size_t>(seen)];
+                if (!first.seam || first.seamUsedTwice || edgeShape.Orientation() != TopAbs::Reverse(first.orientation))
+                    return {};
+                first.seamUsedTwice = true;
+                edgeUses.push_back(EdgeUse{seen, edgeShape.Orientation()});
+                continue;
+            }
             edgeIndex.add(edgeShape.TShape().get());
 
             // The edge as the copy sees it: its own orientation, the face's location.
             const TopoDS_Edge edge = TopoDS::Edge(edgeShape.Located(faceLocation));
-            if (BRep_Tool::Degenerated(edge) || seamOn(edge, surface))
+            if (BRep_Tool::Degenerated(edge))
                 return {};
             EdgeRecord record;
+            const BRep_CurveRepresentation* seamCurves = nullptr;
+            switch (seamOf(edge, surface, surfaceLocation.Predivided(edge.Location()), &seamCurves)) {
+            case Seam::None:
+                break;
+            case Seam::Here:
+                record.seam = true;
+                record.pcurve = seamCurves->PCurve();
+                record.pcurve2 = seamCurves->PCurve2();
+                record.continuity = static_cast<int>(seamCurves->Continuity());
+                if (record.pcurve.IsNull() || record.pcurve2.IsNull())
+                    return {};
+                break;
+            case Seam::Elsewhere:
+                return {};
+            }
             TopLoc_Location curveLocation;
             double curveFirst = 0.0;
             double curveLast = 0.0;
@@ -268,15 +311,19 @@ QByteArray plainFaceCopyProof(const TopoDS_Face& face)
             }
             if (!hasFirst || !hasLast || Precision::IsInfinite(record.first) || Precision::IsInfinite(record.last))
                 return {};
+            edgeUses.push_back(EdgeUse{static_cast<int>(edges.size()), record.orientation});
             edges.push_back(record);
         }
-        wireRecord.edgeCount = static_cast<int>(edges.size()) - wireRecord.firstEdge;
-        if (wireRecord.edgeCount == 0)
+        wireRecord.useCount = static_cast<int>(edgeUses.size()) - wireRecord.firstUse;
+        if (wireRecord.useCount == 0)
             return {};
         wires.push_back(wireRecord);
     }
     if (wires.empty())
         return {};
+    for (const EdgeRecord& edge : edges)
+        if (edge.seam && !edge.seamUsedTwice)
+            return {};
 
     // The curves on the face, asked with the edges oriented through the face.
     const TopoDS_Shape explored = face.Oriented(face.Orientation() == TopAbs_REVERSED ? TopAbs_REVERSED : TopAbs_FORWARD);
@@ -285,13 +332,15 @@ QByteArray plainFaceCopyProof(const TopoDS_Face& face)
     std::size_t next = 0;
     for (TopoDS_Iterator w(explored); w.More(); w.Next()) {
         for (TopoDS_Iterator e(w.Value()); e.More(); e.Next()) {
+            EdgeRecord& record = edges[static_cast<std::size_t>(edgeUses[next++].edge)];
+            record.pcurveLocation = pcurveLocation;
+            if (record.seam)
+                continue;
             double first = 0.0;
             double last = 0.0;
-            EdgeRecord& record = edges[next++];
             record.pcurve = BRep_Tool::CurveOnSurface(TopoDS::Edge(e.Value()), face, first, last);
             if (record.pcurve.IsNull())
                 return {};
-            record.pcurveLocation = pcurveLocation;
         }
     }
     const TopLoc_Location vertexLocation = faceLocation.Inverted();
@@ -309,13 +358,18 @@ QByteArray plainFaceCopyProof(const TopoDS_Face& face)
     locations.Add(copySurfaceLocation);
     for (std::size_t w = 0; w < wires.size(); ++w) {
         WireRecord& wire = wires[w];
-        for (int e = wire.firstEdge; e < wire.firstEdge + wire.edgeCount; ++e) {
+        for (int u = wire.firstUse; u < wire.firstUse + wire.useCount; ++u) {
+            const int e = edgeUses[static_cast<std::size_t>(u)].edge;
             EdgeRecord& edge = edges[static_cast<std::size_t>(e)];
+            if (edge.index != 0)
+                continue;
             curves.Add(edge.curve);
             locations.Add(edge.curveLocation);
             surfaces.Add(surface);
             pcurves.Add(edge.pcurve);
             locations.Add(edge.pcurveLocation);
+            if (edge.seam)
+                pcurves.Add(edge.pcurve2);
             for (const VertexUse& use : edge.vertices) {
                 locations.Add(vertexLocation);
                 VertexRecord& vertex = vertices[static_cast<std::size_t>(use.vertex)];
@@ -376,8 +430,15 @@ QByteArray plainFaceCopyProof(const TopoDS_Face& face)
             putInt(out, locations.Index(edge.curveLocation));
             putReal(out, edge.first);
             putReal(out, edge.last);
-            putByte(out, 2);  // curve on the face
-            putInt(out, pcurves.Index(edge.pcurve));
+            if (edge.seam) {
+                putByte(out, 3);  // the two curves of a seam
+                putInt(out, pcurves.Index(edge.pcurve));
+                putInt(out, pcurves.Index(edge.pcurve2));
+                putByte(out, edge.continuity);
+            } else {
+                putByte(out, 2);  // curve on the face
+                putInt(out, pcurves.Index(edge.pcurve));
+            }
             putInt(out, surfaceIndex);
             putInt(out, locations.Index(edge.pcurveLocation));
             putReal(out, edge.first);
@@ -395,10 +456,10 @@ QByteArray plainFaceCopyProof(const TopoDS_Face& face)
             const WireRecord& wire = wires[static_cast<std::size_t>(at)];
             putByte(out, TopAbs_WIRE);
             putFlags(out, wire.flags);
-            for (int e = wire.firstEdge; e < wire.firstEdge + wire.edgeCount; ++e) {
-                const EdgeRecord& edge = edges[static_cast<std::size_t>(e)];
-                putByte(out, edge.orientation);
-                putInt(out, reference(edge.index));
+            for (int u = wire.firstUse; u < wire.firstUse + wire.useCount; ++u) {
+                const EdgeUse& use = edgeUses[static_cast<std::size_t>(u)];
+                putByte(out, use.orientation);
+                putInt(out, reference(edges[static_cast<std::size_t>(use.edge)].index));
                 putInt(out, 0);
             }
             break;

@@ -14,7 +14,9 @@
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_NurbsConvert.hxx>
+#include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRepPrimAPI_MakeTorus.hxx>
 #include <TopLoc_Location.hxx>
 #include <TopoDS_TShape.hxx>
 #include <gp_Ax1.hxx>
@@ -420,9 +422,13 @@ TEST(SolidsTessellation, FaceProofsWrittenWithoutCopyEqualTheCopiesProofs)
         {"box in a placed compound placed again", nested.Moved(TopLoc_Location(turn)), 6},
         {"reversed box", box.Reversed(), 6},
         {"box with a through hole", holed, 10},
-        {"plate with a drilled hole", drilled, 6},
+        {"plate with a drilled hole", drilled, 7},
         {"box with a pocket, read back", roundTrip(pocketed), 11},
-        {"cylinder with seam and circles", BRepPrimAPI_MakeCylinder(5, 10).Shape(), 2},
+        {"cylinder with seam and circles", BRepPrimAPI_MakeCylinder(5, 10).Shape(), 3},
+        {"reversed placed cylinder", BRepPrimAPI_MakeCylinder(5, 10).Shape().Moved(TopLoc_Location(turn)).Reversed(), 3},
+        {"truncated cone", BRepPrimAPI_MakeCone(5, 2, 10).Shape(), 3},
+        {"pointed cone", BRepPrimAPI_MakeCone(5, 0, 10).Shape(), 1},
+        {"torus with two seams", BRepPrimAPI_MakeTorus(20, 4).Shape(), 1},
         {"sphere with degenerate poles", BRepPrimAPI_MakeSphere(7).Shape(), 0},
         {"NURBS box", BRepBuilderAPI_NurbsConvert(box).Shape(), 6},
         {"face from a polygon", polygonFace, 1},
