@@ -142,14 +142,17 @@ void MainWindow::createViewMenu()
         {"恢復全部物件 / Unhide All", "unhideAll"}, {"隱藏其他 / Hide Others", "hideOthers"},
         {"隔離所選 / Isolate Selection", "isolateSelection"}, {"結束隔離 / Restore Visibility", "restoreVisibility"}};
     for (const auto& [text, name] : visibility) {
-        auto* entry = action(viewMenu, QString::fromUtf8(text), {}, {});
-        entry->setObjectName(QString::fromLatin1(name));
-        unavailable(entry);
+        const QString id = QString::fromLatin1(name);
+        auto* entry = action(viewMenu, QString::fromUtf8(text), {}, [this, id] { viewport->visibilityCommand(id); });
+        entry->setObjectName(id);
     }
     auto* showHidden = action(viewMenu, QStringLiteral("顯示隱藏物件 / Show Hidden Objects"), {}, {});
     showHidden->setObjectName(QStringLiteral("showHiddenObjects"));
     showHidden->setCheckable(true);
-    unavailable(showHidden);
+    connect(showHidden, &QAction::triggered, this, [this, showHidden] {
+        viewport->setHiddenPreview(!viewport->hiddenPreview);
+        showHidden->setChecked(viewport->hiddenPreview);
+    });
 
     auto* hideRest = action(viewMenu, QStringLiteral("編輯群組時隱藏其他模型 / Hide Rest of Model"), {}, [this] {
         document.commit(QStringLiteral("Hide rest of model"),

@@ -60,7 +60,7 @@ bool viewTool(int tool)
     return tool == 0 || tool == 12 || tool == 13 || tool == 15 || tool == 17 || tool == 18 || tool == 19 || tool == 21
         || tool == 22 || tool == 1 || tool == 2 || tool == 3 || tool == 5 || tool == 6 || tool == 9 || tool == 10
         || tool == 11 || tool == 28 || tool == 7 || tool == 8 || tool == 26
-        || tool == 14 || tool == 29;
+        || tool == 14 || tool == 29 || tool == 34;
 }
 
 } // namespace
@@ -112,7 +112,6 @@ void MainWindow::createToolMenus()
     profile->setProperty("shortcutKey", QStringLiteral("Draw Measured Profile"));
     profile->setStatusTip(bilingual("點起點，畫半邊輪廓，睇預覽再完成。",
         "Pick the start, draw half of the shape, then preview and finish."));
-    unavailable(profile);
 
     modellingToolbar->insertAction(toolActions.at(27), polygonWorkbench);
     modellingToolbar->insertAction(toolActions.at(27), fromPhoto);
@@ -363,10 +362,16 @@ void MainWindow::finishToolsMenu()
         {"surfaceIntersect", "保留相交", "Intersect Solids", "依次揀兩件實體。第一件會保留兩件嘅共同部分。",
             "Select both solids in order. The first keeps the volume that both share."}};
     for (const auto& [name, chinese, englishText, tipChinese, tipEnglish] : solids) {
-        auto* entry = action(toolsMenu, bilingual(chinese, englishText), {}, {});
-        entry->setObjectName(QString::fromLatin1(name));
+        const QString id = QString::fromLatin1(name);
+        auto* entry = action(toolsMenu, bilingual(chinese, englishText), {}, [this, id] {
+            if (id == QLatin1String("surfaceUnite"))
+                viewport->applySolidEditPlain();
+            else
+                viewport->applySolidBoolean(id == QLatin1String("surfaceSubtract") ? SolidBoolean::Subtract
+                                                                                  : SolidBoolean::Intersect);
+        });
+        entry->setObjectName(id);
         entry->setStatusTip(bilingual(tipChinese, tipEnglish));
-        unavailable(entry);
     }
 
     auto* dimensionType = toolsMenu->addMenu(bilingual("尺寸標註類型", "Dimension type"));

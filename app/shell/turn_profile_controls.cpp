@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -56,6 +57,19 @@ QWidget* createTurnProfileControls(Viewport& viewport, bool english, QWidget* pa
     const auto text = [english](const char* en, const char* zh) {
         return english ? QString::fromUtf8(en) : QString::fromUtf8(zh);
     };
+    // Whatever the caller leaves empty goes to the tool's own operations.
+    if (!actions.optionsChanged)
+        actions.optionsChanged = [&viewport] { viewport.turnProfileOptionsChanged(); };
+    if (!actions.faceOutline)
+        actions.faceOutline = [&viewport] { viewport.faceTurnProfile(); };
+    if (!actions.previous)
+        actions.previous = [&viewport] { viewport.previousTurnProfile(); };
+    if (!actions.advance)
+        actions.advance = [&viewport] { viewport.advanceTurnProfile(); };
+    if (!actions.addDimension)
+        actions.addDimension = [&viewport](double position, double diameter) {
+            viewport.addTurnProfileDimension(position, diameter);
+        };
     auto* panel = new QWidget(parent);
     panel->setObjectName(QStringLiteral("turnProfileOptions"));
     panel->setProperty("english", english);
@@ -151,6 +165,22 @@ QWidget* createTurnProfileControls(Viewport& viewport, bool english, QWidget* pa
         commitTyped(radius);
         if (actions.addDimension)
             actions.addDimension(position->value(), diameter->value());
+    });
+
+    viewport.turnDimensionCallback = [panel](double position, double diameter) {
+        showTurnProfileValues(panel, position, diameter);
+    };
+    viewport.turnStageCallback = [panel, &viewport](int stage, bool canPreview) {
+        const QString prompt = showTurnProfileStage(panel, stage, canPreview);
+        if (!prompt.isEmpty() && viewport.messageCallback)
+            viewport.messageCallback(prompt);
+    };
+    QPointer<Viewport> guard(&viewport);
+    QObject::connect(panel, &QObject::destroyed, [guard] {
+        if (guard) {
+            guard->turnDimensionCallback = nullptr;
+            guard->turnStageCallback = nullptr;
+        }
     });
 
     pushTurnProfileOptions(panel);

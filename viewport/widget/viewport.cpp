@@ -287,6 +287,7 @@ void Viewport::syncDocument()
         groupEditRenderer.visibility = &document->data().visibility;
         groupEditRevision = -1;
     }
+    groupEditRenderer.showHiddenObjects = hiddenPreview;
     restoreLiveEdit();
     selection.removeMissing(document->data().objects);
     refreshScene();
@@ -383,10 +384,6 @@ void Viewport::pollDrawingJob()
 bool Viewport::directSurfaceToolActive() const
 {
     return tool == 32 || tool == 33 || tool == 34;
-}
-
-void Viewport::drawDirectSurfacePreview()
-{
 }
 
 void Viewport::setDisplayMode(int mode)

@@ -8,6 +8,8 @@
 #include "model/records/pdf_underlay.h"
 #include "model/records/project_data.h"
 #include "model/records/vec3.h"
+#include "surfaces/operations/direct_surface_job.h"
+#include "surfaces/operations/solid_union.h"
 #include "viewport/display/display_object.h"
 #include "viewport/display/preview_renderer.h"
 #include "viewport/display/resource_settings.h"
@@ -39,6 +41,9 @@
 #include <gp_Trsf.hxx>
 
 #include <array>
+#include <atomic>
+#include <future>
+#include <map>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -1006,6 +1011,132 @@ private:
     void resetElectricalPlacement();
 
     // --- surface tools, pull, turn profile, solid booleans and visibility ---
+public:
+    using DirectSurfaceResult = ::ruvo::DirectSurfaceResult;
+
+    // What the direct surface tools highlight: the face's triangles, the outline's lines and end points.
+    struct DirectSurfaceMesh {
+        std::vector<MeshVertex> triangles;
+        std::vector<MeshVertex> lines;
+        std::vector<Vec3> endPoints;
+    };
+    // Loose curve edges of the edit context joined at end points closer than 0.01 mm.
+    struct CurveGraph {
+        struct Vertex {
+            Vec3 point;
+            std::vector<int> edges;
+        };
+        struct Edge {
+            SelectionItem item;
+            int start = 0;
+            int end = 0;
+        };
+        std::vector<Vertex> vertices;
+        std::vector<Edge> edges;
+        QHash<QString, int> edgeLookup; // "id/index" to edge number
+        std::map<std::array<std::int64_t, 3>, std::vector<int>> cells;
+    };
+    // One per viewport: the Surface, Pull and Turn Profile tools' candidate and job.
+    struct DirectSurfaceState {
+        std::int64_t revision = -1;
+        QString editContext;
+        SelectionItem hoverItem;
+        std::optional<CurveGraph> curveGraph;
+        QList<SelectionItem> pickedCurves;
+        std::vector<Vec3> corners;
+        std::vector<Vec3> gapMarkers;
+        DirectSurfaceMesh hoverMesh;
+        DirectSurfaceMesh previewMesh;
+        std::optional<Vec3> pullDirection;
+        std::optional<SelectionItem> profile;
+        std::vector<MeshVertex> profilePolyline;
+        bool openCurve = false;
+        bool closedOutline = false;
+        bool existingFace = false;
+        bool ambiguousEdge = false;
+        std::shared_ptr<std::future<DirectSurfaceResult>> pendingJob;
+        std::shared_ptr<std::atomic<bool>> cancelFlag;
+        std::optional<DirectSurfaceResult> readyResult;
+        bool commitPending = false;
+    };
+    struct TurnProfileState {
+        std::optional<FaceFrame> axis;
+        std::vector<TurnStation> stations;
+        std::optional<std::array<Vec3, 2>> guideLine;
+        bool axisFromWorkPlane = false;
+        bool startPlaceholder = false;
+    };
+
+    // Solid commands of the menus; refusals throw the user message.
+    void applySolidEditPlain();
+    void applySolidBoolean(SolidBoolean operation);
+    // Visibility commands by id, and the see-through preview of hidden objects.
+    void visibilityCommand(const QString& command);
+    void setHiddenPreview(bool on);
+    bool hiddenPreview = false;
+
+    // The direct surface job: request, poll, commit.
+    void ensureDirectSurfaceState();
+    void resetDirectSurfaceState();
+    void requestDirectSurface(const Vec3& pullVector, bool commit);
+    void pollDirectSurface(std::uint64_t generation);
+    void applyDirectSurface(DirectSurfaceResult result);
+    void updateTurnProfileStatus();
+
+    // Surface and Pull tools: hover, click, typed values, overlay handles.
+    void directSurfaceHover(const QPointF& cursor);
+    void pullProfileStep(const QPointF& cursor);
+    void applyDirectSurfaceNumbers(const QString& text);
+    void drawDirectSurfaceHandles(QPainter& painter);
+    void updateDirectSurfaceCandidate(const SelectionItem& item);
+    bool secondCurveHovered() const;
+    void addSurfaceCorner(const Vec3& point);
+    Vec3 lockedAxisDirection() const;
+    double pullDistanceAtCursor(const QPointF& cursor);
+    void setPullAxisLock(int lock);
+
+    // Turn Profile tool and the operations of its panel.
+    void previewTurnProfile(const QPointF& cursor, bool reportDimension);
+    void turnProfileClick(const QPointF& cursor);
+    void turnProfileNumbers(const QString& text);
+    void stepBackTurnProfile();
+    void turnProfileOptionsChanged();
+    void addTurnProfileDimension(double position, double diameter);
+    void advanceTurnProfile();
+    void previousTurnProfile();
+    void faceTurnProfile();
+    bool turnProfileCanPreview() const;
+
+    DirectSurfaceState directSurface;
+    TurnProfileState turnProfile;
+    std::uint64_t directSurfaceGeneration = 0;
+    std::function<void(int, bool)> turnStageCallback;
+    std::function<void(double, double)> turnDimensionCallback;
+
+private:
+    void applySolidEdit(std::optional<SolidBoolean> operation);
+    void directSurfaceMessage(const QString& text);
+    void dropDirectSurfaceJob();
+    void scheduleDirectSurfacePreview(std::uint64_t generation);
+    void buildCurveGraph();
+    void surfaceToolClick(const QPointF& cursor);
+    void surfaceCornerClick(const QPointF& cursor);
+    void surfaceCornerPreview(const QPointF& cursor);
+    void surfaceNumbers(const QString& text);
+    void pullClick(const QPointF& cursor);
+    void pullPreview(const QPointF& cursor);
+    void pullNumbers(const QString& text);
+    void requestTurnProfile();
+    std::optional<Vec3> turnProfilePoint(const QPointF& cursor);
+    void placeTurnAxisPoint(const Vec3& point);
+    TurnStation makeTurnStation(double position, double diameter) const;
+    TurnStation turnStationAt(const FaceFrame& frame, const Vec3& point);
+    bool axisInferenceHit(const FaceFrame& frame, const Vec3& local);
+    bool acceptsTurnStation(const TurnStation& station) const;
+    void addTurnStation(const TurnStation& station);
+    void flipTurnStation(TurnStation& station, FaceFrame& frame) const;
+    void notifyTurnDimension(double position, double diameter);
+
 
     // --- surface workbench and control editors ---
 };

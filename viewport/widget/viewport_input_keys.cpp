@@ -132,11 +132,19 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
                 clearInputToolState();
                 return;
             }
-            refuseUnbuilt(QStringLiteral("曲面工具 / Surface tools"));
+            if (isEnter(key)) {
+                applyDirectSurfaceNumbers(QString());
+            } else if (key == Qt::Key_Backspace) {
+                if (tool == 34)
+                    stepBackTurnProfile();
+            } else {
+                ++snapCandidateIndex;
+                directSurfaceHover(QPointF(cursorPosition));
+            }
+            return;
         }
         if (tool == 33 && isArrow(key)) {
-            const int lock = key == Qt::Key_Left ? 2 : key == Qt::Key_Up ? 3 : key == Qt::Key_Right ? 1 : 0;
-            axisLock = axisLock == lock ? 0 : lock;
+            setPullAxisLock(key == Qt::Key_Left ? 2 : key == Qt::Key_Up ? 3 : key == Qt::Key_Right ? 1 : 0);
             return;
         }
         if (tool == 29 && firstPoint && (key == Qt::Key_D || key == Qt::Key_R)

@@ -131,6 +131,10 @@ void Viewport::mouseMoveEvent(QMouseEvent* event)
     }
     if (navigationButtons != Qt::NoButton || temporaryPan)
         return;
+    if (directSurfaceToolActive()) {
+        runToolStep([&] { directSurfaceHover(event->position()); });
+        return;
+    }
 
     if (lassoActive) {
         if (lassoPolygon.isEmpty()) {

@@ -30,8 +30,10 @@ void Viewport::toolPressStep(QMouseEvent* event)
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     const bool alt = event->modifiers() & Qt::AltModifier;
 
-    if (directSurfaceToolActive())
-        refuseUnbuilt(QStringLiteral("曲面工具 / Surface tools"));
+    if (directSurfaceToolActive()) {
+        pullProfileStep(at);
+        return;
+    }
     if (tool == 25 && (eyedropperArmed || alt)) {
         pickPaintSample(at);
         return;

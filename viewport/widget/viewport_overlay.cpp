@@ -69,6 +69,8 @@ void Viewport::drawOverlays(QPainter& painter)
         drawRegionSelection(painter, false);
     drawRubberBand(painter);
     drawSurfaceStrokes(painter);
+    if (directSurfaceToolActive())
+        drawDirectSurfaceHandles(painter);
     if (tool == 20)
         drawCurvePolygon(painter);
     drawSelectedCurvePoints(painter);

@@ -75,6 +75,7 @@ void Viewport::resetToolState()
 {
     setProperty("meshEditingPreview", false);
     const bool hadInterrupted = interruptedTool.has_value();
+    resetDirectSurfaceState();
     setProperty("surfaceStrokePreview", QVariant());
     setProperty("surfaceOutlineStrokes", QVariant());
     waitForDrawingJobs();

@@ -46,12 +46,15 @@ void Viewport::applyNumbers(const QString& text)
         applySphereSize(text, 0);
         return;
     }
+    if (is(tool, ruvo::Tool::Surface) || is(tool, ruvo::Tool::Pull) || is(tool, ruvo::Tool::TurnProfile)) {
+        applyDirectSurfaceNumbers(text);
+        return;
+    }
     if (is(tool, ruvo::Tool::ElectricalPoint)) {
         applyElectricalNumbers(text);
         return;
     }
-    if (is(tool, ruvo::Tool::Surface) || is(tool, ruvo::Tool::Pull) || is(tool, ruvo::Tool::TurnProfile)
-        || is(tool, ruvo::Tool::Divide))
+    if (is(tool, ruvo::Tool::Divide))
         refuseUnbuilt(QStringLiteral("輸入尺寸 / Typed values"));
     if (isCopyArrayText(trimmed, copyArray.has_value())) {
         applyCopyArray(trimmed);

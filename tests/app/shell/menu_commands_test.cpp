@@ -189,22 +189,18 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
         "匯入 PDF 底圖… / Import PDF underlay…", "PDF 底圖管理… / PDF underlays…",
         // edit commands of the view
         "Paste", "Linear copy array…", "Dissolve selected edges", "Make Unique",
-        // visibility commands
-        "隱藏所選 / Hide Selected", "恢復所選 / Unhide Selected", "恢復上次隱藏 / Unhide Last", "恢復全部物件 / Unhide All",
-        "隱藏其他 / Hide Others", "隔離所選 / Isolate Selection", "結束隔離 / Restore Visibility",
-        "顯示隱藏物件 / Show Hidden Objects",
         // section and walk docks
         "Walkthrough (1600 mm eye)…", "Choose walkthrough start…",
         // polygon workbench, photo and AI drafts
         "Polygon modelling…", "Model from photo…", "AI model from photo…",
         // drawing and editing tools
         "Lasso Select", "Paint Bucket",
-        "Ellipse", "Curve", "Draw Measured Profile", "Arc  A",
+        "Ellipse", "Curve", "Arc  A",
         "Restore Sharp Corners", "Edit edge endpoints…", "Divide", "Weld",
         "Style selected dimension…", "3 points · 起點／中點／終點", "2 points + bulge · 起終點／弧高",
         "Centre · 圓心／起點／角度",
         // surfaces
-        "Unite Solids", "Subtract Solids", "Intersect Solids", "Draw on Surface", "NURBS / control-point spline",
+        "Draw on Surface", "NURBS / control-point spline",
         "Closed curve", "Edit control points…", "Loft", "Single-Rail Sweep", "Project Curve onto Surface",
         "Trim Surface", "Split Surface or Solid", "Thicken Surface", "Sew Surfaces", "Convert to NURBS",
         "Edit Surface Control Points", "Add U Control Row…", "Add V Control Row…",
