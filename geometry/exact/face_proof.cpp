@@ -124,6 +124,7 @@ struct EdgeRecord {
     TopAbs_Orientation orientation = TopAbs_FORWARD;  // of its first use in a wire
     bool seam = false;
     bool seamUsedTwice = false;
+    bool degenerated = false;
     int index = 0;
 };
 
@@ -243,9 +244,10 @@ QByteArray plainFaceCopyProof(const TopoDS_Face& face)
 
             // The edge as the copy sees it: its own orientation, the face's location.
             const TopoDS_Edge edge = TopoDS::Edge(edgeShape.Located(faceLocation));
-            if (BRep_Tool::Degenerated(edge))
-                return {};
             EdgeRecord record;
+            // A degenerated edge (a pole, an apex) has no 3D curve, only its
+            // curve on the face.
+            record.degenerated = BRep_Tool::Degenerated(edge) != 0;
             const BRep_CurveRepresentation* seamCurves = nullptr;
             switch (seamOf(edge, surface, surfaceLocation.Predivided(edge.Location()), &seamCurves)) {
             case Seam::None:
@@ -265,7 +267,7 @@ QByteArray plainFaceCopyProof(const TopoDS_Face& face)
             double curveFirst = 0.0;
             double curveLast = 0.0;
             record.curve = BRep_Tool::Curve(edge, curveLocation, curveFirst, curveLast);
-            if (record.curve.IsNull())
+            if (record.curve.IsNull() != record.degenerated)
                 return {};
             record.curveLocation = curveLocation.Predivided(edge.Location());
             record.tolerance = BRep_Tool::Tolerance(edge);
@@ -363,8 +365,10 @@ QByteArray plainFaceCopyProof(const TopoDS_Face& face)
             EdgeRecord& edge = edges[static_cast<std::size_t>(e)];
             if (edge.index != 0)
                 continue;
-            curves.Add(edge.curve);
-            locations.Add(edge.curveLocation);
+            if (!edge.degenerated) {
+                curves.Add(edge.curve);
+                locations.Add(edge.curveLocation);
+            }
             surfaces.Add(surface);
             pcurves.Add(edge.pcurve);
             locations.Add(edge.pcurveLocation);
@@ -424,12 +428,14 @@ QByteArray plainFaceCopyProof(const TopoDS_Face& face)
             putReal(out, edge.tolerance);
             putByte(out, edge.sameParameter ? 1 : 0);
             putByte(out, edge.sameRange ? 1 : 0);
-            putByte(out, 0);  // not degenerated
-            putByte(out, 1);  // 3D curve
-            putInt(out, curves.Index(edge.curve));
-            putInt(out, locations.Index(edge.curveLocation));
-            putReal(out, edge.first);
-            putReal(out, edge.last);
+            putByte(out, edge.degenerated ? 1 : 0);
+            if (!edge.degenerated) {
+                putByte(out, 1);  // 3D curve
+                putInt(out, curves.Index(edge.curve));
+                putInt(out, locations.Index(edge.curveLocation));
+                putReal(out, edge.first);
+                putReal(out, edge.last);
+            }
             if (edge.seam) {
                 putByte(out, 3);  // the two curves of a seam
                 putInt(out, pcurves.Index(edge.pcurve));

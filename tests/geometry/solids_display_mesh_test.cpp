@@ -14,6 +14,7 @@
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_NurbsConvert.hxx>
+#include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <BRepPrimAPI_MakeTorus.hxx>
@@ -406,6 +407,11 @@ TEST(SolidsTessellation, FaceProofsWrittenWithoutCopyEqualTheCopiesProofs)
                                                            gp_Pnt(0, 30, 0), Standard_True)
                                     .Wire())
             .Shape();
+    // Meshed faces carry triangulations and their edges polygons; keys ignore both.
+    const TopoDS_Shape meshedBox = BRepPrimAPI_MakeBox(10, 20, 30).Shape();
+    const TopoDS_Shape meshedCylinder = BRepPrimAPI_MakeCylinder(5, 10).Shape();
+    BRepMesh_IncrementalMesh(meshedBox, 0.4, Standard_False, 0.15, Standard_False);
+    BRepMesh_IncrementalMesh(meshedCylinder, 0.4, Standard_False, 0.15, Standard_False);
     const Handle(Geom_Surface) cone = new Geom_ConicalSurface(gp_Ax3(), 0.3, 5.0);
     const Handle(Geom_Surface) torus = new Geom_ToroidalSurface(gp_Ax3(), 20.0, 4.0);
     const Handle(Geom_Surface) plane = new Geom_Plane(gp_Ax3());
@@ -427,9 +433,11 @@ TEST(SolidsTessellation, FaceProofsWrittenWithoutCopyEqualTheCopiesProofs)
         {"cylinder with seam and circles", BRepPrimAPI_MakeCylinder(5, 10).Shape(), 3},
         {"reversed placed cylinder", BRepPrimAPI_MakeCylinder(5, 10).Shape().Moved(TopLoc_Location(turn)).Reversed(), 3},
         {"truncated cone", BRepPrimAPI_MakeCone(5, 2, 10).Shape(), 3},
-        {"pointed cone", BRepPrimAPI_MakeCone(5, 0, 10).Shape(), 1},
+        {"pointed cone", BRepPrimAPI_MakeCone(5, 0, 10).Shape(), 2},
         {"torus with two seams", BRepPrimAPI_MakeTorus(20, 4).Shape(), 1},
-        {"sphere with degenerate poles", BRepPrimAPI_MakeSphere(7).Shape(), 0},
+        {"sphere with degenerate poles", BRepPrimAPI_MakeSphere(7).Shape(), 1},
+        {"meshed box", meshedBox, 6},
+        {"meshed cylinder", meshedCylinder, 3},
         {"NURBS box", BRepBuilderAPI_NurbsConvert(box).Shape(), 6},
         {"face from a polygon", polygonFace, 1},
         {"reversed face from a polygon", polygonFace.Reversed(), 1},
