@@ -7,13 +7,19 @@
 #include <BinTools_Curve2dSet.hxx>
 #include <BinTools_CurveSet.hxx>
 #include <BinTools_LocationSet.hxx>
+#include <BinTools_OStream.hxx>
 #include <BinTools_SurfaceSet.hxx>
 #include <Geom2d_Curve.hxx>
+#include <Geom2d_Line.hxx>
 #include <Geom_Curve.hxx>
+#include <Geom_Line.hxx>
+#include <Geom_Plane.hxx>
 #include <Geom_Surface.hxx>
-#include <Message_ProgressRange.hxx>
 #include <Precision.hxx>
 #include <TopAbs.hxx>
+#include <gp_Lin.hxx>
+#include <gp_Lin2d.hxx>
+#include <gp_Pln.hxx>
 #include <TopLoc_Location.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
@@ -170,6 +176,100 @@ private:
     std::vector<const TopoDS_TShape*> keys_;
     std::unordered_map<const TopoDS_TShape*, int> map_;
 };
+
+// One of the proof's geometry tables: each distinct curve or surface once,
+// numbered from 1 in the order first met, as the kernel's tables number them.
+template <class Geometry>
+class GeometryTable {
+public:
+    void add(const Handle(Geometry)& geometry)
+    {
+        if (geometry.IsNull() || index(geometry) != 0)
+            return;
+        items_.push_back(geometry);
+        if (items_.size() == kScanned + 1)
+            for (std::size_t i = 0; i < items_.size(); ++i)
+                map_.emplace(items_[i].get(), static_cast<int>(i) + 1);
+        else if (items_.size() > kScanned + 1)
+            map_.emplace(geometry.get(), static_cast<int>(items_.size()));
+    }
+    int index(const Handle(Geometry)& geometry) const
+    {
+        if (items_.size() > kScanned) {
+            const auto it = map_.find(geometry.get());
+            return it == map_.end() ? 0 : it->second;
+        }
+        for (std::size_t i = 0; i < items_.size(); ++i)
+            if (items_[i] == geometry)
+                return static_cast<int>(i) + 1;
+        return 0;
+    }
+    const std::vector<Handle(Geometry)>& items() const { return items_; }
+
+private:
+    static constexpr std::size_t kScanned = 16;
+    std::vector<Handle(Geometry)> items_;
+    std::unordered_map<const Geometry*, int> map_;
+};
+
+void putPoint(std::string& out, const gp_Pnt& p)
+{
+    putReal(out, p.X());
+    putReal(out, p.Y());
+    putReal(out, p.Z());
+}
+
+void putDirection(std::string& out, const gp_Dir& d)
+{
+    putReal(out, d.X());
+    putReal(out, d.Y());
+    putReal(out, d.Z());
+}
+
+// The commonest records are written here, the same bytes as the kernel's
+// table writers give them; every other kind goes through those writers.
+void writeCurve(std::string& out, std::ostream& stream, const Handle(Geom_Curve)& curve)
+{
+    if (curve->DynamicType() == STANDARD_TYPE(Geom_Line)) {
+        const gp_Lin line = Handle(Geom_Line)::DownCast(curve)->Lin();
+        putByte(out, 1);
+        putPoint(out, line.Location());
+        putDirection(out, line.Direction());
+        return;
+    }
+    BinTools_OStream binary(stream);
+    BinTools_CurveSet::WriteCurve(curve, binary);
+}
+
+void writeCurve2d(std::string& out, std::ostream& stream, const Handle(Geom2d_Curve)& curve)
+{
+    if (curve->DynamicType() == STANDARD_TYPE(Geom2d_Line)) {
+        const gp_Lin2d line = Handle(Geom2d_Line)::DownCast(curve)->Lin2d();
+        putByte(out, 1);
+        putReal(out, line.Location().X());
+        putReal(out, line.Location().Y());
+        putReal(out, line.Direction().X());
+        putReal(out, line.Direction().Y());
+        return;
+    }
+    BinTools_OStream binary(stream);
+    BinTools_Curve2dSet::WriteCurve2d(curve, binary);
+}
+
+void writeSurface(std::string& out, std::ostream& stream, const Handle(Geom_Surface)& surface)
+{
+    if (surface->DynamicType() == STANDARD_TYPE(Geom_Plane)) {
+        const gp_Pln plane = Handle(Geom_Plane)::DownCast(surface)->Pln();
+        putByte(out, 1);
+        putPoint(out, plane.Location());
+        putDirection(out, plane.Axis().Direction());
+        putDirection(out, plane.XAxis().Direction());
+        putDirection(out, plane.YAxis().Direction());
+        return;
+    }
+    BinTools_OStream binary(stream);
+    BinTools_SurfaceSet::WriteSurface(surface, binary);
+}
 
 bool locatedInParent(const TopoDS_Shape& child)
 {
@@ -350,13 +450,13 @@ QByteArray plainFaceCopyProof(const TopoDS_Face& face)
     // The tables fill in the order the kernel's shape table visits the copy:
     // each shape's own geometry, then its sub-shapes, then the shape itself.
     BinTools_LocationSet locations;
-    BinTools_SurfaceSet surfaces;
-    BinTools_CurveSet curves;
-    BinTools_Curve2dSet pcurves;
+    GeometryTable<Geom_Surface> surfaces;
+    GeometryTable<Geom_Curve> curves;
+    GeometryTable<Geom2d_Curve> pcurves;
     std::vector<std::pair<int, int>> order;  // (kind: 0 vertex, 1 edge, 2 wire, 3 face; record)
     order.reserve(vertices.size() + edges.size() + wires.size() + 1);
     locations.Add(faceLocation);
-    surfaces.Add(surface);
+    surfaces.add(surface);
     locations.Add(copySurfaceLocation);
     for (std::size_t w = 0; w < wires.size(); ++w) {
         WireRecord& wire = wires[w];
@@ -366,14 +466,14 @@ QByteArray plainFaceCopyProof(const TopoDS_Face& face)
             if (edge.index != 0)
                 continue;
             if (!edge.degenerated) {
-                curves.Add(edge.curve);
+                curves.add(edge.curve);
                 locations.Add(edge.curveLocation);
             }
-            surfaces.Add(surface);
-            pcurves.Add(edge.pcurve);
+            surfaces.add(surface);
+            pcurves.add(edge.pcurve);
             locations.Add(edge.pcurveLocation);
             if (edge.seam)
-                pcurves.Add(edge.pcurve2);
+                pcurves.add(edge.pcurve2);
             for (const VertexUse& use : edge.vertices) {
                 locations.Add(vertexLocation);
                 VertexRecord& vertex = vertices[static_cast<std::size_t>(use.vertex)];
@@ -398,16 +498,23 @@ QByteArray plainFaceCopyProof(const TopoDS_Face& face)
     {
         AppendBuffer buffer(out);
         std::ostream stream(&buffer);
+        // The stream writes straight through, so records of our own and of
+        // the kernel's writers interleave in order.
         locations.Write(stream);
-        pcurves.Write(stream, Message_ProgressRange());
-        curves.Write(stream, Message_ProgressRange());
-        stream << "Polygon3D 0\nPolygonOnTriangulations 0\n";
-        surfaces.Write(stream, Message_ProgressRange());
-        stream << "Triangulations 0\n\nTShapes " << shapeCount << "\n";
-        stream.flush();
+        out.append("Curve2ds ").append(std::to_string(pcurves.items().size())).append("\n");
+        for (const Handle(Geom2d_Curve)& pcurve : pcurves.items())
+            writeCurve2d(out, stream, pcurve);
+        out.append("Curves ").append(std::to_string(curves.items().size())).append("\n");
+        for (const Handle(Geom_Curve)& curve : curves.items())
+            writeCurve(out, stream, curve);
+        out.append("Polygon3D 0\nPolygonOnTriangulations 0\n");
+        out.append("Surfaces ").append(std::to_string(surfaces.items().size())).append("\n");
+        for (const Handle(Geom_Surface)& item : surfaces.items())
+            writeSurface(out, stream, item);
+        out.append("Triangulations 0\n\nTShapes ").append(std::to_string(shapeCount)).append("\n");
     }
 
-    const int surfaceIndex = surfaces.Index(surface);
+    const int surfaceIndex = surfaces.index(surface);
     const int vertexLocationIndex = locations.Index(vertexLocation);
     for (const auto& [kind, at] : order) {
         switch (kind) {
@@ -431,19 +538,19 @@ QByteArray plainFaceCopyProof(const TopoDS_Face& face)
             putByte(out, edge.degenerated ? 1 : 0);
             if (!edge.degenerated) {
                 putByte(out, 1);  // 3D curve
-                putInt(out, curves.Index(edge.curve));
+                putInt(out, curves.index(edge.curve));
                 putInt(out, locations.Index(edge.curveLocation));
                 putReal(out, edge.first);
                 putReal(out, edge.last);
             }
             if (edge.seam) {
                 putByte(out, 3);  // the two curves of a seam
-                putInt(out, pcurves.Index(edge.pcurve));
-                putInt(out, pcurves.Index(edge.pcurve2));
+                putInt(out, pcurves.index(edge.pcurve));
+                putInt(out, pcurves.index(edge.pcurve2));
                 putByte(out, edge.continuity);
             } else {
                 putByte(out, 2);  // curve on the face
-                putInt(out, pcurves.Index(edge.pcurve));
+                putInt(out, pcurves.index(edge.pcurve));
             }
             putInt(out, surfaceIndex);
             putInt(out, locations.Index(edge.pcurveLocation));

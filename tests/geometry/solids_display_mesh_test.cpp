@@ -407,6 +407,13 @@ TEST(SolidsTessellation, FaceProofsWrittenWithoutCopyEqualTheCopiesProofs)
                                                            gp_Pnt(0, 30, 0), Standard_True)
                                     .Wire())
             .Shape();
+    // A plate whose top and bottom have 21 wires and 84 edges.
+    TopoDS_Compound holes;
+    builder.MakeCompound(holes);
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 4; ++j)
+            builder.Add(holes, BRepPrimAPI_MakeBox(gp_Pnt(10 + 30 * i, 10 + 30 * j, -1), 10, 10, 22).Shape());
+    const TopoDS_Shape perforated = BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(160, 130, 20).Shape(), holes).Shape();
     // Meshed faces carry triangulations and their edges polygons; keys ignore both.
     const TopoDS_Shape meshedBox = BRepPrimAPI_MakeBox(10, 20, 30).Shape();
     const TopoDS_Shape meshedCylinder = BRepPrimAPI_MakeCylinder(5, 10).Shape();
@@ -430,6 +437,7 @@ TEST(SolidsTessellation, FaceProofsWrittenWithoutCopyEqualTheCopiesProofs)
         {"box with a through hole", holed, 10},
         {"plate with a drilled hole", drilled, 7},
         {"box with a pocket, read back", roundTrip(pocketed), 11},
+        {"plate with twenty holes", perforated, 86},
         {"cylinder with seam and circles", BRepPrimAPI_MakeCylinder(5, 10).Shape(), 3},
         {"reversed placed cylinder", BRepPrimAPI_MakeCylinder(5, 10).Shape().Moved(TopLoc_Location(turn)).Reversed(), 3},
         {"truncated cone", BRepPrimAPI_MakeCone(5, 2, 10).Shape(), 3},
