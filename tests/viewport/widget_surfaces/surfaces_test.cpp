@@ -453,6 +453,32 @@ TEST_F(SurfacesTest, PullMakesASolidOfAFaceByATypedLength)
     expectOneUndoStep(before, 0, QStringLiteral("Pull profile"));
 }
 
+TEST_F(SurfacesTest, APlainTypedLengthPullsToTheSideTheMouseIsOn)
+{
+    struct Case {
+        const char* typed;
+        double bottom;
+        double top;
+    };
+    // The mouse rests below the profile: a plain number goes down, a signed one decides itself.
+    const Case cases[] = {{"30", -30, 0}, {"+30", 0, 30}, {"-30", -30, 0}};
+    for (const Case& c : cases) {
+        setObjects({wt::box(QStringLiteral("rect"), 0, 0, 0, 200, 100, 0)});
+        lookFront({100, 50, 0}, 800);
+        viewport->grabFramebuffer();
+        viewport->setTool(33);
+        click(screen({100, 50, 0}));
+        ASSERT_TRUE(viewport->firstPoint.has_value()) << lastMessage.toStdString();
+        hover(screen({100, 50, -40}));
+        EXPECT_LT(viewport->dragDistance, -1.0) << c.typed;
+        type(QString::fromLatin1(c.typed));
+        ASSERT_TRUE(waitFor([&] { return document->undoIndex() == 1; })) << lastMessage.toStdString();
+        const ruvo::Bounds b = ruvo::shapeBounds(worldShape(objects().front()));
+        EXPECT_NEAR(b.min.z, c.bottom, 1e-6) << c.typed;
+        EXPECT_NEAR(b.max.z, c.top, 1e-6) << c.typed;
+    }
+}
+
 TEST_F(SurfacesTest, PullAxisLocksAndOutOfPlaneRefusal)
 {
     setObjects({wt::box(QStringLiteral("rect"), 0, 0, 0, 200, 100, 0)});
@@ -498,6 +524,30 @@ TEST_F(SurfacesTest, TurnProfileBuildsTheRevolvedSolidOfTypedStations)
     const ruvo::Bounds b = ruvo::shapeBounds(worldShape(objects().front()));
     EXPECT_NEAR(b.max.x - b.min.x, 100.0, 1e-6);
     expectOneUndoStep({}, 0, QStringLiteral("旋轉實體 / Revolved solid"));
+}
+
+TEST_F(SurfacesTest, TurnProfileTwoPointAxisNeedsTwoDistinctPoints)
+{
+    lookTop({50, 0, 0}, 600);
+    viewport->setTool(34);
+    viewport->setProperty("turnProfileAxis", 2);
+    type(QStringLiteral("0,0,0"));
+    EXPECT_FALSE(viewport->turnProfile.axis.has_value());
+    EXPECT_EQ(run([&] { viewport->applyDirectSurfaceNumbers(QStringLiteral("0,0,0")); }),
+              "軸線需要兩個不同位置 / The axis needs two distinct points");
+    EXPECT_TRUE(viewport->firstPoint.has_value());
+    EXPECT_EQ(run([&] { viewport->applyDirectSurfaceNumbers(QStringLiteral("10,20")); }),
+              "呢一步請點軸點，或輸入 X,Y,Z / Pick an axis point or type X,Y,Z");
+    type(QStringLiteral("0,100,0"));
+    ASSERT_TRUE(viewport->turnProfile.axis.has_value());
+    EXPECT_EQ(viewport->turnProfile.axis->xAxis, (Vec3{0, 1, 0}));
+    EXPECT_TRUE(viewport->turnProfile.stations.empty());
+    // Back returns to the second axis point, then to the start.
+    key(Qt::Key_Backspace);
+    EXPECT_FALSE(viewport->turnProfile.axis.has_value());
+    EXPECT_TRUE(viewport->firstPoint.has_value());
+    key(Qt::Key_Backspace);
+    EXPECT_FALSE(viewport->firstPoint.has_value());
 }
 
 TEST_F(SurfacesTest, TurnProfileBackAndMirror)
