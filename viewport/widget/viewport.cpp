@@ -305,16 +305,6 @@ const std::vector<Entity>& Viewport::sceneObjects() const
     return document->data().objects;
 }
 
-void Viewport::refreshScene()
-{
-    // The context-target tables point into the scene's entity list.
-    contextTargetMemo.clear();
-    contextEntityIndex.clear();
-    sceneRenderer.visibility = &document->data().visibility;
-    sceneRenderer.rebuild(sceneObjects(), selection.editContext);
-    update();
-}
-
 void Viewport::beginMeshEditingPreview()
 {
     waitForDrawingJobs();
@@ -368,17 +358,6 @@ void Viewport::setWorkPlane(int plane, double offset)
     workPlane = plane;
     workPlaneOffset = offset;
     update();
-}
-
-void Viewport::waitForDrawingJobs()
-{
-    // No background drawing jobs run in this build; nothing is ever queued.
-}
-
-void Viewport::pollDrawingJob()
-{
-    if (drawingJobs.empty())
-        drawingJobTimer.stop();
 }
 
 bool Viewport::directSurfaceToolActive() const

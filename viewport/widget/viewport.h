@@ -47,8 +47,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 class QOpenGLContext;
@@ -145,9 +147,17 @@ struct GpuQuerySlot {
     std::uint64_t generation = 0;
 };
 
-// A background drawing job as the scene sees it: the preview shown in its place.
+// A stroke drawn on a face of an existing object, pending in the preview or
+// queued to be imprinted on the CAD worker; the preview is shown in its place.
 struct DrawingJob {
+    QString ownerId;
+    QString label;
+    std::int32_t faceIndex = 0;
+    FaceFrame faceFrame;
+    QByteArray strokeBrep;
+    bool openStroke = false;
     Entity preview;
+    double queuedAtMs = 0.0; // steady-clock ms; 0 while only pending
 };
 
 // Orbit camera matrices shared by the view, offscreen renders and the path tracer.
@@ -368,7 +378,6 @@ public:
     int tool = 0;
     GeometryTransaction transaction;
     std::deque<DrawingJob> drawingJobs;
-    std::shared_ptr<void> drawingJobInFlight;
     QTimer drawingJobTimer;
     std::vector<Entity> drawingJobScene;
     std::optional<std::uint64_t> lastCopyRevision; // document revision of the remembered last copy
@@ -960,6 +969,52 @@ private:
     // --- strokes on faces, drawing on surfaces and the curve tools ---
 
     // --- profile edits, surface previews, background drawing jobs and click selection ---
+public:
+    using DrawingWork = DrawingJob;
+    // What a finished drawing job hands back: the object list after the
+    // imprint, the owner's display object and the stroke's edges on it.
+    struct DrawingResult {
+        std::vector<Entity> objects;
+        DisplayObject display;
+        std::vector<SelectionItem> selection;
+    };
+    struct RunningDrawingJob {
+        std::shared_ptr<std::future<DrawingResult>> result;
+        std::uint64_t revision = 0; // document revision the job started from
+    };
+
+    // Background drawing jobs: queued strokes committed in order, one undo step each.
+    void queueDrawingJob();
+    void startDrawingJob();
+    // The exact world shape of a face owner, from the display scene when unchanged.
+    TopoDS_Shape drawingHostShape(const Entity& owner);
+    // Marks the edges of object `id` that carry the current stroke for the commit to select.
+    void highlightStrokeEdges(const std::vector<Entity>& entities, const QString& id);
+    // Select tool release: a click picks, a drag box-selects; Shift toggles.
+    void selectAtClick(QMouseEvent* event);
+    // Shows a surface tool's results as the preview, with their sources hidden.
+    void previewSurfaceResults(std::span<const Entity> results, const QList<QString>& sourceIds);
+
+    std::optional<DrawingWork> pendingDrawingWork;
+    std::optional<RunningDrawingJob> runningDrawingJob;
+    bool queueingDrawingJob = false;
+    bool waitingForDrawingJobs = false;
+    bool committingDrawingJob = false;
+    QString drawingJobError;
+    std::function<void(const QString&)> toolPromptChanged;
+    bool selectionPress = false;
+    // Arc: 0 three points, 1 two points and bulge, 2 centre; the dynamic
+    // properties "arcMode", "polygonClockwise" and "polygonEdgeAligned" take over when set.
+    int arcMode = 1;
+    bool polygonClockwise = false;
+    bool polygonEdgeAligned = false;
+
+private:
+    struct ProfileStroke;
+    void profileEdit(std::vector<Entity>& entities, const ProfileStroke& stroke);
+    void failDrawingJobs(const QString& message);
+    int currentArcMode() const;
+    TopoDS_Shape strokeShape; // the stroke of the current profile preview
 
     // --- gumball, exact transforms and the local-edit batch ---
 public:

@@ -71,7 +71,29 @@ void Viewport::updatePreview(const QPointF& cursor, std::optional<std::vector<do
 void Viewport::commitPreview()
 {
     ScopedTimer timer("drawing_commit");
+    if (pendingDrawingWork && transaction.previewValid) {
+        // A stroke on a heavy solid is imprinted in the background.
+        queueDrawingJob();
+        return;
+    }
+    // Queued strokes commit first; the preview is then rebuilt on their result.
+    const bool jobsQueued = !drawingJobs.empty();
+    const std::optional<std::vector<double>> typedBefore = typedValues;
     waitForDrawingJobs();
+    if (jobsQueued && isProfileTool(tool) && firstPoint) {
+        committing = true;
+        try {
+            updatePreview(cursorPoint, typedBefore);
+        } catch (...) {
+            committing = false;
+            throw;
+        }
+        committing = false;
+        if (pendingDrawingWork && transaction.previewValid) {
+            queueDrawingJob();
+            return;
+        }
+    }
     if (exactPreviewPending) {
         ScopedTimer exact("drawing_exact_commit");
         committing = true;
@@ -89,6 +111,10 @@ void Viewport::commitPreview()
     if (!transaction.previewValid) {
         if (!toolMessage.isEmpty())
             throw std::runtime_error(toolMessage.toStdString());
+        return;
+    }
+    if (pendingDrawingWork) {
+        queueDrawingJob();
         return;
     }
     QList<QString> resultIds = previewResultIds;
@@ -194,12 +220,14 @@ void Viewport::placeChainPoint()
         chain.push_back(*firstPoint);
     const bool closes = end && chain.size() >= 3 && length(*end - chain.front()) <= 1e-7;
     const std::optional<FaceFrame> frame = pickFrame;
+    const ViewportPick face = pickedElement;
     commitPreview();
     if (!end || closes)
         return;
-    // The next segment starts where this one ended.
+    // The next segment starts where this one ended, on the same face.
     chain.push_back(*end);
     pickFrame = frame;
+    pickedElement = face;
     firstPoint = end;
     currentPoint = end;
     takeSelectedObjects();

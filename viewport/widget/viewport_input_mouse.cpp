@@ -272,29 +272,10 @@ void Viewport::generalReleaseStep(QMouseEvent* event)
         return;
     }
     if (tool == 0) {
-        // Click selection, for a press that started one (not one that set the
-        // pivot or switched tools); a dragged box needs region selection, not
-        // in this build.
-        if (!boxSelecting)
-            return;
-        const bool dragged = boxSelecting && moved >= QApplication::startDragDistance();
+        // Only a press that started a selection (not one that set the pivot
+        // or switched tools) selects at its release.
         boxSelecting = false;
-        if (dragged) {
-            const bool toggle = event->modifiers() & Qt::ShiftModifier;
-            applyRegionHits(boxSelect(QRectF(QPointF(pressPosition), QPointF(position)),
-                                      position.x() < pressPosition.x()),
-                            toggle);
-            return;
-        }
-        const ViewportPick target = selectionTarget(pickCycled(position));
-        const bool toggle = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
-        if (target.id.isEmpty()) {
-            if (!toggle)
-                selection.items.clear();
-        } else {
-            selection.select(SelectionItem{target.id, target.kind, target.index}, toggle);
-        }
-        selectionChanged();
+        selectAtClick(event);
         return;
     }
     if (toolsReleaseStep(QPointF(position), moved))

@@ -43,6 +43,7 @@ void Viewport::toolPressStep(QMouseEvent* event)
     if (tool == 0 && shift) {
         clickTimer.invalidate();
         boxSelecting = true;
+        selectionPress = true;
         boxSelectionCorner = at;
         return;
     }
@@ -122,13 +123,12 @@ void Viewport::toolPressStep(QMouseEvent* event)
     switch (tool) {
     case 0:
         boxSelecting = true;
+        selectionPress = true;
         boxSelectionCorner = at;
         return;
-    case 1: case 2: case 3: case 5: case 28:
+    case 1: case 2: case 3: case 4: case 5: case 28: case 31:
         profilePress(at);
         return;
-    case 4: case 31:
-        refuseUnbuilt(tool == 4 ? QStringLiteral("弧線 / Arc") : QStringLiteral("橢圓 / Ellipse"));
     case 14:
         followMeStep(at, shift);
         return;
@@ -285,6 +285,7 @@ void Viewport::clearInputToolState()
     divisionPoints.clear();
     divideChainActive = false;
     boxSelecting = false;
+    selectionPress = false;
     lassoActive = false;
     lassoPolygon.clear();
     dragToDrawArmed = false;

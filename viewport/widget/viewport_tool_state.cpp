@@ -101,6 +101,7 @@ void Viewport::resetToolState()
     committing = false;
     pastePlacement = false;
     transaction.cancel();
+    pendingDrawingWork.reset();
     firstPoint.reset();
     currentPoint.reset();
     secondPoint.reset();

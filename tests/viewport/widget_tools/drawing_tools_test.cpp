@@ -1,0 +1,313 @@
+// Arc and Ellipse, drawing onto a face, the sketch join and background
+// drawing jobs through the real widget, checked on the document.
+#include "tests/viewport/widget_tools/tool_input_support.h"
+
+#include "geometry/exact/brep_payload.h"
+#include "geometry/exact/subshape_lookup.h"
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+#include <GProp_GProps.hxx>
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <BRep_Tool.hxx>
+#include <gp_Elips.hxx>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using ruvo::Vec3;
+
+// A prism standing on the XY plane over the polygon, `height` tall.
+TopoDS_Shape prism(const std::vector<gp_Pnt>& outline, const gp_Vec& along)
+{
+    BRepBuilderAPI_MakePolygon polygon;
+    for (const gp_Pnt& p : outline)
+        polygon.Add(p);
+    polygon.Close();
+    return BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(polygon.Wire()).Face(), along).Shape();
+}
+
+int faceCount(const TopoDS_Shape& shape)
+{
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(shape, TopAbs_FACE, faces);
+    return faces.Extent();
+}
+
+double area(const TopoDS_Shape& shape)
+{
+    GProp_GProps props;
+    BRepGProp::SurfaceProperties(shape, props);
+    return props.Mass();
+}
+
+// The first edge of the shape as a curve.
+BRepAdaptor_Curve firstEdge(const TopoDS_Shape& shape)
+{
+    TopExp_Explorer edges(shape, TopAbs_EDGE);
+    return BRepAdaptor_Curve(TopoDS::Edge(edges.Current()));
+}
+
+class DrawingToolsTest : public wt::ToolInputTest {};
+
+TEST_F(DrawingToolsTest, ArcsFinishWithTheTypedRadiusOrAngle)
+{
+    lookTop({0, 0, 0}, 3000);
+    // Two points and bulge: start, end, then a typed radius bulging toward N × chord.
+    viewport->setTool(4);
+    click(screen({-400, 0, 0}));
+    click(screen({400, 0, 0}));
+    hover(screen({0, 150, 0}));
+    type(QStringLiteral("500"));
+    ASSERT_EQ(objects().size(), 1u) << lastMessage.toStdString();
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Arc"));
+    EXPECT_EQ(objects().front().name, QStringLiteral("Arc"));
+    {
+        const BRepAdaptor_Curve arc = firstEdge(worldShape(objects().front()));
+        ASSERT_EQ(arc.GetType(), GeomAbs_Circle);
+        EXPECT_NEAR(arc.Circle().Radius(), 500.0, 1e-6);
+        const gp_Pnt middle = arc.Value(0.5 * (arc.FirstParameter() + arc.LastParameter()));
+        EXPECT_NEAR(middle.Y(), 500.0 - 300.0, 1e-2); // the sagitta of the clicked 800 mm chord
+    }
+
+    // Centre mode: the typed angle turns from the start point about the normal.
+    viewport->arcMode = 2;
+    const struct {
+        double angle;
+        double turns;
+        double x; // apart, so that the arcs do not touch and join
+    } cases[] = {{90, 0.25, -600}, {-90, 0.75, 400}};
+    for (const auto& c : cases) {
+        const std::size_t before = objects().size();
+        viewport->setTool(4);
+        click(screen({c.x, -600, 0}));
+        click(screen({c.x + 300, -600, 0}));
+        hover(screen({c.x + 200, -300, 0}));
+        type(QString::number(c.angle));
+        ASSERT_EQ(objects().size(), before + 1) << lastMessage.toStdString();
+        const BRepAdaptor_Curve arc = firstEdge(worldShape(objects().back()));
+        EXPECT_NEAR(arc.Circle().Radius(), 300.0, 1e-3) << c.angle; // from the clicked points
+        EXPECT_NEAR(arc.LastParameter() - arc.FirstParameter(), c.turns * 2 * std::numbers::pi, 1e-6) << c.angle;
+    }
+
+    // A radius below half the chord is refused.
+    viewport->arcMode = 1;
+    viewport->setTool(4);
+    click(screen({-400, 600, 0}));
+    click(screen({400, 600, 0}));
+    EXPECT_FALSE(viewport->runToolStep([&] { viewport->applyNumbers(QStringLiteral("300")); }));
+    EXPECT_EQ(lastMessage, QStringLiteral("Arc radius must be at least half the chord"));
+}
+
+TEST_F(DrawingToolsTest, EllipseTakesItsSemiAxesFromClicksAndTypedValues)
+{
+    lookTop({0, 0, 0}, 3000);
+    viewport->setTool(31);
+    click(screen({0, 0, 0}));
+    EXPECT_FALSE(viewport->runToolStep([&] { viewport->applyNumbers(QStringLiteral("200")); }));
+    EXPECT_EQ(lastMessage, QStringLiteral("輸入兩個半軸，或先點第一個半軸 / Enter two semi-axes or click the first axis"));
+
+    viewport->setTool(31);
+    click(screen({0, 0, 0}));
+    click(screen({300, 0, 0}));
+    hover(screen({100, 120, 0}));
+    type(QStringLiteral("200"));
+    ASSERT_EQ(objects().size(), 1u) << lastMessage.toStdString();
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Ellipse"));
+    const TopoDS_Shape ellipse = worldShape(objects().front());
+    EXPECT_NEAR(area(ellipse), std::numbers::pi * 300 * 200, 1e-2);
+    const BRepAdaptor_Curve edge = firstEdge(ellipse);
+    ASSERT_EQ(edge.GetType(), GeomAbs_Ellipse);
+    EXPECT_NEAR(edge.Ellipse().MajorRadius(), 300, 1e-6);
+    EXPECT_NEAR(edge.Ellipse().MinorRadius(), 200, 1e-6);
+    EXPECT_NEAR(std::abs(edge.Ellipse().XAxis().Direction().X()), 1.0, 1e-9);
+
+    // Both semi-axes typed after the centre alone.
+    viewport->setTool(31);
+    click(screen({0, -700, 0}));
+    type(QStringLiteral("150,400"));
+    ASSERT_EQ(objects().size(), 2u) << lastMessage.toStdString();
+    EXPECT_NEAR(area(worldShape(objects().back())), std::numbers::pi * 150 * 400, 1e-2);
+}
+
+TEST_F(DrawingToolsTest, RectangleOnASlantedFaceIsImprintedInThatPlane)
+{
+    // Top face falls from z 500 at x 0 to z 200 at x 600.
+    const TopoDS_Shape wedge =
+        prism({{0, 0, 0}, {600, 0, 0}, {600, 0, 200}, {0, 0, 500}}, gp_Vec(0, 400, 0));
+    setObjects({ruvo::makeBrepEntity(wedge, QStringLiteral("wedge"), {}, {})});
+    const std::vector<ruvo::Entity> before = objects();
+    const double volume = ruvo::solidVolume(worldShape(objects().front()));
+    lookTop({300, 200, 300}, 1500);
+
+    viewport->setTool(2);
+    click(screen({200, 150, 400}));
+    ASSERT_EQ(viewport->pickedElement.id, objects().front().id) << lastMessage.toStdString();
+    type(QStringLiteral("200,100"));
+    ASSERT_EQ(objects().size(), 1u) << lastMessage.toStdString();
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Draw on face"));
+    const TopoDS_Shape drawn = worldShape(objects().front());
+    EXPECT_EQ(faceCount(drawn), faceCount(wedge) + 1);
+    EXPECT_NEAR(ruvo::solidVolume(drawn), volume, 1e-3);
+
+    // The new face: 200 × 100 mm, every corner on the slanted plane z = 500 − x / 2.
+    bool found = false;
+    for (TopExp_Explorer it(drawn, TopAbs_FACE); it.More(); it.Next()) {
+        if (std::abs(area(it.Current()) - 20000.0) > 1e-3)
+            continue;
+        found = true;
+        for (TopExp_Explorer v(it.Current(), TopAbs_VERTEX); v.More(); v.Next()) {
+            const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(v.Current()));
+            EXPECT_NEAR(p.Z(), 500.0 - p.X() / 2.0, 1e-6);
+        }
+    }
+    EXPECT_TRUE(found);
+    expectOneUndoStep(before, 0, "draw on face");
+}
+
+TEST_F(DrawingToolsTest, ClosingLineJoinsTheLooseLinesIntoARegion)
+{
+    lookTop({200, 150, 0}, 1500);
+    viewport->setTool(1);
+    const Vec3 corners[] = {{0, 0, 0}, {400, 0, 0}, {400, 300, 0}};
+    for (const Vec3& corner : corners)
+        click(screen(corner));
+    const std::size_t steps = document->undoIndex();
+    const std::vector<ruvo::Entity> open = objects();
+    click(screen(corners[0]));
+    ASSERT_EQ(document->undoIndex(), steps + 1) << lastMessage.toStdString();
+    // The closing line merged with the others: one object holding the triangle's face.
+    ASSERT_EQ(objects().size(), 1u);
+    const TopoDS_Shape region = worldShape(objects().front());
+    EXPECT_EQ(faceCount(region), 1);
+    EXPECT_NEAR(area(region), 400.0 * 300.0 / 2.0, 1e-3);
+    // The closing line's edge is selected on the object that now holds it.
+    ASSERT_FALSE(viewport->selection.items.empty());
+    EXPECT_EQ(viewport->selection.items.front().objectId, objects().front().id);
+    EXPECT_EQ(viewport->selection.items.front().kind, 2);
+    expectOneUndoStep(open, steps, "closing line");
+}
+
+TEST_F(DrawingToolsTest, SurfaceResultsReplaceTheirSourcesInThePreview)
+{
+    setObjects({wt::box("a", 0, 0, 0), wt::box("b", 300, 0, 0)});
+    ruvo::Entity piece = wt::box("piece", 0, 0, 200);
+    piece.faceColors[1] = QColor(Qt::red);
+    piece.renderMaterial = QStringLiteral("oak");
+    viewport->previewSurfaceResults(std::span(&piece, 1), {QStringLiteral("a"), QStringLiteral("missing")});
+    ASSERT_TRUE(viewport->transaction.active);
+    {
+        const std::vector<ruvo::Entity>& shown = viewport->sceneObjects();
+        ASSERT_EQ(shown.size(), 3u);
+        EXPECT_FALSE(ruvo::findEntity(shown, "a")->visible);
+        EXPECT_TRUE(ruvo::findEntity(shown, "b")->visible);
+        const ruvo::Entity* result = ruvo::findEntity(shown, "piece");
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->color, QColor(QStringLiteral("#32B5F1")));
+        EXPECT_TRUE(result->faceColors.isEmpty());
+        EXPECT_TRUE(result->renderMaterial.isEmpty());
+    }
+    // Again from the same base: the earlier result and hiding are replaced.
+    viewport->previewSurfaceResults({}, {QStringLiteral("b")});
+    const std::vector<ruvo::Entity>& shown = viewport->sceneObjects();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(ruvo::findEntity(shown, "a")->visible);
+    EXPECT_FALSE(ruvo::findEntity(shown, "b")->visible);
+    EXPECT_EQ(document->undoIndex(), 0u);
+    EXPECT_TRUE(document->find("a")->visible);
+}
+
+class DrawingJobsTest : public wt::ToolInputTest {
+protected:
+    // A prism over a 600-gon: its exact payload is far above the heavy limit.
+    void SetUp() override
+    {
+        wt::ToolInputTest::SetUp();
+        std::vector<gp_Pnt> outline;
+        for (int i = 0; i < 600; ++i) {
+            const double a = 2 * std::numbers::pi * i / 600;
+            outline.emplace_back(500 * std::cos(a), 500 * std::sin(a), 0);
+        }
+        ruvo::Entity solid = ruvo::makeBrepEntity(prism(outline, gp_Vec(0, 0, 300)), QStringLiteral("drum"), {}, {});
+        ASSERT_GT(solid.geometryData.size(), 131072);
+        setObjects({solid});
+        lookTop({0, 0, 300}, 2000);
+        viewport->toolPromptChanged = [this](const QString& text) { prompts.append(text); };
+    }
+    void rectangleOnTop(const Vec3& corner, const QString& size)
+    {
+        if (viewport->tool != 2)
+            viewport->setTool(2); // a tool change would wait for the queue
+        click(screen(corner));
+        ASSERT_EQ(viewport->pickedElement.id, objects().front().id) << lastMessage.toStdString();
+        type(size);
+    }
+    int drumFaces() { return faceCount(worldShape(objects().front())); }
+
+    QStringList prompts;
+};
+
+TEST_F(DrawingJobsTest, StrokesOnAHeavySolidCommitInOrderOnceEach)
+{
+    const int faces = drumFaces();
+    rectangleOnTop({-200, -100, 300}, QStringLiteral("150,80"));
+    // Queued: the document waits, the view shows the pending stroke over the drum.
+    ASSERT_EQ(viewport->drawingJobs.size(), 1u) << lastMessage.toStdString();
+    EXPECT_EQ(document->undoIndex(), 0u);
+    const auto& shown = viewport->sceneObjects();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown.back().name, QStringLiteral("待完成線／面"));
+    EXPECT_EQ(viewport->sceneRenderer.visibilityAliases.value(shown.back().id), objects().front().id);
+
+    rectangleOnTop({100, 50, 300}, QStringLiteral("120,90"));
+    EXPECT_EQ(prompts.back(), QStringLiteral("完成精確線／面中：2 · 可以繼續畫線及移動畫面"));
+
+    viewport->waitForDrawingJobs();
+    EXPECT_TRUE(viewport->drawingJobs.empty());
+    ASSERT_EQ(document->undoIndex(), 2u);
+    EXPECT_EQ(document->steps()[0].label, QStringLiteral("Draw on face"));
+    EXPECT_EQ(drumFaces(), faces + 2);
+    EXPECT_EQ(prompts.back(), QStringLiteral("線／面已完成 · 可繼續繪圖"));
+    // The last stroke's four edges are selected on the drum.
+    ASSERT_EQ(viewport->selection.items.size(), 4u);
+    for (const ruvo::SelectionItem& item : viewport->selection.items)
+        EXPECT_EQ(item.kind, 2);
+    // Nothing is committed twice.
+    viewport->pollDrawingJob();
+    EXPECT_EQ(document->undoIndex(), 2u);
+    document->undo();
+    EXPECT_EQ(drumFaces(), faces + 1);
+}
+
+TEST_F(DrawingJobsTest, AJobIsRefusedAfterTheDocumentMovedOn)
+{
+    const ruvo::Entity drum = objects().front();
+    rectangleOnTop({-200, -100, 300}, QStringLiteral("150,80"));
+    ASSERT_EQ(viewport->drawingJobs.size(), 1u) << lastMessage.toStdString();
+    // A change that reaches the document without waiting for the queue.
+    document->setListener(viewport.get(), [] {});
+    document->add(wt::box(QStringLiteral("other"), 900, 0, 0));
+    const QString refusal = QStringLiteral("Document changed; pending drawing was not applied to a different revision");
+    try {
+        viewport->waitForDrawingJobs();
+        ADD_FAILURE() << "the job was applied to another revision";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(QString::fromUtf8(error.what()), refusal);
+    }
+    EXPECT_TRUE(viewport->drawingJobs.empty());
+    EXPECT_EQ(lastMessage, QStringLiteral("未完成的線／面已取消；之前完成的步驟仍保留：") + refusal);
+    EXPECT_EQ(document->undoIndex(), 1u); // only the outside change
+    EXPECT_TRUE(*document->find(drum.id) == drum);
+    // The failure is raised once; the next wait goes through.
+    EXPECT_NO_THROW(viewport->waitForDrawingJobs());
+}
+
+} // namespace

@@ -1,0 +1,274 @@
+// Background drawing jobs: a stroke on a face of an existing solid is shown
+// at once as a pending entity and imprinted on the CAD worker, one job at a
+// time; a 4 ms timer commits each finished job as one undo step, in queue
+// order, and any other change of the document first waits for the queue.
+#include "viewport/widget/viewport.h"
+
+#include "geometry/exact/brep_payload.h"
+#include "geometry/exact/entity_shape.h"
+#include "geometry/topology/sketch_imprint.h"
+#include "model/document/cad_task.h"
+#include "model/document/document.h"
+#include "model/records/performance_log.h"
+#include "model/records/scene_hierarchy.h"
+#include "model/records/scoped_timer.h"
+#include "viewport/snapping/subshape_matching.h"
+
+#include <QEventLoop>
+#include <QThreadPool>
+
+#include <BRepClass_FaceClassifier.hxx>
+#include <Standard_Failure.hxx>
+#include <TopoDS.hxx>
+#include <gp_Pnt.hxx>
+
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+
+namespace ruvo {
+
+namespace {
+
+double steadyMs()
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+Viewport::DrawingResult runDrawingWork(std::vector<Entity> objects, const Viewport::DrawingWork& work,
+                                       const std::shared_ptr<const TessellationSnapshot>& snapshot)
+{
+    countCadWorkerJob();
+    ScopedTimer timer("drawing_worker_exact");
+    if (!findEntity(objects, work.ownerId))
+        throw std::runtime_error("Drawing owner no longer exists");
+    const TopoDS_Shape stroke = readBrepPayload(work.strokeBrep);
+    imprintEntityLocal(objects, work.ownerId, work.faceIndex, stroke, work.openStroke, work.faceFrame);
+    const Entity* owner = findEntity(objects, work.ownerId);
+    Viewport::DrawingResult result;
+    result.display = prepareDisplayObject(worldPlacedEntity(objects, *owner), snapshot);
+    for (int index : correspondingEdges(result.display.shape, stroke))
+        result.selection.push_back(SelectionItem{work.ownerId, 2, index});
+    result.objects = std::move(objects);
+    return result;
+}
+
+// The face of the imprinted owner that now holds the operation's start point.
+int faceHoldingPoint(const DisplayObject& display, const FaceFrame& frame, const Vec3& point)
+{
+    if (!display.topology)
+        return 0;
+    const DisplayTopology& topology = *display.topology;
+    for (int index = 1; index <= topology.faces.Extent(); ++index) {
+        const auto found = topology.faceFrames.find(index);
+        if (found == topology.faceFrames.end())
+            continue;
+        const FaceFrame& face = found.value();
+        if (std::abs(dot(face.normal, frame.normal)) < 0.99999999)
+            continue;
+        if (std::abs(dot(point - face.origin, face.normal)) > 1e-7)
+            continue;
+        BRepClass_FaceClassifier classifier(TopoDS::Face(topology.faces(index)), gp_Pnt(point.x, point.y, point.z),
+                                            1e-7);
+        if (classifier.State() == TopAbs_IN || classifier.State() == TopAbs_ON)
+            return index;
+    }
+    return 0;
+}
+
+} // namespace
+
+void Viewport::queueDrawingJob()
+{
+    if (!pendingDrawingWork)
+        return;
+    if (drawingJobs.empty())
+        drawingJobError.clear();
+    DrawingWork work = std::move(*pendingDrawingWork);
+    pendingDrawingWork.reset();
+    work.queuedAtMs = steadyMs();
+    drawingJobs.push_back(std::move(work));
+    PerformanceLog::instance().add("drawing_jobs_queued", 1);
+    queueingDrawingJob = true;
+    try {
+        resetToolState();
+    } catch (...) {
+        queueingDrawingJob = false;
+        throw;
+    }
+    queueingDrawingJob = false;
+    groupEditRevision = -1;
+    startDrawingJob();
+    syncDocument();
+    if (toolPromptChanged)
+        toolPromptChanged(QStringLiteral("完成精確線／面中：%1 · 可以繼續畫線及移動畫面").arg(drawingJobs.size()));
+}
+
+void Viewport::startDrawingJob()
+{
+    if (runningDrawingJob || drawingJobs.empty())
+        return;
+    DrawingWork work = drawingJobs.front();
+    std::vector<Entity> objects = document->data().objects;
+    std::shared_ptr<const TessellationSnapshot> snapshot;
+    for (const DisplayObject& object : sceneRenderer.objects)
+        if (object.id == work.ownerId) {
+            snapshot = object.tessellation;
+            break;
+        }
+    auto task = std::make_shared<std::packaged_task<DrawingResult()>>(
+        [objects = std::move(objects), work = std::move(work), snapshot]() mutable {
+            return runDrawingWork(std::move(objects), work, snapshot);
+        });
+    RunningDrawingJob running;
+    running.result = std::make_shared<std::future<DrawingResult>>(task->get_future());
+    running.revision = document->revision();
+    runningDrawingJob = std::move(running);
+    cadWorkerPool()->start([task] { (*task)(); });
+    drawingJobTimer.start();
+}
+
+void Viewport::pollDrawingJob()
+{
+    if (!runningDrawingJob) {
+        if (drawingJobs.empty())
+            drawingJobTimer.stop();
+        return;
+    }
+    if (runningDrawingJob->result->wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    RunningDrawingJob job = std::move(*runningDrawingJob);
+    runningDrawingJob.reset();
+    committingDrawingJob = true;
+    try {
+        DrawingResult result = job.result->get();
+        if (job.revision != document->revision())
+            throw std::runtime_error("Document changed; pending drawing was not applied to a different revision");
+        const DrawingWork& work = drawingJobs.front();
+
+        const bool wasActive = transaction.active;
+        std::vector<Entity> carried;
+        if (wasActive && transaction.previewValid) {
+            QSet<QString> base;
+            for (const Entity& entity : transaction.baseEntities)
+                base.insert(entity.id);
+            for (const Entity& entity : transaction.previewEntities)
+                if (!base.contains(entity.id))
+                    carried.push_back(entity);
+        }
+        const QString label = work.label.isEmpty() ? QStringLiteral("Draw on face") : work.label;
+        std::vector<Entity> objects = std::move(result.objects);
+        document->transact(label, [&objects](std::vector<Entity>& entities) { entities = objects; });
+        if (interruptedTool && interruptedTool->revision == job.revision)
+            interruptedTool->revision = document->revision();
+        PerformanceLog::instance().record("drawing_exact_latency", steadyMs() - work.queuedAtMs);
+        PerformanceLog::instance().add("drawing_jobs_committed", 1);
+        const QString ownerId = work.ownerId;
+        drawingJobs.pop_front();
+
+        if (wasActive) {
+            transaction.begin(*document);
+            if (!carried.empty())
+                transaction.preview([&carried](std::vector<Entity>& entities) {
+                    entities.insert(entities.end(), carried.begin(), carried.end());
+                });
+        }
+        if (ownerId == pickedElement.id && pickFrame && firstPoint)
+            if (const int face = faceHoldingPoint(result.display, *pickFrame, *firstPoint))
+                pickedElement.index = face;
+        sceneRenderer.preparedObjects[ownerId] = std::move(result.display);
+        groupEditRevision = -1;
+        if (!repeatableTool())
+            selection.items = result.selection;
+        syncDocument();
+        selectionChanged();
+        if (modelEditedCallback)
+            modelEditedCallback();
+        if (!drawingJobs.empty()) {
+            startDrawingJob();
+        } else {
+            drawingJobTimer.stop();
+            if (toolPromptChanged)
+                toolPromptChanged(QStringLiteral("線／面已完成 · 可繼續繪圖"));
+        }
+    } catch (const Standard_Failure& failure) {
+        committingDrawingJob = false;
+        failDrawingJobs(QString::fromUtf8(failure.GetMessageString()));
+        return;
+    } catch (const std::exception& error) {
+        committingDrawingJob = false;
+        failDrawingJobs(QString::fromUtf8(error.what()));
+        return;
+    }
+    committingDrawingJob = false;
+}
+
+void Viewport::failDrawingJobs(const QString& message)
+{
+    drawingJobError = message;
+    drawingJobTimer.stop();
+    drawingJobs.clear();
+    runningDrawingJob.reset();
+    groupEditRevision = -1;
+    queueingDrawingJob = true;
+    try {
+        resetToolState();
+    } catch (...) {
+    }
+    queueingDrawingJob = false;
+    showToolMessage(QStringLiteral("未完成的線／面已取消；之前完成的步驟仍保留：") + message);
+    PerformanceLog::instance().add("drawing_jobs_failed", 1);
+}
+
+void Viewport::waitForDrawingJobs()
+{
+    if (queueingDrawingJob || waitingForDrawingJobs || committingDrawingJob)
+        return;
+    waitingForDrawingJobs = true;
+    struct Clear {
+        bool& flag;
+        ~Clear() { flag = false; }
+    } clear{waitingForDrawingJobs};
+    if (!drawingJobs.empty()) {
+        QEventLoop loop;
+        QTimer check;
+        check.setInterval(4);
+        QObject::connect(&check, &QTimer::timeout, &loop, [this, &loop] {
+            if (drawingJobs.empty())
+                loop.quit();
+        });
+        check.start();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!drawingJobError.isEmpty()) {
+        const QString text = drawingJobError;
+        drawingJobError.clear();
+        throw std::runtime_error(text.toStdString());
+    }
+}
+
+void Viewport::refreshScene()
+{
+    sceneRenderer.visibilityAliases.clear();
+    for (const DrawingWork& work : drawingJobs)
+        sceneRenderer.visibilityAliases.insert(work.preview.id, work.ownerId);
+    if (transaction.active && pendingDrawingWork)
+        sceneRenderer.visibilityAliases.insert(pendingDrawingWork->preview.id, pendingDrawingWork->ownerId);
+    if (!drawingJobs.empty()) {
+        drawingJobScene = transaction.active && transaction.previewValid ? transaction.previewEntities
+                                                                         : document->data().objects;
+        for (const DrawingWork& work : drawingJobs)
+            drawingJobScene.push_back(work.preview);
+    } else {
+        drawingJobScene.clear();
+    }
+    // The context-target tables point into the scene's entity list.
+    contextTargetMemo.clear();
+    contextEntityIndex.clear();
+    sceneRenderer.visibility = &document->data().visibility;
+    sceneRenderer.rebuild(sceneObjects(), selection.editContext);
+    update();
+}
+
+} // namespace ruvo
