@@ -160,7 +160,7 @@ Vec3 SurfaceControlEditor::controlPosition(int index) const
 
 std::optional<int> SurfaceControlEditor::hitTest(const QPointF& point) const
 {
-    const Vec3 view = centreViewDirection(*viewport);
+    const Vec3 view = viewport->viewDirection();
     std::optional<int> best;
     double bestDistance = 10.0;
     double bestDepth = 0.0;
@@ -182,7 +182,7 @@ std::optional<int> SurfaceControlEditor::hitTest(const QPointF& point) const
 
 bool SurfaceControlEditor::dragTo(const QPointF& cursor)
 {
-    const std::optional<Vec3> onPlane = pointOnViewPlane(*viewport, cursor, grabbedPosition);
+    const std::optional<Vec3> onPlane = viewport->pointOnScreenPlane(cursor, grabbedPosition);
     if (!onPlane)
         return false;
     const Vec3 target = (*onPlane - dragAnchor) + grabbedPosition;
@@ -362,7 +362,7 @@ bool SurfaceControlEditor::eventFilter(QObject* watched, QEvent* event)
         }
         pressPoint = mouse->position();
         grabbedPosition = controlPosition(*hit);
-        const std::optional<Vec3> anchor = pointOnViewPlane(*viewport, pressPoint, grabbedPosition);
+        const std::optional<Vec3> anchor = viewport->pointOnScreenPlane(pressPoint, grabbedPosition);
         if (!anchor)
             return true;
         dragAnchor = *anchor;

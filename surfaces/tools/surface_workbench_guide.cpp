@@ -193,7 +193,7 @@ void SurfaceWorkbench::pickAt(const QPointF& position, bool shift)
             || ((operation == Op::Split || operation == Op::Trim || operation == Op::Extend) && first)
             || operation == Op::Sew || operation == Op::Offset || operation == Op::Thicken || operation == Op::Cap
             || operation == Op::ToNurbs;
-        const ViewportPick hit = wholeObject ? pickWholeObject(*viewport, position) : viewport->pick(position, true, false);
+        const ViewportPick hit = wholeObject ? viewport->pickObject(position) : viewport->pick(position, true, false);
         if (!hit.id.isEmpty()) {
             const SelectionItem item{hit.id, wholeObject ? 0 : hit.kind, wholeObject ? 0 : hit.index};
             if (addPick(item, hit.point, shift)) {
@@ -227,7 +227,7 @@ std::optional<SelectionItem> SurfaceWorkbench::acceptPick(const SelectionItem& i
 
     TopoDS_Shape shape;
     if (viewport)
-        shape = shownShape(*viewport, item.objectId);
+        shape = viewport->displayedShape(item.objectId);
     if (shape.IsNull())
         shape = entityWorldShape(worldPlacedEntity(objects, *entity));
     TopTools_IndexedMapOfShape faceMap;
@@ -306,13 +306,13 @@ void SurfaceWorkbench::setCutLine(const QPointF& release)
 {
     if (!viewport)
         return;
-    const auto plane = planeThroughScreenLine(*viewport, pressPosition, release);
+    const auto plane = viewport->screenLinePlane(pressPosition, release);
     if (!plane)
         return;
     if (picks.size() > 1)
         picks.resize(1);
     preciseCut.reset();
-    cutPlane = *plane;
+    cutPlane = CuttingPlane{plane->origin, plane->normal};
     calculate();
 }
 

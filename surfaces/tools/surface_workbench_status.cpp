@@ -477,7 +477,7 @@ void SurfaceWorkbench::calculate()
         options.region = operation == Op::Trim ? 0 : 1;
         options.alignProfile = operation == Op::Sweep && placeProfile->isChecked();
         if ((operation == Op::Split || operation == Op::Trim) && options.direction == -1 && viewport)
-            options.viewDirection = centreViewDirection(*viewport);
+            options.viewDirection = viewport->viewDirection();
         options.cutPlane = cutPlane;
         if (operation == Op::CornerPatch)
             options.corners = corners;
