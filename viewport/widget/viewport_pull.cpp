@@ -3,12 +3,11 @@
 // the highlight, the exact extrusion comes from the direct surface job.
 #include "viewport/widget/viewport.h"
 
-#include "viewport/tools/tool_kind.h"
-
 #include "geometry/exact/subshape_lookup.h"
 #include "model/records/numeric_input.h"
 #include "model/records/performance_log.h"
 #include "surfaces/operations/surface_operation.h"
+#include "viewport/tools/tool_kind.h"
 
 #include <BRepBuilderAPI_FindPlane.hxx>
 #include <Geom_Plane.hxx>

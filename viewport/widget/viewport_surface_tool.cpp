@@ -3,10 +3,9 @@
 // point by point, and the previews and handles of the direct surface tools.
 #include "viewport/widget/viewport.h"
 
-#include "viewport/tools/tool_kind.h"
-
 #include "model/document/document.h"
 #include "model/records/numeric_input.h"
+#include "viewport/tools/tool_kind.h"
 
 #include <QPainter>
 #include <QTimer>

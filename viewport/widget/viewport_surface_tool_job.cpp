@@ -3,11 +3,10 @@
 // and committed as one undo step while the document is where it started.
 #include "viewport/widget/viewport.h"
 
-#include "viewport/tools/tool_kind.h"
-
 #include "model/document/cad_task.h"
 #include "model/document/document.h"
 #include "model/records/scene_hierarchy.h"
+#include "viewport/tools/tool_kind.h"
 
 #include <QThreadPool>
 #include <QTimer>

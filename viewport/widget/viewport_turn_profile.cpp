@@ -3,12 +3,11 @@
 // the outline previews live and the turned result is built in the background.
 #include "viewport/widget/viewport.h"
 
-#include "viewport/tools/tool_kind.h"
-
 #include "model/document/cad_task.h"
 #include "model/document/document.h"
 #include "model/records/numeric_input.h"
 #include "model/records/scene_hierarchy.h"
+#include "viewport/tools/tool_kind.h"
 
 #include <QThreadPool>
 #include <QVariant>
