@@ -479,6 +479,23 @@ TEST_F(SurfacesTest, APlainTypedLengthPullsToTheSideTheMouseIsOn)
     }
 }
 
+TEST_F(SurfacesTest, ASnappedVertexSetsThePullDistanceAlongTheAxis)
+{
+    setObjects({wt::box(QStringLiteral("rect"), 0, 0, 0, 200, 100, 0), wt::box(QStringLiteral("post"), 300, 0, 0, 20, 20, 50)});
+    lookFront({150, 50, 25}, 800);
+    viewport->grabFramebuffer();
+    viewport->setTool(33);
+    click(screen({100, 50, 0}));
+    ASSERT_TRUE(viewport->firstPoint.has_value()) << lastMessage.toStdString();
+    // The post's top corner lies 50 mm above the profile plane, off the pull axis.
+    const QPointF corner = screen({300, 0, 50});
+    hover(corner + QPointF(1, 1));
+    EXPECT_NEAR(viewport->dragDistance, 50.0, 1e-9) << lastMessage.toStdString();
+    click(corner + QPointF(1, 1));
+    ASSERT_TRUE(waitFor([&] { return document->undoIndex() == 1; })) << lastMessage.toStdString();
+    EXPECT_NEAR(volume(*object(QStringLiteral("rect"))), 200.0 * 100.0 * 50.0, 1e-2);
+}
+
 TEST_F(SurfacesTest, PullAxisLocksAndOutOfPlaneRefusal)
 {
     setObjects({wt::box(QStringLiteral("rect"), 0, 0, 0, 200, 100, 0)});
