@@ -208,6 +208,8 @@ private:
     void createMenus();
     void createFileMenu();
     void createEditMenu();
+    // Shows the selected edge's end points for editing, then rebuilds the edge.
+    void editEdgeEndpointsDialog();
     void createViewMenu();
     void createCameraMenu();
     void createToolMenus();

@@ -118,11 +118,15 @@ void MainWindow::createToolMenus()
 
     createPreferencesMenu();
 
-    auto* sharpen = action(toolsMenu, bilingual("圓角還原直角", "Restore Sharp Corners"), {}, {});
+    auto* sharpen = action(toolsMenu, bilingual("圓角還原直角", "Restore Sharp Corners"), {}, [this] {
+        if (viewport->selection.items.empty())
+            viewport->setTool(35);
+        else
+            viewport->sharpenSelectedCorners();
+    });
     sharpen->setObjectName(QStringLiteral("sharpenCorners"));
     sharpen->setToolTip(bilingual("逐一點選圓角弧或圓角面，再按 Enter 一次還原。亦可預選多條邊或整件物件。",
         "Pick rounded edges or fillet faces, then press Enter. You can also preselect edges or whole objects."));
-    unavailable(sharpen);
     modellingToolbar->insertAction(toolActions.at(7), sharpen);
 }
 
@@ -341,7 +345,7 @@ void MainWindow::createSurfacesMenu()
 
 void MainWindow::finishToolsMenu()
 {
-    unavailable(action(toolsMenu, bilingual("編輯邊端點…", "Edit edge endpoints…"), {}, {}));
+    action(toolsMenu, bilingual("編輯邊端點…", "Edit edge endpoints…"), {}, [this] { editEdgeEndpointsDialog(); });
     auto* gumballToggle = action(toolsMenu, bilingual("切換 Gumball", "Gumball Toggle"), {}, [this] {
         gumballBox->toggle();
     });

@@ -123,8 +123,10 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     bool handled = true;
     runToolStep([&] {
-        if (tool == 35 && isEnter(key))
-            refuseUnbuilt(QStringLiteral("還原直角 / Restore Sharp Corners"));
+        if (tool == 35 && isEnter(key)) {
+            sharpenSelectedCorners();
+            return;
+        }
         if (directSurfaceToolActive() && (key == Qt::Key_Escape || isEnter(key) || key == Qt::Key_Backspace
                                           || (key == Qt::Key_Tab && firstPoint))) {
             if (key == Qt::Key_Escape) {

@@ -196,7 +196,7 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
         // drawing and editing tools
         "Lasso Select", "Paint Bucket",
         "Ellipse", "Curve", "Arc  A",
-        "Restore Sharp Corners", "Edit edge endpoints…", "Divide", "Weld",
+        "Divide", "Weld",
         "Style selected dimension…", "3 points · 起點／中點／終點", "2 points + bulge · 起終點／弧高",
         "Centre · 圓心／起點／角度",
         // surfaces

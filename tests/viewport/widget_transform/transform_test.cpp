@@ -507,8 +507,11 @@ TEST_F(TransformTest, RestoringSharpCornersGivesBackTheBox)
               "還原圓角需要選線、面或整件物件，不能只選單點。");
     EXPECT_TRUE(objects() == before);
 
+    // The tool's Enter restores what is selected.
+    viewport->setTool(35);
     viewport->selectObjects({QStringLiteral("f")});
-    viewport->sharpenSelectedCorners();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(viewport.get(), &enter);
     const TopoDS_Shape restored = worldShape(QStringLiteral("f"));
     EXPECT_NEAR(ruvo::solidVolume(restored), 200.0 * 100.0 * 50.0, 1e-3);
     EXPECT_EQ(ruvo::subShapeCount(restored, TopAbs_FACE), 6);
