@@ -116,7 +116,8 @@ void Viewport::contextMenuEvent(QContextMenuEvent* event)
     addMenuStep(&menu, this, QStringLiteral("合併共面分割邊 / Dissolve edges"),
                 unbuilt(QStringLiteral("合併共面分割邊 / Dissolve edges")), edgesOnly);
     menu.addSeparator();
-    addMenuStep(&menu, this, QStringLiteral("隱藏 / Hide"), unbuilt(QStringLiteral("隱藏 / Hide")), nonEmpty);
+    addMenuStep(&menu, this, QStringLiteral("隱藏 / Hide"), [this] { visibilityCommand(QStringLiteral("hideSelected")); },
+                nonEmpty);
     addMenuStep(&menu, this, QStringLiteral("鎖定 / Lock"),
                 [this] {
                     const QList<QString> ids = selection.selectedIds();
