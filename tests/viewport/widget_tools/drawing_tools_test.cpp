@@ -196,6 +196,51 @@ TEST_F(DrawingToolsTest, ClosingLineJoinsTheLooseLinesIntoARegion)
     expectOneUndoStep(open, steps, "closing line");
 }
 
+TEST_F(DrawingToolsTest, BoardInAnOpenGroupKeepsItsIdAndTheGroupFrame)
+{
+    ruvo::Entity group(ruvo::EntityKind::Group);
+    group.id = QStringLiteral("g");
+    group.position = {1000, 0, 0};
+    setObjects({group, wt::box("member", 1000, 600, 0)});
+    document->edit(QStringLiteral("member"), [](ruvo::Entity& e) { e.parentId = QStringLiteral("g"); e.position = {0, 600, 0}; },
+                   QStringLiteral("Move"));
+    viewport->syncDocument();
+    viewport->enterGroup(QStringLiteral("g"));
+    lookTop({1300, 300, 0}, 2000);
+    const std::size_t steps = document->undoIndex();
+
+    viewport->setTool(28);
+    click(screen({1100, 100, 0}));
+    hover(screen({1300, 200, 0}));
+    const QList<QString> first = viewport->previewResultIds;
+    ASSERT_EQ(first.size(), 1);
+    hover(screen({1400, 300, 0}));
+    EXPECT_EQ(viewport->previewResultIds, first); // one board from preview to preview
+    type(QStringLiteral("600,400,25"));
+    ASSERT_EQ(document->undoIndex(), steps + 1) << lastMessage.toStdString();
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Draw board"));
+    const ruvo::Entity* board = document->find(first.front());
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->parentId, QStringLiteral("g"));
+    EXPECT_EQ(board->name, QStringLiteral("木板"));
+    EXPECT_EQ(board->layer, QStringLiteral("FURNITURE_PANEL"));
+    ASSERT_TRUE(board->panel.has_value());
+    EXPECT_EQ(board->panel->role, QStringLiteral("Board"));
+    // Placed in the group's frame: in the world it starts where it was clicked.
+    const ruvo::Bounds b = ruvo::shapeBounds(worldShape(*board));
+    EXPECT_NEAR(b.min.x, 1100, 2.0);
+    EXPECT_NEAR(b.min.y, 100, 2.0);
+    EXPECT_NEAR(b.max.x - b.min.x, 600, 1e-6);
+    EXPECT_NEAR(b.max.y - b.min.y, 400, 1e-6);
+    EXPECT_NEAR(b.max.z - b.min.z, 25, 1e-6);
+    // The next board is a new one.
+    viewport->setTool(28);
+    click(screen({1100, 700, 0}));
+    hover(screen({1300, 800, 0}));
+    ASSERT_EQ(viewport->previewResultIds.size(), 1);
+    EXPECT_NE(viewport->previewResultIds.front(), first.front());
+}
+
 TEST_F(DrawingToolsTest, SurfaceResultsReplaceTheirSourcesInThePreview)
 {
     setObjects({wt::box("a", 0, 0, 0), wt::box("b", 300, 0, 0)});
