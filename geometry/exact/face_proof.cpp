@@ -1,6 +1,7 @@
 #include "geometry/exact/face_proof.h"
 
 #include <BRep_CurveRepresentation.hxx>
+#include <BRep_GCurve.hxx>
 #include <BRep_ListIteratorOfListOfCurveRepresentation.hxx>
 #include <BRep_TEdge.hxx>
 #include <BRep_Tool.hxx>
@@ -382,6 +383,17 @@ QByteArray plainFaceCopyProof(const TopoDS_Face& face)
             double rangeFirst = 0.0;
             double rangeLast = 0.0;
             BRep_Tool::Range(edge, rangeFirst, rangeLast);
+            // Where the edge's curves disagree on their range the copies
+            // made in different ways could too: left to the general copy.
+            if (!record.degenerated && (curveFirst != rangeFirst || curveLast != rangeLast))
+                return {};
+            if (record.seam) {
+                double seamFirst = 0.0;
+                double seamLast = 0.0;
+                static_cast<const BRep_GCurve*>(seamCurves)->Range(seamFirst, seamLast);
+                if (seamFirst != rangeFirst || seamLast != rangeLast)
+                    return {};
+            }
             int uses = 0;
             bool hasFirst = false;
             bool hasLast = false;
@@ -440,8 +452,9 @@ QByteArray plainFaceCopyProof(const TopoDS_Face& face)
                 continue;
             double first = 0.0;
             double last = 0.0;
-            record.pcurve = BRep_Tool::CurveOnSurface(TopoDS::Edge(e.Value()), face, first, last);
-            if (record.pcurve.IsNull())
+            bool stored = false;
+            record.pcurve = BRep_Tool::CurveOnSurface(TopoDS::Edge(e.Value()), face, first, last, &stored);
+            if (record.pcurve.IsNull() || (stored && (first != record.first || last != record.last)))
                 return {};
         }
     }

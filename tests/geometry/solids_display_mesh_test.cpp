@@ -32,7 +32,9 @@
 #include <BRepTools.hxx>
 #include <TopoDS.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
 #include <TopExp.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS_Compound.hxx>
 #include <TopoDS_Iterator.hxx>
@@ -414,6 +416,19 @@ TEST(SolidsTessellation, FaceProofsWrittenWithoutCopyEqualTheCopiesProofs)
         for (int j = 0; j < 4; ++j)
             builder.Add(holes, BRepPrimAPI_MakeBox(gp_Pnt(10 + 30 * i, 10 + 30 * j, -1), 10, 10, 22).Shape());
     const TopoDS_Shape perforated = BRepAlgoAPI_Cut(BRepPrimAPI_MakeBox(160, 130, 20).Shape(), holes).Shape();
+    // One edge whose curve on one of its faces spans another range than its
+    // 3D curve: that face is left to the copy.
+    const TopoDS_Shape uneven = BRepPrimAPI_MakeBox(10, 20, 30).Shape();
+    {
+        TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+        TopExp::MapShapesAndAncestors(uneven, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+        const TopoDS_Edge edge = TopoDS::Edge(edgeFaces.FindKey(1));
+        double first = 0.0;
+        double last = 0.0;
+        BRep_Tool::Range(edge, first, last);
+        builder.Range(edge, TopoDS::Face(edgeFaces(1).First()), first - 1.0, last + 1.0);
+        builder.SameRange(edge, Standard_False);
+    }
     // Meshed faces carry triangulations and their edges polygons; keys ignore both.
     const TopoDS_Shape meshedBox = BRepPrimAPI_MakeBox(10, 20, 30).Shape();
     const TopoDS_Shape meshedCylinder = BRepPrimAPI_MakeCylinder(5, 10).Shape();
@@ -438,6 +453,7 @@ TEST(SolidsTessellation, FaceProofsWrittenWithoutCopyEqualTheCopiesProofs)
         {"plate with a drilled hole", drilled, 7},
         {"box with a pocket, read back", roundTrip(pocketed), 11},
         {"plate with twenty holes", perforated, 86},
+        {"box with an edge of two ranges", uneven, 5},
         {"cylinder with seam and circles", BRepPrimAPI_MakeCylinder(5, 10).Shape(), 3},
         {"reversed placed cylinder", BRepPrimAPI_MakeCylinder(5, 10).Shape().Moved(TopLoc_Location(turn)).Reversed(), 3},
         {"truncated cone", BRepPrimAPI_MakeCone(5, 2, 10).Shape(), 3},
