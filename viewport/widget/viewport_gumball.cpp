@@ -13,6 +13,8 @@ void Viewport::startGumballDrag(const GizmoHandle& hit, const QPointF& press, bo
     gumballPressPoint = press;
     transformPivot = hit.hasAnchor ? hit.anchor : gizmo.pivot;
     copyMode = alt;
+    // Handles drawn along the objects' own axes scale along them too.
+    gumballLocalAxes = gizmoLocalOrientation;
     firstPoint = hit.position;
     pressPosition = QPoint(int(std::lround(press.x())), int(std::lround(press.y())));
     toolStage = 3;

@@ -118,6 +118,26 @@ protected:
         }
         return std::nullopt;
     }
+    // A press point of the first handle of this kind on model axis `axis`.
+    std::optional<QPointF> handleOnAxis(ruvo::GizmoHandleKind kind, int axis)
+    {
+        viewport->updateGizmo();
+        for (const ruvo::GizmoHandle& handle : viewport->gizmo.handles) {
+            if (handle.kind != kind || handle.axis != axis)
+                continue;
+            QList<QPointF> candidates = handle.screenPoints;
+            QPointF centre;
+            for (const QPointF& p : handle.screenPoints)
+                centre += p / double(handle.screenPoints.size());
+            candidates.prepend(centre);
+            for (const QPointF& p : candidates) {
+                const auto hit = ruvo::nearestGizmoHandle(viewport->gizmo, p);
+                if (hit && hit->kind == kind && hit->axis == axis && ruvo::length(hit->position - handle.position) < 1e-9)
+                    return p;
+            }
+        }
+        return std::nullopt;
+    }
     static int faceAt(const TopoDS_Shape& shape, const Vec3& centre)
     {
         TopTools_IndexedMapOfShape faces;
@@ -187,6 +207,69 @@ TEST_F(TransformTest, GumballDragsAlongAnAxisOrInAPlaneByTypedValues)
         expectOneUndoStep(before, steps, c.typed);
         EXPECT_FALSE(viewport->activeGizmoHandle);
     }
+}
+
+TEST_F(TransformTest, GumballRingAndScaleHandlesByTypedValues)
+{
+    lookTop({100, 50, 0}, 2000);
+    struct Case {
+        int tool;
+        ruvo::GizmoHandleKind kind;
+        int axis;
+        const char* typed;
+        const char* label;
+        Vec3 size;
+    };
+    const Case cases[] = {{0, ruvo::GizmoHandleKind::axisRing, 2, "90", "Rotate", {100, 200, 50}},
+                          {11, ruvo::GizmoHandleKind::axisScale, 0, "2", "Scale", {400, 100, 50}},
+                          {11, ruvo::GizmoHandleKind::planeScale, 0, "2", "Scale", {200, 200, 100}},
+                          {11, ruvo::GizmoHandleKind::uniformScale, 0, "0.5", "Scale", {100, 50, 25}}};
+    for (const Case& c : cases) {
+        setObjects({wt::box("b", 0, 0, 0, 200, 100, 50)});
+        // From the top the edge grips of the plane scale hide behind face and corner grips.
+        if (c.kind == ruvo::GizmoHandleKind::planeScale) {
+            viewport->setDefaultViewAngle();
+            viewport->grabFramebuffer();
+        }
+        viewport->setTool(c.tool);
+        viewport->selectObjects({QStringLiteral("b")});
+        std::optional<QPointF> at = handleOnAxis(c.kind, c.axis);
+        if (!at && c.kind == ruvo::GizmoHandleKind::uniformScale)
+            for (int axis : {1, 2})
+                if (!at)
+                    at = handleOnAxis(c.kind, axis);
+        ASSERT_TRUE(at) << c.typed << " " << int(c.kind);
+        press(*at);
+        ASSERT_TRUE(viewport->activeGizmoHandle) << int(c.kind) << ": " << lastMessage.toStdString();
+        drag(*at + QPointF(20, 20));
+        type(QString::fromLatin1(c.typed));
+        release(*at + QPointF(20, 20));
+        const ruvo::Bounds b = bounds(QStringLiteral("b"));
+        EXPECT_NEAR(b.max.x - b.min.x, c.size.x, 1e-6) << int(c.kind);
+        EXPECT_NEAR(b.max.y - b.min.y, c.size.y, 1e-6) << int(c.kind);
+        EXPECT_NEAR(b.max.z - b.min.z, c.size.z, 1e-6) << int(c.kind);
+        EXPECT_EQ(document->steps().back().label, QString::fromLatin1(c.label));
+        EXPECT_EQ(document->undoIndex(), 1u);
+    }
+}
+
+TEST_F(TransformTest, LockedOrSubElementOperandsTakeTheExactPath)
+{
+    ruvo::Entity locked = wt::box("b", 0, 0, 0, 200, 100, 50);
+    locked.locked = true;
+    setObjects({locked});
+    lookTop({100, 50, 0}, 2000);
+    const std::vector<ruvo::Entity> before = objects();
+    viewport->selectObjects({QStringLiteral("b")});
+    viewport->setTool(int(ruvo::Tool::Move));
+    const QPointF from = screen({-700, -600, 0});
+    click(from);
+    ASSERT_TRUE(viewport->transaction.active) << lastMessage.toStdString();
+    hover(screen({-500, -600, 0}));
+    EXPECT_FALSE(viewport->transformPreview.active);
+    EXPECT_FALSE(viewport->transaction.previewValid);
+    EXPECT_EQ(lastMessage, QStringLiteral("Selection contains locked geometry"));
+    EXPECT_TRUE(objects() == before);
 }
 
 TEST_F(TransformTest, GumballPressesThatDoNotMoveAndThePivotHandle)
