@@ -453,6 +453,26 @@ TEST_F(SurfacesTest, PullMakesASolidOfAFaceByATypedLength)
     expectOneUndoStep(before, 0, QStringLiteral("Pull profile"));
 }
 
+TEST_F(SurfacesTest, PullingAStraightLineMakesASurfaceInItsPlace)
+{
+    setObjects({line(QStringLiteral("l"), {0, 0, 0}, {200, 0, 0})});
+    lookTop({100, 0, 0}, 600);
+    viewport->setTool(33);
+    hover(screen({100, 0, 0}));
+    EXPECT_EQ(lastMessage, QStringLiteral("點線、圓或面 / Pick a line, circle or face"));
+    click(screen({100, 0, 0}));
+    ASSERT_TRUE(viewport->firstPoint.has_value()) << lastMessage.toStdString();
+    // A straight profile has no plane: it pulls along the work plane's normal.
+    EXPECT_FALSE(viewport->directSurface.pullDirection.has_value());
+    type(QStringLiteral("100"));
+    ASSERT_TRUE(waitFor([&] { return document->undoIndex() == 1; })) << lastMessage.toStdString();
+    ASSERT_EQ(objects().size(), 1u);
+    EXPECT_EQ(objects().front().id, QStringLiteral("l"));
+    const TopoDS_Shape pulled = worldShape(objects().front());
+    EXPECT_NEAR(ruvo::surfaceArea(pulled), 200.0 * 100.0, 1e-3);
+    EXPECT_NEAR(ruvo::shapeBounds(pulled).max.z, 100.0, 1e-6);
+}
+
 TEST_F(SurfacesTest, APlainTypedLengthPullsToTheSideTheMouseIsOn)
 {
     struct Case {
