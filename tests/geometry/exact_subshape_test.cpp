@@ -118,6 +118,13 @@ TEST(ExactSubShape, BuiltShapesAreCheckedOncePerDistinctFields)
     ruvo::validateEntityGeometry(cases[2].entity);
     EXPECT_EQ(counters["built_geometry_validation_reused"], 0);
 
+    // With no budget the validation cache keeps nothing, and neither does this.
+    ruvo::setExactValidationCacheBudget(0);
+    ruvo::validateEntityGeometry(cases[3].entity);
+    ruvo::validateEntityGeometry(cases[3].entity);
+    ruvo::setExactValidationCacheBudget(64ull << 20);
+    EXPECT_EQ(counters["built_geometry_validation_reused"], 0);
+
     // Faults are never remembered: the same entity fails the same way each time.
     ruvo::Entity flat = exact_test::rectangleEntity(0, 0, 0, 0, 30, 0);
     for (int pass = 0; pass < 2; ++pass)
