@@ -277,6 +277,12 @@ bool locatedInParent(const TopoDS_Shape& child)
     return !child.Location().IsIdentity();
 }
 
+// Internal and external wires and edges are left to the general copy.
+bool boundary(const TopoDS_Shape& child)
+{
+    return child.Orientation() == TopAbs_FORWARD || child.Orientation() == TopAbs_REVERSED;
+}
+
 enum class Seam { None, Here, Elsewhere };
 
 // Whether the edge has two curves on the face's surface (a seam of this
@@ -322,7 +328,7 @@ QByteArray plainFaceCopyProof(const TopoDS_Face& face)
     // the kernel queries get the sub-shapes placed as the copy asks them.
     for (TopoDS_Iterator w(face, Standard_False, Standard_False); w.More(); w.Next()) {
         const TopoDS_Shape& wire = w.Value();
-        if (wire.ShapeType() != TopAbs_WIRE || locatedInParent(wire))
+        if (wire.ShapeType() != TopAbs_WIRE || locatedInParent(wire) || !boundary(wire))
             return {};
         WireRecord wireRecord;
         wireRecord.flags = flagsOf(wire);
@@ -330,7 +336,7 @@ QByteArray plainFaceCopyProof(const TopoDS_Face& face)
         wireRecord.firstUse = static_cast<int>(edgeUses.size());
         for (TopoDS_Iterator e(wire, Standard_False, Standard_False); e.More(); e.Next()) {
             const TopoDS_Shape& edgeShape = e.Value();
-            if (edgeShape.ShapeType() != TopAbs_EDGE || locatedInParent(edgeShape))
+            if (edgeShape.ShapeType() != TopAbs_EDGE || locatedInParent(edgeShape) || !boundary(edgeShape))
                 return {};
             // A seam is met twice, once each way; any other edge once.
             if (const int seen = edgeIndex.find(edgeShape.TShape().get()); seen >= 0) {

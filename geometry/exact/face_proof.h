@@ -10,7 +10,8 @@ namespace ruvo {
 // straight from the face without building the copy. Only faces of the plain
 // kind are written: wires of edges that each have a 3D curve, one curve on
 // this face (two for a seam, met once each way) and a forward and a reversed
-// vertex, no sub-shape located relative to its parent. Returns an empty array for any other face; the
+// vertex, none internal or external, no sub-shape located relative to its
+// parent. Returns an empty array for any other face; the
 // caller then copies the face and writes its proof the general way.
 QByteArray plainFaceCopyProof(const TopoDS_Face& face);
 
