@@ -967,6 +967,35 @@ private:
 
 
     // --- strokes on faces, drawing on surfaces and the curve tools ---
+public:
+    // Draw on Surface: the 2D tools draw in the tangent plane of a picked face and their
+    // strokes are projected onto it; closed outlines split the face.
+    bool surfaceDrawingActive() const;
+    void setSurfaceDrawing(bool on);
+    bool surfaceDrawingPicked() const;
+    void pickDrawingSurface(const QPointF& point);
+    std::optional<SnapResult> surfaceSketchEndpoint(const QPointF& point, const ViewportPick& surface);
+    std::optional<Vec3> inferSurfacePoint(const QPointF& point);
+    // The quick preview (commit false) or the exact result (commit true) of a stroke in the tangent plane.
+    void prepareSurfaceStroke(const TopoDS_Shape& stroke, bool commit);
+    // The target face (object id and face index) and the tangent frame at the first click.
+    ViewportPick drawingSurface;
+    std::optional<FaceFrame> drawingSurfaceFrame;
+    // Surface sketches a line chain gathered for its outline.
+    QList<QString> outlineStrokeIds;
+
+    // The Curve tool: picked points become one smooth exact curve.
+    void setCurveMode(int mode); // 0 Bezier, 1 interpolated, 2 NURBS control points
+    void setCurveClosed(bool closed);
+    void previewCurve(const std::optional<Vec3>& cursor);
+    void finishCurve();
+    // Replaces the selected curve's definition and commits its rebuilt shape.
+    void editCurve(const CurveDefinition& definition);
+    int curveMode = 1;
+    bool curveClosed = false;
+
+private:
+    void curvePress(const QPointF& at);
 
     // --- profile edits, surface previews, background drawing jobs and click selection ---
 public:

@@ -66,6 +66,8 @@ TopoDS_Face indexedFace(const DisplayObject& object, int index)
 std::optional<Vec3> Viewport::inferPoint(const QPointF& point, bool faceSnapping)
 {
     // Drawing on a surface takes over here while its target face is held.
+    if (surfaceDrawingPicked())
+        return inferSurfacePoint(point);
 
     FaceFrame plane = drawingFaceFrame ? *drawingFaceFrame : workPlaneFrame();
     const std::optional<Vec3> anchor = firstPoint;
@@ -219,6 +221,10 @@ void Viewport::pickDrawingPlane(const QPointF& cursor)
     drawingPlaneFace = ViewportPick{};
     drawingFaceFrame = workPlaneFrame();
     // Drawing on a surface takes over here while it is active.
+    if (surfaceDrawingActive()) {
+        pickDrawingSurface(cursor);
+        return;
+    }
 
     const ViewportPick hit = pick(cursor, false, false);
     if (hit.id.isEmpty())

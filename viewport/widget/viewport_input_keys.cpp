@@ -248,8 +248,12 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
                     prepareSweep();
                 return;
             }
-            if (pastePlacement || tool == 20)
-                refuseUnbuilt(tool == 20 ? QStringLiteral("曲線 / Curve") : QStringLiteral("確定 / Commit"));
+            if (tool == 20) {
+                finishCurve();
+                return;
+            }
+            if (pastePlacement)
+                refuseUnbuilt(QStringLiteral("確定 / Commit"));
         }
         if (event->matches(QKeySequence::SelectAll)) {
             selectAll();

@@ -186,6 +186,12 @@ void Viewport::generalHoverStep(const QPoint& position)
         electricalPlacementPreview(at);
         return;
     }
+    if (firstPoint && tool == 20) {
+        if (const std::optional<Vec3> point = inferPoint(at, true))
+            previewCurve(*point);
+        update();
+        return;
+    }
     if (firstPoint) {
         if (tool == 26 || tool == 13) {
             currentPoint = inferPoint(at, tool == 26);
@@ -290,7 +296,7 @@ void Viewport::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     }
     if (tool == 20) {
-        runToolStep([&] { refuseUnbuilt(QStringLiteral("曲線 / Curve")); });
+        runToolStep([&] { finishCurve(); });
         return;
     }
     if (tool != 0 || event->button() != Qt::LeftButton)

@@ -93,8 +93,10 @@ void Viewport::toolPressStep(QMouseEvent* event)
         trimExtendPress(at);
         return;
     }
-    if (tool == 20)
-        refuseUnbuilt(QStringLiteral("曲線 / Curve"));
+    if (tool == 20) {
+        curvePress(at);
+        return;
+    }
     if (tool == 35) {
         restoreFilletsPress(at);
         return;

@@ -139,16 +139,18 @@ void Viewport::profilePress(const QPointF& at)
 {
     const bool twoStage = is(tool, ruvo::Tool::Arc) || is(tool, ruvo::Tool::Ellipse);
     if (!firstPoint) {
+        if (surfaceDrawingActive())
+            pickDrawingSurface(at);
         const std::optional<Vec3> point = inferPoint(at, true);
         if (!point)
             return;
         takeSelectedObjects();
-        FaceFrame frame = workPlaneFrame();
+        FaceFrame frame = surfaceDrawingPicked() ? *drawingSurfaceFrame : workPlaneFrame();
         frame.origin = *point;
         pickFrame = frame;
         pickedElement = ViewportPick{};
-        // A press on a planar face draws in that face's plane.
-        const ViewportPick hit = pick(at, false, false);
+        // A press on a planar face draws in that face's plane; on a picked surface, in its tangent plane.
+        const ViewportPick hit = surfaceDrawingPicked() ? ViewportPick{} : pick(at, false, false);
         const Entity* owner = hit.id.isEmpty() ? nullptr : findEntity(transaction.baseEntities, hit.id);
         if (owner && owner->kind != EntityKind::Group && hit.kind == 1 && hit.index >= 1) {
             const TopoDS_Shape host = drawingHostShape(*owner);
@@ -201,7 +203,7 @@ void Viewport::buildProfilePreview(const Vec3& point, const std::optional<std::v
     // Free 3D: the frame turns so that the cursor point lies in it.
     const bool tilts = is(tool, ruvo::Tool::Rectangle) || is(tool, ruvo::Tool::Circle) || is(tool, ruvo::Tool::Arc)
         || is(tool, ruvo::Tool::Polygon) || is(tool, ruvo::Tool::Board);
-    if (free3dDrawing && tilts) {
+    if (free3dDrawing && tilts && !surfaceDrawingPicked()) {
         const Vec3 d = p - p0;
         if (is(tool, ruvo::Tool::Arc) && secondPoint) {
             const Vec3 e = *secondPoint - p0;
@@ -381,6 +383,13 @@ void Viewport::buildProfilePreview(const Vec3& point, const std::optional<std::v
         return;
     }
     strokeShape = shape;
+    if (surfaceDrawingPicked()) {
+        // On a picked surface the stroke is projected onto the face instead.
+        dragDistance = length(p - p0);
+        currentPoint = p;
+        prepareSurfaceStroke(shape, committing || typedValues.has_value());
+        return;
+    }
     // Which face of the owner, if any, the stroke stays on.
     const Entity* owner = target.id.isEmpty() ? nullptr : findEntity(transaction.baseEntities, target.id);
     if (!target.id.isEmpty()) {

@@ -30,6 +30,8 @@ void Viewport::applyNumbers(const QString& text)
 {
     if (interruptedTool)
         throw std::runtime_error("先按空白鍵繼續原本工具，再輸入尺寸 / Press Space to resume before entering dimensions");
+    if (surfaceDrawingActive() && !firstPoint)
+        throw std::runtime_error("先喺曲面點起點 / Pick a start point on the surface first");
     const QString trimmed = text.trimmed();
     if (is(tool, ruvo::Tool::Revolve)) {
         if (trimmed.isEmpty()) {

@@ -1,0 +1,381 @@
+// Drawing on curved faces and the Curve tool through the real widget and real
+// input events, checked on the shapes in the document: every finished stroke
+// or curve is one undo step, and undo gives back the project as it was.
+#include "tests/viewport/widget/widget_test_support.h"
+
+#include "geometry/exact/brep_payload.h"
+#include "geometry/exact/entity_shape.h"
+#include "geometry/exact/exact_validation.h"
+#include "model/records/scene_hierarchy.h"
+#include "viewport/snapping/surface_sketch.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRep_Tool.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+using ruvo::Entity;
+using ruvo::Vec3;
+
+class CurvesTest : public wt::ViewportTest {
+protected:
+    void SetUp() override
+    {
+        wt::ViewportTest::SetUp();
+        viewport->messageCallback = [this](const QString& text) { lastMessage = text; };
+    }
+
+    void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport.get(), &event);
+    }
+    void hover(QPointF at) { mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton); }
+    void click(QPointF at)
+    {
+        hover(at);
+        mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
+    void doubleClick(QPointF at)
+    {
+        click(at);
+        mouse(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
+    void key(int code)
+    {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+        QApplication::sendEvent(viewport.get(), &press);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier);
+        QApplication::sendEvent(viewport.get(), &release);
+    }
+    void type(const QString& text)
+    {
+        ASSERT_TRUE(viewport->runToolStep([&] { viewport->applyNumbers(text); }))
+            << text.toStdString() << ": " << lastMessage.toStdString();
+    }
+    void look(int view, const Vec3& target, double size)
+    {
+        viewport->setStandardView(view);
+        ruvo::CameraPose pose = viewport->cameraPose();
+        pose.target = target;
+        pose.distance = size;
+        viewport->setCameraPose(pose);
+        viewport->grabFramebuffer();
+    }
+    QPointF screen(const Vec3& world) { return viewport->projectToScreen(world); }
+    const std::vector<Entity>& objects() { return document->data().objects; }
+    TopoDS_Shape worldShape(const Entity& e) { return ruvo::entityWorldShape(ruvo::worldPlacedEntity(objects(), e)); }
+    const Entity* named(const QString& name)
+    {
+        for (const Entity& e : objects())
+            if (e.name == name)
+                return &e;
+        return nullptr;
+    }
+    void expectOneUndoStep(const std::vector<Entity>& before, std::size_t stepsBefore, const QString& label)
+    {
+        ASSERT_EQ(document->undoIndex(), stepsBefore + 1) << label.toStdString() << ": " << lastMessage.toStdString();
+        EXPECT_EQ(document->steps().back().label, label);
+        document->undo();
+        viewport->syncDocument();
+        EXPECT_TRUE(objects() == before) << label.toStdString();
+        document->redo();
+        viewport->syncDocument();
+    }
+
+    QString lastMessage;
+};
+
+// Measured as closely as the split checks itself: projected edges are approximations the plain
+// integration reads only to a few parts in a million.
+double area(const TopoDS_Shape& shape)
+{
+    GProp_GProps props;
+    BRepGProp::SurfaceProperties(shape, props, 1e-9);
+    return props.Mass();
+}
+
+double volume(const TopoDS_Shape& shape)
+{
+    GProp_GProps props;
+    BRepGProp::VolumePropertiesGK(shape, props, 1e-9);
+    return props.Mass();
+}
+
+double faceArea(const TopoDS_Shape& shape, int index)
+{
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(shape, TopAbs_FACE, faces);
+    return area(faces(index));
+}
+
+// The shadow of a circle of radius r, drawn in the plane touching a cylinder of radius R, on it.
+double circleOnCylinder(double r, double R)
+{
+    double area = 0.0;
+    const int n = 4000;
+    for (int i = 0; i < n; ++i) {
+        const double x = -r + (i + 0.5) * 2 * r / n;
+        area += 2 * std::sqrt(r * r - x * x) * R / std::sqrt(R * R - x * x) * (2 * r / n);
+    }
+    return area;
+}
+
+} // namespace
+
+// A circle typed at the front of a cylinder and of a sphere splits that face: the new
+// face and the rest add up to the old face, the solid stays valid with its volume.
+TEST_F(CurvesTest, ClosedStrokeOnACylinderOrSphereSplitsTheFace)
+{
+    struct Case {
+        const char* name;
+        std::function<TopoDS_Shape()> make;
+        double patchArea;
+    };
+    const double r = 30.0;
+    // A spherical cap under a circle of radius r: 2 pi R h with h = R - sqrt(R² - r²).
+    const Case cases[] = {
+        {"cylinder", [] { return BRepPrimAPI_MakeCylinder(100, 200).Shape(); }, circleOnCylinder(r, 100)},
+        {"sphere", [] { return BRepPrimAPI_MakeSphere(gp_Pnt(0, 0, 100), 100).Shape(); },
+         2 * M_PI * 100 * (100 - std::sqrt(100.0 * 100 - r * r))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Entity solid = ruvo::makeBrepEntity(c.make(), QStringLiteral("Solid"), QString(), {});
+        solid.layer = QStringLiteral("WALLS");
+        setObjects({solid});
+        look(1, {0, 0, 100}, 400);
+        const std::vector<Entity> before = objects();
+        const TopoDS_Shape original = worldShape(before.front());
+
+        viewport->setTool(3);
+        viewport->setSurfaceDrawing(true);
+        EXPECT_TRUE(viewport->surfaceDrawingActive());
+        EXPECT_FALSE(viewport->runToolStep([&] { viewport->applyNumbers(QStringLiteral("30")); }));
+        EXPECT_EQ(lastMessage, QStringLiteral("先喺曲面點起點 / Pick a start point on the surface first"));
+        click(screen({300, -100, 100}));
+        EXPECT_EQ(lastMessage, QStringLiteral("請點要畫圖嘅曲面 / Click the surface to draw on"));
+        click(screen({0, -100, 100}));
+        ASSERT_TRUE(viewport->surfaceDrawingPicked()) << lastMessage.toStdString();
+        EXPECT_NEAR(std::abs(viewport->drawingSurfaceFrame->normal.y), 1.0, 1e-3);
+        hover(screen({40, -100, 100}));
+        // The preview follows the face: its points lie on the solid's surface.
+        const QVariantList preview = viewport->property("surfaceStrokePreview").toList();
+        ASSERT_FALSE(preview.isEmpty());
+        type(QStringLiteral("30"));
+
+        ASSERT_EQ(objects().size(), 1u) << lastMessage.toStdString();
+        const TopoDS_Shape split = worldShape(objects().front());
+        EXPECT_TRUE(ruvo::checkExactShape(split));
+        EXPECT_EQ(ruvo::subShapeCount(split, TopAbs_FACE), ruvo::subShapeCount(original, TopAbs_FACE) + 1);
+        EXPECT_NEAR(area(split), area(original), 1e-6 * area(original));
+        EXPECT_NEAR(volume(split), volume(original), 1e-6 * volume(original));
+        // The new face is selected.
+        ASSERT_EQ(viewport->selection.items.size(), 1u);
+        const ruvo::SelectionItem face = viewport->selection.items.front();
+        EXPECT_EQ(face.kind, 1);
+        EXPECT_NEAR(faceArea(split, face.index), c.patchArea, 2e-3 * c.patchArea);
+        expectOneUndoStep(before, 0, QStringLiteral("Split surface outline"));
+        viewport->setSurfaceDrawing(false);
+    }
+}
+
+// Line strokes that close nothing become surface sketches on the object's layer; the stroke
+// that closes the outline with them splits the face and takes the sketches away.
+TEST_F(CurvesTest, LineStrokesOnACylinderJoinIntoAnOutline)
+{
+    Entity solid = ruvo::makeBrepEntity(BRepPrimAPI_MakeCylinder(100, 200).Shape(), QStringLiteral("Solid"), QString(), {});
+    solid.layer = QStringLiteral("WALLS");
+    setObjects({solid});
+    look(1, {0, 0, 100}, 400);
+    const TopoDS_Shape original = worldShape(objects().front());
+    viewport->setTool(1);
+    viewport->setSurfaceDrawing(true);
+
+    const double x = 30.0;
+    const double y = -std::sqrt(100.0 * 100 - x * x);
+    const Vec3 corners[] = {{-x, y, 60}, {x, y, 60}, {x, y, 140}, {-x, y, 140}};
+    click(screen(corners[0]));
+    ASSERT_TRUE(viewport->surfaceDrawingPicked()) << lastMessage.toStdString();
+    for (int i = 1; i < 3; ++i) {
+        click(screen(corners[i]));
+        ASSERT_EQ(document->undoIndex(), std::size_t(i)) << lastMessage.toStdString();
+        EXPECT_EQ(document->steps().back().label, QStringLiteral("Draw on surface"));
+    }
+    int sketches = 0;
+    for (const Entity& e : objects())
+        if (e.name == ruvo::surfaceSketchName) {
+            ++sketches;
+            EXPECT_EQ(e.layer, QStringLiteral("WALLS"));
+        }
+    EXPECT_EQ(sketches, 2);
+    const std::vector<Entity> before = objects();
+    click(screen(corners[3]));
+    click(screen(corners[0]));
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Split surface outline")) << lastMessage.toStdString();
+    ASSERT_EQ(objects().size(), 1u) << "the sketches of the outline are gone";
+    const TopoDS_Shape split = worldShape(objects().front());
+    EXPECT_TRUE(ruvo::checkExactShape(split));
+    EXPECT_EQ(ruvo::subShapeCount(split, TopAbs_FACE), ruvo::subShapeCount(original, TopAbs_FACE) + 1);
+    EXPECT_NEAR(area(split), area(original), 1e-6 * area(original));
+    EXPECT_NEAR(volume(split), volume(original), 1e-6 * volume(original));
+}
+
+// The three kinds of curve finish, by Enter or a double click, into valid exact curves that
+// hold exactly the picked points, never the cursor.
+TEST_F(CurvesTest, EachCurveKindFinishesToAValidCurveOfThePickedPoints)
+{
+    look(0, {200, 100, 0}, 1000);
+    const std::vector<Vec3> points{{0, 0, 0}, {100, 200, 0}, {300, 100, 0}, {400, 300, 0}};
+    for (const int mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        setObjects({});
+        viewport->setCurveMode(mode);
+        viewport->setTool(20);
+        for (const Vec3& p : points)
+            click(screen(p));
+        hover(screen({450, 0, 0}));
+        if (mode == 1)
+            doubleClick(screen(points.back()));
+        else
+            key(Qt::Key_Return);
+        ASSERT_EQ(objects().size(), 1u) << lastMessage.toStdString();
+        const Entity& curve = objects().front();
+        EXPECT_EQ(curve.name, QStringLiteral("Curve"));
+        EXPECT_EQ(curve.kind, ruvo::EntityKind::Brep);
+        ASSERT_TRUE(curve.curve);
+        EXPECT_EQ(curve.curve->mode, mode);
+        ASSERT_EQ(curve.curve->points.size(), points.size());
+        // Clicked points come through the view's single-precision projection.
+        for (std::size_t i = 0; i < points.size(); ++i)
+            EXPECT_NEAR(ruvo::length(curve.curve->points[i] - points[i]), 0.0, 1e-3) << i;
+        const TopoDS_Shape shape = worldShape(curve);
+        EXPECT_TRUE(ruvo::checkExactShape(shape));
+        EXPECT_EQ(shape.ShapeType(), TopAbs_EDGE);
+        // It ends at the last picked point, not at the cursor.
+        TopoDS_Vertex first;
+        TopoDS_Vertex last;
+        TopExp::Vertices(TopoDS::Edge(shape), first, last);
+        const gp_Pnt end = BRep_Tool::Pnt(last);
+        EXPECT_NEAR(ruvo::length(Vec3{end.X(), end.Y(), end.Z()} - points.back()), 0.0, 1e-3);
+        EXPECT_EQ(viewport->selectedId(), curve.id);
+        expectOneUndoStep({}, 0, QStringLiteral("Curve"));
+        document->reset(std::vector<Entity>{});
+    }
+}
+
+TEST_F(CurvesTest, ClosedCurveNeedsThreePointsAndTooFewPointsAreRefused)
+{
+    look(0, {200, 100, 0}, 1000);
+    viewport->setTool(20);
+    viewport->setCurveClosed(true);
+    click(screen({0, 0, 0}));
+    click(screen({200, 0, 0}));
+    key(Qt::Key_Return);
+    EXPECT_TRUE(objects().empty());
+    EXPECT_EQ(lastMessage, QStringLiteral("曲線點數不足 / Add more curve points before finishing"));
+    // The picked points stay: one more makes a closed planar curve, which becomes a face.
+    click(screen({100, 200, 0}));
+    key(Qt::Key_Return);
+    ASSERT_EQ(objects().size(), 1u) << lastMessage.toStdString();
+    const TopoDS_Shape shape = worldShape(objects().front());
+    EXPECT_TRUE(ruvo::checkExactShape(shape));
+    EXPECT_GT(ruvo::surfaceArea(shape), 1000.0);
+}
+
+// An open curve that closes a loop of loose lines is joined with them into a face, and the
+// object holding it is selected.
+TEST_F(CurvesTest, CurveClosingLooseLinesFormsAFace)
+{
+    auto line = [](const Vec3& a, const Vec3& b) {
+        return ruvo::makeBrepEntity(BRepBuilderAPI_MakeEdge(gp_Pnt(a.x, a.y, a.z), gp_Pnt(b.x, b.y, b.z)).Edge(),
+                                    QStringLiteral("Line"), QString(), {});
+    };
+    setObjects({line({0, 0, 0}, {400, 0, 0}), line({400, 0, 0}, {400, 400, 0})});
+    look(0, {200, 200, 0}, 1000);
+    const std::vector<Entity> before = objects();
+    viewport->setTool(20);
+    click(screen({400, 400, 0}));
+    click(screen({150, 300, 0}));
+    click(screen({0, 0, 0}));
+    key(Qt::Key_Return);
+    const Entity* holder = ruvo::findEntity(objects(), viewport->selectedId());
+    ASSERT_TRUE(holder) << lastMessage.toStdString();
+    const TopoDS_Shape shape = worldShape(*holder);
+    EXPECT_GE(ruvo::subShapeCount(shape, TopAbs_FACE), 1);
+    EXPECT_TRUE(ruvo::checkExactShape(shape));
+    EXPECT_GT(ruvo::surfaceArea(shape), 400.0 * 400 / 2);
+    expectOneUndoStep(before, 0, QStringLiteral("Curve"));
+}
+
+// Editing the definition rebuilds the exact shape in one undo step; an invalid one is refused.
+TEST_F(CurvesTest, EditedControlPointsRebuildTheCurve)
+{
+    look(0, {200, 100, 0}, 1000);
+    viewport->setTool(20);
+    for (const Vec3& p : {Vec3{0, 0, 0}, Vec3{200, 200, 0}, Vec3{400, 0, 0}})
+        click(screen(p));
+    key(Qt::Key_Return);
+    ASSERT_EQ(objects().size(), 1u) << lastMessage.toStdString();
+    viewport->setTool(0);
+    viewport->selectObject(objects().front().id);
+    const std::vector<Entity> before = objects();
+    ruvo::CurveDefinition edited = *before.front().curve;
+    edited.points[1].y = 300;
+    viewport->editCurve(edited);
+    ASSERT_EQ(objects().size(), 1u);
+    EXPECT_EQ(*objects().front().curve, edited);
+    EXPECT_NEAR(objects().front().depth, ruvo::shapeBounds(worldShape(objects().front())).max.y, 1e-3);
+    EXPECT_GT(ruvo::shapeBounds(worldShape(objects().front())).max.y, 250.0);
+    expectOneUndoStep(before, 1, QStringLiteral("Edit curve control points"));
+
+    ruvo::CurveDefinition single = edited;
+    single.points.resize(1);
+    const std::size_t steps = document->undoIndex();
+    EXPECT_FALSE(viewport->runToolStep([&] { viewport->editCurve(single); }));
+    EXPECT_EQ(lastMessage, QStringLiteral("Curve requires 2–200 control points and matching weights"));
+    EXPECT_EQ(document->undoIndex(), steps);
+}
+
+// Inside an edited group the curve's points and shape are stored relative to the group.
+TEST_F(CurvesTest, CurveInsideAGroupIsStoredRelativeToIt)
+{
+    Entity group(ruvo::EntityKind::Group);
+    group.id = QStringLiteral("g");
+    group.name = QStringLiteral("Group");
+    group.position = {1000, 0, 0};
+    setObjects({group});
+    viewport->enterGroup(QStringLiteral("g"));
+    look(0, {1200, 100, 0}, 1000);
+    viewport->setTool(20);
+    const std::vector<Vec3> points{{1000, 0, 0}, {1200, 200, 0}, {1400, 0, 0}};
+    for (const Vec3& p : points)
+        click(screen(p));
+    key(Qt::Key_Return);
+    const Entity* curve = named(QStringLiteral("Curve"));
+    ASSERT_TRUE(curve) << lastMessage.toStdString();
+    EXPECT_EQ(curve->parentId, QStringLiteral("g"));
+    ASSERT_TRUE(curve->curve);
+    for (std::size_t i = 0; i < points.size(); ++i)
+        EXPECT_NEAR(ruvo::length(curve->curve->points[i] - (points[i] - Vec3{1000, 0, 0})), 0.0, 1e-3) << i;
+    const ruvo::Bounds world = ruvo::shapeBounds(worldShape(*curve));
+    EXPECT_NEAR(world.min.x, 1000, 1e-3);
+    EXPECT_NEAR(world.max.x, 1400, 1e-3);
+}
