@@ -68,3 +68,46 @@ TEST_F(SelectionCommandsTest, FaceItemsAndPruneAfterOutsideEdits)
     EXPECT_TRUE(viewport->selection.editContext.isEmpty());
     EXPECT_TRUE(viewport->selection.items.empty());
 }
+
+TEST_F(SelectionCommandsTest, EmptyIdsRepeatedIdsAndTheSelectedLight)
+{
+    QStringList notified;
+    int lightDrops = 0;
+    viewport->selectionCallback = [&](const QString& id) { notified << id; };
+    viewport->lightSelectionCallback = [&] { ++lightDrops; };
+
+    viewport->selectObject("loose");
+    viewport->selectObject("");
+    EXPECT_TRUE(viewport->selection.items.empty());
+    EXPECT_EQ(notified, (QStringList{"loose", ""}));
+    viewport->selectObjects({"loose", "group", "loose"});
+    EXPECT_EQ(viewport->selection.items, (std::vector<SelectionItem>{{"group", 0, 0}}));
+
+    // The commands drop a selected light without telling its listener.
+    viewport->selectedLightId = "light";
+    viewport->lightDragActive = true;
+    viewport->selectObject("loose");
+    EXPECT_TRUE(viewport->selectedLightId.isEmpty());
+    EXPECT_FALSE(viewport->lightDragActive);
+    EXPECT_EQ(lightDrops, 0);
+    // A selection made elsewhere (a click) drops it and tells; an empty one keeps it.
+    viewport->selectedLightId = "light";
+    viewport->selection.items.clear();
+    viewport->selectionChanged();
+    EXPECT_EQ(viewport->selectedLightId, "light");
+    viewport->selection.items = {{"loose", 0, 0}};
+    viewport->selectionChanged();
+    EXPECT_TRUE(viewport->selectedLightId.isEmpty());
+    EXPECT_EQ(lightDrops, 1);
+
+    viewport->selectObjects({"loose"});
+    viewport->makeComponentOfSelection();
+    viewport->syncDocument();
+    QString component;
+    for (const Entity& e : document->data().objects)
+        if (!e.componentId.isEmpty())
+            component = e.id;
+    ASSERT_FALSE(component.isEmpty());
+    viewport->enterGroup(component);
+    EXPECT_EQ(viewport->selection.editContext, component);
+}

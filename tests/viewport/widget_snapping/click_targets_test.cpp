@@ -1,0 +1,178 @@
+// Click targets by tool, selection mode and open group, and the candidate
+// list that Tab steps through, on boxes in a shown viewport.
+#include "tests/viewport/widget/widget_test_support.h"
+
+#include "geometry/exact/entity_shape.h"
+
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <gp_Pnt.hxx>
+
+using namespace ruvo;
+
+namespace {
+
+class ClickTargetsTest : public wt::ViewportTest {
+protected:
+    void SetUp() override
+    {
+        wt::ViewportTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Entity group(EntityKind::Group);
+        group.id = "g";
+        Entity inside = wt::box("in", 0, 0, 0);
+        inside.parentId = "g";
+        Entity part = wt::box("part", 300, 0, 0);
+        const TopoDS_Shape edge = BRepBuilderAPI_MakeEdge(gp_Pnt(0, -500, 0), gp_Pnt(1, -500, 0)).Edge();
+        Entity guide = makeBrepEntity(edge, "guide", QString(), {});
+        guide.id = "guide";
+        guide.guide = true;
+        guide.infiniteGuide = true;
+        setObjects({group, inside, part, wt::box("loose", 600, 0, 0), guide});
+        viewport->selectObjects({"part"});
+        viewport->makeComponentOfSelection();
+        viewport->syncDocument();
+        for (const Entity& e : document->data().objects)
+            if (!e.componentId.isEmpty())
+                component = e.id;
+        ASSERT_FALSE(component.isEmpty());
+        viewport->selectObjects({});
+    }
+
+    QString component; // the instance holding "part"
+
+    ViewportPick target(int tool, bool autoMode, int mode, int filter, const ViewportPick& pick)
+    {
+        viewport->tool = tool;
+        viewport->selectionAutoMode = autoMode;
+        viewport->selection.pickKind = mode;
+        viewport->selectionGroupFilter = filter;
+        return viewport->selectionTarget(pick);
+    }
+};
+
+::testing::AssertionResult sameTarget(const ViewportPick& actual, const SelectionItem& expected)
+{
+    if (actual.id == expected.objectId && (expected.objectId.isEmpty() || (actual.kind == expected.kind
+                                                                            && actual.index == expected.index)))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << actual.id.toStdString() << ", " << actual.kind << ", "
+                                         << actual.index << ")";
+}
+
+} // namespace
+
+TEST_F(ClickTargetsTest, TargetsFollowToolModeAndFilter)
+{
+    const int select = 0, pushPull = 6, offset = 7, move = 9, eraser = 15, line = 1;
+    const SelectionItem nothing{};
+    struct Case {
+        const char* name;
+        int tool;
+        bool autoMode;
+        int mode;
+        int filter;
+        ViewportPick pick;
+        SelectionItem expected;
+    } cases[] = {
+        {"face in a closed group", select, false, 1, 0, {"in", 1, 3}, {"g", 0, 0}},
+        {"face in auto mode", select, true, 0, 0, {"loose", 1, 3}, {"loose", 1, 3}},
+        {"face in object mode", select, false, 0, 0, {"loose", 1, 3}, {"loose", 0, 0}},
+        {"edge in face mode", select, false, 1, 0, {"loose", 2, 4}, nothing},
+        {"push/pull edge", pushPull, true, 0, 0, {"loose", 2, 4}, nothing},
+        {"push/pull face", pushPull, true, 0, 0, {"loose", 1, 2}, {"loose", 1, 2}},
+        {"offset edge", offset, true, 0, 0, {"loose", 2, 4}, {"loose", 2, 4}},
+        {"eraser face", eraser, true, 0, 0, {"loose", 1, 2}, nothing},
+        {"eraser edge", eraser, true, 0, 0, {"loose", 2, 4}, {"loose", 2, 4}},
+        {"eraser edge in a group", eraser, true, 0, 0, {"in", 2, 4}, nothing},
+        {"guide in face mode", select, false, 1, 0, {"guide", 2, 1}, nothing},
+        {"guide in edge mode", select, false, 2, 0, {"guide", 2, 1}, {"guide", 0, 0}},
+        {"guide in object mode", select, false, 0, 0, {"guide", 2, 1}, {"guide", 0, 0}},
+        {"component filter: instance", select, true, 0, 2, {"part", 1, 1}, {component, 0, 0}},
+        {"component filter: plain group", select, true, 0, 2, {"in", 1, 1}, nothing},
+        {"component filter: loose", select, true, 0, 2, {"loose", 1, 1}, nothing},
+        {"group filter: plain group", select, true, 0, 1, {"in", 1, 1}, {"g", 0, 0}},
+        {"group filter: instance", select, true, 0, 1, {"part", 1, 1}, nothing},
+        {"mesh with Move", move, true, 0, 0, {"loose", 0, 0}, {"loose", 0, 0}},
+        {"mesh in face mode", select, false, 1, 0, {"loose", 0, 0}, nothing},
+        {"mesh with Line", line, true, 0, 0, {"loose", 0, 0}, nothing},
+        {"nothing picked", select, true, 0, 0, {}, nothing},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(sameTarget(target(c.tool, c.autoMode, c.mode, c.filter, c.pick), c.expected)) << c.name;
+
+    viewport->enterGroup("g");
+    EXPECT_TRUE(sameTarget(target(select, false, 1, 0, {"in", 1, 3}), {"in", 1, 3}));
+    EXPECT_TRUE(sameTarget(target(select, false, 1, 0, {"loose", 1, 3}), nothing)); // outside the open group
+}
+
+TEST_F(ClickTargetsTest, CandidatesUnderTheCursorAndTabCycling)
+{
+    setObjects({wt::box("b", 0, 0, 0, 200, 200, 200)});
+    viewport->setStandardView(5);
+    CameraPose pose = viewport->cameraPose();
+    pose.target = {100, 100, 100};
+    pose.distance = 900;
+    viewport->setCameraPose(pose);
+    viewport->tool = 0;
+    viewport->selectionAutoMode = true;
+    const Vec3 eye = viewport->orbitEye();
+    const double sideY = eye.y < 100 ? 0 : 200; // the side face the camera sees
+    const Vec3 corner{eye.x < 100 ? 0.0 : 200.0, sideY, 200};
+
+    // Inside a face, far from its edges: the one face, listed once.
+    const QPointF middle = viewport->projectToScreen({100, 100, 200});
+    std::vector<ViewportPick> list = viewport->pickCandidates(middle);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].kind, 1);
+
+    // Near the edge between the top and a side: the edge, then the face under the cursor.
+    const QPointF nearEdge = viewport->projectToScreen({100, sideY, 200}) + QPointF(0, -3);
+    list = viewport->pickCandidates(nearEdge);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].kind, 2);
+    EXPECT_EQ(list[1].kind, 1);
+
+    // Just outside the far edge of the top: the edge, then the top beside it,
+    // the only face there turned to the camera.
+    const QPointF outside = viewport->projectToScreen({100, 200 - sideY, 200}) + QPointF(0, -3);
+    const std::vector<ViewportPick> beside = viewport->pickCandidates(outside);
+    ASSERT_EQ(beside.size(), 2u);
+    EXPECT_EQ(beside[0].kind, 2);
+    EXPECT_EQ(beside[1].kind, 1);
+    EXPECT_EQ(beside[1].point, beside[0].point);
+    EXPECT_NEAR(viewport->pickExactObjects(middle, false).point.z, 200.0, 1e-6);
+    EXPECT_EQ(beside[1].index, viewport->pickExactObjects(middle, false).index); // the top face
+
+    // Tab steps through the list and wraps round.
+    for (int step = 0; step < 3; ++step) {
+        viewport->pickCycleIndex = step;
+        const ViewportPick cycled = viewport->pickCycled(nearEdge);
+        EXPECT_EQ(viewport->pickCandidateCount, 2);
+        EXPECT_EQ(cycled.kind, list[static_cast<std::size_t>(step % 2)].kind) << step;
+        EXPECT_EQ(cycled.index, list[static_cast<std::size_t>(step % 2)].index) << step;
+    }
+    viewport->setDisplayMode(3);
+    EXPECT_EQ(viewport->pickCycleIndex, 0); // a display mode change starts the cycle again
+
+    // X-Ray: hidden edges near the cursor first, then every face along the ray, nearest first.
+    list = viewport->pickCandidates(middle);
+    ASSERT_GE(list.size(), 2u);
+    const std::size_t n = list.size();
+    EXPECT_EQ(list[n - 2].kind, 1);
+    EXPECT_EQ(list[n - 1].kind, 1);
+    EXPECT_LT(list[n - 2].distance, list[n - 1].distance);
+    for (std::size_t i = 0; i + 2 < n; ++i)
+        EXPECT_EQ(list[i].kind, 2);
+
+    // Vertex mode lists only vertices near the cursor.
+    viewport->setDisplayMode(0);
+    viewport->selectionAutoMode = false;
+    viewport->selection.pickKind = 3;
+    list = viewport->pickCandidates(viewport->projectToScreen(corner) + QPointF(2, 2));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].kind, 3);
+    EXPECT_NEAR(list[0].point.x, corner.x, 1e-9);
+    EXPECT_NEAR(list[0].point.y, corner.y, 1e-9);
+    EXPECT_NEAR(list[0].point.z, corner.z, 1e-9);
+}
