@@ -303,6 +303,7 @@ TEST_F(TransformTest, GumballPressesThatDoNotMoveAndThePivotHandle)
     ASSERT_EQ(objects().size(), 2u) ;
     expectBounds(bounds(QStringLiteral("b")), {0, 0, 0}, {200, 100, 50}, "source");
     expectBounds(bounds(objects().back().id), {300, 0, 0}, {500, 100, 50}, "copy");
+    EXPECT_EQ(objects().back().name, QStringLiteral("b copy"));
     EXPECT_EQ(document->steps().back().label, QStringLiteral("Copy and move"));
     expectOneUndoStep(before, 0, "gumball copy");
 
@@ -451,6 +452,21 @@ TEST_F(TransformTest, MovingSubElementsRebuildsTheSolidAsOneUndoStep)
     EXPECT_NEAR(ruvo::solidVolume(worldShape(QStringLiteral("s"))), 1e6, 1e-3);
     EXPECT_EQ(objects().back().name, QStringLiteral("Geometry copy"));
     expectBounds(bounds(objects().back().id), {0, 0, 400}, {100, 100, 400}, "face copy");
+}
+
+TEST_F(TransformTest, MovedEdgesAreSelectedAgainByGeometry)
+{
+    const TopoDS_Shape line = BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(100, 0, 0)).Edge();
+    setObjects({brep(QStringLiteral("l"), line), brep(QStringLiteral("far"), boxShape(1000, 1000, 0, 10, 10, 10))});
+    lookTop({50, 0, 0}, 1000);
+    viewport->setSelection({ruvo::SelectionItem{QStringLiteral("l"), 2, 1}});
+    viewport->setTool(int(ruvo::Tool::Move));
+    type(QStringLiteral("0,50,0"));
+    ASSERT_EQ(viewport->selection.items.size(), 1u);
+    const ruvo::SelectionItem item = viewport->selection.items.front();
+    EXPECT_EQ(item.kind, 2);
+    const ruvo::Bounds b = ruvo::shapeBounds(ruvo::subShape(worldShape(item.objectId), TopAbs_EDGE, item.index));
+    expectBounds(b, {0, 50, 0}, {100, 50, 0}, "moved edge");
 }
 
 TEST_F(TransformTest, LiveSubElementDragIsRecomputedExactlyAtCommit)
