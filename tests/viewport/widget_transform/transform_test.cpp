@@ -13,6 +13,7 @@
 #include "viewport/widget/gizmo_hits.h"
 
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepGProp_Face.hxx>
@@ -620,6 +621,23 @@ TEST_F(TransformTest, RestoringSharpCornersGivesBackTheBox)
     ASSERT_EQ(viewport->selection.items.size(), 1u);
     EXPECT_EQ(viewport->selection.items.front(), (ruvo::SelectionItem{QStringLiteral("f"), 0, 0}));
     expectOneUndoStep(before, 0, "restore corners");
+
+    // One fillet face selected, with a vertex beside it that is ignored: only that fillet goes.
+    const TopoDS_Shape oneRound = ruvo::filletGeometry(sharp, 10.0, {1}, {});
+    setObjects({brep(QStringLiteral("one"), oneRound)});
+    TopTools_IndexedMapOfShape roundFaces;
+    TopExp::MapShapes(oneRound, TopAbs_FACE, roundFaces);
+    int cylinder = 0;
+    for (int i = 1; i <= roundFaces.Extent(); ++i)
+        if (BRepAdaptor_Surface(TopoDS::Face(roundFaces(i))).GetType() == GeomAbs_Cylinder)
+            cylinder = i;
+    ASSERT_GT(cylinder, 0);
+    viewport->setSelection({ruvo::SelectionItem{QStringLiteral("one"), 1, cylinder},
+                            ruvo::SelectionItem{QStringLiteral("one"), 3, 1}});
+    viewport->sharpenSelectedCorners();
+    EXPECT_NEAR(ruvo::solidVolume(worldShape(QStringLiteral("one"))), 200.0 * 100.0 * 50.0, 1e-3);
+    EXPECT_EQ(ruvo::subShapeCount(worldShape(QStringLiteral("one")), TopAbs_FACE), 6);
+    EXPECT_TRUE(viewport->selection.items.empty());
 
     // An object inside a group that was not entered is refused.
     ruvo::Entity group(ruvo::EntityKind::Group);
