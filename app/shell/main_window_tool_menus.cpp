@@ -2,6 +2,9 @@
 // modelling, work-plane, modelling-options and surface toolbars.
 #include "app/shell/main_window.h"
 #include "app/shell/shell_dialogs.h"
+#include "surfaces/tools/nurbs_refinement_command.h"
+#include "surfaces/tools/surface_control_editor.h"
+#include "surfaces/tools/surface_workbench.h"
 
 #include "viewport/widget/viewport.h"
 
@@ -15,7 +18,10 @@
 #include <QMenuBar>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QToolBar>
+
+#include <optional>
 
 namespace ruvo {
 
@@ -287,6 +293,29 @@ void MainWindow::createSurfacesMenu()
     unavailable(closed);
     unavailable(action(curveOptions, bilingual("編輯控制點…", "Edit control points…"), {}, {}));
 
+    // The surface commands reach the window through this record.
+    const auto commandHost = [this] {
+        SurfaceCommandHost host;
+        host.window = this;
+        host.viewport = viewport;
+        host.document = &document;
+        host.refresh = [this] { refresh(); };
+        host.showStatusMessage = [this](const QString& text, int milliseconds) {
+            statusBar()->showMessage(text, milliseconds);
+        };
+        return host;
+    };
+    const auto workbenchOperation = [](const QString& name) -> std::optional<SurfaceOperation> {
+        const std::pair<const char*, SurfaceOperation> entries[] = {{"surfaceLoft", SurfaceOperation::Loft},
+            {"surfaceSweep", SurfaceOperation::Sweep}, {"surfaceProject", SurfaceOperation::Project},
+            {"surfaceTrim", SurfaceOperation::Trim}, {"surfaceSplit", SurfaceOperation::Split},
+            {"surfaceThicken", SurfaceOperation::Thicken}, {"surfaceSew", SurfaceOperation::Sew},
+            {"surfaceToNurbs", SurfaceOperation::ToNurbs}};
+        for (const auto& [entry, kind] : entries)
+            if (name == QLatin1String(entry))
+                return kind;
+        return std::nullopt;
+    };
     struct Operation {
         const char* name;
         const char* id;
@@ -307,18 +336,30 @@ void MainWindow::createSurfacesMenu()
             surfacesMenu->addSeparator();
             continue;
         }
-        auto* entry = action(surfacesMenu, bilingual(operation.chinese, operation.english), {}, {});
-        entry->setObjectName(QString::fromLatin1(operation.name));
+        const QString name = QString::fromLatin1(operation.name);
+        const QString title = bilingual(operation.chinese, operation.english);
+        std::function<void()> run = [this, commandHost] {
+            activateTool(0);
+            toggleSurfaceControls(commandHost(), english, 0.0);
+        };
+        if (const auto workbench = workbenchOperation(name))
+            run = [this, title, kind = *workbench] {
+                activateTool(0);
+                openSurfaceWorkbench(this, viewport, &document, kind, title, QString(), english, true);
+            };
+        auto* entry = action(surfacesMenu, title, {}, run);
+        entry->setObjectName(name);
         entry->setProperty("commandId", QString::fromLatin1(operation.id));
         entry->setProperty("shortcutKey", QString::fromLatin1(operation.id));
-        unavailable(entry);
     }
     auto* refine = surfacesMenu->addMenu(bilingual("加密 NURBS 控制網", "Refine NURBS Control Grid"));
     const QString rowText = bilingual("增加 %1 控制點列…", "Add %1 Control Row…");
     for (const char* axis : {"U", "V"}) {
-        auto* entry = action(refine, rowText.arg(QString::fromLatin1(axis)), {}, {});
+        const NurbsAxis direction = axis[0] == 'U' ? NurbsAxis::U : NurbsAxis::V;
+        auto* entry = action(refine, rowText.arg(QString::fromLatin1(axis)), {}, [this, commandHost, direction] {
+            insertSelectedNurbsKnot(commandHost(), english, direction);
+        });
         entry->setObjectName(QStringLiteral("surfaceInsertNurbsKnot") + QString::fromLatin1(axis));
-        unavailable(entry);
     }
     surfacesMenu->addSeparator();
 

@@ -12,6 +12,7 @@
 #include <Standard_Failure.hxx>
 
 #include <chrono>
+#include <span>
 #include <stdexcept>
 
 namespace ruvo {
@@ -71,7 +72,7 @@ void SurfaceWorkbench::pollCalculation()
                 cacheDisplayObject(*viewport, std::move(item.display));
             }
             previewShown = true;
-            showSurfacePreview(*viewport, shown, inputsToHide());
+            viewport->previewSurfaceResults(shown, inputsToHide());
             status = text("將分開成 %1 件。", "This will create %1 separate pieces.").arg(pieces.size());
         } else if (operation != Op::Inspect && computed.preview) {
             cacheDisplayObject(*viewport, std::move(computed.preview->display));
@@ -81,7 +82,7 @@ void SurfaceWorkbench::pollCalculation()
                 pieceDisplays.push_back(std::move(item.display));
             }
             previewShown = true;
-            showSurfacePreview(*viewport, {*previewEntity}, inputsToHide());
+            viewport->previewSurfaceResults(std::span<const Entity>(&*previewEntity, 1), inputsToHide());
             status = pieces.empty() ? summaryText(computed.statistics)
                                     : text("已切成 %1 件，套用後可逐件選取。", "Split into %1 separate pieces.")
                                           .arg(pieces.size());

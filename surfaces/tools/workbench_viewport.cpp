@@ -5,25 +5,12 @@
 
 #include <QVariant>
 
-
 namespace ruvo {
 
 void cacheDisplayObject(Viewport& viewport, DisplayObject object)
 {
     const QString id = object.id;
     viewport.sceneRenderer.preparedObjects.insert_or_assign(id, std::move(object));
-}
-
-void showSurfacePreview(Viewport& viewport, const std::vector<Entity>& entities, const QList<QString>& hideIds)
-{
-    viewport.transaction.begin(*viewport.document);
-    viewport.transaction.preview([&](std::vector<Entity>& objects) {
-        for (const QString& id : hideIds)
-            if (Entity* hidden = findEntity(objects, id))
-                hidden->visible = false;
-        objects.insert(objects.end(), entities.begin(), entities.end());
-    });
-    viewport.refreshScene();
 }
 
 bool gumballSwitch(const Viewport& viewport)

@@ -18,10 +18,6 @@ namespace ruvo {
 // rebuild takes it for the object with that id when the geometry matches.
 void cacheDisplayObject(Viewport& viewport, DisplayObject object);
 
-// Shows entities as the view's preview with the listed objects hidden while it
-// lasts; the view's tool reset takes it away again.
-void showSurfacePreview(Viewport& viewport, const std::vector<Entity>& entities, const QList<QString>& hideIds);
-
 // The Gumball toolbar switch as the view holds it.
 bool gumballSwitch(const Viewport& viewport);
 void setGumballSwitch(Viewport& viewport, bool on);

@@ -201,9 +201,7 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
         "Centre · 圓心／起點／角度",
         // surfaces
         "Draw on Surface", "NURBS / control-point spline",
-        "Closed curve", "Edit control points…", "Loft", "Single-Rail Sweep", "Project Curve onto Surface",
-        "Trim Surface", "Split Surface or Solid", "Thicken Surface", "Sew Surfaces", "Convert to NURBS",
-        "Edit Surface Control Points", "Add U Control Row…", "Add V Control Row…",
+        "Closed curve", "Edit control points…",
         // furniture
         "Quick Cabinet…", "Box to Cabinet · Beta…", "Set as door / Hinge settings…", "Flip left/right · X",
         "Flip front/back · Y", "Flip up/down · Z", "Create furniture assembly…", "Remove furniture designation",
