@@ -300,6 +300,8 @@ void Viewport::keyReleaseEvent(QKeyEvent* event)
                 copyMode = !copyMode;
                 text = copyMode ? QStringLiteral("Copy mode · Ctrl toggles Move · pick start / destination")
                                 : QStringLiteral("Move mode · Ctrl toggles Copy");
+                if (transaction.active)
+                    runToolStep([this] { updatePreview(QPointF(cursorPosition), std::nullopt); });
             } else if (tool == 6) {
                 keepSeam = !keepSeam;
                 text = keepSeam ? QStringLiteral("推拉：保留分件線 · 再按 Ctrl 取消 / Keep starting seam")
@@ -313,7 +315,9 @@ void Viewport::keyReleaseEvent(QKeyEvent* event)
         return;
     }
     if (key == Qt::Key_Shift && tool == 9 && !event->isAutoRepeat()) {
-        if (!transaction.active)
+        if (transaction.active)
+            runToolStep([this] { updatePreview(QPointF(cursorPosition), std::nullopt); });
+        else
             currentPoint = inferPoint(QPointF(cursorPosition), true);
         update();
         event->accept();

@@ -392,6 +392,32 @@ TEST_F(TransformTest, LivePreviewsDrawThroughAMatrixAndCommitExactly)
     expectOneUndoStep(moved, 1, "live scale");
 }
 
+TEST_F(TransformTest, CtrlTogglesCopyModeOfARunningMove)
+{
+    setObjects({wt::box("b", 0, 0, 0, 200, 100, 50)});
+    lookTop({100, 50, 0}, 2000);
+    viewport->selectObjects({QStringLiteral("b")});
+    viewport->setTool(int(ruvo::Tool::Move));
+    const QPointF from = screen({-700, -600, 0});
+    const QPointF to = screen({-500, -600, 0});
+    click(from);
+    ASSERT_TRUE(viewport->transaction.active);
+    hover(to);
+    ASSERT_TRUE(viewport->transformPreview.active);
+    EXPECT_FALSE(viewport->transformPreview.copy);
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent ctrl(type, Qt::Key_Control, type == QEvent::KeyPress ? Qt::ControlModifier : Qt::NoModifier);
+        QApplication::sendEvent(viewport.get(), &ctrl);
+    }
+    EXPECT_TRUE(viewport->copyMode);
+    EXPECT_TRUE(viewport->transformPreview.copy);
+    EXPECT_EQ(viewport->previewLabel, QStringLiteral("Copy and move"));
+    click(to);
+    ASSERT_EQ(objects().size(), 2u);
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Copy and move"));
+    expectBounds(bounds(QStringLiteral("b")), {0, 0, 0}, {200, 100, 50}, "source");
+}
+
 TEST_F(TransformTest, TypedTransformRefusalsLeaveTheDocument)
 {
     setObjects({wt::box("b", 0, 0, 0, 200, 100, 50)});
