@@ -366,3 +366,70 @@ TEST_F(WorkbenchTest, KeysBackAndCloseRestoreTheSelection)
 }
 
 } // namespace
+
+namespace {
+
+double areaOf(const ruvo::Entity& entity)
+{
+    GProp_GProps props;
+    BRepGProp::SurfaceProperties(ruvo::entityWorldShape(entity), props);
+    return props.Mass();
+}
+
+TEST_F(WorkbenchTest, TrimByADraggedLineOverwritesTheTargetWithItsFirstPiece)
+{
+    ruvo::Entity face = standingFace(QStringLiteral("Panel"), 200.0, 100.0);
+    setObjects({face});
+    lookFront({100, 0, 50}, 400);
+    SurfaceWorkbench* dialog = open(SurfaceOperation::Trim, QStringLiteral("Trim Surface"));
+    ASSERT_NE(dialog, nullptr);
+    click(screen(50, 0, 50));
+    ASSERT_EQ(dialog->picks.size(), 1u);
+    EXPECT_EQ(dialog->stepLabel->text(), QStringLiteral("Pick a cutting curve or drag a cut line across the model."));
+
+    // A vertical line dragged across the panel at x = 100.
+    const QPointF top = screen(100, 0, 150);
+    const QPointF bottom = screen(100, 0, -50);
+    mouse(QEvent::MouseButtonPress, top, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, (top + bottom) / 2.0, Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(dialog->guide);
+    EXPECT_TRUE(dialog->guide->isVisible());
+    mouse(QEvent::MouseButtonRelease, bottom, Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(dialog->cutPlane.has_value());
+    EXPECT_NEAR(std::abs(dialog->cutPlane->second.x), 1.0, 1e-6);
+    ASSERT_TRUE(waitUntil([&] { return !dialog->busy; }));
+    EXPECT_EQ(dialog->resultLabel->text(), QStringLiteral("This will create 2 separate pieces."));
+    click(screen(150, 0, 50)); // a Trim showing its pieces takes no further click
+    EXPECT_EQ(dialog->picks.size(), 1u);
+
+    const std::size_t steps = document->steps().size();
+    dialog->applyButton->click();
+    ASSERT_EQ(document->steps().size(), steps + 1);
+    const auto& objects = document->data().objects;
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0].id, face.id);
+    EXPECT_EQ(objects[0].name, QStringLiteral("Panel"));
+    EXPECT_EQ(objects[1].name, QStringLiteral("Panel · 2"));
+    EXPECT_TRUE(objects[0].visible);
+    EXPECT_NEAR(areaOf(objects[0]) + areaOf(objects[1]), 200.0 * 100.0, 1e-6);
+    EXPECT_NEAR(areaOf(objects[0]), 100.0 * 100.0, 1e-6);
+}
+
+TEST_F(WorkbenchTest, InspectShowsTheStatisticsAndOffersNothingToApply)
+{
+    setObjects({wt::box(QStringLiteral("Box"), 0, 0, 0, 100, 200, 300)});
+    viewport->selectObject(QStringLiteral("Box"));
+    SurfaceWorkbench* dialog = open(SurfaceOperation::Inspect, QStringLiteral("Inspect"));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !dialog->resultLabel->text().isEmpty() && !dialog->busy; }));
+    EXPECT_EQ(dialog->resultLabel->text(),
+              QStringLiteral("Valid geometry · 8 vertices · 12 edges · 6 faces · 1 shells · 1 solids\n"
+                             "Free edges 0 · non-manifold edges 0\n"
+                             "Length 2400 mm · Area 220000 mm² · Volume 6000000 mm³"));
+    EXPECT_FALSE(dialog->previewShown);
+    const std::size_t steps = document->steps().size();
+    dialog->commit();
+    EXPECT_EQ(document->steps().size(), steps);
+}
+
+} // namespace
