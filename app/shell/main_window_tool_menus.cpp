@@ -65,7 +65,7 @@ bool viewTool(int tool)
 {
     return tool == 0 || tool == 12 || tool == 13 || tool == 15 || tool == 17 || tool == 18 || tool == 19 || tool == 21
         || tool == 22 || tool == 1 || tool == 2 || tool == 3 || tool == 5 || tool == 6 || tool == 9 || tool == 10
-        || tool == 11 || tool == 28 || tool == 7 || tool == 8 || tool == 26
+        || tool == 11 || tool == 28 || tool == 7 || tool == 8 || tool == 26 || tool == 4 || tool == 31
         || tool == 14 || tool == 29 || tool == 34;
 }
 
@@ -467,8 +467,17 @@ void MainWindow::finishToolsMenu()
     addViewAppearanceCommands();
 
     auto* arcMode = drawMenu->addMenu(bilingual("圓弧模式", "Arc mode"));
-    for (const char* mode : {"3 points · 起點／中點／終點", "2 points + bulge · 起終點／弧高", "Centre · 圓心／起點／角度"})
-        unavailable(action(arcMode, QString::fromUtf8(mode), {}, {}));
+    const char* arcModes[] = {"3 points · 起點／中點／終點", "2 points + bulge · 起終點／弧高", "Centre · 圓心／起點／角度"};
+    auto* arcModeGroup = new QActionGroup(arcMode);
+    for (int mode = 0; mode < 3; ++mode) {
+        auto* entry = action(arcMode, QString::fromUtf8(arcModes[mode]), {}, [this, mode] {
+            viewport->arcMode = mode;
+            viewport->setProperty("arcMode", mode);
+        });
+        entry->setCheckable(true);
+        entry->setChecked(mode == viewport->arcMode);
+        arcModeGroup->addAction(entry);
+    }
     action(drawMenu, bilingual("多邊形邊數…", "Polygon sides…"), {}, [this] {
         const auto sides = askNumber(this, QStringLiteral("Polygon"), QStringLiteral("Sides"), viewport->polygonSideCount,
             3, 128, 0, 1);

@@ -195,7 +195,7 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
         "Polygon modelling…", "Model from photo…", "AI model from photo…",
         // drawing and editing tools
         "Lasso Select", "Paint Bucket",
-        "Ellipse", "Curve", "Arc  A",
+        "Curve", "Arc  A",
         "Divide", "Weld",
         "Style selected dimension…", "3 points · 起點／中點／終點", "2 points + bulge · 起終點／弧高",
         "Centre · 圓心／起點／角度",
