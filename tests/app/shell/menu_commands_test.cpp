@@ -195,10 +195,9 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
         "Polygon modelling…", "Model from photo…", "AI model from photo…",
         // drawing and editing tools
         "Lasso Select", "Paint Bucket",
-        "Curve", "Arc  A",
+        "Curve",
         "Divide", "Weld",
-        "Style selected dimension…", "3 points · 起點／中點／終點", "2 points + bulge · 起終點／弧高",
-        "Centre · 圓心／起點／角度",
+        "Style selected dimension…",
         // surfaces
         "Draw on Surface", "NURBS / control-point spline",
         "Closed curve", "Edit control points…",
