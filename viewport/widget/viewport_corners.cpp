@@ -83,8 +83,8 @@ void Viewport::sharpenSelectedCorners()
     selectObjects(kept);
     if (modelEditedCallback)
         modelEditedCallback();
-    if (messageCallback)
-        messageCallback(QStringLiteral("已還原角位；圓孔保持不變。可 Undo 還原。"));
+    if (toolPromptChanged)
+        toolPromptChanged(QStringLiteral("已還原角位；圓孔保持不變。可 Undo 還原。"));
     setFocus();
 }
 

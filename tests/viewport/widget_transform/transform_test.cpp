@@ -625,6 +625,8 @@ TEST_F(TransformTest, RestoringSharpCornersGivesBackTheBox)
     ASSERT_LT(ruvo::solidVolume(rounded), 200.0 * 100.0 * 50.0 - 1.0);
     setObjects({brep(QStringLiteral("f"), rounded)});
     const std::vector<ruvo::Entity> before = objects();
+    QString prompt;
+    viewport->toolPromptChanged = [&](const QString& text) { prompt = text; };
 
     // Refusals: nothing selected, only a vertex.
     EXPECT_EQ(errorOf([&] { viewport->sharpenSelectedCorners(); }), "請先選圓角弧、圓角曲面或整件圓角物件。");
@@ -643,7 +645,7 @@ TEST_F(TransformTest, RestoringSharpCornersGivesBackTheBox)
     EXPECT_EQ(ruvo::subShapeCount(restored, TopAbs_FACE), 6);
     expectBounds(ruvo::shapeBounds(restored), {0, 0, 0}, {200, 100, 50}, "restored");
     EXPECT_EQ(document->steps().back().label, QStringLiteral("Restore sharp corners"));
-    EXPECT_EQ(lastMessage, QStringLiteral("已還原角位；圓孔保持不變。可 Undo 還原。"));
+    EXPECT_EQ(prompt, QStringLiteral("已還原角位；圓孔保持不變。可 Undo 還原。"));
     ASSERT_EQ(viewport->selection.items.size(), 1u);
     EXPECT_EQ(viewport->selection.items.front(), (ruvo::SelectionItem{QStringLiteral("f"), 0, 0}));
     expectOneUndoStep(before, 0, "restore corners");
