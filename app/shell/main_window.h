@@ -73,6 +73,8 @@ public:
     void runGuarded(const std::function<void()>& command);
     // Switches the 3D view to a tool: the one road the menus take.
     void activateTool(int tool);
+    // The selected curve's control points in a table, committed as one undo step.
+    void editCurveControlPoints();
     void showToolHint(bool keepTyped);
     void selectToolCommand();
     void updatePaintControls();

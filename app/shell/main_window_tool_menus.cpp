@@ -66,7 +66,7 @@ bool viewTool(int tool)
     return tool == 0 || tool == 12 || tool == 13 || tool == 15 || tool == 17 || tool == 18 || tool == 19 || tool == 21
         || tool == 22 || tool == 1 || tool == 2 || tool == 3 || tool == 5 || tool == 6 || tool == 9 || tool == 10
         || tool == 11 || tool == 28 || tool == 7 || tool == 8 || tool == 26 || tool == 4 || tool == 31
-        || tool == 14 || tool == 29 || tool == 34;
+        || tool == 14 || tool == 29 || tool == 34 || tool == 20;
 }
 
 } // namespace
@@ -96,6 +96,11 @@ void MainWindow::createToolMenus()
         std::function<void()> run = [this, tool] { activateTool(tool); };
         if (tool == 0)
             run = [this] { selectToolCommand(); };
+        if (tool == 20)
+            run = [this] {
+                viewport->setCurveMode(1);
+                activateTool(20);
+            };
         // The electrical entry asks for the point's settings before switching tools.
         if (tool == 27)
             run = [this] { showElectricalSettings(); };
@@ -277,21 +282,30 @@ void MainWindow::createSurfacesMenu()
     onSurface->setCheckable(true);
     onSurface->setStatusTip(bilingual("點曲面落第一點；可用直線、圓弧或曲線畫封閉輪廓。",
         "Start on the target face. Use lines, arcs or curves to draw a closed outline."));
-    unavailable(onSurface);
-    auto* nurbs = action(surfacesMenu, bilingual("NURBS 曲線", "NURBS Curve"), {}, {});
+    connect(onSurface, &QAction::toggled, this, [this](bool on) {
+        runGuarded([&] {
+            viewport->setSurfaceDrawing(on);
+            activateTool(on && !viewport->surfaceDrawingActive() ? 1 : viewport->tool);
+        });
+    });
+    auto* nurbs = action(surfacesMenu, bilingual("NURBS 曲線", "NURBS Curve"), {}, [this] {
+        viewport->setCurveMode(2);
+        bringViewportForward();
+        viewport->setTool(20);
+        showToolHint(true);
+    });
     nurbs->setObjectName(QStringLiteral("nurbsCurve"));
     nurbs->setProperty("commandId", QStringLiteral("NURBS / control-point spline"));
     nurbs->setProperty("shortcutKey", QStringLiteral("NURBS / control-point spline"));
     nurbs->setCheckable(true);
     nurbs->setStatusTip(bilingual("用控制點建立平滑 NURBS 曲線。", "Create a smooth NURBS curve using control points."));
     toolGroup->addAction(nurbs);
-    unavailable(nurbs);
 
     auto* curveOptions = surfacesMenu->addMenu(bilingual("曲線選項", "Curve options"));
     auto* closed = action(curveOptions, bilingual("封閉曲線", "Closed curve"), {}, {});
     closed->setCheckable(true);
-    unavailable(closed);
-    unavailable(action(curveOptions, bilingual("編輯控制點…", "Edit control points…"), {}, {}));
+    connect(closed, &QAction::toggled, this, [this](bool on) { viewport->setCurveClosed(on); });
+    action(curveOptions, bilingual("編輯控制點…", "Edit control points…"), {}, [this] { editCurveControlPoints(); });
 
     // The surface commands reach the window through this record.
     const auto commandHost = [this] {

@@ -162,6 +162,8 @@ void MainWindow::showToolHint(bool keepTyped)
         updatePaintControls();
     }
 
+    if (viewport->surfaceDrawingActive())
+        text.hint = bilingual("曲面上畫圖 · 第一點要點喺目標曲面", "Draw on Surface · Pick the first point on the target face");
     hintLabel->setText(text.hint);
     if (measurementInput) {
         measurementInput->setEnabled(!held);

@@ -195,12 +195,8 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
         "Polygon modelling…", "Model from photo…", "AI model from photo…",
         // drawing and editing tools
         "Lasso Select", "Paint Bucket",
-        "Curve",
         "Divide", "Weld",
         "Style selected dimension…",
-        // surfaces
-        "Draw on Surface", "NURBS / control-point spline",
-        "Closed curve", "Edit control points…",
         // furniture
         "Quick Cabinet…", "Box to Cabinet · Beta…", "Set as door / Hinge settings…", "Flip left/right · X",
         "Flip front/back · Y", "Flip up/down · Z", "Create furniture assembly…", "Remove furniture designation",
