@@ -20,6 +20,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include <BRepBuilderAPI_Sewing.hxx>
+
 #include <functional>
 
 namespace {
@@ -430,6 +432,118 @@ TEST_F(WorkbenchTest, InspectShowsTheStatisticsAndOffersNothingToApply)
     const std::size_t steps = document->steps().size();
     dialog->commit();
     EXPECT_EQ(document->steps().size(), steps);
+}
+
+} // namespace
+
+namespace {
+
+ruvo::Entity curve(const QString& id, const TopoDS_Shape& shape)
+{
+    ruvo::Entity entity = ruvo::makeBrepEntity(shape, id, QString(), {});
+    entity.id = id;
+    return entity;
+}
+
+// Two standing faces sewn along x = 100, above the other objects.
+TopoDS_Shape twoFaceShell()
+{
+    BRepBuilderAPI_Sewing sewing;
+    for (double x : {0.0, 100.0})
+        sewing.Add(BRepBuilderAPI_MakeFace(surfaces_test::polygon({gp_Pnt(x, 0, 1000), gp_Pnt(x + 100, 0, 1000),
+                                                                   gp_Pnt(x + 100, 0, 1100), gp_Pnt(x, 0, 1100)}))
+                       .Face());
+    sewing.Perform();
+    return sewing.SewedShape();
+}
+
+TEST_F(WorkbenchTest, PicksTakeTheRoleOfTheirStep)
+{
+    TopoDS_Compound rails = surfaces_test::compound(
+        {surfaces_test::line(gp_Pnt(0, 500, 0), gp_Pnt(300, 500, 0)), surfaces_test::line(gp_Pnt(300, 500, 0), gp_Pnt(300, 800, 0))});
+    setObjects({curve(QStringLiteral("Low"), surfaces_test::circleWire(50.0, 0.0)),
+                curve(QStringLiteral("High"), surfaces_test::circleWire(80.0, 200.0)),
+                curve(QStringLiteral("Rails"), rails), standingFace(QStringLiteral("Panel"), 200.0, 100.0),
+                wt::box(QStringLiteral("Box"), 600, 0, 0), curve(QStringLiteral("Shell"), twoFaceShell())});
+    const QString panel = document->data().objects[3].id;
+
+    // Sweep: the first pick is the path, later ones profiles unless Shift is held.
+    SurfaceWorkbench* sweep = open(SurfaceOperation::Sweep, QStringLiteral("Sweep"));
+    ASSERT_NE(sweep, nullptr);
+    EXPECT_TRUE(sweep->addPick({QStringLiteral("Rails"), 2, 1}, std::nullopt, false));
+    EXPECT_TRUE(sweep->picks[0].path);
+    EXPECT_EQ(sweep->picks[0].kind, 2u); // an edge of a compound of edges stays an edge
+    sweep->picksChanged();
+    EXPECT_FALSE(sweep->previewButton->isEnabled());
+    EXPECT_TRUE(sweep->addPick({QStringLiteral("Rails"), 2, 2}, std::nullopt, true));
+    EXPECT_TRUE(sweep->addPick({QStringLiteral("Low"), 0, 0}, std::nullopt, false));
+    EXPECT_FALSE(sweep->addPick({QStringLiteral("Low"), 0, 0}, std::nullopt, false)); // the same pick twice
+    sweep->picksChanged();
+    EXPECT_EQ(sweep->pickedLabel->text(), QStringLiteral("Path 2 · Profiles 1"));
+    EXPECT_TRUE(sweep->previewButton->isEnabled());
+    sweep->reject();
+
+    // Split refuses its target as the cutter; Trim takes an edge of its target.
+    SurfaceWorkbench* split = open(SurfaceOperation::Split, QStringLiteral("Split"));
+    ASSERT_NE(split, nullptr);
+    EXPECT_TRUE(split->addPick({QStringLiteral("Box"), 1, 2}, std::nullopt, false));
+    EXPECT_EQ(split->picks[0].kind, 0u); // a solid is cut whole
+    EXPECT_FALSE(split->addPick({QStringLiteral("Box"), 2, 1}, std::nullopt, false));
+    split->reject();
+    SurfaceWorkbench* trim = open(SurfaceOperation::Trim, QStringLiteral("Trim"));
+    ASSERT_NE(trim, nullptr);
+    EXPECT_TRUE(trim->addPick({QStringLiteral("Shell"), 1, 1}, std::nullopt, false));
+    EXPECT_EQ(trim->picks[0].kind, 0u);
+    EXPECT_TRUE(trim->addPick({QStringLiteral("Shell"), 2, 1}, std::nullopt, false));
+    trim->reject();
+    // On a one-face target the edge widens to the whole object: the target itself, refused.
+    trim = open(SurfaceOperation::Trim, QStringLiteral("Trim"));
+    ASSERT_NE(trim, nullptr);
+    EXPECT_TRUE(trim->addPick({panel, 0, 0}, std::nullopt, false));
+    EXPECT_FALSE(trim->addPick({panel, 2, 1}, std::nullopt, false));
+    trim->reject();
+
+    // Extend: only an edge of the picked face, and only one of its four sides.
+    SurfaceWorkbench* extend = open(SurfaceOperation::Extend, QStringLiteral("Extend"));
+    ASSERT_NE(extend, nullptr);
+    EXPECT_TRUE(extend->addPick({panel, 0, 0}, std::nullopt, false));
+    EXPECT_FALSE(extend->addPick({QStringLiteral("Box"), 2, 1}, std::nullopt, false));
+    EXPECT_FALSE(extend->addPick({panel, 1, 1}, std::nullopt, false));
+    EXPECT_TRUE(extend->addPick({panel, 2, 1}, std::nullopt, false));
+    extend->reject();
+
+    // Loft in finish mode previews after two outlines and invites more.
+    SurfaceWorkbench* loft = open(SurfaceOperation::Loft, QStringLiteral("Connect Outlines"), true);
+    ASSERT_NE(loft, nullptr);
+    EXPECT_TRUE(loft->addPick({QStringLiteral("Low"), 0, 0}, std::nullopt, false));
+    loft->picksChanged();
+    EXPECT_FALSE(loft->previewTimer.isActive());
+    EXPECT_TRUE(loft->addPick({QStringLiteral("High"), 0, 0}, std::nullopt, false));
+    loft->picksChanged();
+    EXPECT_TRUE(loft->previewTimer.isActive());
+    ASSERT_TRUE(waitUntil([&] { return loft->previewEntity.has_value(); }));
+    EXPECT_EQ(loft->stepLabel->text(), QStringLiteral("Pick another outline or choose Finish to accept the blue preview."));
+    EXPECT_EQ(loft->resultLabel->text(), QStringLiteral("Preview contains 1 faces."));
+    loft->reject();
+    EXPECT_EQ(document->steps().size(), 0u);
+}
+
+TEST_F(WorkbenchTest, ClicksOnVerticesAndInsideGroupsAddNothing)
+{
+    ruvo::Entity group(ruvo::EntityKind::Group);
+    group.id = QStringLiteral("Group");
+    group.name = QStringLiteral("Group");
+    ruvo::Entity inside = wt::box(QStringLiteral("Inside"), 0, 0, 0);
+    inside.parentId = group.id;
+    setObjects({group, inside});
+    lookFront({50, 0, 50}, 400);
+    SurfaceWorkbench* dialog = open(SurfaceOperation::Fill, QStringLiteral("Fill"));
+    ASSERT_NE(dialog, nullptr);
+    click(screen(50, 0, 50));
+    EXPECT_TRUE(dialog->picks.empty());
+    EXPECT_EQ(dialog->resultLabel->text(),
+              QStringLiteral("Close this tool and double-click the group before picking its geometry."));
+    EXPECT_FALSE(dialog->addPick({QStringLiteral("Inside"), 3, 1}, std::nullopt, false));
 }
 
 } // namespace
