@@ -10,6 +10,8 @@
 #include "tests/viewport/widget/widget_test_support.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_NurbsConvert.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <TColStd_Array1OfInteger.hxx>
@@ -171,7 +173,11 @@ TEST_F(ControlTest, SharedBoundaryPolesStayFixedAndRefusalsChangeNothing)
     ruvo::Entity locked = sheet(QStringLiteral("Locked"));
     locked.locked = true;
     locked.position = {0, 0, 1000};
-    setObjects({pair, locked, wt::box(QStringLiteral("Box"), 0, 0, 2000)});
+    ruvo::Entity converted = ruvo::makeBrepEntity(
+        BRepBuilderAPI_NurbsConvert(BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 3000), 100, 100, 100).Shape()).Shape(),
+        QStringLiteral("Converted"), QString(), {});
+    converted.id = QStringLiteral("Converted");
+    setObjects({pair, locked, wt::box(QStringLiteral("Box"), 0, 0, 2000), converted});
     lookFront({300, 0, 150}, 800);
     const auto objects = document->data().objects;
 
@@ -186,6 +192,9 @@ TEST_F(ControlTest, SharedBoundaryPolesStayFixedAndRefusalsChangeNothing)
         {{{QStringLiteral("Pair"), 1, 1}}, 5.0, "Select an editable SubD object for soft controls."},
         {{{QStringLiteral("Box"), 0, 0}}, 0.0, "Select an existing NURBS face."},
         {{{QStringLiteral("Pair"), 0, 0}}, 0.0, "Select one NURBS face on the object."},
+        // A flat patch of a solid has only boundary poles.
+        {{{QStringLiteral("Converted"), 1, 1}}, 0.0,
+         "The shared boundaries fix these poles. Refine the NURBS control grid near the area to edit."},
     };
     for (const Row& row : rows) {
         viewport->setSelection(row.selection);
@@ -219,6 +228,12 @@ TEST_F(ControlTest, SharedBoundaryPolesStayFixedAndRefusalsChangeNothing)
     QCoreApplication::processEvents();
     EXPECT_EQ(editor(), nullptr);
     EXPECT_EQ(document->data().objects, objects);
+
+    // An edit made elsewhere closes the editor at its next tick.
+    ruvo::toggleSurfaceControls(host, true, 0.0);
+    ASSERT_NE(editor(), nullptr);
+    document->add(wt::box(QStringLiteral("Added"), 0, 0, 5000));
+    EXPECT_TRUE(waitUntil([&] { return editor() == nullptr; }, 5000));
 }
 
 TEST_F(ControlTest, RefinementAddsOneRowWithoutChangingTheSurface)
