@@ -13,6 +13,9 @@
 #include "viewport/widget/gizmo_hits.h"
 
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRep_Builder.hxx>
+#include <TopoDS_Compound.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
@@ -517,6 +520,48 @@ TEST_F(TransformTest, LiveSubElementDragIsRecomputedExactlyAtCommit)
     EXPECT_NEAR(b.max.x, 100 + shift.x, 1e-6);
     EXPECT_NEAR(b.min.x, 0, 1e-6);
     expectOneUndoStep(before, 0, "face drag");
+}
+
+// A 600 × 400 × 720 carcass with a grid of front pockets: a payload above the heavy threshold.
+TopoDS_Shape cabinetShape(double x)
+{
+    BRep_Builder builder;
+    TopoDS_Compound pockets;
+    builder.MakeCompound(pockets);
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 10; ++j)
+            builder.Add(pockets, boxShape(x + i * 100.0 + 20.0, -1.0, j * 72.0 + 14.4, 60.0, 6.0, 43.2));
+    return BRepAlgoAPI_Cut(boxShape(x, 0, 0, 600, 400, 720), pockets).Shape();
+}
+
+TEST_F(TransformTest, HeavyOwnersAreEditedInTheBackgroundAndInParallel)
+{
+    setObjects({brep(QStringLiteral("c0"), cabinetShape(0)), brep(QStringLiteral("c1"), cabinetShape(1000))});
+    for (const ruvo::Entity& e : objects())
+        ASSERT_GT(e.geometryData.size(), ruvo::kHeavyPayloadBytes);
+    lookTop({800, 200, 720}, 3000);
+    const double volume = ruvo::solidVolume(worldShape(QStringLiteral("c0")));
+    auto topOf = [&](const QString& id, double x) { return faceAt(worldShape(id), {x + 300, 200, 720}); };
+
+    // Two heavy owners: one batch computes both ahead on the pool.
+    viewport->setSelection({ruvo::SelectionItem{QStringLiteral("c0"), 1, topOf(QStringLiteral("c0"), 0)},
+                            ruvo::SelectionItem{QStringLiteral("c1"), 1, topOf(QStringLiteral("c1"), 1000)}});
+    viewport->setTool(int(ruvo::Tool::Move));
+    type(QStringLiteral("0,0,25"));
+    EXPECT_EQ(counter("local_edit_precomputed_results"), 2.0);
+    for (const QString& id : {QStringLiteral("c0"), QStringLiteral("c1")}) {
+        EXPECT_NEAR(ruvo::solidVolume(worldShape(id)), volume + 600.0 * 400.0 * 25.0, 1e-2) << id.toStdString();
+        EXPECT_NEAR(bounds(id).max.z, 745.0, 1e-6);
+    }
+    EXPECT_EQ(document->undoIndex(), 1u);
+
+    // One heavy owner alone runs as a single background edit, not a batch.
+    viewport->setSelection({ruvo::SelectionItem{QStringLiteral("c0"), 1, faceAt(worldShape("c0"), {300, 200, 745})}});
+    viewport->setTool(int(ruvo::Tool::Move));
+    type(QStringLiteral("0,0,-25"));
+    EXPECT_EQ(counter("local_edit_precomputed_results"), 2.0);
+    EXPECT_NEAR(bounds(QStringLiteral("c0")).max.z, 720.0, 1e-6);
+    EXPECT_NEAR(bounds(QStringLiteral("c1")).max.z, 745.0, 1e-6);
 }
 
 TEST(LocalEditBatch, OwnerTransformScalesAboutThePivotInWorldOrOwnAxes)
