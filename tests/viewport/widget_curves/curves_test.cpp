@@ -177,8 +177,10 @@ TEST_F(CurvesTest, ClosedStrokeOnACylinderOrSphereSplitsTheFace)
         EXPECT_NEAR(std::abs(viewport->drawingSurfaceFrame->normal.y), 1.0, 1e-3);
         hover(screen({40, -100, 100}));
         // The preview follows the face: its points lie on the solid's surface.
+        // One edge is sampled at 13 points; all of them land on the face here.
         const QVariantList preview = viewport->property("surfaceStrokePreview").toList();
-        ASSERT_FALSE(preview.isEmpty());
+        ASSERT_EQ(preview.size(), 1);
+        EXPECT_EQ(preview.front().toList().size(), 13);
         type(QStringLiteral("30"));
 
         ASSERT_EQ(objects().size(), 1u) << lastMessage.toStdString();
@@ -228,6 +230,11 @@ TEST_F(CurvesTest, LineStrokesOnACylinderJoinIntoAnOutline)
     EXPECT_EQ(sketches, 2);
     const std::vector<Entity> before = objects();
     click(screen(corners[3]));
+    // Near the first corner the cursor closes the outline exactly.
+    hover(screen(corners[0]) + QPointF(3, -2));
+    EXPECT_EQ(viewport->snapLabel, QStringLiteral("閉合輪廓 / Close outline"));
+    ASSERT_TRUE(viewport->currentPoint);
+    EXPECT_EQ(*viewport->currentPoint, viewport->lineChainPoints.front());
     click(screen(corners[0]));
     EXPECT_EQ(document->steps().back().label, QStringLiteral("Split surface outline")) << lastMessage.toStdString();
     ASSERT_EQ(objects().size(), 1u) << "the sketches of the outline are gone";
@@ -378,4 +385,17 @@ TEST_F(CurvesTest, CurveInsideAGroupIsStoredRelativeToIt)
     const ruvo::Bounds world = ruvo::shapeBounds(worldShape(*curve));
     EXPECT_NEAR(world.min.x, 1000, 1e-3);
     EXPECT_NEAR(world.max.x, 1400, 1e-3);
+}
+
+TEST_F(CurvesTest, SurfaceDrawingAppliesToTheTwoDimensionalToolsOnly)
+{
+    viewport->setSurfaceDrawing(true);
+    for (int tool = 0; tool <= 35; ++tool) {
+        viewport->tool = tool;
+        const bool drawing = tool == 1 || tool == 2 || tool == 3 || tool == 4 || tool == 5 || tool == 20 || tool == 31;
+        EXPECT_EQ(viewport->surfaceDrawingActive(), drawing) << tool;
+    }
+    viewport->tool = 3;
+    viewport->setSurfaceDrawing(false);
+    EXPECT_FALSE(viewport->surfaceDrawingActive());
 }
