@@ -1,6 +1,7 @@
 #include "app/shell/main_window.h"
 
 #include "app/icons/branding.h"
+#include "app/icons/tool_cursors.h"
 #include "app/settings/shortcut_profiles.h"
 #include "app/settings/tool_palette.h"
 
@@ -89,6 +90,10 @@ MainWindow::MainWindow()
     if (measurementInput)
         measurementInput->installEventFilter(this);
     viewport->toolResetCallback = [this] { showToolHint(false); };
+    viewport->cursorFactory = [](int kind, int size, double ratio, int variant) {
+        return toolCursor(kind, size, ratio, variant);
+    };
+    viewport->updateCursor();
     viewport->messageCallback = [this](const QString& text) {
         statusBar()->showMessage(text);
         const int tool = viewport->tool;

@@ -210,6 +210,8 @@ private:
     void createMenus();
     void createFileMenu();
     void createEditMenu();
+    // Asks for a copy count and spacing, then makes the linear copy array.
+    void linearArrayDialog();
     // Shows the selected edge's end points for editing, then rebuilds the edge.
     void editEdgeEndpointsDialog();
     void createViewMenu();

@@ -101,14 +101,14 @@ void MainWindow::createEditMenu()
     });
     auto* copy = action(editMenu, bilingual("複製", "Copy"), QKeySequence(QStringLiteral("Ctrl+C")),
                         [this] { viewport->copySelection(); });
-    auto* paste = action(editMenu, bilingual("貼上", "Paste"), QKeySequence(QStringLiteral("Ctrl+V")), {});
+    auto* paste = action(editMenu, bilingual("貼上", "Paste"), QKeySequence(QStringLiteral("Ctrl+V")),
+                         [this] { viewport->pasteFromClipboard(); });
     for (QAction* narrow : {copy, paste}) {
         // Text fields elsewhere keep their own copy and paste.
         narrow->setProperty("shortcutScope", QStringLiteral("viewport"));
         narrow->setShortcutContext(Qt::WidgetShortcut);
         viewport->addAction(narrow);
     }
-    unavailable(paste);
     const std::pair<QString, const char*> edits[] = {
         {bilingual("等距線性陣列…", "Linear copy array…"), ""},
         {bilingual("複製物件，再移動", "Duplicate, then move"), ""},
@@ -122,7 +122,9 @@ void MainWindow::createEditMenu()
     const QHash<QString, std::function<void()>> built{
         {QStringLiteral("Select all in context"), [this] { viewport->selectAll(); }},
         {QStringLiteral("Duplicate, then move"), [this] { viewport->duplicateSelection(); }},
-        {QStringLiteral("Delete selection"), [this] { viewport->eraseSelection(); }},
+        {QStringLiteral("Delete selection"), [this] { viewport->erase(false); }},
+        {QStringLiteral("Dissolve selected edges"), [this] { viewport->erase(true); }},
+        {QStringLiteral("Linear copy array…"), [this] { linearArrayDialog(); }},
         {QStringLiteral("Make Group"), [this] { viewport->groupSelection(); }},
         {QStringLiteral("Explode"), [this] { viewport->explodeSelection(); }},
         {QStringLiteral("Make Component"), [this] { viewport->makeComponentOfSelection(); }}};

@@ -58,6 +58,11 @@ struct ProjectData {
 
     // Starts empty with a fresh project id.
     ProjectData();
+
+    // Points dimensions, drawing views and visibility lists at the objects the
+    // map's old ids were merged into; `before` is the entity list before the
+    // merge. Defined with the document, which resolves anchors on geometry.
+    void remapObjectIds(const std::vector<Entity>& before, const QMap<QString, QString>& map);
 };
 
 } // namespace ruvo

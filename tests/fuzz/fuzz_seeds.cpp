@@ -4,6 +4,7 @@
 #include "app/shell/session_lock.h"
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/curve_shape.h"
+#include "model/document/clipboard_selection.h"
 #include "model/document/components.h"
 #include "model/document/objects_document.h"
 #include "model/document/project_document.h"
@@ -396,6 +397,24 @@ void writeSeeds()
     write("rescue_clipboard", "every-kind.json", writeProjectJson(copied));
     write("rescue_clipboard", "small.json", writeProjectJson(small));
     write("rescue_clipboard", "objects-only.json", objectsDocumentBytes({Entity(EntityKind::Rectangle)}));
+
+    // The copy writer's own payloads: whole objects with a component, a
+    // connected face part and single edges, with the materials they use.
+    const ProjectData full = fullProject();
+    SelectionManager everything;
+    for (const Entity& e : full.objects)
+        if (e.parentId.isEmpty())
+            everything.items.push_back({e.id, 0, 0});
+    write("paste_selection", "whole-objects.json", writeProjectJson(clipboardProject(full, everything)));
+    ProjectData boxes;
+    Entity box(EntityKind::Rectangle);
+    box.height = 300;
+    box.faceColors = {{2, QColor(20, 200, 40)}};
+    boxes.objects = {box};
+    SelectionManager elements;
+    elements.items = {{box.id, 1, 2}, {box.id, 2, 1}, {box.id, 3, 4}};
+    write("paste_selection", "elements.json", writeProjectJson(clipboardProject(boxes, elements)));
+    write("paste_selection", "small.json", writeProjectJson(small));
 
     const std::vector<QByteArray> requests = openRequestLines(
         {QStringLiteral("/home/ana/Kitchen.ruvo"), QString(), QStringLiteral("/srv/projects/廚房 2.RUVO"),

@@ -225,6 +225,7 @@ void Viewport::loadRenderSettings()
 void Viewport::setCursorSize(int pixels)
 {
     cursorSize = std::clamp(pixels, 24, 128);
+    updateCursor();
 }
 
 // ---- teardown, document sync, scene source ----

@@ -1069,6 +1069,33 @@ public:
 
 
     // --- paste, tool cursors, object edit functions, erase and dissolve, corners and electrical points ---
+public:
+    // Paste: the clipboard's geometry follows the cursor as a Move preview and
+    // a snapped click, Enter or typed values place it as one undo step.
+    void pasteFromClipboard();
+    void beginPastePlacement(ProjectData project);
+    void previewPaste(const QPointF& cursor, const std::optional<std::vector<double>>& typed);
+    // Copies of the selection at k × spacing for k = 1 … count, one undo step.
+    void linearArray(const Vec3& spacing, int count);
+    // Delete (or Dissolve coplanar split edges) of the selected light, dimension or geometry.
+    void erase(bool dissolve);
+    void eraseLight();
+
+    // Paste mode is `pastePlacement`; these hold what it inserts.
+    std::vector<Entity> pasteObjects;
+    std::vector<ComponentDefinition> pasteDefinitions;
+    QMap<QString, RenderMaterial> pasteMaterials;
+    QMap<QString, QByteArray> pasteTextures;
+    Vec3 pasteAnchor;
+
+    // The tool cursor drawn for (kind, size, device pixel ratio, variant); the
+    // window sets it, since the drawn cursors live above the view.
+    std::function<QCursor(int, int, double, int)> cursorFactory;
+    QString cursorKey; // of the cursor last set
+
+private:
+    void commitPaste();
+    void clearPasteState();
 
     // --- electrical points ---
 public:

@@ -98,7 +98,7 @@ void Viewport::contextMenuEvent(QContextMenuEvent* event)
     const QString mirrors[] = {QStringLiteral("鏡像 · 左右對調 (X)"), QStringLiteral("鏡像 · 前後對調 (Y)"),
                                QStringLiteral("鏡像 · 上下對調 (Z)")};
     for (int axis = 0; axis < 3; ++axis)
-        addMenuStep(&menu, this, mirrors[axis], unbuilt(mirrors[axis]), nonEmpty);
+        addMenuStep(&menu, this, mirrors[axis], [this, axis] { mirrorSelection(axis); }, nonEmpty);
     addMenuStep(&menu, this, QStringLiteral("Divide / 平分"), [this] { startDivide(); }, edgesOnly);
     addMenuStep(&menu, this, QStringLiteral("Weld / 焊接連續線"), [this] { weldSelectedEdges(); }, edgesOnly);
     addMenuStep(&menu, this, QStringLiteral("圓角還原直角 / Restore Sharp Corners"),
@@ -111,10 +111,9 @@ void Viewport::contextMenuEvent(QContextMenuEvent* event)
                 },
                 nonEmpty);
     menu.addSeparator();
-    addMenuStep(&menu, this, QStringLiteral("刪除所選點／線／面 / Delete selection"),
-                unbuilt(QStringLiteral("刪除所選點／線／面 / Delete selection")), nonEmpty);
-    addMenuStep(&menu, this, QStringLiteral("合併共面分割邊 / Dissolve edges"),
-                unbuilt(QStringLiteral("合併共面分割邊 / Dissolve edges")), edgesOnly);
+    addMenuStep(&menu, this, QStringLiteral("刪除所選點／線／面 / Delete selection"), [this] { erase(false); },
+                nonEmpty);
+    addMenuStep(&menu, this, QStringLiteral("合併共面分割邊 / Dissolve edges"), [this] { erase(true); }, edgesOnly);
     menu.addSeparator();
     addMenuStep(&menu, this, QStringLiteral("隱藏 / Hide"), [this] { visibilityCommand(QStringLiteral("hideSelected")); },
                 nonEmpty);

@@ -54,7 +54,9 @@ void Viewport::updatePreview(const QPointF& cursor, std::optional<std::vector<do
     restoreLiveEdit();
     previewMesh.reset();
     toolMessage.clear();
-    if (isProfileTool(tool)) {
+    if (pastePlacement) {
+        previewPaste(cursor, typed);
+    } else if (isProfileTool(tool)) {
         if (const std::optional<Vec3> point = inferPoint(cursor, false))
             buildProfilePreview(*point, typed);
     } else if (isPushTool(tool)) {
@@ -93,6 +95,10 @@ void Viewport::commitPreview()
             queueDrawingJob();
             return;
         }
+    }
+    if (pastePlacement) {
+        commitPaste();
+        return;
     }
     if (exactPreviewPending) {
         ScopedTimer exact("drawing_exact_commit");
@@ -157,7 +163,9 @@ void Viewport::commitPreview()
                 },
                 progress);
             if (!merged.isEmpty()) {
+                const std::vector<Entity> unjoined = std::move(project.objects);
                 project.objects = std::move(joined);
+                project.remapObjectIds(unjoined, merged);
                 QList<QString> remapped;
                 for (const QString& id : resultIds) {
                     const QString now = merged.value(id, id);

@@ -39,24 +39,7 @@ QList<QString> editableRoots(const Document& document, const SelectionManager& s
 
 void Viewport::eraseSelection()
 {
-    waitForDrawingJobs();
-    if (selection.items.empty())
-        throw std::runtime_error("Select objects to delete first");
-    for (const SelectionItem& item : selection.items)
-        if (item.kind != 0)
-            refuseUnbuilt(QStringLiteral("刪除子元素 / Erase faces, edges and points"));
-    const QList<QString> ids = selectionRoots(document->data().objects, selection.selectedIds());
-    for (const QString& id : ids)
-        if (isEffectivelyLocked(document->data().objects, id))
-            throw std::runtime_error("Object is locked");
-    resetToolState();
-    document->transact(QStringLiteral("Delete selection"),
-                       [&ids](std::vector<Entity>& entities) { eraseEntities(entities, ids); });
-    selection.items.clear();
-    syncDocument();
-    selectionChanged();
-    if (modelEditedCallback)
-        modelEditedCallback();
+    erase(false);
 }
 
 void Viewport::groupSelection()
@@ -142,9 +125,12 @@ void Viewport::duplicateSelection()
 void Viewport::mirrorSelection(int axis)
 {
     waitForDrawingJobs();
-    if (axis < 0 || axis > 2)
-        throw std::runtime_error("Mirror axis must be X, Y or Z");
-    const QList<QString> roots = editableRoots(*document, selection, "Select objects to mirror first");
+    if (selection.items.empty())
+        throw std::runtime_error("請先選取要反轉的物件或群組。");
+    for (const SelectionItem& item : selection.items)
+        if (item.kind != 0)
+            throw std::runtime_error("請選取整件物件或群組再鏡像反轉。");
+    const QList<QString> roots = editableRoots(*document, selection, "請先選取要反轉的物件或群組。");
     const Bounds box = visibleBounds(roots);
     const Vec3 pivot = customPivot ? *customPivot : (box.min + box.max) * 0.5;
     resetToolState();

@@ -89,22 +89,4 @@ bool Viewport::event(QEvent* e)
     return result;
 }
 
-void Viewport::updateCursor()
-{
-    // The code-drawn tool cursors come later; these stand in for them.
-    Qt::CursorShape shape = Qt::ArrowCursor;
-    if (heldButtons & Qt::MiddleButton)
-        shape = (heldModifiers & Qt::ShiftModifier) ? Qt::ClosedHandCursor : Qt::SizeAllCursor;
-    else if (tool == 17)
-        shape = Qt::SizeAllCursor;
-    else if (tool == 18)
-        shape = Qt::OpenHandCursor;
-    else if (tool == 19)
-        shape = Qt::SizeVerCursor;
-    else if (tool != 0)
-        shape = Qt::CrossCursor;
-    if (cursor().shape() != shape)
-        setCursor(shape);
-}
-
 } // namespace ruvo

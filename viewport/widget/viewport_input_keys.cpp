@@ -252,8 +252,10 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
                 finishCurve();
                 return;
             }
-            if (pastePlacement)
-                refuseUnbuilt(QStringLiteral("確定 / Commit"));
+            if (pastePlacement) {
+                commitPreview();
+                return;
+            }
         }
         if (event->matches(QKeySequence::SelectAll)) {
             selectAll();

@@ -87,8 +87,11 @@ void Viewport::toolPressStep(QMouseEvent* event)
         return;
     default: break;
     }
-    if (pastePlacement)
-        refuseUnbuilt(QStringLiteral("貼上 / Paste"));
+    if (pastePlacement) {
+        updatePreview(at, std::nullopt);
+        commitPreview();
+        return;
+    }
     if (tool == 21 || tool == 22) {
         trimExtendPress(at);
         return;

@@ -110,12 +110,6 @@ bool shellEdge(const TopoDS_Shape& shape, const TopoDS_Shape& edge)
     return false;
 }
 
-// A branch whose edit comes with the edit tools refuses with the tool message.
-[[noreturn]] void refuseEdit(const QString& what)
-{
-    throw std::runtime_error((what + QStringLiteral(" · 此版本未提供 / Not available in this build")).toStdString());
-}
-
 } // namespace
 
 void filletPress(Viewport& view, const QPointF& at, bool shift)
@@ -186,7 +180,7 @@ void eraserPress(Viewport& view, const QPointF& at)
     view.selectedDimensionId.clear();
     view.selection.select(SelectionItem{target.id, target.kind, target.index}, false);
     view.selectionChanged();
-    refuseEdit(QStringLiteral("刪除 / Erase"));
+    view.erase(false);
 }
 
 } // namespace ruvo

@@ -99,7 +99,7 @@ void Viewport::resetToolState()
     exactPreviewPending = false;
     previewMesh.reset();
     committing = false;
-    pastePlacement = false;
+    clearPasteState();
     transaction.cancel();
     pendingDrawingWork.reset();
     firstPoint.reset();

@@ -188,7 +188,7 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
         "匯入 DXF… / Import CAD…", "匯入電圖／燈圖 · 自動起牆…", "Import GLB Mesh and Materials…",
         "匯入 PDF 底圖… / Import PDF underlay…", "PDF 底圖管理… / PDF underlays…",
         // edit commands of the view
-        "Paste", "Linear copy array…", "Dissolve selected edges", "Make Unique",
+        "Make Unique",
         // section and walk docks
         "Walkthrough (1600 mm eye)…", "Choose walkthrough start…",
         // polygon workbench, photo and AI drafts

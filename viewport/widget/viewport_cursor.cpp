@@ -1,0 +1,48 @@
+// The mouse cursor: the tool, a navigation drag, the dragged gizmo handle and
+// key-switched modes choose a kind and variant; the cursor is set only when
+// that choice (or the size or screen ratio) changed.
+#include "viewport/widget/viewport.h"
+
+#include "viewport/tools/cursor_choice.h"
+
+namespace ruvo {
+
+namespace {
+
+// Plain shapes for a view whose window gave it no drawn cursors.
+Qt::CursorShape standInShape(const CursorChoice& choice)
+{
+    switch (choice.kind) {
+    case 0: return Qt::ArrowCursor;
+    case 17: return Qt::SizeAllCursor;
+    case 18: return choice.variant == 3 ? Qt::ClosedHandCursor : Qt::OpenHandCursor;
+    case 19: return Qt::SizeVerCursor;
+    default: return Qt::CrossCursor;
+    }
+}
+
+} // namespace
+
+void Viewport::updateCursor()
+{
+    CursorInputs inputs;
+    inputs.buttons = heldButtons;
+    inputs.modifiers = heldModifiers;
+    inputs.tool = tool;
+    if (activeGizmoHandle)
+        inputs.gizmoItemType = int(activeGizmoHandle->kind);
+    inputs.copyMode = copyMode;
+    inputs.keepSeam = keepSeam;
+    inputs.eyedropper = eyedropperArmed;
+    inputs.pasting = pastePlacement;
+    const CursorChoice choice = chooseToolCursor(inputs);
+    const double ratio = devicePixelRatioF();
+    const QString key = cursorChoiceKey(choice, cursorSize, ratio);
+    if (key == cursorKey)
+        return;
+    setCursor(cursorFactory ? cursorFactory(choice.kind, cursorSize, ratio, choice.variant)
+                            : QCursor(standInShape(choice)));
+    cursorKey = key;
+}
+
+} // namespace ruvo

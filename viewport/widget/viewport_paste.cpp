@@ -1,0 +1,178 @@
+// Paste of copied geometry as a movable preview, and linear copy arrays.
+#include "viewport/widget/viewport.h"
+
+#include "geometry/exact/entity_shape.h"
+#include "geometry/exact/subshape_lookup.h"
+#include "model/document/clipboard_selection.h"
+#include "model/document/document.h"
+#include "model/document/selection_transforms.h"
+#include "model/records/groups.h"
+#include "model/records/scene_hierarchy.h"
+#include "viewport/tools/tool_kind.h"
+
+#include <BRepBuilderAPI_Transform.hxx>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <stdexcept>
+
+namespace ruvo {
+
+namespace {
+
+gp_Trsf translationBy(const Vec3& v)
+{
+    gp_Trsf move;
+    move.SetTranslation(gp_Vec(v.x, v.y, v.z));
+    return move;
+}
+
+} // namespace
+
+void Viewport::pasteFromClipboard()
+{
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+    const QString format = QString::fromLatin1(clipboardSelectionFormat);
+    if (!mime || !mime->hasFormat(format))
+        throw std::runtime_error("Clipboard has no varno geometry");
+    beginPastePlacement(readClipboardSelection(mime->data(format)));
+}
+
+void Viewport::beginPastePlacement(ProjectData project)
+{
+    if (project.objects.empty())
+        throw std::runtime_error("No geometry to place");
+    waitForDrawingJobs();
+    resetToolState();
+    tool = int(ruvo::Tool::Move);
+    inputStateTool = tool;
+    PasteSet paste = preparePaste(std::move(project), document->data().objects, selection.editContext);
+    pasteMaterials = std::move(paste.materials);
+    pasteTextures = std::move(paste.textures);
+    pasteDefinitions = std::move(paste.definitions);
+    pasteObjects = std::move(paste.objects);
+    pasteAnchor = paste.anchor;
+
+    takeSelectedObjects();
+    operandIds = paste.roots;
+    previewResultIds = paste.roots;
+    // The pasted objects are not in the document yet: no rigid display shortcut.
+    wholeObjectsOnly = false;
+    wholeOperandIds.clear();
+    pastePlacement = true;
+    updateCursor();
+
+    firstPoint = pasteAnchor;
+    FaceFrame frame = workPlaneFrame();
+    frame.origin = pasteAnchor;
+    pickFrame = frame;
+    translation = Vec3{};
+    updatePreview(QPointF(cursorPosition), std::nullopt);
+    if (messageCallback)
+        messageCallback(QStringLiteral("Paste preview · click a snapped point to place · Enter accepts · Esc cancels"));
+    setFocus(Qt::OtherFocusReason);
+}
+
+void Viewport::previewPaste(const QPointF& cursor, const std::optional<std::vector<double>>& typed)
+{
+    const std::optional<Vec3> point = inferPoint(cursor, true);
+    const bool hasTyped = typed && !typed->empty();
+    if (!point && !hasTyped)
+        return;
+    // Typed values without a point under the cursor keep the last direction.
+    const Vec3 offset = point ? *point - pasteAnchor : translation;
+    const Vec3 d = hasTyped ? pasteOffset(offset, *typed) : offset;
+    const gp_Trsf move = translationBy(d);
+    QList<QString> results;
+    const QList<QString> roots = operandIds;
+    transaction.preview(
+        [&](std::vector<Entity>& entities) { results = applyPaste(entities, pasteObjects, roots, move); });
+    previewResultIds = results;
+    translation = d;
+    dragDistance = length(d);
+    previewLabel = QStringLiteral("Paste geometry");
+    if (point)
+        currentPoint = point;
+}
+
+void Viewport::commitPaste()
+{
+    if (!transaction.previewValid) {
+        if (!toolMessage.isEmpty())
+            throw std::runtime_error(toolMessage.toStdString());
+        return;
+    }
+    if (document->revision() != transaction.documentRevision)
+        throw std::runtime_error("Document changed during geometry operation");
+    const QList<QString> results = previewResultIds;
+    document->commit(QStringLiteral("Paste geometry"), [this](ProjectData& project) {
+        project.objects = transaction.previewEntities;
+        mergePasteResources(project, pasteMaterials, pasteTextures, pasteDefinitions);
+    });
+    transaction.cancel();
+    toolStage = 6;
+    resetToolState();
+    selectObjects(results);
+    if (modelEditedCallback)
+        modelEditedCallback();
+}
+
+void Viewport::clearPasteState()
+{
+    pastePlacement = false;
+    pasteObjects.clear();
+    pasteDefinitions.clear();
+    pasteMaterials.clear();
+    pasteTextures.clear();
+    pasteAnchor = Vec3{};
+}
+
+void Viewport::linearArray(const Vec3& spacing, int count)
+{
+    if (count < 1 || count > 1000 || length(spacing) < 1e-7)
+        throw std::runtime_error("Array needs 1–1000 copies and a nonzero spacing vector");
+    waitForDrawingJobs();
+    const std::vector<SelectionItem> items = selection.resolved(document->data().objects);
+    if (items.empty())
+        throw std::runtime_error("Select geometry first");
+    QList<QString> whole;
+    for (const SelectionItem& item : items)
+        if (item.kind == 0 && !whole.contains(item.objectId))
+            whole.append(item.objectId);
+    const QString context = selection.editContext;
+    resetToolState();
+    QList<QString> made;
+    document->transact(QStringLiteral("Linear copy array"), [&](std::vector<Entity>& entities) {
+        made.clear();
+        for (int k = 1; k <= count; ++k) {
+            const gp_Trsf move = translationBy(spacing * double(k));
+            if (!whole.isEmpty()) {
+                const QList<QString> copies = duplicateEntities(entities, whole);
+                transformSelection(entities, copies, move);
+                made.append(copies);
+            }
+            for (const SelectionItem& item : items) {
+                if (item.kind == 0 || whole.contains(item.objectId))
+                    continue;
+                const Entity* object = findEntity(entities, item.objectId);
+                if (!object)
+                    throw std::runtime_error("Subgeometry no longer exists");
+                const TopAbs_ShapeEnum type =
+                    item.kind == 1 ? TopAbs_FACE : item.kind == 2 ? TopAbs_EDGE : TopAbs_VERTEX;
+                const TopoDS_Shape part =
+                    subShape(entityWorldShape(worldPlacedEntity(entities, *object)), type, item.index);
+                const TopoDS_Shape moved = BRepBuilderAPI_Transform(part, move, true).Shape();
+                Entity copy = makeBrepEntity(moved, QStringLiteral("Array geometry"), context, entities);
+                made.append(copy.id);
+                entities.push_back(std::move(copy));
+            }
+        }
+    });
+    syncDocument();
+    selectObjects(made);
+    if (modelEditedCallback)
+        modelEditedCallback();
+}
+
+} // namespace ruvo
