@@ -484,6 +484,49 @@ TEST_F(TransformTest, MovingSubElementsRebuildsTheSolidAsOneUndoStep)
     expectBounds(bounds(objects().back().id), {0, 0, 400}, {100, 100, 400}, "face copy");
 }
 
+TEST_F(TransformTest, FacesWithTheirEdgesMoveAsOneConnectedPart)
+{
+    BRep_Builder builder;
+    TopoDS_Compound pair;
+    builder.MakeCompound(pair);
+    builder.Add(pair, boxShape(0, 0, 0, 100, 100, 100));
+    builder.Add(pair, boxShape(300, 0, 0, 100, 100, 100));
+    setObjects({brep(QStringLiteral("p"), pair)});
+    lookTop({200, 50, 0}, 1500);
+    // Every face and edge of the first box.
+    auto firstBox = [&](bool copy) {
+        const TopoDS_Shape shape = worldShape(QStringLiteral("p"));
+        std::vector<ruvo::SelectionItem> items;
+        for (const auto& [type, kind] : {std::pair{TopAbs_FACE, 1}, std::pair{TopAbs_EDGE, 2}}) {
+            TopTools_IndexedMapOfShape map;
+            TopExp::MapShapes(shape, type, map);
+            for (int i = 1; i <= map.Extent(); ++i)
+                if (ruvo::shapeBounds(map(i)).max.x < 150)
+                    items.push_back(ruvo::SelectionItem{QStringLiteral("p"), kind, i});
+        }
+        viewport->setSelection(items);
+        viewport->setTool(int(ruvo::Tool::Move));
+        viewport->copyMode = copy;
+    };
+    const std::vector<ruvo::Entity> before = objects();
+    firstBox(false);
+    type(QStringLiteral("0,0,200"));
+    EXPECT_EQ(counter("connected_partition_builds"), 1.0);
+    ASSERT_EQ(objects().size(), 1u);
+    expectBounds(bounds(QStringLiteral("p")), {0, 0, 0}, {400, 100, 300}, "moved part");
+    EXPECT_NEAR(ruvo::solidVolume(worldShape(QStringLiteral("p"))), 2e6, 1e-3);
+    expectOneUndoStep(before, 0, "connected part");
+    document->undo();
+    viewport->syncDocument();
+
+    firstBox(true);
+    type(QStringLiteral("0,300,0"));
+    ASSERT_EQ(objects().size(), 2u);
+    EXPECT_EQ(objects().back().name, QStringLiteral("Connected geometry copy"));
+    expectBounds(bounds(objects().back().id), {0, 300, 0}, {100, 400, 100}, "copied part");
+    expectBounds(bounds(QStringLiteral("p")), {0, 0, 0}, {400, 100, 100}, "source");
+}
+
 TEST_F(TransformTest, MovedEdgesAreSelectedAgainByGeometry)
 {
     const TopoDS_Shape line = BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(100, 0, 0)).Edge();
