@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepGProp.hxx>
@@ -398,4 +399,24 @@ TEST_F(CurvesTest, SurfaceDrawingAppliesToTheTwoDimensionalToolsOnly)
     viewport->tool = 3;
     viewport->setSurfaceDrawing(false);
     EXPECT_FALSE(viewport->surfaceDrawingActive());
+}
+
+// An edit that lands while the exact stroke is computed on the CAD worker makes the commit refuse.
+TEST_F(CurvesTest, DocumentEditDuringTheExactStrokeRefusesTheCommit)
+{
+    setObjects({ruvo::makeBrepEntity(BRepPrimAPI_MakeCylinder(100, 200).Shape(), QStringLiteral("Solid"), QString(), {})});
+    look(1, {0, 0, 100}, 400);
+    const Entity cylinder = objects().front();
+    viewport->setTool(3);
+    viewport->setSurfaceDrawing(true);
+    click(screen({0, -100, 100}));
+    ASSERT_TRUE(viewport->surfaceDrawingPicked()) << lastMessage.toStdString();
+    hover(screen({40, -100, 100}));
+    // Served by the event loop that waits for the worker, as an agent's request would be.
+    QTimer::singleShot(0, [this] { document->add(wt::box(QStringLiteral("elsewhere"), 500, 0, 0)); });
+    EXPECT_FALSE(viewport->runToolStep([&] { viewport->applyNumbers(QStringLiteral("30")); }));
+    EXPECT_EQ(lastMessage, QStringLiteral("曲面已改動 / The surface changed"));
+    ASSERT_EQ(objects().size(), 2u);
+    EXPECT_TRUE(objects().front() == cylinder);
+    EXPECT_EQ(document->undoIndex(), 1u);
 }
