@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include <cmath>
 
@@ -605,6 +606,17 @@ TEST_F(TransformTest, HeavyOwnersAreEditedInTheBackgroundAndInParallel)
     EXPECT_EQ(counter("local_edit_precomputed_results"), 2.0);
     EXPECT_NEAR(bounds(QStringLiteral("c0")).max.z, 720.0, 1e-6);
     EXPECT_NEAR(bounds(QStringLiteral("c1")).max.z, 745.0, 1e-6);
+
+    // A change of the document from elsewhere while the edit runs drops its result.
+    const std::size_t steps = document->undoIndex();
+    viewport->setSelection({ruvo::SelectionItem{QStringLiteral("c0"), 1, faceAt(worldShape("c0"), {300, 200, 720})}});
+    viewport->setTool(int(ruvo::Tool::Move));
+    QTimer::singleShot(0, [this] { document->add(wt::box("late", 5000, 0, 0)); });
+    EXPECT_FALSE(viewport->runToolStep([&] { viewport->applyNumbers(QStringLiteral("0,0,10")); }));
+    EXPECT_EQ(lastMessage, QStringLiteral("Document changed during geometry edit"));
+    EXPECT_EQ(document->undoIndex(), steps + 1);
+    EXPECT_TRUE(ruvo::findEntity(objects(), QStringLiteral("late")));
+    EXPECT_NEAR(bounds(QStringLiteral("c0")).max.z, 720.0, 1e-6);
 }
 
 TEST(LocalEditBatch, OwnerTransformScalesAboutThePivotInWorldOrOwnAxes)
