@@ -3,11 +3,13 @@
 #include "viewport/widget/viewport.h"
 
 #include <QAction>
+#include <QAbstractButton>
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTabWidget>
 #include <QToolBar>
 
@@ -387,4 +389,25 @@ TEST_F(WindowTest, SnapSwitchesDriveTheViewAndTheStoredSnapSettings)
     open(true);
     EXPECT_FALSE(byCommandId(*window, QStringLiteral("Geometry snaps"))->isChecked());
     EXPECT_TRUE(window->findChild<QCheckBox*>(QStringLiteral("gridSnapToggle"))->isChecked());
+}
+
+TEST_F(WindowTest, SurfaceEntriesOpenTheWorkbenchAndReachTheControlCommands)
+{
+    auto& main = open(true);
+    main.command(QStringLiteral("surfaceLoft"))->trigger();
+    QPointer<QDialog> loft = main.findChild<QDialog*>(QStringLiteral("surfaceWorkbench"));
+    ASSERT_TRUE(loft);
+    EXPECT_TRUE(loft->isVisible());
+    EXPECT_EQ(loft->windowTitle(), QStringLiteral("Connect Outlines"));
+    EXPECT_EQ(loft->findChild<QAbstractButton*>(QStringLiteral("surfaceApply"))->text(), QStringLiteral("Finish"));
+    EXPECT_EQ(main.viewport->tool, 0);
+    // Another entry replaces the open workbench.
+    main.command(QStringLiteral("surfaceSew"))->trigger();
+    EXPECT_TRUE(!loft || !loft->isVisible());
+    // With nothing selected the control commands refuse through the window.
+    main.command(QStringLiteral("surfaceEditControls"))->trigger();
+    main.command(QStringLiteral("surfaceInsertNurbsKnotV"))->trigger();
+    EXPECT_EQ(messages, (QStringList{
+        "Operation not completed: Finish the current tool and select one NURBS face or SubD object.",
+        "Operation not completed: Finish the current tool and select one NURBS face."}));
 }
