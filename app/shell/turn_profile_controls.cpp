@@ -170,8 +170,8 @@ QWidget* createTurnProfileControls(Viewport& viewport, bool english, QWidget* pa
     viewport.turnDimensionCallback = [panel](double position, double diameter) {
         showTurnProfileValues(panel, position, diameter);
     };
-    viewport.turnStageCallback = [panel, &viewport](int stage, bool canPreview) {
-        const QString prompt = showTurnProfileStage(panel, stage, canPreview);
+    viewport.turnStageCallback = [panel, &viewport](TurnStage stage, bool canPreview) {
+        const QString prompt = showTurnProfileStage(panel, static_cast<int>(stage), canPreview);
         if (!prompt.isEmpty() && viewport.messageCallback)
             viewport.messageCallback(prompt);
     };

@@ -10,6 +10,7 @@
 #include "model/records/vec3.h"
 #include "surfaces/operations/direct_surface_job.h"
 #include "surfaces/operations/solid_union.h"
+#include "surfaces/operations/turn_stage.h"
 #include "viewport/display/display_object.h"
 #include "viewport/display/preview_renderer.h"
 #include "viewport/display/resource_settings.h"
@@ -1221,7 +1222,7 @@ public:
     DirectSurfaceState directSurface;
     TurnProfileState turnProfile;
     std::uint64_t directSurfaceGeneration = 0;
-    std::function<void(int, bool)> turnStageCallback;
+    std::function<void(TurnStage, bool)> turnStageCallback;
     std::function<void(double, double)> turnDimensionCallback;
 
 private:

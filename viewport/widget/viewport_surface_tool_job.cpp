@@ -198,11 +198,11 @@ void Viewport::updateTurnProfileStatus()
 {
     if (tool != int(ruvo::Tool::TurnProfile) || !turnStageCallback)
         return;
-    const int stage = directSurface.pendingJob ? 3
-        : directSurface.readyResult            ? 4
-        : turnProfile.axis                     ? 2
-        : firstPoint                           ? 1
-                                               : 0;
+    const TurnStage stage = directSurface.pendingJob ? TurnStage::BuildingPreview
+        : directSurface.readyResult                  ? TurnStage::InspectResult
+        : turnProfile.axis                           ? TurnStage::DrawOutline
+        : firstPoint                                 ? TurnStage::PickAxisDirection
+                                                     : TurnStage::PickAxisStart;
     turnStageCallback(stage, turnProfileCanPreview());
 }
 

@@ -540,8 +540,8 @@ TEST_F(SurfacesTest, TurnProfileBuildsTheRevolvedSolidOfTypedStations)
 {
     lookTop({50, 0, 0}, 600);
     viewport->setTool(34);
-    std::vector<int> stages;
-    viewport->turnStageCallback = [&](int stage, bool) { stages.push_back(stage); };
+    std::vector<ruvo::TurnStage> stages;
+    viewport->turnStageCallback = [&](ruvo::TurnStage stage, bool) { stages.push_back(stage); };
     type(QStringLiteral("0,0,0"));                 // axis start on the work plane's x axis
     ASSERT_TRUE(viewport->turnProfile.axis.has_value());
     type(QStringLiteral("0,40"));                  // replaces the start station: radius 20 at the start
@@ -552,7 +552,7 @@ TEST_F(SurfacesTest, TurnProfileBuildsTheRevolvedSolidOfTypedStations)
               "arc R must reach both points");
     key(Qt::Key_Return);                           // preview
     ASSERT_TRUE(waitFor([&] { return viewport->directSurface.readyResult.has_value(); })) << lastMessage.toStdString();
-    EXPECT_EQ(stages.back(), 4);
+    EXPECT_EQ(stages.back(), ruvo::TurnStage::InspectResult);
     EXPECT_EQ(document->undoIndex(), 0u);
     key(Qt::Key_Return);                           // finish
     ASSERT_EQ(objects().size(), 1u) << lastMessage.toStdString();
