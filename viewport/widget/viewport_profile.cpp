@@ -9,6 +9,7 @@
 #include "model/document/document.h"
 #include "model/records/scene_hierarchy.h"
 #include "model/records/scoped_timer.h"
+#include "viewport/tools/heavy_payload.h"
 #include "viewport/tools/profile_frame.h"
 #include "viewport/tools/profile_geometry.h"
 #include "viewport/tools/tool_kind.h"
@@ -430,15 +431,7 @@ void Viewport::buildProfilePreview(const Vec3& point, const std::optional<std::v
     dragDistance = length(p - p0);
     previewLabel = !target.id.isEmpty() ? QStringLiteral("Draw on face") : profileLabel(tool);
 
-    bool heavy = false;
-    for (const Entity& entity : transaction.baseEntities) {
-        if (entity.kind == EntityKind::Group || entity.geometryData.size() <= heavyPayloadBytes)
-            continue;
-        if ((!target.id.isEmpty() && entity.id == target.id) || entity.parentId == context) {
-            heavy = true;
-            break;
-        }
-    }
+    const bool heavy = heavyDrawingPreview(transaction.baseEntities, target.id, context);
 
     bool touching = false;
     if (!heavy && is(tool, ruvo::Tool::Line) && target.id.isEmpty()) {

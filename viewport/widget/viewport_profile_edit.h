@@ -18,7 +18,4 @@ struct Viewport::ProfileStroke {
     TopoDS_Shape shape;
 };
 
-// Payloads above this many bytes make an object heavy for live imprints and joins.
-inline constexpr qsizetype heavyPayloadBytes = 131072;
-
 } // namespace ruvo
