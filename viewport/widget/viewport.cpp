@@ -406,14 +406,4 @@ bool Viewport::drawMaterialPreview(const DisplayObject&)
     return false;
 }
 
-bool Viewport::canStandAt(const Vec3&) const
-{
-    return true;
-}
-
-bool Viewport::findWalkStandingPlace(const Vec3&)
-{
-    return true;
-}
-
 } // namespace ruvo

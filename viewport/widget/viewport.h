@@ -8,6 +8,8 @@
 #include "model/records/pdf_underlay.h"
 #include "model/records/project_data.h"
 #include "model/records/vec3.h"
+#include "render/walk/walk_bounds_index.h"
+#include "render/walk/walk_navigation.h"
 #include "surfaces/operations/direct_surface_job.h"
 #include "surfaces/operations/solid_union.h"
 #include "surfaces/operations/turn_stage.h"
@@ -336,7 +338,7 @@ public:
     };
     std::optional<WalkStart> loadWalkStart() const;
     void storeWalkStart(const std::optional<WalkStart>& start);
-    bool canStandAt(const Vec3& floorPoint) const;
+    bool canStandAt(const Vec3& floorPoint);
     bool findWalkStandingPlace(const Vec3& floorPoint);
 
     // PDF underlays (context current).
@@ -420,7 +422,6 @@ public:
     bool walkCollision = true;
     bool walkNeedsSettle = false;
     double walkStepHeight = 220.0;
-    std::shared_ptr<void> walkCollisionScene;
     QHash<QString, gp_Trsf> walkDoors;
     std::uint64_t walkDoorsGeneration = 0;
     struct SavedOrbitCamera {
@@ -1251,6 +1252,35 @@ private:
 
 
     // --- surface workbench and control editors ---
+
+    // --- walk collision, standing places and walk starts ---
+public:
+    // What the walker collides with, built once per display revision.
+    struct WalkCollisionScene {
+        std::int64_t revision = 0;
+        WalkBoundsIndex objectIndex;
+        std::vector<int> objects; // display index of each objectIndex item
+        std::map<int, WalkBoundsIndex> triangleIndexes; // per display index, made on first contact
+    };
+    struct WalkFloorPlane {
+        double height = 0.0;
+        bool use = false;
+    };
+    void ensureWalkCollisionScene();
+    WalkNavigation walkNavigation();
+    bool insideWalkSolid(const Vec3& point);
+    std::optional<Vec3> settleWalkPoint(const WalkNavigation& navigator, const Vec3& point);
+    static QString walkStartKey(const QString& projectId);
+    CameraPose walkStartPose(const WalkStart& start) const;
+    std::optional<Vec3> walkFloorPoint(const QPointF& point, WalkFloorPlane plane);
+    std::unique_ptr<WalkCollisionScene> walkScene;
+
+private:
+    bool walkObjectCollides(int index) const;
+    int walkDisplayIndex(const QString& id) const;
+    void feedWalkObject(int index, const gp_Trsf* placement, const Bounds& box,
+                        const WalkNavigation::TriangleVisitor& visit);
+    bool walkObjectContains(int index, const gp_Trsf* placement, const Vec3& point);
 };
 
 } // namespace ruvo

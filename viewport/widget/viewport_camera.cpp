@@ -210,37 +210,6 @@ void Viewport::clearWalkKeys()
     walkStepTimer.stop();
 }
 
-std::optional<Viewport::WalkStart> Viewport::loadWalkStart() const
-{
-    const QByteArray hash =
-        QCryptographicHash::hash(document->data().projectId.toUtf8(), QCryptographicHash::Sha256).toHex();
-    const QVariantList values =
-        QSettings().value(QStringLiteral("camera/walkStarts/") + QString::fromLatin1(hash)).toList();
-    if (values.size() != 4)
-        return std::nullopt;
-    WalkStart start;
-    double* fields[4] = {&start.x, &start.y, &start.z, &start.heading};
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        *fields[i] = values[i].toDouble(&ok);
-        if (!ok || !std::isfinite(*fields[i]))
-            return std::nullopt;
-    }
-    return start;
-}
-
-void Viewport::storeWalkStart(const std::optional<WalkStart>& start)
-{
-    const QByteArray hash =
-        QCryptographicHash::hash(document->data().projectId.toUtf8(), QCryptographicHash::Sha256).toHex();
-    const QString key = QStringLiteral("camera/walkStarts/") + QString::fromLatin1(hash);
-    QSettings settings;
-    if (!start)
-        settings.remove(key);
-    else
-        settings.setValue(key, QVariantList{start->x, start->y, start->z, start->heading});
-}
-
 void Viewport::setWalkMode(bool on)
 {
     if (on == walkMode)
@@ -251,7 +220,7 @@ void Viewport::setWalkMode(bool on)
         walkNeedsSettle = false;
         QSettings().setValue(QStringLiteral("camera/walkFieldOfView"), walkFieldOfView);
         walkMode = false;
-        walkCollisionScene.reset();
+        walkScene.reset();
         cameraTarget = savedOrbitCamera.target;
         cameraDistance = savedOrbitCamera.distance;
         cameraYaw = savedOrbitCamera.yaw;
