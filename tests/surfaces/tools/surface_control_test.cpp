@@ -127,6 +127,20 @@ TEST_F(ControlTest, DraggingOnePoleChangesTheSurfaceOnlyThereAsOneUndoStep)
     EXPECT_EQ(open->activeControl, std::optional<int>(2 * 7 + 2));
     EXPECT_EQ(open->drag, nullptr);
 
+    // Escape during a drag puts the stored geometry back and keeps the editor.
+    mouse(QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, grab + QPointF(0, -20), Qt::NoButton, Qt::LeftButton);
+    ASSERT_NE(open->drag, nullptr);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(viewport.get(), &escape);
+    EXPECT_EQ(open->drag, nullptr);
+    EXPECT_FALSE(viewport->property("meshEditingPreview").toBool());
+    mouse(QEvent::MouseButtonRelease, grab + QPointF(0, -20), Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(waitUntil([&] { return !open->evaluating; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor(), open);
+    EXPECT_EQ(document->steps().size(), steps);
+
     mouse(QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
     for (int dx = 5; dx <= 30; dx += 5)
         mouse(QEvent::MouseMove, grab + QPointF(dx, 0), Qt::NoButton, Qt::LeftButton);
