@@ -109,7 +109,7 @@ void Viewport::applyNumbers(const QString& text)
             if (!entity || entity->kind == EntityKind::Group)
                 throw std::runtime_error("Select a face first");
 
-            if (is(tool, ruvo::Tool::PushPull)
+            if (is(tool, ruvo::Tool::PushPull) && selection.items.size() == 1
                 && (entity->kind == EntityKind::Rectangle || entity->kind == EntityKind::Circle) && first.kind == 0) {
                 if (values.size() != 1 || !(values.front() > 0.0))
                     throw std::runtime_error(

@@ -89,3 +89,31 @@ TEST(ObjectIdRemap, ReferencesFollowTheMergedObject)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EditFunctionsTest, TypedPushPullSetsTheThicknessOfOneSelectedPrimitive)
+{
+    setObjects({wt::box("r", 0, 0, 0, 600, 400, 18)});
+    viewport->selectObjects({QStringLiteral("r")});
+    viewport->setTool(6);
+    const ruvo::ProjectData before = document->data();
+    const std::size_t steps = document->undoIndex();
+    for (const char* typed : {"0", "-5", "10,20"}) {
+        EXPECT_FALSE(run([&] { viewport->applyNumbers(QString::fromLatin1(typed)); })) << typed;
+        EXPECT_EQ(lastMessage,
+                  QStringLiteral("Pick a face for signed Push/Pull; total primitive thickness must be positive"))
+            << typed;
+        EXPECT_TRUE(document->data() == before) << typed;
+    }
+    type(QStringLiteral("250"));
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Push/Pull"));
+    ruvo::Entity changed = *document->find(QStringLiteral("r"));
+    EXPECT_EQ(changed.height, 250.0);
+    changed.height = 18.0;
+    changed.revision = before.objects.front().revision;
+    EXPECT_TRUE(changed == before.objects.front()) << "only the thickness changes";
+    expectOneUndoStep(before, steps, "typed push/pull");
+}
+
+} // namespace
