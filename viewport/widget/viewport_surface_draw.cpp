@@ -139,7 +139,7 @@ std::optional<Vec3> Viewport::inferSurfacePoint(const QPointF& point)
         if (const auto end = surfaceSketchEndpoint(point, drawingSurface)) {
             setCurrentSnap(end);
             candidate = end->point;
-        } else if (const auto snap = exactSnap(point, std::nullopt, false); snap && snap->objectId == drawingSurface.id) {
+        } else if (const auto snap = snapPoint(point, std::nullopt, false); snap && snap->objectId == drawingSurface.id) {
             setCurrentSnap(snap);
             candidate = snap->point;
         } else {
