@@ -18,12 +18,15 @@
 #include <BRepGProp.hxx>
 #include <GProp_GProps.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 
 #include <cmath>
 #include <functional>
@@ -418,5 +421,28 @@ TEST_F(CurvesTest, DocumentEditDuringTheExactStrokeRefusesTheCommit)
     EXPECT_EQ(lastMessage, QStringLiteral("曲面已改動 / The surface changed"));
     ASSERT_EQ(objects().size(), 2u);
     EXPECT_TRUE(objects().front() == cylinder);
+    EXPECT_EQ(document->undoIndex(), 1u);
+}
+
+// Beside a heavy object the join runs on the CAD worker; an edit landing meanwhile refuses the finish.
+TEST_F(CurvesTest, EditDuringAHeavyCurveJoinRefusesTheFinish)
+{
+    TopoDS_Compound many;
+    BRep_Builder builder;
+    builder.MakeCompound(many);
+    for (int i = 0; i < 200; ++i)
+        builder.Add(many, BRepPrimAPI_MakeBox(gp_Pnt(2000 + 30 * (i % 20), 30 * (i / 20), 0), 20, 20, 20).Shape());
+    const Entity heavy = ruvo::makeBrepEntity(many, QStringLiteral("Heavy"), QString(), {});
+    ASSERT_GT(heavy.geometryData.size(), 131072);
+    setObjects({heavy});
+    look(0, {200, 100, 0}, 1000);
+    viewport->setTool(20);
+    for (const Vec3& p : {Vec3{0, 0, 0}, Vec3{200, 200, 0}, Vec3{400, 0, 0}})
+        click(screen(p));
+    QTimer::singleShot(0, [this] { document->add(wt::box(QStringLiteral("elsewhere"), -500, 0, 0)); });
+    key(Qt::Key_Return);
+    EXPECT_EQ(lastMessage, QStringLiteral("Document changed during curve drawing"));
+    EXPECT_EQ(objects().size(), 2u);
+    EXPECT_FALSE(named(QStringLiteral("Curve")));
     EXPECT_EQ(document->undoIndex(), 1u);
 }
