@@ -446,3 +446,40 @@ TEST_F(CurvesTest, EditDuringAHeavyCurveJoinRefusesTheFinish)
     EXPECT_FALSE(named(QStringLiteral("Curve")));
     EXPECT_EQ(document->undoIndex(), 1u);
 }
+
+// While drawing on a surface the Curve tool's points become a stroke on the face: an open curve a
+// surface sketch, a closed one a new face.
+TEST_F(CurvesTest, CurveOnAPickedSurfaceBecomesASurfaceStroke)
+{
+    Entity solid = ruvo::makeBrepEntity(BRepPrimAPI_MakeCylinder(100, 200).Shape(), QStringLiteral("Solid"), QString(), {});
+    solid.layer = QStringLiteral("WALLS");
+    setObjects({solid});
+    look(1, {0, 0, 100}, 400);
+    const TopoDS_Shape original = worldShape(objects().front());
+    viewport->setTool(20);
+    viewport->setSurfaceDrawing(true);
+    auto at = [](double x, double z) { return Vec3{x, -std::sqrt(100.0 * 100 - x * x), z}; };
+
+    for (const Vec3& p : {at(-40, 80), at(0, 120), at(40, 90)})
+        click(screen(p));
+    ASSERT_TRUE(viewport->surfaceDrawingPicked()) << lastMessage.toStdString();
+    key(Qt::Key_Return);
+    ASSERT_EQ(document->undoIndex(), 1u) << lastMessage.toStdString();
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Draw on surface"));
+    const Entity* sketch = named(ruvo::surfaceSketchName);
+    ASSERT_TRUE(sketch);
+    EXPECT_EQ(sketch->layer, QStringLiteral("WALLS"));
+    EXPECT_FALSE(named(QStringLiteral("Curve")));
+
+    viewport->setCurveClosed(true);
+    for (const Vec3& p : {at(-30, 40), at(30, 40), at(30, 70), at(-30, 70)})
+        click(screen(p));
+    key(Qt::Key_Return);
+    ASSERT_EQ(document->undoIndex(), 2u) << lastMessage.toStdString();
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Split surface outline"));
+    const TopoDS_Shape split = worldShape(*named(QStringLiteral("Solid")));
+    EXPECT_TRUE(ruvo::checkExactShape(split));
+    EXPECT_EQ(ruvo::subShapeCount(split, TopAbs_FACE), ruvo::subShapeCount(original, TopAbs_FACE) + 1);
+    EXPECT_NEAR(area(split), area(original), 1e-6 * area(original));
+    EXPECT_NEAR(volume(split), volume(original), 1e-6 * volume(original));
+}
