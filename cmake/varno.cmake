@@ -31,14 +31,14 @@ function(varno_library target)
   endif()
 endfunction()
 
-# varno_test(<folder> LIBS ... [ENV ...] [GL] [OWN_MAIN]): called from a
+# varno_test(<folder> LIBS ... [ENV ...] [GL] [OWN_MAIN] [LOCK <resource>]): called from a
 # CMakeLists.txt under tests/; every source below that folder goes into one
 # GoogleTest binary test_<folder>, with the shared main of tests/support unless
 # OWN_MAIN is given. A subfolder with a CMakeLists.txt of its own is its own
 # binary. GL tests need a real display: they run on xcb (under the test
 # command's Xvfb) instead of the offscreen platform.
 function(varno_test folder)
-  cmake_parse_arguments(ARG "OWN_MAIN;GL" "" "LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN;GL" "LOCK" "LIBS;ENV" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   file(GLOB_RECURSE nested LIST_DIRECTORIES false CONFIGURE_DEPENDS
@@ -63,8 +63,14 @@ function(varno_test folder)
   else()
     set(platform "QT_QPA_PLATFORM=offscreen")
   endif()
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${platform};${ARG_ENV}")
+  if(ARG_LOCK)
+    # Tests sharing one resource (the display's clipboard) run one at a time.
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "${platform};${ARG_ENV}" RESOURCE_LOCK "${ARG_LOCK}")
+  else()
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "${platform};${ARG_ENV}")
+  endif()
   foreach(list_file ${nested})
     get_filename_component(sub "${list_file}" DIRECTORY)
     get_filename_component(parent "${sub}" DIRECTORY)
