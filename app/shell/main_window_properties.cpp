@@ -53,24 +53,6 @@ QString number(double value)
     return QString::number(value, 'g', 6);
 }
 
-QString kindWord(const Entity& entity)
-{
-    switch (entity.kind) {
-    case EntityKind::Line:
-        return QStringLiteral("Line");
-    case EntityKind::Circle:
-        return QStringLiteral("Circle");
-    case EntityKind::Brep:
-        return QStringLiteral("Solid");
-    case EntityKind::Group:
-        return entity.componentId.isEmpty() ? QStringLiteral("Group") : QStringLiteral("Component");
-    case EntityKind::Mesh:
-        return QStringLiteral("Mesh");
-    default:
-        return QStringLiteral("Rectangle");
-    }
-}
-
 } // namespace
 
 void MainWindow::createProperties()
@@ -336,9 +318,7 @@ void MainWindow::updateProperties()
         setRowVisible(propertyFields["Height"], rectangle || circle);
         for (const char* key : {"DX", "DY", "DZ"})
             setRowVisible(propertyFields[QString::fromLatin1(key)], line);
-        // The full inspector text comes with the selection layer; until then the
-        // kind and the name.
-        info = bilingual("選取類型：", "Selection Type: ") + kindWord(*entity) + QLatin1Char('\n') + entity->name;
+        info = viewport->selectionInfo();
         for (QTreeWidgetItemIterator it(outlinerTree); *it; ++it)
             (*it)->setSelected(viewport->selection.contains((*it)->data(0, Qt::UserRole).toString()));
         if (entity->panel)

@@ -195,7 +195,7 @@ void MainWindow::createPlaneToolbar()
 
 void MainWindow::setGeometrySnaps(bool on)
 {
-    viewport->snapSettings.active = on;
+    viewport->setSnappingEnabled(on);
     if (!on) {
         // A marker left on screen would promise a snap that no longer happens.
         viewport->setCurrentSnap(std::nullopt);
@@ -219,9 +219,7 @@ void MainWindow::createModelOptionsToolbar()
     selectionMode->addItems({QStringLiteral("Auto · 自動"), QStringLiteral("Object · 物件"), QStringLiteral("Face · 面"),
         QStringLiteral("Edge · 邊"), QStringLiteral("Group · 群組"), QStringLiteral("Component · 元件"),
         QStringLiteral("Point · 點／頂點")});
-    // The selection filter is set by the picking layer, which is not part of this build.
-    selectionMode->setEnabled(false);
-    selectionMode->setStatusTip(QStringLiteral("Not available in this build"));
+    connect(selectionMode, &QComboBox::currentIndexChanged, this, [this](int index) { viewport->setSelectionMode(index); });
     modelOptionsToolbar->addWidget(selectionMode);
 
     auto* displayMode = new QComboBox(modelOptionsToolbar);

@@ -109,7 +109,10 @@ TEST_F(PanelsTest, TheFirstSelectedEntityFillsTheDockAndItsKindPicksTheRows)
     EXPECT_EQ(main.propertyFields.at("Y")->value(), 20.0);
     EXPECT_TRUE(rowShown(main, "Width") && rowShown(main, "Height") && !rowShown(main, "Radius") && !rowShown(main, "DX"));
     EXPECT_TRUE(main.visibleCheck->isChecked());
-    EXPECT_TRUE(main.entityInfoLabel->text().contains("Box"));
+    // The inspector text of the selection: its description, then each item's measures.
+    EXPECT_EQ(main.entityInfoLabel->text(), main.viewport->selectionInfo());
+    EXPECT_TRUE(main.entityInfoLabel->text().startsWith("Selected: "));
+    EXPECT_TRUE(main.entityInfoLabel->text().contains(box.id));
 
     main.viewport->selectObjects({line.id});
     EXPECT_EQ(main.propertyFields.at("DZ")->value(), 3.0);

@@ -936,6 +936,8 @@ public:
     std::optional<PickPlane> screenLinePlane(const QPointF& first, const QPointF& second) const;
     TopoDS_Shape displayedShape(const QString& id) const;
     void addPickCandidate(std::vector<ViewportPick>& list, const ViewportPick& pick) const;
+    // The "selectionMode" box's entry: 0 Auto, 1 object, 2 face, 3 edge, 4 groups, 5 components, 6 vertex.
+    void setSelectionMode(int index);
     // Forgets the remembered move-copy the typed array counts work on.
     void dropCopyArray();
 

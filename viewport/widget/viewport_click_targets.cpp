@@ -258,6 +258,20 @@ std::vector<ViewportPick> Viewport::pickCandidates(const QPointF& point)
     return list;
 }
 
+void Viewport::setSelectionMode(int index)
+{
+    const bool groups = index == 4 || index == 5;
+    selectionAutoMode = index == 0;
+    selection.pickKind = index == 2 ? 1 : index == 3 ? 2 : index == 6 ? 3 : 0;
+    selectionGroupFilter = index == 4 ? 1 : index == 5 ? 2 : 0;
+    if (groups)
+        selection.pickKind = 0;
+    pickCycleIndex = 0;
+    if (selectionFilterCallback)
+        selectionFilterCallback();
+    update();
+}
+
 ViewportPick Viewport::pickCycled(const QPointF& point)
 {
     const std::vector<ViewportPick> candidates = pickCandidates(point);

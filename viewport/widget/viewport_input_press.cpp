@@ -282,6 +282,7 @@ void Viewport::clearInputToolState()
     geometryPreview = false;
     snapped = false;
     snapLabel.clear();
+    clearInference();
     snapReferencePoint.reset();
     inferenceGuides.clear();
     snapCandidateCount = 0;

@@ -176,3 +176,25 @@ TEST_F(ClickTargetsTest, CandidatesUnderTheCursorAndTabCycling)
     EXPECT_NEAR(list[0].point.y, corner.y, 1e-9);
     EXPECT_NEAR(list[0].point.z, corner.z, 1e-9);
 }
+
+TEST_F(ClickTargetsTest, SelectionModeEntries)
+{
+    struct Entry {
+        int index;
+        bool autoMode;
+        int mode;
+        int filter;
+    } entries[] = {{0, true, 0, 0}, {1, false, 0, 0}, {2, false, 1, 0}, {3, false, 2, 0},
+                   {4, false, 0, 1}, {5, false, 0, 2}, {6, false, 3, 0}};
+    int notified = 0;
+    viewport->selectionFilterCallback = [&] { ++notified; };
+    for (const Entry& e : entries) {
+        viewport->pickCycleIndex = 2;
+        viewport->setSelectionMode(e.index);
+        EXPECT_EQ(viewport->selectionAutoMode, e.autoMode) << e.index;
+        EXPECT_EQ(viewport->selection.pickKind, e.mode) << e.index;
+        EXPECT_EQ(viewport->selectionGroupFilter, e.filter) << e.index;
+        EXPECT_EQ(viewport->pickCycleIndex, 0) << e.index;
+    }
+    EXPECT_EQ(notified, 7);
+}
