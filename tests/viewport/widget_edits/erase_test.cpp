@@ -110,6 +110,20 @@ TEST_F(EraseTest, DeletingFacesOrAPointOpensTheSolid)
     EXPECT_EQ(count("b", TopAbs_FACE), 3) << "the faces at the point go with it";
 }
 
+TEST_F(EraseTest, EveryFaceAndEdgeSelectedRemovesTheWholeObject)
+{
+    setObjects({brep("b", BRepPrimAPI_MakeBox(100, 100, 100).Shape()), wt::box("keep", 500, 0, 0)});
+    std::vector<ruvo::SelectionItem> all;
+    for (int face = 1; face <= 6; ++face)
+        all.push_back({QStringLiteral("b"), 1, face});
+    for (int edge = 1; edge <= 12; ++edge)
+        all.push_back({QStringLiteral("b"), 2, edge});
+    eraseOnce(all, false, "Delete selection");
+    EXPECT_EQ(lastMessage, QStringLiteral("已刪除所選幾何。"));
+    EXPECT_FALSE(document->find(QStringLiteral("b")));
+    EXPECT_TRUE(document->find(QStringLiteral("keep")));
+}
+
 TEST_F(EraseTest, DeletingEveryLineOfALooseLineObjectRemovesIt)
 {
     BRep_Builder builder;
