@@ -193,6 +193,8 @@ public:
     struct WalkStartPick;
     struct WalkStartPickContext;
     void finishWalkStartPick(const WalkStartPick* picked, const WalkStartPickContext& context);
+    // Lays the walk-start picker over the view; `done` learns whether a start was stored.
+    void pickWalkStart(std::function<void(bool)> done);
     // --- end of start-up, panels and project saving ---
 
 protected:

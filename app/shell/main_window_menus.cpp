@@ -277,9 +277,9 @@ void MainWindow::createCameraMenu()
     unavailable(walk);
     cameraViewsToolbar->addAction(section);
     cameraViewsToolbar->addAction(walk);
-    auto* pickStart = action(cameraMenu, bilingual("揀漫遊起點…", "Choose walkthrough start…"), {}, {});
+    auto* pickStart = action(cameraMenu, bilingual("揀漫遊起點…", "Choose walkthrough start…"), {},
+        [this] { pickWalkStart({}); });
     pickStart->setObjectName(QStringLiteral("walkPickStart"));
-    unavailable(pickStart);
     auto* clearStart = action(cameraMenu, bilingual("清除漫遊起點", "Clear walkthrough start"), {}, [this] {
         viewport->storeWalkStart(std::nullopt);
         statusBar()->showMessage(bilingual("已清除起點，下次漫遊會沿用原有起步方式。",

@@ -192,7 +192,7 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
         // edit commands of the view
         "Make Unique",
         // section and walk docks
-        "Walkthrough (1600 mm eye)…", "Choose walkthrough start…",
+        "Walkthrough (1600 mm eye)…",
         // polygon workbench, photo and AI drafts
         "Polygon modelling…", "Model from photo…", "AI model from photo…",
         // drawing and editing tools

@@ -1,0 +1,74 @@
+#include "shell_test_support.h"
+
+#include "viewport/widget/viewport.h"
+#include "viewport/widget/walk_start_picker.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QStatusBar>
+
+namespace {
+
+class WalkStartCommandTest : public shell_test::WindowTest {
+protected:
+    ruvo::WalkStartPicker* picker(ruvo::MainWindow& main)
+    {
+        return dynamic_cast<ruvo::WalkStartPicker*>(
+            main.viewport->findChild<QWidget*>(QStringLiteral("walkStartPicker")));
+    }
+    void trigger(ruvo::MainWindow& main)
+    {
+        main.findChild<QAction*>(QStringLiteral("walkPickStart"))->trigger();
+    }
+    void key(QWidget* target, int code)
+    {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &press);
+    }
+};
+
+TEST_F(WalkStartCommandTest, TheViewCommandOpensOnePickerAndStoresItsStart)
+{
+    ruvo::MainWindow& main = withProject({});
+    QAction* command = main.findChild<QAction*>(QStringLiteral("walkPickStart"));
+    ASSERT_TRUE(command);
+    EXPECT_TRUE(command->isEnabled());
+
+    trigger(main);
+    ruvo::WalkStartPicker* first = picker(main);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->english);
+    trigger(main);
+    EXPECT_EQ(main.statusBar()->currentMessage(), "Finish the current operation before picking a start.");
+    EXPECT_EQ(main.viewport->findChildren<QWidget*>(QStringLiteral("walkStartPicker")).size(), 1);
+
+    // Enter after a picked floor point keeps the camera's heading.
+    first->start = ruvo::Vec3{500, 600, 0};
+    main.viewport->cameraYaw = 45;
+    key(first, Qt::Key_Return);
+    const auto stored = main.viewport->loadWalkStart();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->x, 500);
+    EXPECT_EQ(stored->y, 600);
+    EXPECT_EQ(stored->heading, 45);
+    EXPECT_EQ(main.statusBar()->currentMessage(), "Walk start and heading saved locally for this project.");
+}
+
+TEST_F(WalkStartCommandTest, ABusyViewRefusesAndACancelStoresNothing)
+{
+    ruvo::MainWindow& main = withProject({});
+    main.viewport->firstPoint = ruvo::Vec3{};
+    trigger(main);
+    EXPECT_FALSE(picker(main));
+    EXPECT_EQ(main.statusBar()->currentMessage(), "Finish the current operation before picking a start.");
+
+    main.viewport->firstPoint.reset();
+    trigger(main);
+    ASSERT_TRUE(picker(main));
+    key(picker(main), Qt::Key_Escape);
+    EXPECT_FALSE(main.viewport->loadWalkStart());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(picker(main));
+}
+
+} // namespace
