@@ -100,6 +100,8 @@ MainWindow::MainWindow()
         if (hintLabel && (tool == 6 || tool == 14 || tool == 23 || tool == 34))
             hintLabel->setText(text);
     };
+    // Strokes imprinted in the background report their queue on the status bar.
+    viewport->toolPromptChanged = [this](const QString& text) { statusBar()->showMessage(text); };
 
     autosaveTimer.setParent(this);
     autosaveTimer.setObjectName(QStringLiteral("autosaveTimer"));
