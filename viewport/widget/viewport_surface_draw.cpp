@@ -176,6 +176,7 @@ void Viewport::prepareSurfaceStroke(const TopoDS_Shape& stroke, bool commit)
         if (const DisplayObject* object = displayObjectOf(sceneRenderer, drawingSurface.id);
             object && object->topology) {
             DisplayTopology& topology = *object->topology;
+            // The index must still name a face of the shown object; the kernel says why not.
             TopoDS::Face(topology.faces.FindKey(drawingSurface.index));
             const Bounds& box = topology.bounds;
             const double range = length(box.max - box.min) + 1.0;
