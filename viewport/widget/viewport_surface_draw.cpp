@@ -198,7 +198,8 @@ void Viewport::prepareSurfaceStroke(const TopoDS_Shape& stroke, bool commit)
                     const gp_Pnt p = curve.Value(curve.FirstParameter() + (curve.LastParameter() - curve.FirstParameter()) * t);
                     // The line through the sample along the normal, over [-range, range].
                     const gp_Lin line(p.Translated(gp_Vec(direction) * -range), direction);
-                    std::optional<gp_Pnt> best;
+                    gp_Pnt best;
+                    bool hit = false;
                     double bestParameter = range;
                     try {
                         IntCurvesFace_Intersector& hits = topology.faceIntersector(drawingSurface.index, line, 2 * range);
@@ -208,16 +209,17 @@ void Viewport::prepareSurfaceStroke(const TopoDS_Shape& stroke, bool commit)
                                 if (along < bestParameter) {
                                     bestParameter = along;
                                     best = hits.Pnt(i);
+                                    hit = true;
                                 }
                             }
                     } catch (const Standard_Failure&) {
-                        best.reset();
+                        hit = false;
                     }
-                    if (!best) {
+                    if (!hit) {
                         endPolyline();
                         continue;
                     }
-                    polyline.append(QVariant(QVector3D(float(best->X()), float(best->Y()), float(best->Z()))));
+                    polyline.append(QVariant(QVector3D(float(best.X()), float(best.Y()), float(best.Z()))));
                 }
                 endPolyline();
             }
