@@ -946,6 +946,8 @@ public:
     bool lightDragActive = false;
 
 private:
+    void offerPickCandidate(std::vector<ViewportPick>& list, std::vector<ViewportPick>& targets,
+                            const ViewportPick& pick) const;
 
     // --- automatic alignment, drawing-point inference and copy-array state ---
 public:

@@ -121,9 +121,27 @@ void Viewport::addPickCandidate(std::vector<ViewportPick>& list, const ViewportP
     list.push_back(pick);
 }
 
+void Viewport::offerPickCandidate(std::vector<ViewportPick>& list, std::vector<ViewportPick>& targets,
+                                  const ViewportPick& pick) const
+{
+    // addPickCandidate with the listed targets kept: each target costs a walk up the hierarchy.
+    if (pick.id.isEmpty())
+        return;
+    const ViewportPick target = selectionTarget(pick);
+    if (target.id.isEmpty())
+        return;
+    for (const ViewportPick& other : targets)
+        if (other.id == target.id && other.kind == target.kind && other.index == target.index)
+            return;
+    list.push_back(pick);
+    targets.push_back(target);
+}
+
 std::vector<ViewportPick> Viewport::pickCandidates(const QPointF& point)
 {
     std::vector<ViewportPick> list;
+    std::vector<ViewportPick> targets;
+    const auto offer = [&](const ViewportPick& pick) { offerPickCandidate(list, targets, pick); };
     const PickRay ray = pickRay(point);
     const QSize widgetSize = size();
     const int mode = selection.pickKind;
@@ -147,7 +165,7 @@ std::vector<ViewportPick> Viewport::pickCandidates(const QPointF& point)
         }
         sortByScreenDistance(vertices);
         for (const ScreenCandidate& c : vertices)
-            addPickCandidate(list, c.pick);
+            offer(c.pick);
         if (!selectionAutoMode)
             return list;
     }
@@ -202,21 +220,21 @@ std::vector<ViewportPick> Viewport::pickCandidates(const QPointF& point)
         std::stable_sort(faces.begin(), faces.end(),
                          [](const ViewportPick& a, const ViewportPick& b) { return a.distance < b.distance; });
         for (const ScreenCandidate& c : edges)
-            addPickCandidate(list, c.pick);
+            offer(c.pick);
         for (const ViewportPick& face : faces)
-            addPickCandidate(list, face);
+            offer(face);
         if (!list.empty())
             return list;
     }
 
     if (selectionAutoMode || mode == 2) {
-        addPickCandidate(list, pick(point, true, true));
+        offer(pick(point, true, true));
         if (!selectionAutoMode)
             return list;
     }
 
     const ViewportPick plain = pick(point, false, true);
-    addPickCandidate(list, plain);
+    offer(plain);
     if (plain.id.isEmpty() || plain.kind != 2)
         return list;
     const DisplayObject* object = nullptr;
@@ -254,7 +272,7 @@ std::vector<ViewportPick> Viewport::pickCandidates(const QPointF& point)
     }
     std::stable_sort(beside.begin(), beside.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& entry : beside)
-        addPickCandidate(list, entry.second);
+        offer(entry.second);
     return list;
 }
 
