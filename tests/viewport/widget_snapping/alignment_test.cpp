@@ -130,3 +130,27 @@ TEST_F(AlignmentTest, ReferenceListAndCrossings)
     viewport->snapSettings.priorities["On Edge"] = 5;
     EXPECT_FALSE(viewport->autoAlign(cursor, std::nullopt, false, farEdge));
 }
+
+TEST_F(AlignmentTest, ReferencesLapseWhenTheirObjectMovesOrChanges)
+{
+    const InferenceReference onBox = reference({100, 0, 100});
+    EXPECT_TRUE(viewport->isReferenceValid(onBox));
+
+    // While a move of the object runs, its references do not count; a copying move keeps them.
+    viewport->selectObjects({"b"});
+    viewport->setTool(9);
+    viewport->takeSelectedObjects();
+    ASSERT_TRUE(viewport->transaction.active);
+    EXPECT_FALSE(viewport->isReferenceValid(onBox));
+    viewport->copyMode = true;
+    EXPECT_TRUE(viewport->isReferenceValid(onBox));
+    viewport->copyMode = false;
+    viewport->resetToolState();
+    EXPECT_TRUE(viewport->isReferenceValid(onBox));
+
+    // A changed shape or a vanished object makes it invalid for good.
+    document->edit("b", [](Entity& e) { e.width = 150; }, "Properties");
+    viewport->syncDocument();
+    EXPECT_FALSE(viewport->isReferenceValid(onBox));
+    EXPECT_FALSE(viewport->isReferenceValid(InferenceReference{{0, 0, 0}, "gone", {}, {}}));
+}
