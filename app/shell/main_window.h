@@ -195,6 +195,8 @@ public:
     void finishWalkStartPick(const WalkStartPick* picked, const WalkStartPickContext& context);
     // Lays the walk-start picker over the view; `done` learns whether a start was stored.
     void pickWalkStart(std::function<void(bool)> done);
+    // The walk dock: walk settings, start picking and the walk toggle.
+    void showWalkControls();
     // --- end of start-up, panels and project saving ---
 
 protected:

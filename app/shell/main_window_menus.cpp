@@ -272,9 +272,9 @@ void MainWindow::createCameraMenu()
     // The section and walk docks come with their own panels.
     auto* section = action(cameraMenu, bilingual("3D 剖切面…", "3D section plane…"), {}, [this] { showSectionControls(); });
     section->setObjectName(QStringLiteral("sectionControls"));
-    auto* walk = action(cameraMenu, bilingual("漫遊（視點 1600 mm）…", "Walkthrough (1600 mm eye)…"), {}, {});
+    auto* walk = action(cameraMenu, bilingual("漫遊（視點 1600 mm）…", "Walkthrough (1600 mm eye)…"), {},
+        [this] { showWalkControls(); });
     walk->setObjectName(QStringLiteral("walkControls"));
-    unavailable(walk);
     cameraViewsToolbar->addAction(section);
     cameraViewsToolbar->addAction(walk);
     auto* pickStart = action(cameraMenu, bilingual("揀漫遊起點…", "Choose walkthrough start…"), {},

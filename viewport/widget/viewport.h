@@ -1278,6 +1278,12 @@ public:
     CameraPose walkStartPose(const WalkStart& start) const;
     std::optional<Vec3> walkFloorPoint(const QPointF& point, WalkFloorPlane plane);
     std::unique_ptr<WalkCollisionScene> walkScene;
+    // The walk controls' setters: non-finite values are ignored, others clamped and stored.
+    void setWalkParameters(double eyeHeight, double speed, double floorHeight);
+    void setWalkCollision(bool on);
+    void setWalkStepHeight(double height);
+    // Closes the doors opened during the walk that the walker is clear of.
+    void closeWalkDoors();
 
 private:
     bool walkObjectCollides(int index) const;

@@ -191,8 +191,6 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
         "匯入 PDF 底圖… / Import PDF underlay…", "PDF 底圖管理… / PDF underlays…",
         // edit commands of the view
         "Make Unique",
-        // section and walk docks
-        "Walkthrough (1600 mm eye)…",
         // polygon workbench, photo and AI drafts
         "Polygon modelling…", "Model from photo…", "AI model from photo…",
         // drawing and editing tools

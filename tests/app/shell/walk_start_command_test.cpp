@@ -4,6 +4,11 @@
 #include "viewport/widget/walk_start_picker.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QSlider>
 #include <QKeyEvent>
 #include <QStatusBar>
 
@@ -69,6 +74,58 @@ TEST_F(WalkStartCommandTest, ABusyViewRefusesAndACancelStoresNothing)
     EXPECT_FALSE(main.viewport->loadWalkStart());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(picker(main));
+}
+
+} // namespace
+
+namespace {
+
+class WalkDockTest : public shell_test::WindowTest {};
+
+TEST_F(WalkDockTest, TheWalkthroughCommandOpensTheDockAndWalks)
+{
+    ruvo::MainWindow& main = withProject({});
+    QAction* command = main.findChild<QAction*>(QStringLiteral("walkControls"));
+    ASSERT_TRUE(command);
+    ASSERT_TRUE(command->isEnabled());
+    main.show();
+    command->trigger();
+    auto* dock = main.findChild<QDockWidget*>(QStringLiteral("walkDock"));
+    ASSERT_TRUE(dock);
+    EXPECT_EQ(dock->windowTitle(), QString::fromUtf8("客戶漫遊"));
+    EXPECT_TRUE(main.viewport->walkMode);
+    auto* toggle = dock->findChild<QPushButton*>(QStringLiteral("walkToggle"));
+    EXPECT_TRUE(toggle->isChecked());
+    for (const char* name : {"walkPickStartButton", "walkClearStartButton", "walkCloseDoors"})
+        EXPECT_TRUE(dock->findChild<QPushButton*>(QString::fromLatin1(name))) << name;
+
+    // Collision off disables the step height at once, and the viewport follows.
+    auto* collision = dock->findChild<QCheckBox*>(QStringLiteral("walkCollision"));
+    auto* step = dock->findChild<QDoubleSpinBox*>(QStringLiteral("walkStepHeight"));
+    ASSERT_TRUE(collision && step);
+    collision->setChecked(false);
+    EXPECT_FALSE(step->isEnabled());
+    EXPECT_FALSE(main.viewport->walkCollision);
+    collision->setChecked(true);
+    EXPECT_TRUE(step->isEnabled());
+    step->setValue(300);
+    EXPECT_EQ(main.viewport->walkStepHeight, 300);
+
+    // A field of view set elsewhere shows in both widgets.
+    main.viewport->setWalkFieldOfView(37.5);
+    EXPECT_DOUBLE_EQ(dock->findChild<QDoubleSpinBox*>(QStringLiteral("walkFieldOfView"))->value(), 37.5);
+    EXPECT_EQ(dock->findChild<QSlider*>(QStringLiteral("walkFieldOfViewSlider"))->value(), 38);
+
+    // A new eye height re-places the walker on the floor at that height.
+    dock->findChild<QDoubleSpinBox*>(QStringLiteral("walkHeight"))->setValue(1700);
+    EXPECT_NEAR(main.viewport->orbitEye().z, 1700, 0.01);
+
+    toggle->click();
+    EXPECT_FALSE(main.viewport->walkMode);
+    toggle->click();
+    EXPECT_TRUE(main.viewport->walkMode);
+    dock->close();
+    EXPECT_FALSE(main.viewport->walkMode) << "closing the dock ends the walk";
 }
 
 } // namespace
