@@ -459,3 +459,16 @@ TEST(PastePreparation, MaterialsDefinitionsAndLinksOfThePastedProject)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LinearArrayTest, AThousandCopiesAreAccepted)
+{
+    setObjects({wt::box("b", 0, 0, 0, 10, 10, 10)});
+    viewport->selectObjects({QStringLiteral("b")});
+    ASSERT_TRUE(run([&] { viewport->linearArray({20, 0, 0}, 1000); })) << lastMessage.toStdString();
+    EXPECT_EQ(objects().size(), 1001u);
+    EXPECT_NEAR(bounds(objects().back()).min.x, 20000, 1e-6);
+}
+
+} // namespace
