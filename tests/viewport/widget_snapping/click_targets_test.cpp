@@ -198,3 +198,35 @@ TEST_F(ClickTargetsTest, SelectionModeEntries)
     }
     EXPECT_EQ(notified, 7);
 }
+
+TEST_F(ClickTargetsTest, VerticesWithinAQuarterPixelGoNearerTheEyeFirst)
+{
+    viewport->setStandardView(1); // front, parallel
+    CameraPose pose = viewport->cameraPose();
+    pose.target = {0, 0, 0};
+    pose.distance = 600;
+    viewport->setCameraPose(pose);
+    const double toward = viewport->viewDirection().y > 0 ? 1.0 : -1.0;
+    const double mmPerPixel = 1.0 / std::abs(viewport->projectToScreen({1, 0, 0}).x() - viewport->projectToScreen({0, 0, 0}).x());
+    const auto stub = [](const QString& id, const Vec3& p) {
+        const TopoDS_Shape edge = BRepBuilderAPI_MakeEdge(gp_Pnt(p.x, p.y, p.z), gp_Pnt(p.x, p.y, p.z + 200)).Edge();
+        Entity e = makeBrepEntity(edge, id, QString(), {});
+        e.id = id;
+        return e;
+    };
+    viewport->tool = 0;
+    viewport->selectionAutoMode = false;
+    viewport->selection.pickKind = 3;
+    struct Case {
+        double extraPixels; // of the nearer vertex beyond the farther one's 2 px
+        const char* first;
+    } cases[] = {{0.05, "near"}, {1.0, "far"}};
+    for (const Case& c : cases) {
+        setObjects({stub("far", {0, 300 * toward, 0}), stub("near", {c.extraPixels * mmPerPixel, -300 * toward, 0})});
+        const QPointF cursor = viewport->projectToScreen({0, 0, 0}) - QPointF(2, 0);
+        const std::vector<ViewportPick> list = viewport->pickCandidates(cursor);
+        ASSERT_EQ(list.size(), 2u) << c.extraPixels;
+        EXPECT_EQ(list[0].id, c.first) << c.extraPixels;
+        EXPECT_EQ(list[0].kind, 3);
+    }
+}
