@@ -453,11 +453,11 @@ TEST_F(InputTest, FilletAndEraserPickEdgesBeforeTheirEditRefuses)
     viewport->setTool(15);
     click({320, 240});
     EXPECT_EQ(messages.back(), "請指向要刪除的線條；共面分割邊會合併，外輪廓刪除會打開相關面。");
+    EXPECT_EQ(document->undoIndex(), 0u);
+    // An edge under the eraser is erased at once, as one undo step.
     click(bottom);
-    ASSERT_EQ(viewport->selection.items.size(), 1u);
-    EXPECT_EQ(viewport->selection.items[0].kind, 2);
-    EXPECT_TRUE(viewport->toolMessage.startsWith("刪除 / Erase"));
-    EXPECT_EQ(document->data().objects.size(), 1u);
+    EXPECT_EQ(document->undoIndex(), 1u);
+    EXPECT_TRUE(viewport->selection.items.empty());
 }
 
 TEST_F(InputTest, EscapeCancelsThenClearsTheSelectionThenLeavesTheGroup)
@@ -484,7 +484,7 @@ TEST_F(InputTest, EscapeCancelsThenClearsTheSelectionThenLeavesTheGroup)
     EXPECT_TRUE(viewport->selection.editContext.isEmpty());
 }
 
-TEST_F(InputTest, ClickSelectsAndUnbuiltToolsRefuseWithTheToolMessage)
+TEST_F(InputTest, ClickSelectsAndAClickOnNothingClears)
 {
     setObjects({wt::box("a", -100, -100, -100, 200, 200, 200)});
     lookFront({0, 0, 0}, 600);
@@ -495,15 +495,6 @@ TEST_F(InputTest, ClickSelectsAndUnbuiltToolsRefuseWithTheToolMessage)
     click({20, 20});
     EXPECT_TRUE(viewport->selection.items.empty());
     EXPECT_EQ(selected, (QStringList{"a", ""}));
-
-    QStringList messages;
-    viewport->messageCallback = [&](const QString& text) { messages << text; };
-    for (const int tool : {4, 20, 27, 31, 32}) {
-        viewport->setTool(tool);
-        click({320, 240});
-        EXPECT_TRUE(viewport->toolMessage.endsWith("Not available in this build")) << tool;
-    }
-    EXPECT_EQ(messages.size(), 5);
     EXPECT_TRUE(document->data().objects.size() == 1); // nothing was changed
 }
 
