@@ -173,3 +173,32 @@ TEST_F(PickingTest, PlanesFromPickRays)
     EXPECT_NEAR(onPlane->y, 77.0, 1e-3);
     EXPECT_NEAR(onPlane->x, 40.0 + 8.0 / pixelsPerMm, 1e-2);
 }
+
+TEST_F(PickingTest, TheSectionCutHidesAndStopsOccludingWhatItRemoves)
+{
+    setObjects({wt::box("a", -100, -100, -100, 200, 200, 200), wt::box("behind", -300, toward > 0 ? 400 : -450, -300, 600, 50, 600)});
+    SectionSettings cut;
+    cut.enabled = true;
+    cut.axis = 2;
+    cut.offset = 100; // the box's own z 100: world z 0
+    cut.targetId = "a";
+    viewport->setSection(cut);
+    viewport->rebuildSectionFrame();
+    ASSERT_TRUE(viewport->isSectioned("a"));
+    const bool upperKept = viewport->keptBySection({0, front, 50}, "a");
+    ASSERT_NE(upperKept, viewport->keptBySection({0, front, -50}, "a"));
+    const double removedZ = upperKept ? -50 : 50;
+    const double keptZ = -removedZ;
+
+    // Through the removed half the ray reaches the box behind; the kept half still answers.
+    EXPECT_EQ(viewport->pick(screen({0, 0, removedZ}), false, false).id, "behind");
+    const ViewportPick kept = viewport->pick(screen({0, 0, keptZ}), false, false);
+    EXPECT_EQ(kept.id, "a");
+    EXPECT_NEAR(kept.point.y, front, 1e-6);
+    // An edge on the removed side is never hit; the removed faces hide nothing behind them.
+    const ViewportPick edge = viewport->pick(screen({0, front, 100 * (removedZ > 0 ? 1 : -1)}) + QPointF(0, 3), true, false);
+    EXPECT_NE(edge.id, "a");
+    const DisplayObject& behind = displayed("behind");
+    EXPECT_TRUE(viewport->isPointVisible({0, 400 * toward, removedZ}, behind));
+    EXPECT_FALSE(viewport->isPointVisible({0, 400 * toward, keptZ}, behind));
+}
