@@ -1,15 +1,18 @@
 // The end of picking a walk start: stored for the project only when the project
 // is still the one the pick began on.
+#include "app/shell/walk_page_keys.h"
 #include "app/shell/walk_start_pick.h"
 
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/walk_start_picker.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -110,6 +113,21 @@ void MainWindow::showWalkControls()
         addDockWidget(Qt::RightDockWidgetArea, dock);
         if (auto* properties = findChild<QDockWidget*>(QStringLiteral("propertiesDock")))
             tabifyDockWidget(properties, dock);
+
+        // Page Up and Page Down raise and lower the walking eye even from a control.
+        auto* pageKeys = new WalkPageKeys(
+            content, [this] { return viewport->walkMode && viewport->isVisible(); },
+            [this](QKeyEvent* key) {
+                if (key->type() == QEvent::KeyPress) {
+                    if (!viewport->window()->isActiveWindow())
+                        viewport->window()->activateWindow();
+                    viewport->setFocus();
+                }
+                QKeyEvent copy(key->type(), key->key(), key->modifiers(), QString());
+                QCoreApplication::sendEvent(viewport, &copy);
+            });
+        for (QWidget* child : content->findChildren<QWidget*>())
+            child->installEventFilter(pageKeys);
 
         connect(pickStart, &QPushButton::clicked, dock, [this] {
             pickWalkStart([this](bool stored) {

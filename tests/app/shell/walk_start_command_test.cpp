@@ -129,3 +129,33 @@ TEST_F(WalkDockTest, TheWalkthroughCommandOpensTheDockAndWalks)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WalkDockTest, PageKeysOnADockControlMoveTheWalkerInstead)
+{
+    ruvo::MainWindow& main = withProject({});
+    main.show();
+    main.findChild<QAction*>(QStringLiteral("walkControls"))->trigger();
+    auto* dock = main.findChild<QDockWidget*>(QStringLiteral("walkDock"));
+    ASSERT_TRUE(dock && main.viewport->walkMode);
+    dock->findChild<QCheckBox*>(QStringLiteral("walkCollision"))->setChecked(false);
+    auto* speed = dock->findChild<QDoubleSpinBox*>(QStringLiteral("walkSpeed"));
+    const double before = speed->value();
+
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QCoreApplication::sendEvent(speed, &press);
+    EXPECT_EQ(speed->value(), before);
+    EXPECT_TRUE(main.viewport->walkKeys.contains(Qt::Key_PageDown)) << "the viewport got the key";
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
+    QCoreApplication::sendEvent(speed, &release);
+    EXPECT_FALSE(main.viewport->walkKeys.contains(Qt::Key_PageDown));
+
+    // Outside the walk the control keeps its keys.
+    main.viewport->setWalkMode(false);
+    QKeyEvent again(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+    QCoreApplication::sendEvent(speed, &again);
+    EXPECT_LT(speed->value(), before);
+}
+
+} // namespace
