@@ -1,7 +1,7 @@
 // Drawing on curved faces and the Curve tool through the real widget and real
 // input events, checked on the shapes in the document: every finished stroke
 // or curve is one undo step, and undo gives back the project as it was.
-#include "tests/viewport/widget/widget_test_support.h"
+#include "tests/viewport/widget/viewport_input_support.h"
 
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/entity_shape.h"
@@ -36,56 +36,14 @@ namespace {
 using ruvo::Entity;
 using ruvo::Vec3;
 
-class CurvesTest : public wt::ViewportTest {
+class CurvesTest : public wt::ViewportInput<> {
 protected:
-    void SetUp() override
-    {
-        wt::ViewportTest::SetUp();
-        viewport->messageCallback = [this](const QString& text) { lastMessage = text; };
-    }
-
-    void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons)
-    {
-        QMouseEvent event(type, at, viewport->mapToGlobal(at), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(viewport.get(), &event);
-    }
-    void hover(QPointF at) { mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton); }
-    void click(QPointF at)
-    {
-        hover(at);
-        mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-        mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    }
     void doubleClick(QPointF at)
     {
         click(at);
         mouse(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
         mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
     }
-    void key(int code)
-    {
-        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
-        QApplication::sendEvent(viewport.get(), &press);
-        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier);
-        QApplication::sendEvent(viewport.get(), &release);
-    }
-    void type(const QString& text)
-    {
-        ASSERT_TRUE(viewport->runToolStep([&] { viewport->applyNumbers(text); }))
-            << text.toStdString() << ": " << lastMessage.toStdString();
-    }
-    void look(int view, const Vec3& target, double size)
-    {
-        viewport->setStandardView(view);
-        ruvo::CameraPose pose = viewport->cameraPose();
-        pose.target = target;
-        pose.distance = size;
-        viewport->setCameraPose(pose);
-        viewport->grabFramebuffer();
-    }
-    QPointF screen(const Vec3& world) { return viewport->projectToScreen(world); }
-    const std::vector<Entity>& objects() { return document->data().objects; }
-    TopoDS_Shape worldShape(const Entity& e) { return ruvo::entityWorldShape(ruvo::worldPlacedEntity(objects(), e)); }
     const Entity* named(const QString& name)
     {
         for (const Entity& e : objects())
@@ -93,6 +51,7 @@ protected:
                 return &e;
         return nullptr;
     }
+    // One undo step under the label, and undo returns the objects before it.
     void expectOneUndoStep(const std::vector<Entity>& before, std::size_t stepsBefore, const QString& label)
     {
         ASSERT_EQ(document->undoIndex(), stepsBefore + 1) << label.toStdString() << ": " << lastMessage.toStdString();
@@ -103,8 +62,6 @@ protected:
         document->redo();
         viewport->syncDocument();
     }
-
-    QString lastMessage;
 };
 
 // Measured as closely as the split checks itself: projected edges are approximations the plain

@@ -1,12 +1,9 @@
 // The electrical point tool through real input on a wall in a real view:
 // corner placement by typed height and distance, direct placement on faces,
 // refusals, and rewriting placed symbols.
-#include "tests/viewport/widget/widget_test_support.h"
+#include "tests/viewport/widget/viewport_input_support.h"
 
 #include "model/records/scene_hierarchy.h"
-
-#include <QApplication>
-#include <QMouseEvent>
 
 namespace {
 
@@ -19,12 +16,11 @@ ruvo::ElectricalMetadata kind(ruvo::ElectricalKind k, bool existing = false)
     return {k, existing, 90.0, 0.0};
 }
 
-class ElectricalToolTest : public wt::ViewportTest {
+class ElectricalToolTest : public wt::ViewportInput<> {
 protected:
     void SetUp() override
     {
-        wt::ViewportTest::SetUp();
-        viewport->messageCallback = [this](const QString& text) { lastMessage = text; };
+        wt::ViewportInput<>::SetUp();
         // A wall 4 m long, 100 mm thick, its front face on y = 0 facing -Y, and a slab before it.
         setObjects({wt::box(QStringLiteral("wall"), 0, 0, 0, 4000, 100, 2500),
                     wt::box(QStringLiteral("slab"), 0, -2000, -100, 4000, 2000, 100)});
@@ -38,24 +34,13 @@ protected:
         viewport->setTool(electricalTool);
     }
 
-    void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons)
-    {
-        QMouseEvent event(type, at, viewport->mapToGlobal(at), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(viewport.get(), &event);
-    }
-    void hover(const Vec3& world) { mouse(QEvent::MouseMove, screen(world), Qt::NoButton, Qt::NoButton); }
-    void click(const Vec3& world)
-    {
-        hover(world);
-        mouse(QEvent::MouseButtonPress, screen(world), Qt::LeftButton, Qt::LeftButton);
-        mouse(QEvent::MouseButtonRelease, screen(world), Qt::LeftButton, Qt::NoButton);
-    }
-    QPointF screen(const Vec3& world) { return viewport->projectToScreen(world); }
+    void hover(const Vec3& world) { wt::ViewportInput<>::hover(screen(world)); }
+    void click(const Vec3& world) { wt::ViewportInput<>::click(screen(world)); }
+    // A typed value as the measurements box gives it; false on a refusal.
     bool type(const QString& text)
     {
         return viewport->runToolStep([&] { viewport->applyNumbers(text); });
     }
-    const std::vector<ruvo::Entity>& objects() { return document->data().objects; }
     // The world origin of the last placed point group.
     Vec3 lastPlacedOrigin()
     {
@@ -68,8 +53,6 @@ protected:
         ADD_FAILURE() << "no electrical point";
         return {};
     }
-
-    QString lastMessage;
 };
 
 void expectNear(const Vec3& a, const Vec3& b, double tolerance = 1e-6)

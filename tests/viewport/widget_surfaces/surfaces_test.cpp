@@ -2,7 +2,7 @@
 // visibility commands of the real widget, driven by real input events and
 // checked on the document: each result is one undo step of the expected
 // geometry, and refusals leave the project as it was.
-#include "tests/viewport/widget/widget_test_support.h"
+#include "tests/viewport/widget/viewport_input_support.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "model/document/cad_task.h"
@@ -51,47 +51,8 @@ private:
     std::shared_ptr<std::atomic<bool>> open_ = std::make_shared<std::atomic<bool>>(false);
 };
 
-class SurfacesTest : public wt::ViewportTest {
+class SurfacesTest : public wt::ViewportInput<> {
 protected:
-    void SetUp() override
-    {
-        wt::ViewportTest::SetUp();
-        viewport->messageCallback = [this](const QString& text) { lastMessage = text; };
-    }
-
-    void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons)
-    {
-        QMouseEvent event(type, at, viewport->mapToGlobal(at), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(viewport.get(), &event);
-    }
-    void hover(QPointF at) { mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton); }
-    void click(QPointF at)
-    {
-        hover(at);
-        mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-        mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    }
-    void key(int code)
-    {
-        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier);
-        QApplication::sendEvent(viewport.get(), &press);
-        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier);
-        QApplication::sendEvent(viewport.get(), &release);
-    }
-    void type(const QString& text)
-    {
-        ASSERT_TRUE(viewport->runToolStep([&] { viewport->applyNumbers(text); }))
-            << text.toStdString() << ": " << lastMessage.toStdString();
-    }
-    void lookTop(const Vec3& target, double size)
-    {
-        viewport->setStandardView(0);
-        ruvo::CameraPose pose = viewport->cameraPose();
-        pose.target = target;
-        pose.distance = size;
-        viewport->setCameraPose(pose);
-        viewport->grabFramebuffer();
-    }
     bool waitFor(const std::function<bool()>& done, int milliseconds = 20000)
     {
         QElapsedTimer clock;
@@ -100,13 +61,7 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return done();
     }
-    QPointF screen(const Vec3& world) { return viewport->projectToScreen(world); }
-    const std::vector<ruvo::Entity>& objects() { return document->data().objects; }
     const ruvo::Entity* object(const QString& id) { return ruvo::findEntity(objects(), id); }
-    TopoDS_Shape worldShape(const ruvo::Entity& e)
-    {
-        return ruvo::entityWorldShape(ruvo::worldPlacedEntity(objects(), e));
-    }
     double volume(const ruvo::Entity& e) { return ruvo::solidVolume(worldShape(e)); }
     void select(const std::vector<ruvo::SelectionItem>& items)
     {
@@ -130,8 +85,6 @@ protected:
         viewport->syncDocument();
         EXPECT_TRUE(objects() == before) << label.toStdString();
     }
-
-    QString lastMessage;
 };
 
 TEST_F(SurfacesTest, SolidCommandsReplaceTheTargetAndHideTheTool)

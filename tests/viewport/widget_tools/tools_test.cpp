@@ -1,7 +1,7 @@
 // The drawing and edit tools through the real widget and real input events,
 // checked on the document: each operation is one undo step, and undo gives
 // back the project as it was.
-#include "tests/viewport/widget/widget_test_support.h"
+#include "tests/viewport/widget/viewport_input_support.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/subshape_lookup.h"
@@ -22,66 +22,11 @@ namespace {
 
 using ruvo::Vec3;
 
-class ToolsTest : public wt::ViewportTest {
+class ToolsTest : public wt::ViewportInput<> {
 protected:
-    void SetUp() override
-    {
-        wt::ViewportTest::SetUp();
-        viewport->messageCallback = [this](const QString& text) { lastMessage = text; };
-    }
-
-    void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons)
-    {
-        QMouseEvent event(type, at, viewport->mapToGlobal(at), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(viewport.get(), &event);
-    }
-    void click(QPointF at)
-    {
-        mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
-        mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-        mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    }
-    void hover(QPointF at) { mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton); }
-    void key(int code, const QString& text = {})
-    {
-        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
-        QApplication::sendEvent(viewport.get(), &press);
-        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
-        QApplication::sendEvent(viewport.get(), &release);
-    }
-    // Top view centred on the point, `size` mm visible.
-    void lookTop(const Vec3& target, double size)
-    {
-        viewport->setStandardView(0);
-        ruvo::CameraPose pose = viewport->cameraPose();
-        pose.target = target;
-        pose.distance = size;
-        viewport->setCameraPose(pose);
-        viewport->grabFramebuffer();
-    }
-    QPointF screen(const Vec3& world) { return viewport->projectToScreen(world); }
-    const std::vector<ruvo::Entity>& objects() { return document->data().objects; }
     double volume(const ruvo::Entity& e) { return ruvo::solidVolume(ruvo::entityWorldShape(worldPlaced(e))); }
     ruvo::Entity worldPlaced(const ruvo::Entity& e) { return ruvo::worldPlacedEntity(objects(), e); }
     ruvo::Bounds bounds(const ruvo::Entity& e) { return ruvo::shapeBounds(ruvo::entityWorldShape(worldPlaced(e))); }
-    // Runs a typed value as the measurements box does and fails on a refusal.
-    void type(const QString& text)
-    {
-        ASSERT_TRUE(viewport->runToolStep([&] { viewport->applyNumbers(text); }))
-            << text.toStdString() << ": " << lastMessage.toStdString();
-    }
-    // The step was one undo step and undo returns the project before it.
-    void expectOneUndoStep(const std::vector<ruvo::Entity>& before, std::size_t stepsBefore, const char* what)
-    {
-        EXPECT_EQ(document->undoIndex(), stepsBefore + 1) << what;
-        document->undo();
-        viewport->syncDocument();
-        EXPECT_TRUE(objects() == before) << what;
-        document->redo();
-        viewport->syncDocument();
-    }
-
-    QString lastMessage;
 };
 
 TEST_F(ToolsTest, TypedRectangleIsPulledIntoABox)

@@ -1,7 +1,7 @@
 // Gumball drags, live and exact transforms, the local-edit batch, corner
 // restore and edge end points, through the real widget and real input events.
 #include "tests/support/error_text.h"
-#include "tests/viewport/widget/widget_test_support.h"
+#include "tests/viewport/widget/viewport_input_support.h"
 
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/entity_shape.h"
@@ -39,20 +39,8 @@ namespace {
 using ruvo::Vec3;
 using varno_test::errorOf;
 
-class TransformTest : public wt::CountedViewportTest {
+class TransformTest : public wt::ViewportInput<wt::CountedViewportTest> {
 protected:
-    void SetUp() override
-    {
-        wt::CountedViewportTest::SetUp();
-        viewport->messageCallback = [this](const QString& text) { lastMessage = text; };
-    }
-
-    void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
-               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QMouseEvent event(type, at, viewport->mapToGlobal(at), button, buttons, modifiers);
-        QApplication::sendEvent(viewport.get(), &event);
-    }
     void press(QPointF at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, modifiers);
@@ -60,44 +48,13 @@ protected:
     }
     void drag(QPointF at) { mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton); }
     void release(QPointF at) { mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton); }
-    void click(QPointF at)
-    {
-        press(at);
-        release(at);
-    }
-    void hover(QPointF at) { mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton); }
-    void lookTop(const Vec3& target, double size)
-    {
-        viewport->setStandardView(0);
-        ruvo::CameraPose pose = viewport->cameraPose();
-        pose.target = target;
-        pose.distance = size;
-        viewport->setCameraPose(pose);
-        viewport->grabFramebuffer();
-    }
-    QPointF screen(const Vec3& world) { return viewport->projectToScreen(world); }
-    const std::vector<ruvo::Entity>& objects() { return document->data().objects; }
     TopoDS_Shape worldShape(const QString& id)
     {
         const ruvo::Entity* e = ruvo::findEntity(objects(), id);
         return e ? ruvo::entityWorldShape(ruvo::worldPlacedEntity(objects(), *e)) : TopoDS_Shape();
     }
     ruvo::Bounds bounds(const QString& id) { return ruvo::shapeBounds(worldShape(id)); }
-    void type(const QString& text)
-    {
-        ASSERT_TRUE(viewport->runToolStep([&] { viewport->applyNumbers(text); }))
-            << text.toStdString() << ": " << lastMessage.toStdString();
-    }
     double counter(const char* name) { return ruvo::PerformanceLog::instance().countersSnapshot().value(name); }
-    void expectOneUndoStep(const std::vector<ruvo::Entity>& before, std::size_t stepsBefore, const char* what)
-    {
-        EXPECT_EQ(document->undoIndex(), stepsBefore + 1) << what;
-        document->undo();
-        viewport->syncDocument();
-        EXPECT_TRUE(objects() == before) << what;
-        document->redo();
-        viewport->syncDocument();
-    }
     // A widget point where a press grabs the gumball handle of this kind along `direction`.
     std::optional<QPointF> handlePoint(ruvo::GizmoHandleKind kind, const Vec3& direction)
     {
@@ -155,7 +112,6 @@ protected:
         return 0;
     }
 
-    QString lastMessage;
 };
 
 ruvo::Entity brep(const QString& id, const TopoDS_Shape& shape)
