@@ -13,6 +13,7 @@
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace ruvo {
@@ -56,8 +57,6 @@ void Viewport::applyNumbers(const QString& text)
         applyElectricalNumbers(text);
         return;
     }
-    if (is(tool, ruvo::Tool::Divide))
-        refuseUnbuilt(QStringLiteral("輸入尺寸 / Typed values"));
     if (isCopyArrayText(trimmed, copyArray.has_value())) {
         applyCopyArray(trimmed);
         return;
@@ -72,6 +71,14 @@ void Viewport::applyNumbers(const QString& text)
             updatePreview(QPointF(cursorPosition), std::nullopt);
         if (messageCallback)
             messageCallback(QStringLiteral("Polygon · %1 sides").arg(sides));
+        return;
+    }
+    if (is(tool, ruvo::Tool::Divide)) {
+        const std::vector<double> count = parseLengthInput(trimmed, true);
+        if (count.size() != 1 || count.front() != std::floor(count.front()) || std::abs(count.front()) > 1e9)
+            throw std::runtime_error("Segments 必須是整數 / Enter an integer segment count");
+        setDivideSegments(static_cast<int>(count.front()));
+        finishDivide();
         return;
     }
     const bool angleOrScale = is(tool, ruvo::Tool::Rotate) || is(tool, ruvo::Tool::Scale);

@@ -107,3 +107,20 @@ TEST_F(EdgeToolsTest, RefusalsLeaveTheModelAsItWas)
     EXPECT_EQ(edgesOf("line"), 1);
     EXPECT_EQ(document->undoIndex(), steps + 1);
 }
+
+TEST_F(EdgeToolsTest, ATypedWholeCountDividesAtOnce)
+{
+    viewport->selection.items = {SelectionItem{"line", 0, 0}};
+    viewport->startDivide();
+    const auto typed = [&](const char* text) {
+        return varno_test::errorOf([&] { viewport->applyNumbers(QString::fromUtf8(text)); });
+    };
+    const std::size_t steps = document->undoIndex();
+    for (const char* bad : {"2.5", "3,4"})
+        EXPECT_EQ(typed(bad), "Segments 必須是整數 / Enter an integer segment count") << bad;
+    EXPECT_EQ(typed("1"), "Segments 範圍為 2–1000。");
+    EXPECT_EQ(document->undoIndex(), steps);
+    EXPECT_EQ(typed("4"), "");
+    EXPECT_EQ(document->undoIndex(), steps + 1);
+    EXPECT_EQ(edgesOf("line"), 4);
+}
