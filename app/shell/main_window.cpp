@@ -241,6 +241,17 @@ void MainWindow::bringViewportForward()
 void MainWindow::activateTool(int tool)
 {
     bringViewportForward();
+    // The Arc and Curve entries start from their two-point and interpolated modes.
+    if (tool == 4) {
+        viewport->arcMode = 1;
+        viewport->setProperty("arcMode", 1);
+        for (QAction* entry : findChildren<QAction*>()) {
+            if (entry->isCheckable() && entry->text() == QStringLiteral("2 points + bulge · 起終點／弧高"))
+                entry->setChecked(true);
+        }
+    } else if (tool == 20) {
+        viewport->curveMode = 1;
+    }
     // A tool held under a temporary Pan comes with the tool layers; until then
     // Select never resumes one.
     viewport->setTool(tool);

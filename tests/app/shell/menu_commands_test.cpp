@@ -409,3 +409,24 @@ TEST_F(WindowTest, SurfaceEntriesOpenTheWorkbenchAndReachTheControlCommands)
         "Operation not completed: Finish the current tool and select one NURBS face or SubD object.",
         "Operation not completed: Finish the current tool and select one NURBS face."}));
 }
+
+namespace {
+
+TEST_F(WindowTest, TheArcAndCurveEntriesStartFromTheirDefaultModes)
+{
+    auto& main = open(true);
+    main.viewport->arcMode = 2;
+    main.viewport->curveMode = 2;
+    main.findChild<QAction*>(QStringLiteral("tool_4"))->trigger();
+    EXPECT_EQ(main.viewport->tool, 4);
+    EXPECT_EQ(main.viewport->arcMode, 1);
+    for (QAction* entry : main.findChildren<QAction*>()) {
+        if (entry->text() == QStringLiteral("2 points + bulge · 起終點／弧高"))
+            EXPECT_TRUE(entry->isChecked());
+    }
+    main.findChild<QAction*>(QStringLiteral("tool_20"))->trigger();
+    EXPECT_EQ(main.viewport->tool, 20);
+    EXPECT_EQ(main.viewport->curveMode, 1);
+}
+
+} // namespace
