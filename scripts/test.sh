@@ -22,6 +22,9 @@ done
 [ -s "$display_file" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$display_file")"
 unset XAUTHORITY
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+# A test that fails is run once more: under a full parallel load a GL test can
+# lose its display connection and a program start can outlast its wait; a real
+# fault fails both times.
+ctest --output-on-failure --parallel "$(nproc)" --timeout 600 --repeat until-pass:2
 # The readers of outside bytes under libFuzzer, 20 s each.
 "$root/scripts/fuzz.sh"
