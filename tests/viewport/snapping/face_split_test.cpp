@@ -114,6 +114,26 @@ TEST(FaceSplit, WindowOnACylinderSplitsItsSide)
     expectSplitKeepsTheSolid(cylinder, side, window(30, 120, 50, 150), radialFrame(75, 100), 100 * (pi / 2) * 100);
 }
 
+TEST(FaceSplit, WindowAcrossTheCylindersSeamBecomesOnePatch)
+{
+    const TopoDS_Shape cylinder = BRepPrimAPI_MakeCylinder(100, 200).Shape();
+    const int side = faceOfType(cylinder, GeomAbs_Cylinder);
+    ASSERT_GT(side, 0);
+    // The side's seam runs at 0 degrees; the window spans it from -45 to 45,
+    // its arcs broken at the seam as projected strokes are.
+    auto arc = [](double z, double a, double b) {
+        return BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(0, 0, z), gp::DZ()), 100), a * pi / 180, b * pi / 180).Edge();
+    };
+    BRepBuilderAPI_MakeWire w;
+    w.Add(arc(50, -45, 0));
+    w.Add(arc(50, 0, 45));
+    w.Add(BRepBuilderAPI_MakeEdge(onCylinder(45, 50), onCylinder(45, 150)).Edge());
+    w.Add(TopoDS::Edge(arc(150, 0, 45).Reversed()));
+    w.Add(TopoDS::Edge(arc(150, -45, 0).Reversed()));
+    w.Add(BRepBuilderAPI_MakeEdge(onCylinder(-45, 150), onCylinder(-45, 50)).Edge());
+    expectSplitKeepsTheSolid(cylinder, side, w.Wire(), radialFrame(0, 100), 100 * (pi / 2) * 100);
+}
+
 TEST(FaceSplit, StrokeLaidOnTheFaceSplitsItAndOneOffTheFaceIsRefused)
 {
     const TopoDS_Shape cylinder = BRepPrimAPI_MakeCylinder(100, 200).Shape();
