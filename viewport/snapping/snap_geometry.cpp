@@ -135,4 +135,21 @@ double segmentPixels(const QPointF& p, const QPointF& a, const QPointF& b)
     return std::hypot(q.x(), q.y());
 }
 
+double worldParameter(double s, double w1, double w2)
+{
+    const double denominator = (1.0 - s) * w2 + s * w1;
+    return std::abs(denominator) > 1e-12 ? s * w1 / denominator : s;
+}
+
+ScreenSegmentFoot nearestOnScreen(const QMatrix4x4& viewProjection, const QSize& viewportSize, const QPointF& p,
+                                  const Vec3& a, const Vec3& b)
+{
+    const ScreenPoint sa = projectWithW(viewProjection, viewportSize, a);
+    const ScreenPoint sb = projectWithW(viewProjection, viewportSize, b);
+    const double s = segmentParameter(p, sa.position, sb.position);
+    const QPointF foot = sa.position + (sb.position - sa.position) * s;
+    const double t = std::clamp(worldParameter(s, sa.w, sb.w), 0.0, 1.0);
+    return {std::hypot(foot.x() - p.x(), foot.y() - p.y()), a + (b - a) * t};
+}
+
 } // namespace ruvo

@@ -52,4 +52,17 @@ ScreenPoint projectWithW(const QMatrix4x4& viewProjection, const QSize& viewport
 double segmentParameter(const QPointF& p, const QPointF& a, const QPointF& b);
 double segmentPixels(const QPointF& p, const QPointF& a, const QPointF& b);
 
+// The world parameter of screen parameter s on a segment whose ends have clip w
+// w1 and w2 (perspective-correct); s itself when the ends' w cannot tell.
+double worldParameter(double s, double w1, double w2);
+
+// Where the world segment ab passes nearest to a widget point on screen: the
+// pixel distance and the world point there.
+struct ScreenSegmentFoot {
+    double pixels = 0.0;
+    Vec3 point;
+};
+ScreenSegmentFoot nearestOnScreen(const QMatrix4x4& viewProjection, const QSize& viewportSize, const QPointF& p,
+                                  const Vec3& a, const Vec3& b);
+
 } // namespace ruvo

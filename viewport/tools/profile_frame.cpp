@@ -1,6 +1,8 @@
 #include "viewport/tools/profile_frame.h"
 
 #include "geometry/solids/planar_primitives.h"
+#include "model/records/entity.h"
+#include "model/records/scene_hierarchy.h"
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -10,6 +12,8 @@
 #include <TopoDS_Edge.hxx>
 #include <TopoDS_Wire.hxx>
 #include <gp_Ax2.hxx>
+#include <gp_Ax3.hxx>
+#include <gp_Trsf.hxx>
 #include <gp_Elips.hxx>
 #include <gp_Pln.hxx>
 
@@ -62,6 +66,20 @@ TopoDS_Face makeEllipseFace(const FaceFrame& frame, const Vec3& centre, double a
     if (!face.IsDone())
         throw std::runtime_error("橢圓需要兩個正數半軸 / Enter two positive ellipse semi-axes");
     return face.Face();
+}
+
+void placeInFrame(Entity& entity, const std::vector<Entity>& entities, const FaceFrame& frame, const Vec3& origin,
+                  const QString& context)
+{
+    const gp_Ax3 axes(gp_Pnt(origin.x, origin.y, origin.z), gp_Dir(frame.normal.x, frame.normal.y, frame.normal.z),
+                      gp_Dir(frame.xAxis.x, frame.xAxis.y, frame.xAxis.z));
+    gp_Trsf placement;
+    placement.SetTransformation(axes);
+    placement.Invert();
+    if (!context.isEmpty())
+        placement = worldTransform(entities, context).Inverted() * placement;
+    setLocalTransform(entity, placement);
+    entity.parentId = context;
 }
 
 } // namespace ruvo

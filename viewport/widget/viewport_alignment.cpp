@@ -39,12 +39,6 @@ bool edgeKind(const QString& kind) { return kind == QLatin1String("On Edge") || 
 
 double pixelsBetween(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 
-double worldParameter(double s, double w1, double w2)
-{
-    const double denominator = (1.0 - s) * w2 + s * w1;
-    return std::abs(denominator) > 1e-12 ? s * w1 / denominator : s;
-}
-
 } // namespace
 
 void Viewport::clearInference()

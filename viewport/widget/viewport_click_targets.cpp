@@ -7,6 +7,7 @@
 #include "model/records/scene_hierarchy.h"
 #include "viewport/display/display_ray.h"
 #include "viewport/snapping/snap_geometry.h"
+#include "viewport/tools/tool_kind.h"
 
 #include <Standard_Failure.hxx>
 #include <TopAbs_ShapeEnum.hxx>
@@ -24,13 +25,13 @@ namespace ruvo {
 
 namespace {
 
-constexpr int toolSelect = 0;
-constexpr int toolPushPull = 6;
-constexpr int toolOffset = 7;
-constexpr int toolMove = 9;
-constexpr int toolRotate = 10;
-constexpr int toolScale = 11;
-constexpr int toolEraser = 15;
+constexpr int toolSelect = static_cast<int>(Tool::Select);
+constexpr int toolPushPull = static_cast<int>(Tool::PushPull);
+constexpr int toolOffset = static_cast<int>(Tool::Offset);
+constexpr int toolMove = static_cast<int>(Tool::Move);
+constexpr int toolRotate = static_cast<int>(Tool::Rotate);
+constexpr int toolScale = static_cast<int>(Tool::Scale);
+constexpr int toolEraser = static_cast<int>(Tool::Eraser);
 
 struct ScreenCandidate {
     ViewportPick pick;
@@ -47,12 +48,6 @@ void sortByScreenDistance(std::vector<ScreenCandidate>& list)
             return qa < qb;
         return a.pick.distance < b.pick.distance;
     });
-}
-
-double worldParameter(double s, double w1, double w2)
-{
-    const double denominator = (1.0 - s) * w2 + s * w1;
-    return std::abs(denominator) > 1e-12 ? s * w1 / denominator : s;
 }
 
 } // namespace
@@ -188,16 +183,12 @@ std::vector<ViewportPick> Viewport::pickCandidates(const QPointF& point)
                     for (std::size_t i = range.first; i + 1 < last; i += 2) {
                         const auto& pa = linePoints[i].position;
                         const auto& pb = linePoints[i + 1].position;
-                        const Vec3 a{pa[0], pa[1], pa[2]};
-                        const Vec3 b{pb[0], pb[1], pb[2]};
-                        const ScreenPoint sa = projectWithW(viewProjectionMatrix, widgetSize, a);
-                        const ScreenPoint sb = projectWithW(viewProjectionMatrix, widgetSize, b);
-                        const double s = segmentParameter(point, sa.position, sb.position);
-                        const QPointF foot = sa.position + (sb.position - sa.position) * s;
-                        const double d = std::hypot(foot.x() - point.x(), foot.y() - point.y());
+                        const ScreenSegmentFoot foot = nearestOnScreen(viewProjectionMatrix, widgetSize, point,
+                                                                       Vec3{pa[0], pa[1], pa[2]}, Vec3{pb[0], pb[1], pb[2]});
+                        const double d = foot.pixels;
                         if (d >= best.pixels || d > 8.0)
                             continue;
-                        const Vec3 p = a + (b - a) * std::clamp(worldParameter(s, sa.w, sb.w), 0.0, 1.0);
+                        const Vec3 p = foot.point;
                         const double depth = dot(p - ray.origin, ray.direction);
                         if (depth < 0.0 || !isPointVisible(p, object))
                             continue;

@@ -6,6 +6,7 @@
 #include "model/document/document.h"
 #include "model/records/scene_hierarchy.h"
 #include "viewport/snapping/snap_geometry.h"
+#include "viewport/tools/tool_kind.h"
 
 #include <Standard_Failure.hxx>
 #include <TopAbs_ShapeEnum.hxx>
@@ -20,16 +21,16 @@ namespace ruvo {
 
 namespace {
 
-constexpr int toolLine = 1;
-constexpr int toolOffset = 7;
-constexpr int toolFillet = 8;
-constexpr int toolMove = 9;
-constexpr int toolTape = 12;
-constexpr int toolDimension = 13;
-constexpr int toolPivot = 16;
-constexpr int toolCurve = 20;
-constexpr int toolGuide = 26;
-constexpr int toolBoard = 28;
+constexpr int toolLine = static_cast<int>(Tool::Line);
+constexpr int toolOffset = static_cast<int>(Tool::Offset);
+constexpr int toolFillet = static_cast<int>(Tool::Fillet);
+constexpr int toolMove = static_cast<int>(Tool::Move);
+constexpr int toolTape = static_cast<int>(Tool::TapeMeasure);
+constexpr int toolDimension = static_cast<int>(Tool::Dimension);
+constexpr int toolPivot = static_cast<int>(Tool::SetPivot);
+constexpr int toolCurve = static_cast<int>(Tool::Curve);
+constexpr int toolGuide = static_cast<int>(Tool::InfiniteGuide);
+constexpr int toolBoard = static_cast<int>(Tool::Board);
 
 Vec3 axisDirection(int axis)
 {
@@ -47,12 +48,6 @@ FaceFrame horizontalFrame(const Vec3& origin)
     FaceFrame frame;
     frame.origin = origin;
     return frame; // world X, Y and Z
-}
-
-double worldParameter(double s, double w1, double w2)
-{
-    const double denominator = (1.0 - s) * w2 + s * w1;
-    return std::abs(denominator) > 1e-12 ? s * w1 / denominator : s;
 }
 
 // The face with the 1-based index in the display object's face map.

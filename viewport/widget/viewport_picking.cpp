@@ -32,12 +32,6 @@ gp_Lin rayLine(const PickRay& ray)
 }
 
 // The perspective-correct world parameter of screen parameter s between ends of clip w w1 and w2.
-double worldParameter(double s, double w1, double w2)
-{
-    const double denominator = (1.0 - s) * w2 + s * w1;
-    return std::abs(denominator) > 1e-12 ? s * w1 / denominator : s;
-}
-
 // Unit normal of a mesh triangle; (0, 0, 1) for a degenerate one.
 Vec3 triangleNormal(const PolygonMeshPicker& picker, std::int32_t triangle)
 {
@@ -128,17 +122,12 @@ ViewportPick Viewport::pick(const QPointF& point, bool preferEdges, bool takeGui
             for (std::size_t i = range.first; i + 1 < last; i += 2) {
                 const auto& pa = linePoints[i].position;
                 const auto& pb = linePoints[i + 1].position;
-                const Vec3 a{pa[0], pa[1], pa[2]};
-                const Vec3 b{pb[0], pb[1], pb[2]};
-                const ScreenPoint sa = projectWithW(viewProjectionMatrix, widgetSize, a);
-                const ScreenPoint sb = projectWithW(viewProjectionMatrix, widgetSize, b);
-                const double s = segmentParameter(point, sa.position, sb.position);
-                const QPointF foot = sa.position + (sb.position - sa.position) * s;
-                const double d = std::hypot(foot.x() - point.x(), foot.y() - point.y());
+                const ScreenSegmentFoot foot = nearestOnScreen(viewProjectionMatrix, widgetSize, point,
+                                                               Vec3{pa[0], pa[1], pa[2]}, Vec3{pb[0], pb[1], pb[2]});
+                const double d = foot.pixels;
                 if (d > pickPixels || d > nearest + 0.5)
                     continue;
-                const double t = std::clamp(worldParameter(s, sa.w, sb.w), 0.0, 1.0);
-                const Vec3 p = a + (b - a) * t;
+                const Vec3 p = foot.point;
                 const double depth = dot(p - ray.origin, ray.direction);
                 if (depth < 0.0 || !keptBySection(p, object.id))
                     continue;

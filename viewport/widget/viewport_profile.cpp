@@ -290,15 +290,7 @@ void Viewport::buildProfilePreview(const Vec3& point, const std::optional<std::v
         panel.role = QStringLiteral("Board");
         board.panel = panel;
         transaction.preview([&](std::vector<Entity>& entities) {
-            const gp_Ax3 axes(pnt(corner), gp_Dir(frame.normal.x, frame.normal.y, frame.normal.z),
-                              gp_Dir(frame.xAxis.x, frame.xAxis.y, frame.xAxis.z));
-            gp_Trsf placement;
-            placement.SetTransformation(axes);
-            placement.Invert();
-            if (!context.isEmpty())
-                placement = worldTransform(entities, context).Inverted() * placement;
-            setLocalTransform(board, placement);
-            board.parentId = context;
+            placeInFrame(board, entities, frame, corner, context);
             entities.push_back(board);
         });
         previewResultIds = {board.id};

@@ -16,6 +16,7 @@
 #include "model/records/scene_hierarchy.h"
 #include "model/records/scoped_timer.h"
 #include "viewport/snapping/subshape_matching.h"
+#include "viewport/tools/profile_frame.h"
 #include "viewport/tools/tool_kind.h"
 
 #include <QUuid>
@@ -33,21 +34,6 @@
 namespace ruvo {
 
 namespace {
-
-// The frame as a placement, expressed in the open group's frame when there is one.
-void placeInFrame(Entity& entity, const std::vector<Entity>& entities, const FaceFrame& frame, const Vec3& origin,
-                  const QString& context)
-{
-    const gp_Ax3 axes(gp_Pnt(origin.x, origin.y, origin.z), gp_Dir(frame.normal.x, frame.normal.y, frame.normal.z),
-                      gp_Dir(frame.xAxis.x, frame.xAxis.y, frame.xAxis.z));
-    gp_Trsf placement;
-    placement.SetTransformation(axes);
-    placement.Invert();
-    if (!context.isEmpty())
-        placement = worldTransform(entities, context).Inverted() * placement;
-    setLocalTransform(entity, placement);
-    entity.parentId = context;
-}
 
 TopoDS_Shape edgeCompound(const TopoDS_Shape& shape)
 {
