@@ -27,21 +27,14 @@ void stopWhenCancelled(const DirectSurfaceRequest& request)
         throw std::runtime_error("Cancelled");
 }
 
-int distinctCount(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
-{
-    TopTools_IndexedMapOfShape map;
-    TopExp::MapShapes(shape, type, map);
-    return map.Extent();
-}
-
 // Whether picking these items used the whole object up.
 bool consumed(const TopoDS_Shape& shape, const std::vector<SelectionItem>& items)
 {
     if (items.size() == 1 && items.front().kind == 0)
         return true;
     if (items.size() == 1 && items.front().kind == 1)
-        return distinctCount(shape, TopAbs_FACE) == 1 && distinctCount(shape, TopAbs_SHELL) == 0;
-    if (distinctCount(shape, TopAbs_FACE) > 0 || static_cast<int>(items.size()) != distinctCount(shape, TopAbs_EDGE))
+        return subShapeCount(shape, TopAbs_FACE) == 1 && subShapeCount(shape, TopAbs_SHELL) == 0;
+    if (subShapeCount(shape, TopAbs_FACE) > 0 || static_cast<int>(items.size()) != subShapeCount(shape, TopAbs_EDGE))
         return false;
     // Every vertex must belong to an edge: no loose points are left behind.
     TopTools_IndexedMapOfShape edges;
@@ -51,7 +44,7 @@ bool consumed(const TopoDS_Shape& shape, const std::vector<SelectionItem>& items
     builder.MakeCompound(edgesOnly);
     for (int i = 1; i <= edges.Extent(); ++i)
         builder.Add(edgesOnly, edges(i));
-    return distinctCount(edgesOnly, TopAbs_VERTEX) == distinctCount(shape, TopAbs_VERTEX);
+    return subShapeCount(edgesOnly, TopAbs_VERTEX) == subShapeCount(shape, TopAbs_VERTEX);
 }
 
 } // namespace

@@ -39,13 +39,6 @@ constexpr double kZero = 1e-7;
     throw std::runtime_error(message);
 }
 
-int distinctCount(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
-{
-    TopTools_IndexedMapOfShape map;
-    TopExp::MapShapes(shape, type, map);
-    return map.Extent();
-}
-
 std::vector<TopoDS_Shape> distinctFaces(const TopoDS_Shape& shape)
 {
     TopTools_IndexedMapOfShape map;
@@ -100,8 +93,8 @@ TopoDS_Shape cutSingleFace(const std::vector<TopoDS_Shape>& inputs, const Surfac
     const TopoDS_Shape& target = inputs.front();
     const TopoDS_Face face = singleFace(target);
     if (keepRegion && target.ShapeType() != TopAbs_FACE
-        && (distinctCount(target, TopAbs_EDGE) != distinctCount(face, TopAbs_EDGE)
-            || distinctCount(target, TopAbs_VERTEX) != distinctCount(face, TopAbs_VERTEX)))
+        && (subShapeCount(target, TopAbs_EDGE) != subShapeCount(face, TopAbs_EDGE)
+            || subShapeCount(target, TopAbs_VERTEX) != subShapeCount(face, TopAbs_VERTEX)))
         refuse("請分開獨立線同點，再裁切曲面 / Separate loose edges and vertices before trimming the surface");
 
     TopoDS_Shape cut;
@@ -109,7 +102,7 @@ TopoDS_Shape cutSingleFace(const std::vector<TopoDS_Shape>& inputs, const Surfac
         const auto& [origin, normal] = *options.cutPlane;
         const gp_Pln plane(gp_Pnt(origin.x, origin.y, origin.z), gp_Dir(normal.x, normal.y, normal.z));
         cut = splitByPlanes(face, {plane}, progress);
-        if (distinctCount(cut, TopAbs_FACE) < 2)
+        if (subShapeCount(cut, TopAbs_FACE) < 2)
             refuse("切割平面冇穿過曲面，請調整位置或角度 / The plane missed the surface. Adjust the position or "
                    "angle.");
     } else {
@@ -122,7 +115,7 @@ TopoDS_Shape cutSingleFace(const std::vector<TopoDS_Shape>& inputs, const Surfac
         if (!splitter.IsDone())
             refuse("曲線未能切開曲面 / Curves could not cut this surface");
         cut = splitter.Shape();
-        if (distinctCount(cut, TopAbs_FACE) < 2)
+        if (subShapeCount(cut, TopAbs_FACE) < 2)
             refuse("切割線需跨越邊界或形成閉合輪廓 / Cutters must span the face or form a closed loop");
     }
 
@@ -233,7 +226,7 @@ TopoDS_Shape splitSolid(const std::vector<TopoDS_Shape>& inputs, const SurfaceOp
     if (solids.size() != 1)
         refuse("一次切一件實體 / Split one solid at a time");
     for (TopAbs_ShapeEnum type : {TopAbs_FACE, TopAbs_EDGE, TopAbs_VERTEX}) {
-        if (distinctCount(solids.front(), type) != distinctCount(target, type))
+        if (subShapeCount(solids.front(), type) != subShapeCount(target, type))
             refuse("請揀一件獨立實體 / Select a standalone solid without loose geometry");
     }
     const TopoDS_Shape split = splitByPlanes(solids.front(), cuttingPlanes(inputs, options), progress);
@@ -266,7 +259,7 @@ TopoDS_Shape trimFacesByPlanes(const std::vector<TopoDS_Shape>& inputs, const Su
     for (const TopoDS_Shape& face : distinctFaces(target))
         builder.Add(facesOnly, face);
     for (TopAbs_ShapeEnum type : {TopAbs_EDGE, TopAbs_VERTEX}) {
-        if (distinctCount(target, type) != distinctCount(facesOnly, type))
+        if (subShapeCount(target, type) != subShapeCount(facesOnly, type))
             refuse("請分開獨立線同點，再裁切曲面 / Separate loose edges and vertices before trimming the surface");
     }
 
@@ -323,7 +316,7 @@ TopoDS_Shape trimOrSplit(const std::vector<TopoDS_Shape>& inputs, const SurfaceO
         storeCount(regionCount, pieces.size());
         return pickRegion(pieces, options.region);
     }
-    if (keepRegion && distinctCount(target, TopAbs_FACE) >= 2) {
+    if (keepRegion && subShapeCount(target, TopAbs_FACE) >= 2) {
         const std::vector<TopoDS_Shape> pieces = cutPieces(trimFacesByPlanes(inputs, options, progress));
         storeCount(regionCount, pieces.size());
         return pickRegion(pieces, options.region);

@@ -32,13 +32,6 @@ namespace {
     throw std::runtime_error(message);
 }
 
-int distinctCount(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
-{
-    TopTools_IndexedMapOfShape map;
-    TopExp::MapShapes(shape, type, map);
-    return map.Extent();
-}
-
 // Free edges bound one face (seams and degenerate edges aside); non-manifold
 // edges bound more than two.
 void countBoundaryEdges(const TopoDS_Shape& shape, ShapeStatistics& statistics)
@@ -89,7 +82,7 @@ TopoDS_Shape capSurfaces(const std::vector<TopoDS_Shape>& inputs)
 {
     TopoDS_Shape sewn = sewFaces(inputs);
     ShapeAnalysis_FreeBounds bounds(sewn, Standard_False, Standard_True, Standard_False);
-    if (distinctCount(bounds.GetOpenWires(), TopAbs_EDGE) > 0)
+    if (subShapeCount(bounds.GetOpenWires(), TopAbs_EDGE) > 0)
         refuse("殼體有未閉合嘅缺口 / The shell has an open boundary chain");
     std::vector<TopoDS_Shape> caps;
     for (TopExp_Explorer it(bounds.GetClosedWires(), TopAbs_WIRE); it.More(); it.Next()) {
@@ -116,12 +109,12 @@ TopoDS_Shape capSurfaces(const std::vector<TopoDS_Shape>& inputs)
         TopoDS_Solid solid = maker.Solid();
         if (!BRepLib::OrientClosedSolid(solid))
             refuse("無法確定實體內外 / Cannot orient the closed solid");
-        solidFaces += distinctCount(solid, TopAbs_FACE);
+        solidFaces += subShapeCount(solid, TopAbs_FACE);
         solids.push_back(solid);
     }
     if (solids.empty())
         refuse("封口需要可以圍成立體嘅殼 / The surfaces must enclose a volume");
-    if (solidFaces != distinctCount(sewn, TopAbs_FACE))
+    if (solidFaces != subShapeCount(sewn, TopAbs_FACE))
         refuse("有曲面未能組成封閉殼 / Some selected faces did not form a closed shell");
     return shapeOrCompound(solids);
 }
@@ -131,11 +124,11 @@ ShapeStatistics shapeStatistics(const TopoDS_Shape& shape)
     ShapeStatistics statistics;
     if (shape.IsNull())
         return statistics;
-    statistics.vertices = distinctCount(shape, TopAbs_VERTEX);
-    statistics.edges = distinctCount(shape, TopAbs_EDGE);
-    statistics.faces = distinctCount(shape, TopAbs_FACE);
-    statistics.shells = distinctCount(shape, TopAbs_SHELL);
-    statistics.solids = distinctCount(shape, TopAbs_SOLID);
+    statistics.vertices = subShapeCount(shape, TopAbs_VERTEX);
+    statistics.edges = subShapeCount(shape, TopAbs_EDGE);
+    statistics.faces = subShapeCount(shape, TopAbs_FACE);
+    statistics.shells = subShapeCount(shape, TopAbs_SHELL);
+    statistics.solids = subShapeCount(shape, TopAbs_SOLID);
     countBoundaryEdges(shape, statistics);
 
     GProp_GProps linear;
@@ -155,7 +148,7 @@ bool isClosedSolid(const TopoDS_Shape& shape)
     // The same verdict as the full statistics, without the lengths and areas
     // it does not read, and without a volume when the topology already fails.
     ShapeStatistics statistics;
-    statistics.solids = distinctCount(shape, TopAbs_SOLID);
+    statistics.solids = subShapeCount(shape, TopAbs_SOLID);
     if (statistics.solids < 1)
         return false;
     countBoundaryEdges(shape, statistics);
