@@ -103,9 +103,9 @@ void BoundsTree::queryNode(std::int32_t node, const Bounds& box, const std::func
     });
 }
 
-PolygonMeshPicker makePolygonMeshPicker(PolygonMesh placedMesh)
+MeshTriangleTree makeMeshTriangleTree(PolygonMesh placedMesh)
 {
-    PolygonMeshPicker picker;
+    MeshTriangleTree picker;
     picker.mesh = std::move(placedMesh);
     std::vector<Bounds> boxes;
     boxes.reserve(picker.mesh.triangles.size());
@@ -115,7 +115,7 @@ PolygonMeshPicker makePolygonMeshPicker(PolygonMesh placedMesh)
     return picker;
 }
 
-Vec3 displayTriangleNormal(const PolygonMeshPicker* picker, std::int32_t triangle)
+Vec3 displayTriangleNormal(const MeshTriangleTree* picker, std::int32_t triangle)
 {
     if (!picker)
         return {};
@@ -129,7 +129,7 @@ Vec3 displayTriangleNormal(const PolygonMeshPicker* picker, std::int32_t triangl
     return len > 1e-12 ? n / len : Vec3{0.0, 0.0, 1.0};
 }
 
-void forEachDisplayTriangle(const PolygonMeshPicker* picker, const Bounds& box,
+void forEachDisplayTriangle(const MeshTriangleTree* picker, const Bounds& box,
     const std::function<void(const std::array<Vec3, 3>&)>& visitor)
 {
     if (!picker || picker->nodes.empty())

@@ -42,22 +42,23 @@ void buildBoundsTree(std::span<const Bounds> boxes, std::vector<std::int32_t>& i
     std::vector<BoundsTree::Node>& nodes);
 
 // Triangles of a displayed polygon mesh: the mesh placed for display and a
-// tree over its triangle boxes.
-struct PolygonMeshPicker {
+// tree over its triangle boxes. Its own name, not the display picker's: two
+// different classes of one name in one program break the one-definition rule.
+struct MeshTriangleTree {
     PolygonMesh mesh;
     std::vector<std::int32_t> triangleOrder;
     std::vector<BoundsTree::Node> nodes;
 };
 
 // Builds the picker's tree over the triangles of an already placed mesh.
-PolygonMeshPicker makePolygonMeshPicker(PolygonMesh placedMesh);
+MeshTriangleTree makeMeshTriangleTree(PolygonMesh placedMesh);
 
 // Unit normal of a picker triangle; (0, 0, 0) without a picker, (0, 0, 1)
 // for a degenerate triangle. An index outside the list throws std::out_of_range.
-Vec3 displayTriangleNormal(const PolygonMeshPicker* picker, std::int32_t triangle);
+Vec3 displayTriangleNormal(const MeshTriangleTree* picker, std::int32_t triangle);
 
 // Visits the corners of every picker triangle whose box meets `box`.
-void forEachDisplayTriangle(const PolygonMeshPicker* picker, const Bounds& box,
+void forEachDisplayTriangle(const MeshTriangleTree* picker, const Bounds& box,
     const std::function<void(const std::array<Vec3, 3>&)>& visitor);
 
 // The same for any display topology that holds an optional `meshPicker`.

@@ -25,7 +25,7 @@ std::vector<std::int32_t> collect(const BoundsTree& tree, const Bounds& box)
 
 // A display record that holds a mesh picker the way the viewport's does.
 struct Topology {
-    std::shared_ptr<const PolygonMeshPicker> meshPicker;
+    std::shared_ptr<const MeshTriangleTree> meshPicker;
 };
 
 } // namespace
@@ -166,7 +166,7 @@ TEST(RecordsBounds, DisplayTriangles)
     }
     mesh.vertices.insert(mesh.vertices.end(), {{0, 0, 9}, {1, 0, 9}, {2, 0, 9}}); // collinear
     mesh.triangles.push_back({60, 61, 62});
-    const Topology display{std::make_shared<const PolygonMeshPicker>(makePolygonMeshPicker(mesh))};
+    const Topology display{std::make_shared<const MeshTriangleTree>(makeMeshTriangleTree(mesh))};
     EXPECT_EQ(displayTriangleNormal(display, 3), (Vec3{0, 0, 1}));
     EXPECT_EQ(displayTriangleNormal(display, 20), (Vec3{0, 0, 1})) << "degenerate";
     EXPECT_THROW(displayTriangleNormal(display, 21), std::out_of_range);
