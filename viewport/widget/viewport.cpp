@@ -380,18 +380,6 @@ void Viewport::setDisplayMode(int mode)
 
 // ---- presentation and walk services: the least the core needs ----
 
-void Viewport::walkTick()
-{
-    if (walkKeys.isEmpty())
-        walkStepTimer.stop();
-}
-
-void Viewport::prepareWalkDoors()
-{
-    walkDoors.clear();
-    walkDoorsGeneration = sceneRenderer.version;
-}
-
 void Viewport::releaseRenderResources()
 {
 }

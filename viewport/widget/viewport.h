@@ -1282,10 +1282,24 @@ public:
     void setWalkParameters(double eyeHeight, double speed, double floorHeight);
     void setWalkCollision(bool on);
     void setWalkStepHeight(double height);
-    // Closes the doors opened during the walk that the walker is clear of.
+    // Closes every door opened during the walk, unless the walker stands in a doorway.
     void closeWalkDoors();
 
+    // Walking and looking: the tick's movement for a measured time step, one
+    // move of the walker, turning about the eye.
+    void walkTickBy(double elapsedMs);
+    void walkCollisionStep(double forward, double right, double up);
+    void walkLook(double yawChange, double pitchChange);
+    void noteWalkMotion();
+    // Cabinet doors: the part under a point and opening or closing its door.
+    QString pickWalkDoor(const QPointF& point);
+    bool toggleWalkDoor(const QPointF& point);
+    QHash<QString, gp_Trsf> walkDoorPlacements; // door part -> opening placement of its door
+    QHash<QString, int> walkDoorIndex;          // door part -> display index
+    QHash<QString, QString> walkDoorOf;         // door part -> door entity id
+
 private:
+    bool walkBodyBlocked();
     bool walkObjectCollides(int index) const;
     int walkDisplayIndex(const QString& id) const;
     void feedWalkObject(int index, const gp_Trsf* placement, const Bounds& box,

@@ -76,21 +76,6 @@ void Viewport::panBetween(const QPoint& from, const QPoint& to)
     cameraTarget[2] += static_cast<float>(shift.z);
 }
 
-void Viewport::walkLookByPixels(int dx, int dy)
-{
-    // The eye stays where it stands; the target swings round it.
-    const Vec3 eye = orbitEye();
-    cameraYaw -= static_cast<float>(dx * 0.2);
-    cameraPitch = std::clamp(cameraPitch + static_cast<float>(dy * 0.2), -89.9f, 89.9f);
-    const double yaw = cameraYaw * kRadiansPerDegree;
-    const double pitch = cameraPitch * kRadiansPerDegree;
-    const Vec3 look{-std::sin(yaw) * std::cos(pitch), std::cos(yaw) * std::cos(pitch), -std::sin(pitch)};
-    const Vec3 target = eye + look * static_cast<double>(cameraDistance);
-    cameraTarget = {static_cast<float>(target.x), static_cast<float>(target.y), static_cast<float>(target.z)};
-    updateViewProjection();
-    update();
-}
-
 void Viewport::mouseMoveEvent(QMouseEvent* event)
 {
     ScopedTimer timer("mouse_event");
@@ -227,7 +212,7 @@ void Viewport::mouseReleaseEvent(QMouseEvent* event)
     const QPoint position = event->position().toPoint();
     if (walkMode) {
         if (event->button() == Qt::LeftButton && !walkLookDrag && (position - pressPosition).manhattanLength() <= 5)
-            runToolStep([&] { refuseUnbuilt(QStringLiteral("門開關 / Door toggle")); });
+            runToolStep([&] { toggleWalkDoor(QPointF(position)); });
         event->accept();
         return;
     }

@@ -76,20 +76,4 @@ void Viewport::setWalkStepHeight(double height)
         walkStateCallback();
 }
 
-void Viewport::closeWalkDoors()
-{
-    if (walkDoors.isEmpty())
-        return;
-    const Vec3 eye = orbitEye();
-    const Vec3 feet{eye.x, eye.y, eye.z - walkHeight};
-    const QList<QString> opened = walkDoors.keys();
-    for (const QString& id : opened) {
-        const gp_Trsf placement = walkDoors.take(id);
-        // A door that would close on the walker stays open.
-        if (walkMode && walkCollision && walkNavigation().blocked(feet))
-            walkDoors.insert(id, placement);
-    }
-    update();
-}
-
 } // namespace ruvo

@@ -62,10 +62,12 @@ TEST_F(WalkSettingsTest, CollisionOffDropsTheSceneAndOnPlacesTheWalker)
     EXPECT_EQ(stateCalls, 2) << "an unchanged state does nothing";
 }
 
-TEST_F(WalkSettingsTest, ClosingDoorsSparesOneThatWouldCloseOnTheWalker)
+TEST_F(WalkSettingsTest, ClosingDoorsInADoorwayKeepsThemAllOpen)
 {
     setObjects({wt::box("floor", -4000, -4000, -20, 8000, 8000, 20),
                 wt::box("door", -20, -500, 0, 40, 1000, 2000), wt::box("other", 2000, -500, 0, 40, 1000, 2000)});
+    QString message;
+    viewport->messageCallback = [&](const QString& text) { message = text; };
     viewport->cameraTarget = {0, 3000, 0};
     viewport->setWalkMode(true);
     ASSERT_TRUE(viewport->walkMode);
@@ -81,7 +83,15 @@ TEST_F(WalkSettingsTest, ClosingDoorsSparesOneThatWouldCloseOnTheWalker)
     ASSERT_NEAR(viewport->orbitEye().y, 0, 0.01);
     viewport->closeWalkDoors();
     EXPECT_TRUE(viewport->walkDoors.contains("door"));
-    EXPECT_FALSE(viewport->walkDoors.contains("other"));
+    EXPECT_TRUE(viewport->walkDoors.contains("other")) << "all doors close together or none";
+    EXPECT_EQ(message, QStringLiteral("請先離開門口，再關閉門板。"));
+
+    // Stepped out of the doorway: every door closes.
+    viewport->cameraTarget[1] += 1500;
+    message.clear();
+    viewport->closeWalkDoors();
+    EXPECT_TRUE(viewport->walkDoors.isEmpty());
+    EXPECT_TRUE(message.isEmpty());
 }
 
 } // namespace
