@@ -1257,6 +1257,33 @@ private:
 
     // --- surface workbench and control editors ---
 
+    // --- guides offset from edges, unique components ---
+public:
+    // A guide being pulled parallel to a straight edge.
+    struct GuideOffset {
+        Vec3 anchor;        // on the edge, where the pull starts
+        Vec3 lineDirection; // unit, along the edge
+        Vec3 offset;        // from the anchor
+        Vec3 offsetNormal;  // unit, the side a typed distance goes to
+    };
+    // Starts pulling a guide from the item's straight edge; false (nothing
+    // changed) when the item is not one. `press` is the widget position of a
+    // press on the edge, absent when the offset starts from the selection.
+    bool offsetPreview(const SelectionItem& item, std::optional<QPointF> press);
+    // Moves the pulled guide after the cursor, with snapping and axis locks.
+    void trackAxisPoint(const QPointF& position);
+    // Adds the guide parallel to the edge through anchor + offset.
+    void offsetGuideDistance(const Vec3& offset);
+    // The first selected component instance gets a definition of its own.
+    void uniqueComponent();
+
+    std::optional<GuideOffset> guideOffset;
+
+private:
+    // A press that finishes a pending guide offset, or a Tape-measure press
+    // on an edge that starts one; true when it took the press.
+    bool guideOffsetPress(const QPointF& at, bool alt);
+
     // --- walk collision, standing places and walk starts ---
 public:
     // What the walker collides with, built once per display revision.

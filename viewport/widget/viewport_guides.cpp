@@ -42,6 +42,8 @@ void Viewport::finishGuideLine(const Vec3& second)
 
 void Viewport::guidePress(const QPointF& at)
 {
+    if (guideOffsetPress(at, false))
+        return;
     const std::optional<Vec3> point = inferPoint(at, true);
     if (!point)
         return;

@@ -264,6 +264,8 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
         if (isArrow(key)) {
             const int lock = key == Qt::Key_Left ? 2 : key == Qt::Key_Up ? 3 : key == Qt::Key_Right ? 1 : 0;
             axisLock = key == Qt::Key_Down ? 0 : (axisLock == lock ? 0 : lock);
+            if (guideOffset)
+                trackAxisPoint(QPointF(cursorPosition));
             return;
         }
         if (typedValueText(event->text(), lastCopyRevision.has_value())) {

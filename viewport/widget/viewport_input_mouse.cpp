@@ -157,6 +157,10 @@ void Viewport::generalHoverStep(const QPoint& position)
 {
     if (inputStateStale())
         clearInputToolState();
+    if (guideOffset) {
+        trackAxisPoint(QPointF(position));
+        return;
+    }
     if (dimensionDragging) {
         dragDimension(QPointF(position));
         return;
@@ -226,7 +230,13 @@ void Viewport::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || temporaryPan)
         return;
     if (parallelGuideDrag) {
+        // A drag from the edge places the guide where it was let go; a click leaves it pending.
         parallelGuideDrag = false;
+        if (guideOffset && (position - pressPosition).manhattanLength() >= QApplication::startDragDistance())
+            runToolStep([&] {
+                trackAxisPoint(QPointF(position));
+                offsetGuideDistance(guideOffset->offset);
+            });
         return;
     }
     if (swallowRelease) {

@@ -172,6 +172,8 @@ void Viewport::toolPressStep(QMouseEvent* event)
         transformPress(at);
         return;
     case 12: {
+        if (guideOffsetPress(at, alt))
+            return;
         const auto point = inferPoint(at, true);
         if (!point)
             return;
@@ -288,6 +290,7 @@ void Viewport::clearInputToolState()
     snapCandidateCount = 0;
     snapCandidateIndex = 0;
     guideSourceLine.reset();
+    guideOffset.reset();
     divisionPoints.clear();
     divideChainActive = false;
     boxSelecting = false;

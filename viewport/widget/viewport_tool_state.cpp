@@ -62,6 +62,9 @@ void Viewport::setTool(int newTool)
             messageCallback(QStringLiteral("推拉 · 預設無新增分件線；點按 Ctrl 保留分件線，再按一次取消 / Ctrl "
                                            "toggles starting seam"));
     }
+    if ((newTool == int(ruvo::Tool::InfiniteGuide) || (newTool == int(ruvo::Tool::TapeMeasure) && tapeCreatesGuides))
+        && selection.items.size() == 1)
+        offsetPreview(selection.items.front(), std::nullopt);
     if (newTool == int(ruvo::Tool::FollowMe))
         runToolStep([this] { prepareSweep(); });
     if (newTool == int(ruvo::Tool::Revolve) && selection.items.size() == 1) {

@@ -168,6 +168,12 @@ void Viewport::applyNumbers(const QString& text)
             inputStateTool = tool;
         }
     }
+    if (guideOffset) {
+        if (values.size() != 1 || std::abs(values.front()) <= 1e-7)
+            throw std::runtime_error("請輸入一個非零偏移距離 / Enter one nonzero offset");
+        offsetGuideDistance(guideOffset->offsetNormal * values.front());
+        return;
+    }
     if (is(tool, ruvo::Tool::InfiniteGuide)) {
         if (!firstPoint || values.size() != 3)
             throw std::runtime_error("先點起點，再輸入方向 dx,dy,dz，例如 0,0,1。");
