@@ -1,0 +1,63 @@
+#include "mesh/subd/mesh_editing_state.h"
+
+#include "mesh/subd/mesh_identity.h"
+#include "model/records/entity.h"
+#include "model/records/polygon_mesh.h"
+
+#include <QColor>
+
+namespace ruvo {
+
+QJsonObject currentMeshSelection(const Entity& entity, const PolygonMesh& mesh)
+{
+    const QJsonObject selection = entity.meshEditing.value(QLatin1String("selection")).toObject();
+    if (selection.isEmpty())
+        return selection;
+    if (selection.value(QLatin1String("topology_id")) != QJsonValue(meshTopologyId(mesh)))
+        return {};
+    return selection;
+}
+
+QJsonObject saveMeshFaceAppearance(const PolygonMesh& mesh, const Entity& entity)
+{
+    QJsonObject colours;
+    for (auto it = entity.faceColors.cbegin(); it != entity.faceColors.cend(); ++it)
+        colours.insert(QString::number(it.key()), it.value().name(QColor::HexArgb).toLower());
+    QJsonObject materials;
+    for (auto it = entity.renderFaceMaterials.cbegin(); it != entity.renderFaceMaterials.cend(); ++it)
+        materials.insert(QString::number(it.key()), it.value());
+    QJsonObject snapshot;
+    snapshot.insert(QLatin1String("mesh"), QString::fromLatin1(encodePolygonMeshData(mesh).toBase64()));
+    snapshot.insert(QLatin1String("face_colours"), colours);
+    snapshot.insert(QLatin1String("face_materials"), materials);
+    snapshot.insert(QLatin1String("selection"), currentMeshSelection(entity, mesh));
+    return snapshot;
+}
+
+void restoreMeshFaceAppearance(Entity& entity, const QJsonObject& snapshot)
+{
+    entity.faceColors.clear();
+    entity.renderFaceMaterials.clear();
+    const QJsonObject colours = snapshot.value(QLatin1String("face_colours")).toObject();
+    for (auto it = colours.constBegin(); it != colours.constEnd(); ++it) {
+        bool whole = false;
+        const int key = it.key().toInt(&whole);
+        const QColor colour(it.value().toString());
+        if (whole && colour.isValid())
+            entity.faceColors.insert(key, colour);
+    }
+    const QJsonObject materials = snapshot.value(QLatin1String("face_materials")).toObject();
+    for (auto it = materials.constBegin(); it != materials.constEnd(); ++it) {
+        bool whole = false;
+        const int key = it.key().toInt(&whole);
+        if (whole)
+            entity.renderFaceMaterials.insert(key, it.value().toString());
+    }
+    const QJsonObject selection = snapshot.value(QLatin1String("selection")).toObject();
+    if (selection.isEmpty())
+        entity.meshEditing.remove(QLatin1String("selection"));
+    else
+        entity.meshEditing.insert(QLatin1String("selection"), selection);
+}
+
+} // namespace ruvo

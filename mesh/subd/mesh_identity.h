@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+
+#include <cstdint>
+
+namespace ruvo {
+
+struct PolygonMesh;
+
+// SHA-256 (lower-case hex) of the counts and triangle indices only: saved
+// entries made for one triangle list stay valid while positions move.
+QString meshTopologyId(const PolygonMesh& mesh);
+
+// SHA-256 (lower-case hex) of the encoded mesh blob; passes on the encoder's
+// refusal of an invalid mesh.
+QString meshContentHash(const PolygonMesh& mesh);
+QString blobContentHash(const QByteArray& blob);
+
+// Strict standard base64 of a JSON string: anything else decodes to nothing.
+QByteArray base64FromJson(const QJsonValue& value);
+
+// Undirected edge: lower vertex index in the high 32 bits.
+inline std::uint64_t edgeKey(std::uint32_t a, std::uint32_t b)
+{
+    const std::uint32_t lo = a < b ? a : b;
+    const std::uint32_t hi = a < b ? b : a;
+    return (static_cast<std::uint64_t>(lo) << 32) | hi;
+}
+
+// Signed 32-bit integers, most significant byte first.
+void appendBigEndian(QByteArray& bytes, std::int32_t value);
+std::int32_t readBigEndian(const QByteArray& bytes, qsizetype offset);
+
+} // namespace ruvo

@@ -1,0 +1,103 @@
+#include "mesh/subd/subd_cage.h"
+
+#include "mesh/subd/mesh_editing_state.h"
+#include "mesh/subd/mesh_identity.h"
+#include "mesh/subd/subd_evaluation.h"
+#include "model/records/entity.h"
+#include "model/records/polygon_mesh.h"
+
+#include <stdexcept>
+
+namespace ruvo {
+
+QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, int level, SubdCreases* creasesOut)
+{
+    if (level < 0 || level > 3)
+        throw std::runtime_error("Choose a SubD level from 0 to 3.");
+    if (mesh.rig)
+        throw std::runtime_error("Use an unrigged control mesh for SubD.");
+
+    const QJsonObject record = entity.meshEditing.value(QLatin1String("subd")).toObject();
+    QJsonObject cage;
+    QJsonObject cageEditing;
+    if (!record.isEmpty()) {
+        if (record.value(QLatin1String("evaluated_hash")).toString() != meshContentHash(mesh))
+            throw std::runtime_error(
+                "The SubD result was edited. Undo the edit or bake the current result before creating a new cage.");
+        cage = record.value(QLatin1String("cage")).toObject();
+        cageEditing = record.value(QLatin1String("cage_editing")).toObject();
+        mesh = decodePolygonMeshData(base64FromJson(cage.value(QLatin1String("mesh"))));
+        entity.meshEditing = cageEditing;
+        restoreMeshFaceAppearance(entity, cage);
+    }
+    reply = QJsonObject();
+    if (level == 0) {
+        reply.insert(QLatin1String("subd_level"), 0);
+        return reply;
+    }
+    if (record.isEmpty()) {
+        cage = saveMeshFaceAppearance(mesh, entity);
+        cageEditing = entity.meshEditing;
+    }
+
+    QJsonObject layout = record.value(QLatin1String("control_layout")).toObject();
+    const bool layoutGiven = !layout.isEmpty();
+    Entity paired = entity;
+    if (layoutGiven)
+        paired.meshEditing.insert(QLatin1String("quad_layout"), layout);
+    std::vector<SubdFace> faces = subdControlFaces(mesh, paired, layoutGiven, layout);
+    const std::size_t controlFaces = faces.size();
+    std::size_t controlQuads = 0;
+    for (const SubdFace& face : faces)
+        controlQuads += face.count == 4 ? 1 : 0;
+
+    SubdCreases creases = readSubdCreases(mesh, entity);
+    std::vector<Vec3> positions = mesh.vertices;
+    for (int step = 0; step < level; ++step)
+        catmullClarkStep(positions, faces, &creases);
+    if (creasesOut)
+        *creasesOut = std::move(creases);
+
+    const bool hadUvs = !mesh.uvs.empty();
+    mesh.vertices = std::move(positions);
+    mesh.triangles.clear();
+    mesh.uvs.clear();
+    mesh.normals.clear();
+    mesh.triangles.reserve(2 * faces.size());
+    if (hadUvs)
+        mesh.uvs.reserve(6 * faces.size());
+    std::vector<std::pair<int, int>> pairs;
+    pairs.reserve(faces.size());
+    for (const SubdFace& face : faces) {
+        const auto& c = face.corner;
+        pairs.emplace_back(static_cast<int>(mesh.triangles.size()), static_cast<int>(mesh.triangles.size() + 1));
+        mesh.triangles.push_back({c[0], c[1], c[2]});
+        mesh.triangles.push_back({c[0], c[2], c[3]});
+        if (hadUvs) {
+            for (std::size_t i : {0, 1, 2, 0, 2, 3})
+                mesh.uvs.push_back(face.uv[i]);
+        }
+    }
+    remapSubdFaceAppearance(entity, mesh.triangles.size(), faces);
+    validatePolygonMesh(mesh);
+
+    QJsonObject subd;
+    subd.insert(QLatin1String("level"), level);
+    subd.insert(QLatin1String("cage"), cage);
+    subd.insert(QLatin1String("cage_editing"), cageEditing);
+    subd.insert(QLatin1String("control_layout"), layout);
+    subd.insert(QLatin1String("evaluated_hash"), meshContentHash(mesh));
+    QJsonObject editing;
+    editing.insert(QLatin1String("subd"), subd);
+    editing.insert(QLatin1String("quad_layout"), quadLayoutRecord(mesh, pairs));
+    entity.meshEditing = editing;
+
+    reply.insert(QLatin1String("subd_level"), level);
+    reply.insert(QLatin1String("control_face_count"), static_cast<qint64>(controlFaces));
+    reply.insert(QLatin1String("control_quad_count"), static_cast<qint64>(controlQuads));
+    reply.insert(QLatin1String("subd_quad_count"), static_cast<qint64>(faces.size()));
+    reply.insert(QLatin1String("method"), QStringLiteral("Catmull-Clark"));
+    return reply;
+}
+
+} // namespace ruvo

@@ -1,0 +1,340 @@
+#include "mesh/subd/subd_evaluation.h"
+
+#include "mesh/subd/mesh_identity.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace ruvo {
+namespace {
+
+[[noreturn]] void tooLarge()
+{
+    throw std::runtime_error("Use a lower SubD level for this mesh.");
+}
+
+[[noreturn]] void notManifold()
+{
+    throw std::runtime_error("SubD needs a manifold surface with continuous boundary loops.");
+}
+
+struct StepEdge {
+    std::uint32_t a = 0;
+    std::uint32_t b = 0;
+    int first = -1;
+    int second = -1;
+    bool interior = false;
+    double sharpness = 0.0; // raw entry, 0 without creases
+};
+
+// Up to three sharpest edges at a vertex, sharpest first; a tie keeps the
+// edge met first higher.
+struct SharpestEdges {
+    std::array<double, 3> value{};
+    std::array<std::uint32_t, 3> other{};
+
+    void offer(double s, std::uint32_t end)
+    {
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (s > value[i]) {
+                for (std::size_t j = 2; j > i; --j) {
+                    value[j] = value[j - 1];
+                    other[j] = other[j - 1];
+                }
+                value[i] = s;
+                other[i] = end;
+                return;
+            }
+        }
+    }
+};
+
+// Everything of one step that does not depend on the point values: the
+// edges, the per-vertex counts, the crease weights and the child data.
+struct StepPlan {
+    std::size_t vertexCount = 0;
+    std::vector<StepEdge> edges;
+    std::vector<int> cornerEdge; // 4 per face
+    std::vector<int> faceCount;
+    std::vector<int> edgeCount;
+    std::vector<int> boundaryCount;
+    std::vector<std::array<std::uint32_t, 2>> boundaryNeighbour;
+    bool creased = false;
+    std::vector<SharpestEdges> sharpest;
+    std::vector<double> cornerWeight; // c
+    std::vector<double> creaseWeight; // k
+    SubdCreases child;
+    std::vector<SubdFace> childFaces;
+};
+
+StepPlan planStep(std::size_t vertexCount, const std::vector<SubdFace>& faces, const SubdCreases* creases)
+{
+    StepPlan plan;
+    plan.vertexCount = vertexCount;
+    std::size_t corners = 0;
+    for (const SubdFace& face : faces) {
+        if (face.count != 3 && face.count != 4)
+            notManifold();
+        corners += static_cast<std::size_t>(face.count);
+        if (corners > maxSubdStepSize)
+            tooLarge();
+        for (int k = 0; k < face.count; ++k)
+            if (face.corner[static_cast<std::size_t>(k)] >= vertexCount)
+                notManifold();
+    }
+
+    plan.faceCount.assign(vertexCount, 0);
+    plan.cornerEdge.assign(4 * faces.size(), -1);
+    std::unordered_map<std::uint64_t, int> edgeNumbers;
+    edgeNumbers.reserve(corners);
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        const SubdFace& face = faces[f];
+        for (int k = 0; k < face.count; ++k) {
+            const std::uint32_t a = face.corner[static_cast<std::size_t>(k)];
+            const std::uint32_t b = face.corner[static_cast<std::size_t>((k + 1) % face.count)];
+            ++plan.faceCount[a];
+            auto [it, added] = edgeNumbers.try_emplace(edgeKey(a, b), static_cast<int>(plan.edges.size()));
+            if (added) {
+                StepEdge edge;
+                edge.a = a;
+                edge.b = b;
+                edge.first = static_cast<int>(f);
+                plan.edges.push_back(edge);
+            } else {
+                StepEdge& edge = plan.edges[static_cast<std::size_t>(it->second)];
+                edge.second = static_cast<int>(f);
+                edge.interior = true;
+            }
+            plan.cornerEdge[4 * f + static_cast<std::size_t>(k)] = it->second;
+        }
+    }
+    const std::size_t edgeCount = plan.edges.size();
+    if (vertexCount + edgeCount + faces.size() > maxSubdStepSize)
+        tooLarge();
+
+    plan.creased = creases && !creases->empty();
+    plan.edgeCount.assign(vertexCount, 0);
+    plan.boundaryCount.assign(vertexCount, 0);
+    plan.boundaryNeighbour.assign(vertexCount, {0, 0});
+    plan.sharpest.assign(plan.creased ? vertexCount : 0, SharpestEdges{});
+    for (std::size_t e = 0; e < edgeCount; ++e) {
+        StepEdge& edge = plan.edges[e];
+        ++plan.edgeCount[edge.a];
+        ++plan.edgeCount[edge.b];
+        if (!edge.interior) {
+            for (const auto& [end, other] : {std::pair{edge.a, edge.b}, std::pair{edge.b, edge.a}}) {
+                const int n = plan.boundaryCount[end]++;
+                if (n < 2)
+                    plan.boundaryNeighbour[end][static_cast<std::size_t>(n)] = other;
+            }
+        }
+        if (!plan.creased)
+            continue;
+        if (const auto it = creases->edges.find(edgeKey(edge.a, edge.b)); it != creases->edges.end())
+            edge.sharpness = it->second;
+        const double s = edge.sharpness;
+        if (s > 1.0) {
+            const auto point = static_cast<std::uint32_t>(vertexCount + e);
+            plan.child.edges[edgeKey(edge.a, point)] = s - 1.0;
+            plan.child.edges[edgeKey(edge.b, point)] = s - 1.0;
+        }
+        const double rule = edge.interior ? s : 10.0;
+        if (rule > 0.0) {
+            plan.sharpest[edge.a].offer(rule, edge.b);
+            plan.sharpest[edge.b].offer(rule, edge.a);
+        }
+    }
+
+    if (plan.creased) {
+        plan.cornerWeight.assign(vertexCount, 0.0);
+        plan.creaseWeight.assign(vertexCount, 0.0);
+    }
+    for (std::size_t i = 0; i < vertexCount; ++i) {
+        const int boundary = plan.boundaryCount[i];
+        if (boundary != 0 && boundary != 2)
+            notManifold();
+        if (boundary == 0 && (plan.faceCount[i] < 3 || plan.faceCount[i] != plan.edgeCount[i]))
+            notManifold();
+        if (!plan.creased)
+            continue;
+        double v = 0.0;
+        if (const auto it = creases->vertices.find(static_cast<std::uint32_t>(i)); it != creases->vertices.end())
+            v = it->second;
+        if (v > 1.0)
+            plan.child.vertices[static_cast<std::uint32_t>(i)] = v - 1.0;
+        const double c = std::min(1.0, std::max(plan.sharpest[i].value[2], v));
+        plan.cornerWeight[i] = c;
+        plan.creaseWeight[i] = std::min(1.0, std::max(plan.sharpest[i].value[1], c));
+    }
+
+    const auto edgePoint = [&](int e) { return static_cast<std::uint32_t>(vertexCount + static_cast<std::size_t>(e)); };
+    plan.childFaces.reserve(corners);
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+        const SubdFace& face = faces[f];
+        const auto n = static_cast<std::size_t>(face.count);
+        MeshUv centreUv{0.0, 0.0};
+        for (std::size_t k = 0; k < n; ++k) {
+            centreUv[0] += face.uv[k][0] / static_cast<double>(n);
+            centreUv[1] += face.uv[k][1] / static_cast<double>(n);
+        }
+        const auto mean = [](const MeshUv& p, const MeshUv& q) { return MeshUv{(p[0] + q[0]) / 2.0, (p[1] + q[1]) / 2.0}; };
+        for (std::size_t j = 0; j < n; ++j) {
+            const std::size_t next = (j + 1) % n;
+            const std::size_t previous = (j + n - 1) % n;
+            SubdFace quad;
+            quad.count = 4;
+            quad.source = face.source;
+            quad.corner = {face.corner[j], edgePoint(plan.cornerEdge[4 * f + j]),
+                           static_cast<std::uint32_t>(vertexCount + edgeCount + f),
+                           edgePoint(plan.cornerEdge[4 * f + previous])};
+            quad.uv = {face.uv[j], mean(face.uv[j], face.uv[next]), centreUv, mean(face.uv[previous], face.uv[j])};
+            plan.childFaces.push_back(quad);
+        }
+    }
+    return plan;
+}
+
+void finishStep(StepPlan& plan, std::vector<SubdFace>& faces, SubdCreases* creases)
+{
+    faces = std::move(plan.childFaces);
+    if (plan.creased)
+        *creases = std::move(plan.child);
+}
+
+} // namespace
+
+void catmullClarkStep(std::vector<Vec3>& positions, std::vector<SubdFace>& faces, SubdCreases* creases)
+{
+    StepPlan plan = planStep(positions.size(), faces, creases);
+    const std::size_t V = positions.size();
+    const std::size_t E = plan.edges.size();
+    const std::size_t F = faces.size();
+    std::vector<Vec3> points(V + E + F);
+
+    std::vector<Vec3> faceSum(V);
+    for (std::size_t f = 0; f < F; ++f) {
+        const SubdFace& face = faces[f];
+        Vec3 centre;
+        for (int k = 0; k < face.count; ++k)
+            centre += positions[face.corner[static_cast<std::size_t>(k)]];
+        centre = centre / static_cast<double>(face.count);
+        points[V + E + f] = centre;
+        for (int k = 0; k < face.count; ++k)
+            faceSum[face.corner[static_cast<std::size_t>(k)]] += centre;
+    }
+
+    std::vector<Vec3> midpointSum(V);
+    std::vector<Vec3> boundarySum(V);
+    for (std::size_t e = 0; e < E; ++e) {
+        const StepEdge& edge = plan.edges[e];
+        const Vec3& a = positions[edge.a];
+        const Vec3& b = positions[edge.b];
+        const Vec3 m = (a + b) / 2.0;
+        Vec3 point = m;
+        if (edge.interior) {
+            const Vec3 smooth = (a + b + points[V + E + static_cast<std::size_t>(edge.first)]
+                                 + points[V + E + static_cast<std::size_t>(edge.second)]) / 4.0;
+            point = smooth;
+            if (plan.creased && edge.sharpness > 0.0) {
+                const double w = std::min(1.0, edge.sharpness);
+                point = w * m + (1.0 - w) * smooth;
+            }
+        }
+        points[V + e] = point;
+        midpointSum[edge.a] += m;
+        midpointSum[edge.b] += m;
+        if (!edge.interior) {
+            boundarySum[edge.a] += b;
+            boundarySum[edge.b] += a;
+        }
+    }
+
+    for (std::size_t i = 0; i < V; ++i) {
+        const Vec3& p = positions[i];
+        Vec3 smooth;
+        if (plan.boundaryCount[i] == 2) {
+            smooth = 0.75 * p + 0.125 * boundarySum[i];
+        } else {
+            const double n = plan.faceCount[i];
+            smooth = ((n - 3.0) * p + (2.0 / n) * midpointSum[i] + (1.0 / n) * faceSum[i]) / n;
+        }
+        if (plan.creased && plan.creaseWeight[i] > 0.0) {
+            const double k = plan.creaseWeight[i];
+            const double c = plan.cornerWeight[i];
+            Vec3 blended = (1.0 - k) * smooth + c * p;
+            if (k - c > 0.0) {
+                const SharpestEdges& sharp = plan.sharpest[i];
+                const Vec3 crease = 0.75 * p + 0.125 * (positions[sharp.other[0]] + positions[sharp.other[1]]);
+                blended += (k - c) * crease;
+            }
+            smooth = blended;
+        }
+        points[i] = smooth;
+    }
+
+    positions = std::move(points);
+    finishStep(plan, faces, creases);
+}
+
+void catmullClarkSupportStep(std::vector<std::uint64_t>& masks, std::vector<SubdFace>& faces, SubdCreases* creases)
+{
+    StepPlan plan = planStep(masks.size(), faces, creases);
+    const std::size_t V = masks.size();
+    const std::size_t E = plan.edges.size();
+    const std::size_t F = faces.size();
+    std::vector<std::uint64_t> points(V + E + F, 0);
+
+    std::vector<std::uint64_t> incidentFaces(V, 0);
+    for (std::size_t f = 0; f < F; ++f) {
+        const SubdFace& face = faces[f];
+        std::uint64_t mask = 0;
+        for (int k = 0; k < face.count; ++k)
+            mask |= masks[face.corner[static_cast<std::size_t>(k)]];
+        points[V + E + f] = mask;
+        for (int k = 0; k < face.count; ++k)
+            incidentFaces[face.corner[static_cast<std::size_t>(k)]] |= mask;
+    }
+
+    std::vector<std::uint64_t> incidentEdges(V, 0);
+    for (std::size_t e = 0; e < E; ++e) {
+        const StepEdge& edge = plan.edges[e];
+        const std::uint64_t ends = masks[edge.a] | masks[edge.b];
+        std::uint64_t mask = ends;
+        const double w = plan.creased ? std::min(1.0, edge.sharpness) : 0.0;
+        if (edge.interior && w < 1.0)
+            mask |= points[V + E + static_cast<std::size_t>(edge.first)] | points[V + E + static_cast<std::size_t>(edge.second)];
+        points[V + e] = mask;
+        incidentEdges[edge.a] |= ends;
+        incidentEdges[edge.b] |= ends;
+    }
+
+    for (std::size_t i = 0; i < V; ++i) {
+        std::uint64_t rule = 0;
+        if (plan.boundaryCount[i] == 2) {
+            rule = masks[i] | masks[plan.boundaryNeighbour[i][0]] | masks[plan.boundaryNeighbour[i][1]];
+        } else {
+            rule = incidentEdges[i] | incidentFaces[i];
+            if (plan.faceCount[i] != 3)
+                rule |= masks[i];
+        }
+        if (plan.creased && plan.creaseWeight[i] > 0.0) {
+            const double k = plan.creaseWeight[i];
+            const double c = plan.cornerWeight[i];
+            std::uint64_t mask = 0;
+            if (k < 1.0)
+                mask |= rule;
+            if (c < k)
+                mask |= masks[i] | masks[plan.sharpest[i].other[0]] | masks[plan.sharpest[i].other[1]];
+            if (c > 0.0)
+                mask |= masks[i];
+            rule = mask;
+        }
+        points[i] = rule;
+    }
+
+    masks = std::move(points);
+    finishStep(plan, faces, creases);
+}
+
+} // namespace ruvo

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "mesh/subd/subd_creases.h"
+#include "mesh/subd/subd_layout.h"
+#include "model/records/vec3.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace ruvo {
+
+// Most points or faces one refinement step may produce (the mesh limits).
+inline constexpr std::size_t maxSubdStepSize = 524'288;
+
+// One Catmull-Clark step with semi-sharp creases: positions, faces and
+// creases (may be null) become the next level. Points come as the V vertex
+// points, then one per edge in order of first appearance, then one per face;
+// face f corner j gives child face 4f + j (for quads). Throws and changes
+// nothing on failure.
+void catmullClarkStep(std::vector<Vec3>& positions, std::vector<SubdFace>& faces, SubdCreases* creases);
+
+// The same step over bit masks: a child point's mask joins the masks of the
+// points that weigh in it.
+void catmullClarkSupportStep(std::vector<std::uint64_t>& masks, std::vector<SubdFace>& faces, SubdCreases* creases);
+
+} // namespace ruvo

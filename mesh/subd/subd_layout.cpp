@@ -1,0 +1,323 @@
+#include "mesh/subd/subd_layout.h"
+
+#include "geometry/exact/mesh_normals.h"
+#include "mesh/subd/mesh_identity.h"
+#include "model/records/entity.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+#include <tuple>
+
+namespace ruvo {
+namespace {
+
+const QLatin1String kQuadLayout("quad_layout");
+
+bool sameAppearance(const Entity& entity, int a, int b)
+{
+    const bool colourA = entity.faceColors.contains(a + 1);
+    const bool colourB = entity.faceColors.contains(b + 1);
+    if (colourA != colourB || (colourA && entity.faceColors.value(a + 1) != entity.faceColors.value(b + 1)))
+        return false;
+    return entity.renderFaceMaterials.value(a + 1) == entity.renderFaceMaterials.value(b + 1);
+}
+
+// With per-corner UVs a pair is one face only when both triangles agree on
+// every vertex they share.
+bool sameSharedUvs(const PolygonMesh& mesh, int a, int b)
+{
+    if (mesh.uvs.empty())
+        return true;
+    const auto& ta = mesh.triangles[static_cast<std::size_t>(a)];
+    const auto& tb = mesh.triangles[static_cast<std::size_t>(b)];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (ta[static_cast<std::size_t>(i)] == tb[static_cast<std::size_t>(j)]
+                && mesh.uvs[static_cast<std::size_t>(3 * a + i)] != mesh.uvs[static_cast<std::size_t>(3 * b + j)])
+                return false;
+    return true;
+}
+
+MeshUv cornerUv(const PolygonMesh& mesh, int triangle, std::uint32_t vertex, bool& found)
+{
+    found = false;
+    if (mesh.uvs.empty())
+        return {0.0, 0.0};
+    const auto& t = mesh.triangles[static_cast<std::size_t>(triangle)];
+    for (int i = 0; i < 3; ++i) {
+        if (t[static_cast<std::size_t>(i)] == vertex) {
+            found = true;
+            return mesh.uvs[static_cast<std::size_t>(3 * triangle + i)];
+        }
+    }
+    return {0.0, 0.0};
+}
+
+int findRoot(std::vector<int>& parent, int c)
+{
+    while (parent[static_cast<std::size_t>(c)] != c) {
+        int& p = parent[static_cast<std::size_t>(c)];
+        p = parent[static_cast<std::size_t>(p)];
+        c = p;
+    }
+    return c;
+}
+
+int nextCorner(int c)
+{
+    return 3 * (c / 3) + (c % 3 + 1) % 3;
+}
+
+// Corners around each vertex joined across manifold edges; a vertex whose
+// corners fall into two fans is a pinch point.
+bool hasPinchedFans(const PolygonMesh& mesh, const MeshEdgeMap& edges)
+{
+    const std::size_t corners = 3 * mesh.triangles.size();
+    std::vector<int> parent(corners);
+    for (std::size_t c = 0; c < corners; ++c)
+        parent[c] = static_cast<int>(c);
+    auto join = [&parent](int a, int b) {
+        const int ra = findRoot(parent, a);
+        const int rb = findRoot(parent, b);
+        if (ra != rb)
+            parent[static_cast<std::size_t>(rb)] = ra;
+    };
+    for (const auto& [key, edge] : edges) {
+        (void)key;
+        if (edge.forward < 0 || edge.backward < 0 || edge.nonManifold)
+            continue;
+        join(edge.forward, nextCorner(edge.backward));
+        join(nextCorner(edge.forward), edge.backward);
+    }
+    std::vector<int> fan(mesh.vertices.size(), -1);
+    for (std::size_t c = 0; c < corners; ++c) {
+        const std::uint32_t v = mesh.triangles[c / 3][c % 3];
+        const int root = findRoot(parent, static_cast<int>(c));
+        if (fan[v] == -1)
+            fan[v] = root;
+        else if (fan[v] != root)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<std::array<std::uint32_t, 4>> quadCorners(const std::array<std::uint32_t, 3>& a,
+                                                        const std::array<std::uint32_t, 3>& b)
+{
+    for (int k = 0; k < 3; ++k) {
+        const std::uint32_t s = a[static_cast<std::size_t>(k)];
+        const std::uint32_t e = a[static_cast<std::size_t>((k + 1) % 3)];
+        const std::uint32_t r = a[static_cast<std::size_t>((k + 2) % 3)];
+        for (int m = 0; m < 3; ++m) {
+            if (b[static_cast<std::size_t>(m)] != e || b[static_cast<std::size_t>((m + 1) % 3)] != s)
+                continue;
+            const std::uint32_t w = b[static_cast<std::size_t>((m + 2) % 3)];
+            if (w != r)
+                return std::array<std::uint32_t, 4>{s, w, e, r};
+        }
+    }
+    return std::nullopt;
+}
+
+QJsonObject quadLayoutRecord(const PolygonMesh& mesh, const std::vector<std::pair<int, int>>& pairs)
+{
+    QByteArray stream;
+    stream.reserve(static_cast<qsizetype>(8 * pairs.size()));
+    for (const auto& [first, second] : pairs) {
+        appendBigEndian(stream, first);
+        appendBigEndian(stream, second);
+    }
+    QJsonObject record;
+    record.insert(QLatin1String("topology_id"), meshTopologyId(mesh));
+    record.insert(QLatin1String("pairs"), QString::fromLatin1(stream.toBase64()));
+    return record;
+}
+
+std::vector<LogicalQuad> readQuadLayout(const Entity& entity, const PolygonMesh& mesh)
+{
+    const QJsonObject layout = entity.meshEditing.value(kQuadLayout).toObject();
+    if (layout.isEmpty() || layout.value(QLatin1String("topology_id")) != QJsonValue(meshTopologyId(mesh)))
+        return {};
+    const QByteArray stream = base64FromJson(layout.value(QLatin1String("pairs")));
+    const std::size_t triangles = mesh.triangles.size();
+    if (stream.size() % 8 != 0 || static_cast<std::size_t>(stream.size() / 8) > triangles / 2)
+        return {};
+    std::vector<bool> used(triangles, false);
+    std::vector<LogicalQuad> quads;
+    quads.reserve(static_cast<std::size_t>(stream.size() / 8));
+    for (qsizetype at = 0; at < stream.size(); at += 8) {
+        const std::int32_t first = readBigEndian(stream, at);
+        const std::int32_t second = readBigEndian(stream, at + 4);
+        if (first == second || first < 0 || second < 0)
+            return {};
+        const auto a = static_cast<std::size_t>(first);
+        const auto b = static_cast<std::size_t>(second);
+        if (a >= triangles || b >= triangles)
+            return {};
+        const auto corners = quadCorners(mesh.triangles[a], mesh.triangles[b]);
+        if (!corners || used[a] || used[b])
+            return {};
+        used[a] = used[b] = true;
+        quads.push_back({*corners, first, second});
+    }
+    return quads;
+}
+
+QJsonObject quadLayoutReport(Entity& entity, const PolygonMesh& mesh, double angleDegrees)
+{
+    const std::vector<Vec3> normals = triangleNormals(mesh, mesh.vertices);
+    const MeshEdgeMap edges = buildEdgeMap(mesh);
+    const double minimumCosine = std::cos(angleDegrees * std::numbers::pi / 180.0);
+    const std::size_t triangleCount = mesh.triangles.size();
+
+    struct Proposal {
+        int lower;
+        int higher;
+        double score;
+    };
+    std::vector<Proposal> proposals;
+    for (const auto& [key, edge] : edges) {
+        (void)key;
+        if (edge.nonManifold || edge.forward < 0 || edge.backward < 0)
+            continue;
+        const int a = edge.forward / 3;
+        const int b = edge.backward / 3;
+        if (a == b || static_cast<std::size_t>(a) >= triangleCount || static_cast<std::size_t>(b) >= triangleCount)
+            continue;
+        const Vec3& na = normals[static_cast<std::size_t>(a)];
+        const Vec3& nb = normals[static_cast<std::size_t>(b)];
+        const double alignment = dot(na, nb);
+        if (alignment < minimumCosine || !sameAppearance(entity, a, b) || !sameSharedUvs(mesh, a, b))
+            continue;
+        const auto q = quadCorners(mesh.triangles[static_cast<std::size_t>(a)], mesh.triangles[static_cast<std::size_t>(b)]);
+        if (!q)
+            continue;
+        const Vec3 up = na + nb;
+        bool convex = true;
+        double sum = 0.0;
+        double shortest = 0.0;
+        double longest = 0.0;
+        for (int i = 0; i < 4; ++i) {
+            const Vec3& p0 = mesh.vertices[(*q)[static_cast<std::size_t>(i)]];
+            const Vec3& p1 = mesh.vertices[(*q)[static_cast<std::size_t>((i + 1) % 4)]];
+            const Vec3& p2 = mesh.vertices[(*q)[static_cast<std::size_t>((i + 2) % 4)]];
+            const Vec3 e1 = p1 - p0;
+            const Vec3 e2 = p2 - p1;
+            convex = convex && dot(cross(e1, e2), up) > 1e-12;
+            const double l1 = length(e1);
+            sum += std::abs(dot(e1, e2)) / std::max(l1 * length(e2), 1e-24);
+            shortest = i == 0 ? l1 : std::min(shortest, l1);
+            longest = i == 0 ? l1 : std::max(longest, l1);
+        }
+        const double ratio = longest > 0.0 ? shortest / longest : 0.0;
+        if (!convex || ratio < 0.2 || sum > 2.5)
+            continue;
+        proposals.push_back({std::min(a, b), std::max(a, b), 1.0 + alignment + ratio - 0.25 * sum});
+    }
+    std::sort(proposals.begin(), proposals.end(), [](const Proposal& l, const Proposal& r) {
+        if (l.score != r.score)
+            return l.score > r.score;
+        return std::tie(l.lower, l.higher) < std::tie(r.lower, r.higher);
+    });
+    std::vector<bool> used(triangleCount, false);
+    std::vector<std::pair<int, int>> chosen;
+    for (const Proposal& p : proposals) {
+        if (used[static_cast<std::size_t>(p.lower)] || used[static_cast<std::size_t>(p.higher)])
+            continue;
+        used[static_cast<std::size_t>(p.lower)] = used[static_cast<std::size_t>(p.higher)] = true;
+        chosen.emplace_back(p.lower, p.higher);
+    }
+    if (chosen.empty())
+        entity.meshEditing.remove(kQuadLayout);
+    else
+        entity.meshEditing.insert(kQuadLayout, quadLayoutRecord(mesh, chosen));
+
+    const auto n = static_cast<double>(chosen.size());
+    QJsonObject report;
+    report.insert(QLatin1String("logical_quads"), static_cast<qint64>(chosen.size()));
+    report.insert(QLatin1String("unpaired_triangles"), static_cast<qint64>(triangleCount - 2 * chosen.size()));
+    report.insert(QLatin1String("covered_triangle_fraction"),
+                  triangleCount ? 2.0 * n / static_cast<double>(triangleCount) : 0.0);
+    report.insert(QLatin1String("geometry_storage"), QStringLiteral("native_triangles_with_quad_adjacency"));
+    return report;
+}
+
+std::vector<SubdFace> subdControlFaces(const PolygonMesh& mesh, Entity entity, bool layoutGiven, QJsonObject& layoutOut)
+{
+    const MeshEdgeMap edges = buildEdgeMap(mesh);
+    for (const auto& [key, edge] : edges) {
+        (void)key;
+        if (edge.nonManifold)
+            throw std::runtime_error("Repair nonmanifold edges before applying SubD.");
+    }
+    if (hasPinchedFans(mesh, edges))
+        throw std::runtime_error("Repair disconnected face fans before applying SubD.");
+
+    std::vector<LogicalQuad> quads = readQuadLayout(entity, mesh);
+    if (!layoutGiven && quads.empty()) {
+        quadLayoutReport(entity, mesh, 36.0);
+        quads = readQuadLayout(entity, mesh);
+    }
+
+    const std::size_t triangleCount = mesh.triangles.size();
+    std::vector<bool> used(triangleCount, false);
+    std::vector<SubdFace> faces;
+    faces.reserve(triangleCount);
+    std::vector<std::pair<int, int>> pairs;
+    for (const LogicalQuad& quad : quads) {
+        if (!sameAppearance(entity, quad.first, quad.second) || !sameSharedUvs(mesh, quad.first, quad.second))
+            continue;
+        SubdFace face;
+        face.corner = quad.corner;
+        face.count = 4;
+        face.source = quad.first;
+        for (std::size_t i = 0; i < 4; ++i) {
+            bool found = false;
+            face.uv[i] = cornerUv(mesh, quad.first, quad.corner[i], found);
+            if (!found)
+                face.uv[i] = cornerUv(mesh, quad.second, quad.corner[i], found);
+        }
+        faces.push_back(face);
+        used[static_cast<std::size_t>(quad.first)] = used[static_cast<std::size_t>(quad.second)] = true;
+        pairs.emplace_back(quad.first, quad.second);
+    }
+    for (std::size_t t = 0; t < triangleCount; ++t) {
+        if (used[t])
+            continue;
+        SubdFace face;
+        for (std::size_t i = 0; i < 3; ++i) {
+            face.corner[i] = mesh.triangles[t][i];
+            if (!mesh.uvs.empty())
+                face.uv[i] = mesh.uvs[3 * t + i];
+        }
+        face.count = 3;
+        face.source = static_cast<int>(t);
+        faces.push_back(face);
+    }
+    layoutOut = quadLayoutRecord(mesh, pairs);
+    return faces;
+}
+
+void remapSubdFaceAppearance(Entity& entity, std::size_t triangleCount, const std::vector<SubdFace>& faces)
+{
+    if (entity.faceColors.isEmpty() && entity.renderFaceMaterials.isEmpty())
+        return;
+    QMap<int, QColor> colours;
+    QMap<int, QString> materials;
+    for (std::size_t i = 0; i < triangleCount && i / 2 < faces.size(); ++i) {
+        const int source = faces[i / 2].source;
+        const int key = static_cast<int>(i) + 1;
+        if (const auto c = entity.faceColors.constFind(source + 1); c != entity.faceColors.cend())
+            colours.insert(key, c.value());
+        if (const auto m = entity.renderFaceMaterials.constFind(source + 1); m != entity.renderFaceMaterials.cend())
+            materials.insert(key, m.value());
+    }
+    entity.faceColors = colours;
+    entity.renderFaceMaterials = materials;
+}
+
+} // namespace ruvo
