@@ -2,22 +2,19 @@
 
 #include "geometry/exact/exact_validation.h"
 #include "geometry/exact/subshape_lookup.h"
+#include "viewport/snapping/seam_patch.h"
 
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepClass_FaceClassifier.hxx>
 #include <BRepFeat_SplitShape.hxx>
 #include <BRepGProp.hxx>
-#include <BRepLib_CheckCurveOnSurface.hxx>
 #include <BRepTools.hxx>
 #include <BRepTools_WireExplorer.hxx>
 #include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
 #include <GProp_GProps.hxx>
 #include <Geom2d_Curve.hxx>
-#include <GeomProjLib.hxx>
-#include <Geom_Curve.hxx>
-#include <Geom_Surface.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -87,28 +84,13 @@ struct PointGraph {
 // Adds one edge to the wire after laying it on the face's surface; false when it does not lie in the face.
 bool addEdgeOnFace(BRepBuilderAPI_MakeWire& builder, const TopoDS_Edge& edge, const TopoDS_Face& face)
 {
+    if (!layEdgeOnFace(edge, face))
+        return false;
     double first = 0.0;
     double last = 0.0;
-    const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
-    if (curve.IsNull())
-        return false;
-    TopLoc_Location location;
-    const Handle(Geom_Surface) surface = BRep_Tool::Surface(face, location);
-    Handle(Geom_Curve) placed = curve;
-    if (!location.IsIdentity())
-        placed = Handle(Geom_Curve)::DownCast(curve->Transformed(location.Transformation().Inverted()));
-    double tolerance = 1e-5;
-    const Handle(Geom2d_Curve) onSurface = GeomProjLib::Curve2d(placed, first, last, surface, tolerance);
+    const Handle(Geom2d_Curve) onSurface = BRep_Tool::CurveOnSurface(edge, face, first, last);
     if (onSurface.IsNull())
         return false;
-    BRep_Builder b;
-    b.UpdateEdge(edge, onSurface, surface, location, BRep_Tool::Tolerance(edge));
-    b.Range(edge, surface, location, first, last);
-    BRepLib_CheckCurveOnSurface check(edge, face);
-    check.Perform();
-    if (!check.IsDone() || check.MaxDistance() > 0.001)
-        return false;
-    b.UpdateEdge(edge, std::max(1.01 * check.MaxDistance(), BRep_Tool::Tolerance(edge)));
     BRepClass_FaceClassifier classifier;
     for (int i = 0; i <= 16; ++i) {
         const gp_Pnt2d uv = onSurface->Value(first + (last - first) * i / 16.0);
@@ -320,15 +302,16 @@ FaceSplitResult splitFaceByStroke(const TopoDS_Shape& shape, int faceIndex, cons
     PatchScan scan;
     for (const TopoDS_Face& piece : pieces)
         patchTest(scan, piece, resultStrokeEdges, frame, true);
-    if (!scan.bounded && scan.partialFaces.size() >= 2 && scan.partialEdges.Extent() == resultStrokeEdges.Extent()) {
-        ShapeUpgrade_UnifySameDomain unify(result, false, true, false);
-        unify.SetSafeInputMode(true);
+    if (scan.partialFaces.size() >= 2 && scan.partialEdges.Extent() == resultStrokeEdges.Extent()) {
+        // Only the seam pieces that cut the enclosed region apart may go.
         TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
         TopExp::MapShapesAndAncestors(result, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
         auto isPartial = [&](const TopoDS_Shape& f) {
             return std::any_of(scan.partialFaces.begin(), scan.partialFaces.end(),
                                [&](const TopoDS_Face& p) { return p.IsSame(f); });
         };
+        TopTools_IndexedMapOfShape keep;
+        int seamPieces = 0;
         for (int i = 1; i <= edgeFaces.Extent(); ++i) {
             const TopoDS_Edge& e = TopoDS::Edge(edgeFaces.FindKey(i));
             TopTools_IndexedMapOfShape distinct;
@@ -337,28 +320,52 @@ FaceSplitResult splitFaceByStroke(const TopoDS_Shape& shape, int faceIndex, cons
             bool mergeable = !resultStrokeEdges.Contains(e) && distinct.Extent() == 2;
             for (int k = 1; mergeable && k <= distinct.Extent(); ++k)
                 mergeable = isPartial(distinct(k)) && BRep_Tool::IsClosed(e, TopoDS::Face(distinct(k)));
-            if (!mergeable)
-                unify.KeepShape(e);
+            if (mergeable)
+                ++seamPieces;
+            else
+                keep.Add(e);
         }
-        unify.Build();
-        result = unify.Shape();
-        if (result.IsNull())
-            splitFailure(QStringLiteral("invalid seam merge"));
-        validateExactShape(result);
-        TopTools_IndexedMapOfShape unifiedStroke;
-        for (int i = 1; i <= resultStrokeEdges.Extent(); ++i) {
-            const TopoDS_Shape& e = resultStrokeEdges(i);
-            if (unify.History()->IsRemoved(e))
-                continue;
-            const TopTools_ListOfShape& images = unify.History()->Modified(e);
-            if (images.IsEmpty())
-                unifiedStroke.Add(e);
-            for (const TopoDS_Shape& image : images)
-                unifiedStroke.Add(image);
+        // On a closed face (a sphere) the region outside the outline qualifies whole while the enclosed
+        // one lies cut by the seam: merge then too, so that both compete for nearness.
+        if (!scan.bounded || seamPieces > 0) {
+            ShapeUpgrade_UnifySameDomain unify(result, false, true, false);
+            unify.SetSafeInputMode(true);
+            for (int i = 1; i <= keep.Extent(); ++i)
+                unify.KeepShape(keep(i));
+            unify.Build();
+            const TopoDS_Shape pieceShape = result;
+            const std::vector<TopoDS_Face> partialFaces = scan.partialFaces;
+            result = unify.Shape();
+            if (result.IsNull())
+                splitFailure(QStringLiteral("invalid seam merge"));
+            validateExactShape(result);
+            TopTools_IndexedMapOfShape unifiedStroke;
+            for (int i = 1; i <= resultStrokeEdges.Extent(); ++i) {
+                const TopoDS_Shape& e = resultStrokeEdges(i);
+                if (unify.History()->IsRemoved(e))
+                    continue;
+                const TopTools_ListOfShape& images = unify.History()->Modified(e);
+                if (images.IsEmpty())
+                    unifiedStroke.Add(e);
+                for (const TopoDS_Shape& image : images)
+                    unifiedStroke.Add(image);
+            }
+            scan = PatchScan{};
+            for (TopExp_Explorer it(result, TopAbs_FACE); it.More(); it.Next())
+                patchTest(scan, TopoDS::Face(it.Current()), unifiedStroke, frame, true);
+            if (seamPieces > 0 && scan.partialFaces.size() >= 2) {
+                // The unifier will not merge across a cylinder's seam: join the pieces on a turned surface.
+                // Failing that, the enclosed region is not one face, and no other face may stand for it.
+                const TopoDS_Shape joined = joinPiecesAcrossSeam(pieceShape, partialFaces, resultStrokeEdges);
+                if (joined.IsNull())
+                    splitFailure(QStringLiteral("no bounded patch"));
+                validateExactShape(joined);
+                result = joined;
+                scan = PatchScan{};
+                for (TopExp_Explorer it(result, TopAbs_FACE); it.More(); it.Next())
+                    patchTest(scan, TopoDS::Face(it.Current()), resultStrokeEdges, frame, false);
+            }
         }
-        scan = PatchScan{};
-        for (TopExp_Explorer it(result, TopAbs_FACE); it.More(); it.Next())
-            patchTest(scan, TopoDS::Face(it.Current()), unifiedStroke, frame, false);
     }
     TopTools_IndexedMapOfShape faces;
     TopExp::MapShapes(result, TopAbs_FACE, faces);

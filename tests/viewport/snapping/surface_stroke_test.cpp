@@ -10,7 +10,10 @@
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepGProp.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <GProp_GProps.hxx>
 #include <BRep_Tool.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -66,16 +69,17 @@ FaceFrame sideFrame()
 }
 
 struct Fixture {
-    Entity target = makeBrepEntity(BRepPrimAPI_MakeCylinder(radius, 200).Shape(), QStringLiteral("Cylinder"),
-                                   QString(), {});
+    Entity target;
     int side = 0;
 
-    Fixture()
+    explicit Fixture(const TopoDS_Shape& solid = BRepPrimAPI_MakeCylinder(radius, 200).Shape())
+        : target(makeBrepEntity(solid, QStringLiteral("Solid"), QString(), {}))
     {
         TopTools_IndexedMapOfShape faces;
         TopExp::MapShapes(entityWorldShape(target), TopAbs_FACE, faces);
         for (int i = 1; i <= faces.Extent(); ++i)
-            if (BRepAdaptor_Surface(TopoDS::Face(faces(i))).GetType() == GeomAbs_Cylinder)
+            if (const GeomAbs_SurfaceType type = BRepAdaptor_Surface(TopoDS::Face(faces(i))).GetType();
+                type == GeomAbs_Cylinder || type == GeomAbs_Sphere)
                 side = i;
     }
 
@@ -186,4 +190,62 @@ TEST(SurfaceStroke, StrokesThatCloseNothingStayOpenAndStrokesOffTheFaceAreRefuse
     EXPECT_EQ(varno_test::errorOf([&] { runSurfaceStrokeTask(fixture.input(large)); }),
               "圖形超出所選曲面，請縮細或重新揀起點 / The stroke leaves the selected surface; resize or choose another "
               "start");
+}
+
+TEST(SurfaceStroke, CircleAcrossTheSeamSplitsOffOnePatch)
+{
+    // Both solids have their seam in the +X half of the XZ plane. Each circle (r = 30) crosses it.
+    struct Case {
+        const char* name;
+        bool sphere;
+        double longitude; // degrees from the seam
+        double latitude;  // sphere only
+    };
+    const Case cases[] = {
+        {"cylinder, centred on the seam", false, 0, 0},
+        {"cylinder, mostly after the seam", false, 12, 0},
+        {"cylinder, mostly before the seam", false, -12, 0},
+        {"sphere, centred on the seam", true, 0, 0},
+        {"sphere, on the seam above the equator", true, 0, 40},
+    };
+    const double r = 30.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double lon = c.longitude * pi / 180;
+        const double lat = c.latitude * pi / 180;
+        Fixture fixture(c.sphere ? BRepPrimAPI_MakeSphere(radius).Shape() : BRepPrimAPI_MakeCylinder(radius, 200).Shape());
+        ASSERT_GT(fixture.side, 0);
+        FaceFrame frame;
+        frame.normal = {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
+        frame.xAxis = {-std::sin(lon), std::cos(lon), 0};
+        frame.yAxis = {-std::sin(lat) * std::cos(lon), -std::sin(lat) * std::sin(lon), std::cos(lat)};
+        frame.origin = frame.normal * radius;
+        if (!c.sphere)
+            frame.origin.z = 100;
+        const gp_Pnt centre(frame.origin.x, frame.origin.y, frame.origin.z);
+        const gp_Dir axis(frame.normal.x, frame.normal.y, frame.normal.z);
+        SurfaceStrokeInput in = fixture.input(wireOf(BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(centre, axis), r))));
+        in.frame = frame;
+        const SurfaceStrokeResult result = runSurfaceStrokeTask(in);
+        EXPECT_TRUE(result.consumed.isEmpty());
+        // On the sphere the circle's shadow is a cap; on the cylinder dA = R / sqrt(R² − x²) dx dz.
+        double expected = 2 * pi * radius * (radius - std::sqrt(radius * radius - r * r));
+        if (!c.sphere) {
+            expected = 0.0;
+            const int n = 4000;
+            for (int i = 0; i < n; ++i) {
+                const double x = -r + (i + 0.5) * 2 * r / n;
+                expected += 2 * std::sqrt(r * r - x * x) * radius / std::sqrt(radius * radius - x * x) * (2 * r / n);
+            }
+        }
+        expectSplit(fixture, result, expected);
+        // The patch lies round the circle's centre, not on the far side of the solid.
+        TopTools_IndexedMapOfShape faces;
+        TopExp::MapShapes(readBrepPayload(result.shape), TopAbs_FACE, faces);
+        if (result.newFace >= 1 && result.newFace <= faces.Extent()) {
+            GProp_GProps props;
+            BRepGProp::SurfaceProperties(faces(result.newFace), props);
+            EXPECT_LT(props.CentreOfMass().Distance(centre), r);
+        }
+    }
 }
