@@ -201,4 +201,29 @@ TEST_F(WalkMotionTest, AStepAfterAnOutsideCameraChangeFirstFindsGround)
     EXPECT_TRUE(viewport->walkKeys.isEmpty());
 }
 
+TEST_F(WalkMotionTest, MovingInAHeavyPresentationSceneMarksTheCameraAsMoving)
+{
+    // More than 23 render lights make a scene heavy; 23 do not.
+    for (const int lights : {23, 24}) {
+        ruvo::ProjectData project;
+        project.objects = {box("floor", -6000, -6000, -20, 12000, 12000, 20)};
+        for (int i = 0; i < lights; ++i)
+            project.renderLights.push_back(ruvo::RenderLight{QStringLiteral("light-%1").arg(i)});
+        viewport->setWalkMode(false);
+        document->reset(project);
+        viewport->syncDocument();
+        viewport->presentationMode = true;
+        viewport->cameraTarget = {0, 0, 0};
+        viewport->setWalkMode(true);
+        ASSERT_TRUE(viewport->walkMode);
+        viewport->walkLook(5, 0);
+        const auto* motion = viewport->findChild<QTimer*>(QStringLiteral("walkRenderMotion"));
+        EXPECT_EQ(motion && motion->isActive(), lights == 24) << lights;
+        if (motion) {
+            EXPECT_TRUE(motion->isSingleShot());
+            EXPECT_EQ(motion->interval(), 220);
+        }
+    }
+}
+
 } // namespace
