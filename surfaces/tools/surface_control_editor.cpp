@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <set>
 #include <stdexcept>
 
 namespace ruvo {
@@ -63,19 +64,60 @@ bool insideComponent(const std::vector<Entity>& entities, const QString& id)
 
 } // namespace
 
-Entity SurfaceControlModel::moveControl(const Entity& edited, int index, const Vec3& target) const
+Entity SurfaceControlModel::moveControl(const Entity& edited, int index, const Vec3& target,
+                                        SurfaceControlEvaluation& drag, std::vector<std::pair<int, Vec3>>* moved) const
 {
-    const NurbsFaceGrid& grid = std::get<NurbsFaceGrid>(source);
-    const int columns = grid.surface->NbVPoles();
-    return moveNurbsPoles(grid, edited, {NurbsPoleUpdate{index / columns + 1, index % columns + 1, target}});
+    if (const auto* grid = std::get_if<NurbsFaceGrid>(&source)) {
+        const int columns = grid->surface->NbVPoles();
+        return moveNurbsPoles(*grid, edited, {NurbsPoleUpdate{index / columns + 1, index % columns + 1, target}});
+    }
+    const SubdControlEdit& edit = std::get<SubdControlEdit>(source);
+    const auto control = static_cast<std::uint32_t>(index);
+    if (drag.softRadius <= 0.0) {
+        if (drag.response.empty()) {
+            std::vector<Vec3> unit(edit.cage.vertices.size());
+            unit.at(control) = {1.0, 0.0, 0.0};
+            drag.response = edit.evaluate(std::move(unit));
+        }
+        return moveSubdControls(edit, edited, {{control, target}}, &drag.response);
+    }
+    if (drag.weights.empty()) {
+        const double r = drag.softRadius;
+        drag.weights = softControlWeights(edit, control, {r, r, r});
+        std::vector<Vec3> weighted(edit.cage.vertices.size());
+        for (const SoftControlWeight& w : drag.weights)
+            weighted[w.index] = {w.weight, 0.0, 0.0};
+        drag.response = edit.evaluate(std::move(weighted));
+    }
+    const Vec3 delta = target - controls[static_cast<std::size_t>(index)].position;
+    const std::vector<SubdControlMove> moves = edit.softMovedControls(drag.weights, delta);
+    if (moved)
+        for (const SubdControlMove& move : moves)
+            if (move.index != control)
+                moved->emplace_back(static_cast<int>(move.index), move.position);
+    return moveSubdControls(edit, edited, moves, &drag.response, delta);
 }
 
 std::shared_ptr<SurfaceControlModel> buildSurfaceControlModel(const Entity& entity, int faceIndex)
 {
-    // SubD control cages come with the polygon mesh subsystem; a mesh has none here.
-    if (entity.kind == EntityKind::Mesh)
-        throw std::runtime_error("Apply SubD before editing its control points.");
     auto model = std::make_shared<SurfaceControlModel>();
+    if (entity.kind == EntityKind::Mesh) {
+        SubdControlEdit edit = beginSubdControlEdit(entity);
+        for (const Vec3& p : edit.cage.vertices)
+            model->controls.push_back({p, true});
+        // Each cage edge once, in order of first appearance.
+        std::set<std::pair<std::uint32_t, std::uint32_t>> seen;
+        for (const SubdFace& face : edit.faces) {
+            for (int k = 0; k < face.count; ++k) {
+                const std::uint32_t a = face.corner[static_cast<std::size_t>(k)];
+                const std::uint32_t b = face.corner[static_cast<std::size_t>((k + 1) % face.count)];
+                if (seen.insert({std::min(a, b), std::max(a, b)}).second)
+                    model->links.emplace_back(static_cast<int>(a), static_cast<int>(b));
+            }
+        }
+        model->source = std::move(edit);
+        return model;
+    }
     NurbsFaceGrid grid = findNurbsFaceGrid(entity, faceIndex);
     const int rows = grid.surface->NbUPoles();
     const int columns = grid.surface->NbVPoles();
@@ -204,7 +246,8 @@ void SurfaceControlEditor::enqueue()
         if (!evaluation->model)
             evaluation->model = buildSurfaceControlModel(evaluation->entity, evaluation->faceIndex);
         Candidate candidate;
-        candidate.entity = evaluation->model->moveControl(evaluation->entity, evaluation->control, target);
+        candidate.entity = evaluation->model->moveControl(evaluation->entity, evaluation->control, target, *evaluation,
+                                                          &candidate.moved);
         Entity placed = candidate.entity;
         setLocalTransform(placed, evaluation->world);
         candidate.display = prepareDisplayObject(placed, nullptr);

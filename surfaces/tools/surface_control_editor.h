@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mesh/subd/subd_control_edit.h"
 #include "model/records/entity.h"
 #include "model/records/vec3.h"
 #include "surfaces/operations/nurbs_face_grid.h"
@@ -27,19 +28,39 @@ namespace ruvo {
 
 class Viewport;
 
-// The control net of one NURBS face: its poles in the entity's own frame,
-// which of them may move, and the lines of the net. Built off the GUI thread.
+struct SurfaceControlEvaluation;
+
+// The control net of one NURBS face (its poles) or of one SubD object (its
+// cage vertices) in the entity's own frame, which controls may move, and the
+// lines of the net. Built off the GUI thread.
 struct SurfaceControlModel {
     struct Control {
         Vec3 position;
         bool movable = false;
     };
-    std::variant<NurbsFaceGrid> source;
+    std::variant<NurbsFaceGrid, SubdControlEdit> source;
     std::vector<Control> controls;
     std::vector<std::pair<int, int>> links;
 
-    // The entity with one control moved to target (entity frame).
-    Entity moveControl(const Entity& entity, int index, const Vec3& target) const;
+    // The entity with one control moved to target (entity frame). A SubD
+    // drag keeps its response and soft weights in the drag state; moved
+    // receives the other controls that followed.
+    Entity moveControl(const Entity& entity, int index, const Vec3& target, SurfaceControlEvaluation& drag,
+                       std::vector<std::pair<int, Vec3>>* moved = nullptr) const;
+};
+
+// One drag, shared with its background jobs.
+struct SurfaceControlEvaluation {
+    std::shared_ptr<SurfaceControlModel> model;
+    Entity entity;
+    gp_Trsf world;
+    int control = 0;
+    int faceIndex = 0;
+    double softRadius = 0.0;
+    // Evaluated vertex response to the dragged controls (x per unit move),
+    // evaluated once per SubD drag; the soft weights beside it.
+    std::vector<Vec3> response;
+    std::vector<SoftControlWeight> weights;
 };
 
 // The model of an entity's face (faceIndex 0: its only NURBS face).
@@ -50,15 +71,7 @@ std::shared_ptr<SurfaceControlModel> buildSurfaceControlModel(const Entity& enti
 // commits one undo step per finished drag.
 class SurfaceControlEditor : public QWidget {
 public:
-    // One drag, shared with its background jobs.
-    struct Evaluation {
-        std::shared_ptr<SurfaceControlModel> model;
-        Entity entity;
-        gp_Trsf world;
-        int control = 0;
-        int faceIndex = 0;
-        double softRadius = 0.0;
-    };
+    using Evaluation = SurfaceControlEvaluation;
     struct Candidate {
         Entity entity;
         DisplayObject display;
@@ -120,7 +133,7 @@ private:
     void commitDrag(const Candidate& candidate);
 };
 
-// Opens the control editor on the selected NURBS face, or closes the open one
+// Opens the control editor on the selected NURBS face or SubD object, or closes the open one
 // (a positive soft radius reopens it in soft mode). Refusals are thrown.
 void toggleSurfaceControls(const SurfaceCommandHost& host, bool english, double softRadius);
 

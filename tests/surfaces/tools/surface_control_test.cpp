@@ -5,8 +5,10 @@
 #include "surfaces/tools/surface_control_editor.h"
 
 #include "geometry/exact/entity_shape.h"
+#include "mesh/subd/subd_control_edit.h"
 #include "model/document/document.h"
 #include "surfaces/operations/nurbs_face_grid.h"
+#include "tests/mesh/subd_test_support.h"
 #include "tests/viewport/widget/widget_test_support.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -61,6 +63,23 @@ ruvo::Entity sheet(const QString& id)
     ruvo::Entity entity = ruvo::makeBrepEntity(sheetFace(), id, QString(), {});
     entity.id = id;
     return entity;
+}
+
+// A SubD plate standing in the XZ plane: n x n cage quads of 50 mm.
+ruvo::Entity subdPlate(int n, int level)
+{
+    ruvo::PolygonMesh mesh;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            mesh.vertices.push_back({50.0 * i, 0.0, 50.0 * j});
+    const auto at = [n](int i, int j) { return static_cast<std::uint32_t>(j * (n + 1) + i); };
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0; i < n; ++i) {
+            mesh.triangles.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+            mesh.triangles.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+        }
+    }
+    return subd_test::withSubd(subd_test::meshEntity(mesh, QStringLiteral("Plate")), level);
 }
 
 ruvo::NurbsFaceGrid gridOf(const ruvo::Entity& entity, int face = 0)
@@ -248,6 +267,121 @@ TEST_F(ControlTest, SharedBoundaryPolesStayFixedAndRefusalsChangeNothing)
     ASSERT_NE(editor(), nullptr);
     document->add(wt::box(QStringLiteral("Added"), 0, 0, 5000));
     EXPECT_TRUE(waitUntil([&] { return editor() == nullptr; }, 5000));
+}
+
+TEST_F(ControlTest, DraggingASubdCageVertexReevaluatesTheSurfaceAsOneUndoStep)
+{
+    // A plain mesh and an edited SubD surface have no editable cage.
+    ruvo::Entity plain = subd_test::meshEntity(subd_test::cube(100.0), QStringLiteral("Plain"));
+    ruvo::Entity sculpted = subd_test::withSubd(subd_test::meshEntity(subd_test::cube(100.0), QStringLiteral("Sculpted")), 1);
+    ruvo::PolygonMesh bumped = ruvo::decodePolygonMeshData(sculpted.geometryData);
+    bumped.vertices[0].z -= 1.0;
+    sculpted.geometryData = ruvo::encodePolygonMeshData(bumped);
+    const ruvo::Entity cube = subd_test::withSubd(subd_test::meshEntity(subd_test::cube(100.0), QStringLiteral("Cube")), 2);
+    plain.position = sculpted.position = {0, 0, 2000};
+    setObjects({cube, plain, sculpted});
+    lookFront({0, 0, 0}, 600);
+    for (const auto& [id, message] :
+         {std::pair{QStringLiteral("Plain"), "Apply SubD before editing its control points."},
+          std::pair{QStringLiteral("Sculpted"), "The evaluated SubD mesh was edited. Undo that edit to restore its control cage."}}) {
+        viewport->selectObject(id);
+        EXPECT_EQ(refusal([&] { ruvo::toggleSurfaceControls(host, true, 0.0); }), message);
+        EXPECT_EQ(editor(), nullptr);
+    }
+
+    viewport->selectObject(QStringLiteral("Cube"));
+    ruvo::toggleSurfaceControls(host, true, 0.0);
+    ruvo::SurfaceControlEditor* open = editor();
+    ASSERT_NE(open, nullptr);
+    ASSERT_EQ(open->controls.size(), 8u);
+    EXPECT_EQ(open->links.size(), 12u); // the cube's edges, no quad diagonals
+    for (const auto& control : open->controls)
+        EXPECT_TRUE(control.movable);
+
+    // Front and back corners meet on the screen: the one nearer the viewer is taken.
+    const ruvo::Vec3 view = viewport->viewDirection();
+    const int nearer = -ruvo::dot(open->controlPosition(0), view) > -ruvo::dot(open->controlPosition(2), view) ? 0 : 2;
+    const QPointF grab = viewport->projectToScreen(open->controlPosition(0));
+    const std::size_t steps = document->steps().size();
+    mouse(QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+    for (int dx = 5; dx <= 30; dx += 5)
+        mouse(QEvent::MouseMove, grab + QPointF(-dx, 0), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, grab + QPointF(-30, 0), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(open->activeControl, std::optional<int>(nearer));
+    ASSERT_TRUE(waitUntil([&] { return document->steps().size() == steps + 1; }));
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Move surface control point"));
+
+    // Only the grabbed cage vertex moved, and the record replays to the stored surface.
+    const ruvo::Entity committed = *document->find(QStringLiteral("Cube"));
+    const ruvo::SubdControlEdit before = ruvo::beginSubdControlEdit(cube);
+    const ruvo::SubdControlEdit after = ruvo::beginSubdControlEdit(committed);
+    const double scale = 600.0 / viewport->height();
+    for (std::size_t i = 0; i < 8; ++i) {
+        const ruvo::Vec3 shift = after.cage.vertices[i] - before.cage.vertices[i];
+        if (static_cast<int>(i) == nearer) {
+            EXPECT_NEAR(shift.x, -30.0 * scale, 0.5 * scale + 1e-6);
+            EXPECT_NEAR(shift.y, 0.0, 1e-6);
+            EXPECT_NEAR(shift.z, 0.0, 0.5 * scale + 1e-6);
+        } else {
+            EXPECT_EQ(shift, ruvo::Vec3{}) << i;
+        }
+    }
+    const std::vector<ruvo::Vec3> replayed = after.evaluate(after.cage.vertices);
+    for (std::size_t i = 0; i < replayed.size(); ++i)
+        EXPECT_LT(ruvo::length(replayed[i] - after.evaluated.vertices[i]), 1e-9);
+    EXPECT_NEAR(open->controls[static_cast<std::size_t>(nearer)].position.x, after.cage.vertices[nearer].x, 1e-9);
+
+    document->undo();
+    EXPECT_EQ(*document->find(QStringLiteral("Cube")), cube);
+}
+
+TEST_F(ControlTest, SoftDragMovesNeighboursByTheirWeights)
+{
+    const ruvo::Entity plate = subdPlate(4, 1);
+    ruvo::Entity sheetEntity = sheet(QStringLiteral("Sheet"));
+    sheetEntity.position = {0, 0, 2000};
+    setObjects({plate, sheetEntity});
+    lookFront({100, 0, 100}, 600);
+    viewport->selectObject(QStringLiteral("Sheet"));
+    EXPECT_EQ(refusal([&] { ruvo::toggleSurfaceControls(host, true, 120.0); }),
+              "Select an editable SubD object for soft controls.");
+
+    viewport->selectObject(QStringLiteral("Plate"));
+    ruvo::toggleSurfaceControls(host, true, 120.0);
+    ruvo::SurfaceControlEditor* open = editor();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(status, QStringLiteral("Drag a handle. Connected controls inside the radius follow with falloff. Esc cancels or exits."));
+    const int centre = 12; // (100, 0, 100)
+    const QPointF grab = viewport->projectToScreen(open->controlPosition(centre));
+    const std::size_t steps = document->steps().size();
+    mouse(QEvent::MouseButtonPress, grab, Qt::LeftButton, Qt::LeftButton);
+    for (int dy = 4; dy <= 24; dy += 4)
+        mouse(QEvent::MouseMove, grab + QPointF(0, -dy), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, grab + QPointF(0, -24), Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(waitUntil([&] { return document->steps().size() == steps + 1; }));
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Soft move SubD controls"));
+
+    const ruvo::SubdControlEdit before = ruvo::beginSubdControlEdit(plate);
+    const ruvo::SubdControlEdit after = ruvo::beginSubdControlEdit(*document->find(QStringLiteral("Plate")));
+    const ruvo::Vec3 delta = after.cage.vertices[centre] - before.cage.vertices[centre];
+    EXPECT_GT(delta.z, 10.0); // dragged up the screen
+    std::map<std::uint32_t, double> weights;
+    for (const ruvo::SoftControlWeight& w : ruvo::softControlWeights(before, centre, {120, 120, 120}))
+        weights[w.index] = w.weight;
+    EXPECT_EQ(weights.size(), 21u); // all but the four corners of the plate, 141 mm away
+    for (std::uint32_t i = 0; i < 25; ++i) {
+        const auto it = weights.find(i);
+        const ruvo::Vec3 expected = before.cage.vertices[i] + (it == weights.end() ? 0.0 : it->second) * delta;
+        EXPECT_LT(ruvo::length(after.cage.vertices[i] - expected), 1e-9) << i;
+    }
+    // The editor shows the followers where the surface put them.
+    EXPECT_LT(ruvo::length(open->controls[13].position - after.cage.vertices[13]), 1e-9);
+    const std::vector<ruvo::Vec3> replayed = after.evaluate(after.cage.vertices);
+    for (std::size_t i = 0; i < replayed.size(); ++i)
+        EXPECT_LT(ruvo::length(replayed[i] - after.evaluated.vertices[i]), 1e-9);
+
+    document->undo();
+    EXPECT_EQ(*document->find(QStringLiteral("Plate")), plate);
 }
 
 TEST_F(ControlTest, RefinementAddsOneRowWithoutChangingTheSurface)
