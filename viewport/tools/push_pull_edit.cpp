@@ -8,13 +8,18 @@
 
 namespace ruvo {
 
+bool flatProfileStaysParametric(const Entity& entity, double distance)
+{
+    return (entity.kind == EntityKind::Rectangle || entity.kind == EntityKind::Circle) && entity.height == 0.0
+        && distance > 0.0 && !entity.curve;
+}
+
 void pushPullEdit(std::vector<Entity>& entities, const QString& id, int faceIndex, double distance, bool keepSeams)
 {
     Entity* target = findEntity(entities, id);
     if (!target)
         throw std::runtime_error("Select a face first");
-    if ((target->kind == EntityKind::Rectangle || target->kind == EntityKind::Circle) && target->height == 0.0
-        && distance > 0.0 && !target->curve) {
+    if (flatProfileStaysParametric(*target, distance)) {
         target->height = distance;
         return;
     }

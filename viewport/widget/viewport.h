@@ -872,7 +872,7 @@ public:
     void applySphereSize(const QString& text, int form);
     // Revolve: the profile from a pick, then two axis points, then the angle.
     void startRevolve(const ViewportPick& hit);
-    void revolveStep(const QPointF& at);
+    void revolveStep(const QPointF& at, bool shift = false);
     void finishRevolve(double angle);
 
     int toolStage = 0;
@@ -1332,6 +1332,29 @@ private:
     void feedWalkObject(int index, const gp_Trsf* placement, const Bounds& box,
                         const WalkNavigation::TriangleVisitor& visit);
     bool walkObjectContains(int index, const gp_Trsf* placement, const Vec3& point);
+
+    // --- push/pull seams and snaps, revolve axis edges ---
+public:
+    // A straight edge under the cursor that can serve as the revolve axis.
+    struct StraightEdgeHit {
+        ViewportPick pick;
+        Vec3 start; // the curve's point at its first parameter
+        Vec3 end;   // at its last parameter
+        bool inProfilePlane = false;
+    };
+    // The straight edge under the cursor, taken only away from its ends on screen.
+    std::optional<StraightEdgeHit> straightEdgeAt(const QPointF& pos);
+    // Revolve hover: the axis-edge marker, or the tracked axis point.
+    void revolveHover(const QPointF& pos, bool shift);
+
+    // The picked face's 0-based edges bordering a side face along the push
+    // direction; computed at the first drag frame after a pick.
+    std::optional<std::vector<std::int32_t>> seamEdges;
+
+private:
+    // The push/pull drag distance from a snap, the head-on view or the axis.
+    double pushPullDragDistance(const QPointF& cursor, const Vec3& anchor, const Vec3& n, bool curvedFace);
+    void pushPullExact(const Vec3& n, double distance);
 };
 
 } // namespace ruvo

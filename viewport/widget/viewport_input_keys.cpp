@@ -308,6 +308,8 @@ void Viewport::keyReleaseEvent(QKeyEvent* event)
                     runToolStep([this] { updatePreview(QPointF(cursorPosition), std::nullopt); });
             } else if (tool == 6) {
                 keepSeam = !keepSeam;
+                if (transaction.active && transaction.previewValid)
+                    runToolStep([this] { updatePreview(cursorPoint, std::nullopt); });
                 text = keepSeam ? QStringLiteral("推拉：保留分件線 · 再按 Ctrl 取消 / Keep starting seam")
                                 : QStringLiteral("推拉：無新增分件線 · Ctrl 保留分件線 / Merge starting seam");
             }

@@ -165,6 +165,10 @@ void Viewport::generalHoverStep(const QPoint& position)
         dragDimension(QPointF(position));
         return;
     }
+    if (tool == int(ruvo::Tool::Revolve) && !pickedElement.id.isEmpty() && !secondPoint) {
+        revolveHover(QPointF(position), heldModifiers & Qt::ShiftModifier);
+        return;
+    }
     if (tool == 23 && divideUnderWay()) {
         if (const int count = divideCountForCursor(position.x()); count != divideSegments)
             setDivideSegments(count);

@@ -83,7 +83,7 @@ void Viewport::toolPressStep(QMouseEvent* event)
         spherePress(at);
         return;
     case 30:
-        revolveStep(at);
+        revolveStep(at, shift);
         return;
     default: break;
     }

@@ -4,16 +4,24 @@
 
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/subshape_lookup.h"
+#include "geometry/solids/push_pull.h"
 #include "model/document/cad_task.h"
 #include "model/document/document.h"
 #include "model/records/performance_log.h"
 #include "model/records/scene_hierarchy.h"
 #include "model/records/scoped_timer.h"
+#include "viewport/display/display_object.h"
+#include "viewport/snapping/face_alignment.h"
+#include "viewport/snapping/subshape_matching.h"
+#include "viewport/tools/heavy_payload.h"
 #include "viewport/tools/push_pull_edit.h"
 #include "viewport/tools/push_pull_preview.h"
 #include "viewport/tools/tool_kind.h"
 
+#include <BRepBuilderAPI_Transform.hxx>
 #include <TopoDS.hxx>
+#include <gp_Trsf.hxx>
+#include <gp_Vec.hxx>
 
 #include <cmath>
 #include <stdexcept>
@@ -42,6 +50,7 @@ void Viewport::pushPullPress(const QPointF& at)
     operandIds = {hit.id};
     previewResultIds = operandIds;
     lastPushPullPoint = at;
+    seamEdges.reset();
     interactionMarker = interactionPointPicked;
     update();
 }
@@ -63,12 +72,31 @@ void Viewport::buildGeometryPreview(const QPointF& cursor, const std::optional<s
     const FaceFrame frame = pickFrame ? *pickFrame : workPlaneFrame();
     const Vec3 n = frame.normal;
     const Vec3 anchor = *firstPoint;
-    const bool exact = (typed && !typed->empty()) || committing;
-    const double distance =
-        typed && !typed->empty() ? typed->front() : distanceAlongAxis(cursor, anchor, n);
-    if (!(typed && !typed->empty()) && !committing && std::abs(distance) > 1e-4)
-        positiveBasis = distance >= 0.0 ? 1 : -1;
-    currentPoint = anchor + n * distance;
+    const bool hasTyped = typed && !typed->empty();
+    const bool exact = hasTyped || committing;
+    setCurrentSnap(std::nullopt);
+
+    const DisplayObject* display = nullptr;
+    for (const DisplayObject& object : sceneRenderer.objects)
+        if (object.id == pickedElement.id && object.topology) {
+            display = &object;
+            break;
+        }
+    const bool curvedFace = display
+        && (display->topology->faceFrames.isEmpty() || !display->topology->faceFrames.contains(pickedElement.index));
+
+    double distance = 0.0;
+    if (hasTyped) {
+        distance = typed->front();
+    } else if (committing) {
+        distance = dragDistance;
+    } else {
+        distance = pushPullDragDistance(cursor, anchor, n, curvedFace);
+        if (std::abs(distance) > 1e-4)
+            positiveBasis = distance >= 0.0 ? 1 : -1;
+    }
+    if (!snapped)
+        currentPoint = anchor + n * distance;
     if (messageCallback) {
         const auto side = [](bool inward) { return inward ? QStringLiteral("向內 / Inward") : QStringLiteral("向外 / Outward"); };
         messageCallback(QStringLiteral("Push/Pull · 結果 / Result: %1 %2 mm · 正數基準 / Positive basis: %3；- 向內，+ "
@@ -80,43 +108,149 @@ void Viewport::buildGeometryPreview(const QPointF& cursor, const std::optional<s
     }
     previewLabel = QStringLiteral("Push/Pull");
 
-    if (!exact) {
-        if (std::abs(distance) < 1e-7)
-            throw std::runtime_error("Push/Pull distance is zero");
-        if (PerformanceLog::instance().isEnabled())
-            PerformanceLog::instance().add(QStringLiteral("pushpull_preview_frames"));
-        dragDistance = distance;
-        exactPreviewPending = true;
-        transaction.previewValid = true; // the entities stay as they were; only the mesh moves
-        for (const DisplayObject& object : sceneRenderer.objects) {
-            if (object.id != pickedElement.id || !object.topology)
-                continue;
-            const auto edges = object.topology->faceEdges.value(pickedElement.index);
-            previewMesh.emplace(object.id, pushPullPreviewMesh(object.mesh, edges, pickedElement.index, n, distance));
-            break;
-        }
+    if (exact) {
+        pushPullExact(n, distance);
         return;
     }
+    if (std::abs(distance) < 1e-7)
+        throw std::runtime_error("Push/Pull distance is zero");
+    if (PerformanceLog::instance().isEnabled())
+        PerformanceLog::instance().add(QStringLiteral("pushpull_preview_frames"));
+    if (!display)
+        return; // nothing shown for an object the scene does not draw
+    if (!seamEdges)
+        seamEdges = pushPullSeamEdges(*display->topology, pickedElement.index, n);
+    const auto edges = display->topology->faceEdges.value(pickedElement.index);
+    previewMesh.emplace(display->id, pushPullPreviewMesh(display->mesh, edges, pickedElement.index, n, distance,
+                                                         keepSeam ? std::vector<std::int32_t>{} : *seamEdges));
+    transaction.previewValid = true; // the entities stay as they were; only the mesh moves
+    exactPreviewPending = true;
+    dragDistance = distance;
+}
 
-    // The exact solid, on the CAD worker; the model is copied, never shared.
+double Viewport::pushPullDragDistance(const QPointF& cursor, const Vec3& anchor, const Vec3& n, bool curvedFace)
+{
+    const QPointF a = projectToScreen(anchor);
+    const bool headOn = curvedFace && std::abs(dot(pickRay(a).direction, n)) > 0.996;
+
+    std::optional<SnapResult> snap;
+    if (snapSettings.active) {
+        snap = exactSnap(cursor, std::nullopt, false);
+        if (!snap && snapSettings.enabled(QStringLiteral("On Face"))) {
+            const ViewportPick under = pick(cursor, false, false);
+            std::optional<FaceReference> underCursor;
+            if (!under.id.isEmpty() && under.kind == 1)
+                underCursor = FaceReference{under.id, 1, under.index};
+            snap = alignToFace(snapSettings, cursor, anchor, n, pickScene().objects,
+                               [this](const Vec3& p) { return projectToScreen(p); }, underCursor,
+                               FaceReference{pickedElement.id, 1, pickedElement.index});
+        }
+    }
+    if (snap && snap->objectId == pickedElement.id) {
+        // Head-on, the pushed object lies under the cursor wherever it goes; and
+        // its points in the face's own plane (the face as it was) can only say 0.
+        if (headOn || std::abs(dot(snap->point - anchor, n)) <= 1e-7)
+            snap.reset();
+    }
+    if (snap) {
+        const double d = dot(snap->point - anchor, n);
+        const Vec3 onAxis = anchor + n * d;
+        const Vec3 reference = snap->unprojectedPoint ? *snap->unprojectedPoint : snap->point;
+        snap->point = onAxis;
+        if (length(onAxis - reference) > 1e-7) {
+            snap->unprojectedPoint = reference;
+            snap->label += QStringLiteral(" · 沿推拉方向");
+        } else {
+            snap->unprojectedPoint.reset();
+        }
+        setCurrentSnap(snap);
+        return d;
+    }
+    if (headOn) {
+        // The axis runs along the view: one pixel up pulls out by one pixel's world size.
+        FaceFrame plane;
+        plane.origin = anchor;
+        plane.normal = pickRay(a).direction;
+        const std::optional<Vec3> above = pointOnPlane(QPointF(a.x(), a.y() - 1.0), plane);
+        if (!above)
+            return 0.0;
+        return (a.y() - cursor.y()) * length(*above - anchor);
+    }
+    return distanceAlongAxis(cursor, anchor, n);
+}
+
+void Viewport::pushPullExact(const Vec3& n, double distance)
+{
     const QString id = pickedElement.id;
     const int face = pickedElement.index;
     const bool seams = keepSeam;
-    std::vector<Entity> base = transaction.baseEntities;
-    std::vector<Entity> result = cadTask(this, QStringLiteral("計算精確 Push/Pull…"),
-                                         [base = std::move(base), id, face, distance, seams]() mutable {
-                                             ScopedTimer timer("pushpull_commit");
-                                             if (PerformanceLog::instance().isEnabled())
-                                                 PerformanceLog::instance().add(QStringLiteral("exact_pushpull_commits"));
-                                             pushPullEdit(base, id, face, distance, seams);
-                                             return base;
-                                         });
-    if (document->revision() != transaction.documentRevision)
-        throw std::runtime_error("Document changed during Push/Pull");
+    const Entity* picked = findEntity(transaction.baseEntities, id);
+    if (!picked)
+        throw std::runtime_error("Select a face first");
+    const Entity placed = worldPlacedEntity(transaction.baseEntities, *picked);
+    const bool parametric = tool == int(ruvo::Tool::PushPull) && flatProfileStaysParametric(*picked, distance);
+
+    // Large objects are pushed inside a copy of the list and meshed on the worker too.
+    std::optional<std::vector<Entity>> resultList;
+    std::optional<DisplayObject> resultDisplay;
+    TopoDS_Shape resultShape;
+    if (picked->geometryData.size() > heavyPayloadBytes) {
+        std::vector<Entity> base = transaction.baseEntities;
+        auto done = cadTask(this, QStringLiteral("計算精確 Push/Pull…"),
+                            [base = std::move(base), id, face, distance, seams]() mutable {
+                                ScopedTimer timer("pushpull_commit");
+                                if (PerformanceLog::instance().isEnabled())
+                                    PerformanceLog::instance().add(QStringLiteral("exact_pushpull_commits"));
+                                pushPullEdit(base, id, face, distance, seams);
+                                const Entity* pushed = findEntity(base, id);
+                                DisplayObject shown = prepareDisplayObject(worldPlacedEntity(base, *pushed), nullptr);
+                                return std::make_pair(std::move(base), std::move(shown));
+                            });
+        if (document->revision() != transaction.documentRevision)
+            throw std::runtime_error("Document changed during Push/Pull");
+        resultList = std::move(done.first);
+        resultDisplay = std::move(done.second);
+        sceneRenderer.preparedObjects.insert_or_assign(id, *resultDisplay);
+    } else {
+        resultShape = cadTask(this, QStringLiteral("計算精確 Push/Pull…"), [placed, face, distance, seams, parametric] {
+            ScopedTimer timer("pushpull_commit");
+            if (PerformanceLog::instance().isEnabled())
+                PerformanceLog::instance().add(QStringLiteral("exact_pushpull_commits"));
+            // A flat profile pulled out only gets a height; its shape is not needed.
+            return parametric ? TopoDS_Shape() : pushPullFace(entityWorldShape(placed), face, distance, seams);
+        });
+    }
     exactPreviewPending = false;
     previewMesh.reset();
-    transaction.preview([&result](std::vector<Entity>& entities) { entities = std::move(result); });
-    previewResultIds = {id};
+
+    // The pushed face where it went, to select it in the result.
+    TopoDS_Shape before;
+    for (const DisplayObject& object : sceneRenderer.objects)
+        if (object.id == id && object.topology && face <= object.topology->faces.Extent()) {
+            before = object.topology->faces.FindKey(face);
+            break;
+        }
+    if (before.IsNull())
+        before = subShape(entityWorldShape(placed), TopAbs_FACE, face);
+    gp_Trsf shift;
+    shift.SetTranslation(gp_Vec(n.x * distance, n.y * distance, n.z * distance));
+    const TopoDS_Shape highlight = BRepBuilderAPI_Transform(before, shift, true).Shape();
+
+    transaction.preview([&](std::vector<Entity>& entities) {
+        if (resultList)
+            entities = *resultList;
+        else if (parametric)
+            findEntity(entities, id)->height = distance;
+        else
+            setWorldShape(entities, id, resultShape);
+        previewResultIds = {id};
+        selectHighlightsOnCommit = true;
+        TopoDS_Shape search = resultDisplay ? resultDisplay->shape : resultShape;
+        if (search.IsNull())
+            search = entityWorldShape(worldPlacedEntity(entities, *findEntity(entities, id)));
+        if (const int index = matchingSubshapeIndex(search, highlight, TopAbs_FACE); index > 0)
+            previewHighlights.push_back(SelectionItem{id, 1, index});
+    });
     dragDistance = distance;
 }
 

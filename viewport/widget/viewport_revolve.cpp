@@ -28,7 +28,7 @@ void Viewport::startRevolve(const ViewportPick& hit)
         messageCallback(QStringLiteral("點直邊中段做軸，或逐點揀兩點 / Click a straight edge or pick two axis points"));
 }
 
-void Viewport::revolveStep(const QPointF& at)
+void Viewport::revolveStep(const QPointF& at, bool shift)
 {
     if (pickedElement.id.isEmpty()) {
         ViewportPick hit = pick(at, false, false);
@@ -40,6 +40,26 @@ void Viewport::revolveStep(const QPointF& at)
         selection.select(SelectionItem{hit.id, hit.kind, hit.index}, false);
         selectionChanged();
         return;
+    }
+    // With one axis point held the next click is the second point, even on an edge.
+    if (!shift && (!firstPoint || secondPoint)) {
+        if (const std::optional<StraightEdgeHit> edge = straightEdgeAt(at)) {
+            if (!edge->inProfilePlane)
+                throw std::runtime_error("旋轉軸直邊要同截面喺同一平面。 / The axis edge must lie in the profile plane.");
+            firstPoint = edge->start;
+            secondPoint = edge->end;
+            snapCycle.clear();
+            snapCandidateCount = 0;
+            setCurrentSnap(SnapResult{edge->pick.point, edge->pick.id, QStringLiteral("旋轉軸 / Axis"), std::nullopt, {}});
+            toolMessage.clear();
+            toolStage = 2;
+            inputStateTool = tool;
+            if (messageCallback)
+                messageCallback(QStringLiteral("已揀直邊做軸 · 輸入角度，或按 Enter 轉 360° / Axis edge selected · Type an "
+                                               "angle or press Enter for 360°"));
+            update();
+            return;
+        }
     }
     const std::optional<Vec3> point = inferPoint(at, false);
     if (!point)
@@ -62,6 +82,24 @@ void Viewport::revolveStep(const QPointF& at)
     }
     toolStage = 2;
     inputStateTool = tool;
+    update();
+}
+
+void Viewport::revolveHover(const QPointF& pos, bool shift)
+{
+    if (!firstPoint && !shift) {
+        if (const std::optional<StraightEdgeHit> edge = straightEdgeAt(pos); edge && edge->inProfilePlane) {
+            snapCycle.clear();
+            snapCandidateCount = 0;
+            setCurrentSnap(SnapResult{edge->pick.point, edge->pick.id, QStringLiteral("點揀旋轉軸 / Pick axis"),
+                                      std::nullopt, {}});
+            interactionMarker = interactionHover;
+            update();
+            return;
+        }
+    }
+    currentPoint = inferPoint(pos, false);
+    interactionMarker = interactionHover;
     update();
 }
 

@@ -1,0 +1,126 @@
+// The Revolve tool's axis taken from a clicked straight edge: the middle part
+// of an edge in the profile plane is the axis, its ends and Shift give axis
+// points, an edge out of the plane is refused.
+#include "tests/viewport/widget/viewport_input_support.h"
+
+#include "geometry/exact/entity_shape.h"
+#include "model/records/scene_hierarchy.h"
+#include "viewport/tools/tool_kind.h"
+
+#include <BRepBuilderAPI_MakeEdge.hxx>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using ruvo::Vec3;
+
+ruvo::Entity line(const QString& id, const Vec3& a, const Vec3& b)
+{
+    ruvo::Entity e = ruvo::makeBrepEntity(BRepBuilderAPI_MakeEdge(gp_Pnt(a.x, a.y, a.z), gp_Pnt(b.x, b.y, b.z)).Edge(),
+                                          id, QString(), {});
+    e.id = id;
+    return e;
+}
+
+class RevolveAxisTest : public wt::ViewportInput<> {
+protected:
+    void SetUp() override
+    {
+        wt::ViewportInput<>::SetUp();
+        ruvo::Entity profile(ruvo::EntityKind::Rectangle);
+        profile.id = QStringLiteral("profile");
+        profile.width = 100;
+        profile.depth = 50;
+        profile.height = 0;
+        profile.position = {100, 0, 0};
+        profile.rotation = {90, 0, 0}; // in the XZ plane, x 100..200, z 0..50
+        setObjects({profile, line(QStringLiteral("axis"), {0, 0, -100}, {0, 0, 300}),
+                    line(QStringLiteral("behind"), {350, 200, -100}, {350, 200, 300})});
+        lookFront({100, 0, 100}, 800);
+        viewport->setWorkPlane(1, 0.0);
+    }
+    void startWithProfile()
+    {
+        viewport->selectObjects({QStringLiteral("profile")});
+        viewport->setTool(int(ruvo::Tool::Revolve));
+        ASSERT_FALSE(viewport->pickedElement.id.isEmpty()) << lastMessage.toStdString();
+    }
+    double solidVolume() { return std::abs(ruvo::solidVolume(worldShape(objects().back()))); }
+    static double ring(double centroidDistance) { return 2.0 * std::numbers::pi * centroidDistance * 100.0 * 50.0; }
+};
+
+TEST_F(RevolveAxisTest, ClickedEdgeInTheProfilePlaneIsTheAxis)
+{
+    struct Case {
+        const char* what;
+        Vec3 click;              // the middle of an edge
+        double centroidDistance; // of the profile from that edge (Pappus)
+    };
+    const Case cases[] = {{"separate line", {0, 0, 100}, 150.0}, {"profile's own edge", {100, 0, 25}, 50.0}};
+    const std::vector<ruvo::Entity> before = objects();
+    for (const Case& c : cases) {
+        startWithProfile();
+        // Hovering the edge offers it as the axis.
+        hover(screen(c.click));
+        EXPECT_TRUE(viewport->snapped) << c.what;
+        EXPECT_EQ(viewport->snapLabel, QStringLiteral("點揀旋轉軸 / Pick axis")) << c.what;
+        click(screen(c.click));
+        ASSERT_TRUE(viewport->firstPoint && viewport->secondPoint) << c.what << ": " << lastMessage.toStdString();
+        EXPECT_EQ(viewport->snapLabel, QStringLiteral("旋轉軸 / Axis")) << c.what;
+        EXPECT_EQ(viewport->toolStage, 2) << c.what;
+        EXPECT_TRUE(lastMessage.startsWith(QStringLiteral("已揀直邊做軸"))) << lastMessage.toStdString();
+        // The axis is the whole edge, not the clicked point.
+        EXPECT_NEAR(std::abs(viewport->secondPoint->z - viewport->firstPoint->z),
+                    c.centroidDistance == 150.0 ? 400.0 : 50.0, 1e-6)
+            << c.what;
+        viewport->setFocus();
+        key(Qt::Key_Return);
+        ASSERT_EQ(objects().size(), before.size() + 1) << c.what << ": " << lastMessage.toStdString();
+        EXPECT_EQ(objects().back().name, QStringLiteral("Revolved solid"));
+        EXPECT_NEAR(solidVolume(), ring(c.centroidDistance), 1e-3 * ring(c.centroidDistance)) << c.what;
+        EXPECT_EQ(document->steps().back().label, QStringLiteral("Revolve profile"));
+        expectOneUndoStep(before, 0, c.what);
+        document->undo();
+        viewport->syncDocument();
+    }
+}
+
+TEST_F(RevolveAxisTest, EdgeEndsShiftAndEdgesOutOfThePlane)
+{
+    startWithProfile();
+    // An edge behind the profile plane cannot be the axis.
+    click(screen({350, 200, 100}));
+    EXPECT_EQ(lastMessage, QStringLiteral("旋轉軸直邊要同截面喺同一平面。 / The axis edge must lie in the profile plane."));
+    EXPECT_FALSE(viewport->firstPoint);
+    // With Shift the same click is an axis point, moved into the plane.
+    click(screen({350, 200, 100}), Qt::ShiftModifier);
+    ASSERT_TRUE(viewport->firstPoint) << lastMessage.toStdString();
+    EXPECT_FALSE(viewport->secondPoint);
+    EXPECT_NEAR(viewport->firstPoint->y, 0.0, 1e-6);
+    EXPECT_NEAR(viewport->firstPoint->x, 350.0, 1.0);
+    viewport->resetToolState();
+
+    // Near an end of the edge the click gives an axis point; with one point
+    // held, a click on the edge's middle is the second point, not the edge.
+    startWithProfile();
+    const QPointF top = screen({0, 0, 300});
+    const QPointF bottom = screen({0, 0, -100});
+    const QPointF towardsMiddle = (bottom - top) / std::hypot(bottom.x() - top.x(), bottom.y() - top.y());
+    click(top + 3.0 * towardsMiddle);
+    ASSERT_TRUE(viewport->firstPoint) << lastMessage.toStdString();
+    EXPECT_FALSE(viewport->secondPoint);
+    EXPECT_TRUE(lastMessage.startsWith(QStringLiteral("點旋轉軸第二點"))) << lastMessage.toStdString();
+    click(screen({0, 0, 100}));
+    ASSERT_TRUE(viewport->secondPoint) << lastMessage.toStdString();
+    EXPECT_NEAR(viewport->secondPoint->z, 100.0, 2.0);
+    EXPECT_NEAR(viewport->secondPoint->y, 0.0, 1e-6);
+    const std::vector<ruvo::Entity> before = objects();
+    type(QStringLiteral("90"));
+    ASSERT_EQ(objects().size(), before.size() + 1) << lastMessage.toStdString();
+    EXPECT_NEAR(solidVolume(), ring(150.0) / 4.0, 1e-3 * ring(150.0));
+    expectOneUndoStep(before, 0, "two points");
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+// Shift held while a gumball ring is dragged turns by whole multiples of 15°:
+// the held key reaches the application's modifier state as a real key would.
+#include "tests/viewport/widget/viewport_input_support.h"
+
+#include "geometry/exact/entity_shape.h"
+#include "model/records/scene_hierarchy.h"
+#include "viewport/widget/gizmo_hits.h"
+
+#include <QGuiApplication>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+using ruvo::Vec3;
+
+// Holds Shift as the window system reports it, and lets go however the test ends.
+class HeldShift {
+public:
+    explicit HeldShift(QWidget* widget)
+        : widget(widget)
+    {
+        QTest::keyPress(widget, Qt::Key_Shift, Qt::ShiftModifier);
+    }
+    ~HeldShift() { QTest::keyRelease(widget, Qt::Key_Shift, Qt::NoModifier); }
+    HeldShift(const HeldShift&) = delete;
+    HeldShift& operator=(const HeldShift&) = delete;
+
+private:
+    QWidget* widget;
+};
+
+class GumballAngleSnapTest : public wt::ViewportInput<> {
+protected:
+    void press(QPointF at) { mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton); }
+    void drag(QPointF at) { mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton); }
+    void release(QPointF at) { mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton); }
+    // A point on the ring about model axis Z where a press grabs it.
+    std::optional<QPointF> ringPoint()
+    {
+        viewport->updateGizmo();
+        for (const ruvo::GizmoHandle& handle : viewport->gizmo.handles) {
+            if (handle.kind != ruvo::GizmoHandleKind::axisRing || handle.axis != 2)
+                continue;
+            for (const QPointF& p : handle.screenPoints) {
+                const auto hit = ruvo::nearestGizmoHandle(viewport->gizmo, p);
+                if (hit && hit->kind == ruvo::GizmoHandleKind::axisRing && hit->axis == 2)
+                    return p;
+            }
+        }
+        return std::nullopt;
+    }
+    ruvo::Bounds bounds()
+    {
+        return ruvo::shapeBounds(ruvo::entityWorldShape(ruvo::worldPlacedEntity(objects(), objects().front())));
+    }
+};
+
+TEST_F(GumballAngleSnapTest, ShiftHeldRingDragTurnsByMultiplesOf15Degrees)
+{
+    struct Case {
+        bool shift;
+        double screenTurn; // degrees the cursor turns about the pivot on screen
+        double angle;      // |rotation| committed
+    };
+    const Case cases[] = {{true, 37.0, 30.0}, {true, 48.0, 45.0}, {true, 7.0, 0.0}, {false, 37.0, 37.0}};
+    for (const Case& c : cases) {
+        const std::string what = (c.shift ? "shift " : "free ") + std::to_string(c.screenTurn);
+        setObjects({wt::box("b", 0, 0, 0, 200, 100, 50)});
+        lookTop({100, 50, 0}, 2000);
+        const std::vector<ruvo::Entity> before = objects();
+        viewport->setTool(0);
+        viewport->snapSettings.active = false; // the cursor alone decides the angle
+        viewport->selectObjects({QStringLiteral("b")});
+        const std::optional<QPointF> at = ringPoint();
+        ASSERT_TRUE(at) << what;
+        mouse(QEvent::MouseMove, *at, Qt::NoButton, Qt::NoButton);
+        press(*at);
+        ASSERT_TRUE(viewport->activeGizmoHandle) << what << ": " << lastMessage.toStdString();
+        const QPointF pivot = screen(viewport->transformPivot);
+        const QPointF arm = *at - pivot;
+        const double t = c.screenTurn * M_PI / 180.0;
+        const QPointF to = pivot + QPointF(arm.x() * std::cos(t) - arm.y() * std::sin(t),
+                                           arm.x() * std::sin(t) + arm.y() * std::cos(t));
+        {
+            std::optional<HeldShift> shift;
+            if (c.shift)
+                shift.emplace(viewport.get());
+            EXPECT_EQ(bool(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier), c.shift) << what;
+            drag(to);
+            const double shown = viewport->dragDistance;
+            if (c.shift) {
+                EXPECT_NEAR(std::remainder(shown, 15.0), 0.0, 1e-9) << what << ": " << shown;
+                EXPECT_NEAR(std::abs(shown), c.angle, 1e-9) << what;
+            } else {
+                EXPECT_NEAR(std::abs(shown), c.angle, 0.5) << what; // the cursor lands on whole pixels
+            }
+            release(to);
+        }
+        EXPECT_FALSE(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+        if (c.angle == 0.0) {
+            // A turn that rounds to nothing still commits, and leaves the box as it was.
+            const ruvo::Bounds b = bounds();
+            EXPECT_NEAR(b.max.x - b.min.x, 200.0, 1e-6) << what;
+            continue;
+        }
+        ASSERT_EQ(document->undoIndex(), 1u) << what << ": " << lastMessage.toStdString();
+        EXPECT_EQ(document->steps().back().label, QStringLiteral("Rotate"));
+        // The box's footprint after the turn: 200 × 100 seen at that angle.
+        const double r = (c.shift ? c.angle : std::abs(viewport->dragDistance)) * M_PI / 180.0;
+        const ruvo::Bounds b = bounds();
+        if (c.shift) {
+            EXPECT_NEAR(b.max.x - b.min.x, 200.0 * std::cos(r) + 100.0 * std::sin(r), 1e-6) << what;
+            EXPECT_NEAR(b.max.y - b.min.y, 200.0 * std::sin(r) + 100.0 * std::cos(r), 1e-6) << what;
+        }
+        EXPECT_NEAR(b.max.z - b.min.z, 50.0, 1e-6) << what;
+        expectOneUndoStep(before, 0, what.c_str());
+    }
+}
+
+} // namespace
