@@ -17,6 +17,7 @@
 #include "viewport/display/preview_renderer.h"
 #include "viewport/display/resource_settings.h"
 #include "viewport/display/selection_gizmo.h"
+#include "viewport/widget/selection_material.h"
 #include "viewport/snapping/inference_reference.h"
 #include "viewport/snapping/snap_settings.h"
 
@@ -764,8 +765,6 @@ public:
     void startEyedropper(bool baseColourOnly);
     void pickPaintSample(const QPointF& point);
     void paintClickedFaces(const QPointF& point);
-    bool paintWithMaterial = false;
-    QString currentPaintMaterial; // key among the project's render materials
     bool eyedropperBaseOnly = false;
 
     // The inspector text of the selection: the description, then each item's measures.
@@ -1332,6 +1331,35 @@ private:
     void feedWalkObject(int index, const gp_Trsf* placement, const Bounds& box,
                         const WalkNavigation::TriangleVisitor& visit);
     bool walkObjectContains(int index, const gp_Trsf* placement, const Vec3& point);
+
+    // --- render materials of faces and material painting ---
+public:
+    // One material and where it goes; copies share the texture store.
+    struct MaterialAssignment {
+        RenderMaterial material;
+        QMap<QString, QByteArray> textures; // images by texture id the project may not hold yet
+        std::vector<SelectionItem> targets;
+    };
+    // All assignments as one undo step; returns the number of targets counted.
+    // Refusals throw before anything changes.
+    int applyRenderMaterials(const std::vector<MaterialAssignment>& assignments, bool uniqueInstances);
+    int applyRenderMaterial(const RenderMaterial& material, const QMap<QString, QByteArray>& textures,
+                            const std::vector<SelectionItem>& items, bool uniqueInstances = false);
+    // Takes materials off the items and everything below them, as one undo step.
+    void clearRenderMaterial(const std::vector<SelectionItem>& items);
+    // Makes a validated material the one the paint bucket applies.
+    void setCurrentRenderMaterial(const RenderMaterial& material, const QMap<QString, QByteArray>& textures);
+    void setMaterialPaintMode(bool on);
+    SelectionMaterial selectionMaterial() const;
+    std::optional<RenderMaterial> selectionRenderMaterial() const;
+    void setMaterialPreview(bool on, bool store);
+
+    std::optional<RenderMaterial> currentRenderMaterial;
+    QMap<QString, QByteArray> currentRenderTextures;
+
+private:
+    // The paint colour, the current material or the paint mode changed.
+    void paintSourceChanged();
 
     // --- push/pull seams and snaps, revolve axis edges ---
 public:

@@ -31,41 +31,12 @@ void Viewport::setPaintColor(const QColor& colour)
 {
     if (!colour.isValid())
         return;
-    paintWithMaterial = false;
+    materialPaintMode = false;
     QColor opaque = colour;
     opaque.setAlpha(255);
     paintColor = opaque;
     QSettings().setValue(QStringLiteral("paint/color"), opaque.name(QColor::HexRgb));
-    if (paintStateCallback)
-        paintStateCallback();
-}
-
-std::vector<SelectionItem> Viewport::expandSelectionToFaces(const std::vector<SelectionItem>& items) const
-{
-    const auto& objects = document->data().objects;
-    std::vector<SelectionItem> faces;
-    auto addObject = [&](const Entity& entity) {
-        const int count = faceCountOf(entity);
-        for (int f = 1; f <= count; ++f)
-            faces.push_back(SelectionItem{entity.id, 1, f});
-    };
-    for (const SelectionItem& item : items) {
-        if (item.kind == 1) {
-            faces.push_back(item);
-        } else if (item.kind == 0) {
-            const Entity* entity = findEntity(objects, item.objectId);
-            if (!entity)
-                continue;
-            if (entity->kind == EntityKind::Group) {
-                for (const QString& id : descendantIds(objects, entity->id, false))
-                    if (const Entity* member = findEntity(objects, id); member && member->kind != EntityKind::Group)
-                        addObject(*member);
-            } else {
-                addObject(*entity);
-            }
-        }
-    }
-    return faces;
+    paintSourceChanged();
 }
 
 int Viewport::paintFaces(const std::vector<SelectionItem>& requested)
@@ -73,6 +44,9 @@ int Viewport::paintFaces(const std::vector<SelectionItem>& requested)
     const std::vector<SelectionItem> items = expandSelectionToFaces(requested);
     if (items.empty())
         return 0;
+    if (materialPaintMode && currentRenderMaterial)
+        return applyRenderMaterial(*currentRenderMaterial, currentRenderTextures, items);
+    const int handled = static_cast<int>(items.size());
     const auto& objects = document->data().objects;
     QHash<QString, int> faceCounts;
     for (const SelectionItem& item : items) {
@@ -88,22 +62,6 @@ int Viewport::paintFaces(const std::vector<SelectionItem>& requested)
                 throw std::runtime_error("面編號已過期，請重新選取。");
         }
     }
-    const int faceItems = static_cast<int>(std::count_if(items.begin(), items.end(),
-                                                         [](const SelectionItem& i) { return i.kind == 1; }));
-    if (paintWithMaterial && !currentPaintMaterial.isEmpty()) {
-        const QString key = currentPaintMaterial;
-        if (!document->data().renderMaterials.contains(key))
-            throw std::runtime_error("所選材質已不存在 / The chosen material no longer exists");
-        document->transact(QStringLiteral("Paint selection"), [&](std::vector<Entity>& entities) {
-            for (const SelectionItem& item : items)
-                if (Entity* e = findEntity(entities, item.objectId))
-                    e->renderFaceMaterials[item.index] = key;
-        });
-        if (modelEditedCallback)
-            modelEditedCallback();
-        return faceItems;
-    }
-
     bool changes = false;
     for (const SelectionItem& item : items) {
         const Entity& e = *findEntity(objects, item.objectId);
@@ -123,7 +81,7 @@ int Viewport::paintFaces(const std::vector<SelectionItem>& requested)
         }
     }
     if (!changes)
-        return faceItems;
+        return handled;
     const QColor colour = paintColor;
     document->transact(QStringLiteral("Paint selection"), [&](std::vector<Entity>& entities) {
         for (const SelectionItem& item : items) {
@@ -148,7 +106,7 @@ int Viewport::paintFaces(const std::vector<SelectionItem>& requested)
         messageCallback(QStringLiteral("已填色 %1 個面／物件 · %2；選取保留，可繼續更改。")
                             .arg(items.size())
                             .arg(colour.name(QColor::HexRgb)));
-    return faceItems;
+    return handled;
 }
 
 void Viewport::startEyedropper(bool baseColourOnly)
@@ -184,16 +142,21 @@ void Viewport::pickPaintSample(const QPointF& point)
         setPaintColor(materials.value(key).tint);
         text = paintColor.name(QColor::HexRgb);
     } else {
-        currentPaintMaterial = key;
-        paintWithMaterial = true;
-        if (paintStateCallback)
-            paintStateCallback();
-        text = materials.value(key).name;
+        // The images the material needs travel with it, so painting it into
+        // another project keeps its textures.
+        const RenderMaterial& material = materials.value(key);
+        const auto& textures = document->data().renderTextures;
+        QMap<QString, QByteArray> store;
+        for (const QString& reference : {material.albedo, material.normal, material.roughnessMap, material.heightMap})
+            if (const auto image = textures.constFind(reference); !reference.isEmpty() && image != textures.cend())
+                store.insert(reference, *image);
+        setCurrentRenderMaterial(material, store);
+        text = material.name;
     }
     eyedropperArmed = false;
     updateCursor();
     if (paintSampleCallback)
-        paintSampleCallback(paintColor, paintWithMaterial ? currentPaintMaterial : QString());
+        paintSampleCallback(paintColor, materialPaintMode ? key : QString());
     if (messageCallback)
         messageCallback(QStringLiteral("已吸取 / Sampled · ") + text + QStringLiteral(" · 可直接上色 / Ready to paint"));
 }

@@ -2,6 +2,7 @@
 #include "tests/support/error_text.h"
 #include "tests/viewport/widget/widget_test_support.h"
 
+#include "model/document/material_ids.h"
 #include "model/records/scene_hierarchy.h"
 
 #include <QSettings>
@@ -69,11 +70,16 @@ TEST_F(PaintToolsTest, FacesAndObjectsPaintAsOneStepEach)
     EXPECT_EQ(document->undoIndex(), steps + 1);
     EXPECT_EQ(messages.size(), messageCount);
 
-    // A whole object: its six faces, colour set, face colours and materials cleared.
-    EXPECT_EQ(viewport->paintFaces({SelectionItem{"box", 0, 0}}), 6);
+    // A whole object: its colour set, face colours and materials cleared.
+    EXPECT_EQ(viewport->paintFaces({SelectionItem{"box", 0, 0}}), 1);
     EXPECT_EQ(document->undoIndex(), steps + 2);
-    for (int f = 1; f <= 6; ++f)
-        EXPECT_EQ(entity("box").faceColors.value(f), QColor(0, 128, 255));
+    EXPECT_EQ(entity("box").color, QColor(0, 128, 255));
+    EXPECT_TRUE(entity("box").faceColors.isEmpty());
+    EXPECT_TRUE(entity("box").renderMaterial.isEmpty());
+    EXPECT_TRUE(entity("box").renderFaceMaterials.isEmpty());
+    document->undo();
+    EXPECT_EQ(entity("box").faceColors.value(2), QColor(0, 128, 255));
+    document->redo();
     document->undo();
     document->undo();
     EXPECT_TRUE(entity("box").faceColors.isEmpty());
@@ -110,8 +116,8 @@ TEST_F(PaintToolsTest, ClickPaintsTheFaceOrTheSelectionAndTheEyedropperSamples)
     viewport->selection.items = {SelectionItem{"other", 0, 0}}; // an object: the selection
     viewport->setPaintColor(QColor(7, 7, 7));
     viewport->paintClickedFaces(front);
-    EXPECT_EQ(entity("other").faceColors.value(1), QColor(7, 7, 7));
-    EXPECT_EQ(entity("other").faceColors.size(), 6);
+    EXPECT_EQ(entity("other").color, QColor(7, 7, 7)); // the whole object, not face by face
+    EXPECT_TRUE(entity("other").faceColors.isEmpty());
     EXPECT_EQ(entity("box").faceColors.value(hit.index), QColor(9, 9, 9));
 
     // The painted face has no material any more: its colour is sampled.
@@ -131,10 +137,14 @@ TEST_F(PaintToolsTest, ClickPaintsTheFaceOrTheSelectionAndTheEyedropperSamples)
     // Without base colour only the material becomes current for painting.
     viewport->startEyedropper(false);
     viewport->pickPaintSample(viewport->projectToScreen({50, 0, 50}));
-    EXPECT_TRUE(viewport->paintWithMaterial);
-    EXPECT_EQ(viewport->currentPaintMaterial, QStringLiteral("oak"));
+    EXPECT_TRUE(viewport->materialPaintMode);
+    ASSERT_TRUE(viewport->currentRenderMaterial.has_value());
+    EXPECT_EQ(viewport->currentRenderMaterial->name, QStringLiteral("Oak"));
+    // Applied materials are stored under their content id.
     EXPECT_EQ(viewport->paintFaces({SelectionItem{"other", 1, 1}}), 1);
-    EXPECT_EQ(entity("other").renderFaceMaterials.value(1), QStringLiteral("oak"));
+    const QString oakId = renderMaterialHash(*viewport->currentRenderMaterial);
+    EXPECT_EQ(entity("other").renderFaceMaterials.value(1), oakId);
+    EXPECT_EQ(document->data().renderMaterials.value(oakId).name, QStringLiteral("Oak"));
 
     // A click beside the model leaves sampling on.
     viewport->startEyedropper(false);
