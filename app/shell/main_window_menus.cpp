@@ -127,7 +127,8 @@ void MainWindow::createEditMenu()
         {QStringLiteral("Linear copy array…"), [this] { linearArrayDialog(); }},
         {QStringLiteral("Make Group"), [this] { viewport->groupSelection(); }},
         {QStringLiteral("Explode"), [this] { viewport->explodeSelection(); }},
-        {QStringLiteral("Make Component"), [this] { viewport->makeComponentOfSelection(); }}};
+        {QStringLiteral("Make Component"), [this] { viewport->makeComponentOfSelection(); }},
+        {QStringLiteral("Make Unique"), [this] { viewport->uniqueComponent(); }}};
     for (const auto& [text, key] : edits) {
         const std::function<void()> command = built.value(englishTexts.value(text));
         if (command)

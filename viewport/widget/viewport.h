@@ -1282,6 +1282,8 @@ private:
     // A press that finishes a pending guide offset, or a Tape-measure press
     // on an edge that starts one; true when it took the press.
     bool guideOffsetPress(const QPointF& at, bool alt);
+    // After a group or component commit: the group's level becomes the edit context and the group is selected.
+    void selectGroupResult(const QString& groupId);
 
     // --- walk collision, standing places and walk starts ---
 public:

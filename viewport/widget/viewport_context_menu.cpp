@@ -73,16 +73,11 @@ void Viewport::contextMenuEvent(QContextMenuEvent* event)
     for (const SelectionItem& item : selection.items)
         edgesOnly = edgesOnly && item.kind == 2;
 
-    // Commands of the edit tools refuse until those tools are in this build.
-    auto unbuilt = [this](const QString& what) { return [this, what] { refuseUnbuilt(what); }; };
-
-    addMenuStep(&menu, this, QStringLiteral("建立群組 / Make Group"), unbuilt(QStringLiteral("建立群組 / Make Group")),
+    addMenuStep(&menu, this, QStringLiteral("建立群組 / Make Group"), [this] { groupSelection(); }, nonEmpty);
+    addMenuStep(&menu, this, QStringLiteral("解散一層 / Explode"), [this] { explodeSelection(); }, group);
+    addMenuStep(&menu, this, QStringLiteral("建立元件 / Make Component"), [this] { makeComponentOfSelection(); },
                 nonEmpty);
-    addMenuStep(&menu, this, QStringLiteral("解散一層 / Explode"), unbuilt(QStringLiteral("解散一層 / Explode")), group);
-    addMenuStep(&menu, this, QStringLiteral("建立元件 / Make Component"),
-                unbuilt(QStringLiteral("建立元件 / Make Component")), nonEmpty);
-    addMenuStep(&menu, this, QStringLiteral("獨立元件 / Make Unique"), unbuilt(QStringLiteral("獨立元件 / Make Unique")),
-                instance);
+    addMenuStep(&menu, this, QStringLiteral("獨立元件 / Make Unique"), [this] { uniqueComponent(); }, instance);
     menu.addSeparator();
     addMenuStep(&menu, this, QStringLiteral("設為門板／門鉸設定…"),
                 [this] {
@@ -92,7 +87,7 @@ void Viewport::contextMenuEvent(QContextMenuEvent* event)
                 singleRoot);
     addMenuStep(&menu, this, QStringLiteral("放大至所選 / Zoom to Selection"), [this] { fitSelected(); }, nonEmpty);
     addMenuStep(&menu, this, QStringLiteral("移動 / Move"), [this] { setTool(9); }, nonEmpty);
-    addMenuStep(&menu, this, QStringLiteral("複製 / Copy"), unbuilt(QStringLiteral("複製 / Copy")), nonEmpty);
+    addMenuStep(&menu, this, QStringLiteral("複製 / Copy"), [this] { duplicateSelection(); }, nonEmpty);
     addMenuStep(&menu, this, QStringLiteral("旋轉 / Rotate"), [this] { setTool(10); }, nonEmpty);
     addMenuStep(&menu, this, QStringLiteral("縮放 / Scale"), [this] { setTool(11); }, nonEmpty);
     const QString mirrors[] = {QStringLiteral("鏡像 · 左右對調 (X)"), QStringLiteral("鏡像 · 前後對調 (Y)"),
@@ -101,8 +96,8 @@ void Viewport::contextMenuEvent(QContextMenuEvent* event)
         addMenuStep(&menu, this, mirrors[axis], [this, axis] { mirrorSelection(axis); }, nonEmpty);
     addMenuStep(&menu, this, QStringLiteral("Divide / 平分"), [this] { startDivide(); }, edgesOnly);
     addMenuStep(&menu, this, QStringLiteral("Weld / 焊接連續線"), [this] { weldSelectedEdges(); }, edgesOnly);
-    addMenuStep(&menu, this, QStringLiteral("圓角還原直角 / Restore Sharp Corners"),
-                unbuilt(QStringLiteral("圓角還原直角 / Restore Sharp Corners")), nonEmpty);
+    addMenuStep(&menu, this, QStringLiteral("圓角還原直角 / Restore Sharp Corners"), [this] { sharpenSelectedCorners(); },
+                nonEmpty);
     addMenuStep(&menu, this, QStringLiteral("設定中心 / Set Pivot"), [this] { setTool(16); }, nonEmpty);
     addMenuStep(&menu, this, QStringLiteral("重設中心 / Reset Pivot"),
                 [this] {
