@@ -92,6 +92,31 @@ void BM_PushPullDragPreviewFrame(benchmark::State& state)
 }
 BENCHMARK(BM_PushPullDragPreviewFrame)->Unit(benchmark::kMicrosecond);
 
+// The same frame with the face's seams merged, as a drag without Ctrl shows it.
+void BM_PushPullDragPreviewFrameMergingSeams(benchmark::State& state)
+{
+    const Cabinet& c = cabinet();
+    const auto edges = c.display.topology->faceEdges.value(c.face);
+    const auto seams = ruvo::pushPullSeamEdges(*c.display.topology, c.face, {0, 0, 1});
+    double distance = 1.0;
+    for (auto _ : state) {
+        ruvo::Mesh moved = ruvo::pushPullPreviewMesh(c.display.mesh, edges, c.face, {0, 0, 1}, distance, seams);
+        benchmark::DoNotOptimize(moved.vertices.data());
+        distance += 0.5;
+    }
+    state.counters["seams"] = double(seams.size());
+}
+BENCHMARK(BM_PushPullDragPreviewFrameMergingSeams)->Unit(benchmark::kMicrosecond);
+
+// The seam search a drag runs once after the press.
+void BM_PushPullSeamSearch(benchmark::State& state)
+{
+    const Cabinet& c = cabinet();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ruvo::pushPullSeamEdges(*c.display.topology, c.face, {0, 0, 1}));
+}
+BENCHMARK(BM_PushPullSeamSearch)->Unit(benchmark::kMicrosecond);
+
 // The exact push/pull of the same face, what a commit computes once.
 void BM_PushPullExactAlone(benchmark::State& state)
 {

@@ -190,6 +190,10 @@ TEST_F(PushPullDragTest, HeadOnCurvedFaceFollowsTheVerticalCursorMovement)
     const double up20 = viewport->dragDistance;
     EXPECT_GT(up20, 0.0) << lastMessage.toStdString();
     EXPECT_FALSE(viewport->snapped);
+    // Its arcs meet the flat ends, which run along the radial push: seams. Its
+    // straight edges meet the cut face across the push: none.
+    ASSERT_TRUE(viewport->seamEdges);
+    EXPECT_EQ(viewport->seamEdges->size(), 2u);
     hover(a + QPointF(3, -40));
     EXPECT_NEAR(viewport->dragDistance, 2.0 * up20, 1e-6);
     hover(a + QPointF(3, 10));
