@@ -2,7 +2,9 @@
 
 #include "model/records/polygon_mesh.h"
 
-#include <QCryptographicHash>
+#include <openssl/evp.h>
+
+#include <stdexcept>
 
 namespace ruvo {
 
@@ -32,12 +34,18 @@ QString meshTopologyId(const PolygonMesh& mesh)
     for (const auto& triangle : mesh.triangles)
         for (std::uint32_t corner : triangle)
             appendBigEndian(stream, static_cast<std::int32_t>(corner));
-    return QString::fromLatin1(QCryptographicHash::hash(stream, QCryptographicHash::Sha256).toHex());
+    return blobContentHash(stream);
 }
 
+// Every drag step hashes the whole evaluated blob: OpenSSL's SHA-256 runs
+// several times faster than Qt's portable one on megabyte blobs.
 QString blobContentHash(const QByteArray& blob)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(blob, QCryptographicHash::Sha256).toHex());
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (!EVP_Digest(blob.constData(), static_cast<std::size_t>(blob.size()), digest, &size, EVP_sha256(), nullptr))
+        throw std::runtime_error("The mesh hash could not be computed.");
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(size)).toHex());
 }
 
 QString meshContentHash(const PolygonMesh& mesh)

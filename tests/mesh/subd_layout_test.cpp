@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+
 #include <cmath>
 #include <numbers>
 
@@ -48,7 +50,16 @@ TEST(SubdLayout, PairStreamIsBigEndianBase64)
     const QJsonObject record = layoutOf(strip(1), {{5, 9}});
     EXPECT_EQ(record.value(QStringLiteral("pairs")).toString(), QStringLiteral("AAAABQAAAAk="));
     EXPECT_EQ(record.value(QStringLiteral("topology_id")).toString(), meshTopologyId(strip(1)));
-    EXPECT_EQ(meshTopologyId(strip(1)).size(), 64);
+    // The id hashes the counts and indices alone, big-endian.
+    PolygonMesh one;
+    one.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    one.triangles = {{0, 1, 2}};
+    const QByteArray stream = QByteArray::fromHex("00000003" "00000001" "00000000" "00000001" "00000002");
+    EXPECT_EQ(meshTopologyId(one), QString::fromLatin1(QCryptographicHash::hash(stream, QCryptographicHash::Sha256).toHex()));
+    one.vertices[2].z = 5.0;
+    EXPECT_EQ(meshTopologyId(one).size(), 64);
+    EXPECT_EQ(meshTopologyId(one), QString::fromLatin1(QCryptographicHash::hash(stream, QCryptographicHash::Sha256).toHex()));
+    EXPECT_EQ(meshContentHash(one), QString::fromLatin1(QCryptographicHash::hash(encodePolygonMeshData(one), QCryptographicHash::Sha256).toHex()));
 }
 
 TEST(SubdLayout, QuadCornersKeepTheFirstTrianglesWinding)
