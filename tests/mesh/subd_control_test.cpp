@@ -86,6 +86,31 @@ TEST(SubdCage, CubeLevelsComeFromTheStoredCage)
     EXPECT_EQ(again, subd_test::cube());
 }
 
+TEST(SubdCage, EvaluatedTrianglesCarryTheFaceUvs)
+{
+    PolygonMesh plate = grid(2);
+    for (const auto& t : plate.triangles)
+        for (std::uint32_t v : t)
+            plate.uvs.push_back({plate.vertices[v].x / 2.0, plate.vertices[v].y / 2.0});
+    PolygonMesh mesh = plate;
+    Entity entity = subd_test::meshEntity(plate);
+    QJsonObject reply;
+    makeSubdCage(reply, mesh, entity, 2);
+    ASSERT_EQ(mesh.uvs.size(), 3 * mesh.triangles.size());
+    EXPECT_TRUE(mesh.normals.empty());
+    // The cage's UVs are continuous, so every corner at one evaluated vertex
+    // has the same UV, and the cage vertices (which keep their indices) keep theirs.
+    std::map<std::uint32_t, MeshUv> uvOf;
+    for (std::size_t c = 0; c < mesh.uvs.size(); ++c) {
+        const std::uint32_t v = mesh.triangles[c / 3][c % 3];
+        const auto it = uvOf.try_emplace(v, mesh.uvs[c]).first;
+        EXPECT_EQ(it->second, mesh.uvs[c]) << c;
+    }
+    ASSERT_EQ(uvOf.size(), mesh.vertices.size());
+    for (std::uint32_t v = 0; v < plate.vertices.size(); ++v)
+        EXPECT_EQ(uvOf[v], (MeshUv{plate.vertices[v].x / 2.0, plate.vertices[v].y / 2.0})) << v;
+}
+
 TEST(SubdCage, RefusalsOfLevelRigAndEditedSurface)
 {
     const Entity cage = subd_test::meshEntity(subd_test::cube());
