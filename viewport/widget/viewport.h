@@ -1275,6 +1275,10 @@ public:
     void offsetGuideDistance(const Vec3& offset);
     // The first selected component instance gets a definition of its own.
     void uniqueComponent();
+    // Marks the selection (or the group made of it) as a named furniture assembly.
+    void makeFurniture(const QString& name);
+    // Clears the furniture mark of every assembly the selection touches.
+    void clearFurniture();
 
     std::optional<GuideOffset> guideOffset;
 

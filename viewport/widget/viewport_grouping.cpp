@@ -11,6 +11,7 @@
 #include "model/document/components.h"
 #include "model/document/document.h"
 #include "model/document/selection_transforms.h"
+#include "model/records/furniture_assembly.h"
 #include "model/records/groups.h"
 #include "model/records/scene_hierarchy.h"
 #include "viewport/tools/tool_kind.h"
@@ -295,6 +296,45 @@ void Viewport::duplicateSelection()
     syncDocument();
     selectObjects(copies);
     setTool(int(ruvo::Tool::Move));
+    if (modelEditedCallback)
+        modelEditedCallback();
+}
+
+void Viewport::makeFurniture(const QString& name)
+{
+    waitForDrawingJobs();
+    const bool subElements = std::any_of(selection.items.begin(), selection.items.end(),
+                                         [](const SelectionItem& item) { return item.kind != 0; });
+    const SelectionManager chosen = selection;
+    QString assembly;
+    resetToolState();
+    document->transact(QStringLiteral("Create furniture assembly"), [&](std::vector<Entity>& entities) {
+        const QList<QString> members =
+            subElements ? QList<QString>{groupSelectedGeometry(entities, chosen)} : chosen.selectedIds();
+        assembly = makeFurnitureAssembly(entities, members, name, chosen.editContext);
+    });
+    syncDocument();
+    selectObject(assembly);
+    if (modelEditedCallback)
+        modelEditedCallback();
+}
+
+void Viewport::clearFurniture()
+{
+    waitForDrawingJobs();
+    const QList<QString> assemblies =
+        furnitureAssembliesContaining(document->data().objects, selection.selectedIds());
+    if (assemblies.isEmpty())
+        throw std::runtime_error("請先選取傢俬組件。");
+    resetToolState();
+    document->transact(QStringLiteral("Remove furniture designation"), [&](std::vector<Entity>& entities) {
+        for (const QString& id : assemblies) {
+            if (isEffectivelyLocked(entities, id))
+                throw std::runtime_error("傢俬已鎖定，請先解鎖。");
+            findEntity(entities, id)->furniture = false;
+        }
+    });
+    syncDocument();
     if (modelEditedCallback)
         modelEditedCallback();
 }

@@ -170,4 +170,80 @@ TEST_F(GroupingTest, DeleteSubShapesSkipsShapesItDoesNotHold)
     EXPECT_LT(ruvo::subShapeCount(shape, TopAbs_FACE), 6); // the faces at the corner went with it
 }
 
+TEST_F(GroupingTest, FurnitureAssembliesFromGroupsObjectsAndFaces)
+{
+    ruvo::Entity cabinet(ruvo::EntityKind::Group);
+    cabinet.id = QStringLiteral("cabinet");
+    ruvo::Entity door = wt::box("door", 0, 0, 0);
+    door.parentId = cabinet.id;
+    setObjects({cabinet, door, wt::box("solid", 300, 0, 0), wt::box("other", 600, 0, 0)});
+    const std::size_t steps = document->undoIndex();
+
+    // A single group carries the mark itself under the trimmed name.
+    viewport->selectObject(QStringLiteral("cabinet"));
+    ASSERT_TRUE(run([&] { viewport->makeFurniture(QStringLiteral("  Base cabinet  ")); })) << lastMessage.toStdString();
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Create furniture assembly"));
+    EXPECT_EQ(viewport->selectedId(), QStringLiteral("cabinet"));
+    EXPECT_TRUE(document->find(QStringLiteral("cabinet"))->furniture);
+    EXPECT_EQ(document->find(QStringLiteral("cabinet"))->name, QStringLiteral("Base cabinet"));
+
+    // A single solid is wrapped in a new group; a face is cut out into one first.
+    viewport->selectObject(QStringLiteral("solid"));
+    ASSERT_TRUE(run([&] { viewport->makeFurniture(QString(160, QLatin1Char('n'))); })) << lastMessage.toStdString();
+    const ruvo::Entity* wrapped = document->find(viewport->selectedId());
+    ASSERT_TRUE(wrapped);
+    EXPECT_EQ(wrapped->kind, ruvo::EntityKind::Group);
+    EXPECT_EQ(document->find(QStringLiteral("solid"))->parentId, wrapped->id);
+    viewport->selectFace(QStringLiteral("other"), 1);
+    ASSERT_TRUE(run([&] { viewport->makeFurniture(QStringLiteral("Panel")); })) << lastMessage.toStdString();
+    const ruvo::Entity* panel = document->find(viewport->selectedId());
+    ASSERT_TRUE(panel && panel->furniture);
+    EXPECT_TRUE(document->find(QStringLiteral("other"))->parentId.isEmpty()); // the rest of the box stays out
+    EXPECT_EQ(document->undoIndex(), steps + 3);
+
+    // Refusals leave everything as it was.
+    const ruvo::ProjectData before = document->data();
+    const struct {
+        std::vector<ruvo::SelectionItem> items;
+        QString name;
+        const char* message;
+    } refused[] = {
+        {{}, QStringLiteral("x"), "請先選取組成一件傢俬的群組／物件。"},
+        {{{QStringLiteral("other"), 0, 0}}, QStringLiteral("   "), "傢俬名稱須為 1–160 個字元。"},
+        {{{QStringLiteral("other"), 0, 0}}, QString(161, QLatin1Char('n')), "傢俬名稱須為 1–160 個字元。"},
+        {{{QStringLiteral("door"), 0, 0}}, QStringLiteral("x"), "請在同一編輯層選取未鎖定的群組／物件。"},
+        {{{QStringLiteral("cabinet"), 0, 0}, {QStringLiteral("other"), 0, 0}}, QStringLiteral("x"),
+         "選取已包含獨立傢俬；請先取消其傢俬標記再合併。"},
+    };
+    for (const auto& c : refused) {
+        viewport->setSelection(c.items);
+        EXPECT_FALSE(run([&] { viewport->makeFurniture(c.name); })) << c.message;
+        EXPECT_EQ(lastMessage, QString::fromUtf8(c.message));
+        EXPECT_TRUE(document->data() == before) << c.message;
+    }
+    viewport->selection.editContext = QStringLiteral("cabinet");
+    viewport->setSelection({{QStringLiteral("door"), 0, 0}});
+    EXPECT_FALSE(run([&] { viewport->makeFurniture(QStringLiteral("x")); }));
+    EXPECT_EQ(lastMessage, QStringLiteral("目前已在一件傢俬內；請退出群組後設定整件傢俬。"));
+    viewport->selection.editContext.clear();
+
+    // Removing: nothing to remove, then a locked second assembly stops both.
+    viewport->setSelection({{QStringLiteral("other"), 0, 0}});
+    EXPECT_FALSE(run([&] { viewport->clearFurniture(); }));
+    EXPECT_EQ(lastMessage, QStringLiteral("請先選取傢俬組件。"));
+    document->transact(QStringLiteral("Lock"), [&](std::vector<ruvo::Entity>& entities) {
+        ruvo::findEntity(entities, wrapped->id)->locked = true;
+    });
+    const ruvo::ProjectData locked = document->data();
+    viewport->setSelection({{QStringLiteral("door"), 0, 0}, {QStringLiteral("solid"), 0, 0}});
+    EXPECT_FALSE(run([&] { viewport->clearFurniture(); }));
+    EXPECT_EQ(lastMessage, QStringLiteral("傢俬已鎖定，請先解鎖。"));
+    EXPECT_TRUE(document->data() == locked);
+    viewport->setSelection({{QStringLiteral("door"), 0, 0}});
+    ASSERT_TRUE(run([&] { viewport->clearFurniture(); })) << lastMessage.toStdString();
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Remove furniture designation"));
+    EXPECT_FALSE(document->find(QStringLiteral("cabinet"))->furniture);
+    EXPECT_EQ(viewport->selectedId(), QStringLiteral("door")); // the selection stays
+}
+
 } // namespace
