@@ -179,6 +179,30 @@ TEST(SubdEvaluation, SemiSharpCreases)
     EXPECT_TRUE(corner.empty());
 }
 
+TEST(SubdEvaluation, BoundaryVertexWithAnInteriorCreaseBlendsTowardsStayingPut)
+{
+    // A 2 x 2 plate of quads; vertex 1 = (1, 0) lies on the boundary, its
+    // interior edge 1-4 creased at sharpness s.
+    std::vector<Vec3> cage;
+    for (int j = 0; j <= 2; ++j)
+        for (int i = 0; i <= 2; ++i)
+            cage.push_back({static_cast<double>(i), static_cast<double>(j), (i == 1 && j == 0) ? 0.5 : 0.0});
+    std::vector<SubdFace> plate;
+    for (std::uint32_t j = 0; j < 2; ++j)
+        for (std::uint32_t i = 0; i < 2; ++i)
+            plate.push_back(face({3 * j + i, 3 * j + i + 1, 3 * j + i + 4, 3 * j + i + 3}));
+    const Vec3 boundaryRule = 0.75 * cage[1] + 0.125 * (cage[0] + cage[2]);
+    for (const double s : {0.25, 0.5, 1.0, 3.0}) {
+        SubdCreases creases;
+        creases.edges[edgeKey(1, 4)] = s;
+        std::vector<Vec3> points = cage;
+        std::vector<SubdFace> faces = plate;
+        catmullClarkStep(points, faces, &creases);
+        const double w = std::min(1.0, s);
+        expectNear(points[1], (1.0 - w) * boundaryRule + w * cage[1]);
+    }
+}
+
 TEST(SubdEvaluation, SupportMasksFollowTheWeights)
 {
     // Displacing one control by x = 1 shows its weight in every refined
