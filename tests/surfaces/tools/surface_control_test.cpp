@@ -346,10 +346,17 @@ TEST_F(ControlTest, SoftDragMovesNeighboursByTheirWeights)
     EXPECT_EQ(refusal([&] { ruvo::toggleSurfaceControls(host, true, 120.0); }),
               "Select an editable SubD object for soft controls.");
 
+    // A positive radius closes a plain editor and reopens it in soft mode.
     viewport->selectObject(QStringLiteral("Plate"));
+    ruvo::toggleSurfaceControls(host, true, 0.0);
+    ruvo::SurfaceControlEditor* plainEditor = editor();
+    ASSERT_NE(plainEditor, nullptr);
+    EXPECT_EQ(plainEditor->softRadius, 0.0);
     ruvo::toggleSurfaceControls(host, true, 120.0);
     ruvo::SurfaceControlEditor* open = editor();
     ASSERT_NE(open, nullptr);
+    EXPECT_NE(open, plainEditor);
+    EXPECT_EQ(open->softRadius, 120.0);
     EXPECT_EQ(status, QStringLiteral("Drag a handle. Connected controls inside the radius follow with falloff. Esc cancels or exits."));
     const int centre = 12; // (100, 0, 100)
     const QPointF grab = viewport->projectToScreen(open->controlPosition(centre));
