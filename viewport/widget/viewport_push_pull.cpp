@@ -43,9 +43,12 @@ void Viewport::pushPullPress(const QPointF& at)
         throw std::runtime_error("Select a face first");
     const TopoDS_Shape shape = entityWorldShape(worldPlacedEntity(document->data().objects, *entity));
     pickFrame = faceFrame(TopoDS::Face(subShape(shape, TopAbs_FACE, hit.index)));
+    pickFrame->origin = hit.point;
     pickedElement = hit;
     firstPoint = hit.point;
     currentPoint = hit.point;
+    selection.select(SelectionItem{hit.id, 1, hit.index}, false);
+    selectionChanged();
     takeSelectedObjects();
     operandIds = {hit.id};
     previewResultIds = operandIds;

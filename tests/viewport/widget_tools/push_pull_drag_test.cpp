@@ -123,6 +123,10 @@ TEST_F(PushPullDragTest, DragSnapsOntoAnotherObjectAlongThePushAxis)
     const QPointF top = screen({200, 150, 200});
     click(top);
     ASSERT_EQ(viewport->pickedElement.id, QStringLiteral("a")) << lastMessage.toStdString();
+    // The press selects the picked face.
+    ASSERT_EQ(viewport->selection.items.size(), 1u);
+    EXPECT_EQ(viewport->selection.items.front().kind, 1);
+    EXPECT_EQ(viewport->selection.items.front().index, viewport->pickedElement.index);
 
     // Over the pushed face itself, as it was, the drag still follows the axis.
     hover(top + QPointF(0, -40));
