@@ -171,4 +171,27 @@ TEST_F(GuideOffsetTest, OnlyAStraightSingleEdgeStartsAnOffset)
     EXPECT_FALSE(viewport->guideOffset.has_value());
 }
 
+TEST_F(GuideOffsetTest, InsideAnOpenGroupTheGuideJoinsThatGroup)
+{
+    ruvo::Entity group(ruvo::EntityKind::Group);
+    group.id = QStringLiteral("g");
+    group.position = {0, 0, 50};
+    ruvo::Entity line = objects().front();
+    line.parentId = group.id;
+    line.position.z -= 50; // the same place in the world
+    setObjects({group, line});
+    viewport->enterGroup(QStringLiteral("g"));
+    viewport->setSelection({{QStringLiteral("line"), 0, 0}});
+    viewport->setTool(26);
+    ASSERT_TRUE(viewport->guideOffset.has_value());
+    type(QStringLiteral("-120"));
+    const ruvo::Entity* guide = newGuide();
+    ASSERT_NE(guide, nullptr);
+    EXPECT_EQ(guide->parentId, QStringLiteral("g"));
+    const auto [point, direction] = guideLine(*guide);
+    EXPECT_NEAR(std::abs(direction.x), 1.0, 1e-12);
+    EXPECT_NEAR(std::abs(point.y), 120.0, 1e-9);
+    EXPECT_NEAR(point.z, 0.0, 1e-9);
+}
+
 } // namespace
