@@ -192,7 +192,7 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
         // polygon workbench, photo and AI drafts
         "Polygon modelling…", "Model from photo…", "AI model from photo…",
         // drawing and editing tools
-        "Lasso Select", "Paint Bucket",
+        "Lasso Select",
         "Divide", "Weld",
         "Style selected dimension…",
         // furniture
