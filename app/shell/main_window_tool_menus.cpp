@@ -22,6 +22,7 @@
 #include <QToolBar>
 
 #include <optional>
+#include <stdexcept>
 
 namespace ruvo {
 
@@ -65,8 +66,8 @@ bool viewTool(int tool)
 {
     return tool == 0 || tool == 12 || tool == 13 || tool == 15 || tool == 17 || tool == 18 || tool == 19 || tool == 21
         || tool == 22 || tool == 1 || tool == 2 || tool == 3 || tool == 5 || tool == 6 || tool == 9 || tool == 10
-        || tool == 11 || tool == 28 || tool == 7 || tool == 8 || tool == 26 || tool == 4 || tool == 31
-        || tool == 14 || tool == 29 || tool == 34 || tool == 20 || tool == 25;
+        || tool == 11 || tool == 28 || tool == 7 || tool == 8 || tool == 26 || tool == 4 || tool == 31 || tool == 24
+        || tool == 14 || tool == 29 || tool == 34 || tool == 20;
 }
 
 } // namespace
@@ -153,9 +154,7 @@ void MainWindow::createPlaneToolbar()
     free3d->setObjectName(QStringLiteral("freeDrawingToggle"));
     free3d->setChecked(viewport->free3dDrawing);
     free3d->setToolTip(bilingual("保留跨高度磁吸；取消勾選可鎖定工作平面", "Keep 3D snap coordinates; uncheck to constrain planar tools"));
-    // Switching it belongs to the drawing tools, which are not part of this build.
-    free3d->setEnabled(false);
-    free3d->setStatusTip(QStringLiteral("Not available in this build"));
+    connect(free3d, &QCheckBox::toggled, this, [this](bool on) { runGuarded([&] { viewport->setFree3dDrawing(on); }); });
     bar->addWidget(free3d);
 
     auto* horizontal = new QCheckBox(bilingual("水平畫線", "Horizontal line"), bar);
@@ -403,8 +402,8 @@ void MainWindow::finishToolsMenu()
         gumballBox->toggle();
     });
     gumballToggle->setObjectName(QStringLiteral("gumballToggle"));
-    unavailable(action(toolsMenu, bilingual("平分線段", "Divide"), {}, {}));
-    unavailable(action(toolsMenu, bilingual("焊接線段", "Weld"), {}, {}));
+    action(toolsMenu, bilingual("平分線段", "Divide"), {}, [this] { viewport->startDivide(); });
+    action(toolsMenu, bilingual("焊接線段", "Weld"), {}, [this] { viewport->weldSelectedEdges(); });
     action(toolsMenu, bilingual("設定操作中心", "Set Gumball pivot"), {}, [this] { viewport->setTool(16); });
     action(toolsMenu, bilingual("重設操作中心", "Reset Gumball pivot"), {}, [this] {
         viewport->customPivot.reset();
@@ -451,7 +450,14 @@ void MainWindow::finishToolsMenu()
         viewport->dimensionTextHeight = *height;
         QSettings().setValue(QStringLiteral("dimension/textHeight"), *height);
     });
-    unavailable(action(dimensionType, bilingual("套用樣式至選取標註…", "Style selected dimension…"), {}, {}));
+    action(dimensionType, bilingual("套用樣式至選取標註…", "Style selected dimension…"), {}, [this] {
+        if (viewport->selectedDimensionId.isEmpty())
+            throw std::runtime_error("Click a dimension line or text first");
+        const QColor colour = askColour(this, QColor(QStringLiteral("#AEDDCB")), QString());
+        if (colour.isValid())
+            viewport->styleDimension(viewport->dimensionTextHeight, colour,
+                static_cast<DimensionKind>(viewport->dimensionKind));
+    });
     action(dimensionType, bilingual("精度…", "Precision…"), {}, [this] {
         const auto places = askNumber(this, QStringLiteral("Dimension"), QStringLiteral("Decimal places"),
             viewport->dimensionPrecision, 0, 6, 0, 1);

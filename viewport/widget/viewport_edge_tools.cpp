@@ -61,6 +61,7 @@ void Viewport::startDivide()
     ruvo::divisionPoints(shape, edges, 6); // refuses chains that cannot be divided, before anything changes
     resetToolState();
     tool = 23;
+    toolStage = 0;
     inputStateTool = 23; // the divide state below belongs to this tool
     updateCursor();
     divideShape = shape;
@@ -83,6 +84,7 @@ void Viewport::setDivideSegments(int count)
     divideSegments = count;
     this->divisionPoints = preview.points;
     divideSegmentLength = preview.partLength;
+    toolStage = 4;
     if (messageCallback)
         messageCallback(QStringLiteral("Divide · Segments: %1 · 每段 %2 mm · 移動滑鼠／輸入數目；點擊或 Enter 確認，Esc 取消")
                             .arg(count)
@@ -122,6 +124,7 @@ void Viewport::finishDivide()
                        [&](std::vector<Entity>& entities) { setWorldShape(entities, id, divided); });
     resetToolState();
     tool = 0;
+    toolStage = 0;
     updateCursor();
     selectObject(QString());
     if (modelEditedCallback)

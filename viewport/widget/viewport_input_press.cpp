@@ -4,9 +4,12 @@
 #include "viewport/widget/viewport.h"
 
 #include "geometry/exact/entity_shape.h"
+#include "geometry/exact/face_frame.h"
+#include "geometry/exact/subshape_lookup.h"
 #include "model/document/dimension_anchors.h"
 #include "model/document/document.h"
 #include "model/records/scene_hierarchy.h"
+#include "viewport/widget/circle_dimension.h"
 #include "viewport/widget/fillet_press.h"
 #include "viewport/widget/gizmo_hits.h"
 
@@ -16,10 +19,12 @@
 #include <QUuid>
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <TopoDS.hxx>
 #include <gp_Pnt.hxx>
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace ruvo {
 
@@ -72,6 +77,7 @@ void Viewport::toolPressStep(QMouseEvent* event)
     case 24:
         lassoActive = true;
         lassoPolygon = {at};
+        interactionMarker = interactionDrag;
         return;
     case 25:
         paintClickedFaces(at);
@@ -212,17 +218,33 @@ void Viewport::toolPressStep(QMouseEvent* event)
     case 13: {
         const std::size_t needed = dimensionKind == 3 ? 3 : 2;
         if (dimensionAnchors.size() < needed) {
-            if (dimensionKind == 4 || dimensionKind == 5)
-                refuseUnbuilt(QStringLiteral("半徑／直徑標註 / Radius and diameter dimensions"));
             const auto point = inferPoint(at, true);
             if (!point)
                 return;
-            const ViewportPick hit = pick(at, true, true);
-            dimensionAnchors.push_back(makeDimensionAnchor(document->data().objects, hit.id, *point));
+            const auto& objects = document->data().objects;
+            if ((dimensionKind == 4 || dimensionKind == 5) && dimensionAnchors.empty()) {
+                // Radius and diameter measure from the circle's centre to its arc.
+                const ViewportPick hit = pick(at, true, true);
+                const Entity* entity = hit.kind == 2 ? findEntity(objects, hit.id) : nullptr;
+                if (!entity)
+                    throw std::runtime_error("Pick a circular edge for radius / diameter");
+                const auto [centre, arc] =
+                    circleDimensionPoints(entityWorldShape(worldPlacedEntity(objects, *entity)), hit.index);
+                dimensionAnchors.push_back(makeDimensionAnchor(objects, hit.id, centre));
+                dimensionAnchors.push_back(makeDimensionAnchor(objects, hit.id, arc));
+            } else {
+                const QString id = currentSnapObjectId.isEmpty() ? pick(at, true, true).id : currentSnapObjectId;
+                dimensionAnchors.push_back(makeDimensionAnchor(objects, id, *point));
+            }
             firstPoint = point;
             currentPoint = point;
-            if (!drawingFaceFrame)
+            if (!drawingFaceFrame) {
                 drawingFaceFrame = workPlaneFrame();
+                const ViewportPick face = pick(at, false, true);
+                if (const Entity* entity = face.kind == 1 && face.index >= 1 ? findEntity(objects, face.id) : nullptr)
+                    drawingFaceFrame = surfacePointFrame(TopoDS::Face(subShape(
+                        entityWorldShape(worldPlacedEntity(objects, *entity)), TopAbs_FACE, face.index)), *point);
+            }
             drawingFaceFrame->origin = *point;
             update();
             return;

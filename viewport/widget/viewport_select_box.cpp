@@ -3,6 +3,7 @@
 
 #include "model/document/document.h"
 #include "viewport/snapping/box_selection.h"
+#include "viewport/tools/selection_toggle.h"
 
 #include <QSettings>
 
@@ -76,24 +77,15 @@ std::vector<SelectionItem> Viewport::regionSelect(const QPolygonF& polygon, int 
 
 void Viewport::applyRegionHits(const std::vector<SelectionItem>& hits, bool toggle)
 {
-    if (!toggle) {
-        selection.items = hits;
-    } else {
-        std::vector<SelectionItem> kept;
-        for (const SelectionItem& item : selection.items)
-            if (std::find(hits.begin(), hits.end(), item) == hits.end())
-                kept.push_back(item);
-        for (const SelectionItem& hit : hits)
-            if (std::find(selection.items.begin(), selection.items.end(), hit) == selection.items.end())
-                kept.push_back(hit);
-        selection.items = std::move(kept);
-    }
+    std::vector<SelectionItem> taken = hits;
+    toggleSelection(selection.items, taken, toggle);
     selectionChanged();
 }
 
 void Viewport::finishLasso(const QPointF& release, const QPointF& press, bool toggle)
 {
-    const QPolygonF polygon(lassoPolygon.begin(), lassoPolygon.end());
+    QPolygonF polygon(lassoPolygon.begin(), lassoPolygon.end());
+    polygon << release; // the lasso closes where the button was let go
     lassoActive = false;
     lassoPolygon.clear();
     applyRegionHits(regionSelect(polygon, release.x() < press.x() ? 1 : 0), toggle);
