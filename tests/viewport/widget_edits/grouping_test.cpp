@@ -43,10 +43,11 @@ TEST_F(GroupingTest, GroupingAFaceCutsItOutOfItsBox)
     ruvo::Entity box = wt::box("box", 0, 0, 0, 100, 100, 100, QColor(10, 120, 200));
     box.layer = QStringLiteral("CARCASE");
     box.phase = QStringLiteral("Existing");
-    box.faceColors = {{1, QColor(255, 0, 0)}};
     setObjects({box});
     const int top = topFace(objects().front());
     ASSERT_GT(top, 0);
+    box.faceColors = {{top, QColor(255, 0, 0)}}; // a painted top follows the face into its new object
+    setObjects({box});
     const ruvo::ProjectData before = document->data();
     viewport->selectFace(QStringLiteral("box"), top);
 
@@ -75,6 +76,7 @@ TEST_F(GroupingTest, GroupingAFaceCutsItOutOfItsBox)
     const TopoDS_Shape faceShape = worldShape(face);
     EXPECT_EQ(ruvo::subShapeCount(faceShape, TopAbs_FACE), 1);
     EXPECT_NEAR(ruvo::shapeBounds(faceShape).min.z, 100.0, 1e-9);
+    EXPECT_EQ(face.faceColors, (QMap<int, QColor>{{1, QColor(255, 0, 0)}}));
     expectOneUndoStep(before, 0, "group a face");
 }
 
@@ -137,22 +139,28 @@ TEST_F(GroupingTest, WholeObjectsInOneGroupAreGroupedThereButMixedLevelsAreRefus
 
 TEST_F(GroupingTest, DuplicateCopiesSubGeometryFirstThenWholeObjects)
 {
-    setObjects({wt::box("a", 0, 0, 0), wt::box("b", 300, 0, 0)});
+    ruvo::Entity line = ruvo::makeBrepEntity(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 500, 0), gp_Pnt(100, 500, 0)).Edge(),
+                                             QStringLiteral("line"), QString(), {});
+    line.id = QStringLiteral("line");
+    setObjects({wt::box("a", 0, 0, 0), wt::box("b", 300, 0, 0), line});
     const ruvo::ProjectData before = document->data();
-    viewport->setSelection({{QStringLiteral("b"), 0, 0}, {QStringLiteral("a"), 1, 1}, {QStringLiteral("a"), 1, 2}});
+    viewport->setSelection({{QStringLiteral("b"), 0, 0}, {QStringLiteral("a"), 1, 1}, {QStringLiteral("a"), 1, 2},
+                            {QStringLiteral("line"), 2, 1}});
     ASSERT_TRUE(run([&] { viewport->duplicateSelection(); })) << lastMessage.toStdString();
     EXPECT_EQ(document->steps().back().label, QStringLiteral("Duplicate geometry"));
     EXPECT_EQ(viewport->tool, 9);
     const QList<QString> copies = viewport->selection.selectedIds();
-    ASSERT_EQ(copies.size(), 3);
-    const QString names[] = {"Geometry copy", "Geometry copy", "b copy"};
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(copies.size(), 4);
+    // A selected part that stands on its own is copied whole, before the single pieces.
+    const QString names[] = {"Connected geometry copy", "Geometry copy", "Geometry copy", "b copy"};
+    for (int i = 0; i < 4; ++i) {
         const ruvo::Entity* copy = document->find(copies[i]);
         ASSERT_TRUE(copy);
         EXPECT_EQ(copy->name, names[i]);
         EXPECT_TRUE(copy->parentId.isEmpty());
     }
-    EXPECT_EQ(ruvo::subShapeCount(worldShape(*document->find(copies[0])), TopAbs_FACE), 1);
+    EXPECT_EQ(ruvo::subShapeCount(worldShape(*document->find(copies[0])), TopAbs_EDGE), 1);
+    EXPECT_EQ(ruvo::subShapeCount(worldShape(*document->find(copies[1])), TopAbs_FACE), 1);
     // The sources are unchanged.
     EXPECT_TRUE(*document->find(QStringLiteral("a")) == *ruvo::findEntity(before.objects, QStringLiteral("a")));
     expectOneUndoStep(before, 0, "duplicate mixed selection");
