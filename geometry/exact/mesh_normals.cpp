@@ -85,28 +85,43 @@ MeshEdgeMap buildEdgeMap(const PolygonMesh& mesh)
     return edges;
 }
 
-std::vector<int> groupSmoothCorners(const MeshEdgeMap& edges, std::size_t cornerCount,
-                                    const std::vector<Vec3>& normals)
+namespace {
+
+// Joins the two corners at each end of every manifold edge that passes the
+// test; returns each corner's group representative.
+template <class Accept>
+std::vector<int> joinCornersAcross(const MeshEdgeMap& edges, std::size_t cornerCount, Accept accept)
 {
     std::vector<int> parent(cornerCount);
     for (std::size_t c = 0; c < cornerCount; ++c)
         parent[c] = static_cast<int>(c);
     for (const auto& [key, edge] : edges) {
         (void)key;
-        if (edge.forward < 0 || edge.backward < 0 || edge.nonManifold)
+        if (edge.forward < 0 || edge.backward < 0 || edge.nonManifold || !accept(edge))
             continue;
-        const int f = edge.forward;
-        const int g = edge.backward;
-        const Vec3& nf = normals[static_cast<std::size_t>(f / 3)];
-        const Vec3& ng = normals[static_cast<std::size_t>(g / 3)];
-        if (nf.x * ng.x + nf.y * ng.y + nf.z * ng.z < kSmoothCosine)
-            continue;
-        join(parent, f, nextCorner(g));
-        join(parent, nextCorner(f), g);
+        join(parent, edge.forward, nextCorner(edge.backward));
+        join(parent, nextCorner(edge.forward), edge.backward);
     }
     for (std::size_t c = 0; c < cornerCount; ++c)
         parent[c] = findRoot(parent, static_cast<int>(c));
     return parent;
+}
+
+}  // namespace
+
+std::vector<int> groupSmoothCorners(const MeshEdgeMap& edges, std::size_t cornerCount,
+                                    const std::vector<Vec3>& normals)
+{
+    return joinCornersAcross(edges, cornerCount, [&normals](const MeshEdge& edge) {
+        const Vec3& nf = normals[static_cast<std::size_t>(edge.forward / 3)];
+        const Vec3& ng = normals[static_cast<std::size_t>(edge.backward / 3)];
+        return nf.x * ng.x + nf.y * ng.y + nf.z * ng.z >= kSmoothCosine;
+    });
+}
+
+std::vector<int> cornerFans(const MeshEdgeMap& edges, std::size_t cornerCount)
+{
+    return joinCornersAcross(edges, cornerCount, [](const MeshEdge&) { return true; });
 }
 
 }  // namespace ruvo

@@ -34,4 +34,8 @@ MeshEdgeMap buildEdgeMap(const PolygonMesh& mesh);
 std::vector<int> groupSmoothCorners(const MeshEdgeMap& edges, std::size_t cornerCount,
                                     const std::vector<Vec3>& triangleNormals);
 
+// Group representative per corner: the face fans around each vertex, corners
+// joined across every manifold edge.
+std::vector<int> cornerFans(const MeshEdgeMap& edges, std::size_t cornerCount);
+
 }  // namespace ruvo

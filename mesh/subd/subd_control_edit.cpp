@@ -46,26 +46,28 @@ int SubdControlEdit::level() const
     return d == std::floor(d) && std::abs(d) < 1e6 ? static_cast<int>(d) : 0;
 }
 
+// Runs the step over every level on copies of the cage faces and creases,
+// then checks the result against the saved evaluated mesh.
+template <class Value, class Step>
+std::vector<Value> replayLevels(const SubdControlEdit& edit, std::vector<Value> values, Step step)
+{
+    std::vector<SubdFace> steppedFaces = edit.faces;
+    SubdCreases steppedCreases = edit.creases;
+    const int levels = edit.level();
+    for (int level = 0; level < levels; ++level)
+        step(values, steppedFaces, &steppedCreases);
+    checkEvaluatedFaces(edit, values.size(), steppedFaces);
+    return values;
+}
+
 std::vector<Vec3> SubdControlEdit::evaluate(std::vector<Vec3> cagePositions) const
 {
-    std::vector<SubdFace> steppedFaces = faces;
-    SubdCreases steppedCreases = creases;
-    const int levels = level();
-    for (int step = 0; step < levels; ++step)
-        catmullClarkStep(cagePositions, steppedFaces, &steppedCreases);
-    checkEvaluatedFaces(*this, cagePositions.size(), steppedFaces);
-    return cagePositions;
+    return replayLevels(*this, std::move(cagePositions), catmullClarkStep);
 }
 
 std::vector<std::uint64_t> SubdControlEdit::controlSupport(std::vector<std::uint64_t> masks) const
 {
-    std::vector<SubdFace> steppedFaces = faces;
-    SubdCreases steppedCreases = creases;
-    const int levels = level();
-    for (int step = 0; step < levels; ++step)
-        catmullClarkSupportStep(masks, steppedFaces, &steppedCreases);
-    checkEvaluatedFaces(*this, masks.size(), steppedFaces);
-    return masks;
+    return replayLevels(*this, std::move(masks), catmullClarkSupportStep);
 }
 
 std::vector<SubdControlMove> SubdControlEdit::softMovedControls(const std::vector<SoftControlWeight>& weights,

@@ -55,49 +55,16 @@ MeshUv cornerUv(const PolygonMesh& mesh, int triangle, std::uint32_t vertex, boo
     return {0.0, 0.0};
 }
 
-int findRoot(std::vector<int>& parent, int c)
-{
-    while (parent[static_cast<std::size_t>(c)] != c) {
-        int& p = parent[static_cast<std::size_t>(c)];
-        p = parent[static_cast<std::size_t>(p)];
-        c = p;
-    }
-    return c;
-}
-
-int nextCorner(int c)
-{
-    return 3 * (c / 3) + (c % 3 + 1) % 3;
-}
-
-// Corners around each vertex joined across manifold edges; a vertex whose
-// corners fall into two fans is a pinch point.
+// A vertex whose corners fall into two face fans is a pinch point.
 bool hasPinchedFans(const PolygonMesh& mesh, const MeshEdgeMap& edges)
 {
-    const std::size_t corners = 3 * mesh.triangles.size();
-    std::vector<int> parent(corners);
-    for (std::size_t c = 0; c < corners; ++c)
-        parent[c] = static_cast<int>(c);
-    auto join = [&parent](int a, int b) {
-        const int ra = findRoot(parent, a);
-        const int rb = findRoot(parent, b);
-        if (ra != rb)
-            parent[static_cast<std::size_t>(rb)] = ra;
-    };
-    for (const auto& [key, edge] : edges) {
-        (void)key;
-        if (edge.forward < 0 || edge.backward < 0 || edge.nonManifold)
-            continue;
-        join(edge.forward, nextCorner(edge.backward));
-        join(nextCorner(edge.forward), edge.backward);
-    }
+    const std::vector<int> fans = cornerFans(edges, 3 * mesh.triangles.size());
     std::vector<int> fan(mesh.vertices.size(), -1);
-    for (std::size_t c = 0; c < corners; ++c) {
+    for (std::size_t c = 0; c < fans.size(); ++c) {
         const std::uint32_t v = mesh.triangles[c / 3][c % 3];
-        const int root = findRoot(parent, static_cast<int>(c));
         if (fan[v] == -1)
-            fan[v] = root;
-        else if (fan[v] != root)
+            fan[v] = fans[c];
+        else if (fan[v] != fans[c])
             return true;
     }
     return false;
