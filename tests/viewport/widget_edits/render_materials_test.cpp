@@ -263,12 +263,26 @@ TEST_F(RenderMaterialsTest, PaintBucketClicksPaintAndAltClicksSample)
     EXPECT_EQ(document->steps().back().label, QStringLiteral("Paint selection"));
     expectOneUndoStep(before, steps, "paint click");
 
-    // Give the face a material, then Alt-click samples it for painting.
-    viewport->applyRenderMaterial(walnut(), {}, {SelectionItem{"b", 1, hit.index}});
+    // Give the face a material with an image of its own, then Alt-click
+    // samples it for painting, the image with it.
+    const QByteArray image = pngBytes(QColor(90, 60, 30));
+    RenderMaterial custom = walnut();
+    custom.albedo = textureId(image);
+    viewport->applyRenderMaterial(custom, {{custom.albedo, image}}, {SelectionItem{"b", 1, hit.index}});
     viewport->syncDocument();
     click(front, Qt::AltModifier);
     EXPECT_TRUE(viewport->materialPaintMode);
     ASSERT_TRUE(viewport->currentRenderMaterial.has_value());
-    EXPECT_EQ(*viewport->currentRenderMaterial, walnut());
+    EXPECT_EQ(*viewport->currentRenderMaterial, custom);
+    EXPECT_EQ(viewport->currentRenderTextures.value(custom.albedo), image);
+    EXPECT_EQ(viewport->currentRenderTextures.size(), 1);
     EXPECT_EQ(messages.back(), QStringLiteral("已吸取 / Sampled · Walnut · 可直接上色 / Ready to paint"));
+
+    // The next click paints the sampled material onto the face under it.
+    lookFront({650, 50, 50}, 400);
+    const QPointF other = screen({650, 0, 50});
+    const ruvo::ViewportPick otherHit = viewport->pick(other, false, false);
+    ASSERT_EQ(otherHit.id, QStringLiteral("c"));
+    click(other);
+    EXPECT_EQ(entity("c").renderFaceMaterials.value(otherHit.index), ruvo::renderMaterialHash(custom));
 }
