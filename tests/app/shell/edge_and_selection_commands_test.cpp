@@ -155,7 +155,7 @@ TEST_F(CommandsTest, LassoAroundTwoOfThreeBoxesSelectsThoseTwo)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
-TEST_F(CommandsTest, DivideByATypedCountGivesEqualPartsAsOneUndoStep)
+TEST_F(CommandsTest, DivideByATypedOrMovedCountGivesEqualPartsAsOneUndoStep)
 {
     const ruvo::Entity line = exactEntity(BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(600, 0, 0)).Edge(), "line");
     ruvo::MainWindow& main = shown({line});
@@ -170,32 +170,54 @@ TEST_F(CommandsTest, DivideByATypedCountGivesEqualPartsAsOneUndoStep)
         QStringLiteral("Operation not completed: 請選一條 Edge，或同一物件的連續線段。 / Select an edge or connected chain"));
     EXPECT_NE(main.viewport->tool, 23);
 
-    main.viewport->setSelection({ruvo::SelectionItem{"line", 2, 1}});
-    divide->trigger();
-    EXPECT_EQ(main.viewport->tool, 23);
-    EXPECT_EQ(main.viewport->divideSegments, 6);
-    EXPECT_TRUE(main.statusBar()->currentMessage().contains(QStringLiteral("每段 100.000000 mm")));
-
-    const std::size_t steps = main.document.undoIndex();
+    // The count typed into the measurements box, or chosen by moving the
+    // mouse 20 px per part from where Divide started and clicking.
+    struct Case {
+        const char* road;
+        int parts;
+    };
     auto* measurements = main.findChild<QLineEdit*>(QStringLiteral("measurements"));
     ASSERT_TRUE(measurements);
-    measurements->setText(QStringLiteral("4"));
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(measurements, &enter);
+    const std::vector<ruvo::Entity> before = main.document.data().objects;
+    for (const Case& c : {Case{"typed", 4}, Case{"mouse", 8}}) {
+        SCOPED_TRACE(c.road);
+        const QPointF start(300, 300);
+        mouse(*main.viewport, QEvent::MouseMove, start, Qt::NoButton, Qt::NoButton);
+        main.viewport->setSelection({ruvo::SelectionItem{"line", 2, 1}});
+        divide->trigger();
+        EXPECT_EQ(main.viewport->tool, 23);
+        EXPECT_EQ(main.viewport->divideSegments, 6);
+        EXPECT_TRUE(main.statusBar()->currentMessage().contains(QStringLiteral("每段 100.000000 mm")));
 
-    EXPECT_EQ(main.document.undoIndex(), steps + 1);
-    EXPECT_EQ(main.document.steps().back().label, QStringLiteral("Divide edge"));
-    const TopoDS_Shape divided = worldShape(main, "line");
-    ASSERT_EQ(countOf(divided, TopAbs_EDGE), 4);
-    for (TopExp_Explorer edge(divided, TopAbs_EDGE); edge.More(); edge.Next()) {
-        GProp_GProps props;
-        BRepGProp::LinearProperties(edge.Current(), props);
-        EXPECT_NEAR(props.Mass(), 150.0, 1e-6);
+        const std::size_t steps = main.document.undoIndex();
+        if (QByteArray(c.road) == "typed") {
+            measurements->setText(QString::number(c.parts));
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(measurements, &enter);
+        } else {
+            const QPointF moved = start + QPointF(20 * (c.parts - 6), 0);
+            mouse(*main.viewport, QEvent::MouseMove, moved, Qt::NoButton, Qt::NoButton);
+            EXPECT_EQ(main.viewport->divideSegments, c.parts);
+            click(*main.viewport, moved);
+        }
+
+        EXPECT_EQ(main.document.undoIndex(), steps + 1);
+        EXPECT_EQ(main.document.steps().back().label, QStringLiteral("Divide edge"));
+        const TopoDS_Shape divided = worldShape(main, "line");
+        EXPECT_EQ(countOf(divided, TopAbs_EDGE), c.parts);
+        for (TopExp_Explorer edge(divided, TopAbs_EDGE); edge.More(); edge.Next()) {
+            GProp_GProps props;
+            BRepGProp::LinearProperties(edge.Current(), props);
+            EXPECT_NEAR(props.Mass(), 600.0 / c.parts, 1e-6);
+        }
+        EXPECT_EQ(main.viewport->tool, 0);
+        EXPECT_TRUE(main.viewport->selection.items.empty());
+        EXPECT_EQ(main.statusBar()->currentMessage(),
+            QStringLiteral("已建立 %1 個等弧長區段；分割點可作 Endpoint 磁吸。").arg(c.parts));
+        EXPECT_EQ(messages.size(), 1);
+        main.undoAction->trigger();
+        EXPECT_TRUE(main.document.data().objects == before);
     }
-    EXPECT_EQ(main.viewport->tool, 0);
-    EXPECT_TRUE(main.viewport->selection.items.empty());
-    EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("已建立 4 個等弧長區段；分割點可作 Endpoint 磁吸。"));
-    EXPECT_EQ(messages.size(), 1);
 }
 
 TEST_F(CommandsTest, WeldJoinsTwoTouchingLinesIntoOneChain)
