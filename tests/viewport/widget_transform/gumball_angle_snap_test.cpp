@@ -1,9 +1,11 @@
-// Shift held while a gumball ring is dragged turns by whole multiples of 15°:
-// the held key reaches the application's modifier state as a real key would.
+// Shift held while a gumball ring is dragged, or while the Rotate tool follows
+// the cursor, turns by whole multiples of 15°; a typed angle is taken as typed.
+// The held key reaches the application's modifier state as a real key would.
 #include "tests/viewport/widget/viewport_input_support.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "model/records/scene_hierarchy.h"
+#include "viewport/tools/tool_kind.h"
 #include "viewport/widget/gizmo_hits.h"
 
 #include <QGuiApplication>
@@ -116,6 +118,44 @@ TEST_F(GumballAngleSnapTest, ShiftHeldRingDragTurnsByMultiplesOf15Degrees)
         }
         EXPECT_NEAR(b.max.z - b.min.z, 50.0, 1e-6) << what;
         expectOneUndoStep(before, 0, what.c_str());
+    }
+}
+
+TEST_F(GumballAngleSnapTest, ShiftHeldRotateToolSnapsTheDraggedAngleButNotATypedOne)
+{
+    struct Case {
+        const char* typed; // empty: the third click ends the turn
+        double angle;
+    };
+    for (const Case& c : {Case{"", 30.0}, Case{"37", 37.0}}) {
+        setObjects({wt::box("b", 0, 0, 0, 200, 100, 50)});
+        lookTop({100, 50, 0}, 2000);
+        viewport->snapSettings.active = false;
+        const std::vector<ruvo::Entity> before = objects();
+        viewport->selectObjects({QStringLiteral("b")});
+        viewport->setTool(int(ruvo::Tool::Rotate));
+        const Vec3 centre{-700, -600, 0}; // clear of the gumball's handles
+        click(screen(centre));
+        click(screen(centre + Vec3{400, 0, 0}));
+        ASSERT_TRUE(viewport->secondPoint) << c.typed << ": " << lastMessage.toStdString();
+        const double t = 37.0 * M_PI / 180.0;
+        const QPointF end = screen(centre + Vec3{400 * std::cos(t), 400 * std::sin(t), 0});
+        {
+            HeldShift shift(viewport.get());
+            hover(end);
+            EXPECT_NEAR(viewport->dragDistance, 30.0, 1e-9) << c.typed;
+            if (*c.typed)
+                type(QString::fromLatin1(c.typed));
+            else
+                click(end);
+        }
+        ASSERT_EQ(document->undoIndex(), 1u) << c.typed << ": " << lastMessage.toStdString();
+        const double r = c.angle * M_PI / 180.0;
+        const ruvo::Bounds b = bounds();
+        EXPECT_NEAR(b.max.x - b.min.x, 200.0 * std::cos(r) + 100.0 * std::sin(r), 1e-6) << c.typed;
+        EXPECT_NEAR(b.max.y - b.min.y, 200.0 * std::sin(r) + 100.0 * std::cos(r), 1e-6) << c.typed;
+        expectOneUndoStep(before, 0, c.typed);
+        viewport->setTool(0);
     }
 }
 
