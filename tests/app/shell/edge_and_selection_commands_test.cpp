@@ -293,10 +293,14 @@ TEST_F(CommandsTest, StyleSelectedDimensionAsksForAColourOnlyWithADimensionSelec
         const char* kindEntry; // chosen first from the Dimension type submenu
         QColor colour;         // the dialog's answer, invalid for Cancel
         const char* refusal;   // empty when the style is applied
+        ruvo::DimensionKind kind;
     };
-    const Case cases[] = {{"Vertical · 垂直", QColor(), ""},
-        {"Angular · 角度", QColor(Qt::red), "Changing between angular and linear dimensions requires new references"},
-        {"Vertical · 垂直", QColor(Qt::red), ""}};
+    const Case cases[] = {{"Vertical · 垂直", QColor(), "", ruvo::DimensionKind::Aligned},
+        {"Angular · 角度", QColor(Qt::red), "Changing between angular and linear dimensions requires new references",
+            ruvo::DimensionKind::Aligned},
+        {"Vertical · 垂直", QColor(Qt::red), "", ruvo::DimensionKind::Vertical},
+        {"Radius · 半徑", QColor(Qt::blue), "", ruvo::DimensionKind::Radius}};
+    std::size_t applied = 0;
     main.viewport->dimensionTextHeight = 20;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kindEntry);
@@ -311,18 +315,18 @@ TEST_F(CommandsTest, StyleSelectedDimensionAsksForAColourOnlyWithADimensionSelec
         style->trigger();
         EXPECT_EQ(asked, before + 1);
         const ruvo::ModelDimension& now = main.document.data().dimensions.front();
+        EXPECT_EQ(now.kind, c.kind);
         if (QByteArray(c.refusal).isEmpty() && c.colour.isValid()) {
             EXPECT_TRUE(messages.isEmpty());
-            EXPECT_EQ(main.document.undoIndex(), steps + 1);
+            EXPECT_EQ(main.document.undoIndex(), steps + ++applied);
             EXPECT_EQ(main.document.steps().back().label, QStringLiteral("Dimension style"));
-            EXPECT_EQ(now.color, QColor(Qt::red));
-            EXPECT_EQ(now.kind, ruvo::DimensionKind::Vertical);
+            EXPECT_EQ(now.color, c.colour);
             EXPECT_EQ(now.textHeight, 20.0);
         } else {
             EXPECT_EQ(messages.size(), QByteArray(c.refusal).isEmpty() ? 0 : 1);
             if (!messages.isEmpty())
                 EXPECT_EQ(messages.front(), QStringLiteral("Operation not completed: ") + QString::fromUtf8(c.refusal));
-            EXPECT_EQ(main.document.undoIndex(), steps);
+            EXPECT_EQ(main.document.undoIndex(), steps + applied);
             EXPECT_EQ(now, dimension);
         }
     }
