@@ -16,6 +16,8 @@
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <gp_Ax2.hxx>
 
+#include <QTimer>
+
 #include <cmath>
 #include <numbers>
 
@@ -227,6 +229,22 @@ TEST_F(PushPullDragTest, HeavyObjectIsPushedAndMeshedOnTheWorker)
     look(5, {0, 0, 300}, 2500);
     const std::vector<ruvo::Entity> before = objects();
     const double area = volume(drum) / 300.0;
+
+    // An edit landing while the worker pushes refuses the result.
+    click(screen({0, 0, 300}));
+    ASSERT_EQ(viewport->pickedElement.id, QStringLiteral("drum")) << lastMessage.toStdString();
+    QTimer::singleShot(0, [this] { document->add(wt::box(QStringLiteral("elsewhere"), 900, 0, 0)); });
+    EXPECT_FALSE(viewport->runToolStep([this] { viewport->applyNumbers(QStringLiteral("-100")); }));
+    EXPECT_EQ(lastMessage, QStringLiteral("Document changed during Push/Pull"));
+    ASSERT_EQ(objects().size(), 2u);
+    EXPECT_TRUE(objects().front() == drum);
+    EXPECT_EQ(document->undoIndex(), 1u);
+    viewport->setFocus();
+    key(Qt::Key_Escape);
+    document->undo();
+    viewport->syncDocument();
+    ASSERT_TRUE(objects() == before);
+
     click(screen({0, 0, 300}));
     ASSERT_EQ(viewport->pickedElement.id, QStringLiteral("drum")) << lastMessage.toStdString();
     type(QStringLiteral("-100"));
