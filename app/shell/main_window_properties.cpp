@@ -1,6 +1,7 @@
 // The outliner and properties docks: built once, filled from the model by the
 // refresh, and written back only through guarded undo steps.
 #include "app/shell/main_window.h"
+#include "app/shell/shell_dialogs.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "model/document/visibility.h"
@@ -12,7 +13,6 @@
 #include <TopExp_Explorer.hxx>
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
@@ -26,7 +26,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
-#include <QStandardItemModel>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -224,35 +223,47 @@ QWidget* MainWindow::createPaintControls()
     help->setWordWrap(true);
     layout->addWidget(help);
 
-    // Material painting, sampling and filling belong to the render and paint
-    // layers; their controls wait for them.
-    for (QWidget* waiting : std::initializer_list<QWidget*>{library, selectedMaterial, preview, eyedropper, colourDropper})
+    // Both only open the material library dock, which is not part of this build.
+    for (QWidget* waiting : std::initializer_list<QWidget*>{library, selectedMaterial})
         markUnavailable(waiting);
-    if (auto* entries = qobject_cast<QStandardItemModel*>(mode->model()))
-        entries->item(1)->setEnabled(false);
-    connect(mode, &QComboBox::activated, this, [this, mode](int index) {
-        if (index != 0) {
-            const QSignalBlocker block(mode);
-            mode->setCurrentIndex(0);
-        }
+    connect(mode, &QComboBox::activated, this, [this](int index) {
+        // The library dock would open here for entry 1; without it only the mode changes.
+        runGuarded([this, index] { viewport->setMaterialPaintMode(index == 1); });
     });
     connect(selectedColour, &QPushButton::clicked, this, [this] { editSelectedColour(); });
+    connect(preview, &QCheckBox::toggled, this, [this](bool on) { viewport->setMaterialPreview(on, true); });
+    const auto startPainting = [this] {
+        bringViewportForward();
+        viewport->setTool(25);
+        showToolHint(false);
+    };
+    connect(eyedropper, &QPushButton::clicked, this, [this, startPainting] {
+        startPainting();
+        viewport->startEyedropper(false);
+    });
+    connect(colourDropper, &QPushButton::clicked, this, [this, startPainting] {
+        startPainting();
+        viewport->startEyedropper(true);
+    });
     connect(paintColorButton, &QPushButton::clicked, this, [this] { choosePaintColour(); });
-    connect(continuous, &QPushButton::clicked, this, [this] { activateTool(25); });
+    connect(continuous, &QPushButton::clicked, this, startPainting);
     connect(paintFacesButton, &QPushButton::clicked, this, [this] {
-        runGuarded([] { throw std::runtime_error(notAvailable.toStdString()); });
+        runGuarded([this] { viewport->paintFaces(viewport->selection.items); });
         viewport->setFocus();
     });
     viewport->paintStateCallback = [this] { updatePaintControls(); };
+    viewport->paintSampleCallback = [this](const QColor&, const QString&) {
+        if (materialSampleListener)
+            materialSampleListener(false);
+    };
     return group;
 }
 
 void MainWindow::choosePaintColour()
 {
-    const QColor chosen = QColorDialog::getColor(viewport->paintColor, this, bilingual("油漆顏色", "Paint colour"));
+    const QColor chosen = askColour(this, viewport->paintColor, bilingual("油漆顏色", "Paint colour"));
     if (chosen.isValid()) {
-        viewport->paintColor = chosen;
-        QSettings().setValue(QStringLiteral("paint/color"), chosen.name());
+        viewport->setPaintColor(chosen);
         updatePaintControls();
     }
     viewport->setFocus();
@@ -260,16 +271,26 @@ void MainWindow::choosePaintColour()
 
 void MainWindow::editSelectedColour()
 {
-    // The selection's face colours and materials are summarised by the render
-    // layer; without it there is no common colour to start from.
-    const QColor chosen =
-        QColorDialog::getColor(viewport->paintColor, this, bilingual("修改所選顏色／染色", "Edit selected colour / tint"));
+    const SelectionMaterial summary = viewport->selectionMaterial();
+    // The summary's colour is the first face's; it is common only when nothing is mixed.
+    const QColor start = !summary.mixed && summary.colour.isValid() ? summary.colour : viewport->paintColor;
+    const QColor chosen = askColour(this, start, bilingual("修改所選顏色／染色", "Edit selected colour / tint"));
     if (!chosen.isValid())
         return;
-    runGuarded([this, chosen] {
-        viewport->paintColor = chosen;
-        updatePaintControls();
-        throw std::runtime_error(notAvailable.toStdString());
+    runGuarded([this, &summary, chosen] {
+        if (summary.material) {
+            // A shared material keeps everything but its tint.
+            RenderMaterial tinted = *summary.material;
+            tinted.tint = chosen;
+            const QMap<QString, QByteArray> textures = document.data().renderTextures;
+            viewport->applyRenderMaterial(tinted, textures, viewport->selection.items);
+            viewport->setCurrentRenderMaterial(tinted, textures);
+        } else {
+            viewport->setPaintColor(chosen);
+            viewport->paintFaces(viewport->selection.items);
+        }
+        if (materialLibraryListener)
+            materialLibraryListener();
     });
 }
 

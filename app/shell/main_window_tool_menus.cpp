@@ -67,7 +67,7 @@ bool viewTool(int tool)
     return tool == 0 || tool == 12 || tool == 13 || tool == 15 || tool == 17 || tool == 18 || tool == 19 || tool == 21
         || tool == 22 || tool == 1 || tool == 2 || tool == 3 || tool == 5 || tool == 6 || tool == 9 || tool == 10
         || tool == 11 || tool == 28 || tool == 7 || tool == 8 || tool == 26 || tool == 4 || tool == 31 || tool == 24
-        || tool == 14 || tool == 29 || tool == 34 || tool == 20;
+        || tool == 14 || tool == 29 || tool == 34 || tool == 20 || tool == 25;
 }
 
 } // namespace

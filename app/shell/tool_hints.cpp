@@ -191,13 +191,16 @@ void MainWindow::updatePaintControls()
     auto* colourButton = findChild<QPushButton*>(QStringLiteral("paintColor"));
     if (!colourButton)
         return;
-    const bool materialMode = false; // material paint comes with the render layer
+    const bool materialMode = viewport->materialPaintMode && viewport->currentRenderMaterial;
     if (auto* mode = findChild<QComboBox*>(QStringLiteral("paintMode"))) {
         const QSignalBlocker block(mode);
         mode->setCurrentIndex(materialMode ? 1 : 0);
     }
     if (auto* library = findChild<QPushButton*>(QStringLiteral("paintMaterialLibrary")))
-        library->setText(bilingual("選材質／修改參數…", "Choose material / edit parameters…"));
+        library->setText(materialMode
+                ? (english ? QStringLiteral("Material · ") : QStringLiteral("材質 · ")) + viewport->currentRenderMaterial->name
+                    + (english ? QStringLiteral(" · Change…") : QStringLiteral(" · 更改…"))
+                : bilingual("選材質／修改參數…", "Choose material / edit parameters…"));
     QPixmap swatch(28, 20);
     swatch.fill(viewport->paintColor);
     {
@@ -210,15 +213,25 @@ void MainWindow::updatePaintControls()
     colourButton->setText((english ? QStringLiteral("Colour (click to use)") : QStringLiteral("顏色（點此切換）"))
         + QStringLiteral(" · ") + viewport->paintColor.name().toUpper() + QStringLiteral(" · ")
         + (english ? QStringLiteral("Change…") : QStringLiteral("更改…")));
-    // Face materials of the selection are summarised by the render layer; until
-    // then no face counts as selected here.
-    const int faces = 0;
-    if (auto* appearance = findChild<QLabel*>(QStringLiteral("paintSelectionAppearance")))
-        appearance->setText(bilingual("選中面後，可在這裡查看和修改現有材質。", "Select a face to inspect and edit its appearance here."));
+
+    const SelectionMaterial summary = viewport->selectionMaterial();
+    const int faces = summary.faceCount;
+    if (auto* appearance = findChild<QLabel*>(QStringLiteral("paintSelectionAppearance"))) {
+        QString text;
+        if (faces == 0)
+            text = bilingual("選中面後，可在這裡查看和修改現有材質。", "Select a face to inspect and edit its appearance here.");
+        else if (summary.mixed)
+            text = bilingual("所選表面目前：", "Selected surface: ") + bilingual("多種顏色／材質", "Mixed colours / materials");
+        else if (summary.material)
+            text = bilingual("所選表面目前：", "Selected surface: ") + summary.material->name + QStringLiteral(" · ")
+                + summary.colour.name().toUpper();
+        else
+            text = bilingual("所選表面目前：", "Selected surface: ") + summary.colour.name().toUpper();
+        appearance->setText(text);
+    }
     if (auto* selectedColour = findChild<QPushButton*>(QStringLiteral("paintSelectedColor")))
         selectedColour->setEnabled(faces > 0);
-    if (auto* selectedMaterial = findChild<QPushButton*>(QStringLiteral("paintSelectedMaterial")))
-        selectedMaterial->setEnabled(false);
+    // Editing the material's parameters needs the library dock, which is not part of this build.
     if (auto* fill = findChild<QPushButton*>(QStringLiteral("paintFaces"))) {
         fill->setText((english ? QStringLiteral("Fill %1 selected surfaces") : QStringLiteral("填滿所選 %1 個面")).arg(faces));
         fill->setEnabled(faces > 0);

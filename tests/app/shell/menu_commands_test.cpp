@@ -191,8 +191,6 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
         "匯入 PDF 底圖… / Import PDF underlay…", "PDF 底圖管理… / PDF underlays…",
         // polygon workbench, photo and AI drafts
         "Polygon modelling…", "Model from photo…", "AI model from photo…",
-        // drawing and editing tools
-        "Paint Bucket",
         // furniture
         "Quick Cabinet…", "Box to Cabinet · Beta…", "Set as door / Hinge settings…", "Flip left/right · X",
         "Flip front/back · Y", "Flip up/down · Z", "Create furniture assembly…", "Remove furniture designation",

@@ -1,0 +1,256 @@
+// The paint group of the properties dock: the mode box, the colour and tint
+// dialogs answered through the dialog seam, the fill button and the eyedroppers.
+#include "tests/app/shell/shell_test_support.h"
+
+#include "model/document/material_ids.h"
+#include "model/records/builtin_materials.h"
+#include "viewport/widget/viewport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+using ruvo::SelectionItem;
+
+ruvo::Entity box(const QString& id, double x)
+{
+    ruvo::Entity e(ruvo::EntityKind::Rectangle);
+    e.id = id;
+    e.name = id;
+    e.width = 100;
+    e.depth = 100;
+    e.height = 100;
+    e.position = {x, 0, 0};
+    e.color = QColor(200, 60, 40);
+    return e;
+}
+
+ruvo::RenderMaterial material(const char* name, QColor tint)
+{
+    ruvo::RenderMaterial m;
+    m.name = QString::fromLatin1(name);
+    m.tint = tint;
+    return m;
+}
+
+class PaintControlsTest : public shell_test::WindowTest {
+protected:
+    // A window on one box whose face 1 carries "oak", face 2 "oak" too, face 3
+    // "ash", and a locked box beside it.
+    ruvo::MainWindow& paintWindow()
+    {
+        ruvo::Entity a = box("a", 0);
+        a.renderFaceMaterials = {{1, "oak"}, {2, "oak"}, {3, "ash"}};
+        a.faceColors = {{5, QColor(1, 2, 3)}};
+        ruvo::Entity locked = box("locked", 300);
+        locked.locked = true;
+        ruvo::MainWindow& main = open(true);
+        ruvo::ProjectData project;
+        project.objects = {a, locked};
+        project.renderMaterials.insert("oak", material("Oak", QColor(180, 140, 90)));
+        project.renderMaterials.insert("ash", material("Ash", QColor(230, 220, 200)));
+        main.document.reset(project);
+        main.refresh();
+        ruvo::shellDialogs().colour = [this](QWidget*, const QColor& initial, const QString& title) {
+            dialogStart = initial;
+            dialogTitle = title;
+            return answer_colour;
+        };
+        return main;
+    }
+
+    void select(ruvo::MainWindow& main, std::vector<SelectionItem> items)
+    {
+        main.viewport->selection.items = std::move(items);
+        main.updatePaintControls();
+    }
+
+    template <class T>
+    T* child(ruvo::MainWindow& main, const char* name)
+    {
+        T* widget = main.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    const ruvo::Entity& entity(ruvo::MainWindow& main, const char* id) { return *main.document.find(id); }
+
+    QColor answer_colour; // invalid: the dialog is cancelled
+    QColor dialogStart;
+    QString dialogTitle;
+};
+
+} // namespace
+
+TEST_F(PaintControlsTest, ModeBoxSwitchesMaterialPaintingAndOpensNothing)
+{
+    auto& main = paintWindow();
+    auto* mode = child<QComboBox>(main, "paintMode");
+    auto* library = child<QPushButton>(main, "paintMaterialLibrary");
+    ASSERT_EQ(mode->count(), 2);
+    EXPECT_EQ(mode->itemText(1), "Paint bucket · Material");
+    const int windows = main.findChildren<QWidget*>().size();
+
+    emit mode->activated(1);
+    EXPECT_TRUE(main.viewport->materialPaintMode);
+    ASSERT_TRUE(main.viewport->currentRenderMaterial.has_value());
+    EXPECT_EQ(*main.viewport->currentRenderMaterial, ruvo::builtinMaterialLibrary().first());
+    EXPECT_EQ(mode->currentIndex(), 1);
+    EXPECT_EQ(library->text(), QString::fromUtf8("Material · 橡木 · 原木 · Change…"));
+
+    emit mode->activated(0);
+    EXPECT_FALSE(main.viewport->materialPaintMode);
+    EXPECT_EQ(mode->currentIndex(), 0);
+    EXPECT_EQ(library->text(), "Choose material / edit parameters…");
+    EXPECT_EQ(main.findChildren<QWidget*>().size(), windows);
+    EXPECT_TRUE(messages.isEmpty());
+    // Both buttons that only open the material library wait for it.
+    for (const char* name : {"paintMaterialLibrary", "paintSelectedMaterial"}) {
+        EXPECT_FALSE(child<QPushButton>(main, name)->isEnabled()) << name;
+        EXPECT_EQ(child<QPushButton>(main, name)->statusTip(), "Not available in this build") << name;
+    }
+}
+
+TEST_F(PaintControlsTest, PaintColourDialogSetsTheColourAndAlwaysFocusesTheView)
+{
+    auto& main = paintWindow();
+    auto* button = child<QPushButton>(main, "paintColor");
+    const QColor before = main.viewport->paintColor;
+
+    button->setFocus();
+    button->click();
+    EXPECT_EQ(dialogTitle, "Paint colour");
+    EXPECT_EQ(dialogStart, before);
+    EXPECT_EQ(main.viewport->paintColor, before);
+    EXPECT_EQ(main.focusWidget(), main.viewport);
+
+    answer_colour = QColor(10, 20, 30, 100);
+    button->setFocus();
+    button->click();
+    EXPECT_EQ(main.viewport->paintColor, QColor(10, 20, 30));
+    EXPECT_EQ(QSettings().value("paint/color").toString(), "#0a141e");
+    EXPECT_EQ(button->text(), "Colour (click to use) · #0A141E · Change…");
+    EXPECT_EQ(main.focusWidget(), main.viewport);
+    EXPECT_EQ(main.document.undoIndex(), 0u); // the model is not touched
+}
+
+TEST_F(PaintControlsTest, TintOfASharedMaterialKeepsTheMaterial)
+{
+    auto& main = paintWindow();
+    select(main, {SelectionItem{"a", 1, 1}, SelectionItem{"a", 1, 2}});
+    EXPECT_EQ(child<QLabel>(main, "paintSelectionAppearance")->text(), "Selected surface: Oak · #B48C5A");
+
+    answer_colour = QColor(20, 120, 220);
+    const std::size_t steps = main.document.undoIndex();
+    child<QPushButton>(main, "paintSelectedColor")->click();
+    EXPECT_EQ(dialogTitle, "Edit selected colour / tint");
+    EXPECT_EQ(dialogStart, QColor(180, 140, 90)); // the common colour
+    ruvo::RenderMaterial tinted = material("Oak", QColor(20, 120, 220));
+    const QString id = ruvo::renderMaterialHash(tinted);
+    EXPECT_EQ(main.document.undoIndex(), steps + 1);
+    EXPECT_EQ(entity(main, "a").renderFaceMaterials.value(1), id);
+    EXPECT_EQ(entity(main, "a").renderFaceMaterials.value(2), id);
+    EXPECT_EQ(entity(main, "a").renderFaceMaterials.value(3), "ash");
+    ASSERT_TRUE(main.viewport->currentRenderMaterial.has_value());
+    EXPECT_EQ(*main.viewport->currentRenderMaterial, tinted);
+    EXPECT_TRUE(main.viewport->materialPaintMode);
+    EXPECT_EQ(child<QComboBox>(main, "paintMode")->currentIndex(), 1);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(PaintControlsTest, TintOfDifferentMaterialsPaintsAPlainColour)
+{
+    auto& main = paintWindow();
+    select(main, {SelectionItem{"a", 1, 1}, SelectionItem{"a", 1, 3}});
+    EXPECT_EQ(child<QLabel>(main, "paintSelectionAppearance")->text(), "Selected surface: Mixed colours / materials");
+    main.viewport->setPaintColor(QColor(9, 9, 9));
+
+    // Cancelled: nothing changes.
+    child<QPushButton>(main, "paintSelectedColor")->click();
+    EXPECT_EQ(main.document.undoIndex(), 0u);
+
+    answer_colour = QColor(0, 200, 100);
+    child<QPushButton>(main, "paintSelectedColor")->click();
+    EXPECT_EQ(main.document.undoIndex(), 1u);
+    for (int face : {1, 3}) {
+        EXPECT_EQ(entity(main, "a").faceColors.value(face), QColor(0, 200, 100)) << face;
+        EXPECT_TRUE(entity(main, "a").renderFaceMaterials.value(face).isEmpty()) << face;
+    }
+    EXPECT_EQ(entity(main, "a").renderFaceMaterials.value(2), "oak");
+    EXPECT_EQ(main.viewport->paintColor, QColor(0, 200, 100));
+    EXPECT_FALSE(main.viewport->materialPaintMode);
+}
+
+TEST_F(PaintControlsTest, MixedPlainColoursStartTheDialogAtThePaintColour)
+{
+    auto& main = paintWindow();
+    main.viewport->setPaintColor(QColor(50, 60, 70));
+    select(main, {SelectionItem{"a", 1, 4}, SelectionItem{"a", 1, 5}}); // object colour and a face colour
+    child<QPushButton>(main, "paintSelectedColor")->click();
+    EXPECT_EQ(dialogStart, QColor(50, 60, 70));
+
+    select(main, {SelectionItem{"a", 1, 5}, SelectionItem{"a", 1, 5}});
+    EXPECT_EQ(child<QLabel>(main, "paintSelectionAppearance")->text(), "Selected surface: #010203");
+    child<QPushButton>(main, "paintSelectedColor")->click();
+    EXPECT_EQ(dialogStart, QColor(1, 2, 3));
+}
+
+TEST_F(PaintControlsTest, FillButtonPaintsTheSelectionAsOneStep)
+{
+    auto& main = paintWindow();
+    auto* fill = child<QPushButton>(main, "paintFaces");
+    select(main, {});
+    EXPECT_FALSE(fill->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(main, "paintSelectedColor")->isEnabled());
+    EXPECT_EQ(child<QLabel>(main, "paintSelectionAppearance")->text(),
+              "Select a face to inspect and edit its appearance here.");
+
+    select(main, {SelectionItem{"a", 1, 4}, SelectionItem{"a", 1, 5}, SelectionItem{"a", 1, 6}});
+    EXPECT_EQ(fill->text(), "Fill 3 selected surfaces");
+    ASSERT_TRUE(fill->isEnabled());
+    main.viewport->setPaintColor(QColor(0, 0, 255));
+    fill->click();
+    EXPECT_EQ(main.document.undoIndex(), 1u);
+    EXPECT_EQ(main.document.steps().back().label, "Paint selection");
+    for (int face : {4, 5, 6})
+        EXPECT_EQ(entity(main, "a").faceColors.value(face), QColor(0, 0, 255)) << face;
+    EXPECT_EQ(main.focusWidget(), main.viewport);
+
+    // A locked object: the guarded runner shows the refusal and nothing is painted.
+    select(main, {SelectionItem{"locked", 0, 0}});
+    fill->click();
+    EXPECT_EQ(main.document.undoIndex(), 1u);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_EQ(messages.back(), QString::fromUtf8("Operation not completed: 物件或所屬群組已鎖定；沒有套用顏色。"));
+}
+
+TEST_F(PaintControlsTest, EyedroppersAndPaintFacesStartThePaintBucket)
+{
+    auto& main = paintWindow();
+    const struct {
+        const char* button;
+        bool armed;
+        bool baseOnly;
+    } rows[] = {{"paintEyedropper", true, false}, {"paintColourEyedropper", true, true}, {"paintContinuous", false, false}};
+    for (const auto& row : rows) {
+        main.activateTool(0);
+        main.viewport->eyedropperArmed = false;
+        main.viewport->eyedropperBaseOnly = false;
+        child<QPushButton>(main, row.button)->click();
+        EXPECT_EQ(main.viewport->tool, 25) << row.button;
+        EXPECT_EQ(main.viewport->eyedropperArmed, row.armed) << row.button;
+        EXPECT_EQ(main.viewport->eyedropperBaseOnly, row.baseOnly) << row.button;
+        EXPECT_TRUE(main.findChild<QAction*>("tool_25")->isChecked()) << row.button;
+        EXPECT_EQ(main.hintLabel->text(), "Paint bucket: click to paint · Alt+click to sample · Space to select");
+    }
+
+    auto* preview = child<QCheckBox>(main, "paintMaterialPreview");
+    ASSERT_TRUE(preview->isEnabled());
+    preview->setChecked(!preview->isChecked());
+    EXPECT_EQ(main.viewport->materialPreview, preview->isChecked());
+    EXPECT_EQ(QSettings().value("renderBeta/materialPreview").toBool(), preview->isChecked());
+}
