@@ -35,6 +35,21 @@ struct SceneIndex {
             display.insert(object.id, &object);
     }
 
+    // The object or a group above it is locked; a broken parent chain counts as locked.
+    bool locked(const QString& id) const
+    {
+        QSet<QString> visited;
+        for (const Entity* current = objects.value(id, nullptr); current;
+             current = objects.value(current->parentId, nullptr)) {
+            if (visited.contains(current->id) || current->locked)
+                return true;
+            visited.insert(current->id);
+            if (current->parentId.isEmpty())
+                return false;
+        }
+        return true;
+    }
+
     // Walks whole objects from a stack, newest first, each id once; groups push
     // their children, every other object is handed to `leaf`.
     template <typename Leaf>
@@ -77,11 +92,10 @@ QString itemKey(const SelectionItem& item)
         + QString::number(item.index);
 }
 
-} // namespace
-
-std::vector<SelectionItem> Viewport::expandSelectionToFaces(const std::vector<SelectionItem>& items) const
+// Face items stay; whole objects and groups become whole-object items of the
+// leaf objects that have faces, which then stand for their face items too.
+std::vector<SelectionItem> expandTargets(const std::vector<SelectionItem>& items, const SceneIndex& index)
 {
-    const SceneIndex index(document->data().objects, sceneRenderer.objects);
     std::vector<SelectionItem> result;
     std::vector<QString> stack;
     for (const SelectionItem& item : items) {
@@ -104,6 +118,13 @@ std::vector<SelectionItem> Viewport::expandSelectionToFaces(const std::vector<Se
     return result;
 }
 
+} // namespace
+
+std::vector<SelectionItem> Viewport::expandSelectionToFaces(const std::vector<SelectionItem>& items) const
+{
+    return expandTargets(items, SceneIndex(document->data().objects, sceneRenderer.objects));
+}
+
 int Viewport::applyRenderMaterials(const std::vector<MaterialAssignment>& assignments, bool uniqueInstances)
 {
     struct Pending {
@@ -111,7 +132,7 @@ int Viewport::applyRenderMaterials(const std::vector<MaterialAssignment>& assign
         const MaterialAssignment* assignment;
         std::vector<SelectionItem> changes;
     };
-    const auto& objects = document->data().objects;
+    const SceneIndex index(document->data().objects, sceneRenderer.objects);
     QHash<QString, int> faceCounts;
     std::vector<Pending> pending;
     int counted = 0;
@@ -120,11 +141,11 @@ int Viewport::applyRenderMaterials(const std::vector<MaterialAssignment>& assign
         Pending application{renderMaterialHash(assignment.material), &assignment, {}};
         bool changing = false;
         QSet<QString> handled;
-        for (const SelectionItem& item : expandSelectionToFaces(assignment.targets)) {
-            const Entity* entity = document->find(item.objectId);
+        for (const SelectionItem& item : expandTargets(assignment.targets, index)) {
+            const Entity* entity = index.objects.value(item.objectId, nullptr);
             if (!entity || entity->kind == EntityKind::Group)
                 continue;
-            if (isEffectivelyLocked(objects, item.objectId))
+            if (index.locked(item.objectId))
                 throw std::runtime_error("物件或所屬群組已鎖定。");
             if (item.kind == 1) {
                 auto count = faceCounts.constFind(item.objectId);
@@ -160,6 +181,10 @@ int Viewport::applyRenderMaterials(const std::vector<MaterialAssignment>& assign
 
     document->commit(QStringLiteral("Apply render material"), [&](ProjectData& project) {
         QList<QString> touched;
+        QHash<QString, Entity*> byId;
+        byId.reserve(static_cast<qsizetype>(project.objects.size()));
+        for (Entity& entity : project.objects)
+            byId.insert(entity.id, &entity);
         for (const Pending& application : pending) {
             const RenderMaterial& material = application.assignment->material;
             for (const QString& reference : {material.albedo, material.normal, material.roughnessMap, material.heightMap}) {
@@ -172,7 +197,7 @@ int Viewport::applyRenderMaterials(const std::vector<MaterialAssignment>& assign
             }
             project.renderMaterials.insert(application.id, material);
             for (const SelectionItem& item : application.changes) {
-                Entity* entity = findEntity(project.objects, item.objectId);
+                Entity* entity = byId.value(item.objectId, nullptr);
                 if (!entity)
                     continue;
                 if (item.kind == 1) {
@@ -208,14 +233,27 @@ int Viewport::applyRenderMaterial(const RenderMaterial& material, const QMap<QSt
 void Viewport::clearRenderMaterial(const std::vector<SelectionItem>& items)
 {
     document->commit(QStringLiteral("Remove render material"), [&](ProjectData& project) {
+        const SceneIndex index(project.objects, {});
+        QHash<QString, Entity*> byId;
+        for (Entity& entity : project.objects)
+            byId.insert(entity.id, &entity);
         for (const SelectionItem& item : items) {
-            const QList<QString> ids =
-                item.kind == 0 ? descendantIds(project.objects, item.objectId, true) : QList<QString>{item.objectId};
+            // The item, and for a whole object everything below it, hidden members too.
+            std::vector<QString> ids{item.objectId};
+            if (item.kind == 0) {
+                QSet<QString> entered{item.objectId};
+                for (std::size_t next = 0; next < ids.size(); ++next)
+                    for (const Entity* child : index.children.value(ids[next]))
+                        if (!entered.contains(child->id)) {
+                            entered.insert(child->id);
+                            ids.push_back(child->id);
+                        }
+            }
             for (const QString& id : ids) {
-                Entity* entity = findEntity(project.objects, id);
+                Entity* entity = byId.value(id, nullptr);
                 if (!entity)
                     continue;
-                if (isEffectivelyLocked(project.objects, id))
+                if (index.locked(id))
                     throw std::runtime_error("物件已鎖定。");
                 if (item.kind == 0) {
                     entity->renderMaterial.clear();
@@ -278,9 +316,9 @@ SelectionMaterial Viewport::selectionMaterial() const
             summary.mixed = true;
         }
     };
+    const SceneIndex index(project.objects, sceneRenderer.objects);
     const bool anyObject = std::any_of(items.begin(), items.end(), [](const SelectionItem& i) { return i.kind == 0; });
     if (anyObject) {
-        const SceneIndex index(project.objects, sceneRenderer.objects);
         std::vector<QString> stack;
         for (const SelectionItem& item : items) {
             const Entity* entity = index.objects.value(item.objectId, nullptr);
@@ -299,7 +337,7 @@ SelectionMaterial Viewport::selectionMaterial() const
         });
     } else {
         for (const SelectionItem& item : items)
-            if (const Entity* entity = document->find(item.objectId); entity && item.kind == 1)
+            if (const Entity* entity = index.objects.value(item.objectId, nullptr); entity && item.kind == 1)
                 count(*entity, item.index);
     }
     if (summary.mixed)
