@@ -286,3 +286,19 @@ TEST_F(RenderMaterialsTest, PaintBucketClicksPaintAndAltClicksSample)
     click(other);
     EXPECT_EQ(entity("c").renderFaceMaterials.value(otherHit.index), ruvo::renderMaterialHash(custom));
 }
+
+TEST_F(RenderMaterialsTest, UniqueInstancesLeaveUnchangedTargetsAlone)
+{
+    const QString id = ruvo::renderMaterialHash(walnut());
+    for (const bool unique : {false, true}) {
+        // a carries the material already, face 1 also through its own entry; b does not.
+        viewport->applyRenderMaterial(walnut(), {}, {SelectionItem{"a", 0, 0}});
+        document->edit("a", [&](Entity& e) { e.renderFaceMaterials.insert(1, id); }, "Face entry");
+        document->edit("b", [](Entity& e) { e.renderMaterial.clear(); }, "Plain");
+        EXPECT_EQ(viewport->applyRenderMaterial(walnut(), {}, {SelectionItem{"a", 0, 0}, SelectionItem{"b", 0, 0}}, unique),
+                  2);
+        EXPECT_EQ(entity("b").renderMaterial, id) << unique;
+        // Rewritten only when every counted target is: its same-id face entry goes.
+        EXPECT_EQ(entity("a").renderFaceMaterials.contains(1), unique) << unique;
+    }
+}
