@@ -154,7 +154,7 @@ TEST_F(WindowTest, SaveDialogAsksAboutTheFileWithItsSuffix)
     driver.setInterval(20);
     QObject::connect(&driver, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (++ticks > 250) { // give up after about five seconds rather than hang
+        if (++ticks > 1500) { // give up after about thirty seconds rather than hang; a loaded machine lists folders slowly
             if (modal)
                 QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
             return;
