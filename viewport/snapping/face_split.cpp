@@ -16,6 +16,7 @@
 #include <GProp_GProps.hxx>
 #include <Geom2d_Curve.hxx>
 #include <ShapeUpgrade_UnifySameDomain.hxx>
+#include <Standard_Failure.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
@@ -332,28 +333,38 @@ FaceSplitResult splitFaceByStroke(const TopoDS_Shape& shape, int faceIndex, cons
             unify.SetSafeInputMode(true);
             for (int i = 1; i <= keep.Extent(); ++i)
                 unify.KeepShape(keep(i));
-            unify.Build();
             const TopoDS_Shape pieceShape = result;
             const std::vector<TopoDS_Face> partialFaces = scan.partialFaces;
-            result = unify.Shape();
-            if (result.IsNull())
-                splitFailure(QStringLiteral("invalid seam merge"));
-            validateExactShape(result);
-            TopTools_IndexedMapOfShape unifiedStroke;
-            for (int i = 1; i <= resultStrokeEdges.Extent(); ++i) {
-                const TopoDS_Shape& e = resultStrokeEdges(i);
-                if (unify.History()->IsRemoved(e))
-                    continue;
-                const TopTools_ListOfShape& images = unify.History()->Modified(e);
-                if (images.IsEmpty())
-                    unifiedStroke.Add(e);
-                for (const TopoDS_Shape& image : images)
-                    unifiedStroke.Add(image);
+            // Across a seam the unifier may also give up by throwing; the pieces are joined below then.
+            bool unified = false;
+            try {
+                unify.Build();
+                unified = true;
+            } catch (const Standard_Failure&) {
+                if (seamPieces == 0)
+                    splitFailure(QStringLiteral("invalid seam merge"));
             }
-            scan = PatchScan{};
-            for (TopExp_Explorer it(result, TopAbs_FACE); it.More(); it.Next())
-                patchTest(scan, TopoDS::Face(it.Current()), unifiedStroke, frame, true);
-            if (seamPieces > 0 && scan.partialFaces.size() >= 2) {
+            if (unified) {
+                result = unify.Shape();
+                if (result.IsNull())
+                    splitFailure(QStringLiteral("invalid seam merge"));
+                validateExactShape(result);
+                TopTools_IndexedMapOfShape unifiedStroke;
+                for (int i = 1; i <= resultStrokeEdges.Extent(); ++i) {
+                    const TopoDS_Shape& e = resultStrokeEdges(i);
+                    if (unify.History()->IsRemoved(e))
+                        continue;
+                    const TopTools_ListOfShape& images = unify.History()->Modified(e);
+                    if (images.IsEmpty())
+                        unifiedStroke.Add(e);
+                    for (const TopoDS_Shape& image : images)
+                        unifiedStroke.Add(image);
+                }
+                scan = PatchScan{};
+                for (TopExp_Explorer it(result, TopAbs_FACE); it.More(); it.Next())
+                    patchTest(scan, TopoDS::Face(it.Current()), unifiedStroke, frame, true);
+            }
+            if (seamPieces > 0 && (!unified || scan.partialFaces.size() >= 2)) {
                 // The unifier will not merge across a cylinder's seam: join the pieces on a turned surface.
                 // Failing that, the enclosed region is not one face, and no other face may stand for it.
                 const TopoDS_Shape joined = joinPiecesAcrossSeam(pieceShape, partialFaces, resultStrokeEdges);
