@@ -75,16 +75,23 @@ std::optional<gp_Ax1> turningAxis(const Handle(Geom_Surface)& surface)
 }
 
 // The surface turned about its axis so that its seam passes through (uSeam, v) of the original.
-Handle(Geom_Surface) withSeamAt(const Handle(Geom_Surface)& surface, double uSeam, double v)
+// Where the surface's u parameter starts: its seam.
+double firstU(const Handle(Geom_Surface)& surface)
 {
-    const std::optional<gp_Ax1> axis = turningAxis(surface);
-    if (!axis)
-        return {};
     double u0 = 0.0;
     double u1 = 0.0;
     double v0 = 0.0;
     double v1 = 0.0;
     surface->Bounds(u0, u1, v0, v1);
+    return u0;
+}
+
+Handle(Geom_Surface) withSeamAt(const Handle(Geom_Surface)& surface, double uSeam, double v)
+{
+    const std::optional<gp_Ax1> axis = turningAxis(surface);
+    if (!axis)
+        return {};
+    const double u0 = firstU(surface);
     const gp_Pnt seamPoint = surface->Value(uSeam, v);
     // Which way the parameter runs about the axis depends on the surface's handedness: try both.
     for (const double sign : {1.0, -1.0}) {
@@ -205,11 +212,7 @@ TopoDS_Shape joinPiecesAcrossSeam(const TopoDS_Shape& shape, const std::vector<T
         }
         if (edges.empty() || seen.Extent() != outline.Extent())
             return {};
-        double u0 = 0.0;
-        double u1 = 0.0;
-        double v0 = 0.0;
-        double v1 = 0.0;
-        surface->Bounds(u0, u1, v0, v1);
+        const double u0 = firstU(surface);
         const double period = surface->UPeriod();
         const std::optional<double> seam = middleOfWidestGap(covered, u0, period);
         if (!seam)

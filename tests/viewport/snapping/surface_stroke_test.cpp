@@ -94,6 +94,19 @@ struct Fixture {
     }
 };
 
+// The shadow of a circle of radius r, seen along the cylinder's normal, on its side:
+// dA = R / sqrt(R² − x²) dx dz.
+double cylinderShadowArea(double r)
+{
+    double area = 0.0;
+    const int n = 4000;
+    for (int i = 0; i < n; ++i) {
+        const double x = -r + (i + 0.5) * 2 * r / n;
+        area += 2 * std::sqrt(r * r - x * x) * radius / std::sqrt(radius * radius - x * x) * (2 * r / n);
+    }
+    return area;
+}
+
 // Faces of the split equal the old ones plus one, their areas add up and the volume stays.
 void expectSplit(const Fixture& fixture, const SurfaceStrokeResult& result, double patchArea)
 {
@@ -120,14 +133,7 @@ TEST(SurfaceStroke, ClosedCircleSplitsTheNearSideOfACylinder)
     const TopoDS_Wire circle = wireOf(BRepBuilderAPI_MakeEdge(gp_Circ(gp_Ax2(gp_Pnt(0, radius, 100), gp::DY()), r)));
     const SurfaceStrokeResult result = runSurfaceStrokeTask(fixture.input(circle));
     EXPECT_TRUE(result.consumed.isEmpty());
-    // The patch is the circle's shadow on the cylinder: dA = R / sqrt(R² − x²) dx dz.
-    double expected = 0.0;
-    const int n = 4000;
-    for (int i = 0; i < n; ++i) {
-        const double x = -r + (i + 0.5) * 2 * r / n;
-        expected += 2 * std::sqrt(r * r - x * x) * radius / std::sqrt(radius * radius - x * x) * (2 * r / n);
-    }
-    expectSplit(fixture, result, expected);
+    expectSplit(fixture, result, cylinderShadowArea(r));
     // The projection crosses the cylinder twice; the patch lies on the side facing the stroke.
     TopTools_IndexedMapOfShape faces;
     TopExp::MapShapes(readBrepPayload(result.shape), TopAbs_FACE, faces);
@@ -228,16 +234,9 @@ TEST(SurfaceStroke, CircleAcrossTheSeamSplitsOffOnePatch)
         in.frame = frame;
         const SurfaceStrokeResult result = runSurfaceStrokeTask(in);
         EXPECT_TRUE(result.consumed.isEmpty());
-        // On the sphere the circle's shadow is a cap; on the cylinder dA = R / sqrt(R² − x²) dx dz.
-        double expected = 2 * pi * radius * (radius - std::sqrt(radius * radius - r * r));
-        if (!c.sphere) {
-            expected = 0.0;
-            const int n = 4000;
-            for (int i = 0; i < n; ++i) {
-                const double x = -r + (i + 0.5) * 2 * r / n;
-                expected += 2 * std::sqrt(r * r - x * x) * radius / std::sqrt(radius * radius - x * x) * (2 * r / n);
-            }
-        }
+        // On the sphere the circle's shadow is a cap.
+        const double expected =
+            c.sphere ? 2 * pi * radius * (radius - std::sqrt(radius * radius - r * r)) : cylinderShadowArea(r);
         expectSplit(fixture, result, expected);
         // The patch lies round the circle's centre, not on the far side of the solid.
         TopTools_IndexedMapOfShape faces;
