@@ -120,6 +120,7 @@ void Viewport::resetToolState()
     copyMode = false;
     ctrlTapPending = false;
     toolMessage.clear();
+    eyedropperArmed = false; // a reset ends sampling as Esc does
     toolStage = 7;
     clearInputToolState();
     updateCursor();

@@ -302,3 +302,22 @@ TEST_F(RenderMaterialsTest, UniqueInstancesLeaveUnchangedTargetsAlone)
         EXPECT_EQ(entity("a").renderFaceMaterials.contains(1), unique) << unique;
     }
 }
+
+TEST_F(RenderMaterialsTest, ToolResetEndsSampling)
+{
+    lookFront({350, 50, 50}, 400);
+    viewport->setTool(25);
+    viewport->selection.items.clear();
+    viewport->setPaintColor(QColor(0, 90, 200));
+    viewport->startEyedropper(false);
+    ASSERT_TRUE(viewport->eyedropperArmed);
+    // Another tool and back: the paint bucket paints again instead of sampling.
+    viewport->setTool(1);
+    viewport->setTool(25);
+    EXPECT_FALSE(viewport->eyedropperArmed);
+    const QPointF front = screen({350, 0, 50});
+    const ruvo::ViewportPick hit = viewport->pick(front, false, false);
+    ASSERT_EQ(hit.id, QStringLiteral("b"));
+    click(front);
+    EXPECT_EQ(entity("b").faceColors.value(hit.index), QColor(0, 90, 200));
+}
