@@ -225,6 +225,8 @@ private:
     void createPlaneToolbar();
     void createPanelsMenu();
     void createFurnitureMenu();
+    // Asks the name of a new furniture assembly, proposing the selected group's.
+    void nameFurnitureAssembly();
     void createMcpMenu();
     void createDrawingsMenu();
     void createModelOptionsToolbar();

@@ -130,22 +130,32 @@ void MainWindow::createFurnitureMenu()
         {"左右對調 · X", "Flip left/right · X"}, {"前後對調 · Y", "Flip front/back · Y"}, {"上下對調 · Z", "Flip up/down · Z"}};
     int axis = 0;
     for (const auto& [chinese, englishText] : axes) {
-        auto* entry = action(mirror, bilingual(chinese, englishText), {}, {});
+        auto* entry = action(mirror, bilingual(chinese, englishText), {}, [this, axis] { viewport->mirrorSelection(axis); });
         entry->setObjectName(QStringLiteral("mirrorAxis%1").arg(axis++));
         entry->setToolTip(mirrorTip);
-        unavailable(entry);
     }
-    const std::tuple<const char*, const char*, const char*> rest[] = {
-        {"將選取群組組成一件傢俬…", "Create furniture assembly…", "makeFurniture"},
-        {"取消傢俬標記（保留群組）", "Remove furniture designation", "clearFurniture"},
-        {"傢俬整套出圖…", "Furniture drawing set…", "furnitureDrawings"}};
-    for (const auto& [chinese, englishText, name] : rest) {
-        auto* entry = action(furnitureMenu, bilingual(chinese, englishText), {}, {});
-        entry->setObjectName(QString::fromLatin1(name));
-        unavailable(entry);
-    }
+    action(furnitureMenu, bilingual("將選取群組組成一件傢俬…", "Create furniture assembly…"), {}, [this] {
+        nameFurnitureAssembly();
+    })->setObjectName(QStringLiteral("makeFurniture"));
+    action(furnitureMenu, bilingual("取消傢俬標記（保留群組）", "Remove furniture designation"), {}, [this] {
+        viewport->clearFurniture();
+    })->setObjectName(QStringLiteral("clearFurniture"));
+    // The drawing set needs the drawing workspace.
+    auto* drawings = action(furnitureMenu, bilingual("傢俬整套出圖…", "Furniture drawing set…"), {}, {});
+    drawings->setObjectName(QStringLiteral("furnitureDrawings"));
+    unavailable(drawings);
     if (!modellingToolbar->actions().isEmpty())
         modellingToolbar->insertAction(modellingToolbar->actions().constFirst(), command(QStringLiteral("quickCabinet")));
+}
+
+void MainWindow::nameFurnitureAssembly()
+{
+    const Entity* first = findEntity(document.data().objects, viewport->selectedId());
+    const QString proposal = first && first->kind == EntityKind::Group ? first->name : QStringLiteral("Furniture");
+    const std::optional<QString> name = askText(this, bilingual("傢俬組件", "Furniture assembly"),
+        bilingual("傢俬名稱（保留內部群組）", "Furniture name (keeps inner groups)"), proposal);
+    if (name)
+        viewport->makeFurniture(*name);
 }
 
 void MainWindow::createMcpMenu()

@@ -192,9 +192,7 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
         // polygon workbench, photo and AI drafts
         "Polygon modelling…", "Model from photo…", "AI model from photo…",
         // furniture
-        "Quick Cabinet…", "Box to Cabinet · Beta…", "Set as door / Hinge settings…", "Flip left/right · X",
-        "Flip front/back · Y", "Flip up/down · Z", "Create furniture assembly…", "Remove furniture designation",
-        "Furniture drawing set…",
+        "Quick Cabinet…", "Box to Cabinet · Beta…", "Set as door / Hinge settings…", "Furniture drawing set…",
         // MCP
         "enableVarnoMcp", "varnoMcpGuideAction",
         // drawings
