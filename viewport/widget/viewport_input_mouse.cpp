@@ -221,6 +221,8 @@ void Viewport::mouseReleaseEvent(QMouseEvent* event)
     if (walkMode) {
         if (event->button() == Qt::LeftButton && !walkLookDrag && (position - pressPosition).manhattanLength() <= 5)
             runToolStep([&] { toggleWalkDoor(QPointF(position)); });
+        if (event->buttons() == Qt::NoButton)
+            walkLookDrag = false; // hovering afterwards must not turn the view
         event->accept();
         return;
     }

@@ -161,6 +161,8 @@ TEST_F(WalkMotionTest, FlyingWithoutCollisionAndLookingAboutTheEye)
     mouse(QEvent::MouseButtonRelease, centre + QPointF(50, 0), Qt::LeftButton, Qt::NoButton);
     EXPECT_NEAR(viewport->cameraYaw, -100, 1e-3) << "50 px right turns 10 degrees right";
     EXPECT_NEAR(length(eye() - at), 0, 0.01);
+    hover(centre + QPointF(150, 40));
+    EXPECT_NEAR(viewport->cameraYaw, -100, 1e-3) << "the drag ended with the release";
 
     viewport->walkLook(0, -200);
     EXPECT_NEAR(viewport->cameraPitch, 85, 1e-4);
