@@ -7,6 +7,18 @@
 #include <QColor>
 
 namespace ruvo {
+namespace {
+
+// A snapshot colour is # with 3, 6 or 8 hex digits or a colour name; QColor
+// alone would also take 9 and 12 digits.
+QColor snapshotColour(const QString& name)
+{
+    if (name.startsWith(QLatin1Char('#')) && name.size() != 4 && name.size() != 7 && name.size() != 9)
+        return {};
+    return QColor(name);
+}
+
+} // namespace
 
 QJsonObject currentMeshSelection(const Entity& entity, const PolygonMesh& mesh)
 {
@@ -42,7 +54,7 @@ void restoreMeshFaceAppearance(Entity& entity, const QJsonObject& snapshot)
     for (auto it = colours.constBegin(); it != colours.constEnd(); ++it) {
         bool whole = false;
         const int key = it.key().toInt(&whole);
-        const QColor colour(it.value().toString());
+        const QColor colour = snapshotColour(it.value().toString());
         if (whole && colour.isValid())
             entity.faceColors.insert(key, colour);
     }

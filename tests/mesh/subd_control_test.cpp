@@ -305,12 +305,15 @@ TEST(MeshEditingState, SnapshotsAndSelections)
     EXPECT_TRUE(currentMeshSelection(stale, mesh).isEmpty());
 
     QJsonObject restored = snapshot;
-    restored.insert("face_colours", QJsonObject{{"3", "#80ff0000"}, {"4", "not a colour"}});
+    restored.insert("face_colours", QJsonObject{{"3", "#80ff0000"}, {"4", "not a colour"}, {"5", "#fff000fff"},
+                                                {"6", "#abc"}, {"7", "#ffffffffffff"}, {"8", "red"}});
     restored.insert("selection", QJsonObject());
     Entity target = subd_test::meshEntity(mesh);
     target.faceColors.insert(9, QColor(Qt::blue));
     restoreMeshFaceAppearance(target, restored);
-    EXPECT_EQ(target.faceColors, (QMap<int, QColor>{{3, QColor(255, 0, 0, 128)}}));
+    // Only 3, 6 or 8 hex digits or a name make a colour.
+    EXPECT_EQ(target.faceColors,
+              (QMap<int, QColor>{{3, QColor(255, 0, 0, 128)}, {6, QColor(0xaa, 0xbb, 0xcc)}, {8, QColor(Qt::red)}}));
     EXPECT_EQ(target.renderFaceMaterials, entity.renderFaceMaterials);
     EXPECT_FALSE(target.meshEditing.contains("selection"));
 
