@@ -3,9 +3,31 @@
 // A real viewport with input helpers for the edit-command tests.
 #include "tests/viewport/widget/viewport_input_support.h"
 
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QImage>
+
 namespace et {
 
 using ruvo::Vec3;
+
+// A small PNG of one colour, the image of a custom material texture.
+inline QByteArray pngBytes(QColor colour)
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The texture id of image bytes: their SHA-256 in lower-case hexadecimal.
+inline QString textureId(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
 
 class EditsTest : public wt::ViewportInput<> {
 protected:

@@ -7,11 +7,8 @@
 #include "model/document/project_document.h"
 #include "model/records/render_material_json.h"
 
-#include <QBuffer>
 #include <QClipboard>
-#include <QCryptographicHash>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
@@ -23,21 +20,8 @@ using et::Vec3;
 
 const QString format = QStringLiteral("application/x-solvane-selection");
 
-QByteArray pngBytes(QColor colour)
-{
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-QString sha(const QByteArray& bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
+using et::pngBytes;
+using et::textureId;
 
 void putOnClipboard(const QString& type, const QByteArray& bytes)
 {
@@ -55,15 +39,15 @@ protected:
         ruvo::ProjectData project;
         const QByteArray grain = pngBytes(Qt::darkYellow);
         const QByteArray speckle = pngBytes(Qt::gray);
-        project.renderTextures.insert(sha(grain), grain);
-        project.renderTextures.insert(sha(speckle), speckle);
+        project.renderTextures.insert(textureId(grain), grain);
+        project.renderTextures.insert(textureId(speckle), speckle);
         ruvo::RenderMaterial wood;
         wood.name = QStringLiteral("Oak");
-        wood.albedo = sha(grain);
+        wood.albedo = textureId(grain);
         wood.normal = QStringLiteral("builtin:") + ruvo::builtinTextureNames().front();
         ruvo::RenderMaterial stone;
         stone.name = QStringLiteral("Stone");
-        stone.albedo = sha(speckle);
+        stone.albedo = textureId(speckle);
         project.renderMaterials.insert(QStringLiteral("wood"), wood);
         project.renderMaterials.insert(QStringLiteral("stone"), stone);
         ruvo::Entity b = wt::box("b", 0, 0, 0);

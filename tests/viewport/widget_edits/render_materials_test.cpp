@@ -8,31 +8,14 @@
 #include "model/document/material_ids.h"
 #include "model/records/builtin_materials.h"
 
-#include <QBuffer>
-#include <QCryptographicHash>
-#include <QImage>
-
 namespace {
 
 using ruvo::Entity;
 using ruvo::RenderMaterial;
 using ruvo::SelectionItem;
 
-QByteArray pngBytes(QColor colour)
-{
-    QImage image(2, 2, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-QString textureId(const QByteArray& bytes)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
+using et::pngBytes;
+using et::textureId;
 
 RenderMaterial walnut()
 {
