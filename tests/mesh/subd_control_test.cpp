@@ -8,6 +8,7 @@
 #include "mesh/subd/subd_evaluation.h"
 #include "tests/mesh/subd_test_support.h"
 #include "tests/support/error_text.h"
+#include "tests/viewport/viewport_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -21,24 +22,6 @@ namespace {
 PolygonMesh evaluatedOf(const Entity& entity)
 {
     return decodePolygonMeshData(entity.geometryData);
-}
-
-// A flat grid of n x n unit quads (vertex (i, j) = j * (n + 1) + i), for soft
-// selections whose distances are easy to read.
-PolygonMesh grid(int n)
-{
-    PolygonMesh mesh;
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i)
-            mesh.vertices.push_back({static_cast<double>(i), static_cast<double>(j), 0.0});
-    const auto at = [n](int i, int j) { return static_cast<std::uint32_t>(j * (n + 1) + i); };
-    for (int j = 0; j < n; ++j) {
-        for (int i = 0; i < n; ++i) {
-            mesh.triangles.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
-            mesh.triangles.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
-        }
-    }
-    return mesh;
 }
 
 TEST(SubdCage, CubeLevelsComeFromTheStoredCage)
@@ -88,7 +71,7 @@ TEST(SubdCage, CubeLevelsComeFromTheStoredCage)
 
 TEST(SubdCage, EvaluatedTrianglesCarryTheFaceUvs)
 {
-    PolygonMesh plate = grid(2);
+    PolygonMesh plate = vt::squareGrid(2, 1.0);
     for (const auto& t : plate.triangles)
         for (std::uint32_t v : t)
             plate.uvs.push_back({plate.vertices[v].x / 2.0, plate.vertices[v].y / 2.0});
@@ -170,9 +153,7 @@ TEST(SubdControls, OpeningRefusesMeshesWithoutSubdAndEditedSurfaces)
 TEST(SubdControls, MovingOneControlChangesOnlyItsSupportAndKeepsTheRecord)
 {
     // A 10 x 10 plate of 10 mm quads with a crease through the moved control.
-    PolygonMesh plate = grid(10);
-    for (Vec3& p : plate.vertices)
-        p *= 10.0;
+    PolygonMesh plate = vt::squareGrid(10, 10.0); // vertex (i, j) = 11 j + i
     Entity cage = subd_test::meshEntity(plate);
     SubdCreases creases;
     creases.edges[edgeKey(59, 60)] = 2.0;
@@ -224,7 +205,7 @@ TEST(SubdControls, MovingOneControlChangesOnlyItsSupportAndKeepsTheRecord)
 
 TEST(SubdControls, SoftWeightsFallOffInsideTheRadiusAndDoNotJumpGaps)
 {
-    PolygonMesh plate = grid(4); // 25 vertices, unit spacing
+    PolygonMesh plate = vt::squareGrid(4, 1.0); // 25 vertices, unit spacing
     const Entity subd = subd_test::withSubd(subd_test::meshEntity(plate), 1);
     const SubdControlEdit edit = beginSubdControlEdit(subd);
     const std::uint32_t centre = 12; // (2, 2)
@@ -259,8 +240,8 @@ TEST(SubdControls, SoftWeightsFallOffInsideTheRadiusAndDoNotJumpGaps)
 
     // No jump across a gap: two plates side by side, the second inside the
     // radius but not linked to the centre.
-    PolygonMesh two = grid(1);
-    PolygonMesh other = grid(1);
+    PolygonMesh two = vt::squareGrid(1, 1.0);
+    PolygonMesh other = vt::squareGrid(1, 1.0);
     for (Vec3& p : other.vertices)
         p.x += 1.5;
     for (auto t : other.triangles)
@@ -273,7 +254,7 @@ TEST(SubdControls, SoftWeightsFallOffInsideTheRadiusAndDoNotJumpGaps)
 
 TEST(SubdControls, InspectionFindsTheControlsUnderASelection)
 {
-    const Entity subd = subd_test::withSubd(subd_test::meshEntity(grid(4)), 1);
+    const Entity subd = subd_test::withSubd(subd_test::meshEntity(vt::squareGrid(4, 1.0)), 1);
     const SubdControlEdit edit = beginSubdControlEdit(subd);
     std::vector<bool> selection(edit.evaluated.vertices.size(), false);
     selection[0] = true; // the evaluated corner (0, 0)

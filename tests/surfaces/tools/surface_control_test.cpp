@@ -9,6 +9,7 @@
 #include "model/document/document.h"
 #include "surfaces/operations/nurbs_face_grid.h"
 #include "tests/mesh/subd_test_support.h"
+#include "tests/viewport/viewport_test_support.h"
 #include "tests/viewport/widget/widget_test_support.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -68,17 +69,9 @@ ruvo::Entity sheet(const QString& id)
 // A SubD plate standing in the XZ plane: n x n cage quads of 50 mm.
 ruvo::Entity subdPlate(int n, int level)
 {
-    ruvo::PolygonMesh mesh;
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i)
-            mesh.vertices.push_back({50.0 * i, 0.0, 50.0 * j});
-    const auto at = [n](int i, int j) { return static_cast<std::uint32_t>(j * (n + 1) + i); };
-    for (int j = 0; j < n; ++j) {
-        for (int i = 0; i < n; ++i) {
-            mesh.triangles.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
-            mesh.triangles.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
-        }
-    }
+    ruvo::PolygonMesh mesh = vt::squareGrid(n, 50.0);
+    for (ruvo::Vec3& p : mesh.vertices)
+        p = {p.x, 0.0, p.y};
     return subd_test::withSubd(subd_test::meshEntity(mesh, QStringLiteral("Plate")), level);
 }
 
