@@ -102,6 +102,15 @@ Handle(Geom_Surface) withSeamAt(const Handle(Geom_Surface)& surface, double uSea
     return {};
 }
 
+// A seam piece at constant u, running along v.
+bool isUSeam(const TopoDS_Edge& edge, const TopoDS_Face& face)
+{
+    double first = 0.0;
+    double last = 0.0;
+    const Handle(Geom2d_Curve) onFace = BRep_Tool::CurveOnSurface(edge, face, first, last);
+    return !onFace.IsNull() && std::abs(onFace->Value(first).X() - onFace->Value(last).X()) <= 1e-7;
+}
+
 // The outline's edges, oriented as the pieces use them, in the order they follow each other.
 std::vector<TopoDS_Edge> chained(std::vector<TopoDS_Edge> edges)
 {
@@ -194,8 +203,9 @@ TopoDS_Shape joinPiecesAcrossSeam(const TopoDS_Shape& shape, const std::vector<T
                     if (onPiece.IsNull())
                         return {};
                     BndLib_Add2dCurve::Add(onPiece, first, last, 0.0, extent);
-                } else if (BRep_Tool::Degenerated(e) || !BRep_Tool::IsClosed(e, forward)) {
-                    // A pole, or a boundary that is not the seam: not one region cut by the seam alone.
+                } else if (BRep_Tool::Degenerated(e) || !BRep_Tool::IsClosed(e, forward) || !isUSeam(e, forward)) {
+                    // A pole, a boundary that is not the seam, or the v seam of a torus, which turning
+                    // about the axis cannot move: not one region cut by the u seam alone.
                     return {};
                 }
             }

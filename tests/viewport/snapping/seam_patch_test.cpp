@@ -5,6 +5,7 @@
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/exact_validation.h"
+#include "tests/support/error_text.h"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -14,6 +15,7 @@
 #include <BRepLProp_SLProps.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeTorus.hxx>
 #include <GProp_GProps.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
@@ -123,4 +125,12 @@ TEST(SeamPatch, StrokeAcrossTheSeamSplitsLikeOneAwayFromIt)
         EXPECT_NEAR(areaProps(across.patch).Mass(), area, 1e-6 * area);
         EXPECT_LT(areaProps(across.patch).CentreOfMass().Distance(across.centre), c.r);
     }
+}
+
+TEST(SeamPatch, RegionAlsoCutByATorussOtherSeamIsRefusedAsUnsplittable)
+{
+    // Centred where the torus's two seams cross: turning about the axis moves only one of them.
+    const std::string error = varno_test::errorOf(
+        [] { drawCircle(BRepPrimAPI_MakeTorus(200, 60).Shape(), GeomAbs_Torus, 0.0, 0.0, 20); });
+    EXPECT_EQ(error, "未能將輪廓分成獨立曲面 / Surface outline could not be split: no bounded patch");
 }
