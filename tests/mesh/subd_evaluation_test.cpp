@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+
 using namespace ruvo;
 
 namespace {
@@ -201,6 +203,51 @@ TEST(SubdEvaluation, BoundaryVertexWithAnInteriorCreaseBlendsTowardsStayingPut)
         const double w = std::min(1.0, s);
         expectNear(points[1], (1.0 - w) * boundaryRule + w * cage[1]);
     }
+}
+
+TEST(SubdEvaluation, SavedCreasesAreCheckedAgainstTheirCage)
+{
+    // The saved record is outside input: every entry is checked before use.
+    const PolygonMesh cage = subd_test::cube(); // 8 vertices
+    const Entity plain = subd_test::meshEntity(cage);
+    SubdCreases creases;
+    creases.edges[edgeKey(4, 1)] = 2.5;
+    creases.vertices[7] = 10.0;
+    Entity stored = plain;
+    storeSubdCreases(stored, cage, creases);
+    EXPECT_EQ(readSubdCreases(cage, stored), creases);
+
+    struct Row {
+        const char* name;
+        QJsonArray edges;
+        QJsonArray vertices;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"zero sharpness", {QJsonArray{4, 6, 0}}, {}, "Invalid saved SubD sharpness."},
+        {"sharpness above 10", {}, {QJsonArray{3, 10.5}}, "Invalid saved SubD sharpness."},
+        {"sharpness not a number", {QJsonArray{4, 6, "2"}}, {}, "Invalid saved SubD sharpness."},
+        {"index past the cage", {}, {QJsonArray{8, 2}}, "Invalid saved SubD control index."},
+        {"fractional index", {QJsonArray{4.5, 6, 1}}, {}, "Invalid saved SubD control index."},
+        {"negative index", {QJsonArray{4, -1, 1}}, {}, "Invalid saved SubD control index."},
+        {"short edge entry", {QJsonArray{4, 6}}, {}, "Invalid saved SubD crease edge."},
+        {"edge entry not an array", {QJsonValue(4)}, {}, "Invalid saved SubD crease edge."},
+        {"long vertex entry", {}, {QJsonArray{3, 1, 1}}, "Invalid saved SubD crease vertex."},
+    };
+    for (const Row& row : rows) {
+        Entity entity = plain;
+        entity.meshEditing.insert(QStringLiteral("subd_creases"),
+                                  QJsonObject{{"topology_id", meshTopologyId(cage)}, {"edges", row.edges},
+                                              {"vertices", row.vertices}});
+        EXPECT_EQ(varno_test::errorOf([&] { readSubdCreases(cage, entity); }), row.message) << row.name;
+        // A record made for another cage is ignored, however damaged.
+        entity.meshEditing.insert(QStringLiteral("subd_creases"),
+                                  QJsonObject{{"topology_id", "other"}, {"edges", row.edges}, {"vertices", row.vertices}});
+        EXPECT_TRUE(readSubdCreases(cage, entity).empty()) << row.name;
+    }
+
+    storeSubdCreases(stored, cage, SubdCreases{});
+    EXPECT_FALSE(stored.meshEditing.contains(QStringLiteral("subd_creases")));
 }
 
 TEST(SubdEvaluation, SupportMasksFollowTheWeights)
