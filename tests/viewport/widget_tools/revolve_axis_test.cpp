@@ -1,7 +1,7 @@
 // The Revolve tool's axis taken from a clicked straight edge: the middle part
 // of an edge in the profile plane is the axis, its ends and Shift give axis
 // points, an edge out of the plane is refused.
-#include "tests/viewport/widget/viewport_input_support.h"
+#include "tests/viewport/widget_tools/tool_input_support.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "model/records/scene_hierarchy.h"
@@ -29,14 +29,7 @@ protected:
     void SetUp() override
     {
         wt::ViewportInput<>::SetUp();
-        ruvo::Entity profile(ruvo::EntityKind::Rectangle);
-        profile.id = QStringLiteral("profile");
-        profile.width = 100;
-        profile.depth = 50;
-        profile.height = 0;
-        profile.position = {100, 0, 0};
-        profile.rotation = {90, 0, 0}; // in the XZ plane, x 100..200, z 0..50
-        setObjects({profile, line(QStringLiteral("axis"), {0, 0, -100}, {0, 0, 300}),
+        setObjects({wt::standingProfile(), line(QStringLiteral("axis"), {0, 0, -100}, {0, 0, 300}),
                     line(QStringLiteral("behind"), {350, 200, -100}, {350, 200, 300})});
         lookFront({100, 0, 100}, 800);
         viewport->setWorkPlane(1, 0.0);

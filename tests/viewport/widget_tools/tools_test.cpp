@@ -1,7 +1,7 @@
 // The drawing and edit tools through the real widget and real input events,
 // checked on the document: each operation is one undo step, and undo gives
 // back the project as it was.
-#include "tests/viewport/widget/viewport_input_support.h"
+#include "tests/viewport/widget_tools/tool_input_support.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/subshape_lookup.h"
@@ -283,14 +283,7 @@ TEST_F(ToolsTest, SpheresAndAHemisphericalRecessFromTypedSizes)
 
 TEST_F(ToolsTest, RevolveTurnsAProfileAboutTwoAxisPoints)
 {
-    ruvo::Entity profile(ruvo::EntityKind::Rectangle);
-    profile.id = QStringLiteral("profile");
-    profile.width = 100;
-    profile.depth = 50;
-    profile.height = 0;
-    profile.position = {100, 0, 0};
-    profile.rotation = {90, 0, 0}; // in the XZ plane, x 100..200, z 0..50
-    setObjects({profile});
+    setObjects({wt::standingProfile()});
     lookFront({0, 0, 50}, 600);
     viewport->setWorkPlane(1, 0.0); // axis points are picked on the front plane
     const std::vector<ruvo::Entity> before = objects();
