@@ -16,7 +16,7 @@ std::vector<Vec3> areaWeightedVertexNormals(const PolygonMesh& mesh, const std::
     }
     for (Vec3& n : sums) {
         const double l = length(n);
-        n = l > 1e-20 ? n / l : Vec3{};
+        n = l > 1e-12 ? n / l : Vec3{};
     }
     return sums;
 }

@@ -9,7 +9,7 @@ namespace ruvo {
 struct PolygonMesh;
 
 // Area-weighted unit normal per vertex; zero where the summed face normal
-// is too short.
+// (twice the area) is 1e-12 or shorter.
 std::vector<Vec3> areaWeightedVertexNormals(const PolygonMesh& mesh, const std::vector<Vec3>& positions);
 
 // After the mesh's positions changed (same triangles), turns each authored

@@ -2,6 +2,7 @@
 // the refusals, control moves that keep record and surface consistent, and
 // soft selections.
 
+#include "mesh/subd/authored_normals.h"
 #include "mesh/subd/mesh_editing_state.h"
 #include "mesh/subd/mesh_identity.h"
 #include "mesh/subd/subd_control_edit.h"
@@ -265,6 +266,36 @@ TEST(SubdControls, InspectionFindsTheControlsUnderASelection)
     const auto cancelled = [] { return true; };
     EXPECT_EQ(varno_test::errorOf([&] { inspectSubdControls(edit, {0}, selection, cancelled); }),
               "The SubD control inspection was cancelled.");
+}
+
+TEST(AuthoredNormals, TurnWithTheSurfaceUnlessItsNormalVanishes)
+{
+    // One triangle in z = 0 turned a quarter turn about x: its authored
+    // normals turn with it, unless the old positions give a face normal of
+    // length 1e-12 or less (legs of 1e-6 mm give 1e-12).
+    PolygonMesh mesh;
+    mesh.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh.triangles = {{0, 1, 2}};
+    const Vec3 authored{0, 0.6, 0.8};
+    mesh.normals.assign(3, authored);
+    PolygonMesh turned = mesh;
+    for (Vec3& p : turned.vertices)
+        p = {p.x, -p.z, p.y};
+    const Vec3 expected{authored.x, -authored.z, authored.y};
+    struct Row {
+        double leg;
+        bool turns;
+    };
+    for (const Row& row : {Row{1.0, true}, Row{2e-6, true}, Row{0.9e-6, false}, Row{1e-8, false}}) {
+        std::vector<Vec3> old = mesh.vertices;
+        for (Vec3& p : old)
+            p *= row.leg;
+        EXPECT_EQ(areaWeightedVertexNormals(mesh, old)[0] == Vec3{}, !row.turns) << row.leg;
+        PolygonMesh carried = turned;
+        carryAuthoredNormals(carried, old);
+        for (const Vec3& n : carried.normals)
+            EXPECT_LT(length(n - (row.turns ? expected : authored)), 1e-12) << row.leg;
+    }
 }
 
 TEST(MeshEditingState, SnapshotsAndSelections)
