@@ -1,6 +1,7 @@
 // The Lasso Select tool, Divide and Weld, "Style selected dimension…" and the
 // Free 3D switch, driven through their commands and real input.
 #include "tests/app/shell/shell_test_support.h"
+#include "tests/viewport/widget/widget_test_support.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "model/document/dimension_anchors.h"
@@ -43,14 +44,7 @@ QAction* commandNamed(ruvo::MainWindow& main, const QString& id)
 
 ruvo::Entity box(const QString& id, double x)
 {
-    ruvo::Entity e(ruvo::EntityKind::Rectangle);
-    e.id = id;
-    e.name = id;
-    e.width = 100;
-    e.depth = 100;
-    e.height = 100;
-    e.position = {x, 0, 0};
-    return e;
+    return wt::box(id, x, 0, 0);
 }
 
 ruvo::Entity exactEntity(const TopoDS_Shape& shape, const QString& id)

@@ -1,5 +1,6 @@
 // The Furniture menu's mirror, assembly and designation commands.
 #include "tests/app/shell/shell_test_support.h"
+#include "tests/viewport/widget/widget_test_support.h"
 
 #include "model/records/scene_hierarchy.h"
 #include "viewport/widget/viewport.h"
@@ -12,13 +13,7 @@ using shell_test::WindowTest;
 
 ruvo::Entity block(const QString& id, double x, const QString& parent = {})
 {
-    ruvo::Entity e(ruvo::EntityKind::Rectangle);
-    e.id = id;
-    e.name = id;
-    e.width = 100;
-    e.depth = 50;
-    e.height = 20;
-    e.position = {x, 0, 0};
+    ruvo::Entity e = wt::box(id, x, 0, 0, 100, 50, 20);
     e.parentId = parent;
     return e;
 }
