@@ -20,6 +20,8 @@ void pushPullEdit(std::vector<Entity>& entities, const QString& id, int faceInde
     if (!target)
         throw std::runtime_error("Select a face first");
     if (flatProfileStaysParametric(*target, distance)) {
+        if (isEffectivelyLocked(entities, id))
+            throw std::runtime_error("Object is locked");
         target->height = distance;
         return;
     }

@@ -242,8 +242,12 @@ void Viewport::pushPullExact(const Vec3& n, double distance)
     transaction.preview([&](std::vector<Entity>& entities) {
         if (resultList)
             entities = *resultList;
-        else if (parametric)
+        else if (parametric) {
+            // Only the height changes, but a locked profile stays as it is, as a locked solid does.
+            if (isEffectivelyLocked(entities, id))
+                throw std::runtime_error("Object is locked");
             findEntity(entities, id)->height = distance;
+        }
         else
             setWorldShape(entities, id, resultShape);
         previewResultIds = {id};

@@ -99,6 +99,12 @@ TEST(ProfileGeometry, RectangleFollowsATiltedFrameAndPullsIntoABox)
     EXPECT_NEAR(ruvo::solidVolume(ruvo::entityWorldShape(pushed[0])), 1200.0 * 600.0 * 700.0, 1e-2);
     EXPECT_THROW(ruvo::pushPullEdit(pushed, rectangle.id, top, 0.0, false), std::runtime_error);
     EXPECT_THROW(ruvo::pushPullEdit(pushed, QStringLiteral("missing"), 1, 5.0, false), std::runtime_error);
+
+    // Locked, the pull that would only set a height refuses as the exact push does.
+    std::vector<ruvo::Entity> locked{rectangle};
+    locked[0].locked = true;
+    EXPECT_THROW(ruvo::pushPullEdit(locked, rectangle.id, 1, 720, false), std::runtime_error);
+    EXPECT_DOUBLE_EQ(locked[0].height, 0);
 }
 
 TEST(CopyArray, CountsAndOffsets)

@@ -261,3 +261,28 @@ TEST_F(PushPullDragTest, HeavyObjectIsPushedAndMeshedOnTheWorker)
 }
 
 } // namespace
+
+TEST_F(PushPullDragTest, LockedObjectsRefuseThePush)
+{
+    // A flat rectangle pulled out only gets a height, yet locked it refuses like a solid.
+    const struct {
+        const char* what;
+        double height;
+    } cases[] = {{"flat rectangle", 0.0}, {"box", 100.0}};
+    for (const auto& c : cases) {
+        ruvo::Entity locked = wt::box(QStringLiteral("locked"), 0, 0, 0, 200, 200, c.height);
+        locked.locked = true;
+        setObjects({locked});
+        lookTop({50, 50, c.height}, 1000);
+        const std::vector<ruvo::Entity> before = objects();
+        const std::size_t steps = document->undoIndex();
+        click(screen({50, 50, c.height}));
+        ASSERT_EQ(viewport->pickedElement.id, QStringLiteral("locked")) << c.what << ": " << lastMessage.toStdString();
+        EXPECT_FALSE(viewport->runToolStep([this] { viewport->applyNumbers(QStringLiteral("30")); })) << c.what;
+        EXPECT_EQ(lastMessage, QStringLiteral("Object is locked")) << c.what;
+        EXPECT_TRUE(objects() == before) << c.what;
+        EXPECT_EQ(document->undoIndex(), steps) << c.what;
+        viewport->setFocus();
+        key(Qt::Key_Escape);
+    }
+}
