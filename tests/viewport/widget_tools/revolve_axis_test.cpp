@@ -117,3 +117,41 @@ TEST_F(RevolveAxisTest, EdgeEndsShiftAndEdgesOutOfThePlane)
 }
 
 } // namespace
+
+TEST_F(RevolveAxisTest, SolidTakesTheProfilesAppearanceAndLayer)
+{
+    // The profile as a whole brings its own colour and material; its face 1
+    // picked alone brings that face's.
+    const struct {
+        const char* what;
+        ruvo::SelectionItem item;
+        QColor colour;
+        const char* material;
+    } cases[] = {{"whole profile", {QStringLiteral("profile"), 0, 0}, QColor(10, 20, 30), "object"},
+                 {"its face", {QStringLiteral("profile"), 1, 1}, QColor(200, 100, 0), "face"}};
+    ruvo::ProjectData project = document->data();
+    ruvo::Entity& profile = project.objects.front();
+    profile.color = QColor(10, 20, 30);
+    profile.faceColors.insert(1, QColor(200, 100, 0));
+    profile.renderMaterial = QStringLiteral("object");
+    profile.renderFaceMaterials.insert(1, QStringLiteral("face"));
+    profile.layer = QStringLiteral("Joinery");
+    project.renderMaterials.insert(QStringLiteral("object"), ruvo::RenderMaterial());
+    project.renderMaterials.insert(QStringLiteral("face"), ruvo::RenderMaterial());
+    document->reset(project);
+    viewport->syncDocument();
+    for (const auto& c : cases) {
+        viewport->selection.items = {c.item};
+        viewport->setTool(int(ruvo::Tool::Revolve));
+        ASSERT_EQ(viewport->pickedElement.kind, c.item.kind) << c.what << ": " << lastMessage.toStdString();
+        click(screen({0, 0, 100}));
+        viewport->setFocus();
+        key(Qt::Key_Return);
+        ASSERT_EQ(objects().back().name, QStringLiteral("Revolved solid")) << c.what << ": " << lastMessage.toStdString();
+        EXPECT_EQ(objects().back().color, c.colour) << c.what;
+        EXPECT_EQ(objects().back().renderMaterial, QString::fromLatin1(c.material)) << c.what;
+        EXPECT_EQ(objects().back().layer, QStringLiteral("Joinery")) << c.what;
+        document->undo();
+        viewport->syncDocument();
+    }
+}
