@@ -286,3 +286,18 @@ TEST_F(PushPullDragTest, LockedObjectsRefuseThePush)
         key(Qt::Key_Escape);
     }
 }
+
+TEST_F(PushPullDragTest, EditLandingDuringASmallPushRefusesItsResult)
+{
+    setObjects({wt::box("box", 0, 0, 0, 400, 300, 200)});
+    look(5, {0, 0, 150}, 1500);
+    const std::vector<ruvo::Entity> before = objects();
+    click(screen({200, 150, 200}));
+    ASSERT_EQ(viewport->pickedElement.id, QStringLiteral("box")) << lastMessage.toStdString();
+    // The edit runs inside the wait for the worker, before the result is taken.
+    QTimer::singleShot(0, [this] { document->add(wt::box(QStringLiteral("elsewhere"), 900, 0, 0)); });
+    EXPECT_FALSE(viewport->runToolStep([this] { viewport->applyNumbers(QStringLiteral("-100")); }));
+    ASSERT_EQ(objects().size(), 2u);
+    EXPECT_TRUE(objects().front() == before.front()) << lastMessage.toStdString();
+    EXPECT_EQ(document->undoIndex(), 1u);
+}
