@@ -1389,6 +1389,15 @@ private:
     // The push/pull drag distance from a snap, the head-on view or the axis.
     double pushPullDragDistance(const QPointF& cursor, const Vec3& anchor, const Vec3& n, bool curvedFace);
     void pushPullExact(const Vec3& n, double distance);
+
+    // --- typed values: tape guides and the selected light ---
+public:
+    // Moves the selected render light by a typed distance or world offset dX,dY,dZ.
+    void moveLightByNumbers(const QString& text);
+
+private:
+    // A typed length with the Tape tool: a guide edge from the start point.
+    void addTypedTapeGuide(double distance);
 };
 
 } // namespace ruvo

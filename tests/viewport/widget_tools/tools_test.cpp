@@ -95,8 +95,9 @@ TEST_F(ToolsTest, MoveRotateAndScaleByTypedValues)
         Vec3 max;
     };
     const Case cases[] = {{9, "500,0,0", "Move", {500, 0, 0}, {700, 100, 50}},
-                          {10, "90", "Rotate", {550, -50, 0}, {650, 150, 50}},
-                          {11, "2", "Scale", {500, -150, -25}, {700, 250, 75}}};
+                          // A lone object turns about its own origin, the moved corner (500, 0, 0).
+                          {10, "90", "Rotate", {400, 0, 0}, {500, 200, 50}},
+                          {11, "2", "Scale", {350, -100, -25}, {550, 300, 75}}};
     for (const Case& c : cases) {
         const std::vector<ruvo::Entity> before = objects();
         const std::size_t steps = document->undoIndex();

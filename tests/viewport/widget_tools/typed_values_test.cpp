@@ -1,0 +1,205 @@
+// Values typed into the measurements box through the real widget: the Tape's
+// guide, a lone object turned about its own axis, the centre arc's degrees,
+// polygon side counts, a typed light move and the refusals on the way.
+#include "tests/viewport/widget_tools/tool_input_support.h"
+
+#include "model/records/render_light.h"
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepBndLib.hxx>
+#include <Bnd_Box.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+using ruvo::Vec3;
+
+class TypedValuesTest : public wt::ToolInputTest {
+protected:
+    // The ends of the object's only edge.
+    std::pair<Vec3, Vec3> edgeEnds(const ruvo::Entity& e)
+    {
+        TopExp_Explorer edges(worldShape(e), TopAbs_EDGE);
+        EXPECT_TRUE(edges.More());
+        BRepAdaptor_Curve curve(TopoDS::Edge(edges.Current()));
+        const gp_Pnt a = curve.Value(curve.FirstParameter());
+        const gp_Pnt b = curve.Value(curve.LastParameter());
+        return {{a.X(), a.Y(), a.Z()}, {b.X(), b.Y(), b.Z()}};
+    }
+    QString refusal(const QString& text)
+    {
+        lastMessage.clear();
+        EXPECT_FALSE(viewport->runToolStep([&] { viewport->applyNumbers(text); })) << text.toStdString();
+        return lastMessage;
+    }
+};
+
+void expectNear(const Vec3& a, const Vec3& b, const char* what)
+{
+    EXPECT_NEAR(a.x, b.x, 1e-6) << what;
+    EXPECT_NEAR(a.y, b.y, 1e-6) << what;
+    EXPECT_NEAR(a.z, b.z, 1e-6) << what;
+}
+
+TEST_F(TypedValuesTest, TapeLengthAddsAGuideEdgeFromTheStartPoint)
+{
+    lookTop({0, 0, 0}, 4000);
+    viewport->setTool(12);
+    EXPECT_EQ(refusal(QStringLiteral("1200")), QStringLiteral("Pick a measurement start point"));
+    EXPECT_TRUE(objects().empty());
+
+    struct Case {
+        const char* typed;
+        std::optional<Vec3> toward; // the cursor after the start click, none: stays on it
+        Vec3 end;
+    };
+    const Vec3 start{-500, 300, 0};
+    const Case cases[] = {{"1200", std::nullopt, {700, 300, 0}},
+                          {"50cm", Vec3{-500, 1300, 0}, {-500, 800, 0}},
+                          {"-100", std::nullopt, {-600, 300, 0}}};
+    for (const Case& c : cases) {
+        const std::vector<ruvo::Entity> before = objects();
+        const std::size_t steps = document->undoIndex();
+        viewport->setTool(12);
+        click(screen(start));
+        ASSERT_TRUE(viewport->firstPoint) << c.typed;
+        const Vec3 from = *viewport->firstPoint;
+        if (c.toward)
+            hover(screen(*c.toward));
+        type(QString::fromLatin1(c.typed));
+        ASSERT_EQ(objects().size(), before.size() + 1) << c.typed;
+        const ruvo::Entity& guide = objects().back();
+        EXPECT_EQ(guide.name, QStringLiteral("Guide")) << c.typed;
+        EXPECT_TRUE(guide.guide) << c.typed;
+        EXPECT_EQ(document->steps().back().label, QStringLiteral("Create")) << c.typed;
+        const auto [a, b] = edgeEnds(guide);
+        const Vec3 shift = from - start; // the start click lands where the pick put it
+        expectNear(a, from, c.typed);
+        expectNear(b, c.end + shift, c.typed);
+        EXPECT_NEAR(viewport->dragDistance, ruvo::length(c.end - start), 1e-9) << c.typed;
+        EXPECT_FALSE(viewport->firstPoint) << c.typed;
+        expectOneUndoStep(before, steps, c.typed);
+    }
+
+    // A zero length or an angle makes no guide and keeps the start point.
+    viewport->setTool(12);
+    click(screen(start));
+    const std::size_t count = objects().size();
+    EXPECT_EQ(refusal(QStringLiteral("0")), QStringLiteral("Guide length must be nonzero"));
+    EXPECT_EQ(refusal(QStringLiteral("30deg")), QStringLiteral("This tool needs a length"));
+    EXPECT_TRUE(viewport->firstPoint);
+    EXPECT_EQ(objects().size(), count);
+}
+
+TEST_F(TypedValuesTest, RotateTurnsALoneObjectAboutItsOwnOriginAndAxis)
+{
+    // A box lying on its side: its own z axis is world -y, its origin at (1000, 0, 0).
+    ruvo::Entity lying = wt::box(QStringLiteral("b"), 1000, 0, 0, 200, 100, 50);
+    lying.rotation = {90, 0, 0};
+    setObjects({lying});
+    lookTop({1000, 0, 0}, 3000);
+    const TopoDS_Shape shape = worldShape(objects().front());
+    Bnd_Box before;
+    BRepBndLib::Add(shape, before);
+
+    viewport->setTool(10);
+    viewport->selectObjects({QStringLiteral("b")});
+    EXPECT_EQ(refusal(QStringLiteral("45mm")), QStringLiteral("Angles and scale factors cannot use length units"));
+    viewport->setTool(10);
+    viewport->selectObjects({QStringLiteral("b")});
+    type(QStringLiteral("90deg"));
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Rotate"));
+    // A quarter turn about the y-parallel axis through (1000, 0, 0): x extent becomes z extent.
+    Bnd_Box after;
+    BRepBndLib::Add(worldShape(objects().front()), after);
+    double x0, y0, z0, x1, y1, z1, u0, v0, w0, u1, v1, w1;
+    before.Get(x0, y0, z0, x1, y1, z1);
+    after.Get(u0, v0, w0, u1, v1, w1);
+    EXPECT_NEAR(v0, y0, 1e-4);
+    EXPECT_NEAR(v1, y1, 1e-4);
+    EXPECT_NEAR(w1 - w0, x1 - x0, 1e-4);
+    EXPECT_NEAR(u1 - u0, z1 - z0, 1e-4);
+    // The origin stays put: one corner of the box is still at it.
+    EXPECT_TRUE(std::abs(u0 - 1000) < 1e-4 || std::abs(u1 - 1000) < 1e-4);
+    EXPECT_TRUE(std::abs(w0) < 1e-4 || std::abs(w1) < 1e-4);
+}
+
+TEST_F(TypedValuesTest, CentreArcTakesDegreesAndPolygonSidesReachThePrompt)
+{
+    lookTop({0, 0, 0}, 3000);
+    viewport->arcMode = 2;
+    viewport->setTool(4);
+    click(screen({0, 0, 0}));
+    click(screen({300, 0, 0}));
+    hover(screen({200, 300, 0}));
+    type(QStringLiteral("90°"));
+    ASSERT_EQ(objects().size(), 1u) << lastMessage.toStdString();
+    TopExp_Explorer edges(worldShape(objects().front()), TopAbs_EDGE);
+    ASSERT_TRUE(edges.More());
+    const BRepAdaptor_Curve arc(TopoDS::Edge(edges.Current()));
+    EXPECT_NEAR(arc.LastParameter() - arc.FirstParameter(), 0.5 * std::numbers::pi, 1e-6);
+
+    QString prompt;
+    viewport->toolPromptChanged = [&prompt](const QString& text) { prompt = text; };
+    viewport->setTool(5);
+    type(QStringLiteral("8s"));
+    EXPECT_EQ(prompt, QStringLiteral("Polygon · 8 sides"));
+    EXPECT_FALSE(viewport->firstPoint);
+    for (const char* bad : {"2s", "129s", "8.5s"})
+        EXPECT_EQ(refusal(QString::fromLatin1(bad)), QStringLiteral("Polygon sides must be 3–128")) << bad;
+}
+
+TEST_F(TypedValuesTest, MoveToolMovesTheSelectedLightByTypedValues)
+{
+    ruvo::RenderLight light;
+    light.id = QStringLiteral("lamp");
+    light.position = {100, 200, 2400};
+    document->commit(QStringLiteral("Add light"),
+                     [&light](ruvo::ProjectData& project) { project.renderLights.push_back(light); });
+    const auto lamp = [this](const QString& id) {
+        for (const ruvo::RenderLight& l : document->data().renderLights)
+            if (l.id == id)
+                return l.position;
+        ADD_FAILURE() << id.toStdString();
+        return Vec3{};
+    };
+    struct Case {
+        const char* typed;
+        int axisLock;
+        Vec3 at;
+    };
+    const Case cases[] = {{"500", 0, {600, 200, 2400}},
+                          {"0.1m", 3, {600, 200, 2500}},
+                          {"10,-20,30", 0, {610, 180, 2530}}};
+    for (const Case& c : cases) {
+        viewport->setTool(9);
+        viewport->selectedLightId = QStringLiteral("lamp");
+        viewport->axisLock = c.axisLock;
+        const std::size_t steps = document->undoIndex();
+        type(QString::fromLatin1(c.typed));
+        expectNear(lamp(QStringLiteral("lamp")), c.at, c.typed);
+        EXPECT_EQ(document->undoIndex(), steps + 1) << c.typed;
+        EXPECT_EQ(document->steps().back().label, QStringLiteral("Edit light control")) << c.typed;
+    }
+    EXPECT_TRUE(objects().empty());
+
+    // In copy mode the copy moves and becomes the selected light.
+    viewport->copyMode = true;
+    type(QStringLiteral("0,0,-100"));
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Copy light"));
+    ASSERT_EQ(document->data().renderLights.size(), 2u);
+    EXPECT_NE(viewport->selectedLightId, QStringLiteral("lamp"));
+    expectNear(lamp(viewport->selectedLightId), {610, 180, 2430}, "copy");
+    expectNear(lamp(QStringLiteral("lamp")), {610, 180, 2530}, "source");
+    EXPECT_FALSE(viewport->copyMode);
+
+    const std::size_t steps = document->undoIndex();
+    EXPECT_EQ(refusal(QStringLiteral("1,2")), QStringLiteral("燈光移動：輸入距離或世界座標位移 ΔX,ΔY,ΔZ。"));
+    EXPECT_EQ(document->undoIndex(), steps);
+}
+
+} // namespace
