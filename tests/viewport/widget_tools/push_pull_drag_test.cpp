@@ -297,7 +297,8 @@ TEST_F(PushPullDragTest, EditLandingDuringASmallPushRefusesItsResult)
     // The edit runs inside the wait for the worker, before the result is taken.
     QTimer::singleShot(0, [this] { document->add(wt::box(QStringLiteral("elsewhere"), 900, 0, 0)); });
     EXPECT_FALSE(viewport->runToolStep([this] { viewport->applyNumbers(QStringLiteral("-100")); }));
+    EXPECT_EQ(lastMessage, QStringLiteral("Document changed during geometry operation"));
     ASSERT_EQ(objects().size(), 2u);
-    EXPECT_TRUE(objects().front() == before.front()) << lastMessage.toStdString();
+    EXPECT_TRUE(objects().front() == before.front());
     EXPECT_EQ(document->undoIndex(), 1u);
 }
