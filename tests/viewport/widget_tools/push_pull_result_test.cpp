@@ -116,6 +116,20 @@ TEST_F(PushPullResultTest, WholeFaceOfRevolutionAsksForAnOutlineFirst)
         viewport->runToolStep([this] { viewport->applyNumbers(QStringLiteral("20")); });
         EXPECT_TRUE(objects() == before) << c.what;
         EXPECT_EQ(document->undoIndex(), steps) << c.what;
+        // A distance typed for the face already selected meets the same refusal.
+        int curved = 0;
+        const TopoDS_Shape placed = worldShape(objects().front());
+        for (int i = 1; !curved; ++i)
+            if (BRepAdaptor_Surface(TopoDS::Face(ruvo::subShape(placed, TopAbs_FACE, i))).GetType() != GeomAbs_Plane)
+                curved = i;
+        viewport->selection.select(ruvo::SelectionItem{QStringLiteral("round"), 1, curved}, false);
+        EXPECT_FALSE(viewport->runToolStep([this] { viewport->applyNumbers(QStringLiteral("20")); })) << c.what;
+        EXPECT_EQ(lastMessage, kNoCentreFrame) << c.what;
+        EXPECT_TRUE(objects() == before) << c.what;
+        EXPECT_EQ(document->undoIndex(), steps) << c.what;
+        viewport->setFocus();
+        key(Qt::Key_Escape);
+        viewport->selection.items.clear();
 
         // The tool is still ready: a flat cap pushes as ever.
         if (c.top) {
