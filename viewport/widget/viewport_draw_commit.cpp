@@ -197,7 +197,9 @@ void Viewport::commitPreview()
     if (boardHeight)
         setBoardThickness(*boardHeight);
 
-    if (selectHighlights && !highlights.empty()) {
+    // Asked-for highlights replace the selection even when none matched the
+    // result: a fillet or a vanished face then leaves nothing selected.
+    if (selectHighlights) {
         selection.items = highlights;
         selectionChanged();
     } else {

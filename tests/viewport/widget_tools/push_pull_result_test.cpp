@@ -245,8 +245,7 @@ TEST_F(PushPullResultTest, PushedFaceWithoutCounterpartSelectsNoFace)
     EXPECT_NEAR(volume(objects().front()), 200.0 * 300.0 * 200.0, 1e-3);
     const ruvo::Bounds left = ruvo::shapeBounds(worldShape(objects().front()));
     EXPECT_NEAR(left.min.x, 200.0, 1e-6);
-    for (const ruvo::SelectionItem& item : viewport->selection.items)
-        EXPECT_NE(item.kind, 1) << "face " << item.index;
+    EXPECT_TRUE(viewport->selection.items.empty()) << "a face without a counterpart selects nothing";
     expectOneUndoStep(before, 0, "step pushed away");
 }
 
