@@ -7,6 +7,8 @@
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepBndLib.hxx>
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
 #include <Bnd_Box.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -200,6 +202,70 @@ TEST_F(TypedValuesTest, MoveToolMovesTheSelectedLightByTypedValues)
     const std::size_t steps = document->undoIndex();
     EXPECT_EQ(refusal(QStringLiteral("1,2")), QStringLiteral("燈光移動：輸入距離或世界座標位移 ΔX,ΔY,ΔZ。"));
     EXPECT_EQ(document->undoIndex(), steps);
+}
+
+TEST_F(TypedValuesTest, AnchoringFromTheSelectionRefusesWhatItCannotUse)
+{
+    ruvo::Entity group(ruvo::EntityKind::Group);
+    group.id = QStringLiteral("g");
+    ruvo::Entity inner = wt::box(QStringLiteral("in"), 500, 0, 0);
+    inner.parentId = QStringLiteral("g");
+    setObjects({wt::box(QStringLiteral("b"), 0, 0, 0, 200, 100, 50), group, inner});
+    lookTop({100, 50, 0}, 2000);
+    const std::vector<ruvo::Entity> before = objects();
+    const QString face = QStringLiteral("Select a face first");
+    const QString point = QStringLiteral("這個工具需要線或面；請先點選目標幾何，不能對單點推拉、偏移或圓角。");
+    struct Case {
+        int tool;
+        std::vector<ruvo::SelectionItem> selected;
+        const char* typed;
+        QString message;
+    };
+    const Case cases[] = {
+        {6, {}, "20", face},
+        {7, {{QStringLiteral("g"), 0, 0}}, "20", face},
+        {8, {{QStringLiteral("b"), 2, 1}, {QStringLiteral("b"), 3, 1}}, "R5", point},
+        {6, {{QStringLiteral("b"), 1, 1}}, "10,20", QStringLiteral("Push/Pull needs one distance")},
+        {6, {{QStringLiteral("b"), 1, 1}}, "5deg", QStringLiteral("This tool needs a length")},
+    };
+    for (const Case& c : cases) {
+        viewport->setTool(c.tool);
+        viewport->selection.items = c.selected;
+        viewport->selectionChanged();
+        EXPECT_EQ(refusal(QString::fromLatin1(c.typed)), c.message) << c.tool << " " << c.typed;
+        EXPECT_TRUE(objects() == before) << c.typed;
+        EXPECT_EQ(document->undoIndex(), 0u) << c.typed;
+    }
+
+    // A tool interrupted by Pan waits for Space before it takes values.
+    viewport->selection.items.clear();
+    viewport->selectionChanged();
+    viewport->setTool(1);
+    click(screen({0, -300, 0}));
+    viewport->setTool(18);
+    ASSERT_TRUE(viewport->interruptedTool);
+    EXPECT_EQ(refusal(QStringLiteral("500")),
+              QStringLiteral("先按空白鍵繼續原本工具，再輸入尺寸 / Press Space to resume before entering dimensions"));
+    EXPECT_TRUE(objects() == before);
+}
+
+TEST_F(TypedValuesTest, FilletOfAWholeSheetRoundsTheCornersOfItsFace)
+{
+    ruvo::Entity sheet(ruvo::EntityKind::Rectangle);
+    sheet.id = QStringLiteral("s");
+    sheet.width = 400;
+    sheet.depth = 300;
+    sheet.height = 0;
+    setObjects({sheet});
+    lookTop({200, 150, 0}, 2000);
+    viewport->selectObjects({QStringLiteral("s")});
+    viewport->setTool(8);
+    type(QStringLiteral("R20"));
+    ASSERT_EQ(objects().size(), 1u);
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Fillet"));
+    GProp_GProps props;
+    BRepGProp::SurfaceProperties(worldShape(objects().front()), props);
+    EXPECT_NEAR(props.Mass(), 400.0 * 300.0 - 4 * (1 - std::numbers::pi / 4) * 20 * 20, 1e-3);
 }
 
 } // namespace
