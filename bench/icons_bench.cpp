@@ -2,6 +2,7 @@
 // Painted icons and cursors: a cached request (what menus, toolbars, the
 // palette and every cursor change ask for) beside painting the same icon or
 // cursor afresh, which is the floor a cache has to beat. Runs offscreen.
+#include "bench/widget_bench_main.h"
 #include "app/icons/action_icons.h"
 #include "app/icons/icon_kit.h"
 #include "app/icons/tool_cursors.h"
@@ -59,15 +60,5 @@ BENCHMARK(paintCursor);
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir config;
-    setenv("XDG_CONFIG_HOME", config.path().toUtf8().constData(), 1);
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("varno"));
-    QCoreApplication::setApplicationName(QStringLiteral("varno"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv, "offscreen");
 }

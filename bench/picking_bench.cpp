@@ -4,6 +4,7 @@
 // surface pick, each through the screen-space index, against the same
 // edge-and-ray test run over every display object in the same run. Needs a
 // display: run it under xvfb-run with QT_QPA_PLATFORM=xcb.
+#include "bench/widget_bench_main.h"
 #include "model/document/document.h"
 #include "model/records/entity.h"
 #include "viewport/display/display_ray.h"
@@ -147,16 +148,5 @@ BENCHMARK(BM_PickLinearScan)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir config;
-    setenv("XDG_CONFIG_HOME", config.path().toUtf8().constData(), 1);
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("varno"));
-    QCoreApplication::setApplicationName(QStringLiteral("varno"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    sharedScene.reset();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv, "xcb", [] { sharedScene.reset(); });
 }

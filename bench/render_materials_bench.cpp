@@ -5,6 +5,7 @@
 // of the object list the indexed checks replace, and the appearance summary
 // of the selected group. Needs a display: run it under xvfb-run with
 // QT_QPA_PLATFORM=xcb.
+#include "bench/widget_bench_main.h"
 #include "model/document/document.h"
 #include "model/document/material_ids.h"
 #include "model/records/entity.h"
@@ -153,16 +154,5 @@ BENCHMARK(BM_SummaryOfTheSelectedGroup)->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir config;
-    setenv("XDG_CONFIG_HOME", config.path().toUtf8().constData(), 1);
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("varno"));
-    QCoreApplication::setApplicationName(QStringLiteral("varno"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    sharedScene.reset();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv, "xcb", [] { sharedScene.reset(); });
 }

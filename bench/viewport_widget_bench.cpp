@@ -4,6 +4,7 @@
 // buffers (the floor of this GL), and the time from opening a 10,000-entity
 // project file to its first painted frame. Needs a display: run it under
 // xvfb-run with QT_QPA_PLATFORM=xcb.
+#include "bench/widget_bench_main.h"
 #include "model/document/document.h"
 #include "model/document/project_file.h"
 #include "model/records/entity.h"
@@ -216,16 +217,5 @@ BENCHMARK(BM_OpenProjectToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualT
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir config;
-    setenv("XDG_CONFIG_HOME", config.path().toUtf8().constData(), 1);
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("varno"));
-    QCoreApplication::setApplicationName(QStringLiteral("varno"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    sharedOrbitScene.reset();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv, "xcb", [] { sharedOrbitScene.reset(); });
 }
