@@ -3,6 +3,7 @@
 #include "app/shell/main_window.h"
 
 #include "app/shell/turn_profile_controls.h"
+#include "viewport/tools/tool_kind.h"
 #include "viewport/widget/viewport.h"
 
 #include <QCheckBox>
@@ -212,9 +213,14 @@ void MainWindow::createMeasurementsBar()
 
 void MainWindow::applyMeasurement(const QString& text)
 {
-    if (text.trimmed().isEmpty())
-        return;
-    viewport->applyNumbers(text);
+    if (viewport->tool == int(Tool::Sphere)) {
+        const auto* form = findChild<QComboBox*>(QStringLiteral("sphereForm"));
+        viewport->applySphereSize(text, form ? form->currentData().toInt() : 0);
+    } else if (!text.trimmed().isEmpty() || viewport->tool == int(Tool::Revolve)) {
+        // An empty Enter means nothing to other tools; to Revolve it is a full turn.
+        viewport->applyNumbers(text);
+    }
+    refresh();
 }
 
 } // namespace ruvo

@@ -1,0 +1,123 @@
+// The measurements box through Enter: a typed sphere takes the shape chosen
+// in the sphere box, and an empty Enter revolves a full turn.
+#include "tests/app/shell/shell_test_support.h"
+
+#include "geometry/exact/entity_shape.h"
+#include "model/records/scene_hierarchy.h"
+#include "viewport/tools/tool_kind.h"
+#include "viewport/widget/viewport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QWindow>
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+class MeasurementInputTest : public shell_test::WindowTest {
+protected:
+    ruvo::MainWindow& shown(std::vector<ruvo::Entity> objects)
+    {
+        ruvo::MainWindow& main = withProject(std::move(objects));
+        main.show();
+        QElapsedTimer wait;
+        wait.start();
+        auto* window = main.viewport->window()->windowHandle();
+        while (!(window && window->isExposed()) && wait.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return main;
+    }
+    // Looks along `view` at `target` with `size` mm in sight.
+    void look(ruvo::Viewport& view, int standard, const ruvo::Vec3& target, double size)
+    {
+        view.setStandardView(standard);
+        ruvo::CameraPose pose = view.cameraPose();
+        pose.target = target;
+        pose.distance = size;
+        view.setCameraPose(pose);
+        view.grabFramebuffer();
+    }
+    void click(ruvo::Viewport& view, const ruvo::Vec3& world)
+    {
+        const QPointF at = view.projectToScreen(world);
+        for (auto [type, button, buttons] : {std::tuple{QEvent::MouseMove, Qt::NoButton, Qt::MouseButtons()},
+                                             std::tuple{QEvent::MouseButtonPress, Qt::LeftButton,
+                                                        Qt::MouseButtons(Qt::LeftButton)},
+                                             std::tuple{QEvent::MouseButtonRelease, Qt::LeftButton,
+                                                        Qt::MouseButtons()}}) {
+            QMouseEvent event(type, at, view.mapToGlobal(at), button, buttons, Qt::NoModifier);
+            QApplication::sendEvent(&view, &event);
+        }
+    }
+    void enter(ruvo::MainWindow& main, const QString& text)
+    {
+        auto* box = main.findChild<QLineEdit*>(QStringLiteral("measurements"));
+        ASSERT_TRUE(box);
+        box->setText(text);
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(box, &key);
+        EXPECT_TRUE(box->text().isEmpty());
+    }
+    double lastVolume(ruvo::MainWindow& main)
+    {
+        const auto& objects = main.document.data().objects;
+        return std::abs(ruvo::solidVolume(ruvo::entityWorldShape(ruvo::worldPlacedEntity(objects, objects.back()))));
+    }
+};
+
+TEST_F(MeasurementInputTest, TypedSphereTakesTheChosenShape)
+{
+    ruvo::MainWindow& main = shown({});
+    look(*main.viewport, 0, {0, 0, 0}, 2000);
+    auto* form = main.findChild<QComboBox*>(QStringLiteral("sphereForm"));
+    ASSERT_TRUE(form);
+    const double ball = 4.0 / 3.0 * std::numbers::pi * 100.0 * 100.0 * 100.0;
+    const struct {
+        int form;
+        double volume;
+    } cases[] = {{0, ball}, {1, ball / 2}};
+    for (const auto& c : cases) {
+        form->setCurrentIndex(c.form);
+        main.viewport->setTool(int(ruvo::Tool::Sphere));
+        click(*main.viewport, {300.0 * c.form, 0, 0});
+        const std::size_t count = main.document.data().objects.size();
+        enter(main, QStringLiteral("R100"));
+        ASSERT_EQ(main.document.data().objects.size(), count + 1) << c.form << messages.join(' ').toStdString();
+        EXPECT_NEAR(lastVolume(main), c.volume, 1.0) << c.form;
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
+}
+
+TEST_F(MeasurementInputTest, EmptyEnterRevolvesAFullTurn)
+{
+    // A 100 × 50 rectangle standing in the XZ plane, x 100..200, turned about the Z axis.
+    ruvo::Entity profile(ruvo::EntityKind::Rectangle);
+    profile.id = QStringLiteral("profile");
+    profile.width = 100;
+    profile.depth = 50;
+    profile.height = 0;
+    profile.position = {100, 0, 0};
+    profile.rotation = {90, 0, 0};
+    ruvo::MainWindow& main = shown({profile});
+    look(*main.viewport, 1, {0, 0, 50}, 600);
+    main.viewport->setWorkPlane(1, 0.0);
+    main.viewport->selectObjects({QStringLiteral("profile")});
+    main.viewport->setTool(int(ruvo::Tool::Revolve));
+    click(*main.viewport, {0, 0, 0});
+    click(*main.viewport, {0, 0, 100});
+    ASSERT_TRUE(main.viewport->secondPoint.has_value());
+    enter(main, QString());
+    EXPECT_EQ(main.document.data().objects.back().name, QStringLiteral("Revolved solid"))
+        << messages.join(' ').toStdString();
+    // A full ring; the clicked axis may sit a pixel off the Z axis.
+    const double ring = 2.0 * std::numbers::pi * 150.0 * 100.0 * 50.0;
+    EXPECT_NEAR(lastVolume(main), ring, 0.01 * ring);
+}
+
+} // namespace
