@@ -4,6 +4,7 @@
 #include "tests/viewport/widget_tools/tool_input_support.h"
 
 #include "model/records/render_light.h"
+#include "viewport/widget/gizmo_hits.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepBndLib.hxx>
@@ -266,6 +267,53 @@ TEST_F(TypedValuesTest, FilletOfAWholeSheetRoundsTheCornersOfItsFace)
     GProp_GProps props;
     BRepGProp::SurfaceProperties(worldShape(objects().front()), props);
     EXPECT_NEAR(props.Mass(), 400.0 * 300.0 - 4 * (1 - std::numbers::pi / 4) * 20 * 20, 1e-3);
+}
+
+TEST_F(TypedValuesTest, GumballRingsAndScaleGripsTakeDegreesAndFactors)
+{
+    lookTop({100, 50, 0}, 2000);
+    const struct {
+        int tool;
+        ruvo::GizmoHandleKind kind;
+        int axis;
+        const char* typed;
+        Vec3 size;
+    } cases[] = {{0, ruvo::GizmoHandleKind::axisRing, 2, "90deg", {100, 200, 50}},
+                 {11, ruvo::GizmoHandleKind::axisScale, 0, "2x", {400, 100, 50}}};
+    for (const auto& c : cases) {
+        setObjects({wt::box(QStringLiteral("b"), 0, 0, 0, 200, 100, 50)});
+        viewport->setTool(c.tool);
+        viewport->selectObjects({QStringLiteral("b")});
+        // A press on the handle's centre or one of its drawn points that hits it.
+        viewport->updateGizmo();
+        std::optional<QPointF> at;
+        for (const ruvo::GizmoHandle& handle : viewport->gizmo.handles) {
+            if (handle.kind != c.kind || handle.axis != c.axis || at)
+                continue;
+            QPointF centre;
+            for (const QPointF& p : handle.screenPoints)
+                centre += p / double(handle.screenPoints.size());
+            QList<QPointF> candidates = handle.screenPoints;
+            candidates.prepend(centre);
+            for (const QPointF& p : candidates) {
+                const auto hit = ruvo::nearestGizmoHandle(viewport->gizmo, p);
+                if (!at && hit && hit->kind == c.kind && hit->axis == c.axis)
+                    at = p;
+            }
+        }
+        ASSERT_TRUE(at) << c.typed;
+        mouse(QEvent::MouseMove, *at, Qt::NoButton, Qt::NoButton);
+        mouse(QEvent::MouseButtonPress, *at, Qt::LeftButton, Qt::LeftButton);
+        ASSERT_TRUE(viewport->activeGizmoHandle) << c.typed;
+        mouse(QEvent::MouseMove, *at + QPointF(20, 20), Qt::NoButton, Qt::LeftButton);
+        type(QString::fromLatin1(c.typed));
+        mouse(QEvent::MouseButtonRelease, *at + QPointF(20, 20), Qt::LeftButton, Qt::NoButton);
+        const ruvo::Bounds b = ruvo::shapeBounds(worldShape(objects().front()));
+        EXPECT_NEAR(b.max.x - b.min.x, c.size.x, 1e-6) << c.typed;
+        EXPECT_NEAR(b.max.y - b.min.y, c.size.y, 1e-6) << c.typed;
+        EXPECT_NEAR(b.max.z - b.min.z, c.size.z, 1e-6) << c.typed;
+        EXPECT_EQ(document->undoIndex(), 1u) << c.typed;
+    }
 }
 
 } // namespace
