@@ -316,4 +316,29 @@ TEST_F(TypedValuesTest, GumballRingsAndScaleGripsTakeDegreesAndFactors)
     }
 }
 
+TEST_F(TypedValuesTest, PushPullDistanceFollowsTheDragSideUnlessSigned)
+{
+    const struct {
+        const char* typed;
+        double drag; // screen pixels up from the pressed point
+        double top;  // the pushed face's height afterwards
+    } cases[] = {{"20", 30, 220}, {"20", -30, 180}, {"+20", -30, 220}, {"-20", 30, 180}};
+    for (const auto& c : cases) {
+        setObjects({wt::box(QStringLiteral("b"), 0, 0, 0, 400, 300, 200)});
+        look(5, {200, 150, 200}, 1500);
+        viewport->setTool(6);
+        const QPointF top = screen({200, 150, 200});
+        mouse(QEvent::MouseMove, top, Qt::NoButton, Qt::NoButton);
+        mouse(QEvent::MouseButtonPress, top, Qt::LeftButton, Qt::LeftButton);
+        ASSERT_TRUE(viewport->transaction.active) << c.typed << ": " << lastMessage.toStdString();
+        mouse(QEvent::MouseMove, top - QPointF(0, c.drag), Qt::NoButton, Qt::LeftButton);
+        EXPECT_EQ(viewport->positiveBasis, c.drag > 0 ? 1 : -1) << c.typed;
+        type(QString::fromLatin1(c.typed));
+        mouse(QEvent::MouseButtonRelease, top - QPointF(0, c.drag), Qt::LeftButton, Qt::NoButton);
+        ASSERT_EQ(objects().size(), 1u) << c.typed;
+        EXPECT_NEAR(ruvo::shapeBounds(worldShape(objects().front())).max.z, c.top, 1e-6) << c.typed << " " << c.drag;
+        EXPECT_EQ(document->undoIndex(), 1u) << c.typed;
+    }
+}
+
 } // namespace
