@@ -86,7 +86,7 @@ SurfaceWorkbench::SurfaceWorkbench(QWidget* parent, Viewport* view, Document* do
     connect(&pollTimer, &QTimer::timeout, this, [this] { pollCalculation(); });
 
     setGumballSwitch(*viewport, false);
-    connect(viewport.data(), &QObject::destroyed, this, [this] { abandonCalculation(); });
+    connect(viewport.data(), &QObject::destroyed, this, [this] { cancelCalculation(); });
     viewport->installEventFilter(this);
 
     if (operation != Op::CornerPatch) {
@@ -354,26 +354,16 @@ void SurfaceWorkbench::buildControls(const QString& intro)
     }
 }
 
-void SurfaceWorkbench::abandonCalculation()
-{
-    pollTimer.stop();
-    if (cancel)
-        cancel->exchange(true);
-    cancel.reset();
-    future = {};
-    busy = false;
-}
-
 SurfaceWorkbench::~SurfaceWorkbench()
 {
-    abandonCalculation();
+    cancelCalculation();
     if (guide)
         delete guide.data();
 }
 
 void SurfaceWorkbench::done(int result)
 {
-    abandonCalculation();
+    cancelCalculation();
     if (guide)
         delete guide.data();
     if (viewport) {

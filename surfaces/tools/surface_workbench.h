@@ -193,7 +193,6 @@ public:
 
 private:
     void buildControls(const QString& intro);
-    void abandonCalculation();
     void repaintGuideLater(bool withoutHover);
     QWidget* distanceLabel = nullptr;
     QWidget* extrusionXYZLabel = nullptr;

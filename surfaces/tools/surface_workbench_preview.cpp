@@ -50,7 +50,7 @@ QList<QString> SurfaceWorkbench::inputsToHide() const
 void SurfaceWorkbench::pollCalculation()
 {
     if (!isCurrent() || !viewport || viewport->tool != 0) {
-        abandonCalculation();
+        cancelCalculation();
         setStatus(text("工程或工具已改動，請重新揀。", "The project or tool changed. Pick again."));
         return;
     }

@@ -1,4 +1,5 @@
 #include "render/walk/walk_navigation.h"
+#include "tests/render/walk_triangles.h"
 
 #include <gtest/gtest.h>
 
@@ -8,26 +9,9 @@ namespace {
 
 using ruvo::Vec3;
 using ruvo::WalkNavigation;
-using Triangles = std::vector<WalkNavigation::Triangle>;
-
-void addQuad(Triangles& out, Vec3 a, Vec3 b, Vec3 c, Vec3 d)
-{
-    out.push_back({a, b, c});
-    out.push_back({a, c, d});
-}
-
-// A closed box of twelve triangles.
-void addBox(Triangles& out, Vec3 lo, Vec3 hi)
-{
-    const Vec3 p[8] = {{lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
-                       {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
-    addQuad(out, p[0], p[3], p[2], p[1]);
-    addQuad(out, p[4], p[5], p[6], p[7]);
-    addQuad(out, p[0], p[1], p[5], p[4]);
-    addQuad(out, p[1], p[2], p[6], p[5]);
-    addQuad(out, p[2], p[3], p[7], p[6]);
-    addQuad(out, p[3], p[0], p[4], p[7]);
-}
+using walk_test::addBox;
+using walk_test::addQuad;
+using walk_test::Triangles;
 
 void addFloor(Triangles& out, double z, double half = 10000)
 {

@@ -1,6 +1,6 @@
 // The Lasso Select tool, Divide and Weld, "Style selected dimension…" and the
 // Free 3D switch, driven through their commands and real input.
-#include "tests/app/shell/shell_test_support.h"
+#include "tests/app/shell/shown_window_support.h"
 #include "tests/viewport/widget/widget_test_support.h"
 
 #include "geometry/exact/entity_shape.h"
@@ -61,34 +61,8 @@ int countOf(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
     return map.Extent();
 }
 
-class CommandsTest : public WindowTest {
+class CommandsTest : public shell_test::ShownWindowTest {
 protected:
-    ruvo::MainWindow& shown(std::vector<ruvo::Entity> objects)
-    {
-        ruvo::MainWindow& main = withProject(std::move(objects));
-        main.show();
-        QElapsedTimer wait;
-        wait.start();
-        auto* window = main.viewport->window()->windowHandle();
-        while (!(window && window->isExposed()) && wait.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        main.viewport->grabFramebuffer();
-        return main;
-    }
-
-    void mouse(ruvo::Viewport& view, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons)
-    {
-        QMouseEvent event(type, at, view.mapToGlobal(at), button, buttons, Qt::NoModifier);
-        QApplication::sendEvent(&view, &event);
-    }
-
-    void click(ruvo::Viewport& view, QPointF at)
-    {
-        mouse(view, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
-        mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-        mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    }
-
     TopoDS_Shape worldShape(ruvo::MainWindow& main, const QString& id)
     {
         const auto& objects = main.document.data().objects;

@@ -1,6 +1,7 @@
 // The measurements box through Enter: a typed sphere takes the shape chosen
 // in the sphere box, and an empty Enter revolves a full turn.
-#include "tests/app/shell/shell_test_support.h"
+#include "tests/app/shell/shown_window_support.h"
+#include "tests/viewport/widget_tools/tool_input_support.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "model/records/scene_hierarchy.h"
@@ -20,19 +21,8 @@
 
 namespace {
 
-class MeasurementInputTest : public shell_test::WindowTest {
+class MeasurementInputTest : public shell_test::ShownWindowTest {
 protected:
-    ruvo::MainWindow& shown(std::vector<ruvo::Entity> objects)
-    {
-        ruvo::MainWindow& main = withProject(std::move(objects));
-        main.show();
-        QElapsedTimer wait;
-        wait.start();
-        auto* window = main.viewport->window()->windowHandle();
-        while (!(window && window->isExposed()) && wait.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return main;
-    }
     // Looks along `view` at `target` with `size` mm in sight.
     void look(ruvo::Viewport& view, int standard, const ruvo::Vec3& target, double size)
     {
@@ -43,18 +33,8 @@ protected:
         view.setCameraPose(pose);
         view.grabFramebuffer();
     }
-    void click(ruvo::Viewport& view, const ruvo::Vec3& world)
-    {
-        const QPointF at = view.projectToScreen(world);
-        for (auto [type, button, buttons] : {std::tuple{QEvent::MouseMove, Qt::NoButton, Qt::MouseButtons()},
-                                             std::tuple{QEvent::MouseButtonPress, Qt::LeftButton,
-                                                        Qt::MouseButtons(Qt::LeftButton)},
-                                             std::tuple{QEvent::MouseButtonRelease, Qt::LeftButton,
-                                                        Qt::MouseButtons()}}) {
-            QMouseEvent event(type, at, view.mapToGlobal(at), button, buttons, Qt::NoModifier);
-            QApplication::sendEvent(&view, &event);
-        }
-    }
+    using ShownWindowTest::click;
+    void click(ruvo::Viewport& view, const ruvo::Vec3& world) { click(view, view.projectToScreen(world)); }
     void enter(ruvo::MainWindow& main, const QString& text)
     {
         auto* box = main.findChild<QLineEdit*>(QStringLiteral("measurements"));
@@ -96,15 +76,8 @@ TEST_F(MeasurementInputTest, TypedSphereTakesTheChosenShape)
 
 TEST_F(MeasurementInputTest, EmptyEnterRevolvesAFullTurn)
 {
-    // A 100 × 50 rectangle standing in the XZ plane, x 100..200, turned about the Z axis.
-    ruvo::Entity profile(ruvo::EntityKind::Rectangle);
-    profile.id = QStringLiteral("profile");
-    profile.width = 100;
-    profile.depth = 50;
-    profile.height = 0;
-    profile.position = {100, 0, 0};
-    profile.rotation = {90, 0, 0};
-    ruvo::MainWindow& main = shown({profile});
+    // The standing 100 × 50 profile, x 100..200, turned about the Z axis.
+    ruvo::MainWindow& main = shown({wt::standingProfile()});
     look(*main.viewport, 1, {0, 0, 50}, 600);
     main.viewport->setWorkPlane(1, 0.0);
     main.viewport->selectObjects({QStringLiteral("profile")});

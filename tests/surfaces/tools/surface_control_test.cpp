@@ -1,6 +1,7 @@
 // The control-point editor and the NURBS refinement command on a real
 // viewport: drags through real mouse events, refusals, one undo step each.
 
+#include "tests/support/wait_until.h"
 #include "surfaces/tools/nurbs_refinement_command.h"
 #include "surfaces/tools/surface_control_editor.h"
 
@@ -29,17 +30,7 @@
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 30000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using varno_test::waitUntil;
 
 // A clamped bicubic patch of 7 × 7 poles, 50 mm apart, standing in the XZ plane from x0.
 TopoDS_Face sheetFace(double x0 = 0.0)

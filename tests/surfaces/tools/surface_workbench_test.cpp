@@ -1,6 +1,7 @@
 // The surface workbench on a real viewport and document under Xvfb: controls,
 // picks in the view, background previews, commits and refusals.
 
+#include "tests/support/wait_until.h"
 #include "surfaces/tools/surface_workbench.h"
 
 #include "geometry/exact/entity_shape.h"
@@ -29,17 +30,7 @@ namespace {
 using ruvo::SurfaceOperation;
 using ruvo::SurfaceWorkbench;
 
-bool waitUntil(const std::function<bool()>& condition, int milliseconds = 30000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using varno_test::waitUntil;
 
 double volumeOf(const ruvo::Entity& entity)
 {
