@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
   xvfb xauth libgl1-mesa-dri imagemagick xclip xdotool fonts-wqy-microhei
   clang-14 libclang-rt-14-dev
+  python3-ezdxf gdal-bin
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,7 @@
+#include "drawings/cad_export/cad_writer.h"
+
+namespace ruvo {
+
+CadWriter::~CadWriter() = default;
+
+} // namespace ruvo

@@ -1,0 +1,78 @@
+#include "drawings/cad_export/dxf_values.h"
+
+#include <charconv>
+#include <limits>
+
+namespace ruvo {
+namespace {
+
+bool asciiSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+} // namespace
+
+QByteArrayView DxfValueStore::trimmed(QByteArrayView line)
+{
+    qsizetype begin = 0;
+    qsizetype end = line.size();
+    while (begin < end && asciiSpace(line[begin]))
+        ++begin;
+    while (end > begin && asciiSpace(line[end - 1]))
+        --end;
+    line = line.sliced(begin, end - begin);
+    if (line.isEmpty() || (static_cast<unsigned char>(line.front()) < 0x80
+                           && static_cast<unsigned char>(line.back()) < 0x80))
+        return line;
+    // Other white space (no-break, ideographic ...) only exists beyond ASCII.
+    spilled_.push_back(dxfText(line).trimmed().toUtf8());
+    return spilled_.back();
+}
+
+std::optional<std::int32_t> dxfInteger(QByteArrayView text)
+{
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    if (begin == end || *begin == '+')
+        return std::nullopt;
+    std::int32_t value = 0;
+    const auto [next, error] = std::from_chars(begin, end, value, 10);
+    if (error != std::errc() || next != end)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::uint64_t> dxfHex(QByteArrayView text)
+{
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (end - begin > 2 && begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X'))
+        begin += 2;
+    if (begin == end || *begin == '-' || *begin == '+')
+        return std::nullopt;
+    std::uint64_t value = 0;
+    const auto [next, error] = std::from_chars(begin, end, value, 16);
+    if (error != std::errc() || next != end)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<double> dxfReal(QByteArrayView text)
+{
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    if (begin == end || *begin == '+')
+        return std::nullopt;
+    double value = 0.0;
+    const auto [next, error] = std::from_chars(begin, end, value, std::chars_format::general);
+    if (error != std::errc() || next != end)
+        return std::nullopt;
+    return value;
+}
+
+} // namespace ruvo
