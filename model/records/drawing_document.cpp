@@ -1,5 +1,9 @@
 #include "model/records/drawing_document.h"
 
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -173,6 +177,21 @@ std::vector<QPointF> flattenCurve(const DrawingCurve& c, double tolerance)
         previous = next;
     }
     return out;
+}
+
+QString curveReference(const DrawingCurve& curve)
+{
+    // round() takes halves away from zero, as the reference needs.
+    auto rounded = [](double v) { return std::round(v * 1'000'000.0) / 1'000'000.0; };
+    QJsonArray coordinates;
+    for (double t : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+        const QPointF p = curvePoint(curve, t);
+        coordinates.append(rounded(p.x()));
+        coordinates.append(rounded(p.y()));
+    }
+    const QByteArray digest = QCryptographicHash::hash(
+        QJsonDocument(coordinates).toJson(QJsonDocument::Compact), QCryptographicHash::Sha256);
+    return curve.source + QLatin1Char(':') + QString::fromLatin1(digest.toHex().left(24));
 }
 
 } // namespace ruvo

@@ -1,5 +1,6 @@
 #include "model/records/drawing_view.h"
 
+#include "model/records/drawing_dimension.h"
 #include "model/records/json_point.h"
 
 #include <QColor>
@@ -160,6 +161,17 @@ void DrawingView::validate() const
                 fail("Invalid note coordinates");
         }
     }
+}
+
+DimensionPresentation DrawingView::dimensionPresentation(const QString& key) const
+{
+    return dimensionEdits.value(key, DimensionPresentation{});
+}
+
+bool DrawingView::isDimensionHidden(const DrawingDimension& dimension) const
+{
+    const DimensionPresentation p = dimensionPresentation(dimensionKey(dimension));
+    return !p.visible || p.deleted;
 }
 
 QJsonObject drawingViewToJson(const DrawingView& view)

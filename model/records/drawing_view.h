@@ -11,6 +11,8 @@
 
 namespace ruvo {
 
+struct DrawingDimension;
+
 // View kinds of a drawing: 0 Top, 1 Front, 2 Right, 3 Section, 4 Left, 5 Back, 6 Iso, 7 Custom.
 enum DrawingViewKind : int {
     DrawingTop = 0,
@@ -96,6 +98,11 @@ struct DrawingView {
 
     // Throws std::runtime_error with the message of the first fault.
     void validate() const;
+
+    // The stored override of a dimension key, else the default presentation.
+    DimensionPresentation dimensionPresentation(const QString& key) const;
+    // Whether the dimension's presentation is switched off or deleted.
+    bool isDimensionHidden(const DrawingDimension& dimension) const;
 
     bool operator==(const DrawingView&) const = default;
 };
