@@ -10,6 +10,7 @@
 #include "app/shell/session_lock.h"
 #include "app/shell/startup.h"
 #include "app/shell/terms_dialog.h"
+#include "platform/file_size_signal.h"
 
 #include <Standard_Failure.hxx>
 
@@ -93,6 +94,7 @@ int runPrimary(ruvo::SessionLock& session, const QString& projectPath)
 
 int main(int argc, char** argv)
 {
+    ruvo::ignoreFileSizeSignal();
     if (const std::optional<int> code = ruvo::runMcpModeIfRequested(argc, argv))
         return *code;
 

@@ -1,5 +1,6 @@
 // ruvo_salvage: saves the model another varno copied to the clipboard as a
 // new, verified project file.
+#include "platform/file_size_signal.h"
 #include "salvage/rescue/rescue_session.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@ ruvo::RescueSessionSeams environmentSeams()
 
 int main(int argc, char** argv)
 {
+    ruvo::ignoreFileSizeSignal();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("varno Model Rescue"));
     QApplication::setOrganizationName(QStringLiteral("varno Rescue"));

@@ -50,6 +50,12 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext&, const QString&
     if (inside)
         return;
     inside = true;
+    // Cleared on every way out, so a message that cannot be written never
+    // silences the log for good.
+    struct Leave {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave{inside};
     try {
         std::lock_guard lock(logMutex());
         const QString& path = storedPath();
@@ -70,7 +76,6 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext&, const QString&
     } catch (...) {
         // A logger that throws would take the message's sender down with it.
     }
-    inside = false;
 }
 
 } // namespace ruvo

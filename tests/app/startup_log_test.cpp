@@ -66,12 +66,22 @@ TEST_F(LogFileTest, RotatesOnlyOnceTheFileIsLargerThanOneMebibyte)
     EXPECT_TRUE(previous.endsWith("] appended\n"));
 }
 
-TEST_F(LogFileTest, DropsMessagesItCannotWriteWithoutComplaint)
+TEST_F(LogFileTest, DropsMessagesItCannotWriteAndKeepsLoggingAfterwards)
 {
+    // A path under a regular file cannot be opened, for root too.
     fill(folder.filePath("file"), 1, 'x');
     ruvo::setLogPath(folder.filePath("file/varno.log"));
     log(QtWarningMsg, "lost");
     EXPECT_FALSE(QFile::exists(folder.filePath("file/varno.log")));
+
+    // Neither the failed open nor a message without a path stops later messages.
+    ruvo::setLogPath(QString());
+    log(QtWarningMsg, "nowhere");
+    ruvo::setLogPath(path);
+    log(QtWarningMsg, "after");
+    const QByteArray text = read(path);
+    EXPECT_TRUE(text.endsWith("] after\n")) << text.toStdString();
+    EXPECT_EQ(text.count('\n'), 1);
 }
 
 } // namespace

@@ -377,3 +377,15 @@ TEST_F(PayloadVerifierTest, LargeFileIsHashedAsStream)
 }
 
 } // namespace
+
+TEST_F(PayloadVerifierTest, OutputPastTheFileSizeLimitDoesNotEndTheRun)
+{
+    // Standard output sent to a file that may not grow at all: the program's
+    // line is refused, but the check still runs to its verdict.
+    writeManifest(expand("{" COMPLETE "}"));
+    const QString out = root.filePath("verifier.out");
+    const ProgramRun run = runProgram(kProgram, { "--verify-payload", payload }, { .fileSizeLimit = 0, .outputFile = out });
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(QFileInfo(out).size(), 0);
+}

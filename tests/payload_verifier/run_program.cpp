@@ -34,6 +34,8 @@ ProgramRun runProgram(const QString& program, const QStringList& arguments, cons
         return run;
     }
     const int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const std::string outputFile = options.outputFile.toStdString();
+    const int outFile = outputFile.empty() ? -1 : open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 
     const pid_t pid = fork();
     if (pid == 0) {
@@ -44,15 +46,22 @@ ProgramRun runProgram(const QString& program, const QStringList& arguments, cons
             if (setrlimit(RLIMIT_AS, &limit) != 0)
                 _exit(126);
         }
+        if (options.fileSizeLimit != RLIM_INFINITY) {
+            const rlimit limit { options.fileSizeLimit, options.fileSizeLimit };
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(126);
+        }
         if (devNull >= 0)
             dup2(devNull, STDIN_FILENO);
-        dup2(outPipe[1], STDOUT_FILENO);
+        dup2(outFile >= 0 ? outFile : outPipe[1], STDOUT_FILENO);
         dup2(errPipe[1], STDERR_FILENO);
         execv(argv[0], argv.data());
         _exit(127);
     }
     if (devNull >= 0)
         close(devNull);
+    if (outFile >= 0)
+        close(outFile);
     close(outPipe[1]);
     close(errPipe[1]);
     if (pid < 0) {
@@ -93,6 +102,7 @@ ProgramRun runProgram(const QString& program, const QStringList& arguments, cons
     rusage usage {};
     while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) { }
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     run.peakRssKiB = usage.ru_maxrss;
     return run;
 }

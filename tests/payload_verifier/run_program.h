@@ -9,6 +9,7 @@
 // What one run of a program left behind.
 struct ProgramRun {
     int exitCode = -1; // -1 when the program did not exit normally
+    int signal = 0;    // the signal that ended it, 0 when it exited
     QByteArray out;
     QByteArray err;
     long peakRssKiB = 0; // the child's own ru_maxrss
@@ -17,6 +18,8 @@ struct ProgramRun {
 struct ProgramOptions {
     QString workDir;            // empty: the caller's current directory
     rlim_t addressSpaceLimit = 0; // bytes; 0: no limit
+    rlim_t fileSizeLimit = RLIM_INFINITY; // bytes a written file may reach
+    QString outputFile;         // empty: standard output is captured; else it goes to this file
 };
 
 // Runs `program` with `arguments` without a shell, captures both output

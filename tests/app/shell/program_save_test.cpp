@@ -1,69 +1,110 @@
-// Starts the built program on a project as a new user would and saves it with
-// the real key press: the written file reads back with the same objects.
+// Starts the built program on a project as a new user would, changes it with
+// real keys and saves it with Ctrl+S: the written file reads back with the
+// change, and a save the disk refuses is reported without losing anything.
 #include "model/document/project_file.h"
 #include "model/records/project_data.h"
 #include "program_support.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
-#include <functional>
+#include <sys/resource.h>
 
 using namespace varno_test;
 
-TEST(ProgramSave, CtrlSWritesTheOpenProjectAndItReadsBack)
+namespace {
+
+ruvo::ProjectData shelves(int count)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        GTEST_SKIP() << "needs xdotool";
-    const QString program = QStringLiteral(VARNO_BINARY_DIR "/app/varno");
-    ASSERT_TRUE(QFileInfo(program).isExecutable());
-
-    const OwnDisplay x;
-    ASSERT_FALSE(x.display.isEmpty()) << "Xvfb did not start";
-    QTemporaryDir home;
-    const QString root = home.path();
-    const QProcessEnvironment environment = programEnvironment(x, root);
-
     ruvo::ProjectData project;
-    for (double width : {600.0, 450.0}) {
+    for (int i = 0; i < count; ++i) {
         ruvo::Entity board(ruvo::EntityKind::Rectangle);
-        board.width = width;
+        board.width = 600.0 - i;
         board.name = QStringLiteral("Shelf");
         project.objects.push_back(board);
     }
-    const QString path = root + QStringLiteral("/pantry.ruvo");
-    ruvo::saveProjectFile(path, project, false);
+    return project;
+}
 
-    QProcess varno;
-    varno.setProcessEnvironment(environment);
-    varno.setWorkingDirectory(root);
-    varno.start(program, {path});
-    ASSERT_TRUE(varno.waitForStarted(5000));
-    QByteArray ids;
-    const bool shown = waitUntil([&] {
-        return xdotool(x, {"search", "--onlyvisible", "--name", "pantry.ruvo — varno"}, &ids) == 0 && !ids.trimmed().isEmpty();
-    }, 60000);
-    if (shown) {
-        const QString window = QString::fromLatin1(ids.trimmed().split('\n').last());
-        xdotool(x, {"windowfocus", "--sync", window});
-        xdotool(x, {"key", "--window", window, "ctrl+s"});
+class ProgramSave : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            GTEST_SKIP() << "needs xdotool";
+        ASSERT_FALSE(x.display.isEmpty()) << "Xvfb did not start";
+        path = home.filePath(QStringLiteral("pantry.ruvo"));
     }
-    // Save in place keeps the earlier file as the backup.
-    const bool saved = shown && waitUntil([&] { return QFile::exists(path + QStringLiteral(".bak")); }, 60000);
-    varno.kill();
-    varno.waitForFinished(5000);
-    ASSERT_TRUE(shown) << varno.readAllStandardError().toStdString();
-    ASSERT_TRUE(saved);
+
+    // Select all and Make Group, as typed; true once the title shows the change.
+    static bool groupEverything(const RunningProgram& varno)
+    {
+        varno.key(QStringLiteral("ctrl+a"));
+        varno.key(QStringLiteral("g"));
+        return waitUntil([&] { return varno.windowNamed(QStringLiteral("^pantry\\.ruvo \\*")); }, 30000);
+    }
+
+    const OwnDisplay x;
+    QTemporaryDir home;
+    QString path;
+};
+
+} // namespace
+
+TEST_F(ProgramSave, CtrlSWritesTheChangedProjectAndItReadsBack)
+{
+    const ruvo::ProjectData project = shelves(2);
+    ruvo::saveProjectFile(path, project, false);
+    RunningProgram varno(x, home.path(), path);
+    ASSERT_TRUE(varno.shown()) << varno.program.readAllStandardError().toStdString();
+    ASSERT_TRUE(groupEverything(varno));
+    varno.key(QStringLiteral("ctrl+s"));
+    // Saved in place: the earlier file is the backup and the title loses its mark.
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(path + QStringLiteral(".bak")) && varno.windowNamed("^pantry\\.ruvo —"); }, 60000));
+
     const ruvo::ProjectData read = ruvo::loadProjectFile(path);
-    EXPECT_EQ(read.objects, project.objects);
     EXPECT_EQ(read.projectId, project.projectId);
+    ASSERT_EQ(read.objects.size(), 3u);
+    int groups = 0;
+    QString groupId;
+    for (const ruvo::Entity& entity : read.objects)
+        if (entity.kind == ruvo::EntityKind::Group) {
+            ++groups;
+            groupId = entity.id;
+        }
+    EXPECT_EQ(groups, 1);
+    for (const ruvo::Entity& entity : read.objects)
+        if (entity.kind != ruvo::EntityKind::Group)
+            EXPECT_EQ(entity.parentId, groupId);
+    EXPECT_EQ(ruvo::loadProjectFile(path + QStringLiteral(".bak")).objects, project.objects);
+}
+
+TEST_F(ProgramSave, ASavePastTheFileSizeLimitIsRefusedAndTheProgramGoesOn)
+{
+    // Big enough that its backup passes the limit the program runs under.
+    ruvo::saveProjectFile(path, shelves(300), false);
+    const qint64 limit = 64 * 1024;
+    ASSERT_GT(QFileInfo(path).size(), 2 * limit);
+    const QByteArray before = fileBytes(path);
+    RunningProgram varno(x, home.path(), path, [] {
+        const rlimit size{rlim_t(64 * 1024), rlim_t(64 * 1024)};
+        setrlimit(RLIMIT_FSIZE, &size);
+    });
+    ASSERT_TRUE(varno.shown()) << varno.program.readAllStandardError().toStdString();
+    ASSERT_TRUE(groupEverything(varno));
+    varno.key(QStringLiteral("ctrl+s"));
+
+    // The failure is told (the guarded runner logs it), the program lives on
+    // with the change unsaved, and the file on disk is the earlier one.
+    const QString log = home.filePath(QStringLiteral("data/varno/varno/varno.log"));
+    ASSERT_TRUE(waitUntil([&] { return fileBytes(log).contains("File too large") || !varno.running(); }, 60000))
+        << fileBytes(log).toStdString();
+    EXPECT_TRUE(varno.running()) << "ended by the file-size limit";
+    EXPECT_TRUE(fileBytes(log).contains("Operation failed: ")) << fileBytes(log).toStdString();
+    EXPECT_TRUE(varno.windowNamed(QStringLiteral("^pantry\\.ruvo \\*")));
+    EXPECT_EQ(fileBytes(path), before);
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QThread>
@@ -61,11 +62,68 @@ inline QProcessEnvironment programEnvironment(const OwnDisplay& x, const QString
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
     environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+    // Its shader cache would be the largest file the program writes.
+    environment.insert(QStringLiteral("MESA_SHADER_CACHE_DISABLE"), QStringLiteral("true"));
     const QString folder = QStringLiteral(VARNO_BINARY_DIR "/app");
     QSettings settings(root + QStringLiteral("/config/varno/varno.conf"), QSettings::IniFormat);
     settings.setValue(QStringLiteral("legal/distributionAccepted"),
         ruvo::termsDigest(fileBytes(folder + QStringLiteral("/TERMS.txt")), fileBytes(folder + QStringLiteral("/PRIVACY.txt"))));
     return environment;
 }
+
+// The built program started on `project` in `root`, its main window found by
+// a title that starts with the project's file name.
+class RunningProgram {
+public:
+    RunningProgram(const OwnDisplay& x, const QString& root, const QString& project,
+        const std::function<void()>& inChild = {})
+        : x(x)
+    {
+        program.setProcessEnvironment(programEnvironment(x, root));
+        program.setWorkingDirectory(root);
+        if (inChild)
+            program.setChildProcessModifier(inChild);
+        program.start(QStringLiteral(VARNO_BINARY_DIR "/app/varno"), {project});
+        if (!program.waitForStarted(5000))
+            return;
+        title = QFileInfo(project).fileName();
+        QByteArray ids;
+        if (waitUntil([&] { return windowNamed(title, &ids); }, 60000)) {
+            window = QString::fromLatin1(ids.trimmed().split('\n').last());
+            xdotool(x, {"windowfocus", "--sync", window});
+        }
+    }
+    ~RunningProgram()
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    }
+
+    bool shown() const { return !window.isEmpty(); }
+    // Also notices an end that no event loop has reported yet.
+    bool running() const { return !program.waitForFinished(0) && program.state() == QProcess::Running; }
+    // Whether a shown window's title matches the regular expression.
+    bool windowNamed(const QString& pattern, QByteArray* ids = nullptr) const
+    {
+        QByteArray found;
+        return xdotool(x, {"search", "--onlyvisible", "--name", pattern}, &found) == 0
+            && !(ids ? *ids = found : found).trimmed().isEmpty();
+    }
+    // The main window's title, as the window manager reads it.
+    QString windowTitle() const
+    {
+        QByteArray name;
+        xdotool(x, {"getwindowname", window}, &name);
+        return QString::fromUtf8(name).trimmed();
+    }
+    void key(const QString& name) const { xdotool(x, {"key", "--window", window, name}); }
+
+    const OwnDisplay& x;
+    mutable QProcess program;
+    QString title;
+    QString window;
+};
 
 } // namespace varno_test

@@ -264,7 +264,7 @@ TEST_F(WorkbenchTest, RefusalsLeaveTheDocumentUnchanged)
     EXPECT_EQ(split->resultLabel->text(), QStringLiteral("請先解鎖要切割嘅物件 / Unlock the object before cutting it"));
     split->reject();
 
-    // Typed corners: the Part's texts for repeated, short and extra input.
+    // Typed corners: the refusals of repeated, short and extra input.
     SurfaceWorkbench* patch = open(SurfaceOperation::CornerPatch, QStringLiteral("Corners"));
     ASSERT_NE(patch, nullptr);
     struct Typed {
