@@ -88,7 +88,17 @@ for name in sorted(libraries):
         if path.endswith(".h"):
             owner.setdefault(path, name)
 
-include = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+# Both spellings; a quoted name is looked up beside the including file first,
+# as the preprocessor does, so "../x.h" is caught as well as "model/x.h".
+include = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]', re.M)
+def header_owner(path, quote, header):
+    candidates = [header]
+    if quote == '"':
+        candidates.insert(0, os.path.normpath(os.path.join(os.path.dirname(path), header)))
+    for candidate in candidates:
+        if candidate in owner:
+            return candidate, owner[candidate]
+    return header, None
 for name, t in sorted(targets.items()):
     allowed = t["deps"] | {name}
     for path in t["sources"]:
@@ -96,8 +106,8 @@ for name, t in sorted(targets.items()):
         if not os.path.isfile(full):
             continue
         text = open(full, encoding="utf-8", errors="replace").read()
-        for header in include.findall(text):
-            lib = owner.get(header)
+        for quote, spelled in include.findall(text):
+            header, lib = header_owner(path, quote, spelled)
             if lib and lib not in allowed:
                 failures.append(f"{path} ({name}) includes {header} of {lib}, which {name} does not build on")
 
