@@ -1,11 +1,11 @@
-// links: varno_subd varno_exact varno_records Qt6::Core Qt6::Gui
+// links: varno_subd varno_mesh_core varno_exact varno_records Qt6::Core Qt6::Gui
 // One drag step of a SubD cage vertex at level 3 on a 32 x 32 quad plate
 // (65,536 evaluated quads): moving the surface by the drag's response list
 // against re-evaluating every level, beside the blob encoding and hashing
 // both must do (OpenSSL's SHA-256 against Qt's).
 #include "bench/bench_main.h"
 
-#include "mesh/subd/mesh_identity.h"
+#include "mesh/core/mesh_identity.h"
 #include "mesh/subd/subd_cage.h"
 #include "mesh/subd/subd_control_edit.h"
 #include "model/records/entity.h"

@@ -1,6 +1,6 @@
 #include "mesh/subd/mesh_editing_state.h"
 
-#include "mesh/subd/mesh_identity.h"
+#include "mesh/core/mesh_identity.h"
 #include "model/records/entity.h"
 #include "model/records/polygon_mesh.h"
 

@@ -1,7 +1,7 @@
 #include "mesh/subd/subd_cage.h"
 
 #include "mesh/subd/mesh_editing_state.h"
-#include "mesh/subd/mesh_identity.h"
+#include "mesh/core/mesh_identity.h"
 #include "mesh/subd/subd_evaluation.h"
 #include "model/records/entity.h"
 #include "model/records/polygon_mesh.h"

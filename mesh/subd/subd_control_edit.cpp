@@ -2,7 +2,7 @@
 
 #include "mesh/subd/authored_normals.h"
 #include "mesh/subd/mesh_editing_state.h"
-#include "mesh/subd/mesh_identity.h"
+#include "mesh/core/mesh_identity.h"
 #include "mesh/subd/subd_evaluation.h"
 
 #include <cmath>

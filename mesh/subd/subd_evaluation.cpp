@@ -1,6 +1,6 @@
 #include "mesh/subd/subd_evaluation.h"
 
-#include "mesh/subd/mesh_identity.h"
+#include "mesh/core/mesh_identity.h"
 
 #include <algorithm>
 #include <stdexcept>

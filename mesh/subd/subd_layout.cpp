@@ -1,7 +1,7 @@
 #include "mesh/subd/subd_layout.h"
 
 #include "geometry/exact/mesh_normals.h"
-#include "mesh/subd/mesh_identity.h"
+#include "mesh/core/mesh_identity.h"
 #include "model/records/entity.h"
 
 #include <algorithm>

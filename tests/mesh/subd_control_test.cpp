@@ -4,7 +4,7 @@
 
 #include "mesh/subd/authored_normals.h"
 #include "mesh/subd/mesh_editing_state.h"
-#include "mesh/subd/mesh_identity.h"
+#include "mesh/core/mesh_identity.h"
 #include "mesh/subd/subd_control_edit.h"
 #include "mesh/subd/subd_evaluation.h"
 #include "tests/mesh/subd_test_support.h"

@@ -1,7 +1,7 @@
 // Catmull-Clark refinement of SubD cages: point and face order, the known
 // cube values, boundaries, semi-sharp creases, limits and support masks.
 
-#include "mesh/subd/mesh_identity.h"
+#include "mesh/core/mesh_identity.h"
 #include "mesh/subd/subd_evaluation.h"
 #include "tests/mesh/subd_test_support.h"
 #include "tests/support/error_text.h"

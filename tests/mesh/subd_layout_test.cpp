@@ -1,7 +1,7 @@
 // Logical quad layouts of SubD cages: the saved pair stream, its validity
 // rules, automatic pairing and the cage's control faces.
 
-#include "mesh/subd/mesh_identity.h"
+#include "mesh/core/mesh_identity.h"
 #include "mesh/subd/subd_layout.h"
 #include "tests/mesh/subd_test_support.h"
 #include "tests/support/error_text.h"

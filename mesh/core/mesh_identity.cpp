@@ -1,4 +1,4 @@
-#include "mesh/subd/mesh_identity.h"
+#include "mesh/core/mesh_identity.h"
 
 #include "model/records/polygon_mesh.h"
 

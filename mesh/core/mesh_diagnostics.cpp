@@ -1,0 +1,445 @@
+#include "mesh/core/mesh_diagnostics.h"
+
+#include "mesh/core/mesh_contacts.h"
+#include "mesh/core/report_json.h"
+#include "model/records/polygon_mesh.h"
+
+#include <QJsonArray>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <stdexcept>
+
+namespace ruvo {
+namespace {
+
+constexpr double kDegenerate = 1e-12;
+constexpr double kAspectScale = 0.8660254037844386;
+constexpr double kHighAspect = 8.0;
+constexpr int kExampleCap = 24;
+constexpr int kIncidentCap = 16;
+constexpr int kRegionIndexCap = 128;
+constexpr std::size_t kCancelStride = 4096;
+constexpr double kDegrees = 180.0 / 3.141592653589793;
+
+void checkCancel(const std::atomic<bool>* cancel)
+{
+    if (cancel && cancel->load(std::memory_order_relaxed))
+        throw std::runtime_error("Mesh diagnostics cancelled.");
+}
+
+// Disjoint sets with union by size and path halving.
+struct DisjointSets {
+    std::vector<std::uint32_t> parent;
+    std::vector<std::uint32_t> size;
+
+    explicit DisjointSets(std::size_t n) : parent(n), size(n, 1)
+    {
+        std::iota(parent.begin(), parent.end(), 0u);
+    }
+    std::uint32_t find(std::uint32_t x)
+    {
+        while (parent[x] != x) {
+            parent[x] = parent[parent[x]];
+            x = parent[x];
+        }
+        return x;
+    }
+    void join(std::uint32_t a, std::uint32_t b)
+    {
+        a = find(a);
+        b = find(b);
+        if (a == b)
+            return;
+        if (size[a] < size[b])
+            std::swap(a, b);
+        parent[b] = a;
+        size[a] += size[b];
+    }
+};
+
+std::uint32_t nextSide(std::uint32_t s)
+{
+    return 3 * (s / 3) + (s + 1) % 3;
+}
+
+// One triangle side keyed by its vertices: lower, then higher index.
+struct SideRecord {
+    std::uint32_t higher;
+    std::uint32_t side;
+};
+
+} // namespace
+
+QJsonObject meshDiagnostics(const PolygonMesh& mesh, bool deep, const std::optional<MeshSphereRegion>& region,
+                            const std::atomic<bool>* cancel)
+{
+    const std::vector<Vec3> P = mesh.rig ? mesh.rig->posedVertices(mesh) : mesh.vertices;
+    const std::vector<MeshTriangle>& tris = mesh.triangles;
+    const std::size_t V = P.size();
+    const std::size_t T = tris.size();
+
+    Bounds box{};
+    if (!P.empty()) {
+        box = {P.front(), P.front()};
+        for (const Vec3& p : P)
+            box.include(p);
+    }
+    const Vec3 centre = (box.min + box.max) / 2.0;
+
+    // Triangle pass.
+    std::vector<Vec3> normals(T);
+    std::vector<std::uint8_t> flagged(T, 0);
+    std::vector<bool> inRegion;
+    if (region)
+        inRegion.assign(T, false);
+    double area = 0.0;
+    std::int64_t regionCount = 0;
+    double regionArea = 0.0;
+    QJsonArray regionIndices;
+    std::int64_t degenerate = 0;
+    std::int64_t degenerateGlobal = 0;
+    std::int64_t highAspect = 0;
+    double maxAspect = 0.0;
+    QJsonArray degenerateExamples;
+    QJsonArray highAspectExamples;
+    for (std::size_t t = 0; t < T; ++t) {
+        if (t % kCancelStride == 0)
+            checkCancel(cancel);
+        const Vec3& p0 = P[tris[t][0]];
+        const Vec3& p1 = P[tris[t][1]];
+        const Vec3& p2 = P[tris[t][2]];
+        const Vec3 n = cross(p1 - p0, p2 - p0);
+        const double L = length(n);
+        const bool isDegenerate = L <= kDegenerate;
+        if (isDegenerate) {
+            flagged[t] = 1;
+            ++degenerateGlobal;
+        } else {
+            normals[t] = n / L;
+            area += L / 2.0;
+        }
+        bool local = true;
+        if (region) {
+            local = triangleTouchesSphere({p0, p1, p2}, *region, normals[t]);
+            inRegion[t] = local;
+            if (local) {
+                ++regionCount;
+                if (!isDegenerate)
+                    regionArea += L / 2.0;
+                if (regionIndices.size() < kRegionIndexCap)
+                    regionIndices.append(static_cast<qint64>(t));
+            }
+        }
+        if (!local)
+            continue;
+        if (isDegenerate) {
+            ++degenerate;
+            if (degenerateExamples.size() < kExampleCap)
+                degenerateExamples.append(static_cast<qint64>(t));
+            continue;
+        }
+        const Vec3 e0 = p1 - p0;
+        const Vec3 e1 = p2 - p1;
+        const Vec3 e2 = p0 - p2;
+        const double aspect = kAspectScale * std::max({dot(e0, e0), dot(e1, e1), dot(e2, e2)}) / L;
+        maxAspect = std::max(maxAspect, aspect);
+        if (aspect >= kHighAspect) {
+            ++highAspect;
+            if (highAspectExamples.size() < kExampleCap)
+                highAspectExamples.append(static_cast<qint64>(t));
+        }
+    }
+
+    // Sides sorted by (lower vertex, higher vertex, side): a counting sort on
+    // the lower vertex keeps side order, then each small bucket is ordered
+    // by its higher vertex.
+    std::vector<std::uint32_t> bucketStart(V + 1, 0);
+    for (const MeshTriangle& t : tris)
+        for (int j = 0; j < 3; ++j)
+            ++bucketStart[std::min(t[static_cast<std::size_t>(j)], t[static_cast<std::size_t>((j + 1) % 3)]) + 1];
+    std::partial_sum(bucketStart.begin(), bucketStart.end(), bucketStart.begin());
+    std::vector<SideRecord> sides(3 * T);
+    {
+        std::vector<std::uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
+        for (std::size_t t = 0; t < T; ++t)
+            for (std::uint32_t j = 0; j < 3; ++j) {
+                const std::uint32_t a = tris[t][j];
+                const std::uint32_t b = tris[t][(j + 1) % 3];
+                sides[fill[std::min(a, b)]++] = {std::max(a, b), static_cast<std::uint32_t>(3 * t + j)};
+            }
+    }
+    for (std::size_t v = 0; v < V; ++v) {
+        const auto first = sides.begin() + bucketStart[v];
+        const auto last = sides.begin() + bucketStart[v + 1];
+        if (last - first > 1)
+            std::stable_sort(first, last, [](const SideRecord& a, const SideRecord& b) { return a.higher < b.higher; });
+    }
+    auto forwardSide = [&tris](std::uint32_t s) {
+        const MeshTriangle& t = tris[s / 3];
+        return t[s % 3] < t[(s + 1) % 3];
+    };
+
+    // Edge pass over groups of equal keys.
+    DisjointSets triangleSets(T);
+    DisjointSets vertexSets(V);
+    DisjointSets cornerSets(deep ? 3 * T : 0);
+    std::vector<std::uint32_t> boundaryDegree(V, 0);
+    std::int64_t uniqueEdges = 0;
+    std::int64_t problemEdges = 0;
+    std::int64_t boundaryEdges = 0;
+    std::int64_t nonmanifoldEdges = 0;
+    std::int64_t windingEdges = 0;
+    std::int64_t dihedralEdges = 0;
+    double maxDihedral = 0.0;
+    double weightedAngle = 0.0;
+    double totalLength = 0.0;
+    QJsonArray edgeExamples;
+    std::size_t groups = 0;
+    for (std::size_t lower = 0; lower < V; ++lower) {
+        std::size_t i = bucketStart[lower];
+        const std::size_t end = bucketStart[lower + 1];
+        while (i < end) {
+            if (groups % kCancelStride == 0)
+                checkCancel(cancel);
+            std::size_t j = i + 1;
+            while (j < end && sides[j].higher == sides[i].higher)
+                ++j;
+            const std::size_t k = j - i;
+            const bool boundary = k == 1;
+            const bool nonmanifold = k > 2;
+            const bool winding = k == 2 && forwardSide(sides[i].side) == forwardSide(sides[i + 1].side);
+            const bool clean = k == 2 && !winding;
+            const std::uint32_t firstTriangle = sides[i].side / 3;
+            bool counted = !region;
+            for (std::size_t r = i; r < j; ++r) {
+                const std::uint32_t t = sides[r].side / 3;
+                if (r > i)
+                    triangleSets.join(firstTriangle, t);
+                if (!clean)
+                    flagged[t] = 1;
+                if (region && inRegion[t])
+                    counted = true;
+            }
+            if (deep && clean) {
+                const std::uint32_t s1 = sides[i].side;
+                const std::uint32_t s2 = sides[i + 1].side;
+                cornerSets.join(s1, nextSide(s2));
+                cornerSets.join(nextSide(s1), s2);
+            }
+            const auto higher = sides[i].higher;
+            if (boundary) {
+                vertexSets.join(static_cast<std::uint32_t>(lower), higher);
+                ++boundaryDegree[lower];
+                ++boundaryDegree[higher];
+            }
+            ++uniqueEdges;
+            if (nonmanifold || winding)
+                ++problemEdges;
+            if (counted) {
+                boundaryEdges += boundary ? 1 : 0;
+                nonmanifoldEdges += nonmanifold ? 1 : 0;
+                windingEdges += winding ? 1 : 0;
+                if (!clean && edgeExamples.size() < kExampleCap) {
+                    QJsonArray incident;
+                    for (std::size_t r = i; r < j && incident.size() < kIncidentCap; ++r)
+                        incident.append(static_cast<qint64>(sides[r].side / 3));
+                    edgeExamples.append(QJsonObject{
+                        {QStringLiteral("vertices"), QJsonArray{static_cast<qint64>(lower), static_cast<qint64>(higher)}},
+                        {QStringLiteral("incident_triangles"), incident},
+                        {QStringLiteral("incidence"), static_cast<qint64>(k)},
+                        {QStringLiteral("issue"), boundary ? QStringLiteral("boundary")
+                                                  : winding ? QStringLiteral("winding")
+                                                            : QStringLiteral("nonmanifold")}});
+                }
+                if (clean) {
+                    const Vec3& n1 = normals[sides[i].side / 3];
+                    const Vec3& n2 = normals[sides[i + 1].side / 3];
+                    if (!(n1 == Vec3{}) && !(n2 == Vec3{})) {
+                        const double angle = std::acos(std::clamp(dot(n1, n2), -1.0, 1.0)) * kDegrees;
+                        const double edgeLength = length(P[higher] - P[lower]);
+                        ++dihedralEdges;
+                        maxDihedral = std::max(maxDihedral, angle);
+                        weightedAngle += angle * edgeLength;
+                        totalLength += edgeLength;
+                    }
+                }
+            }
+            ++groups;
+            i = j;
+        }
+    }
+
+    // Components with their signed volumes about the box centre.
+    std::int64_t components = 0;
+    std::int64_t intersectedComponents = 0;
+    std::int64_t inward = 0;
+    bool anyOpen = false;
+    double enclosed = 0.0;
+    {
+        std::vector<double> volume(T, 0.0);
+        std::vector<std::uint8_t> open(T, 0);
+        std::vector<std::uint8_t> touches(T, 0);
+        std::vector<std::uint32_t> roots(T);
+        for (std::size_t t = 0; t < T; ++t) {
+            const std::uint32_t r = triangleSets.find(static_cast<std::uint32_t>(t));
+            roots[t] = r;
+            const Vec3 a = P[tris[t][0]] - centre;
+            const Vec3 b = P[tris[t][1]] - centre;
+            const Vec3 c = P[tris[t][2]] - centre;
+            volume[r] += dot(a, cross(b, c)) / 6.0;
+            if (flagged[t])
+                open[r] = 1;
+            if (!region || inRegion[t])
+                touches[r] = 1;
+        }
+        std::vector<std::uint8_t> seen(T, 0);
+        for (std::size_t t = 0; t < T; ++t) {
+            const std::uint32_t r = roots[t];
+            if (seen[r])
+                continue;
+            seen[r] = 1;
+            ++components;
+            intersectedComponents += touches[r] ? 1 : 0;
+            if (open[r]) {
+                anyOpen = true;
+                continue;
+            }
+            if (volume[r] < 0.0)
+                ++inward;
+            enclosed += volume[r];
+        }
+    }
+
+    // Boundary components: loops where every vertex has boundary degree 2.
+    std::int64_t boundaryLoops = 0;
+    std::int64_t branchedBoundaries = 0;
+    {
+        std::vector<std::uint8_t> branched(V, 0);
+        for (std::size_t v = 0; v < V; ++v)
+            if (boundaryDegree[v] != 0 && boundaryDegree[v] != 2)
+                branched[vertexSets.find(static_cast<std::uint32_t>(v))] = 1;
+        std::vector<std::uint8_t> seen(V, 0);
+        for (std::size_t v = 0; v < V; ++v) {
+            if (boundaryDegree[v] == 0)
+                continue;
+            const std::uint32_t r = vertexSets.find(static_cast<std::uint32_t>(v));
+            if (seen[r])
+                continue;
+            seen[r] = 1;
+            (branched[r] ? branchedBoundaries : boundaryLoops) += 1;
+        }
+    }
+
+    // Corner fans per vertex (deep only).
+    std::int64_t fanConflicts = 0;
+    QJsonArray fanExamples;
+    if (deep) {
+        constexpr std::uint32_t unset = 0xffffffffu;
+        constexpr std::uint32_t conflict = 0xfffffffeu;
+        std::vector<std::uint32_t> slot(V, unset);
+        for (std::size_t t = 0; t < T; ++t)
+            for (std::uint32_t j = 0; j < 3; ++j) {
+                const std::uint32_t v = tris[t][j];
+                const std::uint32_t r = cornerSets.find(static_cast<std::uint32_t>(3 * t + j));
+                if (slot[v] == unset) {
+                    slot[v] = r;
+                } else if (slot[v] != conflict && slot[v] != r) {
+                    slot[v] = conflict;
+                    ++fanConflicts;
+                    if (fanExamples.size() < kExampleCap)
+                        fanExamples.append(static_cast<qint64>(v));
+                }
+            }
+    }
+
+    const std::int64_t chi = static_cast<std::int64_t>(V) - uniqueEdges + static_cast<std::int64_t>(T);
+    const std::int64_t twiceGenus = 2 * components - chi - boundaryLoops;
+    const bool genusDefined = deep && problemEdges == 0 && fanConflicts == 0 && branchedBoundaries == 0
+                              && degenerateGlobal == 0 && twiceGenus >= 0 && twiceGenus % 2 == 0;
+
+    QJsonObject report;
+    report.insert(QLatin1String("vertex_count"), static_cast<qint64>(V));
+    report.insert(QLatin1String("triangle_count"), static_cast<qint64>(T));
+    report.insert(QLatin1String("coordinate_space"), QStringLiteral("posed local millimetres"));
+    report.insert(QLatin1String("bounds"), boundsJson(box));
+    report.insert(QLatin1String("surface_area_mm2"), area);
+    report.insert(QLatin1String("connected_components"), static_cast<qint64>(components));
+    report.insert(QLatin1String("component_basis"), QStringLiteral("shared indexed edges"));
+    report.insert(QLatin1String("boundary_edges"), static_cast<qint64>(boundaryEdges));
+    report.insert(QLatin1String("boundary_loops_global"), static_cast<qint64>(boundaryLoops));
+    report.insert(QLatin1String("branched_boundary_components_global"), static_cast<qint64>(branchedBoundaries));
+    report.insert(QLatin1String("unique_edge_count"), static_cast<qint64>(uniqueEdges));
+    report.insert(QLatin1String("euler_characteristic_global"), static_cast<qint64>(chi));
+    report.insert(QLatin1String("genus_global"), genusDefined ? QJsonValue(static_cast<qint64>(twiceGenus / 2)) : QJsonValue());
+    report.insert(QLatin1String("vertex_fan_conflicts_global"),
+                  deep ? QJsonValue(static_cast<qint64>(fanConflicts)) : QJsonValue());
+    report.insert(QLatin1String("vertex_fan_examples"), fanExamples);
+    report.insert(QLatin1String("nonmanifold_edges"), static_cast<qint64>(nonmanifoldEdges));
+    report.insert(QLatin1String("winding_conflict_edges"), static_cast<qint64>(windingEdges));
+    report.insert(QLatin1String("inward_wound_closed_components"), static_cast<qint64>(inward));
+    report.insert(QLatin1String("degenerate_triangles"), static_cast<qint64>(degenerate));
+    report.insert(QLatin1String("high_aspect_triangles"), static_cast<qint64>(highAspect));
+    report.insert(QLatin1String("max_triangle_aspect_ratio"), maxAspect);
+    report.insert(QLatin1String("high_aspect_threshold"), static_cast<qint64>(kHighAspect));
+    report.insert(QLatin1String("degenerate_examples"), degenerateExamples);
+    report.insert(QLatin1String("high_aspect_examples"), highAspectExamples);
+    report.insert(QLatin1String("edge_examples"), edgeExamples);
+    report.insert(QLatin1String("dihedral_edges"), static_cast<qint64>(dihedralEdges));
+    report.insert(QLatin1String("mean_dihedral_deg"), totalLength > 0.0 ? QJsonValue(weightedAngle / totalLength) : QJsonValue());
+    report.insert(QLatin1String("max_dihedral_deg"), dihedralEdges > 0 ? QJsonValue(maxDihedral) : QJsonValue());
+    report.insert(QLatin1String("signed_volume_mm3"), anyOpen ? QJsonValue() : QJsonValue(enclosed));
+    report.insert(QLatin1String("volume_mm3"), anyOpen ? QJsonValue() : QJsonValue(std::abs(enclosed)));
+    report.insert(QLatin1String("volume_method"),
+                  QStringLiteral("Signed triangle integral of closed, consistently wound components. Nested or "
+                                 "overlapping shells are not resolved."));
+    report.insert(QLatin1String("volume_status"),
+                  anyOpen ? QStringLiteral("open_or_inconsistent_topology") : QStringLiteral("closed_oriented_shells"));
+    if (region) {
+        report.insert(QLatin1String("region"),
+                      QJsonObject{{QStringLiteral("center_mm"), toJsonArray(region->center)},
+                                  {QStringLiteral("radius_mm"), region->radius},
+                                  {QStringLiteral("triangle_count"), static_cast<qint64>(regionCount)},
+                                  {QStringLiteral("triangle_indices"), regionIndices},
+                                  {QStringLiteral("indices_truncated"), regionIndices.size() < regionCount},
+                                  {QStringLiteral("intersected_triangle_area_mm2"), regionArea},
+                                  {QStringLiteral("intersected_components"), static_cast<qint64>(intersectedComponents)},
+                                  {QStringLiteral("index_base"), 0}});
+    }
+
+    const QJsonObject notRequested{{QStringLiteral("status"), QStringLiteral("not_requested")}};
+    if (!deep) {
+        report.insert(QLatin1String("self_intersections"), notRequested);
+        report.insert(QLatin1String("normal_thickness"), notRequested);
+        report.insert(QLatin1String("coincident_vertices"), notRequested);
+        return report;
+    }
+
+    const std::vector<Bounds> boxes = paddedTriangleBounds(P, tris);
+    BoundsTree index;
+    index.build(boxes);
+    const std::vector<bool> mask = region ? inRegion : std::vector<bool>();
+    const QJsonObject contacts = polygon_diagnostics::intersections(P, tris, mask, boxes, index, false, cancel);
+    report.insert(QLatin1String("self_intersections"), contacts);
+    const qint64 pairs = contacts.value(QLatin1String("pairs")).toInteger();
+
+    QJsonObject thickness;
+    if (components != 1 || anyOpen || inward != 0 || fanConflicts != 0) {
+        thickness = {{QStringLiteral("status"), QStringLiteral("requires_single_outward_closed_shell")}};
+    } else if (contacts.value(QLatin1String("status")).toString() == QLatin1String("checked") && pairs < 1) {
+        const auto eligible = static_cast<std::int32_t>(region ? regionCount : static_cast<std::int64_t>(T));
+        thickness = meshNormalThickness(P, tris, normals, mask, eligible, index, length(box.max - box.min) + 1.0);
+    } else {
+        thickness = {{QStringLiteral("status"), QStringLiteral("intersection_check_not_clear")}};
+    }
+    report.insert(QLatin1String("normal_thickness"), thickness);
+    report.insert(QLatin1String("coincident_vertices"), coincidentVertexReport(P));
+    if (pairs >= 1 && !report.value(QLatin1String("volume_mm3")).isNull()) {
+        report.insert(QLatin1String("volume_mm3"), QJsonValue());
+        report.insert(QLatin1String("volume_status"), QStringLiteral("self_intersections_detected"));
+    }
+    return report;
+}
+
+} // namespace ruvo

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "mesh/core/triangle_tests.h"
+
+#include <QJsonObject>
+
+#include <atomic>
+#include <optional>
+
+namespace ruvo {
+
+struct PolygonMesh;
+
+// Topology and quality report of a mesh in posed local millimetres:
+// components, edges, boundary loops, Euler characteristic and genus,
+// non-manifold and winding faults, triangle quality, bend angles, area and
+// volume. deep adds the self-intersection, wall-thickness and
+// coincident-vertex passes; a region limits the local counts to the
+// triangles touching it. Throws "Mesh diagnostics cancelled." on cancel.
+QJsonObject meshDiagnostics(const PolygonMesh& mesh, bool deep, const std::optional<MeshSphereRegion>& region,
+                            const std::atomic<bool>* cancel);
+
+} // namespace ruvo
