@@ -1,0 +1,107 @@
+// The import's entities (top group, layer groups, chunks of 128 edges), the
+// file routes, and a drawing of a million entities.
+#include "cad_test_support.h"
+
+#include "tests/support/error_text.h"
+
+using namespace cad_test;
+
+namespace {
+
+// Starts a new peak of the resident set (Linux keeps it per process).
+void resetResidentPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    ASSERT_TRUE(clear.open(QIODevice::WriteOnly) && clear.write("5") == 1);
+}
+
+// The peak resident set since the last reset, in MiB.
+long residentPeakMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
+    return -1;
+}
+
+} // namespace
+
+TEST(CadImport, GroupsPerLayerAndChunksOf128Edges)
+{
+    CadFiles files;
+    DxfText dxf;
+    dxf.section("ENTITIES");
+    for (int i = 0; i < 300; ++i)
+        dxf.line("A", 0, i, 10, i);
+    dxf.group(0, "TEXT").group(8, "Notes").group(1, "only words");
+    dxf.line("b", -5, -7, 0, 0).line("b", 0, 0, 3, 2);
+    // Any suffix but DWG is read as DXF; the top group takes the name without the last suffix.
+    const QString path = files.write("office.rev.txt", dxf.endSection().eof());
+    const ruvo::CadImportResult result = importFile(path);
+
+    const struct {
+        const char* name;
+        ruvo::EntityKind kind;
+        const char* layer;
+        int edges;
+    } expected[] = {
+        {"office.rev", ruvo::EntityKind::Group, "MODEL", 0}, {"A", ruvo::EntityKind::Group, "A", 0},
+        {"A · 1", ruvo::EntityKind::Brep, "A", 128},         {"A · 2", ruvo::EntityKind::Brep, "A", 128},
+        {"A · 3", ruvo::EntityKind::Brep, "A", 44},          {"Notes", ruvo::EntityKind::Group, "Notes", 0},
+        {"b", ruvo::EntityKind::Group, "b", 0},              {"b · 1", ruvo::EntityKind::Brep, "b", 2},
+    };
+    ASSERT_EQ(result.entities.size(), std::size(expected));
+    QString layerGroup;
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const ruvo::Entity& e = result.entities[i];
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(e.name, QString::fromUtf8(expected[i].name));
+        EXPECT_EQ(e.kind, expected[i].kind);
+        EXPECT_EQ(e.layer, expected[i].layer);
+        if (i == 0) {
+            EXPECT_EQ(e.id, result.groupId);
+            EXPECT_TRUE(e.parentId.isEmpty());
+        } else if (e.kind == ruvo::EntityKind::Group) {
+            EXPECT_EQ(e.parentId, result.groupId);
+            layerGroup = e.id;
+        } else {
+            EXPECT_EQ(e.parentId, layerGroup);
+            int edges = 0;
+            for (TopExp_Explorer it(ruvo::readBrepPayload(e.geometryData), TopAbs_EDGE); it.More(); it.Next())
+                ++edges;
+            EXPECT_EQ(edges, expected[i].edges);
+            EXPECT_EQ(e.color, QColor("#DEE4EB"));
+        }
+    }
+    EXPECT_EQ(result.edges, 302);
+    EXPECT_EQ(result.convertedEntities, 302);
+    EXPECT_EQ(result.sourceEntities, 303);
+    EXPECT_EQ(result.readTypes, (QMap<QString, int>{{"LINE", 302}, {"TEXT", 1}}));
+    EXPECT_EQ(result.boundsMin, (ruvo::Vec3{-5, -7, 0}));
+    EXPECT_EQ(result.boundsMax, (ruvo::Vec3{10, 299, 0}));
+}
+
+// A million points written by ezdxf's streaming writer: the reader keeps only
+// what conversion can reach, which ends at its record limit.
+TEST(CadImport, AMillionEntitiesStopAtTheRecordLimitWithinBoundedMemory)
+{
+    CadFiles files;
+    const QString path = files.ezdxf("million.dxf", QStringLiteral(R"(
+from ezdxf.addons import r12writer
+with r12writer(path) as dxf:
+    dxf.add_line((0, 0), (1000, 0), layer='Walls')
+    for i in range(1000000):
+        dxf.add_point((i % 1000, i // 1000), layer='Marks')
+)"));
+    const QFileInfo written(path);
+    ASSERT_LT(written.size(), ruvo::kDxfByteLimit);
+    resetResidentPeak();
+    EXPECT_EQ(varno_test::errorOf([&] { importFile(path); }), "CAD block expansion limit exceeded");
+    // The file is some 30 MB; keeping all its records would take about 190 MB.
+    const long peak = residentPeakMegabytes();
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, 150);
+}
