@@ -1,5 +1,6 @@
 #include "import/cad/cad_import.h"
 
+#include "drawings/cad_export/oda_converter.h"
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/entity_shape.h"
 #include "import/cad/dxf_conversion.h"
@@ -8,6 +9,7 @@
 #include <BRep_Builder.hxx>
 #include <TopoDS_Compound.hxx>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -19,6 +21,7 @@ namespace ruvo {
 namespace {
 
 constexpr std::size_t kEdgesPerEntity = 128;
+constexpr qint64 kDwgByteLimit = 256 * 1024 * 1024;
 
 QByteArray readDxfFile(const QString& path)
 {
@@ -31,6 +34,29 @@ QByteArray readDxfFile(const QString& path)
     if (bytes.size() > kDxfByteLimit || file.error() != QFileDevice::NoError)
         throw std::runtime_error("Cannot read converted DXF (64 MiB limit)");
     return bytes;
+}
+
+// A DWG would go through the outside converter into "source.dxf" of the
+// workspace's output folder and be read from there; the converter is
+// switched off, so every well-formed DWG ends with the paused message.
+[[noreturn]] void convertDwg(const QString& path, const QString& converterPath, const QTemporaryDir& workspace)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kDwgByteLimit || !file.read(6).startsWith("AC10"))
+        throw std::runtime_error("Invalid DWG signature or exceeds 256 MiB");
+    file.close();
+    const OdaConverterCheck check = probeOdaConverter(converterPath, {});
+    if (!check.usable)
+        throw std::runtime_error(
+            ("DWG requires ODA File Converter. Run Setup with the DWG component. " + check.message).toStdString());
+    const QDir root(workspace.path());
+    const QString input = root.filePath(QStringLiteral("input"));
+    const QString output = root.filePath(QStringLiteral("output"));
+    if (!root.mkpath(input) || !root.mkpath(output)
+        || !QFile::copy(path, QDir(input).filePath(QStringLiteral("source.dwg"))))
+        throw std::runtime_error("Cannot stage DWG");
+    throwDwgPaused(converterPath, {input, output, QStringLiteral("ACAD2013"), QStringLiteral("DXF"),
+                                   QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("*.dwg")});
 }
 
 // The top group, then per layer (in key order) its group and its edges in
@@ -107,12 +133,14 @@ CadImportResult importDxfBytes(const QByteArray& bytes, const QString& name, dou
 CadImportResult importCadFile(const QString& path, const QString& converterPath, double fallbackMillimetersPerUnit,
                               const std::function<bool()>& cancelled)
 {
-    Q_UNUSED(converterPath);
     // Every import gets a fresh workspace, removed whatever the outcome.
     QTemporaryDir workspace;
     if (!workspace.isValid())
         throw std::runtime_error("Cannot create CAD import workspace");
     const QFileInfo chosen(path);
+    const bool dwg = chosen.suffix().compare(QLatin1String("dwg"), Qt::CaseInsensitive) == 0;
+    if (dwg)
+        convertDwg(path, converterPath, workspace);
     return importDxfBytes(readDxfFile(path), chosen.completeBaseName(), fallbackMillimetersPerUnit, cancelled);
 }
 

@@ -83,7 +83,7 @@ double endAfterStart(double start, double end)
 }
 
 // Number of a group value inside an entity's own walk of its groups.
-double groupNumber(const DxfRecord& record, const DxfGroup& group, const char* message)
+double groupNumber(const DxfImportRecord& record, const DxfGroup& group, const char* message)
 {
     double value = 0.0;
     if (!parseDxfDouble(record.raw(group), value) || std::fabs(value) > 1e12)
@@ -96,7 +96,7 @@ TopoDS_Edge edgeOf(BRepBuilderAPI_MakeEdge&& maker)
     return maker.IsDone() ? maker.Edge() : TopoDS_Edge();
 }
 
-Outcome convertCircle(CadImportContext& context, const DxfRecord& record, const gp_GTrsf& transform,
+Outcome convertCircle(CadImportContext& context, const DxfImportRecord& record, const gp_GTrsf& transform,
                       const QString& layer, bool arc)
 {
     const double radius = record.number(40, 0);
@@ -114,7 +114,7 @@ Outcome convertCircle(CadImportContext& context, const DxfRecord& record, const 
     return Outcome::Converted;
 }
 
-Outcome convertEllipse(CadImportContext& context, const DxfRecord& record, const gp_GTrsf& transform,
+Outcome convertEllipse(CadImportContext& context, const DxfImportRecord& record, const gp_GTrsf& transform,
                        const QString& layer)
 {
     const Vec3 centre = record.point(10);
@@ -132,7 +132,7 @@ Outcome convertEllipse(CadImportContext& context, const DxfRecord& record, const
     return Outcome::Converted;
 }
 
-Outcome convertLwPolyline(CadImportContext& context, const DxfRecord& record, const gp_GTrsf& transform,
+Outcome convertLwPolyline(CadImportContext& context, const DxfImportRecord& record, const gp_GTrsf& transform,
                           const QString& layer)
 {
     std::vector<gp_Pnt> vertices;
@@ -159,7 +159,7 @@ Outcome convertLwPolyline(CadImportContext& context, const DxfRecord& record, co
 }
 
 // The records after index `at` that a POLYLINE takes as its vertices.
-std::size_t vertexRunEnd(const std::vector<DxfRecord>& records, std::size_t at)
+std::size_t vertexRunEnd(const std::vector<DxfImportRecord>& records, std::size_t at)
 {
     std::size_t end = at + 1;
     while (end < records.size() && records[end].type == QLatin1String("VERTEX"))
@@ -167,10 +167,10 @@ std::size_t vertexRunEnd(const std::vector<DxfRecord>& records, std::size_t at)
     return end;
 }
 
-Outcome convertPolyline(CadImportContext& context, const std::vector<DxfRecord>& records, std::size_t at,
+Outcome convertPolyline(CadImportContext& context, const std::vector<DxfImportRecord>& records, std::size_t at,
                         std::size_t end, const gp_GTrsf& transform, const QString& layer)
 {
-    const DxfRecord& record = records[at];
+    const DxfImportRecord& record = records[at];
     const std::int64_t flags = integerPart(record.number(70, 0));
     if ((flags & 16) || (flags & 64)) {
         ++context.result.skippedTypes[QStringLiteral("POLYFACE_OR_MESH")];
@@ -194,7 +194,7 @@ Outcome convertPolyline(CadImportContext& context, const std::vector<DxfRecord>&
     return Outcome::Converted;
 }
 
-Outcome convertFace(CadImportContext& context, const DxfRecord& record, const gp_GTrsf& transform,
+Outcome convertFace(CadImportContext& context, const DxfImportRecord& record, const gp_GTrsf& transform,
                     const QString& layer, bool objectFrame)
 {
     std::vector<gp_Pnt> corners{toPnt(record.point(10)), toPnt(record.point(11)), toPnt(record.point(12)),
@@ -206,7 +206,7 @@ Outcome convertFace(CadImportContext& context, const DxfRecord& record, const gp
     return Outcome::Converted;
 }
 
-Outcome convertSpline(CadImportContext& context, const DxfRecord& record, const gp_GTrsf& transform,
+Outcome convertSpline(CadImportContext& context, const DxfImportRecord& record, const gp_GTrsf& transform,
                       const QString& layer)
 {
     const std::int64_t degree = integerPart(record.number(71, 0));
@@ -315,7 +315,7 @@ struct ExpansionMark {
     }
 };
 
-Outcome expandBlock(CadImportContext& context, const DxfRecord& record, const gp_GTrsf& transform,
+Outcome expandBlock(CadImportContext& context, const DxfImportRecord& record, const gp_GTrsf& transform,
                     const QString& layer, const QStringList& blockPath, bool visible, bool dimension)
 {
     const QString name = record.text(2);
@@ -389,11 +389,11 @@ void checkWarnings(const CadImportContext& context)
 }
 
 // Converts one record by its type.
-Outcome convertRecord(CadImportContext& context, const std::vector<DxfRecord>& records, std::size_t at,
+Outcome convertRecord(CadImportContext& context, const std::vector<DxfImportRecord>& records, std::size_t at,
                       std::size_t vertexEnd, const gp_GTrsf& transform, const QString& layer,
                       const QStringList& blockPath, bool visible)
 {
-    const DxfRecord& record = records[at];
+    const DxfImportRecord& record = records[at];
     const QString& type = record.type;
     if (type == QLatin1String("LINE")) {
         addCadLine(context, toPnt(record.point(10)), toPnt(record.point(11)), transform, layer);
@@ -422,7 +422,7 @@ Outcome convertRecord(CadImportContext& context, const std::vector<DxfRecord>& r
 // Records a malformed entity: everything it added is taken back (for a block
 // expansion, on every layer and in every count), then its warning and skip
 // count are added; its own layer entry stays.
-void malformed(CadImportContext& context, const DxfRecord& record, const std::optional<ExpansionMark>& mark,
+void malformed(CadImportContext& context, const DxfImportRecord& record, const std::optional<ExpansionMark>& mark,
                const QString& layer, std::size_t ownSize, std::int32_t edges, const QString& message)
 {
     if (mark) {
@@ -444,7 +444,7 @@ QString kernelMessage(const Standard_Failure& failure)
 
 } // namespace
 
-gp_GTrsf dxfObjectFrame(const DxfRecord& record)
+gp_GTrsf dxfObjectFrame(const DxfImportRecord& record)
 {
     const gp_Dir normal(record.number(210, 0), record.number(220, 0), record.number(230, 1));
     const double limit = 1.0 / 64.0;
@@ -518,13 +518,13 @@ void addCadPolyline(CadImportContext& context, const std::vector<gp_Pnt>& vertic
     }
 }
 
-void convertDxfEntities(CadImportContext& context, const std::vector<DxfRecord>& records,
+void convertDxfEntities(CadImportContext& context, const std::vector<DxfImportRecord>& records,
                         const gp_GTrsf& transform, const QString& layerOverride, const QStringList& blockPath,
                         bool visible)
 {
     CadImportResult& result = context.result;
     for (std::size_t at = 0; at < records.size(); ++at) {
-        const DxfRecord& record = records[at];
+        const DxfImportRecord& record = records[at];
         if (context.cancelled && context.cancelled())
             throw ImportStopped("Import cancelled");
         if (context.expandedRecords++ >= kCadRecordLimit)

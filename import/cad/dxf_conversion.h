@@ -1,7 +1,7 @@
 #pragma once
 
 #include "import/cad/cad_import_context.h"
-#include "import/dxf/dxf_record.h"
+#include "import/cad/dxf_record.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,7 +17,7 @@ namespace ruvo {
 // counts, warnings and block placements. A bad entity becomes a warning and
 // is rolled back whole, block expansions included; cancellation, the record
 // and edge limits and the 101st warning end the import from any depth.
-void convertDxfEntities(CadImportContext& context, const std::vector<DxfRecord>& records,
+void convertDxfEntities(CadImportContext& context, const std::vector<DxfImportRecord>& records,
                         const gp_GTrsf& transform, const QString& layerOverride, const QStringList& blockPath,
                         bool visible);
 
@@ -35,6 +35,6 @@ void addCadPolyline(CadImportContext& context, const std::vector<gp_Pnt>& vertic
 
 // The object coordinate system of a record from its extrusion direction
 // (groups 210, 220, 230), by the arbitrary axis rule.
-gp_GTrsf dxfObjectFrame(const DxfRecord& record);
+gp_GTrsf dxfObjectFrame(const DxfImportRecord& record);
 
 } // namespace ruvo

@@ -1,6 +1,6 @@
 #include "import/cad/dxf_drawing.h"
 
-#include "import/dxf/dxf_stream.h"
+#include "import/cad/dxf_stream.h"
 
 #include <cmath>
 #include <map>
@@ -16,9 +16,9 @@ namespace {
 // other record is. Stops keeping records once one would pass the visit limit.
 class RecordList {
 public:
-    explicit RecordList(std::vector<DxfRecord>& records) : records_(&records) {}
+    explicit RecordList(std::vector<DxfImportRecord>& records) : records_(&records) {}
 
-    void append(DxfRecord&& record)
+    void append(DxfImportRecord&& record)
     {
         const bool vertex = record.type == QLatin1String("VERTEX");
         const bool consumed = vertex && inPolyline_;
@@ -31,7 +31,7 @@ public:
     }
 
 private:
-    std::vector<DxfRecord>* records_;
+    std::vector<DxfImportRecord>* records_;
     std::int32_t visited_ = 0;
     bool inPolyline_ = false;
 };
@@ -86,7 +86,7 @@ DxfDrawing readDxfDrawing(const QByteArray& bytes, double fallbackMillimetersPer
     // group and EOF errors come first, then the units, then this.
     std::optional<std::runtime_error> sectionError;
 
-    const auto take = [&](DxfRecord&& record) {
+    const auto take = [&](DxfImportRecord&& record) {
         if (sectionError)
             return;
         try {

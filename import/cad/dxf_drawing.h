@@ -1,6 +1,6 @@
 #pragma once
 
-#include "import/dxf/dxf_record.h"
+#include "import/cad/dxf_record.h"
 #include "model/records/vec3.h"
 
 #include <QByteArray>
@@ -20,12 +20,12 @@ inline constexpr std::int32_t kCadRecordLimit = 250'000;
 // One block of the BLOCKS section: its base point and its records in order.
 struct DxfBlock {
     Vec3 base;
-    std::vector<DxfRecord> records;
+    std::vector<DxfImportRecord> records;
 };
 
 // What the import takes from a DXF before converting anything.
 struct DxfDrawing {
-    std::vector<DxfRecord> entities; // the ENTITIES section in order
+    std::vector<DxfImportRecord> entities; // the ENTITIES section in order
     QMap<QString, DxfBlock> blocks;
     QMap<QString, bool> layerVisible;
     QMap<QString, QColor> layerColor;

@@ -105,3 +105,32 @@ with r12writer(path) as dxf:
     EXPECT_GT(peak, 0);
     EXPECT_LT(peak, 150);
 }
+
+// DWG is paused: a well-formed DWG (by its suffix, in any case) says so; a
+// file that is no DWG says that first.
+TEST(CadImport, DwgAnswersThatDwgIsPaused)
+{
+    CadFiles files;
+    const QString paused = QString::fromUtf8("DWG requires ODA File Converter. Run Setup with the DWG component. "
+                                             "ODA／DWG 功能已暫停；請使用 DXF。");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString error;
+    } cases[] = {
+        {"plan.dwg", "AC1032\0\0\0\0", paused},
+        {"PLAN.DWG", "AC1015", paused},
+        {"short.dwg", "AC10", paused},
+        {"text.dwg", linesDxf("A", 1), QStringLiteral("Invalid DWG signature or exceeds 256 MiB")},
+        {"empty.Dwg", "", QStringLiteral("Invalid DWG signature or exceeds 256 MiB")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QString::fromStdString(varno_test::errorOf([&] { importFile(files.write(c.name, c.bytes)); })),
+                  c.error);
+    }
+    EXPECT_EQ(varno_test::errorOf([&] { importFile(files.path("missing.dwg")); }),
+              "Invalid DWG signature or exceeds 256 MiB");
+    // A DXF without a suffix is still a DXF.
+    EXPECT_EQ(importFile(files.write("plan", linesDxf("A", 3))).edges, 3);
+}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "import/dxf/dxf_record.h"
+#include "import/cad/dxf_record.h"
 
 #include <QByteArray>
 
@@ -22,7 +22,7 @@ struct DxfStream {
 // "Invalid DXF coordinate/value" (a floating-point code whose value is not a
 // finite number) and, after the last record, "Truncated DXF (missing EOF)"
 // unless the last group is 0 / "EOF".
-DxfStream readDxfStream(const QByteArray& bytes, const std::function<void(DxfRecord&&)>& record);
+DxfStream readDxfStream(const QByteArray& bytes, const std::function<void(DxfImportRecord&&)>& record);
 
 // Group codes whose values must be floating-point numbers.
 inline bool isDxfFloatCode(std::int32_t code)

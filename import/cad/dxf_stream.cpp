@@ -1,4 +1,4 @@
-#include "import/dxf/dxf_stream.h"
+#include "import/cad/dxf_stream.h"
 
 #include <cstring>
 #include <limits>
@@ -35,10 +35,10 @@ std::int32_t groupCode(QByteArrayView text)
         code = code * 10 + (c - '0');
     }
     if (!plain) {
-        std::int64_t parsed = -1;
+        std::int32_t parsed = -1;
         if (!parseDxfInteger(text, parsed) || parsed < 0 || parsed > 1071)
             throw std::runtime_error("Invalid DXF group code");
-        return static_cast<std::int32_t>(parsed);
+        return parsed;
     }
     if (code > 1071)
         throw std::runtime_error("Invalid DXF group code");
@@ -68,7 +68,7 @@ private:
 
 } // namespace
 
-DxfStream readDxfStream(const QByteArray& bytes, const std::function<void(DxfRecord&&)>& record)
+DxfStream readDxfStream(const QByteArray& bytes, const std::function<void(DxfImportRecord&&)>& record)
 {
     if (bytes.size() > qsizetype(std::numeric_limits<std::uint32_t>::max()))
         throw std::runtime_error("DXF too large");
@@ -76,7 +76,7 @@ DxfStream readDxfStream(const QByteArray& bytes, const std::function<void(DxfRec
     const char* data = bytes.constData();
     const qsizetype size = bytes.size();
     TypeNames types;
-    DxfRecord current;
+    DxfImportRecord current;
     bool inRecord = false;
     bool unitsNext = false;
     bool any = false;
@@ -109,11 +109,8 @@ DxfStream readDxfStream(const QByteArray& bytes, const std::function<void(DxfRec
         }
 
         if (unitsNext) {
-            std::int64_t units = 0;
-            stream.unitsCode = parseDxfInteger(value, units) && units >= std::numeric_limits<std::int32_t>::min()
-                    && units <= std::numeric_limits<std::int32_t>::max()
-                ? static_cast<std::int32_t>(units)
-                : 0;
+            std::int32_t units = 0;
+            stream.unitsCode = parseDxfInteger(value, units) ? units : 0;
             unitsNext = false;
         }
         if (code == 9 && value == QByteArrayView("$INSUNITS"))
@@ -122,7 +119,7 @@ DxfStream readDxfStream(const QByteArray& bytes, const std::function<void(DxfRec
         if (code == 0) {
             if (inRecord)
                 record(std::move(current));
-            current = DxfRecord();
+            current = DxfImportRecord();
             current.type = types.name(value);
             current.source = bytes;
             inRecord = true;

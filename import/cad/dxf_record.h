@@ -22,9 +22,11 @@ struct DxfGroup {
     friend bool operator==(const DxfGroup&, const DxfGroup&) = default;
 };
 
-// One record: a code-0 group's value and the groups up to the next code 0.
-// Every record of a file shares the file's bytes (implicitly shared).
-struct DxfRecord {
+// One record of an imported DXF: a code-0 group's value and the groups up to
+// the next code 0. Every record of a file shares the file's bytes (implicitly
+// shared). The export's read-back has a record of its own (DxfRecord) with
+// other accessors and messages.
+struct DxfImportRecord {
     QString type;
     std::vector<DxfGroup> groups;
     QByteArray source;
@@ -49,10 +51,9 @@ struct DxfRecord {
     Vec3 point(std::int32_t code) const;
 };
 
-// Parses the whole of `text` as a finite double (C rules, an optional sign);
-// false when it does not.
+// The whole of `text` as a finite double (C rules, an optional sign), or false.
 bool parseDxfDouble(QByteArrayView text, double& value);
-// Parses the whole of `text` as a decimal integer with an optional sign.
-bool parseDxfInteger(QByteArrayView text, std::int64_t& value);
+// The whole of `text` as a 32-bit decimal integer with an optional sign, or false.
+bool parseDxfInteger(QByteArrayView text, std::int32_t& value);
 
 } // namespace ruvo
