@@ -1,0 +1,125 @@
+#include "drawings/generation/drawing_generation.h"
+
+#include "generation_support.h"
+
+#include <gtest/gtest.h>
+
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <BRepAdaptor_Curve.hxx>
+
+#include <numbers>
+
+using namespace ruvo;
+using namespace generation_test;
+
+namespace {
+
+// A box of 100 x 50 x 20 whose top front edge is rounded with radius 5.
+TopoDS_Shape roundedBox()
+{
+    const TopoDS_Shape solid = BRepPrimAPI_MakeBox(100, 50, 20).Shape();
+    BRepFilletAPI_MakeFillet fillet(solid);
+    for (TopExp_Explorer it(solid, TopAbs_EDGE); it.More(); it.Next()) {
+        const BRepAdaptor_Curve c(TopoDS::Edge(it.Current()));
+        const gp_Pnt m = c.Value(0.5 * (c.FirstParameter() + c.LastParameter()));
+        if (std::abs(m.Y()) < 1e-9 && std::abs(m.Z() - 20) < 1e-9)
+            fillet.Add(5.0, TopoDS::Edge(it.Current()));
+    }
+    return fillet.Shape();
+}
+
+} // namespace
+
+TEST(ExactProjection, BoxEdgesInPlanFrontAndIso)
+{
+    ProjectData p = project();
+    p.objects = {box("box", 100, 50, 20)};
+    const double iso = std::sqrt(2.0 / 3.0);
+    struct Case {
+        int kind;
+        double visible;
+        double hidden;
+    };
+    for (const Case c : {Case{DrawingTop, 300, 0}, Case{DrawingFront, 240, 0}, Case{DrawingRight, 140, 0},
+                         Case{DrawingIso, 510 * iso, 170 * iso}}) {
+        const DrawingDocument d = generateDrawing(p, view(p, c.kind));
+        EXPECT_NEAR(visibleLength(d), c.visible, 1e-6) << c.kind;
+        EXPECT_NEAR(hiddenLength(d), c.hidden, 1e-6) << c.kind;
+        EXPECT_EQ(d.sourceCount, 1);
+        EXPECT_EQ(d.sourceIds, QList<QString>{"box"});
+        for (const DrawingCurve& curve : d.curves) {
+            EXPECT_EQ(curve.type, DrawingLine);
+            EXPECT_EQ(curve.source, "box");
+            EXPECT_EQ(curve.layer, curve.hidden ? "MODEL_HIDDEN" : "MODEL");
+        }
+    }
+}
+
+TEST(ExactProjection, CylinderFromAboveAndFromTheFront)
+{
+    ProjectData p = project();
+    p.objects = {cylinder("tube", 50, 100, {200, 0, 0})};
+
+    // From above: one full circle; the bottom circle under it is dropped.
+    DrawingDocument d = generateDrawing(p, view(p, DrawingTop));
+    ASSERT_EQ(d.curves.size(), 1u);
+    const DrawingCurve& circle = d.curves[0];
+    EXPECT_EQ(circle.type, DrawingCircle);
+    EXPECT_FALSE(circle.hidden);
+    EXPECT_NEAR(circle.center.x(), 200, 1e-9);
+    EXPECT_NEAR(circle.center.y(), 0, 1e-9);
+    EXPECT_NEAR(circle.radius, 50, 1e-9);
+
+    // From the front: the silhouettes and the rims seen edge-on; the seam lies
+    // on the right silhouette and is drawn once. The rims' far halves stay as
+    // hidden curves on top of their near halves.
+    d = generateDrawing(p, view(p, DrawingFront));
+    EXPECT_NEAR(visibleLength(d), 400, 1e-6);
+    EXPECT_NEAR(hiddenLength(d), 200, 1e-6);
+    for (const DrawingCurve& c : d.curves) {
+        if (!c.hidden)
+            continue;
+        for (double t : {0.0, 0.5, 1.0}) {
+            const QPointF q = curvePoint(c, t);
+            EXPECT_TRUE(std::abs(q.y()) < 1e-6 || std::abs(q.y() - 100) < 1e-6) << q.y();
+            EXPECT_GE(q.x(), 150 - 1e-6);
+            EXPECT_LE(q.x(), 250 + 1e-6);
+        }
+    }
+}
+
+TEST(ExactProjection, FilletSeenAlongItsEdgeAndAcrossIt)
+{
+    ProjectData p = project();
+    p.objects = {brep("rounded", roundedBox())};
+
+    // Along the rounded edge: a quarter arc of radius 5 joins the front and
+    // the top, running counter-clockwise; the far end's arc stays as a hidden arc.
+    DrawingDocument d = generateDrawing(p, view(p, DrawingRight));
+    EXPECT_NEAR(visibleLength(d), 50 + 20 + 45 + 15 + 2.5 * std::numbers::pi, 1e-4);
+    ASSERT_EQ(countOf(d.curves, DrawingArc, false), 1);
+    EXPECT_EQ(countOf(d.curves, DrawingArc, true), 1);
+    for (const DrawingCurve& c : d.curves) {
+        if (c.type != DrawingArc)
+            continue;
+        EXPECT_NEAR(c.radius, 5, 1e-9);
+        EXPECT_NEAR(c.center.x(), 5, 1e-9);
+        EXPECT_NEAR(c.center.y(), 15, 1e-9);
+        EXPECT_NEAR(c.startAngle, std::numbers::pi / 2, 1e-9);
+        EXPECT_NEAR(c.endAngle, std::numbers::pi, 1e-9);
+        EXPECT_NEAR(c.start.x(), 5, 1e-9);
+        EXPECT_NEAR(c.start.y(), 20, 1e-9);
+    }
+
+    // Across it: the fillet's tangent line with the front face is drawn.
+    d = generateDrawing(p, view(p, DrawingFront));
+    int tangents = 0;
+    for (const DrawingCurve& c : d.curves)
+        tangents += c.type == DrawingLine && !c.hidden && std::abs(c.start.y() - 15) < 1e-9
+            && std::abs(c.end.y() - 15) < 1e-9 && std::abs(std::abs(c.end.x() - c.start.x()) - 100) < 1e-9;
+    EXPECT_EQ(tangents, 1);
+    EXPECT_NEAR(visibleLength(d), 100 + 100 + 100 + 2 * 20, 1e-6);
+}
