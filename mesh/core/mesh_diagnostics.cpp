@@ -170,11 +170,15 @@ QJsonObject meshDiagnostics(const PolygonMesh& mesh, bool deep, const std::optio
                 sides[fill[std::min(a, b)]++] = {std::max(a, b), static_cast<std::uint32_t>(3 * t + j)};
             }
     }
+    // Buckets hold a handful of sides: an insertion sort, stable and without allocation.
     for (std::size_t v = 0; v < V; ++v) {
-        const auto first = sides.begin() + bucketStart[v];
-        const auto last = sides.begin() + bucketStart[v + 1];
-        if (last - first > 1)
-            std::stable_sort(first, last, [](const SideRecord& a, const SideRecord& b) { return a.higher < b.higher; });
+        for (std::size_t i = bucketStart[v] + 1; i < bucketStart[v + 1]; ++i) {
+            const SideRecord record = sides[i];
+            std::size_t j = i;
+            for (; j > bucketStart[v] && sides[j - 1].higher > record.higher; --j)
+                sides[j] = sides[j - 1];
+            sides[j] = record;
+        }
     }
     auto forwardSide = [&tris](std::uint32_t s) {
         const MeshTriangle& t = tris[s / 3];
