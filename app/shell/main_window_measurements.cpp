@@ -77,10 +77,7 @@ void MainWindow::createMeasurementsBar()
     row->addWidget(boardControls);
     boardControls->hide();
     connect(boardThicknessBox, &QDoubleSpinBox::valueChanged, this, [this](double value) {
-        runGuarded([this, value] {
-            viewport->boardThickness = value;
-            viewport->update();
-        });
+        runGuarded([this, value] { viewport->setBoardThickness(value); });
     });
 
     auto* sphere = new QComboBox;
@@ -193,10 +190,9 @@ void MainWindow::createMeasurementsBar()
     viewport->selectionFilterCallback = sync;
     sync();
 
+    // The viewport stores the mask and calls the synchronisation above.
     const auto setTypes = [this](int types) {
-        viewport->regionSelectionTypes = types;
-        if (viewport->selectionFilterCallback)
-            viewport->selectionFilterCallback();
+        viewport->setRegionSelectionTypes(types);
         viewport->setFocus(Qt::OtherFocusReason);
     };
     for (QCheckBox* box : boxes) {

@@ -26,17 +26,34 @@ namespace ruvo {
 
 namespace {
 
+// The file a chain of symbolic links ends at (the path itself when it is
+// none), also when that file does not exist yet.
+QString linkTarget(const QString& path)
+{
+    QFileInfo info(path);
+    for (int hops = 0; info.isSymLink(); ++hops) {
+        if (hops == 40)
+            throw std::runtime_error("Cannot save project: " + path.toStdString() + " — too many levels of symbolic links");
+        info = QFileInfo(info.symLinkTarget());
+    }
+    return info.absoluteFilePath();
+}
+
 // Writes and reads back the project beside the target and only then moves it
 // into place, so a failed write or read-back leaves the earlier file whole.
+// Saved through a link, the file it names is replaced and the link stays; the
+// new file keeps the old one's permissions.
 void saveProjectReplacing(QWidget* parent, const QString& path, const ProjectData& project)
 {
-    const QFileInfo target(path);
+    const QFileInfo target(linkTarget(path));
     QTemporaryDir staging(target.absolutePath() + QStringLiteral("/.varno-output-XXXXXX"));
     if (!staging.isValid())
         throw std::runtime_error("Cannot create a staging directory next to the output.");
     const QString staged = staging.filePath(target.fileName());
     writeProjectVerified(parent, staged, project);
-    backupGoodProjectFile(path);
+    if (target.exists() && !QFile::setPermissions(staged, QFile::permissions(target.absoluteFilePath())))
+        throw std::runtime_error("Cannot save project: " + staged.toStdString() + " — cannot set its permissions");
+    backupGoodProjectFile(target.absoluteFilePath());
     replaceFileByRename(staged, target.absoluteFilePath());
 }
 
@@ -72,7 +89,7 @@ bool MainWindow::saveProject(bool saveAs)
     QString path = currentPath;
     if (saveAs || path.isEmpty()) {
         path = askSaveFileName(this, bilingual("儲存專案", "Save project"), QStringLiteral("varno (*.ruvo)"),
-            QStringLiteral("ruvo"));
+            QStringLiteral("ruvo"), currentPath);
         if (path.isEmpty())
             return false;
     }

@@ -21,11 +21,12 @@ QString askOpenFileName(QWidget* parent, const QString& title, const QString& fi
     return QFileDialog::getOpenFileName(parent, title, QString(), filter);
 }
 
-QString askSaveFileName(QWidget* parent, const QString& title, const QString& filter, const QString& suffix)
+QString askSaveFileName(QWidget* parent, const QString& title, const QString& filter, const QString& suffix,
+    const QString& start)
 {
     if (shellDialogs().saveFileName)
         return shellDialogs().saveFileName(parent, title, filter, suffix);
-    QFileDialog dialog(parent, title, QString(), filter);
+    QFileDialog dialog(parent, title, start, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(suffix);

@@ -38,7 +38,9 @@ ShellDialogs& shellDialogs();
 QString askOpenFileName(QWidget* parent, const QString& title, const QString& filter);
 // The dialog itself appends the suffix, so its overwrite question names the file
 // that will really be written.
-QString askSaveFileName(QWidget* parent, const QString& title, const QString& filter, const QString& suffix);
+// `start` is the file or folder the dialog opens at; empty means the working folder.
+QString askSaveFileName(QWidget* parent, const QString& title, const QString& filter, const QString& suffix,
+    const QString& start = {});
 QMessageBox::StandardButton showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
     const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok,
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);

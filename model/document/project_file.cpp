@@ -104,6 +104,9 @@ void backupProjectFile(const QString& path)
     const QString backupPath = path + QStringLiteral(".bak");
     QSaveFile backup(backupPath);
     openSaveFile(backup, backupPath, "Cannot create backup");
+    // The backup is as private as the file it copies.
+    if (!backup.setPermissions(original.permissions()))
+        throwFileError(QStringLiteral("Cannot create backup"), backupPath, backup.errorString());
 
     const qint64 size = original.size();
     qint64 copied = 0;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -52,33 +53,63 @@ TEST_F(MeasurementsTest, TheInputFontIsClampedTo12To48Pixels)
 TEST_F(MeasurementsTest, RegionFiltersPassAnExplicitMaskAndRememberTheirRow)
 {
     ruvo::MainWindow& main = open(true);
+    main.show();
     auto* row = main.findChild<QWidget*>("regionSelectionFilters");
     auto* toggle = main.findChild<QToolButton*>("regionFiltersToggle");
     auto* hint = main.findChild<QLabel*>("regionSelectionHint");
+    const auto box = [&](const char* name) { return main.findChild<QCheckBox*>(name); };
     EXPECT_FALSE(toggle->isChecked());
-    EXPECT_FALSE(row->isVisibleTo(&main));
-    toggle->setChecked(true);
-    EXPECT_TRUE(row->isVisibleTo(&main));
+    EXPECT_FALSE(row->isVisible());
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_TRUE(row->isVisible());
     EXPECT_TRUE(QSettings().value("selection/showFilters").toBool());
 
     for (const char* name : {"regionPoints", "regionEdges", "regionFaces", "regionObjects"}) {
-        auto* box = main.findChild<QCheckBox*>(name);
-        EXPECT_TRUE(box->isChecked()) << name;
-        box->setChecked(false);
+        EXPECT_TRUE(box(name)->isChecked()) << name;
+        QTest::mouseClick(box(name), Qt::LeftButton);
     }
     EXPECT_EQ(main.viewport->regionSelectionTypes, 0);
+    EXPECT_EQ(main.viewport->regionTypesShown(), 0);
     EXPECT_EQ(hint->text(), "No types checked: box selection selects nothing");
-    main.findChild<QCheckBox*>("regionFaces")->setChecked(true);
-    EXPECT_EQ(main.viewport->regionSelectionTypes, 4);
-    main.findChild<QPushButton*>("regionAllTypes")->click();
-    EXPECT_EQ(main.viewport->regionSelectionTypes, 15);
-    EXPECT_TRUE(main.findChild<QCheckBox*>("regionPoints")->isChecked());
+    QTest::mouseClick(box("regionFaces"), Qt::LeftButton);
+    QTest::mouseClick(box("regionObjects"), Qt::LeftButton);
+    EXPECT_EQ(main.viewport->regionSelectionTypes, 12);
     EXPECT_EQ(hint->text(), "Left → right: enclosed   Right → left: crossing   Shift: toggle hits");
 
+    // The next start takes the stored mask and the shown row.
     window.reset();
-    EXPECT_TRUE(open(false).findChild<QWidget*>("regionSelectionFilters")->isVisibleTo(window.get()));
-    EXPECT_EQ(window->findChild<QLabel*>("regionSelectionHint")->text(),
+    ruvo::MainWindow& again = open(false);
+    EXPECT_EQ(again.viewport->regionSelectionTypes, 12);
+    EXPECT_TRUE(again.findChild<QWidget*>("regionSelectionFilters")->isVisibleTo(&again));
+    EXPECT_FALSE(again.findChild<QCheckBox*>("regionPoints")->isChecked());
+    EXPECT_TRUE(again.findChild<QCheckBox*>("regionFaces")->isChecked());
+    EXPECT_TRUE(again.findChild<QCheckBox*>("regionObjects")->isChecked());
+    EXPECT_EQ(again.findChild<QLabel*>("regionSelectionHint")->text(),
         QString::fromUtf8("左→右：完整包圍\u3000右→左：交叉\u3000Shift：增減選取"));
+
+    // "All types" goes through the viewport too, so it is stored as well.
+    QTest::mouseClick(again.findChild<QPushButton*>("regionAllTypes"), Qt::LeftButton);
+    EXPECT_TRUE(again.findChild<QCheckBox*>("regionPoints")->isChecked());
+    EXPECT_EQ(QSettings().value("selection/regionTypes").toInt(), 15);
+}
+
+TEST_F(MeasurementsTest, TypedBoardThicknessIsStoredAndCheckedByTheView)
+{
+    ruvo::MainWindow& main = open(true);
+    main.show();
+    main.toolActions.at(28)->trigger(); // Board shows its thickness box
+    QDoubleSpinBox* thickness = main.boardThicknessBox;
+    ASSERT_TRUE(thickness->isVisible());
+    QTest::mouseDClick(thickness->findChild<QLineEdit*>(), Qt::LeftButton);
+    QTest::keyClick(thickness, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(thickness, "25");
+    QTest::keyClick(thickness, Qt::Key_Return);
+    EXPECT_EQ(main.viewport->boardThickness, 25.0);
+    EXPECT_EQ(QSettings().value("drawing/boardThickness").toDouble(), 25.0);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    window.reset();
+    EXPECT_EQ(open(true).boardThicknessBox->value(), 25.0);
 }
 
 TEST_F(MeasurementsTest, TheTurnProfilePanelMirrorsItsChoicesAndFollowsTheStage)
