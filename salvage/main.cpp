@@ -1,5 +1,6 @@
 // ruvo_salvage: saves the model another varno copied to the clipboard as a
 // new, verified project file.
+#include "app/icons/branding.h"
 #include "platform/file_size_signal.h"
 #include "salvage/rescue/rescue_session.h"
 
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("varno Model Rescue"));
     QApplication::setOrganizationName(QStringLiteral("varno Rescue"));
+    QApplication::setWindowIcon(ruvo::applicationIcon());
 
     ruvo::RescueSession session(environmentSeams());
     session.dialog().show();

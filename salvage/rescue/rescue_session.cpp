@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMimeData>
@@ -23,8 +25,11 @@ const QString selectionMimeType = QStringLiteral("application/x-solvane-selectio
 
 QString proposedRescuePath(const QDateTime& now)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-        + QStringLiteral("/Recovered-model-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"))
+    // Without a documents folder the dialog would open in the working folder.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return folder + QStringLiteral("/Recovered-model-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss"))
         + QStringLiteral(".ruvo");
 }
 

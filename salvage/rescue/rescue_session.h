@@ -57,8 +57,8 @@ private:
     QTimer poller;
 };
 
-// Where the save dialog starts: the documents folder and a name stamped with
-// the local date and time `now`.
+// Where the save dialog starts: the documents folder (the home folder when
+// there is none) and a name stamped with the local date and time `now`.
 QString proposedRescuePath(const QDateTime& now);
 
 // The chosen name as the target: ".ruvo" appended unless it ends so, in any case.

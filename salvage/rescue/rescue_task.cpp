@@ -5,6 +5,7 @@
 #include "model/records/entity_json.h"
 #include "model/records/project_data.h"
 #include "model/records/scene_hierarchy.h"
+#include "platform/new_file_permissions.h"
 #include "platform/no_replace_rename.h"
 
 #include <QCryptographicHash>
@@ -140,7 +141,16 @@ QJsonObject saveAndVerifyRescue(const QByteArray& bytes, const QString& targetPa
         QTemporaryFile temporary(targetPath + QStringLiteral(".rescue-XXXXXX"));
         if (!temporary.open())
             refuse(QStringLiteral("Cannot create a recovery file: ") + temporary.errorString());
-        if (temporary.write(bytes) != bytes.size() || !temporary.flush())
+        // A temporary file is private; the rescued project is an ordinary new file.
+        if (!temporary.setPermissions(newFilePermissions()))
+            refuse(QStringLiteral("Cannot create a recovery file: ") + temporary.errorString());
+        qint64 written = temporary.write(bytes);
+        // A short write keeps its reason to itself; the write of the rest fails with it.
+        if (written >= 0 && written < bytes.size()) {
+            const qint64 rest = temporary.write(bytes.constData() + written, bytes.size() - written);
+            written = rest < 0 ? rest : written + rest;
+        }
+        if (written != bytes.size() || !temporary.flush())
             refuse(QStringLiteral("Cannot write the complete recovery file: ") + temporary.errorString());
         if (!temporary.seek(0) || readWhole(temporary) != bytes)
             refuse(QStringLiteral("Recovery byte verification failed"));

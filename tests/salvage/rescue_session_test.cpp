@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
@@ -148,6 +149,7 @@ TEST_F(RescueDialog, TheProposedNameCarriesTheTimeOfTheClick)
 {
     offer(modelBytes(sampleModel()));
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(QDir().mkpath(documents));
     const QDateTime before = QDateTime::currentDateTime();
     session->save();
     session->save();

@@ -16,8 +16,10 @@
 #include <QTemporaryDir>
 
 #include <X11/Xlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 
 using namespace salvage_test;
@@ -125,18 +127,25 @@ private:
     int offers = 0;
 };
 
-// One run of ruvo_salvage, its save dialog answered by `target`, every
-// status text it shows recorded.
+// One run of ruvo_salvage, its save dialog answered by `target` (or shown,
+// when `target` is empty), every status text it shows recorded. `adjust`
+// changes the environment; `inChild` runs in the new process before it starts.
 class Salvage {
 public:
-    Salvage(XServer& x, const QString& target)
+    Salvage(XServer& x, const QString& target, const std::function<void(QProcessEnvironment&)>& adjust = {},
+        const std::function<void()>& inChild = {})
         : x(x)
         , log(logDir.filePath("status"))
     {
         QProcessEnvironment env = x.environment();
-        env.insert("RUVO_SALVAGE_SAVE_PATH", target);
+        if (!target.isEmpty())
+            env.insert("RUVO_SALVAGE_SAVE_PATH", target);
         env.insert("RUVO_SALVAGE_STATUS_LOG", log);
+        if (adjust)
+            adjust(env);
         program.setProcessEnvironment(env);
+        if (inChild)
+            program.setChildProcessModifier(inChild);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(RUVO_SALVAGE_EXE, {});
         EXPECT_TRUE(program.waitForStarted());
@@ -290,4 +299,63 @@ TEST_F(SalvageProgram, EscAndCloseDoNothingWhileARescueRuns)
     // Once the result is shown the close button closes the window.
     x.close(salvage.window);
     EXPECT_TRUE(salvage.exitsCleanly());
+}
+
+TEST_F(SalvageProgram, WithoutDocumentsTheDialogOpensAtHomeAndTheFileIsAnOrdinaryNewFile)
+{
+    // A user whose home has no documents folder, started from another folder.
+    const QString home = dir.filePath("home");
+    const QString elsewhere = dir.filePath("elsewhere");
+    ASSERT_TRUE(QDir().mkpath(home) && QDir().mkpath(elsewhere));
+    Salvage salvage(x, QString(), [&](QProcessEnvironment& env) {
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", home + "/.config");
+    });
+    salvage.program.setWorkingDirectory(elsewhere);
+
+    // The window carries the application icon.
+    const QByteArray icon = x.run("xprop", {"-id", QString::number(salvage.window), "_NET_WM_ICON"});
+    EXPECT_TRUE(icon.startsWith("_NET_WM_ICON(CARDINAL) = ")) << icon.toStdString();
+
+    // The toolkit's own save dialog: Return takes the proposed name where it opened.
+    x.offer("application/x-solvane-selection", modelBytes(sampleModel()));
+    salvage.key("Return");
+    const QByteArray dialog = x.run("xdotool", {"search", "--sync", "--onlyvisible", "--name", "另存救援模型"});
+    ASSERT_FALSE(dialog.trimmed().isEmpty());
+    x.run("xdotool", {"windowfocus", "--sync", QString(dialog.trimmed().split('\n').value(0))});
+    salvage.key("Return");
+    ASSERT_TRUE(salvage.waitForStatus(3));
+    EXPECT_TRUE(salvage.statuses()[2].startsWith("已另存並通過精確幾何讀回核對：\n" + home + "/Recovered-model-"))
+        << salvage.statuses()[2].toStdString();
+    const QStringList saved = QDir(home).entryList({"Recovered-model-*.ruvo"}, QDir::Files);
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(home + "/" + saved.first()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST_F(SalvageProgram, ARescuePastTheFileSizeLimitIsRefusedWithItsReason)
+{
+    std::vector<ruvo::Entity> entities;
+    for (int i = 0; i < 60; ++i)
+        entities.push_back(box(QString("b%1").arg(i), {double(i) * 20, 0, 0}, {10, 10, 10}));
+    const QByteArray model = modelBytes(entities);
+    ASSERT_GT(model.size(), 16 * 1024);
+    const QString target = dir.filePath("limited.ruvo");
+    Salvage salvage(x, target, {}, [] {
+        const rlimit size{rlim_t(16 * 1024), rlim_t(16 * 1024)};
+        setrlimit(RLIMIT_FSIZE, &size);
+    });
+    x.offer("application/x-solvane-selection", model);
+    salvage.key("Return");
+    ASSERT_TRUE(salvage.waitForStatus(3)) << "ended by the file-size limit";
+    EXPECT_EQ(salvage.statuses()[2],
+        "未完成救援：Cannot write the complete recovery file: File too large\n請不要關閉舊版。若已產生救援檔，請保留。\n"
+            + target) << salvage.statuses()[2].toStdString();
+    EXPECT_TRUE(salvage.running());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
