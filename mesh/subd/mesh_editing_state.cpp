@@ -5,6 +5,10 @@
 #include "model/records/polygon_mesh.h"
 
 #include <QColor>
+#include <QJsonArray>
+
+#include <algorithm>
+#include <cmath>
 
 namespace ruvo {
 namespace {
@@ -44,6 +48,35 @@ QJsonObject saveMeshFaceAppearance(const PolygonMesh& mesh, const Entity& entity
     snapshot.insert(QLatin1String("face_materials"), materials);
     snapshot.insert(QLatin1String("selection"), currentMeshSelection(entity, mesh));
     return snapshot;
+}
+
+QJsonObject meshEditingSummary(const PolygonMesh& mesh, const Entity& entity)
+{
+    const QString topology = meshTopologyId(mesh);
+    const QJsonObject selection = currentMeshSelection(entity, mesh);
+    const QByteArray mask = base64FromJson(selection.value(QLatin1String("mask")));
+    const auto masked = std::count_if(mask.cbegin(), mask.cend(), [](char byte) { return byte != 0; });
+    QJsonArray faceSets;
+    for (const QString& name : selection.value(QLatin1String("face_sets")).toObject().keys())
+        faceSets.append(name);
+
+    qint64 active = 0;
+    qint64 saved = 0;
+    const QJsonObject multires = entity.meshEditing.value(QLatin1String("multires")).toObject();
+    if (multires.value(QLatin1String("topology_id")) == QJsonValue(topology)) {
+        const QJsonValue level = multires.value(QLatin1String("level"));
+        const double d = level.toDouble();
+        if (level.isDouble() && std::isfinite(d) && d == std::floor(d) && std::abs(d) < 1e15)
+            active = static_cast<qint64>(d);
+        saved = multires.value(QLatin1String("levels")).toObject().size() + 1;
+    }
+    QJsonObject summary;
+    summary.insert(QLatin1String("topology_id"), topology);
+    summary.insert(QLatin1String("face_sets"), faceSets);
+    summary.insert(QLatin1String("sculpt_masked_vertices"), static_cast<qint64>(masked));
+    summary.insert(QLatin1String("active_subdivision_level"), active);
+    summary.insert(QLatin1String("saved_subdivision_levels"), saved);
+    return summary;
 }
 
 void restoreMeshFaceAppearance(Entity& entity, const QJsonObject& snapshot)

@@ -3,6 +3,7 @@
 #include "mesh/subd/authored_normals.h"
 #include "mesh/subd/mesh_editing_state.h"
 #include "mesh/core/mesh_identity.h"
+#include "mesh/core/tool_arguments.h"
 #include "mesh/subd/subd_evaluation.h"
 
 #include <cmath>
@@ -105,6 +106,22 @@ SubdControlEdit beginSubdControlEdit(const Entity& entity)
         copy.meshEditing.insert(QLatin1String("quad_layout"), edit.controlLayout);
     edit.faces = subdControlFaces(edit.cage, copy, layoutGiven, edit.controlLayout);
     return edit;
+}
+
+std::vector<std::uint32_t> readCageControlIndices(const QJsonArray& array, std::size_t count, std::set<int>& seen)
+{
+    const QString key = QStringLiteral("index");
+    std::vector<std::uint32_t> indices;
+    indices.reserve(static_cast<std::size_t>(array.size()));
+    for (const QJsonValue& value : array) {
+        const double number = requiredNumber(QJsonObject{{key, value}}, key, 0.0, static_cast<double>(count) - 1.0);
+        if (number != std::floor(number))
+            throw std::runtime_error("Use a whole number for topology indices, degrees of curves and regions.");
+        if (!seen.insert(static_cast<int>(number)).second)
+            throw std::runtime_error("Use distinct cage control indices across both lists.");
+        indices.push_back(static_cast<std::uint32_t>(number));
+    }
+    return indices;
 }
 
 std::vector<bool> inspectSubdControls(const SubdControlEdit& edit, const std::vector<std::uint32_t>& controls,

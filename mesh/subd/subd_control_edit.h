@@ -5,11 +5,13 @@
 #include "model/records/entity.h"
 #include "model/records/polygon_mesh.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace ruvo {
@@ -52,6 +54,10 @@ struct SubdControlEdit {
 // Opens the cage of a SubD entity; refuses a mesh without SubD and one whose
 // evaluated surface was edited since the record was written.
 SubdControlEdit beginSubdControlEdit(const Entity& entity);
+
+// Cage vertex indices of a JSON array, each whole and below count; `seen`
+// is shared across the lists one request names, so no index appears twice.
+std::vector<std::uint32_t> readCageControlIndices(const QJsonArray& array, std::size_t count, std::set<int>& seen);
 
 // Which of the controls weigh in at least one selected evaluated vertex.
 std::vector<bool> inspectSubdControls(const SubdControlEdit& edit, const std::vector<std::uint32_t>& controls,
