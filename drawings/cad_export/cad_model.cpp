@@ -8,6 +8,17 @@
 
 namespace ruvo {
 
+CadPlacement::CadPlacement(QPointF at, double factor, double rotationDegrees)
+    : offset(at), scale(factor)
+{
+    // Exact for the common unturned case.
+    if (rotationDegrees != 0.0) {
+        const double a = rotationDegrees * std::numbers::pi / 180.0;
+        cosine = std::cos(a);
+        sine = std::sin(a);
+    }
+}
+
 CadModel::CadModel(CadModel&& other) noexcept
 {
     auto mine = tieFields(*this);
@@ -60,15 +71,13 @@ void CadModel::addCurve(const DrawingCurve& curve, QPointF offset, double scale,
     if (points.size() < 2)
         throwRuntimeError(QStringLiteral("CAD curve has no geometry"));
 
-    const double angle = rotation * std::numbers::pi / 180.0;
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
+    const CadPlacement place(offset, scale, rotation);
     const QPointF first = points.front();
     bool extent = false;
     for (const QPointF& p : points) {
         if (!extent && std::hypot(p.x() - first.x(), p.y() - first.y()) > 1e-7)
             extent = true;
-        includePoint(offset + scale * QPointF(p.x() * c - p.y() * s, p.x() * s + p.y() * c));
+        includePoint(place(p));
     }
     if (!extent)
         throwRuntimeError(QStringLiteral("Zero length CAD curve"));

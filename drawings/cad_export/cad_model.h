@@ -14,6 +14,20 @@ namespace ruvo {
 
 struct DrawingCurve;
 
+// offset + scale * R(rotation) * p, R turning counter-clockwise by degrees.
+struct CadPlacement {
+    QPointF offset;
+    double scale = 1.0;
+    double cosine = 1.0;
+    double sine = 0.0;
+
+    CadPlacement(QPointF offset, double scale, double rotationDegrees);
+    QPointF operator()(QPointF p) const
+    {
+        return offset + scale * QPointF(p.x() * cosine - p.y() * sine, p.x() * sine + p.y() * cosine);
+    }
+};
+
 // The view a CAD file opens with.
 struct CadOpeningView {
     QPointF center;

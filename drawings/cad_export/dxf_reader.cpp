@@ -39,14 +39,6 @@ std::int32_t integer(double value)
     return static_cast<std::int32_t>(value);
 }
 
-QPointF rotated(QPointF p, double degreesCcw)
-{
-    const double a = radians(degreesCcw);
-    const double c = std::cos(a);
-    const double s = std::sin(a);
-    return {p.x() * c - p.y() * s, p.x() * s + p.y() * c};
-}
-
 struct Parsed {
     DxfValueStore store;
     std::vector<DxfTag> tags;
@@ -220,7 +212,7 @@ void readEntity(Reader& reader, std::span<const DxfRecord> records, std::size_t&
         const double sy = r.number(42, 1.0);
         if (!(std::fabs(sx - sy) <= 1e-9))
             fail("Unsupported non-uniform block scale");
-        readEntities(reader, *block, origin + scale * rotated(r.point(10), rotation), scale * sx,
+        readEntities(reader, *block, CadPlacement(origin, scale, rotation)(r.point(10)), scale * sx,
                      rotation + r.number(50, 0.0), layer, depth + 1);
     } else if (r.type == "DIMENSION") {
         const auto block = reader.blocks.constFind(r.value(2));
@@ -242,8 +234,9 @@ void readEntity(Reader& reader, std::span<const DxfRecord> records, std::size_t&
         const std::vector<double> ys = r.sequence(20);
         if (xs.size() < 4 || xs.size() != ys.size())
             fail("Invalid hatch boundary");
+        const CadPlacement place(origin, scale, rotation);
         for (std::size_t k = 1; k < xs.size(); ++k)
-            model.includePoint(origin + scale * rotated(QPointF(xs[k], ys[k]), rotation));
+            model.includePoint(place(QPointF(xs[k], ys[k])));
         ++model.visibleGeometryCount;
     } else {
         model.unsupportedGeometry.append(dxfText(r.type));

@@ -43,6 +43,9 @@
 #include <functional>
 #include <stdexcept>
 
+// In fuzz_seeds_dxf.cpp.
+void writeDxfSeeds(const std::function<void(const QString&, const QString&, const QByteArray&)>& write);
+
 namespace {
 
 using namespace ruvo;
@@ -472,6 +475,7 @@ int main(int argc, char** argv)
     root = QString::fromLocal8Bit(argv[1]);
     try {
         writeSeeds();
+        writeDxfSeeds(write);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -1,0 +1,155 @@
+// Where the written file goes: atomic replacement, refused targets, a full
+// disk and a file changed under the writer.
+#include "drawings/cad_export/dxf_writer.h"
+#include "drawings/cad_export/verified_save.h"
+
+#include "cad_export_support.h"
+#include "tests/support/error_text.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace ruvo;
+using namespace cad_test;
+using varno_test::errorOf;
+
+namespace {
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+// A drawing whose DXF is far larger than its reports.
+DrawingDocument manyLines(int count)
+{
+    DrawingDocument d;
+    for (int i = 0; i < count; ++i)
+        d.curves.push_back(lineCurve({0, double(i)}, {1000, double(i)}));
+    return d;
+}
+
+} // namespace
+
+TEST(DxfSave, ReplacesAnExistingFileWholeAndKeepsItsPermissions)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plan.dxf");
+    writeAll(path, "old");
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
+    DxfWriter().write(path, boxDrawing());
+    EXPECT_TRUE(readAll(path).startsWith("0\nSECTION\n"));
+    EXPECT_EQ(QFile::permissions(path), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                            | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    EXPECT_EQ(filesIn(dir.path()), (QStringList{"plan.dxf", "plan.dxf.export.log", "plan.dxf.validation.json"}));
+
+    // Through a link the file it names is replaced and the link stays.
+    const QString link = dir.filePath("link.dxf");
+    ASSERT_TRUE(QFile::link(path, link));
+    DrawingDocument other = boxDrawing();
+    other.curves.pop_back();
+    DxfWriter().write(link, other);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readAll(link), readAll(path));
+}
+
+TEST(DxfSave, RefusedTargetsNameTheirReason)
+{
+    QTemporaryDir dir;
+    writeAll(dir.filePath("file"), "a regular file");
+    QDir().mkpath(dir.filePath("folder.dxf"));
+    struct Case {
+        const char* name;
+        QString path;
+        std::string error;
+        bool reports;
+    } cases[] = {
+        // A folder below a regular file cannot exist, for root as well.
+        {"folder under a file", dir.filePath("file/plan.dxf"), "DXF save failed: ", false},
+        {"vanished folder", dir.filePath("gone/plan.dxf"), "DXF save failed: ", false},
+        {"target is a folder", dir.filePath("folder.dxf"), "DXF save failed: Is a directory", true},
+    };
+    for (const Case& c : cases) {
+        const std::string error = errorOf([&] { DxfWriter().write(c.path, boxDrawing()); });
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.name << ": " << error;
+        EXPECT_GT(error.size(), std::string("DXF save failed: ").size()) << c.name;
+        EXPECT_EQ(QFile::exists(c.path + ".export.log"), c.reports) << c.name;
+    }
+    EXPECT_TRUE(QFileInfo(dir.filePath("folder.dxf")).isDir());
+    EXPECT_EQ(filesIn(dir.path()),
+              (QStringList{"file", "folder.dxf", "folder.dxf.export.log", "folder.dxf.validation.json"}));
+    EXPECT_TRUE(readAll(dir.filePath("folder.dxf.export.log")).contains("Writer Status: FAILED: DXF save failed: "));
+}
+
+TEST(DxfSave, AFileChangedBeforeItsReadBackIsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plan.dxf");
+    writeAll(path, "previous drawing");
+    const auto tamper = [](const QString& staged) {
+        QFile file(staged);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(3);
+        file.write("X");
+    };
+    EXPECT_EQ(errorOf([&] { saveVerifiedDxf(path, "0\nSECTION\n0\nEOF\n", tamper); }), "DXF disk read-back mismatch");
+    EXPECT_EQ(readAll(path), "previous drawing");
+    EXPECT_EQ(filesIn(dir.path()), QStringList{"plan.dxf"});
+}
+
+// Run by the full-disk test in a process of its own: writes under a file-size
+// limit and prints the outcome.
+TEST(DxfSave, WriteUnderFileSizeLimit)
+{
+    const QByteArray target = qgetenv("VARNO_DXF_LIMITED_TARGET");
+    if (target.isEmpty())
+        GTEST_SKIP() << "run by FullDiskFailsWithItsReason";
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = qgetenv("VARNO_DXF_LIMIT").toULongLong();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const std::string error = errorOf([&] { DxfWriter().write(QString::fromUtf8(target), manyLines(2000)); });
+    std::printf("outcome: %s\n", error.empty() ? "written" : error.c_str());
+}
+
+TEST(DxfSave, FullDiskFailsWithItsReason)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plan.dxf");
+    writeAll(path, "previous drawing");
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("VARNO_DXF_LIMITED_TARGET", path);
+    environment.insert("VARNO_DXF_LIMIT", "65536");
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=DxfSave.WriteUnderFileSizeLimit"});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_TRUE(out.contains("outcome: DXF save failed: File too large")) << out.toStdString();
+    EXPECT_EQ(readAll(path), "previous drawing");
+    EXPECT_EQ(filesIn(dir.path()), (QStringList{"plan.dxf", "plan.dxf.export.log", "plan.dxf.validation.json"}));
+    EXPECT_TRUE(readAll(path + ".export.log").contains("Writer Status: FAILED: DXF save failed: File too large"));
+}
+
+TEST(DxfSave, AConverterPathEndsInThePausedMessageAfterStaging)
+{
+    QTemporaryDir dir;
+    const QString converter = dir.filePath("ODAFileConverter");
+    writeAll(converter, "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(converter, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString path = dir.filePath("plan.dxf");
+    EXPECT_EQ(errorOf([&] { DxfWriter(converter).write(path, boxDrawing()); }), "ODA／DWG 功能已暫停；請使用 DXF。");
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(QString::fromUtf8(readAll(path + ".export.log"))
+                    .contains("Writer Status: FAILED: ODA／DWG 功能已暫停；請使用 DXF。"));
+}
