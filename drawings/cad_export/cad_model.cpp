@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <span>
 
 namespace ruvo {
 
@@ -67,7 +68,14 @@ void CadModel::addCurve(const DrawingCurve& curve, QPointF offset, double scale,
         throwRuntimeError(QStringLiteral("Invalid CAD block transform"));
     if ((curve.type == DrawingCircle || curve.type == DrawingArc) && !(curve.radius > 0.0))
         throwRuntimeError(QStringLiteral("Invalid CAD radius"));
-    const std::vector<QPointF> points = flattenCurve(curve, 0.002);
+    // A line flattens to its two ends; most drawings are mostly lines.
+    std::vector<QPointF> flattened;
+    const QPointF lineEnds[2] = {curve.start, curve.end};
+    std::span<const QPointF> points(lineEnds);
+    if (curve.type != DrawingLine) {
+        flattened = flattenCurve(curve, 0.002);
+        points = flattened;
+    }
     if (points.size() < 2)
         throwRuntimeError(QStringLiteral("CAD curve has no geometry"));
 

@@ -47,31 +47,18 @@ struct Parsed {
 
 void parse(const QByteArray& bytes, Parsed& out)
 {
-    std::vector<QByteArrayView> lines;
-    lines.reserve(static_cast<std::size_t>(bytes.size() / 6) + 1);
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype feed = bytes.indexOf('\n', start);
-        if (feed < 0) {
-            lines.push_back(QByteArrayView(bytes).sliced(start));
-            break;
-        }
-        lines.push_back(QByteArrayView(bytes).sliced(start, feed - start));
-        start = feed + 1;
-    }
-    while (!lines.empty() && out.store.trimmed(lines.back()).isEmpty())
-        lines.pop_back();
-    if (lines.size() < 4 || lines.size() % 2 != 0)
+    DxfLines lines(bytes, out.store);
+    if (lines.count() < 4 || lines.count() % 2 != 0)
         fail("Truncated CAD tag stream");
 
     // Types first, then spans into the finished tag list.
     std::vector<std::pair<QByteArrayView, std::size_t>> opened;
-    out.tags.reserve(lines.size() / 2);
-    for (std::size_t i = 0; i < lines.size(); i += 2) {
-        const std::optional<std::int32_t> code = dxfInteger(out.store.trimmed(lines[i]));
+    out.tags.reserve(std::size_t(lines.count() / 2));
+    for (qsizetype i = 0; i < lines.count(); i += 2) {
+        const std::optional<std::int32_t> code = dxfInteger(out.store.trimmed(lines.next()));
         if (!code)
             fail("Invalid CAD group code");
-        const QByteArrayView value = out.store.trimmed(lines[i + 1]);
+        const QByteArrayView value = out.store.trimmed(lines.next());
         if (*code == 0)
             opened.emplace_back(value, out.tags.size());
         else if (opened.empty())
@@ -92,7 +79,49 @@ void parse(const QByteArray& bytes, Parsed& out)
 struct Reader {
     CadModel model;
     QMap<QString, std::vector<DxfRecord>> blocks;
+    // Records that block references may still expand to. Nested references
+    // multiply: a few kilobytes could otherwise keep the reader busy for hours.
+    std::int64_t expansionBudget = 0;
+    // Counts per type of the top-level entities, added to the model at the end.
+    std::vector<std::pair<QByteArrayView, std::int32_t>> typeCounts;
+    // The layer of the entity read last: most entities share their neighbour's.
+    struct {
+        std::optional<QByteArrayView> bytes;
+        QString override;
+        QString name;
+        bool visible = false;
+        bool known = false;
+    } lastLayer;
 };
+
+// The layer an entity is drawn on, and whether it is visible; an unknown
+// layer is refused.
+std::pair<QString, bool> entityLayer(Reader& reader, const DxfRecord& r, const QString& layerOverride)
+{
+    auto& last = reader.lastLayer;
+    const std::optional<QByteArrayView> bytes = r.find(8);
+    if (last.known && last.bytes == bytes && last.override == layerOverride)
+        return {last.name, last.visible};
+    QString layer = bytes ? dxfText(*bytes) : QStringLiteral("0");
+    if (layer == QLatin1String("0") && !layerOverride.isEmpty())
+        layer = layerOverride;
+    const auto visible = reader.model.layerVisibility.constFind(layer);
+    if (visible == reader.model.layerVisibility.cend())
+        throwRuntimeError(QStringLiteral("Undefined CAD layer: ") + layer);
+    last = {bytes, layerOverride, layer, *visible, true};
+    return {layer, *visible};
+}
+
+void countType(Reader& reader, QByteArrayView type)
+{
+    for (auto& [name, count] : reader.typeCounts) {
+        if (name == type) {
+            ++count;
+            return;
+        }
+    }
+    reader.typeCounts.emplace_back(type, 1);
+}
 
 void readEntities(Reader& reader, std::span<const DxfRecord> records, QPointF origin, double scale, double rotation,
                   const QString& layerOverride, int depth);
@@ -172,15 +201,10 @@ void readEntity(Reader& reader, std::span<const DxfRecord> records, std::size_t&
     const DxfRecord& r = records[i];
     if (depth == 0) {
         ++model.exportedEntityCount;
-        ++model.entityTypes[dxfText(r.type)];
+        countType(reader, r.type);
     }
-    QString layer = r.value(8, QStringLiteral("0"));
-    if (layer == QLatin1String("0") && !layerOverride.isEmpty())
-        layer = layerOverride;
-    const auto visible = model.layerVisibility.constFind(layer);
-    if (visible == model.layerVisibility.cend())
-        throwRuntimeError(QStringLiteral("Undefined CAD layer: ") + layer);
-    if (!*visible || r.number(60, 0.0) != 0.0) {
+    const auto [layer, visible] = entityLayer(reader, r, layerOverride);
+    if (!visible || r.number(60, 0.0) != 0.0) {
         model.conversionErrors.append(QStringLiteral("Invisible entity/layer: ") + layer);
         return;
     }
@@ -248,6 +272,11 @@ void readEntities(Reader& reader, std::span<const DxfRecord> records, QPointF or
 {
     if (depth > 16)
         fail("Cyclic/deep CAD block");
+    if (depth > 0) {
+        reader.expansionBudget -= std::int64_t(records.size());
+        if (reader.expansionBudget < 0)
+            fail("Cyclic/deep CAD block");
+    }
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (records[i].type == "SEQEND" || records[i].type == "VERTEX")
             continue;
@@ -327,6 +356,7 @@ CadModel readDxfModel(const QByteArray& bytes)
     parse(bytes, parsed);
 
     Reader reader;
+    reader.expansionBudget = 1'000'000 + 64 * std::int64_t(parsed.records.size());
     CadModel& model = reader.model;
     model.units = 0;
     std::vector<DxfRecord> modelSpace;
@@ -377,6 +407,8 @@ CadModel readDxfModel(const QByteArray& bytes)
     if (!entities)
         fail("No CAD ENTITIES section");
     readEntities(reader, modelSpace, QPointF(0.0, 0.0), 1.0, 0.0, QString(), 0);
+    for (const auto& [type, count] : reader.typeCounts)
+        model.entityTypes[dxfText(type)] += count;
     return std::move(reader.model);
 }
 

@@ -27,35 +27,6 @@ std::string_view key(QByteArrayView v)
     throwRuntimeError(QStringLiteral("DXF structure: ") + what);
 }
 
-std::vector<Tag> readTags(const QByteArray& bytes, DxfValueStore& store)
-{
-    std::vector<QByteArrayView> lines;
-    lines.reserve(static_cast<std::size_t>(bytes.size() / 6) + 1);
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype feed = bytes.indexOf('\n', start);
-        if (feed < 0) {
-            lines.push_back(QByteArrayView(bytes).sliced(start));
-            break;
-        }
-        lines.push_back(QByteArrayView(bytes).sliced(start, feed - start));
-        start = feed + 1;
-    }
-    while (!lines.empty() && store.trimmed(lines.back()).isEmpty())
-        lines.pop_back();
-    if (lines.size() % 2 != 0)
-        fail(QStringLiteral("incomplete tag pair"));
-    std::vector<Tag> tags;
-    tags.reserve(lines.size() / 2);
-    for (std::size_t i = 0; i < lines.size(); i += 2) {
-        const std::optional<std::int32_t> code = dxfInteger(store.trimmed(lines[i]));
-        if (!code)
-            fail(QStringLiteral("invalid group code"));
-        tags.push_back({*code, store.trimmed(lines[i + 1])});
-    }
-    return tags;
-}
-
 // One record: its type and its tags up to the next group-0 tag.
 struct Record {
     QByteArrayView type;
@@ -102,15 +73,15 @@ struct Walk {
     bool groupDictionary = false;
     std::uint64_t largestHandle = 0;
     std::uint64_t handleSeed = 0;
-    std::vector<Record> owned;
+    // Type and value of every pointer tag of the objects, for the last check.
+    std::vector<std::pair<QByteArrayView, QByteArrayView>> pointers;
 };
 
-// The seed is the tag after a (9, "$HANDSEED") tag in [begin, end), when
-// there is one before `limit`.
-void readHandleSeed(Walk& walk, const Tag* begin, const Tag* end, const Tag* limit)
+// The seed is the tag after a (9, "$HANDSEED") tag, when there is one.
+void readHandleSeed(Walk& walk, const Tag* begin, const Tag* end)
 {
     for (const Tag* t = begin; t != end; ++t) {
-        if (t->code == 9 && t->value == "$HANDSEED" && t + 1 != limit) {
+        if (t->code == 9 && t->value == "$HANDSEED" && t + 1 != end) {
             const std::optional<std::uint64_t> seed = dxfHex(t[1].value);
             if (!seed)
                 fail(QStringLiteral("invalid HANDSEED"));
@@ -158,7 +129,26 @@ void walkObject(Walk& walk, const Record& r)
         walk.rootDictionary = true;
         walk.groupDictionary |= r.has(3, "ACAD_GROUP");
     }
-    walk.owned.push_back(r);
+    for (const Tag* p = r.begin; p != r.end; ++p) {
+        if (((p->code >= 330 && p->code <= 369) || p->code == 390) && p->value != "0")
+            walk.pointers.emplace_back(r.type, p->value);
+    }
+}
+
+void walkRecord(Walk& walk, const Record& r)
+{
+    if (r.type == "SECTION") {
+        walk.section = r.value(2);
+        walk.sections.insert(key(*walk.section));
+        if (*walk.section == "HEADER")
+            readHandleSeed(walk, r.begin, r.end);
+    } else if (r.type == "ENDSEC") {
+        walk.section.reset();
+    } else if (r.type == "ENDTAB") {
+        walk.table.reset();
+    } else if (r.type != "EOF" && r.type != "CLASS") {
+        walkObject(walk, r);
+    }
 }
 
 } // namespace
@@ -166,34 +156,51 @@ void walkObject(Walk& walk, const Record& r)
 void checkDxfStructure(const QByteArray& bytes)
 {
     DxfValueStore store;
-    const std::vector<Tag> tags = readTags(bytes, store);
-    const Tag* const first = tags.data();
-    const Tag* const last = first + tags.size();
+    DxfLines lines(bytes, store);
+    if (lines.count() % 2 != 0)
+        fail(QStringLiteral("incomplete tag pair"));
 
+    // One pass: records are walked as they end. A fault of the walk waits
+    // until every group code was read, since a bad code is the first fault.
     Walk walk;
-    const Tag* t = first;
-    while (t != last && t->code != 0)
-        ++t;
-    readHandleSeed(walk, first, t, last);
-    while (t != last) {
-        const Tag* end = t + 1;
-        while (end != last && end->code != 0)
-            ++end;
-        const Record r{t->value, t + 1, end};
-        t = end;
-        if (r.type == "SECTION") {
-            walk.section = r.value(2);
-            walk.sections.insert(key(*walk.section));
-            if (*walk.section == "HEADER")
-                readHandleSeed(walk, r.begin, r.end, r.end);
-        } else if (r.type == "ENDSEC") {
-            walk.section.reset();
-        } else if (r.type == "ENDTAB") {
-            walk.table.reset();
-        } else if (r.type != "EOF" && r.type != "CLASS") {
-            walkObject(walk, r);
+    walk.handles.reserve(std::size_t(lines.count() / 24)); // about one object per dozen tags
+    std::optional<std::string> walkFault;
+    std::vector<Tag> head; // tags before the first record
+    std::vector<Tag> tags;
+    std::optional<QByteArrayView> type;
+    Tag last{-1, {}};
+    const auto endRecord = [&] {
+        if (walkFault)
+            return;
+        try {
+            if (type)
+                walkRecord(walk, Record{*type, tags.data(), tags.data() + tags.size()});
+            else
+                readHandleSeed(walk, head.data(), head.data() + head.size());
+        } catch (const std::runtime_error& error) {
+            walkFault = error.what();
+        }
+    };
+    for (qsizetype i = 0; i < lines.count(); i += 2) {
+        const std::optional<std::int32_t> code = dxfInteger(store.trimmed(lines.next()));
+        if (!code)
+            fail(QStringLiteral("invalid group code"));
+        last = {*code, store.trimmed(lines.next())};
+        if (walkFault)
+            continue;
+        if (last.code == 0) {
+            if (!type)
+                head.push_back(last); // the tag after a seed variable may be this one
+            endRecord();
+            type = last.value;
+            tags.clear();
+        } else {
+            (type ? tags : head).push_back(last);
         }
     }
+    endRecord();
+    if (walkFault)
+        throw std::runtime_error(*walkFault);
 
     for (const char* section : {"HEADER", "CLASSES", "TABLES", "BLOCKS", "ENTITIES", "OBJECTS"}) {
         if (!walk.sections.contains(section))
@@ -211,15 +218,11 @@ void checkDxfStructure(const QByteArray& bytes)
           && walk.rootDictionary && walk.groupDictionary && walk.handleSeed > walk.largestHandle))
         fail(QStringLiteral("incomplete database defaults / HANDSEED"));
 
-    for (const Record& r : walk.owned) {
-        for (const Tag* p = r.begin; p != r.end; ++p) {
-            if (((p->code >= 330 && p->code <= 369) || p->code == 390) && p->value != "0"
-                && !walk.handles.contains(key(p->value)))
-                fail(QStringLiteral("dangling handle ") + dxfText(p->value) + QStringLiteral(" in ")
-                     + dxfText(r.type));
-        }
+    for (const auto& [owner, pointer] : walk.pointers) {
+        if (!walk.handles.contains(key(pointer)))
+            fail(QStringLiteral("dangling handle ") + dxfText(pointer) + QStringLiteral(" in ") + dxfText(owner));
     }
-    if (tags.empty() || tags.back().code != 0 || tags.back().value != "EOF")
+    if (last.code != 0 || last.value != "EOF")
         fail(QStringLiteral("missing EOF"));
 }
 

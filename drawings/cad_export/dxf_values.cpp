@@ -1,6 +1,8 @@
 #include "drawings/cad_export/dxf_values.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 namespace ruvo {
@@ -30,8 +32,44 @@ QByteArrayView DxfValueStore::trimmed(QByteArrayView line)
     return spilled_.back();
 }
 
+DxfLines::DxfLines(const QByteArray& bytes, DxfValueStore& store) : data_(bytes.constData())
+{
+    qsizetype end = bytes.size();
+    for (;;) {
+        const qsizetype feed = end == 0 ? -1 : bytes.lastIndexOf('\n', end - 1);
+        if (!store.trimmed(QByteArrayView(bytes).sliced(feed + 1, end - feed - 1)).isEmpty())
+            break;
+        end = feed;
+        if (feed < 0)
+            break;
+    }
+    end_ = end;
+    if (end_ >= 0)
+        count_ = std::count(data_, data_ + end_, '\n') + 1;
+}
+
+QByteArrayView DxfLines::next()
+{
+    const qsizetype start = position_;
+    const void* feed = start < end_ ? std::memchr(data_ + start, '\n', std::size_t(end_ - start)) : nullptr;
+    const qsizetype stop = feed ? static_cast<const char*>(feed) - data_ : end_;
+    position_ = stop + 1;
+    return QByteArrayView(data_ + start, stop - start);
+}
+
 std::optional<std::int32_t> dxfInteger(QByteArrayView text)
 {
+    // Group codes are short runs of digits.
+    if (text.size() > 0 && text.size() <= 4) {
+        std::int32_t value = 0;
+        bool digits = true;
+        for (char c : text) {
+            digits &= c >= '0' && c <= '9';
+            value = value * 10 + (c - '0');
+        }
+        if (digits)
+            return value;
+    }
     const char* begin = text.data();
     const char* end = begin + text.size();
     if (begin != end && *begin == '+')

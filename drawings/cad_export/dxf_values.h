@@ -22,6 +22,21 @@ private:
     std::deque<QByteArray> spilled_; // lines whose edges needed Unicode trimming
 };
 
+// The lines of DXF text as splitting it at every line feed gives them, less
+// the trailing lines that are blank; read one after the other.
+class DxfLines {
+public:
+    DxfLines(const QByteArray& bytes, DxfValueStore& store);
+    qsizetype count() const { return count_; }
+    QByteArrayView next();
+
+private:
+    const char* data_;
+    qsizetype position_ = 0;
+    qsizetype end_ = -1; // end of the last line kept; -1 when none is
+    qsizetype count_ = 0;
+};
+
 // Optional sign and decimal digits, within 32 bits.
 std::optional<std::int32_t> dxfInteger(QByteArrayView text);
 // Hexadecimal digits (an optional 0x before them), within 64 bits.

@@ -475,7 +475,7 @@ int main(int argc, char** argv)
     root = QString::fromLocal8Bit(argv[1]);
     try {
         writeSeeds();
-        writeDxfSeeds(write);
+        writeDxfSeeds([](const QString& target, const QString& name, const QByteArray& bytes) { write(target, name, bytes); });
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

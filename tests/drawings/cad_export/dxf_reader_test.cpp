@@ -268,3 +268,24 @@ TEST(DxfReader, DimensionsTextsHatchesPolylinesAndOthers)
               QStringList(3, "Invisible entity/layer: H"));
     EXPECT_EQ(model.exportedEntityCount, 4);
 }
+
+// Each level inserting the one below four times multiplies the work; a file of
+// a few kilobytes must not keep the reader busy for hours.
+TEST(DxfReader, MultiplyingBlockReferencesAreRefused)
+{
+    for (const auto& [levels, error] : {std::pair<int, std::string>{10, ""}, {16, "Cyclic/deep CAD block"}}) {
+        Database nest;
+        nest.blocks = block("L0", "70", lineEntity("71", "MODEL", {0, 0}, {1, 0}, "70"));
+        for (int i = 1; i < levels; ++i) {
+            Tags inserts;
+            for (int k = 0; k < 4; ++k)
+                inserts = inserts + insertEntity(QString("L%1").arg(i - 1), "MODEL", {double(k), 0});
+            nest.blocks = nest.blocks + block(QString("L%1").arg(i), QString::number(0x80 + 2 * i, 16), inserts);
+        }
+        nest.entities = insertEntity(QString("L%1").arg(levels - 1), "MODEL", {0, 0});
+        CadModel model;
+        EXPECT_EQ(errorOf([&] { model = readDxfModel(nest.bytes()); }), error) << levels;
+        if (error.empty())
+            EXPECT_EQ(model.visibleGeometryCount, 1 << 18);
+    }
+}
