@@ -2,6 +2,7 @@
 
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/entity_shape.h"
+#include "mesh/subd/subd_transform.h"
 #include "model/records/polygon_mesh.h"
 #include "model/records/scene_hierarchy.h"
 
@@ -227,9 +228,7 @@ void affineSelection(std::vector<Entity>& entities, const QList<QString>& ids, c
         }
 
         if (entity.kind == EntityKind::Mesh) {
-            PolygonMesh mesh = decodePolygonMeshData(entity.geometryData);
-            mesh.applyMatrix(g);
-            entity.geometryData = encodePolygonMeshData(mesh);
+            const PolygonMesh mesh = transformMeshEntity(entity, g);
             const Bounds box = polygonMeshBounds(mesh, gp_Trsf());
             entity.width = box.max.x - box.min.x;
             entity.depth = box.max.y - box.min.y;
