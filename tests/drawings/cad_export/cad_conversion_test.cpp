@@ -6,6 +6,8 @@
 
 #include <QCryptographicHash>
 
+#include "qt_print.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>

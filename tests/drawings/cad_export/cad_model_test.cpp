@@ -3,6 +3,8 @@
 #include "model/records/drawing_document.h"
 #include "tests/support/error_text.h"
 
+#include "qt_print.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -6,6 +6,8 @@
 
 #include <QTemporaryDir>
 
+#include "qt_print.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -12,6 +12,8 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "qt_print.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>

@@ -3,6 +3,8 @@
 #include "dxf_fixture.h"
 #include "tests/support/error_text.h"
 
+#include "qt_print.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "qt_print.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>

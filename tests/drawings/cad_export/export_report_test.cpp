@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include "qt_print.h"
+
 #include <gtest/gtest.h>
 
 using namespace ruvo;

@@ -2,6 +2,8 @@
 
 #include "tests/support/error_text.h"
 
+#include "qt_print.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
