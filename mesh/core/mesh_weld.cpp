@@ -1,6 +1,6 @@
 #include "mesh/core/mesh_weld.h"
 
-#include "geometry/exact/mesh_normals.h"
+#include "mesh/core/corner_fans.h"
 #include "model/records/polygon_mesh.h"
 
 #include <algorithm>
@@ -69,20 +69,6 @@ bool cleanTriangles(const PolygonMesh& candidate)
     return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
 }
 
-bool oneFanPerVertex(const PolygonMesh& candidate, const MeshEdgeMap& edges)
-{
-    const std::vector<int> fans = cornerFans(edges, 3 * candidate.triangles.size());
-    std::vector<int> fan(candidate.vertices.size(), -1);
-    for (std::size_t c = 0; c < fans.size(); ++c) {
-        const std::uint32_t v = candidate.triangles[c / 3][c % 3];
-        if (fan[v] == -1)
-            fan[v] = fans[c];
-        else if (fan[v] != fans[c])
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool weldMeshVertices(PolygonMesh& mesh)
@@ -130,7 +116,7 @@ bool weldMeshVertices(PolygonMesh& mesh)
         if (edge.nonManifold)
             return false;
     }
-    if (!oneFanPerVertex(candidate, edges))
+    if (hasPinchedFans(candidate, edges))
         return false;
     mesh = std::move(candidate);
     return true;

@@ -1,6 +1,7 @@
 #include "mesh/subd/subd_layout.h"
 
 #include "geometry/exact/mesh_normals.h"
+#include "mesh/core/corner_fans.h"
 #include "mesh/core/mesh_identity.h"
 #include "model/records/entity.h"
 
@@ -53,21 +54,6 @@ MeshUv cornerUv(const PolygonMesh& mesh, int triangle, std::uint32_t vertex, boo
         }
     }
     return {0.0, 0.0};
-}
-
-// A vertex whose corners fall into two face fans is a pinch point.
-bool hasPinchedFans(const PolygonMesh& mesh, const MeshEdgeMap& edges)
-{
-    const std::vector<int> fans = cornerFans(edges, 3 * mesh.triangles.size());
-    std::vector<int> fan(mesh.vertices.size(), -1);
-    for (std::size_t c = 0; c < fans.size(); ++c) {
-        const std::uint32_t v = mesh.triangles[c / 3][c % 3];
-        if (fan[v] == -1)
-            fan[v] = fans[c];
-        else if (fan[v] != fans[c])
-            return true;
-    }
-    return false;
 }
 
 } // namespace
