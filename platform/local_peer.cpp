@@ -27,6 +27,13 @@ QString privateSocketFolder(const QString& fallback)
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime && runtime[0] == '/' && ownPrivateFolder(QByteArray(runtime)))
         return QString::fromLocal8Bit(runtime);
+    // Programs started by a client that passes on only a few variables still
+    // meet the desktop's socket in the session's runtime folder.
+    if (!runtime || !*runtime) {
+        const QByteArray session = "/run/user/" + QByteArray::number(::getuid());
+        if (ownPrivateFolder(session))
+            return QString::fromLocal8Bit(session);
+    }
     const QByteArray path = fallback.toLocal8Bit();
     struct stat info {};
     if (::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid())

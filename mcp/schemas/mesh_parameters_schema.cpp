@@ -1,0 +1,168 @@
+// The "parameters" of varno_mesh: the inputs of all its operations in one
+// object, each nested record closed to keys it does not list.
+#include "mcp/schemas/tool_schemas.h"
+
+namespace ruvo {
+
+QJsonObject meshParametersSchema(const SchemaBlocks& b)
+{
+    const QJsonObject integers = arraySchema(b.integer, -1, -1);
+    const QJsonObject points = arraySchema(b.point, -1, -1);
+    // One shape for "region" and "protect_region".
+    const QJsonObject regionSelector = objectSchema({{"seed_triangle", b.integer}, {"face_set", b.string},
+                                                     {"center_mm", b.point}, {"radius_mm", b.number},
+                                                     {"topology_id", b.string}, {"region_id", b.string},
+                                                     {"triangles", integers}});
+    const QJsonObject patch = objectSchema({{"face", b.integer}, {"cage_triangles", integers},
+                                            {"topology_id", b.string}});
+    const QJsonObject branchStation = objectSchema({{"offset_mm", b.point}, {"scale", b.number},
+                                                    {"scale_xyz", b.point}, {"normal", b.point},
+                                                    {"rim_mm", arraySchema(b.point, 3, 128)},
+                                                    {"cap_mm", arraySchema(b.point, 1, 512)}},
+                                                   {"offset_mm"});
+    const QJsonObject vertexGuard = objectSchema({{"topology_id", b.string}, {"indices", arraySchema(b.integer, 1, 24000)}},
+                                                 {"topology_id", "indices"});
+    const QJsonObject edgeCrease = objectSchema({{"edge_vertices", fixedArraySchema(b.integer, 2)},
+                                                 {"sharpness", b.number}},
+                                                {"edge_vertices", "sharpness"});
+    const QJsonObject vertexCrease = objectSchema({{"index", b.integer}, {"sharpness", b.number}},
+                                                  {"index", "sharpness"});
+    QJsonObject weight = numberRangeSchema(0.0001, 10000);
+    weight.insert("default", 1);
+    const QJsonObject fitSample = objectSchema(
+        {{"triangle", b.integer}, {"barycentric", b.point}, {"direction", b.point}, {"offset_mm", b.number},
+         {"relative_to", objectSchema({{"triangle", b.integer}, {"barycentric", b.point}}, {"triangle", "barycentric"})},
+         {"weight", weight}},
+        {"triangle", "barycentric", "direction", "offset_mm"});
+    const QJsonObject positionUpdate = objectSchema({{"index", b.integer}, {"position", b.point}},
+                                                    {"index", "position"});
+    const QJsonObject imageSection = objectSchema({{"left", b.pair}, {"right", b.pair}, {"depth_mm", b.number},
+                                                   {"crown", b.number}},
+                                                  {"left", "right"});
+    const QJsonObject reliefBump = objectSchema({{"center_px", b.pair}, {"radii_px", b.pair}, {"height_mm", b.number}},
+                                                {"center_px", "radii_px", "height_mm"});
+    const QJsonObject jointRotation = objectSchema({{"bone", b.integer}, {"rotation", b.point}}, {"bone", "rotation"});
+
+    const QJsonObject parameters{
+        {"at", b.point},
+        {"radii", b.point},
+        {"segments", b.integer},
+        {"rings", b.integer},
+        {"colour", b.string},
+        {"vertices", points},
+        {"region", regionSelector},
+        {"face_offset", b.integer},
+        {"profile_loops", arraySchema(arraySchema(b.point, 3, 128), 2, 24)},
+        {"profile_ids", arraySchema(b.string, -1, 24)},
+        {"points_per_profile", b.integer},
+        {"cap_ends", b.boolean},
+        {"auto_order", b.boolean},
+        {"cap_layout", enumSchema({"triangles", "rail_quads"})},
+        {"cage_triangles", integers},
+        {"cage_triangle_offset", b.integer},
+        {"quad_vertices", arraySchema(fixedArraySchema(b.integer, 4), 1, 256)},
+        {"donor_patch", patch},
+        {"branch_stations", arraySchema(branchStation, 1, 12)},
+        {"inward", b.boolean},
+        {"protect_region", regionSelector},
+        {"protect_vertices", vertexGuard},
+        {"set_name", b.string},
+        {"mode", enumSchema({"set", "clear"})},
+        {"weight", b.number},
+        {"cell_mm", b.number},
+        {"tool_id", b.string},
+        {"boolean_mode", enumSchema({"union", "intersection", "difference"})},
+        {"rebuild_attributes", b.boolean},
+        {"require_connected", b.boolean},
+        {"max_hole_mm", b.number},
+        {"split_nonmanifold", b.boolean},
+        {"fill_curved_holes", b.boolean},
+        {"iterations", b.integer},
+        {"preserve_detail", b.boolean},
+        {"preserve_volume", b.boolean},
+        {"target_triangles", b.integer},
+        {"max_edge_mm", b.number},
+        {"max_sample_error_mm", b.number},
+        {"level", b.integer},
+        {"refine_cage", b.boolean},
+        {"control_offset", b.integer},
+        {"detail_edge_mm", b.number},
+        {"detail_passes", b.integer},
+        {"coarsen_short_edges", b.boolean},
+        {"quad_layout", b.boolean},
+        {"quad_offset", b.integer},
+        {"crease_angle_deg", b.number},
+        {"edge_vertices", fixedArraySchema(b.integer, 2)},
+        {"topology_id", b.string},
+        {"fraction", b.number},
+        {"edge_creases", arraySchema(edgeCrease, -1, 128)},
+        {"vertex_creases", arraySchema(vertexCrease, -1, 128)},
+        {"crease_offset", b.integer},
+        {"control_cage", b.boolean},
+        {"triangles", arraySchema(fixedArraySchema(b.integer, 3), -1, -1)},
+        {"center", b.point},
+        {"radius", b.number},
+        {"delta", b.point},
+        {"diagnostics", enumSchema({"basic", "deep"})},
+        {"soft_center", b.integer},
+        {"radii_mm", b.point},
+        {"control_indices", arraySchema(b.integer, 1, 128)},
+        {"mirror_x_indices", arraySchema(b.integer, 1, 128)},
+        {"fit_samples", arraySchema(fitSample, 1, 256)},
+        {"regularization", b.number},
+        {"smoothness", b.number},
+        {"max_move_mm", b.number},
+        {"protect_creases", b.boolean},
+        {"densify", b.boolean},
+        {"updates", arraySchema(positionUpdate, -1, -1)},
+        {"photo_colour", b.boolean},
+        {"image_size", b.pair},
+        {"origin_px", b.pair},
+        {"origin_mm", b.point},
+        {"width_mm", b.number},
+        {"right_axis", b.point},
+        {"up_axis", b.point},
+        {"eye_distance_mm", b.number},
+        {"sections", arraySchema(imageSection, 2, 256)},
+        {"relief", arraySchema(reliefBump, -1, 64)},
+        {"support_id", b.string},
+        {"tip_px", b.pair},
+        {"tip_depth_mm", b.number},
+        {"profile", enumSchema({"rounded", "fluted", "pleated", "faceted"})},
+        {"height_ratio", b.number},
+        {"ridges", b.integer},
+        {"thickness_mm", b.number},
+        {"points", arraySchema(b.point, 2, 128)},
+        {"vertex_offset", b.integer},
+        {"triangle_offset", b.integer},
+        {"height", b.number},
+        {"distance", b.number},
+        {"stance", enumSchema({"relaxed", "outstretched"})},
+        {"template_path", b.string},
+        {"brush", enumSchema({"draw", "inflate", "crease", "smooth", "flatten", "grab", "weight", "clay", "pinch",
+                              "scrape"})},
+        {"falloff", enumSchema({"smooth", "linear", "sharp"})},
+        {"normal", b.point},
+        {"strength", b.number},
+        {"mirror_x", b.boolean},
+        {"face", b.integer},
+        {"corner", b.integer},
+        {"projection", enumSchema({"box", "planar_x", "planar_y", "planar_z", "cylinder", "sphere"})},
+        {"uv", b.pair},
+        {"weld", b.boolean},
+        {"path", b.string},
+        {"map", enumSchema({"albedo", "normal", "roughness", "height"})},
+        {"name", b.string},
+        {"bone", b.integer},
+        {"parent", b.integer},
+        {"head", b.point},
+        {"tail", b.point},
+        {"rotation", b.point},
+        {"replace_existing", b.boolean},
+        {"avoid_intersections", b.boolean},
+        {"joints", arraySchema(jointRotation, 1, 128)},
+    };
+    return objectSchema(parameters);
+}
+
+} // namespace ruvo

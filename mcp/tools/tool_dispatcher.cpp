@@ -1,0 +1,87 @@
+#include "mcp/tools/tool_dispatcher.h"
+
+#include "mcp/tools/scene_listing.h"
+#include "viewport/widget/viewport.h"
+
+#include <QApplication>
+
+#include <stdexcept>
+#include <string>
+
+namespace ruvo {
+
+namespace {
+
+// What a tool gets of its call.
+struct McpCall {
+    Document& document;
+    Viewport& viewport;
+    const QString& tool;
+    const QJsonObject& arguments;
+    const std::function<void()>& refresh;
+    const McpWindowTool& windowTool;
+};
+
+using McpTool = QJsonObject (*)(const McpCall&);
+
+QJsonObject sceneListing(const McpCall& call)
+{
+    return mcpSceneListing(call.document, call.viewport.selection, call.arguments);
+}
+
+QJsonObject inMainWindow(const McpCall& call)
+{
+    return call.windowTool(call.tool, call.arguments);
+}
+
+// A tool of the list whose implementation is not part of this build; its call
+// fails like any failing tool.
+QJsonObject notInThisBuild(const McpCall& call)
+{
+    throw std::runtime_error("Not available in this build: " + call.tool.toStdString());
+}
+
+// Every tool by its exact name; a tool plugs in by replacing its entry.
+const std::pair<const char*, McpTool> tools[] = {
+    {"varno_scene", sceneListing},
+    {"varno_measure", notInThisBuild},
+    {"varno_view", notInThisBuild},
+    {"varno_draw", notInThisBuild},
+    {"varno_edit", notInThisBuild},
+    {"varno_surface", notInThisBuild},
+    {"varno_workspace", inMainWindow},
+    {"varno_project", inMainWindow},
+    {"varno_walk", inMainWindow},
+    {"varno_mesh", notInThisBuild},
+    {"varno_undo", notInThisBuild},
+};
+
+// All calls arrive on the GUI thread, so this is one flag for the application.
+thread_local bool busy = false;
+
+// Holds the flag for the call that set it, through any exception.
+struct BusyCall {
+    BusyCall() { busy = true; }
+    ~BusyCall() { busy = false; }
+    BusyCall(const BusyCall&) = delete;
+    BusyCall& operator=(const BusyCall&) = delete;
+};
+
+} // namespace
+
+QJsonObject varnoMcpAction(Document& document, Viewport& viewport, const QString& tool, const QJsonObject& arguments,
+                           const std::function<void()>& refresh, const McpWindowTool& windowTool)
+{
+    if (QApplication::activeModalWidget())
+        throw std::runtime_error("Close the active varno dialog before using its MCP tools.");
+    if (busy)
+        throw std::runtime_error("Wait for the active varno MCP operation to finish.");
+    const BusyCall call;
+    for (const auto& [name, run] : tools) {
+        if (tool == QLatin1String(name))
+            return run({document, viewport, tool, arguments, refresh, windowTool});
+    }
+    throw std::runtime_error("Unknown varno tool.");
+}
+
+} // namespace ruvo
