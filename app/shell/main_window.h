@@ -38,6 +38,7 @@ class QTreeWidgetItem;
 
 namespace ruvo {
 
+class VarnoMcpLocalServer;
 class Viewport;
 
 // What the refresh hands the outliner's item builder: the items that survived
@@ -104,6 +105,15 @@ public:
     QAction* command(const QString& objectName) const;
     // The commands that wait for a subsystem not built yet.
     QList<QAction*> unavailableCommands() const;
+
+    // Agents' access from the "MCP" menu: the switch starts or stops the bridge
+    // server and keeps the choice in "mcp/enabled".
+    void switchVarnoMcp(bool on);
+    // The bridge server's handler: one checked tool call run on the open project.
+    QJsonObject handleMcpToolCall(const QString& tool, const QJsonObject& arguments);
+    // The tools that live in the window: project, walk and workspace.
+    QJsonObject routeMcpWindowTool(const QString& tool, const QJsonObject& arguments);
+    VarnoMcpLocalServer* mcpServer = nullptr;
 
     // Listeners the render and material docks install; empty until then.
     std::function<void()> renderLightsListener;

@@ -1,4 +1,4 @@
-// Preferences, Panels, Furniture, MCP, Drawings, Settings and Help menus,
+// Preferences, Panels, Furniture, Drawings, Settings and Help menus,
 // the About dialog and the controls summary.
 #include "app/icons/branding.h"
 #include "app/icons/tool_icons.h"
@@ -156,24 +156,6 @@ void MainWindow::nameFurnitureAssembly()
         bilingual("傢俬名稱（保留內部群組）", "Furniture name (keeps inner groups)"), proposal);
     if (name)
         viewport->makeFurniture(*name);
-}
-
-void MainWindow::createMcpMenu()
-{
-    mcpMenu = menuBar()->addMenu(QStringLiteral("MCP"));
-    mcpMenu->setObjectName(QStringLiteral("varnoMcpMenu"));
-    mcpMenu->setProperty("settleDrawing", true);
-    // Added directly: no default key, no command id, no guarded runner.
-    auto* enable = mcpMenu->addAction(bilingual("啟用 varno MCP", "Enable varno MCP"));
-    enable->setObjectName(QStringLiteral("enableVarnoMcp"));
-    enable->setCheckable(true);
-    enable->setToolTip(bilingual("讓本機 AI 讀取工程及操作建模工具。", "Let local AI clients read the project and use modelling tools."));
-    enable->setIcon(toolIcon(QString(), enable->objectName()));
-    unavailable(enable);
-    auto* guide = mcpMenu->addAction(bilingual("varno MCP 教學…", "varno MCP Guide…"));
-    guide->setObjectName(QStringLiteral("varnoMcpGuideAction"));
-    guide->setIcon(toolIcon(QString(), guide->objectName()));
-    unavailable(guide);
 }
 
 void MainWindow::createDrawingsMenu()

@@ -1,5 +1,7 @@
 #include "app/shell/startup.h"
 
+#include "mcp/server/stdio_server.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -11,17 +13,6 @@
 #include <cstring>
 
 namespace ruvo {
-
-namespace {
-
-// Stands in for the stdio MCP server until the MCP bridge is part of the build.
-int runMcpStdioServer()
-{
-    std::fputs("varno: the MCP server is not available in this build\n", stderr);
-    return 2;
-}
-
-} // namespace
 
 std::optional<int> runMcpModeIfRequested(int& argc, char** argv)
 {

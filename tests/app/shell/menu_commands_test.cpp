@@ -193,8 +193,6 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
         "Polygon modelling…", "Model from photo…", "AI model from photo…",
         // furniture
         "Quick Cabinet…", "Box to Cabinet · Beta…", "Set as door / Hinge settings…", "Furniture drawing set…",
-        // MCP
-        "enableVarnoMcp", "varnoMcpGuideAction",
         // drawings
         "Furniture drawing set (one file)…", "DXF export preview…", "Custom elevation (current heading)…",
         "Auto Dimension", "建立電圖及燈圖（分開兩張）", "Create plan", "Create front elevation", "Create right elevation",
