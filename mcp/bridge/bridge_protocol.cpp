@@ -3,7 +3,6 @@
 #include "platform/local_peer.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QStandardPaths>
 
 namespace ruvo {
@@ -25,9 +24,7 @@ QString mcpServerName()
 
 QString mcpSocketPath()
 {
-    const QString folder = dataFolder();
-    QDir().mkpath(folder);
-    return privateSocketFolder(folder) + QLatin1Char('/') + mcpServerName();
+    return privateSocketFolder(dataFolder()) + QLatin1Char('/') + mcpServerName();
 }
 
 } // namespace ruvo

@@ -25,7 +25,7 @@ inline constexpr int errorTextUnits = 700;
 QString mcpServerName();
 
 // Where the bridge socket lives: the server name in this user's private socket
-// folder, which nobody else can reach.
+// folder, which nobody else can reach. Creates nothing.
 QString mcpSocketPath();
 
 } // namespace ruvo

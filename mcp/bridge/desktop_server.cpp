@@ -6,10 +6,12 @@
 
 #include <Standard_Failure.hxx>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <exception>
@@ -46,8 +48,20 @@ QJsonObject runRequest(const QByteArray& line, const McpToolHandler& handler)
 
 } // namespace
 
+namespace {
+
+// The data folder exists before the socket path is chosen, so that a socket
+// kept there when no runtime folder is at hand is made private.
+QString preparedSocketPath()
+{
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    return mcpSocketPath();
+}
+
+} // namespace
+
 VarnoMcpLocalServer::VarnoMcpLocalServer(QObject* parent, McpToolHandler handler)
-    : QObject(parent), handler_(std::move(handler)), socketPath_(mcpSocketPath())
+    : QObject(parent), handler_(std::move(handler)), socketPath_(preparedSocketPath())
 {
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     server_.setMaxPendingConnections(8);

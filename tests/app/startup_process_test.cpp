@@ -156,9 +156,12 @@ TEST_F(ProgramStartTest, McpModeFollowsItsArgumentRulesWithoutTouchingTheDataFol
 {
     QProcess* extra = start({"--mcp", "--software-gl"});
     EXPECT_EQ(finish(extra), 2);
+    // Alone it serves until its input ends: before the terms, without a window.
     QProcess* alone = start({"--mcp"});
-    EXPECT_EQ(finish(alone), 2);
-    EXPECT_EQ(alone->readAllStandardError().count('\n'), 1);
+    alone->write(R"({"jsonrpc":"2.0","id":1,"method":"ping"})" "\n");
+    alone->closeWriteChannel();
+    EXPECT_EQ(finish(alone), 0);
+    EXPECT_EQ(alone->readAllStandardOutput(), R"({"id":1,"jsonrpc":"2.0","result":{}})" "\n");
     EXPECT_FALSE(QFileInfo::exists(dataFolder));
 }
 
