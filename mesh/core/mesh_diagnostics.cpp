@@ -262,7 +262,8 @@ QJsonObject meshDiagnostics(const PolygonMesh& mesh, bool deep, const std::optio
                     const Vec3& n2 = normals[sides[i + 1].side / 3];
                     if (!(n1 == Vec3{}) && !(n2 == Vec3{})) {
                         const double angle = std::acos(std::clamp(dot(n1, n2), -1.0, 1.0)) * kDegrees;
-                        const double edgeLength = length(P[higher] - P[lower]);
+                        const Vec3 along = P[higher] - P[lower];
+                        const double edgeLength = std::sqrt(dot(along, along));
                         ++dihedralEdges;
                         maxDihedral = std::max(maxDihedral, angle);
                         weightedAngle += angle * edgeLength;
