@@ -2,8 +2,10 @@
 
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/curve_shape.h"
+#include "geometry/exact/exact_validation.h"
 #include "geometry/exact/face_attribute_remap.h"
 #include "model/records/entity.h"
+#include "model/records/entity_compare.h"
 #include "model/records/entity_validation.h"
 #include "model/records/polygon_mesh.h"
 #include "model/records/scene_hierarchy.h"
@@ -156,9 +158,14 @@ TopoDS_Shape entityWorldShape(const Entity& entity)
         throw std::runtime_error("OCCT rejected invalid geometry");
     const bool built = entity.kind != EntityKind::Brep || entity.curve.has_value();
     if (built) {
+        // Fields that once gave a valid placed shape give it again.
+        const QByteArray key = geometrySignature(entity);
+        if (isValidatedBuiltGeometry(key))
+            return placed;
         BRepCheck_Analyzer analyzer(placed, Standard_True, Standard_False);
         if (!analyzer.IsValid())
             throw std::runtime_error("OCCT rejected invalid geometry");
+        rememberValidatedBuiltGeometry(key);
     }
     return placed;
 }

@@ -91,6 +91,37 @@ TEST(ExactProjection, CylinderFromAboveAndFromTheFront)
     }
 }
 
+TEST(ExactProjection, CircleSeenAtAnAngleIsAnEllipse)
+{
+    ProjectData p = project();
+    p.objects = {cylinder("tube", 50, 100)};
+    const DrawingDocument d = generateDrawing(p, view(p, DrawingIso));
+    // Rims become elliptical arcs whose minor axis is shortened by the sine
+    // of the elevation: the top one whole, the bottom one half visible and
+    // half hidden behind the tube.
+    DrawingCurve whole;
+    whole.type = DrawingEllipse;
+    whole.majorAxis = {50, 0};
+    whole.ratio = 1 / std::sqrt(3.0);
+    whole.endAngle = 2 * std::numbers::pi;
+    const double perimeter = curveLength(whole);
+    for (const DrawingCurve& c : d.curves) {
+        if (c.type != DrawingEllipse)
+            continue;
+        EXPECT_NEAR(std::hypot(c.majorAxis.x(), c.majorAxis.y()), 50, 1e-9);
+        EXPECT_NEAR(c.ratio, 1 / std::sqrt(3.0), 1e-9);
+        EXPECT_NEAR((curvePoint(c, 0) - c.start).manhattanLength(), 0, 1e-9);
+        EXPECT_NEAR((curvePoint(c, 1) - c.end).manhattanLength(), 0, 1e-9);
+    }
+    auto ellipses = [&](bool hidden) {
+        return totalLength(d.curves, [&](const DrawingCurve& c) { return c.type == DrawingEllipse && c.hidden == hidden; });
+    };
+    EXPECT_NEAR(ellipses(false), 1.5 * perimeter, 1e-3);
+    EXPECT_NEAR(ellipses(true), 0.5 * perimeter, 1e-3);
+    // The two silhouettes, and the seam.
+    EXPECT_EQ(countOf(d.curves, DrawingLine, false), 3);
+}
+
 TEST(ExactProjection, FilletSeenAlongItsEdgeAndAcrossIt)
 {
     ProjectData p = project();

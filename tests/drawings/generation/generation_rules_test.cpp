@@ -115,6 +115,21 @@ TEST(GenerationRules, MeshesSwitchFurnitureViewsToTheirTriangles)
     for (const DrawingCurve& c : d.curves)
         EXPECT_EQ(c.layer, c.hidden ? "MODEL_HIDDEN" : "MODEL");
 
+    // Exact solids in such a view are meshed: the box stands behind the
+    // cube, so all of it is hidden. Each face draws its own border, so the
+    // front and back squares come twice each.
+    d = generateDrawing(p, view(p, DrawingFront, {"m1", "box"}));
+    int boxCurves = 0;
+    for (const DrawingCurve& c : d.curves) {
+        if (c.source != "box")
+            continue;
+        ++boxCurves;
+        EXPECT_TRUE(c.hidden);
+        EXPECT_EQ(c.layer, "MODEL_HIDDEN");
+    }
+    EXPECT_GT(boxCurves, 4);
+    EXPECT_NEAR(totalLength(d.curves, [](const DrawingCurve& c) { return c.source == "box"; }), 4 * 240, 1e-6);
+
     // Without hidden lines only the visible pieces remain.
     DrawingView v = view(p, DrawingFront, {"m1", "box"});
     v.hiddenLines = false;
