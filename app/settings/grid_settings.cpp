@@ -20,13 +20,6 @@ namespace ruvo {
 
 namespace {
 
-double number(const QSettings& store, const char* key, double fallback)
-{
-    bool ok = false;
-    const double value = store.value(QLatin1String(key), fallback).toDouble(&ok);
-    return ok && std::isfinite(value) ? value : fallback;
-}
-
 QDoubleSpinBox* addBox(QFormLayout* form, const char* label, double low, double high, double value)
 {
     auto* box = new QDoubleSpinBox;
@@ -39,24 +32,6 @@ QDoubleSpinBox* addBox(QFormLayout* form, const char* label, double low, double 
 }
 
 } // namespace
-
-GridSettings readGridSettings()
-{
-    QSettings store;
-    store.beginGroup(QStringLiteral("grid"));
-    GridSettings g;
-    g.visible = store.value(QStringLiteral("visible"), true).toBool();
-    g.spacing = std::clamp(number(store, "spacing", 10.0), 0.1, 1e6);
-    g.majorInterval = std::clamp(store.value(QStringLiteral("majorInterval"), 10).toInt(), 1, 100);
-    g.opacity = std::clamp(number(store, "opacity", 0.5), 0.0, 1.0);
-    g.plane = std::clamp(store.value(QStringLiteral("plane"), 0).toInt(), 0, 2);
-    g.originX = number(store, "x", 0.0);
-    g.originY = number(store, "y", 0.0);
-    g.originZ = number(store, "z", 0.0);
-    // A text the colour parser rejects gives an invalid colour, as stored.
-    g.colour = QColor::fromString(store.value(QStringLiteral("color"), QStringLiteral("#637080")).toString());
-    return g;
-}
 
 void writeGridSettings(const GridSettings& g)
 {
@@ -77,7 +52,10 @@ void writeGridSettings(const GridSettings& g)
 
 void showGridSettings(SettingsHost& host)
 {
-    GridSettings work = host.grid ? *host.grid : readGridSettings();
+    // The view loads the record; without a view there is no grid to edit.
+    if (!host.grid)
+        return;
+    GridSettings work = *host.grid;
     QDialog dialog(host.window);
     dialog.setObjectName(QStringLiteral("gridSettingsDialog"));
     dialog.setWindowTitle(QStringLiteral("Settings → Grid / 格線設定"));
@@ -120,8 +98,7 @@ void showGridSettings(SettingsHost& host)
     work.originY = y->value();
     work.originZ = z->value();
     work.plane = plane->currentIndex();
-    if (host.grid)
-        *host.grid = work;
+    *host.grid = work;
     writeGridSettings(work);
     if (host.repaintViewport)
         host.repaintViewport();

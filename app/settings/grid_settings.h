@@ -5,10 +5,8 @@ namespace ruvo {
 struct GridSettings;
 struct SettingsHost;
 
-// The construction grid from the settings group "grid", with the defaults and
-// clamps of each key.
-GridSettings readGridSettings();
-// Writes all nine keys of the group "grid" and flushes the store.
+// Writes all nine keys of the group "grid" and flushes the store; the view
+// reads them back (Viewport::loadGridSettings), the one loader of the grid.
 void writeGridSettings(const GridSettings& grid);
 
 // The grid dialog: edits the view's grid record and stores it on OK.

@@ -152,6 +152,7 @@ void showShortcutSettings(SettingsHost& host)
         row.label = new QLabel(action->text());
         row.editor = new QKeySequenceEdit(action->shortcut());
         row.editor->setObjectName(QStringLiteral("shortcut_") + action->property("commandId").toString());
+        row.editor->setClearButtonEnabled(true); // the only way to leave a command without a key
         form->addRow(row.label, row.editor);
         s.rows.append(row);
     }

@@ -3,10 +3,12 @@
 #include "app/settings/settings_host.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QMainWindow>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStatusBar>
 #include <QWidget>
@@ -90,6 +92,36 @@ QString portable(const QKeySequence& sequence)
 QKeySequence fromPortable(const QString& text)
 {
     return QKeySequence::fromString(text, QKeySequence::PortableText);
+}
+
+// Whether the stored record is there but cannot be read as a table.
+bool storedRecordDamaged(const QSettings& settings)
+{
+    if (!settings.contains(recordKey))
+        return false;
+    const QJsonDocument document = QJsonDocument::fromJson(settings.value(recordKey).toByteArray());
+    const QJsonObject record = document.object();
+    return !document.isObject() || record.value(QStringLiteral("version")).toInt(0) != 3
+        || !record.value(QStringLiteral("profiles")).isObject();
+}
+
+// A damaged record is kept until the user saves a profile of their own; then
+// its bytes go beside the settings file first, under a name not yet taken.
+void backUpDamagedRecord()
+{
+    QSettings settings;
+    if (!storedRecordDamaged(settings))
+        return;
+    const QString base = QFileInfo(settings.fileName()).absolutePath() + QStringLiteral("/") + recordKey
+        + QStringLiteral(".damaged");
+    QString path = base;
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = base + QStringLiteral(".") + QString::number(n);
+    const QByteArray bytes = settings.value(recordKey).toByteArray();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        fail(QStringLiteral("Could not back up the damaged keyboard shortcut profiles: ") + file.errorString());
 }
 
 void showStatus(const SettingsHost& host, const QString& message)
@@ -310,6 +342,7 @@ void saveShortcutProfile(const SettingsHost& host, const QString& name, const QJ
     for (auto it = edits.constBegin(); it != edits.constEnd(); ++it)
         c.insert(it.key(), it.value());
     const QJsonObject r = resolveShortcutBindings(host, c);
+    backUpDamagedRecord();
     applyShortcutBindings(host, r);
     table(host).insert(n, r);
     active(host) = n;
@@ -323,7 +356,9 @@ void selectShortcutProfile(const SettingsHost& host, const QString& name)
         fail(QStringLiteral("Shortcut profile not found: ") + name);
     applyShortcutBindings(host, profile.toObject());
     active(host) = name;
-    saveShortcutProfiles(host);
+    // Choosing is no profile of the user's own: a damaged record stays as it is.
+    if (!storedRecordDamaged(QSettings()))
+        saveShortcutProfiles(host);
 }
 
 void importShortcutFile(const SettingsHost& host, const QString& path, const QString& name)
@@ -373,10 +408,8 @@ void loadShortcutProfiles(const SettingsHost& host)
 
     QSettings settings;
     if (settings.contains(recordKey)) {
-        const QJsonDocument document = QJsonDocument::fromJson(settings.value(recordKey).toByteArray());
-        const QJsonObject record = document.object();
-        if (!document.isObject() || record.value(QStringLiteral("version")).toInt(0) != 3
-            || !record.value(QStringLiteral("profiles")).isObject()) {
+        const QJsonObject record = QJsonDocument::fromJson(settings.value(recordKey).toByteArray()).object();
+        if (storedRecordDamaged(settings)) {
             showStatus(host, QStringLiteral("Cannot read saved shortcut profiles; using built-in defaults. Existing "
                                             "settings were preserved."));
             applyShortcutBindings(host, defaults);

@@ -105,6 +105,9 @@ void createToolPalette(SettingsHost& host)
     layout->addWidget(customise);
     dock->setWidget(container);
     window->addDockWidget(Qt::LeftDockWidgetArea, dock);
+    // A docked widget's own resize is overruled by the dock layout.
+    window->resizeDocks({dock}, {240}, Qt::Horizontal);
+    window->resizeDocks({dock}, {600}, Qt::Vertical);
 
     QList<QAction*> candidates;
     if (auto* bar = window->findChild<QToolBar*>(QStringLiteral("modellingToolbar")))

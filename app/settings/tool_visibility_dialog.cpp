@@ -87,7 +87,9 @@ void showToolVisibilitySettings(SettingsHost& host)
     for (const auto& [id, title] : toolCategories(host)) {
         auto* item = new QListWidgetItem(title, categories);
         item->setData(Qt::UserRole, id);
-        item->setSizeHint(QSize(item->sizeHint().width(), 26));
+        // A hint with an invalid width would be dropped whole; the view
+        // stretches rows to its width anyway.
+        item->setSizeHint(QSize(0, 26));
         titles.insert(id, title);
     }
     categories->setCurrentRow(0);

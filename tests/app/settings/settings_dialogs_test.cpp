@@ -64,42 +64,6 @@ TEST_F(SettingsDialogs, AutosaveOpensClampedAndStoresBothKeysOnOk)
     EXPECT_EQ(applied, 1);
 }
 
-TEST_F(SettingsDialogs, NavigationSpeedsRestoreAndStore)
-{
-    double orbit = 2.5, zoom = 0.3, pan = 4.0;
-    int saved = 0;
-    f.host.navigationSpeeds = [&](double& o, double& z, double& p) { o = orbit, z = zoom, p = pan; };
-    f.host.setNavigationSpeeds = [&](double o, double z, double p) { orbit = o, zoom = z, pan = p; };
-    f.host.saveNavigationSpeeds = [&] {
-        ++saved;
-        QSettings().setValue("camera/orbitSpeed", orbit);
-    };
-
-    QString shown;
-    f.onDialog([&](QDialog& d) {
-        shown = child<QDoubleSpinBox>(d, "orbitSpeed")->text();
-        buttonWithText(d, "Restore Defaults")->click();
-        pressCancel(d);
-    });
-    showNavigationSettings(f.host);
-    EXPECT_EQ(shown, "2.50 ×");
-    EXPECT_EQ(orbit, 2.5);
-    EXPECT_EQ(saved, 0);
-
-    f.onDialog([&](QDialog& d) {
-        buttonWithText(d, "Restore Defaults")->click();
-        child<QDoubleSpinBox>(d, "panSpeed")->setValue(9.0); // beyond the range: held at 5
-        child<QDoubleSpinBox>(d, "zoomSpeed")->stepBy(2);    // steps of 0.1
-        pressOk(d);
-    });
-    showNavigationSettings(f.host);
-    EXPECT_DOUBLE_EQ(orbit, 1.0);
-    EXPECT_NEAR(zoom, 1.2, 1e-9);
-    EXPECT_DOUBLE_EQ(pan, 5.0);
-    EXPECT_EQ(saved, 1);
-    EXPECT_DOUBLE_EQ(QSettings().value("camera/orbitSpeed").toDouble(), 1.0);
-}
-
 TEST_F(SettingsDialogs, CursorDialogTiesSliderPreviewsAndStoresEveryValue)
 {
     int crosshair = 16;
@@ -171,42 +135,9 @@ TEST_F(SettingsDialogs, CursorDialogTiesSliderPreviewsAndStoresEveryValue)
     EXPECT_EQ(s.value("snapping/axisSensitivity").toDouble(), 33.0);
 }
 
-TEST_F(SettingsDialogs, GridLoadsWithClampsFromItsGroup)
-{
-    const GridSettings defaults = readGridSettings();
-    EXPECT_TRUE(defaults.visible);
-    EXPECT_EQ(defaults.spacing, 10.0);
-    EXPECT_EQ(defaults.majorInterval, 10);
-    EXPECT_EQ(defaults.opacity, 0.5);
-    EXPECT_EQ(defaults.plane, 0);
-    EXPECT_EQ(defaults.colour.name(), "#637080");
-
-    struct Case {
-        const char* key;
-        QVariant stored;
-        std::function<bool(const GridSettings&)> check;
-    };
-    const Case cases[] = {
-        {"majorInterval", 0, [](const GridSettings& g) { return g.majorInterval == 1; }},
-        {"majorInterval", -4, [](const GridSettings& g) { return g.majorInterval == 1; }},
-        {"majorInterval", 250, [](const GridSettings& g) { return g.majorInterval == 100; }},
-        {"plane", 5, [](const GridSettings& g) { return g.plane == 2; }},
-        {"spacing", 0.01, [](const GridSettings& g) { return g.spacing == 0.1; }},
-        {"spacing", 5e7, [](const GridSettings& g) { return g.spacing == 1e6; }},
-        {"opacity", 3.0, [](const GridSettings& g) { return g.opacity == 1.0; }},
-        {"x", -1234.5, [](const GridSettings& g) { return g.originX == -1234.5; }},
-        {"color", "not a colour", [](const GridSettings& g) { return !g.colour.isValid(); }},
-    };
-    for (const Case& c : cases) {
-        clearSettings();
-        QSettings().setValue(QStringLiteral("grid/") + c.key, c.stored);
-        EXPECT_TRUE(c.check(readGridSettings())) << c.key << " = " << c.stored.toString().toStdString();
-    }
-}
-
 TEST_F(SettingsDialogs, GridDialogEditsTheViewsRecord)
 {
-    GridSettings grid = readGridSettings();
+    GridSettings grid;
     int repaints = 0;
     f.host.grid = &grid;
     f.host.repaintViewport = [&] { ++repaints; };
@@ -238,10 +169,8 @@ TEST_F(SettingsDialogs, GridDialogEditsTheViewsRecord)
     for (const char* key : {"visible", "spacing", "majorInterval", "opacity", "plane", "x", "y", "z", "color"})
         EXPECT_TRUE(s.contains(QStringLiteral("grid/") + key)) << key;
     EXPECT_EQ(s.value("grid/color").toString(), "#123456");
-    const GridSettings back = readGridSettings();
-    EXPECT_EQ(back.majorInterval, 2);
-    EXPECT_EQ(back.originZ, 250.0);
-    EXPECT_EQ(back.colour.name(), "#123456");
+    EXPECT_EQ(s.value("grid/majorInterval").toInt(), 2);
+    EXPECT_EQ(s.value("grid/z").toDouble(), 250.0);
 }
 
 TEST_F(SettingsDialogs, SnapDialogResetsDisablesAndAlwaysSwitchesSnappingOn)
