@@ -110,6 +110,8 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(ruvo::applicationIcon());
     application.setProperty("softwareViewportRequested", softwareGl);
     application.setProperty("highPerformanceGpuRequested", true);
+    if (!ruvo::installQtTranslations(QSettings().value("english", false).toBool()))
+        qWarning("Qt's Chinese texts are not installed; its own buttons and dialogs stay English");
 
     if (!ruvo::confirmTerms(nullptr, false, QCoreApplication::applicationDirPath()))
         return 0;

@@ -8,7 +8,7 @@ packages=(
   libocct-modeling-algorithms-dev libocct-data-exchange-dev libocct-visualization-dev
   occt-draw libocct-draw-dev
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libcgal-dev
-  xvfb xauth libgl1-mesa-dri imagemagick xclip xdotool fonts-wqy-microhei
+  xvfb xauth libgl1-mesa-dri imagemagick xclip xdotool x11-utils fonts-wqy-microhei qt6-translations-l10n
   clang-14 libclang-rt-14-dev
   python3-ezdxf gdal-bin
 )

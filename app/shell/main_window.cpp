@@ -20,6 +20,9 @@
 #include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QSignalBlocker>
+#include <QWindow>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -269,6 +272,29 @@ QString MainWindow::windowTitleText() const
 void MainWindow::setTitleFromDocument()
 {
     setWindowTitle(windowTitleText());
+    showTitleAsIs();
+}
+
+void MainWindow::showTitleAsIs()
+{
+    QWindow* handle = windowHandle();
+    if (!handle)
+        return;
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    const QSignalBlocker quiet(qGuiApp);
+    // An empty display name ends every title, so nothing is appended.
+    QGuiApplication::setApplicationDisplayName(QString());
+    handle->setTitle(windowTitle());
+    QGuiApplication::setApplicationDisplayName(displayName);
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    // A new platform window took the title with the display name appended.
+    if (event->type() == QEvent::WinIdChange)
+        showTitleAsIs();
+    return handled;
 }
 
 void MainWindow::refresh()

@@ -210,6 +210,7 @@ public:
     // --- end of start-up, panels and project saving ---
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     QMenu* createPopupMenu() override;
     void closeEvent(QCloseEvent* event) override;
@@ -254,6 +255,9 @@ private:
     void showElectricalSettings();
     void fitViewIfAnything();
     void setTitleFromDocument();
+    // Hands the title to the platform window as it is, without the display name
+    // the platform appends to titles: this one names the program already.
+    void showTitleAsIs();
     void reconcileOutliner();
 
     QActionGroup* toolGroup = nullptr;

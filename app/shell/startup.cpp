@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QSurfaceFormat>
 
 #include <cstdio>
@@ -13,6 +15,19 @@
 #include <cstring>
 
 namespace ruvo {
+
+bool installQtTranslations(bool english)
+{
+    static QTranslator translator;
+    if (english)
+        return true; // Qt's texts are English without a translator
+    if (!translator.isEmpty())
+        return true;
+    if (!translator.load(QStringLiteral("qtbase_zh_TW"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    QCoreApplication::installTranslator(&translator);
+    return true;
+}
 
 std::optional<int> runMcpModeIfRequested(int& argc, char** argv)
 {

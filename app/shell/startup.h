@@ -20,6 +20,11 @@ bool softwareGlRequested(int argc, char** argv);
 // software GL also Mesa's software rasteriser. Before the application object.
 void prepareOpenGl(bool software);
 
+// Qt's own texts (standard buttons, file and colour dialogs) in the interface
+// language: Traditional Chinese unless `english`. Loaded once per process from
+// Qt's translations folder; false when the Chinese texts are not installed.
+bool installQtTranslations(bool english);
+
 // The version up to its first blank, with ".0" appended once unless it holds
 // exactly two dots: "1.0" -> "1.0.0", "2" -> "2.0", "1.2.3.4" -> "1.2.3.4.0".
 QString buildVersion(const QString& version);

@@ -61,6 +61,8 @@ TEST_F(ProgramSave, CtrlSWritesTheChangedProjectAndItReadsBack)
     ruvo::saveProjectFile(path, project, false);
     RunningProgram varno(x, home.path(), path);
     ASSERT_TRUE(varno.shown()) << varno.program.readAllStandardError().toStdString();
+    // The window manager gets the title with the program's name once.
+    EXPECT_EQ(varno.windowTitle(), QStringLiteral("pantry.ruvo — varno 1.0.0"));
     ASSERT_TRUE(groupEverything(varno));
     varno.key(QStringLiteral("ctrl+s"));
     // Saved in place: the earlier file is the backup and the title loses its mark.
