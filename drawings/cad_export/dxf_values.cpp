@@ -13,6 +13,15 @@ bool asciiSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
+// Past one optional plus sign; null when nothing is left or another sign follows it.
+const char* afterPlus(const char* begin, const char* end)
+{
+    if (begin == end || *begin != '+')
+        return begin == end ? nullptr : begin;
+    ++begin;
+    return begin == end || *begin == '+' || *begin == '-' ? nullptr : begin;
+}
+
 } // namespace
 
 QByteArrayView DxfValueStore::trimmed(QByteArrayView line)
@@ -70,11 +79,9 @@ std::optional<std::int32_t> dxfInteger(QByteArrayView text)
         if (digits)
             return value;
     }
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    if (begin != end && *begin == '+')
-        ++begin;
-    if (begin == end || *begin == '+')
+    const char* end = text.data() + text.size();
+    const char* begin = afterPlus(text.data(), end);
+    if (!begin)
         return std::nullopt;
     std::int32_t value = 0;
     const auto [next, error] = std::from_chars(begin, end, value, 10);
@@ -100,11 +107,9 @@ std::optional<std::uint64_t> dxfHex(QByteArrayView text)
 
 std::optional<double> dxfReal(QByteArrayView text)
 {
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    if (begin != end && *begin == '+')
-        ++begin;
-    if (begin == end || *begin == '+')
+    const char* end = text.data() + text.size();
+    const char* begin = afterPlus(text.data(), end);
+    if (!begin)
         return std::nullopt;
     double value = 0.0;
     const auto [next, error] = std::from_chars(begin, end, value, std::chars_format::general);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/records/drawing_document.h"
+#include "sample_drawings.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -16,46 +16,6 @@
 
 namespace cad_test {
 
-inline ruvo::DrawingCurve lineCurve(QPointF a, QPointF b, const QString& layer = "VISIBLE", bool hidden = false)
-{
-    ruvo::DrawingCurve c;
-    c.type = ruvo::DrawingLine;
-    c.layer = layer;
-    c.hidden = hidden;
-    c.start = a;
-    c.end = b;
-    return c;
-}
-
-inline ruvo::DrawingDimension linearDimension(QPointF a, QPointF b, bool horizontal, const QString& key)
-{
-    ruvo::DrawingDimension d;
-    d.p1 = a;
-    d.p2 = b;
-    d.horizontal = horizontal;
-    d.offset = 80;
-    d.id = "box";
-    d.source = key;
-    return d;
-}
-
-// The front view of a box 600 wide and 400 high at 1:20: its outline on
-// "VISIBLE", one hidden back edge on "VISIBLE_HIDDEN", and its two overall
-// dimensions.
-inline ruvo::DrawingDocument boxDrawing()
-{
-    ruvo::DrawingDocument d;
-    d.view.type = ruvo::DrawingFront;
-    d.sourceCount = 1;
-    const QPointF corners[] = {{0, 0}, {600, 0}, {600, 400}, {0, 400}};
-    for (int i = 0; i < 4; ++i)
-        d.curves.push_back(lineCurve(corners[i], corners[(i + 1) % 4]));
-    d.curves.push_back(lineCurve({300, 0}, {300, 400}, "VISIBLE_HIDDEN", true));
-    d.dimensions.push_back(linearDimension({0, 0}, {600, 0}, true, "box:X"));
-    d.dimensions.push_back(linearDimension({0, 0}, {0, 400}, false, "box:Y"));
-    return d;
-}
-
 inline QByteArray readAll(const QString& path)
 {
     QFile file(path);
@@ -67,6 +27,15 @@ inline void writeAll(const QString& path, const QByteArray& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// An executable file standing for the outside converter, which is never run.
+inline QString converterStub(const QString& folder)
+{
+    const QString path = folder + "/ODAFileConverter";
+    writeAll(path, "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
 }
 
 // Runs an outside program to its end; its standard output, empty and a test

@@ -33,9 +33,7 @@ void keepInfo(QtMsgType type, const QMessageLogContext&, const QString& message)
 TEST(DwgWriter, EveryRequestEndsInItsMessageLeavingOnlyReports)
 {
     QTemporaryDir dir;
-    const QString converter = dir.filePath("ODAFileConverter");
-    writeAll(converter, "#!/bin/sh\nexit 0\n");
-    QFile::setPermissions(converter, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString converter = converterStub(dir.path());
     const QString plain = dir.filePath("plain");
     writeAll(plain, "not executable");
 
@@ -71,9 +69,7 @@ TEST(DwgWriter, EveryRequestEndsInItsMessageLeavingOnlyReports)
 TEST(DwgWriter, StagesAVerifiedDxfBeforeThePausedConverter)
 {
     QTemporaryDir dir;
-    const QString converter = dir.filePath("ODAFileConverter");
-    writeAll(converter, "#!/bin/sh\nexit 0\n");
-    QFile::setPermissions(converter, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString converter = converterStub(dir.path());
     infoMessages.clear();
     const QtMessageHandler previous = qInstallMessageHandler(keepInfo);
     const std::string error = errorOf([&] { DwgWriter(converter).write(dir.filePath("plan.dwg"), boxDrawing()); });

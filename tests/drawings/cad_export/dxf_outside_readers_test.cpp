@@ -43,78 +43,6 @@ void expectNear(const std::vector<double>& actual, const std::vector<double>& ex
         EXPECT_NEAR(actual[i], expected[i], 1e-9) << i;
 }
 
-// A drawing with every kind of element the writer emits.
-DrawingDocument everything()
-{
-    DrawingDocument d = boxDrawing();
-    DrawingCurve c;
-    c.layer = "CURVES";
-    c.type = DrawingCircle;
-    c.center = {300, 200};
-    c.radius = 40;
-    d.curves.push_back(c);
-    c.type = DrawingArc;
-    c.radius = 80;
-    c.startAngle = 0;
-    c.endAngle = M_PI / 2;
-    c.color = "#597e86";
-    d.curves.push_back(c);
-    c.type = DrawingEllipse;
-    c.majorAxis = {100, 0};
-    c.ratio = 0.4;
-    c.startAngle = 0;
-    c.endAngle = 2 * M_PI;
-    d.curves.push_back(c);
-    c = DrawingCurve();
-    c.layer = "CURVES";
-    c.type = DrawingPolyline;
-    c.points = {{10, 10}, {50, 10}, {50, 60}};
-    c.closed = true;
-    d.curves.push_back(c);
-    c.type = DrawingSpline;
-    c.degree = 3;
-    c.points = {{0, 450}, {100, 520}, {200, 450}, {300, 520}};
-    c.knots = {0, 0, 0, 0, 1, 1, 1, 1};
-    c.weights = {1, 0.8, 0.8, 1};
-    d.curves.push_back(c);
-    DrawingHatch h;
-    h.layer = "SECTION_HATCH";
-    h.color = "#cccccc";
-    h.boundaries.push_back({{400, 10}, {500, 10}, {500, 100}, {400, 100}});
-    d.hatches.push_back(h);
-    DrawingBlock socket;
-    socket.name = "RUVO_ELEC_SOCKET_NEW";
-    DrawingCurve ring;
-    ring.type = DrawingCircle;
-    ring.layer = "ELECTRICAL_NEW";
-    ring.radius = 0.5;
-    ring.color = "#e53935";
-    socket.curves.push_back(ring);
-    d.blocks.push_back(socket);
-    d.inserts.push_back({"RUVO_ELEC_SOCKET_NEW", {}, "ELECTRICAL_NEW", {550, 300}, 60, 45});
-    DrawingDimension radius;
-    radius.kind = DimensionRadius;
-    radius.p1 = {300, 200};
-    radius.p2 = {340, 200};
-    d.dimensions.push_back(radius);
-    DrawingDimension diameter = radius;
-    diameter.kind = DimensionDiameter;
-    d.dimensions.push_back(diameter);
-    DrawingDimension angle;
-    angle.kind = DimensionAngle;
-    angle.p1 = {0, 0};
-    angle.p2 = {600, 0};
-    angle.p3 = {0, 400};
-    angle.arcPoint = {70, 70};
-    d.dimensions.push_back(angle);
-    DrawingNote note;
-    note.text = "抽屜 drawer";
-    note.x = 100;
-    note.y = 300;
-    d.view.notes.push_back(note);
-    return d;
-}
-
 } // namespace
 
 TEST(DxfOutsideReaders, AKnownBoxComesBackWithItsEdgesLayersAndDimensions)
@@ -144,7 +72,7 @@ TEST(DxfOutsideReaders, EveryElementKindOpensWithoutRepair)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("all.dxf");
-    DxfWriter().write(path, everything());
+    DxfWriter().write(path, everyKindDrawing());
 
     const QJsonObject read = readWithEzdxf(path);
     EXPECT_EQ(read.value("errors").toArray(), QJsonArray());

@@ -146,9 +146,7 @@ TEST(DxfSave, FullDiskFailsWithItsReason)
 TEST(DxfSave, AConverterPathEndsInThePausedMessageAfterStaging)
 {
     QTemporaryDir dir;
-    const QString converter = dir.filePath("ODAFileConverter");
-    writeAll(converter, "#!/bin/sh\nexit 0\n");
-    QFile::setPermissions(converter, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString converter = converterStub(dir.path());
     const QString path = dir.filePath("plan.dxf");
     EXPECT_EQ(errorOf([&] { DxfWriter(converter).write(path, boxDrawing()); }), "ODA／DWG 功能已暫停；請使用 DXF。");
     EXPECT_FALSE(QFile::exists(path));
