@@ -22,9 +22,18 @@ done
 [ -s "$display_file" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$display_file")"
 unset XAUTHORITY
-# A test that fails is run once more: under a full parallel load a GL test can
-# lose its display connection and a program start can outlast its wait; a real
-# fault fails both times.
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600 --repeat until-pass:2
+# A test that fails is run once more, alone with the others that failed; a real
+# fault fails both times. One that passes only on its retry is a fault of its
+# own (a race or a wait too short), so every such test is named at the end.
+retried=""
+if ! ctest --output-on-failure --parallel "$(nproc)" --timeout 600; then
+  retried=$(sed 's/^[0-9]*://' Testing/Temporary/LastTestsFailed.log)
+  ctest --rerun-failed --output-on-failure --timeout 600
+fi
 # The readers of outside bytes under libFuzzer, 20 s each.
 "$root/scripts/fuzz.sh"
+if [ -n "$retried" ]; then
+  echo
+  echo "These tests passed only on their retry; each is a fault to fix:"
+  printf '  %s\n' $retried
+fi

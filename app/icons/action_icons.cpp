@@ -18,18 +18,7 @@ namespace {
 using P = QPointF;
 using Build = void (*)(IconGlyph&);
 
-void line(QPainterPath& p, P a, P b)
-{
-    p.moveTo(a);
-    p.lineTo(b);
-}
 
-void closed(QPainterPath& p, std::initializer_list<P> points)
-{
-    QList<P> list(points);
-    list.append(list.front());
-    p.addPath(polylinePath(list));
-}
 
 void circle(QPainterPath& p, P c, double r)
 {
@@ -38,20 +27,20 @@ void circle(QPainterPath& p, P c, double r)
 
 void floppy(QPainterPath& p)
 {
-    closed(p, {{5, 5}, {23, 5}, {27, 9}, {27, 27}, {5, 27}});
-    closed(p, {{10, 5}, {21, 5}, {21, 11}, {10, 11}});
+    addClosed(p, {{5, 5}, {23, 5}, {27, 9}, {27, 27}, {5, 27}});
+    addClosed(p, {{10, 5}, {21, 5}, {21, 11}, {10, 11}});
 }
 
 void pencil(QPainterPath& p, P tip)
 {
-    closed(p, {tip, tip + P(1.5, -5), tip + P(10, -13.5), tip + P(13.5, -10), tip + P(5, -1.5)});
+    addClosed(p, {tip, tip + P(1.5, -5), tip + P(10, -13.5), tip + P(13.5, -10), tip + P(5, -1.5)});
 }
 
 void lens(QPainterPath& p, P c, double r)
 {
     circle(p, c, r);
     const double d = r / std::numbers::sqrt2;
-    line(p, c + P(d, d), c + P(d + 7, d + 7));
+    addLine(p, c + P(d, d), c + P(d + 7, d + 7));
 }
 
 void magnet(QPainterPath& p)
@@ -64,21 +53,21 @@ void magnet(QPainterPath& p)
 
 void sofa(QPainterPath& p)
 {
-    closed(p, {{6, 12}, {22, 12}, {22, 19}, {6, 19}});
-    closed(p, {{3, 16}, {6, 16}, {6, 24}, {22, 24}, {22, 16}, {25, 16}, {25, 26}, {3, 26}});
-    line(p, {5, 26}, {5, 29});
-    line(p, {23, 26}, {23, 29});
+    addClosed(p, {{6, 12}, {22, 12}, {22, 19}, {6, 19}});
+    addClosed(p, {{3, 16}, {6, 16}, {6, 24}, {22, 24}, {22, 16}, {25, 16}, {25, 26}, {3, 26}});
+    addLine(p, {5, 26}, {5, 29});
+    addLine(p, {23, 26}, {23, 29});
 }
 
 void board(QPainterPath& p)
 {
-    closed(p, {{3, 16}, {16, 9}, {29, 16}, {16, 23}});
+    addClosed(p, {{3, 16}, {16, 9}, {29, 16}, {16, 23}});
     p.moveTo(3, 16);
     p.lineTo(3, 20);
     p.lineTo(16, 27);
     p.lineTo(29, 20);
     p.lineTo(29, 16);
-    line(p, {16, 23}, {16, 27});
+    addLine(p, {16, 23}, {16, 27});
 }
 
 void doubleArrow(IconGlyph& g, P a, P b)
@@ -90,15 +79,15 @@ void doubleArrow(IconGlyph& g, P a, P b)
 
 void pipette(QPainterPath& p)
 {
-    closed(p, {{5, 27}, {6, 23}, {18, 11}, {21, 14}, {9, 26}});
+    addClosed(p, {{5, 27}, {6, 23}, {18, 11}, {21, 14}, {9, 26}});
     circle(p, {23.5, 8.5}, 4);
-    line(p, {16, 9}, {23, 16});
+    addLine(p, {16, 9}, {23, 16});
 }
 
 void doorLeaf(QPainterPath& p)
 {
-    closed(p, {{5, 4}, {19, 4}, {19, 28}, {5, 28}});
-    closed(p, {{5, 4}, {13, 8}, {13, 30}, {5, 28}});
+    addClosed(p, {{5, 4}, {19, 4}, {19, 28}, {5, 28}});
+    addClosed(p, {{5, 4}, {13, 8}, {13, 30}, {5, 28}});
 }
 
 void picture(IconGlyph& g)
@@ -117,15 +106,15 @@ const QHash<QString, Build>& catalogue()
         {QStringLiteral("importPdf"), [](IconGlyph& g) { g.addDocument(QStringLiteral("PDF"), false); }},
         {QStringLiteral("exportDxf"), [](IconGlyph& g) { g.addDocument(QStringLiteral("DXF"), true); }},
         {QStringLiteral("importCadServices"), [](IconGlyph& g) {
-             closed(g.stroke, {{5, 4}, {20, 4}, {25, 9}, {25, 28}, {5, 28}});
+             addClosed(g.stroke, {{5, 4}, {20, 4}, {25, 9}, {25, 28}, {5, 28}});
              g.addLightning();
              g.addAccentArrow({30, 21}, {18, 21});
          }},
         {QStringLiteral("manageUnderlays"), [](IconGlyph& g) {
-             closed(g.stroke, {{8, 3}, {26, 3}, {26, 25}, {8, 25}});
-             closed(g.stroke, {{4, 7}, {22, 7}, {22, 29}, {4, 29}});
-             line(g.accent, {8, 15}, {18, 15});
-             line(g.accent, {8, 21}, {18, 21});
+             addClosed(g.stroke, {{8, 3}, {26, 3}, {26, 25}, {8, 25}});
+             addClosed(g.stroke, {{4, 7}, {22, 7}, {22, 29}, {4, 29}});
+             addLine(g.accent, {8, 15}, {18, 15});
+             addLine(g.accent, {8, 21}, {18, 21});
          }},
         // Editing and groups
         {QStringLiteral("Linear copy array…"), [](IconGlyph& g) {
@@ -141,7 +130,7 @@ const QHash<QString, Build>& catalogue()
         {QStringLiteral("Dissolve selected edges"), [](IconGlyph& g) {
              g.stroke.addRect(QRectF(4, 7, 24, 18));
              for (double y = 8; y < 24; y += 5)
-                 line(g.accent, {16, y}, {16, y + 2.5});
+                 addLine(g.accent, {16, y}, {16, y + 2.5});
          }},
         {QStringLiteral("Make Group"), [](IconGlyph& g) {
              g.addCornerBrackets();
@@ -155,14 +144,14 @@ const QHash<QString, Build>& catalogue()
              circle(g.fill, {21, 21}, 2);
          }},
         // Visibility
-        {QStringLiteral("hideSelected"), [](IconGlyph& g) { g.addEye(); line(g.accent, {6, 27}, {26, 5}); }},
+        {QStringLiteral("hideSelected"), [](IconGlyph& g) { g.addEye(); addLine(g.accent, {6, 27}, {26, 5}); }},
         {QStringLiteral("unhideSelected"), [](IconGlyph& g) { g.addEye(); g.addAccentPlus(24, 23, 5); }},
         {QStringLiteral("unhideLast"), [](IconGlyph& g) { g.addEye(); g.addClock(); }},
         {QStringLiteral("unhideAll"), [](IconGlyph& g) {
              g.addEye();
-             line(g.accent, {10, 7}, {9, 3});
-             line(g.accent, {16, 6}, {16, 2});
-             line(g.accent, {22, 7}, {23, 3});
+             addLine(g.accent, {10, 7}, {9, 3});
+             addLine(g.accent, {16, 6}, {16, 2});
+             addLine(g.accent, {22, 7}, {23, 3});
          }},
         {QStringLiteral("hideOthers"), [](IconGlyph& g) {
              g.stroke.addRect(QRectF(12, 11, 8, 10));
@@ -180,7 +169,7 @@ const QHash<QString, Build>& catalogue()
              for (double x : {8.0, 13.5, 19.0, 24.5})
                  circle(g.fill, {x, 28}, 1.6);
          }},
-        {QStringLiteral("hideRestOfModel"), [](IconGlyph& g) { g.addBox(); line(g.accent, {4, 28}, {28, 4}); }},
+        {QStringLiteral("hideRestOfModel"), [](IconGlyph& g) { g.addBox(); addLine(g.accent, {4, 28}, {28, 4}); }},
         // Display
         {QStringLiteral("Dark theme"), [](IconGlyph& g) {
              g.stroke.moveTo(18, 4);
@@ -190,19 +179,19 @@ const QHash<QString, Build>& catalogue()
          }},
         {QStringLiteral("Background colour…"), [](IconGlyph& g) {
              g.stroke.addRect(QRectF(4, 6, 24, 20));
-             closed(g.fill, {{28, 6}, {28, 26}, {4, 26}});
+             addClosed(g.fill, {{28, 6}, {28, 26}, {4, 26}});
              g.accentColor = QColor(0x74, 0xD6, 0xB2);
          }},
         {QStringLiteral("Edge colour…"), [](IconGlyph& g) {
              g.stroke.moveTo(4, 6);
              g.stroke.lineTo(4, 26);
              g.stroke.lineTo(24, 26);
-             line(g.accent, {4, 26}, {20, 10});
+             addLine(g.accent, {4, 26}, {20, 10});
              circle(g.fill, {24, 9}, 4);
              g.accentColor = QColor(0xFF, 0x97, 0x88);
          }},
         {QStringLiteral("Edge width…"), [](IconGlyph& g) {
-             line(g.stroke, {4, 7}, {28, 7});
+             addLine(g.stroke, {4, 7}, {28, 7});
              g.stroke.addRect(QRectF(4, 12, 24, 2));
              g.fill.addRect(QRectF(4, 19, 24, 7));
          }},
@@ -216,20 +205,20 @@ const QHash<QString, Build>& catalogue()
         {QStringLiteral("Zoom to cursor"), [](IconGlyph& g) { g.addPointer(); lens(g.accent, {23, 8}, 4); }},
         {QStringLiteral("walkPickStart"), [](IconGlyph& g) {
              g.addMapPin();
-             line(g.accent, {6, 28}, {11, 28});
-             line(g.accent, {21, 28}, {26, 28});
+             addLine(g.accent, {6, 28}, {11, 28});
+             addLine(g.accent, {21, 28}, {26, 28});
              circle(g.fill, {16, 13}, 2);
          }},
         {QStringLiteral("walkClearStart"), [](IconGlyph& g) { g.addMapPin(); g.addRedCross(25, 24, 4); }},
         {QStringLiteral("Perspective / parallel"), [](IconGlyph& g) {
-             closed(g.stroke, {{4, 10}, {28, 4}, {28, 28}, {4, 22}});
-             line(g.stroke, {16, 7}, {16, 25});
-             line(g.accent, {4, 16}, {28, 16});
+             addClosed(g.stroke, {{4, 10}, {28, 4}, {28, 28}, {4, 22}});
+             addLine(g.stroke, {16, 7}, {16, 25});
+             addLine(g.accent, {4, 16}, {28, 16});
          }},
         {QStringLiteral("saveCameraView"), [](IconGlyph& g) {
              g.stroke.addRoundedRect(QRectF(3, 9, 22, 15), 2, 2);
              circle(g.stroke, {14, 16.5}, 4.5);
-             line(g.stroke, {8, 9}, {10, 6});
+             addLine(g.stroke, {8, 9}, {10, 6});
              g.addAccentPlus(25, 24, 5);
          }},
         {QStringLiteral("savedCameraViews"), [](IconGlyph& g) {
@@ -248,19 +237,19 @@ const QHash<QString, Build>& catalogue()
          }},
         {QStringLiteral("navigationSettings"), [](IconGlyph& g) {
              circle(g.stroke, {16, 16}, 12);
-             closed(g.accent, {{16, 6}, {19, 16}, {16, 26}, {13, 16}});
+             addClosed(g.accent, {{16, 6}, {19, 16}, {16, 26}, {13, 16}});
          }},
         // Rendering, materials and AI
         {QStringLiteral("renderSettings"), [](IconGlyph& g) {
              for (double y : {8.0, 16.0, 24.0})
-                 line(g.stroke, {4, y}, {28, y});
+                 addLine(g.stroke, {4, y}, {28, y});
              g.accent.addRect(QRectF(8, 6, 4, 4));
              g.accent.addRect(QRectF(19, 14, 4, 4));
              g.accent.addRect(QRectF(12, 22, 4, 4));
          }},
         {QStringLiteral("liveRender"), [](IconGlyph& g) {
              g.addMonitor();
-             closed(g.fill, {{13, 9}, {21, 14}, {13, 19}});
+             addClosed(g.fill, {{13, 9}, {21, 14}, {13, 19}});
              g.accentColor = QColor(0x75, 0xEA, 0xC2);
          }},
         {QStringLiteral("materialPreview"), [](IconGlyph& g) {
@@ -278,7 +267,7 @@ const QHash<QString, Build>& catalogue()
              g.accent.lineTo(19, 20);
          }},
         {QStringLiteral("autoRenderLights"), [](IconGlyph& g) {
-             closed(g.stroke, {{8, 8}, {24, 8}, {30, 24}, {2, 24}});
+             addClosed(g.stroke, {{8, 8}, {24, 8}, {30, 24}, {2, 24}});
              for (P c : {P(11, 12), P(21, 12), P(9, 19), P(23, 19)})
                  circle(g.fill, c, 2);
          }},
@@ -290,9 +279,9 @@ const QHash<QString, Build>& catalogue()
          }},
         {QStringLiteral("materialLibrary"), [](IconGlyph& g) {
              g.stroke.addRoundedRect(QRectF(4, 6, 14, 22), 2, 2);
-             closed(g.stroke, {{12, 8}, {24, 4}, {28, 24}, {18, 27}});
+             addClosed(g.stroke, {{12, 8}, {24, 4}, {28, 24}, {18, 27}});
              circle(g.fill, {9, 22}, 2);
-             closed(g.accent, {{16, 10}, {29, 12}, {26, 28}});
+             addClosed(g.accent, {{16, 10}, {29, 12}, {26, 28}});
          }},
         {QStringLiteral("aiWhiteModelMaterial"), [](IconGlyph& g) { g.addBox(); g.addSparkle(25, 8); }},
         {QStringLiteral("aiMaterialAction"), [](IconGlyph& g) {
@@ -309,13 +298,13 @@ const QHash<QString, Build>& catalogue()
         {QStringLiteral("exportRenderImage"), [](IconGlyph& g) { picture(g); g.addAccentArrow({12, 28}, {30, 28}); }},
         {QStringLiteral("unrealModelPreview"), [](IconGlyph& g) {
              g.addMonitor();
-             closed(g.accent, {{11, 10}, {16, 7}, {21, 10}, {21, 17}, {16, 20}, {11, 17}});
+             addClosed(g.accent, {{11, 10}, {16, 7}, {21, 10}, {21, 17}, {16, 20}, {11, 17}});
          }},
         {QStringLiteral("unrealWalkthrough"), [](IconGlyph& g) {
-             line(g.stroke, {3, 28}, {12, 14});
-             line(g.stroke, {29, 28}, {20, 14});
-             line(g.stroke, {3, 4}, {12, 14});
-             line(g.stroke, {29, 4}, {20, 14});
+             addLine(g.stroke, {3, 28}, {12, 14});
+             addLine(g.stroke, {29, 28}, {20, 14});
+             addLine(g.stroke, {3, 4}, {12, 14});
+             addLine(g.stroke, {29, 4}, {20, 14});
              g.accent.addRect(QRectF(12, 8, 8, 8));
              g.addAccentArrow({16, 29}, {16, 19});
          }},
@@ -328,26 +317,26 @@ const QHash<QString, Build>& catalogue()
          }},
         {QStringLiteral("modelFromPhoto"), [](IconGlyph& g) {
              picture(g);
-             closed(g.accent, {{16, 9}, {24, 22}, {8, 22}});
+             addClosed(g.accent, {{16, 9}, {24, 22}, {8, 22}});
              circle(g.fill, {16, 9}, 1.8);
          }},
         {QStringLiteral("photoDraftFromImage"), [](IconGlyph& g) { picture(g); g.addSparkle(24, 9); }},
         // Curves, points and gumball
         {QStringLiteral("Polygon sides…"), [](IconGlyph& g) {
-             closed(g.stroke, {{28, 16}, {22, 26.4}, {10, 26.4}, {4, 16}, {10, 5.6}, {22, 5.6}});
+             addClosed(g.stroke, {{28, 16}, {22, 26.4}, {10, 26.4}, {4, 16}, {10, 5.6}, {22, 5.6}});
              g.setCornerLabel(QStringLiteral("n"));
          }},
         {QStringLiteral("openPolygonWorkbench"), [](IconGlyph& g) {
-             closed(g.stroke, {{16, 3}, {28, 10}, {28, 23}, {16, 29}, {4, 23}, {4, 10}});
-             line(g.stroke, {16, 3}, {16, 16});
-             line(g.stroke, {4, 23}, {16, 16});
-             line(g.stroke, {28, 23}, {16, 16});
-             line(g.accent, {16, 16}, {28, 10});
+             addClosed(g.stroke, {{16, 3}, {28, 10}, {28, 23}, {16, 29}, {4, 23}, {4, 10}});
+             addLine(g.stroke, {16, 3}, {16, 16});
+             addLine(g.stroke, {4, 23}, {16, 16});
+             addLine(g.stroke, {28, 23}, {16, 16});
+             addLine(g.accent, {16, 16}, {28, 10});
              circle(g.fill, {16, 16}, 2.2);
          }},
         {QStringLiteral("Edit edge endpoints…"), [](IconGlyph& g) {
              g.stroke.addRect(QRectF(3, 21, 7, 7));
-             line(g.stroke, {10, 21}, {22, 9});
+             addLine(g.stroke, {10, 21}, {22, 9});
              g.addAccentPlus(24, 7, 4);
          }},
         {QStringLiteral("gumballToggle"), [](IconGlyph& g) {
@@ -366,13 +355,13 @@ const QHash<QString, Build>& catalogue()
          }},
         // Booleans, guides and NURBS
         {QStringLiteral("surfaceUnite"), [](IconGlyph& g) {
-             closed(g.stroke, {{4, 4}, {19, 4}, {19, 13}, {28, 13}, {28, 28}, {13, 28}, {13, 19}, {4, 19}});
+             addClosed(g.stroke, {{4, 4}, {19, 4}, {19, 13}, {28, 13}, {28, 28}, {13, 28}, {13, 19}, {4, 19}});
              g.addAccentPlus(16, 16, 4);
          }},
         {QStringLiteral("surfaceSubtract"), [](IconGlyph& g) {
-             closed(g.stroke, {{4, 4}, {19, 4}, {19, 13}, {13, 13}, {13, 19}, {4, 19}});
+             addClosed(g.stroke, {{4, 4}, {19, 4}, {19, 13}, {13, 13}, {13, 19}, {4, 19}});
              g.accent.addRect(QRectF(13, 13, 15, 15));
-             line(g.accent, {17, 20.5}, {24, 20.5});
+             addLine(g.accent, {17, 20.5}, {24, 20.5});
          }},
         {QStringLiteral("surfaceIntersect"), [](IconGlyph& g) {
              g.stroke.addRect(QRectF(4, 4, 15, 15));
@@ -382,7 +371,7 @@ const QHash<QString, Build>& catalogue()
         {QStringLiteral("Tape creates guides"), [](IconGlyph& g) {
              g.addRuler();
              for (double x : {8.0, 14.0, 20.0})
-                 line(g.accent, {x, 18}, {x, 22});
+                 addLine(g.accent, {x, 18}, {x, 22});
              g.addAccentArrow({6, 27}, {29, 27});
          }},
         {QStringLiteral("nurbsCurve"), [](IconGlyph& g) {
@@ -423,16 +412,16 @@ const QHash<QString, Build>& catalogue()
          }},
         {QStringLiteral("surfaceInsertNurbsKnotU"), [](IconGlyph& g) {
              g.stroke.addRect(QRectF(4, 4, 24, 24));
-             line(g.stroke, {16, 4}, {16, 28});
-             line(g.stroke, {4, 16}, {28, 16});
-             line(g.accent, {10, 4}, {10, 28});
+             addLine(g.stroke, {16, 4}, {16, 28});
+             addLine(g.stroke, {4, 16}, {28, 16});
+             addLine(g.accent, {10, 4}, {10, 28});
              circle(g.fill, {10, 16}, 2);
          }},
         {QStringLiteral("surfaceInsertNurbsKnotV"), [](IconGlyph& g) {
              g.stroke.addRect(QRectF(4, 4, 24, 24));
-             line(g.stroke, {16, 4}, {16, 28});
-             line(g.stroke, {4, 16}, {28, 16});
-             line(g.accent, {4, 22}, {28, 22});
+             addLine(g.stroke, {16, 4}, {16, 28});
+             addLine(g.stroke, {4, 16}, {28, 16});
+             addLine(g.accent, {4, 22}, {28, 22});
              circle(g.fill, {16, 22}, 2);
          }},
         // Furniture and panels
@@ -440,80 +429,80 @@ const QHash<QString, Build>& catalogue()
         {QStringLiteral("convertPanelToRaw"), [](IconGlyph& g) { board(g.stroke); g.addRedCross(16, 16, 4); }},
         {QStringLiteral("boxCabinet"), [](IconGlyph& g) {
              g.addBox();
-             line(g.accent, {5, 16}, {16, 22});
+             addLine(g.accent, {5, 16}, {16, 22});
              g.addAccentPlus(26, 4, 3);
          }},
         {QStringLiteral("doorSettings"), [](IconGlyph& g) {
              doorLeaf(g.stroke);
              circle(g.fill, {11, 18}, 1.5);
-             line(g.accent, {2, 9}, {5, 9});
-             line(g.accent, {2, 23}, {5, 23});
+             addLine(g.accent, {2, 9}, {5, 9});
+             addLine(g.accent, {2, 23}, {5, 23});
          }},
         {QStringLiteral("mirrorAxis0"), [](IconGlyph& g) {
-             closed(g.stroke, {{4, 24}, {13, 24}, {13, 8}});
-             line(g.stroke, {16, 3}, {16, 29});
-             closed(g.accent, {{28, 24}, {19, 24}, {19, 8}});
+             addClosed(g.stroke, {{4, 24}, {13, 24}, {13, 8}});
+             addLine(g.stroke, {16, 3}, {16, 29});
+             addClosed(g.accent, {{28, 24}, {19, 24}, {19, 8}});
          }},
         {QStringLiteral("mirrorAxis1"), [](IconGlyph& g) {
-             closed(g.stroke, {{4, 4}, {16, 4}, {4, 14}});
-             line(g.stroke, {3, 29}, {29, 3});
-             closed(g.accent, {{28, 28}, {28, 16}, {18, 28}});
+             addClosed(g.stroke, {{4, 4}, {16, 4}, {4, 14}});
+             addLine(g.stroke, {3, 29}, {29, 3});
+             addClosed(g.accent, {{28, 28}, {28, 16}, {18, 28}});
          }},
         {QStringLiteral("mirrorAxis2"), [](IconGlyph& g) {
-             closed(g.stroke, {{8, 4}, {24, 13}, {8, 13}});
-             line(g.stroke, {3, 16}, {29, 16});
-             closed(g.accent, {{8, 28}, {24, 19}, {8, 19}});
+             addClosed(g.stroke, {{8, 4}, {24, 13}, {8, 13}});
+             addLine(g.stroke, {3, 16}, {29, 16});
+             addClosed(g.accent, {{8, 28}, {24, 19}, {8, 19}});
          }},
         {QStringLiteral("makeFurniture"), [](IconGlyph& g) { sofa(g.stroke); g.addAccentPlus(26, 6, 4); }},
         {QStringLiteral("clearFurniture"), [](IconGlyph& g) { sofa(g.stroke); g.addRedCross(26, 6, 4); }},
         // Drawings
         {QStringLiteral("furnitureDrawings"), [](IconGlyph& g) {
-             closed(g.stroke, {{4, 8}, {22, 8}, {22, 29}, {4, 29}});
-             line(g.stroke, {8, 20}, {16, 20});
+             addClosed(g.stroke, {{4, 8}, {22, 8}, {22, 29}, {4, 29}});
+             addLine(g.stroke, {8, 20}, {16, 20});
              g.accent.addPath(polylinePath({{9, 8}, {9, 3}, {27, 3}, {27, 24}, {22, 24}}));
          }},
         {QStringLiteral("Furniture drawing set (one file)…"), [](IconGlyph& g) {
-             closed(g.stroke, {{6, 3}, {26, 3}, {26, 29}, {6, 29}});
+             addClosed(g.stroke, {{6, 3}, {26, 3}, {26, 29}, {6, 29}});
              g.accent.addRect(QRectF(10, 8, 12, 10));
-             line(g.accent, {10, 23}, {22, 23});
+             addLine(g.accent, {10, 23}, {22, 23});
          }},
         {QStringLiteral("createServicesPlans"), [](IconGlyph& g) {
-             closed(g.stroke, {{4, 7}, {22, 7}, {22, 29}, {4, 29}});
+             addClosed(g.stroke, {{4, 7}, {22, 7}, {22, 29}, {4, 29}});
              g.stroke.addPath(polylinePath({{9, 7}, {9, 3}, {27, 3}, {27, 24}, {22, 24}}));
              g.addLightning();
          }},
         {QStringLiteral("customElevation"), [](IconGlyph& g) {
              g.stroke.addRect(QRectF(4, 6, 24, 20));
-             line(g.accent, {4, 26}, {28, 6});
+             addLine(g.accent, {4, 26}, {28, 6});
              circle(g.fill, {16, 16}, 2);
          }},
         {QStringLiteral("Create plan"), [](IconGlyph& g) {
              g.stroke.addRect(QRectF(3, 4, 26, 24));
-             line(g.accent, {14, 4}, {14, 18});
-             line(g.accent, {14, 18}, {29, 18});
+             addLine(g.accent, {14, 4}, {14, 18});
+             addLine(g.accent, {14, 18}, {29, 18});
          }},
         {QStringLiteral("Create front elevation"), [](IconGlyph& g) {
              g.addSheet();
-             line(g.accent, {10, 20}, {14, 20});
-             line(g.accent, {18, 20}, {22, 20});
+             addLine(g.accent, {10, 20}, {14, 20});
+             addLine(g.accent, {18, 20}, {22, 20});
          }},
         {QStringLiteral("Create left elevation"), [](IconGlyph& g) {
              g.stroke.addRect(QRectF(14, 3, 12, 26));
-             line(g.stroke, {17, 10}, {23, 10});
-             line(g.stroke, {17, 16}, {23, 16});
+             addLine(g.stroke, {17, 10}, {23, 10});
+             addLine(g.stroke, {17, 16}, {23, 16});
              g.addAccentArrow({13, 22}, {2, 22});
          }},
         {QStringLiteral("Create right elevation"), [](IconGlyph& g) {
              g.stroke.addRect(QRectF(6, 3, 12, 26));
-             line(g.stroke, {9, 10}, {15, 10});
-             line(g.stroke, {9, 16}, {15, 16});
+             addLine(g.stroke, {9, 10}, {15, 10});
+             addLine(g.stroke, {9, 16}, {15, 16});
              g.addAccentArrow({19, 22}, {30, 22});
          }},
         {QStringLiteral("Create section"), [](IconGlyph& g) {
              g.stroke.addRect(QRectF(4, 8, 24, 16));
              for (double x : {8.0, 13.0, 18.0})
-                 line(g.stroke, {x, 24}, {x + 6, 8});
-             line(g.accent, {22, 3}, {22, 29});
+                 addLine(g.stroke, {x, 24}, {x + 6, 8});
+             addLine(g.accent, {22, 3}, {22, 29});
          }},
         {QStringLiteral("DXF export preview…"), [](IconGlyph& g) {
              lens(g.stroke, {13, 13}, 10);
@@ -536,14 +525,14 @@ const std::vector<std::pair<QString, Build>>& prefixCatalogue()
         {QStringLiteral("2 points + bulge ·"), [](IconGlyph& g) {
              g.stroke.moveTo(4, 24);
              g.stroke.quadTo(16, 0, 28, 24);
-             line(g.stroke, {4, 24}, {28, 24});
+             addLine(g.stroke, {4, 24}, {28, 24});
              g.addAccentArrow({16, 24}, {16, 13});
          }},
         {QStringLiteral("Centre ·"), [](IconGlyph& g) {
              g.stroke.arcMoveTo(QRectF(-16, 4, 44, 44), 0);
              g.stroke.arcTo(QRectF(-16, 4, 44, 44), 0, 90);
-             line(g.accent, {6, 26}, {28, 26});
-             line(g.accent, {6, 26}, {6, 4});
+             addLine(g.accent, {6, 26}, {28, 26});
+             addLine(g.accent, {6, 26}, {6, 4});
              circle(g.fill, {6, 26}, 2);
          }},
     };
@@ -613,21 +602,21 @@ void IconGlyph::addAccentArrow(QPointF from, QPointF to)
 
 void IconGlyph::addAccentPlus(double x, double y, double h)
 {
-    line(accent, {x - h, y}, {x + h, y});
-    line(accent, {x, y - h}, {x, y + h});
+    addLine(accent, {x - h, y}, {x + h, y});
+    addLine(accent, {x, y - h}, {x, y + h});
 }
 
 void IconGlyph::addRedCross(double x, double y, double h)
 {
     accentColor = QColor(0xFF, 0x96, 0x9A);
-    line(accent, {x - h, y - h}, {x + h, y + h});
-    line(accent, {x - h, y + h}, {x + h, y - h});
+    addLine(accent, {x - h, y - h}, {x + h, y + h});
+    addLine(accent, {x - h, y + h}, {x + h, y - h});
 }
 
 void IconGlyph::addSparkle(double x, double y)
 {
     accentColor = QColor(0xD7, 0xAC, 0xFF);
-    closed(fill, {{x, y - 7}, {x + 2, y - 2}, {x + 7, y}, {x + 2, y + 2}, {x, y + 7}, {x - 2, y + 2}, {x - 7, y},
+    addClosed(fill, {{x, y - 7}, {x + 2, y - 2}, {x + 7, y}, {x + 2, y + 2}, {x, y + 7}, {x - 2, y + 2}, {x - 7, y},
                   {x - 2, y - 2}});
 }
 
@@ -662,10 +651,10 @@ void IconGlyph::addEye()
 
 void IconGlyph::addBox()
 {
-    closed(stroke, {{5, 10}, {16, 4}, {27, 10}, {27, 22}, {16, 28}, {5, 22}});
-    line(stroke, {5, 10}, {16, 16});
-    line(stroke, {27, 10}, {16, 16});
-    line(stroke, {16, 28}, {16, 16});
+    addClosed(stroke, {{5, 10}, {16, 4}, {27, 10}, {27, 22}, {16, 28}, {5, 22}});
+    addLine(stroke, {5, 10}, {16, 16});
+    addLine(stroke, {27, 10}, {16, 16});
+    addLine(stroke, {16, 28}, {16, 16});
 }
 
 void IconGlyph::addCornerBrackets()
@@ -693,8 +682,8 @@ void IconGlyph::addMapPin()
 void IconGlyph::addMonitor()
 {
     stroke.addRoundedRect(QRectF(3, 5, 26, 18), 2, 2);
-    line(stroke, {16, 23}, {16, 27});
-    line(stroke, {10, 28}, {22, 28});
+    addLine(stroke, {16, 23}, {16, 27});
+    addLine(stroke, {10, 28}, {22, 28});
 }
 
 void IconGlyph::addLightBulb()
@@ -704,7 +693,7 @@ void IconGlyph::addLightBulb()
     stroke.arcTo(QRectF(8, 3, 16, 16), 180, -180);
     stroke.quadTo(25, 17, 19, 22);
     stroke.closeSubpath();
-    line(stroke, {13, 27}, {19, 27});
+    addLine(stroke, {13, 27}, {19, 27});
 }
 
 void IconGlyph::addPicture()
@@ -717,23 +706,23 @@ void IconGlyph::addPicture()
 void IconGlyph::addRuler()
 {
     stroke.addPath(polylinePath({{4, 12}, {4, 5}, {28, 5}, {28, 12}}));
-    line(stroke, {10, 5}, {10, 9});
-    line(stroke, {16, 5}, {16, 11});
-    line(stroke, {22, 5}, {22, 9});
+    addLine(stroke, {10, 5}, {10, 9});
+    addLine(stroke, {16, 5}, {16, 11});
+    addLine(stroke, {22, 5}, {22, 9});
 }
 
 void IconGlyph::addSheet()
 {
     stroke.addRect(QRectF(6, 4, 20, 24));
-    line(stroke, {6, 13}, {26, 13});
-    line(stroke, {16, 13}, {16, 28});
+    addLine(stroke, {6, 13}, {26, 13});
+    addLine(stroke, {16, 13}, {16, 28});
 }
 
 void IconGlyph::addDimensionFrame()
 {
-    line(stroke, {5, 10}, {5, 24});
-    line(stroke, {27, 10}, {27, 24});
-    line(stroke, {5, 17}, {27, 17});
+    addLine(stroke, {5, 10}, {5, 24});
+    addLine(stroke, {27, 10}, {27, 24});
+    addLine(stroke, {5, 17}, {27, 17});
 }
 
 void IconGlyph::addChartLine()
@@ -750,15 +739,15 @@ void IconGlyph::setCornerLabel(const QString& text)
 bool IconGlyph::addDimensionGlyph(const QString& name)
 {
     if (name.startsWith(QStringLiteral("Aligned ·"))) {
-        line(stroke, {4, 16}, {12, 4});
-        line(stroke, {20, 28}, {28, 16});
+        addLine(stroke, {4, 16}, {12, 4});
+        addLine(stroke, {20, 28}, {28, 16});
         doubleArrow(*this, {9, 19}, {22, 10});
     } else if (name.startsWith(QStringLiteral("Horizontal ·"))) {
         addDimensionFrame();
         doubleArrow(*this, {6, 17}, {26, 17});
     } else if (name.startsWith(QStringLiteral("Vertical ·"))) {
-        line(stroke, {8, 5}, {26, 5});
-        line(stroke, {8, 27}, {26, 27});
+        addLine(stroke, {8, 5}, {26, 5});
+        addLine(stroke, {8, 27}, {26, 27});
         doubleArrow(*this, {16, 6}, {16, 26});
     } else if (name.startsWith(QStringLiteral("Angular ·"))) {
         stroke.addPath(polylinePath({{28, 6}, {5, 26}, {29, 26}}));
@@ -774,8 +763,8 @@ bool IconGlyph::addDimensionGlyph(const QString& name)
         addAccentArrow({16, 16}, {5, 16});
         addAccentArrow({16, 16}, {27, 16});
     } else if (name == QStringLiteral("Text height…")) {
-        line(stroke, {4, 6}, {18, 6});
-        line(stroke, {11, 6}, {11, 27});
+        addLine(stroke, {4, 6}, {18, 6});
+        addLine(stroke, {11, 6}, {11, 27});
         doubleArrow(*this, {25, 5}, {25, 27});
     } else if (name == QStringLiteral("Style selected dimension…")) {
         addDimensionFrame();
@@ -796,16 +785,16 @@ bool IconGlyph::addDimensionGlyph(const QString& name)
         addDimensionFrame();
         setCornerLabel(QStringLiteral("T"));
     } else if (name == QStringLiteral("updateDrawing")) {
-        closed(stroke, {{6, 4}, {26, 4}, {26, 28}, {6, 28}});
-        line(stroke, {10, 10}, {22, 10});
+        addClosed(stroke, {{6, 4}, {26, 4}, {26, 28}, {6, 28}});
+        addLine(stroke, {10, 10}, {22, 10});
         accent.arcMoveTo(QRectF(9, 13, 14, 12), 30);
         accent.arcTo(QRectF(9, 13, 14, 12), 30, 280);
         const double a = 310 * std::numbers::pi / 180;
         addArrowHead(accent, P(16 + 7 * std::cos(a), 19 - 6 * std::sin(a)), P(-std::sin(a), -std::cos(a)));
     } else if (name == QStringLiteral("placeElectrical")) {
         circle(stroke, {14, 14}, 10);
-        line(stroke, {10, 11}, {10, 17});
-        line(stroke, {18, 11}, {18, 17});
+        addLine(stroke, {10, 11}, {10, 17});
+        addLine(stroke, {18, 11}, {18, 17});
         addAccentPlus(25, 25, 4);
     } else if (name == QStringLiteral("applyPlanElectricalScale")) {
         stroke.addRect(QRectF(4, 4, 24, 24));
@@ -822,12 +811,12 @@ bool IconGlyph::addSettingsGlyph(const QString& name)
     if (name == QStringLiteral("Switch to Traditional Chinese (restart)")) {
         circle(stroke, {16, 16}, 12);
         stroke.addEllipse(QRectF(10, 4, 12, 24));
-        line(stroke, {6, 11}, {26, 11});
-        line(stroke, {6, 21}, {26, 21});
+        addLine(stroke, {6, 11}, {26, 11});
+        addLine(stroke, {6, 21}, {26, 21});
     } else if (name == QStringLiteral("aiServiceSettingsAction")) {
         stroke.addRoundedRect(QRectF(6, 10, 12, 10), 2, 2);
-        line(stroke, {9, 10}, {9, 5});
-        line(stroke, {15, 10}, {15, 5});
+        addLine(stroke, {9, 10}, {9, 5});
+        addLine(stroke, {15, 10}, {15, 5});
         stroke.moveTo(12, 20);
         stroke.quadTo(12, 28, 24, 28);
         addSparkle(24, 10);
@@ -842,19 +831,19 @@ bool IconGlyph::addSettingsGlyph(const QString& name)
         addAccentPolyline({{23, 12}, {26, 16}, {23, 20}});
     } else if (name == QStringLiteral("toolVisibilitySettings")) {
         stroke.addRect(QRectF(3, 4, 26, 24));
-        line(stroke, {3, 10}, {29, 10});
-        line(stroke, {10, 10}, {10, 28});
+        addLine(stroke, {3, 10}, {29, 10});
+        addLine(stroke, {10, 10}, {10, 28});
         addAccentPolyline({{14, 19}, {18, 23}, {26, 14}});
     } else if (name == QStringLiteral("Tool settings") || name == QStringLiteral("paletteCustomize")) {
         for (double y : {7.0, 15.0, 23.0}) {
             stroke.addRect(QRectF(4, y - 2, 4, 4));
-            line(stroke, {12, y}, {20, y});
+            addLine(stroke, {12, y}, {20, y});
         }
         addAccentPlus(25, 23, 4);
     } else if (name == QStringLiteral("cursorSettings")) {
         addPointer();
         addAccentPolyline({{21, 3}, {29, 3}, {29, 11}});
-        line(accent, {29, 3}, {22, 10});
+        addLine(accent, {29, 3}, {22, 10});
     } else if (name == QStringLiteral("Developer Performance Overlay")) {
         addMonitor();
         addAccentPolyline({{6, 14}, {11, 14}, {13, 9}, {16, 19}, {19, 12}, {21, 14}, {26, 14}});
@@ -867,15 +856,15 @@ bool IconGlyph::addSettingsGlyph(const QString& name)
         addAccentPlus(16, 14, 3);
         circle(fill, {16, 19}, 1.5);
     } else if (name == QStringLiteral("textToolsToggle")) {
-        line(stroke, {3, 5}, {19, 5});
-        line(stroke, {11, 5}, {11, 28});
-        line(accent, {21, 17}, {28, 17});
+        addLine(stroke, {3, 5}, {19, 5});
+        addLine(stroke, {11, 5}, {11, 28});
+        addLine(accent, {21, 17}, {28, 17});
         addAccentPolyline({{24, 13}, {24, 26}, {28, 27}});
     } else if (name == QStringLiteral("aboutVarnoAction")) {
         circle(stroke, {16, 16}, 12);
         circle(fill, {16, 9}, 1.8);
         addAccentPolyline({{14, 14}, {16, 14}, {16, 23}});
-        line(accent, {13, 23}, {19, 23});
+        addLine(accent, {13, 23}, {19, 23});
     } else {
         return false;
     }

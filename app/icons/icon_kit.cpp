@@ -72,6 +72,19 @@ QPainterPath polylinePath(const QList<QPointF>& points)
     return path;
 }
 
+void addLine(QPainterPath& path, QPointF from, QPointF to)
+{
+    path.moveTo(from);
+    path.lineTo(to);
+}
+
+void addClosed(QPainterPath& path, std::initializer_list<QPointF> points)
+{
+    QList<QPointF> list(points);
+    list.append(list.front());
+    path.addPath(polylinePath(list));
+}
+
 void addArrowHead(QPainterPath& path, QPointF tip, QPointF direction)
 {
     const double length = std::hypot(direction.x(), direction.y());

@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QPointF>
 
+#include <initializer_list>
+
 class QPainter;
 
 namespace ruvo {
@@ -37,6 +39,9 @@ void strokeWithOutline(QPainter& painter, const QPainterPath& path, const QColor
 
 // An open path through the points; a closed glyph repeats its first point.
 QPainterPath polylinePath(const QList<QPointF>& points);
+// One straight stroke of a glyph, and a closed outline through the points.
+void addLine(QPainterPath& path, QPointF from, QPointF to);
+void addClosed(QPainterPath& path, std::initializer_list<QPointF> points);
 
 // Adds a line from `from` to `to` with a head at `to`: two lines from the tip to
 // tip - 4 * direction +/- 3 * perpendicular.

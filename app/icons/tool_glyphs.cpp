@@ -11,18 +11,7 @@ namespace {
 
 using P = QPointF;
 
-void closedPolygon(QPainterPath& path, std::initializer_list<P> points)
-{
-    QList<P> list(points);
-    list.append(list.front());
-    path.addPath(polylinePath(list));
-}
 
-void line(QPainterPath& path, P a, P b)
-{
-    path.moveTo(a);
-    path.lineTo(b);
-}
 
 void dot(QPainterPath& path, P centre, double radius = 1.3)
 {
@@ -59,16 +48,16 @@ ToolGlyph toolGlyph(int kind, int variant)
     switch (kind) {
     case 1: // pencil pointing down-left
         g.color = iconColors::amber;
-        closedPolygon(p, {{17, 43}, {19, 35}, {38, 16}, {44, 22}, {25, 41}});
-        line(p, {34, 20}, {40, 26});
-        line(p, {19, 35}, {25, 41});
+        addClosed(p, {{17, 43}, {19, 35}, {38, 16}, {44, 22}, {25, 41}});
+        addLine(p, {34, 20}, {40, 26});
+        addLine(p, {19, 35}, {25, 41});
         break;
     case 2:
         p.addRect(QRectF(18, 22, 24, 16));
         break;
     case 3:
         p.addEllipse(P(30, 30), 11, 11);
-        line(p, {30, 30}, {41, 30});
+        addLine(p, {30, 30}, {41, 30});
         break;
     case 4: {
         const P c(30, 35);
@@ -78,11 +67,11 @@ ToolGlyph toolGlyph(int kind, int variant)
         break;
     }
     case 5:
-        closedPolygon(p, {{42, 30}, {36, 40.4}, {24, 40.4}, {18, 30}, {24, 19.6}, {36, 19.6}});
+        addClosed(p, {{42, 30}, {36, 40.4}, {24, 40.4}, {18, 30}, {24, 19.6}, {36, 19.6}});
         break;
     case 6:
         g.color = iconColors::blue;
-        closedPolygon(p, {{16, 38}, {29, 32}, {44, 38}, {31, 44}});
+        addClosed(p, {{16, 38}, {29, 32}, {44, 38}, {31, 44}});
         addArrowTo(p, {30, 38}, {30, 16});
         break;
     case 7:
@@ -95,7 +84,7 @@ ToolGlyph toolGlyph(int kind, int variant)
         p.arcTo(QRectF(18, 20, 24, 24), 180, 90);
         p.lineTo(45, 44);
         addArrowHead(p, {25.5, 36.5}, {-1, 1});
-        line(p, {25.5, 36.5}, {35, 27});
+        addLine(p, {25.5, 36.5}, {35, 27});
         break;
     case 9:
         g.color = iconColors::blue;
@@ -124,13 +113,13 @@ ToolGlyph toolGlyph(int kind, int variant)
         p.moveTo(32, 42);
         p.lineTo(44, 42);
         p.lineTo(44, 17);
-        line(p, {40, 32}, {44, 32});
-        line(p, {40, 24}, {44, 24});
+        addLine(p, {40, 32}, {44, 32});
+        addLine(p, {40, 24}, {44, 24});
         break;
     case 13:
         g.color = iconColors::amber;
-        line(p, {18, 18}, {18, 42});
-        line(p, {42, 18}, {42, 42});
+        addLine(p, {18, 18}, {18, 42});
+        addLine(p, {42, 18}, {42, 42});
         addArrowTo(p, {30, 30}, {19, 30});
         addArrowTo(p, {30, 30}, {41, 30});
         break;
@@ -144,15 +133,15 @@ ToolGlyph toolGlyph(int kind, int variant)
         break;
     case 15:
         g.color = iconColors::rose;
-        closedPolygon(p, {{18, 37}, {32, 23}, {42, 33}, {28, 43}});
-        line(p, {25, 30}, {35, 38});
-        line(p, {15, 46}, {46, 46});
+        addClosed(p, {{18, 37}, {32, 23}, {42, 33}, {28, 43}});
+        addLine(p, {25, 30}, {35, 38});
+        addLine(p, {15, 46}, {46, 46});
         break;
     case 16:
         g.color = iconColors::amber;
         p.addEllipse(P(30, 30), 8, 8);
-        line(p, {15, 30}, {45, 30});
-        line(p, {30, 15}, {30, 45});
+        addLine(p, {15, 30}, {45, 30});
+        addLine(p, {30, 15}, {30, 45});
         break;
     case 17:
         g.color = iconColors::blue;
@@ -164,9 +153,9 @@ ToolGlyph toolGlyph(int kind, int variant)
         g.color = iconColors::blue;
         if (variant == 3) { // grabbing hand: closed fist
             p.addRoundedRect(QRectF(19, 24, 23, 19), 6, 6);
-            line(p, {25, 24}, {25, 29});
-            line(p, {30.5, 24}, {30.5, 29});
-            line(p, {36, 24}, {36, 29});
+            addLine(p, {25, 24}, {25, 29});
+            addLine(p, {30.5, 24}, {30.5, 29});
+            addLine(p, {36, 24}, {36, 29});
             p.moveTo(19, 33);
             p.quadTo(15, 31, 16, 27);
         } else { // open hand: four fingers and a thumb
@@ -192,9 +181,9 @@ ToolGlyph toolGlyph(int kind, int variant)
     case 19:
         g.color = iconColors::blue;
         p.addEllipse(P(27, 27), 9, 9);
-        line(p, {23, 27}, {31, 27});
-        line(p, {27, 23}, {27, 31});
-        line(p, {33.5, 33.5}, {44, 44});
+        addLine(p, {23, 27}, {31, 27});
+        addLine(p, {27, 23}, {27, 31});
+        addLine(p, {33.5, 33.5}, {44, 44});
         break;
     case 20:
         p.moveTo(16, 40);
@@ -206,17 +195,17 @@ ToolGlyph toolGlyph(int kind, int variant)
         g.color = iconColors::rose;
         p.addEllipse(P(19, 24), 4, 4);
         p.addEllipse(P(19, 37), 4, 4);
-        line(p, {22.5, 26}, {44, 40});
-        line(p, {22.5, 35}, {44, 21});
+        addLine(p, {22.5, 26}, {44, 40});
+        addLine(p, {22.5, 35}, {44, 21});
         break;
     case 22:
-        line(p, {40, 16}, {40, 44});
+        addLine(p, {40, 16}, {40, 44});
         addArrowTo(p, {16, 30}, {38, 30});
         break;
     case 23:
-        line(p, {14, 30}, {46, 30});
+        addLine(p, {14, 30}, {46, 30});
         for (double x : {16.0, 25.0, 35.0, 44.0})
-            line(p, {x, 26}, {x, 34});
+            addLine(p, {x, 26}, {x, 34});
         break;
     case 24:
         p.addEllipse(QRectF(16, 16, 28, 17));
@@ -226,12 +215,12 @@ ToolGlyph toolGlyph(int kind, int variant)
     case 25:
         if (variant == 4) { // pipette with its rubber bulb
             g.color = iconColors::pipette;
-            closedPolygon(p, {{16, 44}, {17, 40}, {33, 24}, {36, 27}, {20, 43}});
+            addClosed(p, {{16, 44}, {17, 40}, {33, 24}, {36, 27}, {20, 43}});
             p.addEllipse(P(39, 21), 4.5, 4.5);
-            line(p, {31, 22}, {38, 29});
+            addLine(p, {31, 22}, {38, 29});
         } else {
             g.color = iconColors::amber;
-            closedPolygon(p, {{18, 27}, {30, 17}, {42, 31}, {30, 41}});
+            addClosed(p, {{18, 27}, {30, 17}, {42, 31}, {30, 41}});
             p.moveTo(22, 24);
             p.quadTo(22, 12, 32, 14);
             p.addEllipse(P(41, 41), 2.5, 3);
@@ -241,25 +230,25 @@ ToolGlyph toolGlyph(int kind, int variant)
         g.color = iconColors::amber;
         addArrowTo(p, {30, 30}, {15, 30});
         addArrowTo(p, {30, 30}, {45, 30});
-        line(p, {24, 25}, {24, 35});
-        line(p, {36, 25}, {36, 35});
+        addLine(p, {24, 25}, {24, 35});
+        addLine(p, {36, 25}, {36, 35});
         break;
     case 27:
         g.color = iconColors::rose;
         p.addRect(QRectF(16, 16, 28, 28));
-        line(p, {30, 21}, {30, 30});
-        line(p, {22, 37}, {26, 37});
-        line(p, {34, 37}, {38, 37});
+        addLine(p, {30, 21}, {30, 30});
+        addLine(p, {22, 37}, {26, 37});
+        addLine(p, {34, 37}, {38, 37});
         break;
     case 28:
         g.color = iconColors::amber;
-        closedPolygon(p, {{14, 28}, {30, 20}, {46, 28}, {30, 36}});
+        addClosed(p, {{14, 28}, {30, 20}, {46, 28}, {30, 36}});
         p.moveTo(14, 28);
         p.lineTo(14, 35);
         p.lineTo(30, 43);
         p.lineTo(46, 35);
         p.lineTo(46, 28);
-        line(p, {30, 36}, {30, 43});
+        addLine(p, {30, 36}, {30, 43});
         break;
     case 29:
         p.addEllipse(P(30, 30), 14, 14);
@@ -267,7 +256,7 @@ ToolGlyph toolGlyph(int kind, int variant)
         p.addEllipse(QRectF(16, 25, 28, 10));
         break;
     case 30: {
-        line(p, {22, 14}, {22, 46});
+        addLine(p, {22, 14}, {22, 46});
         const P c(25, 32);
         arc(p, c, 13, 6, 200, 300);
         const double end = 200 + 300;
@@ -278,15 +267,15 @@ ToolGlyph toolGlyph(int kind, int variant)
     }
     case 31:
         p.addEllipse(QRectF(17, 22, 26, 16));
-        line(p, {30, 30}, {43, 30});
+        addLine(p, {30, 30}, {43, 30});
         break;
     case 32:
-        closedPolygon(p, {{30, 16}, {44, 42}, {16, 42}});
+        addClosed(p, {{30, 16}, {44, 42}, {16, 42}});
         dot(p, {30, 16}, 1.8);
         break;
     case 33:
         g.color = iconColors::blue;
-        closedPolygon(p, {{16, 40}, {28, 35}, {44, 40}, {32, 45}});
+        addClosed(p, {{16, 40}, {28, 35}, {44, 40}, {32, 45}});
         addArrowTo(p, {30, 40}, {30, 18});
         break;
     case 34:

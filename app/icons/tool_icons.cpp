@@ -65,37 +65,26 @@ int badgeOf(const QString& name)
     return 0;
 }
 
-void line(QPainterPath& p, P a, P b)
-{
-    p.moveTo(a);
-    p.lineTo(b);
-}
 
-void closed(QPainterPath& p, std::initializer_list<P> points)
-{
-    QList<P> list(points);
-    list.append(list.front());
-    p.addPath(polylinePath(list));
-}
 
 void pencil(QPainterPath& p, P tip)
 {
-    closed(p, {tip, tip + P(1.5, -5), tip + P(12, -15.5), tip + P(15.5, -12), tip + P(5, -1.5)});
+    addClosed(p, {tip, tip + P(1.5, -5), tip + P(12, -15.5), tip + P(15.5, -12), tip + P(5, -1.5)});
 }
 
 void scissors(QPainterPath& p, P at)
 {
     p.addEllipse(at + P(0, 0), 2.5, 2.5);
     p.addEllipse(at + P(0, 8), 2.5, 2.5);
-    line(p, at + P(2.2, 1.4), at + P(12, 8.5));
-    line(p, at + P(2.2, 6.6), at + P(12, -0.5));
+    addLine(p, at + P(2.2, 1.4), at + P(12, 8.5));
+    addLine(p, at + P(2.2, 6.6), at + P(12, -0.5));
 }
 
 void lens(QPainterPath& p, P centre, double r)
 {
     p.addEllipse(centre, r, r);
     const double d = r / std::numbers::sqrt2;
-    line(p, centre + P(d, d), centre + P(d + 6, d + 6));
+    addLine(p, centre + P(d, d), centre + P(d + 6, d + 6));
 }
 
 QPainterPath surfaceGlyph(int glyph)
@@ -124,8 +113,8 @@ QPainterPath surfaceGlyph(int glyph)
         p.addEllipse(QRectF(11, 4, 10, 4));
         p.addEllipse(QRectF(8, 12, 16, 5));
         p.addEllipse(QRectF(5, 21, 22, 6));
-        line(p, {11, 6}, {5, 24});
-        line(p, {21, 6}, {27, 24});
+        addLine(p, {11, 6}, {5, 24});
+        addLine(p, {21, 6}, {27, 24});
         break;
     case 4:
         p.addEllipse(QRectF(3, 6, 6, 8));
@@ -142,8 +131,8 @@ QPainterPath surfaceGlyph(int glyph)
         p.quadTo(16, 30, 28, 24);
         p.moveTo(16, 5);
         p.quadTo(20, 16, 16, 27);
-        line(p, {8, 7}, {8, 25});
-        line(p, {24, 7}, {24, 25});
+        addLine(p, {8, 7}, {8, 25});
+        addLine(p, {24, 7}, {24, 25});
         break;
     case 6:
         addSurfaceSheet(p, 4);
@@ -156,7 +145,7 @@ QPainterPath surfaceGlyph(int glyph)
         p.quadTo(18, 16, 14, 26);
         break;
     case 8:
-        closed(p, {{4, 14}, {14, 8}, {18, 20}, {8, 24}});
+        addClosed(p, {{4, 14}, {14, 8}, {18, 20}, {8, 24}});
         scissors(p, {18, 16});
         break;
     case 9:
@@ -164,10 +153,10 @@ QPainterPath surfaceGlyph(int glyph)
         addArrow(p, {24, 11}, {30, 4});
         break;
     case 10:
-        closed(p, {{3, 8}, {13, 8}, {13, 24}, {3, 24}});
-        closed(p, {{19, 8}, {29, 8}, {29, 24}, {19, 24}});
+        addClosed(p, {{3, 8}, {13, 8}, {13, 24}, {3, 24}});
+        addClosed(p, {{19, 8}, {29, 8}, {29, 24}, {19, 24}});
         for (double y : {12.0, 16.0, 20.0})
-            line(p, {11, y}, {21, y});
+            addLine(p, {11, y}, {21, y});
         break;
     case 11:
         addSurfaceSheet(p, -3);
@@ -176,17 +165,17 @@ QPainterPath surfaceGlyph(int glyph)
     case 12:
         addSurfaceSheet(p, -3);
         addSurfaceSheet(p, 3);
-        line(p, {4, 15}, {4, 21});
-        line(p, {28, 15}, {28, 21});
-        line(p, {9, 21}, {9, 27});
+        addLine(p, {4, 15}, {4, 21});
+        addLine(p, {28, 15}, {28, 21});
+        addLine(p, {9, 21}, {9, 27});
         break;
     case 13:
         p.addEllipse(QRectF(7, 5, 18, 6));
-        line(p, {7, 8}, {7, 24});
-        line(p, {25, 8}, {25, 24});
+        addLine(p, {7, 8}, {7, 24});
+        addLine(p, {25, 8}, {25, 24});
         p.moveTo(7, 24);
         p.quadTo(16, 30, 25, 24);
-        line(p, {5, 8}, {27, 8});
+        addLine(p, {5, 8}, {27, 8});
         break;
     case 14:
         p.moveTo(3, 26);
@@ -194,15 +183,15 @@ QPainterPath surfaceGlyph(int glyph)
         lens(p, {16, 16}, 6);
         break;
     case 15:
-        closed(p, {{6, 8}, {26, 6}, {27, 25}, {5, 26}});
+        addClosed(p, {{6, 8}, {26, 6}, {27, 25}, {5, 26}});
         for (P c : {P(6, 8), P(26, 6), P(27, 25), P(5, 26)})
             p.addEllipse(c, 1.7, 1.7);
         break;
     case 16:
         p.addEllipse(QRectF(5, 22, 22, 6));
         p.addEllipse(QRectF(5, 6, 22, 6));
-        line(p, {5, 9}, {5, 25});
-        line(p, {27, 9}, {27, 25});
+        addLine(p, {5, 9}, {5, 25});
+        addLine(p, {27, 9}, {27, 25});
         addArrow(p, {16, 24}, {16, 12});
         break;
     default:
@@ -216,18 +205,18 @@ QPainterPath namedGlyph(int glyph)
     QPainterPath p;
     switch (glyph) {
     case 1:
-        closed(p, {{7, 3}, {20, 3}, {25, 8}, {25, 29}, {7, 29}});
-        line(p, {11, 15}, {21, 15});
-        line(p, {11, 21}, {21, 21});
+        addClosed(p, {{7, 3}, {20, 3}, {25, 8}, {25, 29}, {7, 29}});
+        addLine(p, {11, 15}, {21, 15});
+        addLine(p, {11, 21}, {21, 21});
         break;
     case 2:
-        closed(p, {{3, 8}, {12, 8}, {15, 11}, {26, 11}, {26, 26}, {3, 26}});
-        closed(p, {{3, 26}, {8, 16}, {30, 16}, {26, 26}});
+        addClosed(p, {{3, 8}, {12, 8}, {15, 11}, {26, 11}, {26, 26}, {3, 26}});
+        addClosed(p, {{3, 26}, {8, 16}, {30, 16}, {26, 26}});
         break;
     case 3:
-        closed(p, {{5, 5}, {23, 5}, {27, 9}, {27, 27}, {5, 27}});
-        closed(p, {{10, 5}, {21, 5}, {21, 12}, {10, 12}});
-        closed(p, {{9, 18}, {23, 18}, {23, 27}, {9, 27}});
+        addClosed(p, {{5, 5}, {23, 5}, {27, 9}, {27, 27}, {5, 27}});
+        addClosed(p, {{10, 5}, {21, 5}, {21, 12}, {10, 12}});
+        addClosed(p, {{9, 18}, {23, 18}, {23, 27}, {9, 27}});
         break;
     case 4:
         p.moveTo(26, 26);
@@ -240,40 +229,40 @@ QPainterPath namedGlyph(int glyph)
         p.addRect(QRectF(12, 11, 15, 17));
         break;
     case 6:
-        closed(p, {{7, 6}, {25, 6}, {25, 29}, {7, 29}});
-        closed(p, {{12, 3}, {20, 3}, {20, 8}, {12, 8}});
-        line(p, {11, 16}, {21, 16});
-        line(p, {11, 22}, {21, 22});
+        addClosed(p, {{7, 6}, {25, 6}, {25, 29}, {7, 29}});
+        addClosed(p, {{12, 3}, {20, 3}, {20, 8}, {12, 8}});
+        addLine(p, {11, 16}, {21, 16});
+        addLine(p, {11, 22}, {21, 22});
         break;
     case 7:
-        line(p, {5, 8}, {27, 8});
-        closed(p, {{12, 4}, {20, 4}, {20, 8}, {12, 8}});
-        closed(p, {{8, 8}, {24, 8}, {22, 29}, {10, 29}});
-        line(p, {13.5, 13}, {14, 25});
-        line(p, {18.5, 13}, {18, 25});
+        addLine(p, {5, 8}, {27, 8});
+        addClosed(p, {{12, 4}, {20, 4}, {20, 8}, {12, 8}});
+        addClosed(p, {{8, 8}, {24, 8}, {22, 29}, {10, 29}});
+        addLine(p, {13.5, 13}, {14, 25});
+        addLine(p, {18.5, 13}, {18, 25});
         break;
     case 8:
         for (P c : {P(4, 4), P(21, 4), P(4, 21), P(21, 21)})
             p.addRect(QRectF(c, QSizeF(7, 7)));
-        line(p, {13, 13}, {19, 19});
-        line(p, {13, 19}, {19, 13});
+        addLine(p, {13, 13}, {19, 19});
+        addLine(p, {13, 19}, {19, 13});
         break;
     case 9:
-        closed(p, {{4, 4}, {28, 4}, {28, 28}, {4, 28}});
+        addClosed(p, {{4, 4}, {28, 4}, {28, 28}, {4, 28}});
         p.addRect(QRectF(8, 8, 8, 6));
         p.addRect(QRectF(18, 8, 6, 10));
-        line(p, {8, 18}, {16, 18});
+        addLine(p, {8, 18}, {16, 18});
         break;
     case 10:
-        line(p, {5, 8}, {5, 26});
-        line(p, {27, 8}, {27, 26});
+        addLine(p, {5, 8}, {5, 26});
+        addLine(p, {27, 8}, {27, 26});
         addArrow(p, {16, 19}, {6, 19});
         addArrow(p, {16, 19}, {26, 19});
         break;
     case 11:
-        closed(p, {{6, 4}, {20, 4}, {26, 10}, {26, 28}, {6, 28}});
+        addClosed(p, {{6, 4}, {20, 4}, {26, 10}, {26, 28}, {6, 28}});
         for (double y : {12.0, 17.0, 22.0})
-            line(p, {10, y}, {22, y});
+            addLine(p, {10, y}, {22, y});
         break;
     case 12:
         p.moveTo(7, 6);
@@ -284,13 +273,13 @@ QPainterPath namedGlyph(int glyph)
         p.lineTo(13, 16);
         p.arcTo(QRectF(13, 13, 6, 6), 180, 180);
         p.lineTo(19, 6);
-        line(p, {7, 10}, {13, 10});
-        line(p, {19, 10}, {25, 10});
+        addLine(p, {7, 10}, {13, 10});
+        addLine(p, {19, 10}, {25, 10});
         break;
     case 13:
         for (double v : {5.0, 12.0, 19.0, 26.0}) {
-            line(p, {v, 5}, {v, 26});
-            line(p, {5, v}, {26, v});
+            addLine(p, {v, 5}, {v, 26});
+            addLine(p, {5, v}, {26, v});
         }
         break;
     case 14:
@@ -301,18 +290,18 @@ QPainterPath namedGlyph(int glyph)
         break;
     case 15:
         p.addRect(QRectF(5, 5, 22, 22));
-        line(p, {16, 9}, {16, 15});
-        line(p, {10, 20}, {13, 20});
-        line(p, {19, 20}, {22, 20});
+        addLine(p, {16, 9}, {16, 15});
+        addLine(p, {10, 20}, {13, 20});
+        addLine(p, {19, 20}, {22, 20});
         break;
     case 16:
         p.addRect(QRectF(8, 8, 16, 16));
         p.addRect(QRectF(12, 12, 8, 8));
         for (double v : {11.0, 16.0, 21.0}) {
-            line(p, {v, 4}, {v, 8});
-            line(p, {v, 24}, {v, 28});
-            line(p, {4, v}, {8, v});
-            line(p, {24, v}, {28, v});
+            addLine(p, {v, 4}, {v, 8});
+            addLine(p, {v, 24}, {v, 28});
+            addLine(p, {4, v}, {8, v});
+            addLine(p, {24, v}, {28, v});
         }
         break;
     case 17:
@@ -321,7 +310,7 @@ QPainterPath namedGlyph(int glyph)
             p.addEllipse(P(x, 12.5), 0.8, 0.8);
             p.addEllipse(P(x, 16.5), 0.8, 0.8);
         }
-        line(p, {10, 20.5}, {22, 20.5});
+        addLine(p, {10, 20.5}, {22, 20.5});
         break;
     case 18:
         for (int sx : {0, 1})
@@ -338,7 +327,7 @@ QPainterPath namedGlyph(int glyph)
         p.addEllipse(P(16, 16), 6, 6);
         for (int i = 0; i < 8; ++i) {
             const double a = i * std::numbers::pi / 4;
-            line(p, P(16 + 9 * std::cos(a), 16 + 9 * std::sin(a)), P(16 + 13 * std::cos(a), 16 + 13 * std::sin(a)));
+            addLine(p, P(16 + 9 * std::cos(a), 16 + 9 * std::sin(a)), P(16 + 13 * std::cos(a), 16 + 13 * std::sin(a)));
         }
         break;
     case 20:
@@ -351,8 +340,8 @@ QPainterPath namedGlyph(int glyph)
         p.addEllipse(P(16, 23.5), 0.9, 0.9);
         break;
     case 21:
-        closed(p, {{5, 4}, {19, 4}, {19, 28}, {5, 28}});
-        line(p, {15, 15}, {15, 17});
+        addClosed(p, {{5, 4}, {19, 4}, {19, 28}, {5, 28}});
+        addLine(p, {15, 15}, {15, 17});
         addArrow(p, {14, 16}, {29, 16});
         break;
     case 22:
@@ -361,15 +350,15 @@ QPainterPath namedGlyph(int glyph)
         break;
     case 23:
         p.addRect(QRectF(5, 4, 22, 24));
-        line(p, {16, 4}, {16, 28});
-        line(p, {5, 16}, {27, 16});
-        line(p, {13, 9}, {13, 12});
-        line(p, {19, 9}, {19, 12});
+        addLine(p, {16, 4}, {16, 28});
+        addLine(p, {5, 16}, {27, 16});
+        addLine(p, {13, 9}, {13, 12});
+        addLine(p, {19, 9}, {19, 12});
         break;
     case 24:
-        closed(p, {{5, 27}, {6, 23}, {18, 11}, {21, 14}, {9, 26}});
+        addClosed(p, {{5, 27}, {6, 23}, {18, 11}, {21, 14}, {9, 26}});
         p.addEllipse(P(23.5, 8.5), 4, 4);
-        line(p, {16, 9}, {23, 16});
+        addLine(p, {16, 9}, {23, 16});
         break;
     default: { // the gear: eight flat teeth and a hole
         QList<P> points;

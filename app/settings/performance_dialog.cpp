@@ -7,6 +7,8 @@
 #include "platform/process_cpu.h"
 #include "platform/process_memory.h"
 #include "platform/system_memory.h"
+#include "viewport/display/geometry_pool.h"
+#include "viewport/display/preview_renderer.h"
 #include "viewport/widget/performance_report.h"
 
 #include <QAction>
@@ -63,15 +65,10 @@ double number(const QJsonObject& o, const char* key)
 
 } // namespace
 
+// The pool's and the hidden cache's own rules, so the figures show what applying gives.
 int resolvedWorkerCount(int threads, int processors)
 {
-    if (threads > 0)
-        return threads;
-    if (processors > 10)
-        return 8;
-    if (processors < 3)
-        return 1;
-    return std::min(processors, 64) - 2;
+    return geometryThreadCount(threads, processors);
 }
 
 int resolvedHiddenBudgetMiB(bool retain, int hiddenMiB, std::uint64_t totalMemory)
@@ -80,9 +77,7 @@ int resolvedHiddenBudgetMiB(bool retain, int hiddenMiB, std::uint64_t totalMemor
         return 0;
     if (hiddenMiB > 0)
         return std::clamp(hiddenMiB, 64, 65536);
-    if (totalMemory == 0)
-        return 256;
-    return static_cast<int>(std::clamp<std::uint64_t>(totalMemory >> 24, 64, 2048));
+    return static_cast<int>(automaticHiddenCacheMiB(totalMemory));
 }
 
 int presetHiddenCacheMiB(std::uint64_t totalMemory)

@@ -3,6 +3,7 @@
 #include "app/shell/main_window.h"
 #include "app/shell/shell_dialogs.h"
 #include "app/shell/startup.h"
+#include "tests/support/when_modal.h"
 
 #include <gtest/gtest.h>
 
@@ -20,19 +21,7 @@
 
 namespace {
 
-// Runs `look` on the next modal widget the window opens, then closes it.
-void onNextModal(const std::function<void(QWidget*)>& look)
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, look] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            look(modal);
-        }
-    });
-    poll->start(20);
-}
+using varno_test::whenModal;
 
 TEST(QtTranslations, StandardButtonsAndFileDialogsSpeakTheInterfaceLanguage)
 {
@@ -45,7 +34,7 @@ TEST(QtTranslations, StandardButtonsAndFileDialogsSpeakTheInterfaceLanguage)
 
     // Closing asks Save / Discard / Cancel in Qt's own Chinese words.
     QStringList buttons;
-    onNextModal([&](QWidget* modal) {
+    whenModal([&](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         ASSERT_NE(box, nullptr);
         for (QAbstractButton* button : box->buttons())
@@ -59,7 +48,7 @@ TEST(QtTranslations, StandardButtonsAndFileDialogsSpeakTheInterfaceLanguage)
 
     // Save As shows the file dialog with its labels translated.
     QStringList labels;
-    onNextModal([&](QWidget* modal) {
+    whenModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         for (QLabel* label : dialog->findChildren<QLabel*>())

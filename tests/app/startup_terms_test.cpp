@@ -1,4 +1,5 @@
 #include "app/shell/terms_dialog.h"
+#include "tests/support/when_modal.h"
 
 #include <gtest/gtest.h>
 
@@ -18,19 +19,7 @@
 
 namespace {
 
-// Calls `answer` with the next modal widget once it is up.
-void whenModal(std::function<void(QWidget*)> answer)
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            answer(modal);
-        }
-    });
-    poll->start(10);
-}
+using varno_test::whenModal;
 
 // Text of exactly `size` bytes in short lines (one long line is slow to lay out).
 QByteArray lines(qint64 size)

@@ -86,6 +86,12 @@ std::string firstStatusDifference(const RuvoIndexedAnalyzer& theIndexed, const B
         if (theirs.IsNull())
             continue;
 
+        // The context iterator passes over the shape's own list.
+        const std::vector<int> ownMine = values((*ours)->Status());
+        const std::vector<int> ownTheirs = values(theirs->Status());
+        if (ownMine != ownTheirs)
+            return where.str() + "own list: indexed " + words(ownMine) + ", BRepCheck " + words(ownTheirs);
+
         int theirContexts = 0;
         for (theirs->InitContextIterator(); theirs->MoreShapeInContext(); theirs->NextShapeInContext()) {
             ++theirContexts;

@@ -3,6 +3,8 @@
 #include "app/settings/grid_settings.h"
 #include "app/settings/performance_dialog.h"
 #include "app/settings/settings_dialogs.h"
+#include "viewport/display/geometry_pool.h"
+#include "viewport/display/preview_renderer.h"
 #include "viewport/snapping/snap_settings.h"
 #include "viewport/widget/viewport.h"
 
@@ -268,6 +270,36 @@ TEST_F(SettingsDialogs, PerformanceFiguresFollowTheControls)
         EXPECT_TRUE(status.contains(c.expected)) << status.toStdString();
     }
     EXPECT_FALSE(QSettings().contains("performance/geometryQueueWindow"));
+}
+
+TEST_F(SettingsDialogs, PerformanceFiguresAreWhatTheGeometryPoolAndHiddenCacheApply)
+{
+    // On this machine: the apply line before OK against the pool's and the
+    // cache's own reading of the stored values after it.
+    struct Case {
+        int threads, window, hidden;
+        bool retain;
+    };
+    for (const Case& c : {Case{0, 0, 0, true}, Case{3, 0, 0, true}, Case{0, 5, 100, true}, Case{1, 0, 0, false},
+             Case{64, 256, 65536, true}}) {
+        QString status;
+        f.onDialog([&](QDialog& d) {
+            child<QSpinBox>(d, "geometryThreads")->setValue(c.threads);
+            child<QSpinBox>(d, "geometryQueueWindow")->setValue(c.window);
+            child<QCheckBox>(d, "retainHiddenGeometry")->setChecked(c.retain);
+            child<QSpinBox>(d, "hiddenCacheMiB")->setValue(c.hidden);
+            status = child<QLabel>(d, "performanceResourceStatus")->text();
+            pressOk(d);
+        });
+        showPerformanceSettings(f.host);
+        const int workers = geometryThreadCount();
+        const int window = geometryQueueWindow();
+        const QString applied = QStringLiteral("up to %1 independent jobs · %2 objects/batch\nHidden cache budget %3 MiB")
+                                    .arg(std::min(workers, window))
+                                    .arg(window)
+                                    .arg(hiddenCacheBudgetBytes() / 1048576);
+        EXPECT_TRUE(status.contains(applied)) << status.toStdString() << "\n" << applied.toStdString();
+    }
 }
 
 TEST_F(SettingsDialogs, PerformanceCouplesBoxesPresetsAndStoresOnOk)
