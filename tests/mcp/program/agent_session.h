@@ -1,0 +1,115 @@
+#pragma once
+
+// The built program on a display of its own with agent access switched on,
+// and node scripts that talk to it as agents do. Only HOME is the test's own:
+// the MCP clients start `varno --mcp` with just a few variables (HOME, PATH,
+// USER …), and both ends must find the same per-user folders.
+#include "app/shell/terms_dialog.h"
+#include "tests/support/own_display.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace mcp_test {
+
+const QString varnoProgram = QStringLiteral(VARNO_BINARY_DIR "/app/varno");
+const QString clientsFolder = QStringLiteral(VARNO_MCP_CLIENTS_DIR);
+
+class AgentSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFileInfo(varnoProgram).isExecutable());
+        ASSERT_FALSE(QStandardPaths::findExecutable("node").isEmpty()) << "needs node: run scripts/install-deps.sh";
+        ASSERT_TRUE(QFileInfo::exists(clientsFolder + "/node_modules/@modelcontextprotocol/sdk/package.json"))
+            << "needs the MCP clients: run scripts/install-deps.sh";
+        ASSERT_FALSE(x.display.isEmpty()) << "Xvfb did not start";
+        QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
+        for (const QString& key : base.keys())
+            if (key.startsWith("XDG_"))
+                base.remove(key);
+        environment = x.environment(base);
+        environment.insert("HOME", home.path());
+        environment.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+        QSettings settings(home.path() + "/.config/varno/varno.conf", QSettings::IniFormat);
+        settings.setValue("legal/distributionAccepted",
+                          ruvo::termsDigest(bytes(VARNO_BINARY_DIR "/app/TERMS.txt"), bytes(VARNO_BINARY_DIR "/app/PRIVACY.txt")));
+        settings.setValue("english", true);
+        settings.setValue("mcp/enabled", true);
+    }
+
+    void TearDown() override
+    {
+        desktop.kill();
+        desktop.waitForFinished(10000);
+    }
+
+    // Starts the desktop on `project` and waits until agents reach it.
+    bool startDesktop(const QString& project)
+    {
+        desktop.setProcessEnvironment(environment);
+        desktop.setWorkingDirectory(home.path());
+        desktop.start(varnoProgram, {project});
+        if (!desktop.waitForStarted(10000))
+            return false;
+        const QByteArray call = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"varno_scene"}})" "\n";
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 90000 && desktop.state() == QProcess::Running) {
+            QProcess probe;
+            probe.setProcessEnvironment(environment);
+            probe.start(varnoProgram, {"--mcp"});
+            probe.write(call);
+            probe.closeWriteChannel();
+            probe.waitForFinished(60000);
+            if (probe.readAllStandardOutput().contains("structuredContent"))
+                return true;
+        }
+        return false;
+    }
+
+    struct Run {
+        int exitCode = -1;
+        QByteArray out;
+        QByteArray err;
+    };
+
+    // A node program with its arguments, in `folder`, with the session's environment.
+    Run node(const QStringList& arguments, const QString& folder = clientsFolder)
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(folder);
+        process.start("node", arguments);
+        Run run;
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+        }
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = process.readAllStandardOutput();
+        run.err = process.readAllStandardError();
+        return run;
+    }
+
+    static QByteArray bytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    varno_test::OwnDisplay x;
+    QTemporaryDir home;
+    QProcessEnvironment environment;
+    QProcess desktop;
+};
+
+} // namespace mcp_test

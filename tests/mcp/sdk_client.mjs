@@ -1,0 +1,45 @@
+// An agent's session with `varno --mcp` through the official MCP TypeScript
+// SDK: its stdio transport starts the server with the SDK's default
+// environment, as agents do. Each step records what it saw; the findings are
+// printed as one JSON object for the test to check.
+// Usage: node sdk_client.mjs <path of varno>
+import { Client } from "@modelcontextprotocol/sdk/client/index.js";
+import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
+
+const program = process.argv[2];
+const transport = new StdioClientTransport({ command: program, args: ["--mcp"], stderr: "inherit" });
+const client = new Client({ name: "varno-tests", version: "1.0.0" });
+
+// A tool result as the test wants it: the error text, or the structured
+// result checked against its text content.
+function outcome(result) {
+  const text = result.content?.[0]?.text;
+  if (result.isError) return { error: text };
+  if (JSON.stringify(JSON.parse(text)) !== JSON.stringify(result.structuredContent))
+    throw new Error("text and structured content differ");
+  return { result: result.structuredContent };
+}
+
+const steps = {
+  server: async () => ({ info: client.getServerVersion(), instructions: client.getInstructions() }),
+  tools: async () => (await client.listTools()).tools.map((tool) => tool.name),
+  scene: async () => outcome(await client.callTool({ name: "varno_scene", arguments: {} })),
+  firstPage: async () => outcome(await client.callTool({ name: "varno_scene", arguments: { limit: 2 } })),
+  wrongType: async () => outcome(await client.callTool({ name: "varno_scene", arguments: { limit: "2" } })),
+  notYet: async () => outcome(await client.callTool({ name: "varno_measure", arguments: {} })),
+  unknownTool: async () => {
+    try {
+      await client.callTool({ name: "varno_nothing", arguments: {} });
+      return { error: "none" };
+    } catch (error) {
+      return { code: error.code, message: error.message };
+    }
+  },
+  ping: async () => client.ping(),
+};
+
+await client.connect(transport);
+const findings = {};
+for (const [name, step] of Object.entries(steps)) findings[name] = await step();
+await client.close();
+process.stdout.write(JSON.stringify(findings) + "\n");
