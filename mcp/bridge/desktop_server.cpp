@@ -46,10 +46,6 @@ QJsonObject runRequest(const QByteArray& line, const McpToolHandler& handler)
     }
 }
 
-} // namespace
-
-namespace {
-
 // The data folder exists before the socket path is chosen, so that a socket
 // kept there when no runtime folder is at hand is made private.
 QString preparedSocketPath()

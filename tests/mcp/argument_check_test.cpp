@@ -1,5 +1,6 @@
 // The desktop's check of a forwarded call against the published input schema.
 #include "mcp/bridge/argument_check.h"
+#include "tests/mcp/mcp_support.h"
 #include "tests/support/error_text.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include <limits>
 
+using mcp_test::parsed;
 using varno_test::errorOf;
 
 namespace {
@@ -17,11 +19,6 @@ namespace {
 constexpr const char* missing = "A required tool argument is missing.";
 constexpr const char* invalid = "Unknown tool argument or invalid argument type.";
 constexpr const char* unknownTool = "Unknown varno tool. Refresh the MCP connection and check tools/list.";
-
-QJsonObject parsed(const char* json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
 
 } // namespace
 

@@ -2,7 +2,7 @@
 // with chosen bytes.
 #include "mcp/bridge/bridge_protocol.h"
 #include "mcp/bridge/desktop_client.h"
-#include "tests/mcp/bridge_support.h"
+#include "tests/mcp/mcp_support.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "mcp/bridge/bridge_protocol.h"
 #include "mcp/bridge/desktop_client.h"
 #include "mcp/bridge/desktop_server.h"
-#include "tests/mcp/bridge_support.h"
+#include "tests/mcp/mcp_support.h"
 
 #include <Standard_Failure.hxx>
 

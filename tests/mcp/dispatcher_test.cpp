@@ -3,7 +3,7 @@
 #include "mcp/bridge/desktop_server.h"
 #include "mcp/tools/tool_dispatcher.h"
 #include "model/document/document.h"
-#include "tests/mcp/bridge_support.h"
+#include "tests/mcp/mcp_support.h"
 #include "tests/support/error_text.h"
 #include "viewport/widget/viewport.h"
 

@@ -2,7 +2,7 @@
 // process of another user, even one the socket's file permissions let through,
 // is closed unread, and the client does not talk to another user's socket.
 #include "mcp/bridge/desktop_client.h"
-#include "tests/mcp/bridge_support.h"
+#include "tests/mcp/mcp_support.h"
 
 #include <gtest/gtest.h>
 

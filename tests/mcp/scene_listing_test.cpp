@@ -3,6 +3,7 @@
 #include "model/document/document.h"
 #include "model/document/selection_manager.h"
 #include "model/records/polygon_mesh.h"
+#include "tests/mcp/mcp_support.h"
 #include "tests/support/error_text.h"
 
 #include <gtest/gtest.h>
@@ -10,14 +11,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+using mcp_test::parsed;
 using varno_test::errorOf;
 
 namespace {
-
-QJsonObject parsed(const char* json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
 
 QStringList idsOf(const QJsonObject& reply)
 {

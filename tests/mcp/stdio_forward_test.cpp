@@ -4,7 +4,7 @@
 #include "mcp/bridge/desktop_server.h"
 #include "mcp/server/mcp_request.h"
 #include "mcp/server/stdio_server.h"
-#include "tests/mcp/bridge_support.h"
+#include "tests/mcp/mcp_support.h"
 
 #include <gtest/gtest.h>
 

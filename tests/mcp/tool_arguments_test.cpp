@@ -1,5 +1,8 @@
 // The readers every tool uses beyond the bridge's top-level check.
 #include "mcp/tools/tool_arguments.h"
+#include "mcp/tools/tool_replies.h"
+#include "model/document/document.h"
+#include "tests/mcp/mcp_support.h"
 #include "tests/support/error_text.h"
 
 #include <gtest/gtest.h>
@@ -9,20 +12,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "mcp/tools/tool_replies.h"
-#include "model/document/document.h"
-
+using mcp_test::parsed;
 using varno_test::errorOf;
 
 namespace {
 
 const std::string outOfRange = "AI 回覆的設定超出範圍。 / An AI setting is out of range.";
 const std::string notWhole = "Use a whole number for topology indices, degrees of curves and regions.";
-
-QJsonObject parsed(const char* json)
-{
-    return QJsonDocument::fromJson(json).object();
-}
 
 } // namespace
 

@@ -4,7 +4,7 @@
 #include "mcp/bridge/desktop_client.h"
 #include "mcp/bridge/desktop_server.h"
 #include "tests/app/shell/shell_test_support.h"
-#include "tests/mcp/bridge_support.h"
+#include "tests/mcp/mcp_support.h"
 #include "tests/support/wait_until.h"
 
 #include <QAction>

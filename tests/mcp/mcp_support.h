@@ -1,7 +1,8 @@
 #pragma once
 
-// The desktop end of a bridge test runs on this (GUI) thread; the client end,
-// which blocks, runs on a thread of its own meanwhile.
+// What the MCP tests share: JSON from literals, and bridge runs in which the
+// desktop end serves on this (GUI) thread while the client end, which blocks,
+// runs on a thread of its own.
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -54,6 +55,11 @@ inline QByteArray exchange(const QString& path, const QList<QByteArray>& pieces,
     while (socket.state() == QLocalSocket::ConnectedState && socket.waitForReadyRead(20000))
         reply += socket.readAll();
     return reply + socket.readAll();
+}
+
+inline QJsonObject parsed(const char* json)
+{
+    return QJsonDocument::fromJson(json).object();
 }
 
 inline QByteArray line(const QJsonObject& object)
