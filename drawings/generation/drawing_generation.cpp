@@ -1,5 +1,6 @@
 #include "drawings/generation/drawing_generation.h"
 
+#include "drawings/cad_export/auto_dimensions.h"
 #include "drawings/generation/electrical_drawing_symbols.h"
 #include "drawings/generation/projected_curves.h"
 #include "drawings/generation/source_signature.h"
@@ -189,8 +190,11 @@ void applyDimensionPresentations(DrawingDocument& drawing)
     std::erase_if(drawing.dimensions, [&](const DrawingDimension& d) { return view.isDimensionHidden(d); });
 }
 
-void finishDrawing(DrawingDocument& drawing)
+// Automatic dimensions are measured on the projected curves, so they come
+// once the curves are complete.
+void finishDrawing(const ProjectData& project, DrawingDocument& drawing)
 {
+    addAutoDimensions(project, drawing);
     addElectricalSymbols(drawing);
     applyDimensionPresentations(drawing);
 }
@@ -307,7 +311,7 @@ DrawingDocument generateDrawing(const ProjectData& project, const DrawingView& v
 
     if (furnitureMode) {
         projectMeshDrawing(tessellated, frame, drawing);
-        finishDrawing(drawing);
+        finishDrawing(project, drawing);
         return drawing;
     }
     if (projection.empty()) {
@@ -349,7 +353,7 @@ DrawingDocument generateDrawing(const ProjectData& project, const DrawingView& v
             painted.push_back(entry.entity);
         addPaintedFaces(painted, frame, drawing);
     }
-    finishDrawing(drawing);
+    finishDrawing(project, drawing);
     return drawing;
 }
 

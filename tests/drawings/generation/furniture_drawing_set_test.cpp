@@ -58,6 +58,17 @@ TEST(FurnitureDrawingSet, TwoAssembliesOnOneSheet)
     EXPECT_EQ(sheet.views[0].sourceIds, (QList<QString>{"left-side", "left-shelf", "left-door"}));
     EXPECT_EQ(sheet.views[0].view.name, QString::fromUtf8("Left cabinet — Front / 正面"));
 
+    // Overall dimensions of each cabinet, styled by the set's presentations.
+    const std::vector<DrawingDimension>& front = sheet.views[0].dimensions;
+    ASSERT_EQ(front.size(), 2u);
+    EXPECT_EQ(dimensionKey(front[0]), "left:X");
+    EXPECT_NEAR(front[0].measuredValue(), 600, 1e-6);
+    EXPECT_NEAR(front[1].measuredValue(), 700, 1e-6);
+    EXPECT_EQ(front[0].offset, 80.0);
+    EXPECT_EQ(front[0].textHeight, 50.0);
+    EXPECT_EQ(sheet.drawing.dimensions.size(), 20u);
+    EXPECT_EQ(sheet.drawing.dimensions[0].source, "V001_left:X");
+
     // The sheet holds every view's curves on prefixed layers, with a caption each.
     std::size_t curves = 0;
     for (const DrawingDocument& d : sheet.views)

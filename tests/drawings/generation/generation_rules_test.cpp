@@ -215,3 +215,42 @@ TEST(GenerationRules, BoardDimensionsAndTheirPresentations)
     v.dimensions = false;
     EXPECT_TRUE(generateDrawing(p, v).dimensions.empty());
 }
+
+TEST(GenerationRules, AutomaticDimensionsComeAfterTheCurvesAndTakeTheirPresentations)
+{
+    ProjectData p = project();
+    p.objects = {box("box", 100, 50, 20), box("other", 10, 10, 10, {500, 0, 0})};
+    DrawingView v = view(p, DrawingFront);
+    v.autoDimensions = {{"box", {"overall"}}};
+    DrawingDocument d = generateDrawing(p, v);
+    ASSERT_EQ(d.dimensions.size(), 2u);
+    EXPECT_EQ(dimensionKey(d.dimensions[0]), "box:X");
+    EXPECT_NEAR(d.dimensions[0].measuredValue(), 100, 1e-9);
+    EXPECT_EQ(dimensionKey(d.dimensions[1]), "box:Y");
+    EXPECT_NEAR(d.dimensions[1].measuredValue(), 20, 1e-9);
+    EXPECT_EQ(d.dimensions[0].textHeight, 50.0); // 2.5 times the scale for a dimension with a source
+
+    DimensionPresentation gone;
+    gone.deleted = true;
+    DimensionPresentation restyled;
+    restyled.offset = 12;
+    restyled.color = "#ff0000";
+    v.dimensionEdits = {{"box:Y", gone}, {"box:X", restyled}};
+    d = generateDrawing(p, v);
+    ASSERT_EQ(d.dimensions.size(), 1u);
+    EXPECT_EQ(d.dimensions[0].offset, 12.0);
+    EXPECT_EQ(d.dimensions[0].color, "#ff0000");
+    EXPECT_EQ(d.dimensions[0].textHeight, 14.0);
+
+    // Board dimensions come first; the overall ones of the same keys are not added again.
+    p.objects[0].panel = PanelMetadata{};
+    v.dimensions = true;
+    v.dimensionEdits.clear();
+    d = generateDrawing(p, v);
+    ASSERT_EQ(d.dimensions.size(), 2u);
+    for (const DrawingDimension& dimension : d.dimensions) {
+        EXPECT_TRUE(dimension.source.isEmpty());
+        EXPECT_EQ(dimension.textHeight, 14.0);
+    }
+    EXPECT_EQ(dimensionKey(d.dimensions[1]), "box:Y");
+}
