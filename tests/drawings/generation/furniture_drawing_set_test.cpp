@@ -17,18 +17,14 @@ ProjectData cabinets()
 {
     ProjectData p = project();
     for (const auto& [id, name, x] : {std::tuple{"left", "Left cabinet", 0.0}, std::tuple{"right", "Right cabinet", 800.0}}) {
-        Entity group(EntityKind::Group);
-        group.id = id;
-        group.name = name;
-        group.furniture = true;
-        group.position = {x, 0, 0};
-        p.objects.push_back(group);
+        Entity cabinet = group(id, name, true);
+        cabinet.position = {x, 0, 0};
+        p.objects.push_back(cabinet);
         for (const auto& [part, w, d, h, at] :
              {std::tuple{"side", 18.0, 500.0, 700.0, Vec3{0, 0, 0}}, std::tuple{"shelf", 600.0, 500.0, 18.0, Vec3{0, 0, 300}},
               std::tuple{"door", 600.0, 18.0, 700.0, Vec3{0, -20, 0}}}) {
-            Entity e = box("", w, d, h, at);
+            Entity e = under(box("", w, d, h, at), id);
             e.id = QString::fromLatin1(id) + "-" + part;
-            e.parentId = id;
             p.objects.push_back(e);
         }
     }
@@ -101,11 +97,7 @@ TEST(FurnitureDrawingSet, CancelAndFailuresLeaveNothing)
 
     // A view that draws nothing fails the set with its name.
     ProjectData bare = p;
-    Entity empty(EntityKind::Group);
-    empty.id = "empty";
-    empty.name = "Empty";
-    empty.furniture = true;
-    bare.objects.push_back(empty);
+    bare.objects.push_back(group("empty", "Empty", true));
     EXPECT_EQ(QString::fromStdString(varno_test::errorOf([&] {
                   generateFurnitureDrawingSet(bare, {"empty"}, FurnitureDrawingOptions{}, {}, {});
               })),

@@ -12,18 +12,12 @@ namespace {
 
 Entity assembly(const char* id, const char* name, bool furniture = true)
 {
-    Entity g(EntityKind::Group);
-    g.id = id;
-    g.name = name;
-    g.furniture = furniture;
-    return g;
+    return group(id, name, furniture);
 }
 
 Entity part(const char* id, const char* parent)
 {
-    Entity e = box(id, 600, 18, 720);
-    e.parentId = parent;
-    return e;
+    return under(box(id, 600, 18, 720), parent);
 }
 
 ProjectData wardrobes()

@@ -46,16 +46,14 @@ TEST(GenerationRules, RefusesAViewOfAnotherProjectOrAnInvalidView)
 TEST(GenerationRules, SourcesVisibilityLayersAndWarnings)
 {
     ProjectData p = project();
-    Entity hiddenGroup(EntityKind::Group);
-    hiddenGroup.id = "closed";
+    Entity hiddenGroup = group("closed");
     hiddenGroup.visible = false;
-    Entity inside = box("inside", 10, 10, 10);
-    inside.parentId = "closed";
     Entity offLayer = box("off", 10, 10, 10);
     offLayer.layer = "FURN";
     Entity demolished = box("old", 10, 10, 10);
     demolished.phase = "Demolition";
-    p.objects = {box("box", 100, 50, 20), hiddenGroup, inside, offLayer, demolished};
+    p.objects = {box("box", 100, 50, 20), hiddenGroup, under(box("inside", 10, 10, 10), "closed"), offLayer,
+                 demolished};
     p.visibility.layers.insert("FURN", false);
 
     // Everything eligible when the view lists no sources.

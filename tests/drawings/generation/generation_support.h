@@ -33,6 +33,22 @@ inline ruvo::Entity box(const char* id, double w, double d, double h, ruvo::Vec3
     return e;
 }
 
+// A group; with `furniture` a named furniture assembly.
+inline ruvo::Entity group(const char* id, const char* name = "Group", bool furniture = false)
+{
+    ruvo::Entity g(ruvo::EntityKind::Group);
+    g.id = id;
+    g.name = name;
+    g.furniture = furniture;
+    return g;
+}
+
+inline ruvo::Entity under(ruvo::Entity e, const char* parent)
+{
+    e.parentId = parent;
+    return e;
+}
+
 inline ruvo::Entity cylinder(const char* id, double r, double h, ruvo::Vec3 at = {})
 {
     ruvo::Entity e(ruvo::EntityKind::Circle);

@@ -130,11 +130,7 @@ TEST(SourceSignature, FollowsWhatTheViewDraws)
 TEST(SourceSignature, FrameGroupAndModelDimensions)
 {
     ProjectData p = project();
-    Entity group(EntityKind::Group);
-    group.id = "cabinet";
-    Entity side = box("side", 18, 500, 700);
-    side.parentId = "cabinet";
-    p.objects = {group, side};
+    p.objects = {group("cabinet"), under(box("side", 18, 500, 700), "cabinet")};
     DrawingView v = view(p, DrawingFront, {"cabinet"});
     v.frameGroupId = "cabinet";
     const QByteArray before = drawingSourceSignature(p, v);
@@ -208,19 +204,14 @@ TEST(SourceSignature, MarkGeneratedIsOneUndoStepGuardedByTheSignature)
 TEST(SourceSignature, EligibleSources)
 {
     ProjectData p = project();
-    Entity group(EntityKind::Group);
-    group.id = "g";
-    Entity inGroup = box("a", 10, 10, 10);
-    inGroup.parentId = "g";
-    Entity orphan = box("orphan", 10, 10, 10);
-    orphan.parentId = "nowhere";
     Entity guide = box("guide", 10, 10, 10);
     guide.guide = true;
     Entity socket = box("socket", 10, 10, 10);
     socket.electrical = ElectricalMetadata{ElectricalKind::DoubleSocket, false, 100, 0};
     Entity light = box("light", 10, 10, 10);
     light.electrical = ElectricalMetadata{ElectricalKind::CeilingLight, false, 100, 0};
-    p.objects = {group, inGroup, orphan, guide, socket, light};
+    p.objects = {group("g"), under(box("a", 10, 10, 10), "g"), under(box("orphan", 10, 10, 10), "nowhere"), guide,
+                 socket, light, under(box("loop-a", 10, 10, 10), "loop-b"), under(group("loop-b"), "loop-a")};
 
     struct Case {
         const char* entity;
@@ -243,6 +234,8 @@ TEST(SourceSignature, EligibleSources)
         {"light", {}, {}, 1, false},
         {"light", {}, {}, 2, true},
         {"light", {}, {}, 0, true},
+        {"loop-a", {"g"}, {}, 0, false}, // a damaged, cyclic chain ends instead of looping
+        {"loop-a", {"loop-b"}, {}, 0, true},
     };
     for (const Case& c : cases) {
         DrawingView v = view(p, DrawingTop, c.sources);
