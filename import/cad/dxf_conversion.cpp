@@ -3,7 +3,6 @@
 #include <BRepBuilderAPI_GTransform.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
-#include <GC_MakeArcOfCircle.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <Standard_Failure.hxx>
 #include <TColStd_Array1OfInteger.hxx>
@@ -94,6 +93,36 @@ double groupNumber(const DxfImportRecord& record, const DxfGroup& group, const c
 TopoDS_Edge edgeOf(BRepBuilderAPI_MakeEdge&& maker)
 {
     return maker.IsDone() ? maker.Edge() : TopoDS_Edge();
+}
+
+// The arc from a to b through the chord's midpoint moved by bulge times half
+// the chord turned clockwise (counter-clockwise for a positive bulge), at a's
+// height: the circle through the three points, worked out here because the
+// kernel's three-point arc reads an unset status for far-off points.
+TopoDS_Edge bulgeArc(const gp_Pnt& a, const gp_Pnt& b, double bulge)
+{
+    const double dx = b.X() - a.X();
+    const double dy = b.Y() - a.Y();
+    // Relative to a, so large coordinates keep their digits.
+    const double mx = dx / 2 + bulge / 2 * dy;
+    const double my = dy / 2 - bulge / 2 * dx;
+    const double d = 2 * (mx * dy - my * dx);
+    const double m2 = mx * mx + my * my;
+    const double b2 = dx * dx + dy * dy;
+    const double cx = (m2 * dy - b2 * my) / d;
+    const double cy = (b2 * mx - m2 * dx) / d;
+    const double radius = std::hypot(cx, cy);
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !(radius > 1e-12) || !std::isfinite(radius))
+        throw std::runtime_error("Invalid polyline arc");
+    const gp_Pnt centre(a.X() + cx, a.Y() + cy, a.Z());
+    const gp_Dir axis = bulge > 0 ? gp::DZ() : -gp::DZ();
+    const gp_Dir start(-cx, -cy, 0);
+    const gp_Ax2 frame(centre, axis, start);
+    const gp_Vec toEnd(centre, gp_Pnt(b.X(), b.Y(), a.Z()));
+    double sweep = std::atan2(toEnd.Dot(gp_Vec(frame.YDirection())), toEnd.Dot(gp_Vec(frame.XDirection())));
+    if (sweep <= 0)
+        sweep += kTwoPi;
+    return edgeOf(BRepBuilderAPI_MakeEdge(gp_Circ(frame, radius), 0.0, sweep));
 }
 
 Outcome convertCircle(CadImportContext& context, const DxfImportRecord& record, const gp_GTrsf& transform,
@@ -508,13 +537,7 @@ void addCadPolyline(CadImportContext& context, const std::vector<gp_Pnt>& vertic
         }
         if (std::fabs(a.Z() - b.Z()) > 1e-7)
             throw std::runtime_error("Non-planar bulge");
-        const double dx = b.X() - a.X();
-        const double dy = b.Y() - a.Y();
-        const gp_Pnt middle((a.X() + b.X()) / 2 + bulge / 2 * dy, (a.Y() + b.Y()) / 2 - bulge / 2 * dx, a.Z());
-        GC_MakeArcOfCircle arc(a, middle, b);
-        if (!arc.IsDone())
-            throw std::runtime_error("Invalid polyline arc");
-        addCadEdge(context, edgeOf(BRepBuilderAPI_MakeEdge(arc.Value())), transform, layer);
+        addCadEdge(context, bulgeArc(a, b, bulge), transform, layer);
     }
 }
 

@@ -25,22 +25,16 @@ std::pair<qsizetype, qsizetype> trimmed(const char* data, qsizetype first, qsize
 
 std::int32_t groupCode(QByteArrayView text)
 {
+    // Codes are one to four digits almost always; anything else takes the full parse.
     std::int32_t code = 0;
     bool plain = !text.isEmpty() && text.size() <= 4;
-    for (char c : text) {
-        if (c < '0' || c > '9') {
-            plain = false;
-            break;
-        }
-        code = code * 10 + (c - '0');
+    for (qsizetype i = 0; plain && i < text.size(); ++i) {
+        plain = text[i] >= '0' && text[i] <= '9';
+        code = code * 10 + (text[i] - '0');
     }
-    if (!plain) {
-        std::int32_t parsed = -1;
-        if (!parseDxfInteger(text, parsed) || parsed < 0 || parsed > 1071)
-            throw std::runtime_error("Invalid DXF group code");
-        return parsed;
-    }
-    if (code > 1071)
+    if (!plain && !parseDxfInteger(text, code))
+        throw std::runtime_error("Invalid DXF group code");
+    if (code < 0 || code > 1071)
         throw std::runtime_error("Invalid DXF group code");
     return code;
 }

@@ -32,6 +32,7 @@ TEST(DxfReader, RefusedFilesSayWhy)
     } cases[] = {
         {"code above 1071", "1072\nX\n" + line + "0\nEOF\n", 1, "Invalid DXF group code"},
         {"negative code", "-1\nX\n" + line + "0\nEOF\n", 1, "Invalid DXF group code"},
+        {"code beyond 32 bits", "28762731405\nX\n" + line + "0\nEOF\n", 1, "Invalid DXF group code"},
         {"letter code", "A\nX\n" + line + "0\nEOF\n", 1, "Invalid DXF group code"},
         {"two line feeds after EOF", line + "0\nEOF\n\n", 1, "Invalid DXF group code"},
         {"coordinate overflows a double", "0\nLINE\n10\n1e400\n" + line + "0\nEOF\n", 1, "Invalid DXF coordinate/value"},

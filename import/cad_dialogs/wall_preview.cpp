@@ -1,0 +1,44 @@
+#include "import/cad_dialogs/wall_preview.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace ruvo {
+
+WallPreview::WallPreview(Document& document) : Viewport(document, nullptr)
+{
+    gizmo.enabled = false;
+    // Only this view stops snapping; nothing is saved.
+    snapSettings.active = false;
+    setObjectName(QStringLiteral("cadWall3DPreview"));
+}
+
+void WallPreview::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    Viewport::mousePressEvent(event);
+}
+
+void WallPreview::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    Viewport::mouseReleaseEvent(event);
+}
+
+void WallPreview::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void WallPreview::keyPressEvent(QKeyEvent* event)
+{
+    event->accept();
+}
+
+} // namespace ruvo
