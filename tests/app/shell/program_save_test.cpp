@@ -102,11 +102,16 @@ TEST_F(ProgramSave, ASavePastTheFileSizeLimitIsRefusedAndTheProgramGoesOn)
 
     // The failure is told (the guarded runner logs it), the program lives on
     // with the change unsaved, and the file on disk is the earlier one.
+    // (The recovery autosave may hit the limit too and log its own failure.)
     const QString log = home.filePath(QStringLiteral("data/varno/varno/varno.log"));
-    ASSERT_TRUE(waitUntil([&] { return fileBytes(log).contains("File too large") || !varno.running(); }, 60000))
-        << fileBytes(log).toStdString();
+    const auto saveRefused = [&] {
+        for (const QByteArray& line : fileBytes(log).split('\n'))
+            if (line.contains("Operation failed: ") && line.contains("File too large"))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil([&] { return saveRefused() || !varno.running(); }, 60000)) << fileBytes(log).toStdString();
     EXPECT_TRUE(varno.running()) << "ended by the file-size limit";
-    EXPECT_TRUE(fileBytes(log).contains("Operation failed: ")) << fileBytes(log).toStdString();
     EXPECT_TRUE(varno.windowNamed(QStringLiteral("^pantry\\.ruvo \\*")));
     EXPECT_EQ(fileBytes(path), before);
 }
