@@ -5,6 +5,7 @@
 #include <QJsonArray>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <stdexcept>
 
