@@ -142,6 +142,7 @@ double hiddenLineMs()
 
 void BM_KitchenGeneration(benchmark::State& state)
 {
+    scene(); // built, and its shapes proven valid, before the clock runs
     for (auto _ : state)
         state.SetIterationTime(generationMs() / 1000.0);
     state.counters["objects"] = double(scene().shapes.size());
@@ -150,6 +151,7 @@ BENCHMARK(BM_KitchenGeneration)->UseManualTime()->Unit(benchmark::kMillisecond)-
 
 void BM_KitchenKernelHiddenLines(benchmark::State& state)
 {
+    scene();
     for (auto _ : state)
         state.SetIterationTime(hiddenLineMs() / 1000.0);
     state.counters["shapes"] = double(scene().shapes.size());
@@ -161,6 +163,7 @@ void BM_KitchenGenerationOverHiddenLines(benchmark::State& state)
 {
     double ours = 0.0;
     double floor = 0.0;
+    scene();
     for (auto _ : state) {
         floor += hiddenLineMs();
         ours += generationMs();

@@ -18,7 +18,6 @@
 #include <HLRAlgo_Projector.hxx>
 #include <HLRBRep_Algo.hxx>
 #include <HLRBRep_HLRToShape.hxx>
-#include <OSD_Parallel.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
@@ -30,7 +29,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <optional>
 #include <stdexcept>
 
@@ -41,16 +39,6 @@ struct ProjectionEntry {
     Entity entity;
     TopoDS_Shape shape;
     bool projected = false; // handed to the hidden-line removal
-};
-
-// The exact shape of one source, or for a section its cut and fills; made
-// for all sources at once on the kernel's thread pool.
-struct ExactSource {
-    const Entity* entity = nullptr;
-    TopoDS_Shape shape;
-    bool hasEdges = false;
-    std::vector<DrawingHatch> fills;
-    std::exception_ptr error;
 };
 
 void addWarningOnce(DrawingDocument& drawing, const QString& warning)
@@ -235,71 +223,35 @@ DrawingDocument generateDrawing(const ProjectData& project, const DrawingView& v
                 break;
             }
 
-    // What each eligible entity becomes, in order; exact shapes are made in
-    // parallel first, and a failure is raised where its entity comes.
-    enum class Role { MeshOmitted, Symbol, Tessellated, Exact };
-    std::vector<std::pair<const Entity*, Role>> roles;
-    std::vector<ExactSource> exact;
-    for (const Entity& entity : flat) {
-        if (!isEligibleDrawingSource(entity, view, project.objects))
-            continue;
-        Role role = Role::Exact;
-        if (entity.kind == EntityKind::Mesh && !furnitureMode)
-            role = Role::MeshOmitted;
-        else if (view.type == DrawingTop && entity.electrical)
-            role = Role::Symbol;
-        else if (furnitureMode)
-            role = Role::Tessellated;
-        else
-            exact.push_back({&entity, {}, false, {}, {}});
-        roles.emplace_back(&entity, role);
-    }
-    OSD_Parallel::For(0, int(exact.size()), [&](int i) {
-        ExactSource& source = exact[std::size_t(i)];
-        try {
-            source.shape = entityWorldShape(*source.entity);
-            source.hasEdges = hasEdge(source.shape);
-            if (source.hasEdges && section)
-                source.shape = sectionOf(project, view, frame, *source.entity, source.shape, source.fills);
-        } catch (...) {
-            source.error = std::current_exception();
-        }
-    });
-
     std::vector<ProjectionEntry> projection;
     std::vector<Entity> tessellated;
     bool anyProjected = false;
-    std::size_t next = 0;
-    for (const auto& [entity, role] : roles) {
-        switch (role) {
-        case Role::MeshOmitted:
+    for (const Entity& entity : flat) {
+        if (!isEligibleDrawingSource(entity, view, project.objects))
+            continue;
+        if (entity.kind == EntityKind::Mesh && !furnitureMode) {
             addWarningOnce(drawing, QStringLiteral("Polygon meshes are omitted from exact CAD drawings."));
             continue;
-        case Role::Symbol:
-            drawing.modelSymbols.push_back(modelSymbol(project, *entity, frame));
-            break;
-        case Role::Tessellated:
-            tessellated.push_back(*entity);
-            break;
-        case Role::Exact: {
-            ExactSource& source = exact[next++];
-            if (source.error)
-                std::rethrow_exception(source.error);
-            if (!source.hasEdges)
+        }
+        if (view.type == DrawingTop && entity.electrical) {
+            drawing.modelSymbols.push_back(modelSymbol(project, entity, frame));
+        } else if (furnitureMode) {
+            tessellated.push_back(entity);
+        } else {
+            TopoDS_Shape shape = entityWorldShape(entity);
+            if (!hasEdge(shape))
                 continue;
-            for (DrawingHatch& fill : source.fills)
-                drawing.hatches.push_back(std::move(fill));
-            ProjectionEntry entry{*entity, source.shape, hasEdge(source.shape)};
+            if (section)
+                shape = sectionOf(project, view, frame, entity, shape, drawing.hatches);
+            ProjectionEntry entry{entity, shape, hasEdge(shape)};
             if (entry.projected) {
-                hlr->Add(entry.shape, 0);
+                hlr->Add(shape, 0);
                 anyProjected = true;
             }
             projection.push_back(std::move(entry));
-            break;
-        }
         }
         ++drawing.sourceCount;
-        drawing.sourceIds.append(entity->id);
+        drawing.sourceIds.append(entity.id);
     }
 
     for (const QString& source : view.sources)
