@@ -7,6 +7,8 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <exception>
+#include <thread>
 #include <cmath>
 #include <numeric>
 #include <stdexcept>
@@ -64,6 +66,70 @@ std::uint32_t nextSide(std::uint32_t s)
     return 3 * (s / 3) + (s + 1) % 3;
 }
 
+// Work split into a fixed number of chunks by size alone, so that sums and
+// example lists come out the same on any machine; chunks run on up to eight
+// threads. The first chunk's failure (a cancel) is rethrown.
+std::size_t chunkCount(std::size_t n)
+{
+    return n < 65'536 ? 1 : 16;
+}
+
+template <class Work>
+void forChunks(std::size_t n, std::size_t chunks, Work work)
+{
+    if (chunks <= 1) {
+        work(0, n, 0);
+        return;
+    }
+    std::vector<std::exception_ptr> failures(chunks);
+    std::atomic<std::size_t> next{0};
+    auto run = [&] {
+        for (std::size_t c = next++; c < chunks; c = next++) {
+            try {
+                work(n * c / chunks, n * (c + 1) / chunks, c);
+            } catch (...) {
+                failures[c] = std::current_exception();
+            }
+        }
+    };
+    const std::size_t workers = std::min<std::size_t>({8, chunks, std::max(1u, std::thread::hardware_concurrency())});
+    std::vector<std::thread> threads;
+    for (std::size_t w = 1; w < workers; ++w)
+        threads.emplace_back(run);
+    run();
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
+struct TriangleTally {
+    double area = 0.0;
+    double regionArea = 0.0;
+    double maxAspect = 0.0;
+    std::int64_t regionCount = 0;
+    std::int64_t degenerate = 0;
+    std::int64_t degenerateGlobal = 0;
+    std::int64_t highAspect = 0;
+    std::vector<qint64> regionIndices;
+    std::vector<qint64> degenerateExamples;
+    std::vector<qint64> highAspectExamples;
+};
+
+// A clean edge between two non-degenerate triangles: the cosine of its bend
+// and its length.
+struct Bend {
+    double cosine;
+    double length;
+};
+
+struct BendTally {
+    double maxAngle = 0.0;
+    double weightedAngle = 0.0;
+    double totalLength = 0.0;
+};
+
 // One triangle side keyed by its vertices: lower, then higher index.
 struct SideRecord {
     std::uint32_t higher;
@@ -88,12 +154,59 @@ QJsonObject meshDiagnostics(const PolygonMesh& mesh, bool deep, const std::optio
     }
     const Vec3 centre = (box.min + box.max) / 2.0;
 
-    // Triangle pass.
+    // Triangle pass, chunk by chunk.
     std::vector<Vec3> normals(T);
     std::vector<std::uint8_t> flagged(T, 0);
-    std::vector<bool> inRegion;
-    if (region)
-        inRegion.assign(T, false);
+    std::vector<std::uint8_t> local(T, 1);
+    std::vector<TriangleTally> tallies(chunkCount(T));
+    forChunks(T, tallies.size(), [&](std::size_t begin, std::size_t end, std::size_t chunk) {
+        TriangleTally& tally = tallies[chunk];
+        for (std::size_t t = begin; t < end; ++t) {
+            if (t % kCancelStride == 0)
+                checkCancel(cancel);
+            const Vec3& p0 = P[tris[t][0]];
+            const Vec3& p1 = P[tris[t][1]];
+            const Vec3& p2 = P[tris[t][2]];
+            const Vec3 n = cross(p1 - p0, p2 - p0);
+            const double L = length(n);
+            const bool isDegenerate = L <= kDegenerate;
+            if (isDegenerate) {
+                flagged[t] = 1;
+                ++tally.degenerateGlobal;
+            } else {
+                normals[t] = n / L;
+                tally.area += L / 2.0;
+            }
+            if (region) {
+                local[t] = triangleTouchesSphere({p0, p1, p2}, *region, normals[t]) ? 1 : 0;
+                if (local[t]) {
+                    ++tally.regionCount;
+                    if (!isDegenerate)
+                        tally.regionArea += L / 2.0;
+                    if (tally.regionIndices.size() < kRegionIndexCap)
+                        tally.regionIndices.push_back(static_cast<qint64>(t));
+                }
+            }
+            if (!local[t])
+                continue;
+            if (isDegenerate) {
+                ++tally.degenerate;
+                if (tally.degenerateExamples.size() < kExampleCap)
+                    tally.degenerateExamples.push_back(static_cast<qint64>(t));
+                continue;
+            }
+            const Vec3 e0 = p1 - p0;
+            const Vec3 e1 = p2 - p1;
+            const Vec3 e2 = p0 - p2;
+            const double aspect = kAspectScale * std::max({dot(e0, e0), dot(e1, e1), dot(e2, e2)}) / L;
+            tally.maxAspect = std::max(tally.maxAspect, aspect);
+            if (aspect >= kHighAspect) {
+                ++tally.highAspect;
+                if (tally.highAspectExamples.size() < kExampleCap)
+                    tally.highAspectExamples.push_back(static_cast<qint64>(t));
+            }
+        }
+    });
     double area = 0.0;
     std::int64_t regionCount = 0;
     double regionArea = 0.0;
@@ -104,53 +217,26 @@ QJsonObject meshDiagnostics(const PolygonMesh& mesh, bool deep, const std::optio
     double maxAspect = 0.0;
     QJsonArray degenerateExamples;
     QJsonArray highAspectExamples;
-    for (std::size_t t = 0; t < T; ++t) {
-        if (t % kCancelStride == 0)
-            checkCancel(cancel);
-        const Vec3& p0 = P[tris[t][0]];
-        const Vec3& p1 = P[tris[t][1]];
-        const Vec3& p2 = P[tris[t][2]];
-        const Vec3 n = cross(p1 - p0, p2 - p0);
-        const double L = length(n);
-        const bool isDegenerate = L <= kDegenerate;
-        if (isDegenerate) {
-            flagged[t] = 1;
-            ++degenerateGlobal;
-        } else {
-            normals[t] = n / L;
-            area += L / 2.0;
-        }
-        bool local = true;
-        if (region) {
-            local = triangleTouchesSphere({p0, p1, p2}, *region, normals[t]);
-            inRegion[t] = local;
-            if (local) {
-                ++regionCount;
-                if (!isDegenerate)
-                    regionArea += L / 2.0;
-                if (regionIndices.size() < kRegionIndexCap)
-                    regionIndices.append(static_cast<qint64>(t));
-            }
-        }
-        if (!local)
-            continue;
-        if (isDegenerate) {
-            ++degenerate;
-            if (degenerateExamples.size() < kExampleCap)
-                degenerateExamples.append(static_cast<qint64>(t));
-            continue;
-        }
-        const Vec3 e0 = p1 - p0;
-        const Vec3 e1 = p2 - p1;
-        const Vec3 e2 = p0 - p2;
-        const double aspect = kAspectScale * std::max({dot(e0, e0), dot(e1, e1), dot(e2, e2)}) / L;
-        maxAspect = std::max(maxAspect, aspect);
-        if (aspect >= kHighAspect) {
-            ++highAspect;
-            if (highAspectExamples.size() < kExampleCap)
-                highAspectExamples.append(static_cast<qint64>(t));
-        }
+    auto appendCapped = [](QJsonArray& list, const std::vector<qint64>& more, qsizetype cap) {
+        for (qint64 index : more)
+            if (list.size() < cap)
+                list.append(index);
+    };
+    for (const TriangleTally& tally : tallies) {
+        area += tally.area;
+        regionCount += tally.regionCount;
+        regionArea += tally.regionArea;
+        degenerate += tally.degenerate;
+        degenerateGlobal += tally.degenerateGlobal;
+        highAspect += tally.highAspect;
+        maxAspect = std::max(maxAspect, tally.maxAspect);
+        appendCapped(regionIndices, tally.regionIndices, kRegionIndexCap);
+        appendCapped(degenerateExamples, tally.degenerateExamples, kExampleCap);
+        appendCapped(highAspectExamples, tally.highAspectExamples, kExampleCap);
     }
+    std::vector<bool> inRegion;
+    if (region)
+        inRegion.assign(local.begin(), local.end());
 
     // Sides sorted by (lower vertex, higher vertex, side): a counting sort on
     // the lower vertex keeps side order, then each small bucket is ordered
@@ -195,10 +281,8 @@ QJsonObject meshDiagnostics(const PolygonMesh& mesh, bool deep, const std::optio
     std::int64_t boundaryEdges = 0;
     std::int64_t nonmanifoldEdges = 0;
     std::int64_t windingEdges = 0;
-    std::int64_t dihedralEdges = 0;
-    double maxDihedral = 0.0;
-    double weightedAngle = 0.0;
-    double totalLength = 0.0;
+    std::vector<Bend> bends;
+    bends.reserve(3 * T / 2);
     QJsonArray edgeExamples;
     std::size_t groups = 0;
     for (std::size_t lower = 0; lower < V; ++lower) {
@@ -261,19 +345,35 @@ QJsonObject meshDiagnostics(const PolygonMesh& mesh, bool deep, const std::optio
                     const Vec3& n1 = normals[sides[i].side / 3];
                     const Vec3& n2 = normals[sides[i + 1].side / 3];
                     if (!(n1 == Vec3{}) && !(n2 == Vec3{})) {
-                        const double angle = std::acos(std::clamp(dot(n1, n2), -1.0, 1.0)) * kDegrees;
                         const Vec3 along = P[higher] - P[lower];
-                        const double edgeLength = std::sqrt(dot(along, along));
-                        ++dihedralEdges;
-                        maxDihedral = std::max(maxDihedral, angle);
-                        weightedAngle += angle * edgeLength;
-                        totalLength += edgeLength;
+                        bends.push_back({dot(n1, n2), std::sqrt(dot(along, along))});
                     }
                 }
             }
             ++groups;
             i = j;
         }
+    }
+
+    // Bend angles in degrees: 0 for a flat continuation, 180 folded back.
+    const auto dihedralEdges = static_cast<std::int64_t>(bends.size());
+    std::vector<BendTally> bendTallies(chunkCount(bends.size()));
+    forChunks(bends.size(), bendTallies.size(), [&](std::size_t begin, std::size_t end, std::size_t chunk) {
+        BendTally& tally = bendTallies[chunk];
+        for (std::size_t b = begin; b < end; ++b) {
+            const double angle = std::acos(std::clamp(bends[b].cosine, -1.0, 1.0)) * kDegrees;
+            tally.maxAngle = std::max(tally.maxAngle, angle);
+            tally.weightedAngle += angle * bends[b].length;
+            tally.totalLength += bends[b].length;
+        }
+    });
+    double maxDihedral = 0.0;
+    double weightedAngle = 0.0;
+    double totalLength = 0.0;
+    for (const BendTally& tally : bendTallies) {
+        maxDihedral = std::max(maxDihedral, tally.maxAngle);
+        weightedAngle += tally.weightedAngle;
+        totalLength += tally.totalLength;
     }
 
     // Components with their signed volumes about the box centre.

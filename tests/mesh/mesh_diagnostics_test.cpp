@@ -242,4 +242,31 @@ TEST(MeshDiagnostics, CancelEndsAtTheFirstTriangle)
     std::atomic<bool> cancel{true};
     EXPECT_EQ(varno_test::errorOf([&] { meshDiagnostics(subd_test::cube(), false, {}, &cancel); }),
               "Mesh diagnostics cancelled.");
+    EXPECT_EQ(varno_test::errorOf([&] { meshDiagnostics(mesh_test::torus(300, 120), false, {}, &cancel); }),
+              "Mesh diagnostics cancelled.")
+        << "also when the triangles are measured in chunks";
+}
+
+// Large meshes are measured in chunks: lists stay ascending and complete
+// across chunk borders, and sums match a plain pass.
+TEST(MeshDiagnostics, LargeMeshesGiveTheSameReport)
+{
+    PolygonMesh mesh = mesh_test::torus(300, 120); // 72,000 triangles
+    double area = 0.0;
+    for (const auto& t : mesh.triangles)
+        area += length(cross(mesh.vertices[t[1]] - mesh.vertices[t[0]], mesh.vertices[t[2]] - mesh.vertices[t[0]])) / 2;
+    for (std::size_t t : {5u, 40'000u, 70'000u})
+        mesh.triangles[t][1] = mesh.triangles[t][0];
+    const QJsonObject r = report(mesh, false, MeshSphereRegion{{0, 0, 0}, 1000.0});
+    EXPECT_EQ(r.value("degenerate_triangles").toInt(), 3);
+    EXPECT_EQ(r.value("degenerate_examples").toArray(), (QJsonArray{5, 40000, 70000}));
+    const QJsonArray indices = r.value("region").toObject().value("triangle_indices").toArray();
+    ASSERT_EQ(indices.size(), 128);
+    for (int i = 0; i < 128; ++i)
+        ASSERT_EQ(indices[i].toInt(), i);
+    EXPECT_EQ(r.value("region").toObject().value("triangle_count").toInt(), 72'000);
+    const QJsonObject clean = report(mesh_test::torus(300, 120));
+    EXPECT_NEAR(clean.value("surface_area_mm2").toDouble(), area, 1e-9 * area);
+    EXPECT_EQ(clean.value("dihedral_edges").toInt(), 108'000);
+    EXPECT_EQ(report(mesh_test::torus(300, 120)), clean) << "the same figures on every run";
 }
