@@ -11,6 +11,7 @@ packages=(
   xvfb xauth libgl1-mesa-dri imagemagick xclip xdotool x11-utils fonts-wqy-microhei qt6-translations-l10n
   clang-14 libclang-rt-14-dev
   python3-ezdxf gdal-bin
+  qt6-pdf-dev python3-reportlab ghostscript
 )
 missing=()
 for p in "${packages[@]}"; do

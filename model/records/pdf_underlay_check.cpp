@@ -1,8 +1,5 @@
 #include "model/records/pdf_underlay_check.h"
 
-#include <QBuffer>
-#include <QImageReader>
-
 #include <cmath>
 #include <stdexcept>
 
@@ -20,13 +17,15 @@ void validatePdfUnderlay(const PdfUnderlay& u)
     if (u.width < 0.01 || u.height < 0.01 || u.opacity < 0.0 || u.opacity > 1.0 || u.plane < 0
         || u.plane > 2)
         throw std::runtime_error("Invalid PDF dimensions/plane");
-    // Only the header is read: the page is not decoded here.
-    QBuffer buffer;
-    buffer.setData(u.png);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "png");
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() > 4096 || size.height() > 4096)
+    // The size comes from the header chunk alone: no decoder sees the bytes here.
+    const auto word = [&](int at) {
+        return quint32(quint8(u.png[at])) << 24 | quint32(quint8(u.png[at + 1])) << 16
+            | quint32(quint8(u.png[at + 2])) << 8 | quint32(quint8(u.png[at + 3]));
+    };
+    const bool header = u.png.size() >= 24 && word(8) == 13 && u.png.mid(12, 4) == "IHDR";
+    const quint32 width = header ? word(16) : 0;
+    const quint32 height = header ? word(20) : 0;
+    if (width < 1 || height < 1 || width > 4096 || height > 4096)
         throw std::runtime_error("PDF image exceeds 4096 pixels");
 }
 
