@@ -90,6 +90,10 @@ public:
     void openRequestedPath(const QString& path);
     void offerRecovery();
 
+    // Imports: one PDF page as an underlay, and the list of the project's underlays.
+    void importPdf();
+    void manageUnderlays();
+
     QString windowTitleText() const;
     // Creates or reuses the outliner items of the children of `parentId` under
     // `parentItem` (top level when null), recursively; defined with the outliner.

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 namespace ruvo {
 
@@ -72,16 +73,17 @@ void MainWindow::createFileMenu()
     action(fileMenu, bilingual("另存新檔…", "Save as…"), QKeySequence(QStringLiteral("Ctrl+Shift+S")),
         [this] { saveProject(true); });
     fileMenu->addSeparator();
-    const std::pair<QString, const char*> imports[] = {
-        {QStringLiteral("匯入 DXF… / Import CAD…"), "importCad"},
-        {QStringLiteral("匯入電圖／燈圖 · 自動起牆…"), "importCadServices"},
-        {bilingual("匯入 GLB 網格與材質…", "Import GLB Mesh and Materials…"), "importGlb"},
-        {QStringLiteral("匯入 PDF 底圖… / Import PDF underlay…"), "importPdf"},
-        {QStringLiteral("PDF 底圖管理… / PDF underlays…"), "manageUnderlays"}};
-    for (const auto& [text, name] : imports) {
-        auto* entry = action(fileMenu, text, {}, {});
+    const std::tuple<QString, const char*, std::function<void()>> imports[] = {
+        {QStringLiteral("匯入 DXF… / Import CAD…"), "importCad", {}},
+        {QStringLiteral("匯入電圖／燈圖 · 自動起牆…"), "importCadServices", {}},
+        {bilingual("匯入 GLB 網格與材質…", "Import GLB Mesh and Materials…"), "importGlb", {}},
+        {QStringLiteral("匯入 PDF 底圖… / Import PDF underlay…"), "importPdf", [this] { importPdf(); }},
+        {QStringLiteral("PDF 底圖管理… / PDF underlays…"), "manageUnderlays", [this] { manageUnderlays(); }}};
+    for (const auto& [text, name, command] : imports) {
+        auto* entry = action(fileMenu, text, {}, command);
         entry->setObjectName(QString::fromLatin1(name));
-        unavailable(entry);
+        if (!command)
+            unavailable(entry);
     }
     fileMenu->addSeparator();
     action(fileMenu, bilingual("離開", "Exit"), {}, [this] { close(); });

@@ -188,7 +188,6 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
     QStringList expected{
         // import (CAD, GLB, PDF)
         "匯入 DXF… / Import CAD…", "匯入電圖／燈圖 · 自動起牆…", "Import GLB Mesh and Materials…",
-        "匯入 PDF 底圖… / Import PDF underlay…", "PDF 底圖管理… / PDF underlays…",
         // polygon workbench, photo and AI drafts
         "Polygon modelling…", "Model from photo…", "AI model from photo…",
         // furniture
