@@ -4,7 +4,9 @@
 // (draw_plans.py) and Ghostscript into a folder of their own.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -37,8 +39,10 @@ private:
     Plans()
     {
         // Debian's reportlab belongs to Debian's own interpreter.
-        failure = run(QStringLiteral("/usr/bin/python3"),
-            {qEnvironmentVariable("VARNO_PDF_PLANS_SCRIPT"), folder.path()});
+        // The compiler names this header relative to the build folder, where it runs.
+        const QString header = QDir(QStringLiteral(VARNO_BINARY_DIR)).absoluteFilePath(QStringLiteral(__FILE__));
+        const QString script = QFileInfo(header).absolutePath() + QStringLiteral("/draw_plans.py");
+        failure = run(QStringLiteral("/usr/bin/python3"), {script, folder.path()});
         if (failure.isEmpty())
             failure = run(QStringLiteral("gs"), {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
                 "-sOwnerPassword=owner", "-sUserPassword=secret", "-sOutputFile=" + path("locked.pdf"),
