@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="${VARNO_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${VARNO_FUZZ_SECONDS:-20}"
 targets=(project_file objects_document entity_json polygon_mesh brep_payload hdr_image payload_manifest
-  rescue_clipboard session_lock shortcut_import paste_selection dxf_read_back dxf_import pdf_underlay)
+  rescue_clipboard session_lock shortcut_import paste_selection dxf_read_back dxf_import pdf_underlay glb_reader)
 
 launcher=()
 if command -v ccache >/dev/null 2>&1; then

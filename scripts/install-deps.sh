@@ -11,7 +11,7 @@ packages=(
   xvfb xauth libgl1-mesa-dri imagemagick xclip xdotool x11-utils fonts-wqy-microhei qt6-translations-l10n
   clang-14 libclang-rt-14-dev
   python3-ezdxf gdal-bin
-  qt6-pdf-dev python3-reportlab ghostscript
+  qt6-pdf-dev python3-reportlab ghostscript assimp-utils
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -34,4 +34,11 @@ clients="$(cd "$(dirname "$0")/.." && pwd)/tests/mcp"
 if [ ! -f "$clients/node_modules/.package-lock.json" ] \
    || [ "$clients/package-lock.json" -nt "$clients/node_modules/.package-lock.json" ]; then
   (cd "$clients" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+# The glTF validator the GLB tests check their models with, at the version of
+# tests/tools/package-lock.json.
+tools="$(cd "$(dirname "$0")/.." && pwd)/tests/tools"
+if [ ! -f "$tools/node_modules/.package-lock.json" ] \
+   || [ "$tools/package-lock.json" -nt "$tools/node_modules/.package-lock.json" ]; then
+  (cd "$tools" && npm ci --no-audit --no-fund --loglevel=error)
 fi

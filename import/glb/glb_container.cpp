@@ -1,0 +1,81 @@
+#include "import/glb/glb_container.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QtEndian>
+
+#include <stdexcept>
+
+namespace ruvo {
+
+namespace {
+
+constexpr qint64 maxFileBytes = 536'870'912;
+constexpr qint64 maxJsonBytes = 16'777'216;
+constexpr quint32 jsonChunk = 0x4E4F534A;
+constexpr quint32 binChunk = 0x004E4942;
+
+[[noreturn]] void fail(const char* message)
+{
+    throw std::runtime_error(message);
+}
+
+quint32 word(const char* bytes)
+{
+    return qFromLittleEndian<quint32>(bytes);
+}
+
+} // namespace
+
+GlbContainer readGlbContainer(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 28 || file.size() > maxFileBytes)
+        fail("Cannot open this GLB file, or its size exceeds 512 MiB.");
+    const qint64 size = file.size();
+    char header[12];
+    if (file.read(header, 12) != 12 || QByteArray(header, 4) != "glTF" || word(header + 4) != 2
+        || qint64(word(header + 8)) != size)
+        fail("Invalid GLB 2.0 container.");
+
+    GlbContainer container;
+    bool jsonSeen = false;
+    bool binSeen = false;
+    qint64 at = 12;
+    while (at < size) {
+        char chunk[8];
+        if (size - at < 8 || file.read(chunk, 8) != 8)
+            fail("Truncated GLB chunk header.");
+        at += 8;
+        const qint64 length = word(chunk);
+        const quint32 type = word(chunk + 4);
+        if (length % 4 != 0 || length > size - at)
+            fail("Invalid GLB chunk length.");
+        if (type == jsonChunk) {
+            if (at != 20 || jsonSeen || length > maxJsonBytes)
+                fail("Invalid GLB JSON chunk.");
+            jsonSeen = true;
+            const QByteArray text = file.read(length);
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+            if (text.size() != length || error.error != QJsonParseError::NoError || !document.isObject())
+                fail("Cannot read GLB scene data.");
+            container.json = document.object();
+        } else if (type == binChunk) {
+            if (container.json.isEmpty() || binSeen)
+                fail("Invalid GLB binary chunk order.");
+            container.bin = file.read(length);
+            if (container.bin.size() != length)
+                fail("Truncated GLB binary chunk.");
+            binSeen = length > 0;
+        } else if (!file.seek(at + length)) {
+            fail("Cannot seek past a GLB extension chunk.");
+        }
+        at += length;
+    }
+    if (container.json.isEmpty() || container.bin.isEmpty())
+        fail("The GLB file lacks scene or geometry data.");
+    return container;
+}
+
+} // namespace ruvo

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+namespace ruvo {
+
+// The two chunks of a GLB file that matter: its scene data and its binary buffer.
+struct GlbContainer {
+    QJsonObject json;
+    QByteArray bin;
+};
+
+// Reads the container of a GLB file (at most 512 MiB). Every length and
+// position the file states is checked against the bytes the file really has
+// before anything is reserved or read. Throws std::runtime_error.
+GlbContainer readGlbContainer(const QString& path);
+
+} // namespace ruvo
