@@ -93,6 +93,9 @@ public:
     // Imports: one PDF page as an underlay, and the list of the project's underlays.
     void importPdf();
     void manageUnderlays();
+    // A GLB model as meshes and groups with their materials, one undo step.
+    void importGlb();
+    void importGlbPath(const QString& path);
 
     QString windowTitleText() const;
     // Creates or reuses the outliner items of the children of `parentId` under

@@ -121,8 +121,10 @@ void MainWindow::savePath(const QString& path, bool writeInPlace)
 
 void MainWindow::openPath(const QString& path)
 {
-    if (path.endsWith(QStringLiteral(".glb"), Qt::CaseInsensitive))
-        throw std::runtime_error("GLB import is not available in this build");
+    if (path.endsWith(QStringLiteral(".glb"), Qt::CaseInsensitive)) {
+        importGlbPath(path);
+        return;
+    }
     viewport->waitForDrawingJobs();
     const QString projectId = document.data().projectId;
     const std::size_t revision = document.revision();

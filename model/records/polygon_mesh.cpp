@@ -164,7 +164,10 @@ void validatePolygonMesh(const PolygonMesh& mesh)
             || t[0] == t[2])
             fail("A mesh triangle has invalid vertex indices.");
         const Vec3& a = mesh.vertices[t[0]];
-        if (!(length(cross(mesh.vertices[t[1]] - a, mesh.vertices[t[2]] - a)) > 1e-12))
+        // Coordinates are bounded above, so the plain square root cannot overflow;
+        // the three-argument hypot costs several times as much per triangle.
+        const Vec3 normal = cross(mesh.vertices[t[1]] - a, mesh.vertices[t[2]] - a);
+        if (!(std::sqrt(dot(normal, normal)) > 1e-12))
             fail("A mesh triangle has zero or negligible area.");
         used[t[0]] = used[t[1]] = used[t[2]] = true;
     }
@@ -183,7 +186,7 @@ void validatePolygonMesh(const PolygonMesh& mesh)
             fail("A mesh must have one authored normal per vertex.");
         for (const Vec3& n : mesh.normals) {
             if (!finiteWithin(n.x, 1.001) || !finiteWithin(n.y, 1.001) || !finiteWithin(n.z, 1.001)
-                || !(std::fabs(length(n) - 1.0) <= 0.001))
+                || !(std::fabs(std::sqrt(dot(n, n)) - 1.0) <= 0.001))
                 fail("Invalid mesh vertex normal.");
         }
     }
