@@ -7,7 +7,7 @@ packages=(
   libtbb-dev libocct-foundation-dev libocct-modeling-data-dev
   libocct-modeling-algorithms-dev libocct-data-exchange-dev libocct-visualization-dev
   occt-draw libocct-draw-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libcgal-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libcgal-dev libosd-dev
   xvfb xauth libgl1-mesa-dri imagemagick xclip xdotool x11-utils fonts-wqy-microhei qt6-translations-l10n
   clang-14 libclang-rt-14-dev
   python3-ezdxf gdal-bin
