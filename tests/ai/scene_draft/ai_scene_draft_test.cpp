@@ -231,3 +231,34 @@ TEST(AiSceneDraftApply, MaterialWithAnExistingIdIsReplaced)
     EXPECT_EQ(scene.document.data().renderMaterials.size(), materials) << "equal content, one entry";
     EXPECT_EQ(scene.document.data().renderMaterials, second.addedMaterials);
 }
+
+TEST(AiSceneDraftApply, AFloorPlanWithADoorReachesTheDocumentWhole)
+{
+    Scene scene;
+    const AiSceneDraft draft = scene.drawing(R"({"name": "flat", "layout": {
+        "name": "plan", "at": [-2000, 1000, 0], "yaw": 0, "width": 4000, "depth": 3000, "wallHeight": 2500,
+        "perimeter": [{"side": "front", "thickness": 100,
+                       "openings": [{"offset": 1500, "width": 900, "bottom": 0, "top": 2100}]},
+                      {"side": "rear", "thickness": 100}]}})", scene.roomId);
+    const QList<QString> ids = draft.apply(scene.document);
+    ASSERT_EQ(ids.size(), 1);
+
+    // Every wall piece in the document, in world placement.
+    double walls = 0.0;
+    Bounds all;
+    bool any = false;
+    const std::vector<Entity>& objects = scene.objects();
+    for (const QString& run : {QStringLiteral("front"), QStringLiteral("rear")})
+        for (const Entity* piece : childrenOf(objects, named(objects, run)->id)) {
+            walls += worldVolume(objects, *piece);
+            const Bounds box = worldBox(objects, *piece);
+            any ? all.unite(box) : void(all = box);
+            any = true;
+        }
+    // Two runs of 4000 x 100 x 2500 less a 900 x 100 x 2100 door.
+    EXPECT_NEAR(walls, 2 * 4000.0 * 100.0 * 2500.0 - 900.0 * 100.0 * 2100.0, 1e-3);
+    expectBox(all, {-2000, 1000, 120}, {2000, 4000, 2620}, 1e-6);
+
+    scene.document.undo();
+    EXPECT_EQ(named(scene.objects(), "front"), nullptr);
+}
