@@ -12,6 +12,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   python3-ezdxf gdal-bin
   qt6-pdf-dev python3-reportlab ghostscript assimp-utils
+  fonts-liberation2 fonts-noto-cjk
 )
 missing=()
 for p in "${packages[@]}"; do
