@@ -9,6 +9,8 @@
 #include "model/document/project_file.h"
 #include "model/records/entity.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_gl_state.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,18 +46,18 @@ public:
         makeCurrent();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glEnable(GL_DEPTH_TEST);
-        modelProgram.bind();
-        modelProgram.setUniformValue("mvp", viewProjectionMatrix);
-        modelProgram.setUniformValue("normalMatrix", QMatrix3x3());
-        modelProgram.setUniformValue("sectionEnabled", 0);
-        modelProgram.setUniformValue("useFacePaint", 0);
-        modelProgram.setUniformValue("lit", 1);
-        modelProgram.setUniformValue("color", QVector4D(0.8f, 0.6f, 0.4f, 1.0f));
-        glBindVertexArray(vertexArray);
+        glState->modelProgram.bind();
+        glState->modelProgram.setUniformValue("mvp", cameraState->viewProjectionMatrix);
+        glState->modelProgram.setUniformValue("normalMatrix", QMatrix3x3());
+        glState->modelProgram.setUniformValue("sectionEnabled", 0);
+        glState->modelProgram.setUniformValue("useFacePaint", 0);
+        glState->modelProgram.setUniformValue("lit", 1);
+        glState->modelProgram.setUniformValue("color", QVector4D(0.8f, 0.6f, 0.4f, 1.0f));
+        glBindVertexArray(glState->vertexArray);
         glEnableVertexAttribArray(0);
         glEnableVertexAttribArray(1);
         for (const ruvo::DisplayObject& object : sceneRenderer.objects) {
-            const ruvo::MeshBufferSet& set = meshBuffers[object.id];
+            const ruvo::MeshBufferSet& set = glState->meshBuffers[object.id];
             glBindBuffer(GL_ARRAY_BUFFER, set.faceBuffer);
             glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
             glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<const void*>(12));
@@ -66,7 +68,7 @@ public:
             glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(object.mesh.lineVertices.size()));
         }
         glBindVertexArray(0);
-        modelProgram.release();
+        glState->modelProgram.release();
         glFinish();
     }
 };
@@ -200,7 +202,7 @@ void BM_OpenProjectToFirstFrame(benchmark::State& state)
         paintMs += ms(t3, t4);
         const auto stop = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
-        if (viewport.meshBuffers.size() != 10000)
+        if (viewport.glState->meshBuffers.size() != 10000)
             state.SkipWithError("not every object was drawn");
     }
     // Where the time goes: reading the file, taking it into the document,

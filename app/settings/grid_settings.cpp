@@ -1,7 +1,7 @@
 #include "app/settings/grid_settings.h"
 
 #include "app/settings/settings_host.h"
-#include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_display_state.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,9 @@
 #include "app/settings/settings_host.h"
 
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_gl_state.h"
 
 namespace ruvo {
 
@@ -12,21 +15,21 @@ void connectViewport(SettingsHost& host, Viewport& view)
     host.setPerformanceOverlay = [v](bool on) { v->setPerformanceOverlay(on); };
     host.applyResourceSettings = [v] { v->applyResourceSettings(); };
     host.clearDisplayCache = [v] { v->renderers.clearDisplayCache(); };
-    host.graphicsInfo = [v] { return v->graphicsInfo; };
+    host.graphicsInfo = [v] { return v->glState->graphicsInfo; };
     host.hiddenCacheObjects = [v] { return static_cast<std::uint64_t>(v->sceneRenderer.objectCount()); };
     host.hiddenCacheBytes = [v] { return static_cast<std::uint64_t>(v->sceneRenderer.memoryBytes()); };
     host.setNavigationSpeeds = [v](double orbit, double zoom, double pan) { v->setNavigationSpeeds(orbit, zoom, pan); };
     host.navigationSpeeds = [v](double& orbit, double& zoom, double& pan) {
-        orbit = v->orbitSpeed;
-        zoom = v->zoomSpeed;
-        pan = v->panSpeed;
+        orbit = v->cameraState->orbitSpeed;
+        zoom = v->cameraState->zoomSpeed;
+        pan = v->cameraState->panSpeed;
     };
     host.saveNavigationSpeeds = [v] { v->saveNavigationSpeeds(); };
     host.crosshairSize = &v->crosshairSize;
     host.dimensionTextHeight = &v->dimensionTextHeight;
     host.cursorSize = [v] { return v->cursorSize; };
     host.setCursorSize = [v](int pixels) { v->setCursorSize(pixels); };
-    host.grid = &v->grid;
+    host.grid = &v->displayState->grid;
     host.repaintViewport = [v] { v->update(); };
 }
 

@@ -10,6 +10,7 @@
 #include "model/records/model_dimension.h"
 #include "model/records/scoped_timer.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_display_state.h"
 
 #include <Standard_Failure.hxx>
 
@@ -381,7 +382,8 @@ void MainWindow::reconcileOutliner()
     }
     for (const Entity& entity : objects)
         build.children[entity.parentId].push_back(&entity);
-    build.reasons = sceneVisibilityReasons(objects, document.data().visibility, viewport->groupEditContext);
+    build.reasons
+        = sceneVisibilityReasons(objects, document.data().visibility, viewport->displayState->groupEditContext);
     build.shapes = viewport->displayShapes();
     buildOutlinerItems(QString(), nullptr, build);
     for (auto it = outlinerKindCache.begin(); it != outlinerKindCache.end();) {

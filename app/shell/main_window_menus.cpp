@@ -3,6 +3,7 @@
 #include "app/shell/shell_dialogs.h"
 
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_display_state.h"
 
 #include <QAction>
 #include <QColorDialog>
@@ -155,8 +156,8 @@ void MainWindow::createViewMenu()
     showHidden->setObjectName(QStringLiteral("showHiddenObjects"));
     showHidden->setCheckable(true);
     connect(showHidden, &QAction::triggered, this, [this, showHidden] {
-        viewport->setHiddenPreview(!viewport->hiddenPreview);
-        showHidden->setChecked(viewport->hiddenPreview);
+        viewport->setHiddenPreview(!viewport->displayState->hiddenPreview);
+        showHidden->setChecked(viewport->displayState->hiddenPreview);
     });
 
     auto* hideRest = action(viewMenu, QStringLiteral("編輯群組時隱藏其他模型 / Hide Rest of Model"), {}, [this] {

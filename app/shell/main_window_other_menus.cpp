@@ -16,6 +16,7 @@
 #include "model/records/scene_hierarchy.h"
 #include "viewport/widget/performance_report.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
 
 #include <QAction>
 #include <QApplication>
@@ -74,11 +75,11 @@ void MainWindow::createPreferencesMenu()
 {
     preferencesMenu = menuBar()->addMenu(bilingual("偏好設定", "Preferences"));
     addSettingToggle(preferencesMenu, "縮放至游標", "Zoom to cursor", QStringLiteral("camera/zoomToCursor"),
-        viewport->zoomToCursor, true);
-    addSettingToggle(preferencesMenu, "反轉水平環視", "Invert horizontal orbit", QStringLiteral("camera/invertHorizontal"),
-        viewport->invertHorizontal, false);
+                     viewport->cameraState->zoomToCursor, true);
+    addSettingToggle(preferencesMenu, "反轉水平環視", "Invert horizontal orbit",
+                     QStringLiteral("camera/invertHorizontal"), viewport->cameraState->invertHorizontal, false);
     addSettingToggle(preferencesMenu, "反轉垂直環視", "Invert vertical orbit", QStringLiteral("camera/invertVertical"),
-        viewport->invertVertical, false);
+                     viewport->cameraState->invertVertical, false);
 }
 
 void MainWindow::createPanelsMenu()

@@ -8,6 +8,7 @@
 #include "model/records/entity_compare.h"
 #include "model/records/scene_hierarchy.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_display_state.h"
 
 #include <TopAbs_ShapeEnum.hxx>
 #include <TopExp_Explorer.hxx>
@@ -192,7 +193,7 @@ QWidget* MainWindow::createPaintControls()
     layout->addWidget(selectedMaterial);
     auto* preview = new QCheckBox(bilingual("建模時預覽材質", "Preview materials while modeling"));
     preview->setObjectName(QStringLiteral("paintMaterialPreview"));
-    preview->setChecked(viewport->materialPreview);
+    preview->setChecked(viewport->displayState->materialPreview);
     layout->addWidget(preview);
 
     auto* droppers = new QHBoxLayout;

@@ -5,6 +5,7 @@
 #include "app/shell/section_plane.h"
 #include "model/records/scene_hierarchy.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_section_state.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,7 +68,7 @@ void MainWindow::showSectionControls()
         statusBar()->showMessage(QString::fromUtf8("SECTION：請先選一件物件或一個群組，再開啟剖切。"), 8000);
         return;
     }
-    SectionSettings settings = viewport->section;
+    SectionSettings settings = viewport->sectionState->section;
     settings.targetId = roots.first();
     settings.enabled = false;
     viewport->setSection(settings);
@@ -97,7 +98,7 @@ void MainWindow::showSectionControls()
     axis->setObjectName(QStringLiteral("sectionAxis"));
     axis->addItems({QString::fromUtf8("物件 X · 左右切"), QString::fromUtf8("物件 Y · 前後切"),
         QString::fromUtf8("物件 Z · 上下切")});
-    axis->setCurrentIndex(std::clamp(viewport->section.axis, 0, 2));
+    axis->setCurrentIndex(std::clamp(viewport->sectionState->section.axis, 0, 2));
     form->addRow(QString::fromUtf8("物件方向"), axis);
     auto* position = new QDoubleSpinBox;
     position->setObjectName(QStringLiteral("sectionPosition"));
@@ -165,7 +166,7 @@ void MainWindow::applySectionControls()
     auto* dock = findChild<QDockWidget*>(QStringLiteral("sectionDock"));
     if (!dock)
         return;
-    SectionSettings settings = viewport->section;
+    SectionSettings settings = viewport->sectionState->section;
     settings.enabled = control<QCheckBox>(dock, "sectionEnabled")->isChecked();
     settings.axis = control<QComboBox>(dock, "sectionAxis")->currentIndex();
     settings.offset = control<QDoubleSpinBox>(dock, "sectionPosition")->value();
@@ -181,7 +182,7 @@ void MainWindow::useSelectionForSection()
         statusBar()->showMessage(QString::fromUtf8("請選一件物件或一個群組作為剖切範圍。"), 8000);
         return;
     }
-    SectionSettings settings = viewport->section;
+    SectionSettings settings = viewport->sectionState->section;
     settings.targetId = roots.first();
     viewport->setSection(settings);
     const Entity* target = document.find(roots.first());
@@ -195,7 +196,7 @@ void MainWindow::useSelectionForSection()
 
 void MainWindow::createSectionDrawing()
 {
-    const SectionSettings settings = viewport->section;
+    const SectionSettings settings = viewport->sectionState->section;
     const Entity* target = document.find(settings.targetId);
     if (!target)
         throw std::runtime_error("剖切物件已移除，請重新選取。");

@@ -4,6 +4,7 @@
 #include "app/shell/walk_start_pick.h"
 
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_walk_state.h"
 #include "viewport/widget/walk_start_picker.h"
 
 #include <QCheckBox>
@@ -53,17 +54,17 @@ void MainWindow::showWalkControls()
             box->setValue(value);
             return box;
         };
-        auto* height = spin("walkHeight", 100, 10000, QStringLiteral(" mm"), viewport->walkHeight);
+        auto* height = spin("walkHeight", 100, 10000, QStringLiteral(" mm"), viewport->walkState->walkHeight);
         form->addRow(QString::fromUtf8("眼睛離地高度"), height);
-        auto* floor = spin("walkFloor", -10000000, 10000000, QStringLiteral(" mm"), viewport->walkFloorZ);
+        auto* floor = spin("walkFloor", -10000000, 10000000, QStringLiteral(" mm"), viewport->walkState->walkFloorZ);
         floor->setToolTip(bilingual("設定起步同網格嘅地面高度。有梯級時，視點會跟住實際級面升降。",
             "Starting floor and grid datum. The eye follows the actual stair treads while walking."));
         form->addRow(bilingual("起步地面 Z", "Starting floor Z"), floor);
-        auto* speed = spin("walkSpeed", 50, 10000, QStringLiteral(" mm/s"), viewport->walkSpeed);
+        auto* speed = spin("walkSpeed", 50, 10000, QStringLiteral(" mm/s"), viewport->walkState->walkSpeed);
         form->addRow(QString::fromUtf8("行走速度"), speed);
         auto* collision = new QCheckBox(bilingual("碰撞及自動上落樓梯", "Collision and automatic stairs"));
         collision->setObjectName(QStringLiteral("walkCollision"));
-        collision->setChecked(viewport->walkCollision);
+        collision->setChecked(viewport->walkState->walkCollision);
         form->addRow(collision);
         auto* step = new QDoubleSpinBox;
         step->setObjectName(QStringLiteral("walkStepHeight"));
@@ -71,7 +72,7 @@ void MainWindow::showWalkControls()
         step->setDecimals(0);
         step->setSingleStep(10);
         step->setSuffix(QStringLiteral(" mm"));
-        step->setValue(viewport->walkStepHeight);
+        step->setValue(viewport->walkState->walkStepHeight);
         step->setEnabled(collision->isChecked());
         step->setToolTip(bilingual("每一步可上落嘅最大高差。", "Maximum rise or drop for one step."));
         form->addRow(bilingual("最大級高", "Maximum step height"), step);
@@ -82,19 +83,19 @@ void MainWindow::showWalkControls()
         fov->setDecimals(1);
         fov->setSingleStep(1);
         fov->setSuffix(QString::fromUtf8("°"));
-        fov->setValue(viewport->walkFieldOfView);
+        fov->setValue(viewport->walkState->walkFieldOfView);
         fov->setToolTip(fovTip);
         form->addRow(QString::fromUtf8("視野角度 (FOV)"), fov);
         auto* fovSlider = new QSlider(Qt::Horizontal);
         fovSlider->setObjectName(QStringLiteral("walkFieldOfViewSlider"));
         fovSlider->setRange(15, 120);
-        fovSlider->setValue(static_cast<int>(std::round(viewport->walkFieldOfView)));
+        fovSlider->setValue(static_cast<int>(std::round(viewport->walkState->walkFieldOfView)));
         fovSlider->setToolTip(fovTip);
         form->addRow(QString::fromUtf8("窄視野 ↔ 廣角"), fovSlider);
         auto* toggle = new QPushButton(QString::fromUtf8("進入／離開漫遊"));
         toggle->setObjectName(QStringLiteral("walkToggle"));
         toggle->setCheckable(true);
-        toggle->setChecked(viewport->walkMode);
+        toggle->setChecked(viewport->walkState->walkMode);
         form->addRow(toggle);
         auto* closeDoors = new QPushButton(QString::fromUtf8("關閉所有櫃門"));
         closeDoors->setObjectName(QStringLiteral("walkCloseDoors"));
@@ -116,7 +117,7 @@ void MainWindow::showWalkControls()
 
         // Page Up and Page Down raise and lower the walking eye even from a control.
         auto* pageKeys = new WalkPageKeys(
-            content, [this] { return viewport->walkMode && viewport->isVisible(); },
+            content, [this] { return viewport->walkState->walkMode && viewport->isVisible(); },
             [this](QKeyEvent* key) {
                 if (key->type() == QEvent::KeyPress) {
                     if (!viewport->window()->isActiveWindow())
@@ -131,7 +132,7 @@ void MainWindow::showWalkControls()
 
         connect(pickStart, &QPushButton::clicked, dock, [this] {
             pickWalkStart([this](bool stored) {
-                if (stored && !viewport->walkMode)
+                if (stored && !viewport->walkState->walkMode)
                     viewport->setWalkMode(true);
             });
         });
@@ -168,14 +169,14 @@ void MainWindow::showWalkControls()
             const QSignalBlocker blockToggle(toggle);
             const QSignalBlocker blockCollision(collision);
             const QSignalBlocker blockStep(step);
-            toggle->setChecked(viewport->walkMode);
-            collision->setChecked(viewport->walkCollision);
+            toggle->setChecked(viewport->walkState->walkMode);
+            collision->setChecked(viewport->walkState->walkCollision);
             step->setEnabled(collision->isChecked());
-            step->setValue(viewport->walkStepHeight);
+            step->setValue(viewport->walkState->walkStepHeight);
         };
         // Closing the dock (not just covering it with another tab) ends the walk.
         connect(dock, &QDockWidget::visibilityChanged, this, [this, dock](bool visible) {
-            if (!visible && dock->isHidden() && viewport->walkMode)
+            if (!visible && dock->isHidden() && viewport->walkState->walkMode)
                 viewport->setWalkMode(false);
         });
     }
@@ -200,7 +201,7 @@ void MainWindow::pickWalkStart(std::function<void(bool)> done)
     WalkStartPickContext context;
     context.projectId = document.data().projectId;
     context.revision = document.revision();
-    context.walking = viewport->walkMode;
+    context.walking = viewport->walkState->walkMode;
     context.pose = viewport->cameraPose();
     context.done = std::move(done);
     // The start is picked in the orbit view.
@@ -232,7 +233,7 @@ void MainWindow::finishWalkStartPick(const WalkStartPick* picked, const WalkStar
             viewport->setWalkMode(true);
     } else if (context.walking) {
         viewport->setWalkMode(true);
-        if (viewport->walkMode)
+        if (viewport->walkState->walkMode)
             viewport->setCameraPose(context.pose);
     }
     if (context.done)

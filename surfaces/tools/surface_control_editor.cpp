@@ -6,6 +6,7 @@
 #include "surfaces/operations/nurbs_pole_moves.h"
 #include "surfaces/tools/workbench_viewport.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_walk_state.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -187,7 +188,7 @@ bool SurfaceControlEditor::stillValid() const
 {
     return viewport && host.document->data().projectId == projectId && host.document->revision() == revision
         && viewport->selectedId() == entity.id && viewport->selection.editContext == editContext && viewport->tool == 0
-        && !viewport->walkMode;
+        && !viewport->walkState->walkMode;
 }
 
 Vec3 SurfaceControlEditor::controlPosition(int index) const
@@ -518,8 +519,8 @@ void toggleSurfaceControls(const SurfaceCommandHost& host, bool english, double 
             return;
     }
     viewport.waitForDrawingJobs();
-    const bool busy = viewport.firstPoint.has_value() || (viewport.transaction.active && viewport.transaction.previewValid)
-        || viewport.walkMode;
+    const bool busy = viewport.firstPoint.has_value()
+        || (viewport.transaction.active && viewport.transaction.previewValid) || viewport.walkState->walkMode;
     if (busy || viewport.selection.items.size() != 1)
         throw std::runtime_error("Finish the current tool and select one NURBS face or SubD object.");
     const SelectionItem item = viewport.selection.items.front();

@@ -4,6 +4,7 @@
 #include "app/shell/section_plane.h"
 #include "tests/support/error_text.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_section_state.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -69,14 +70,14 @@ TEST_F(SectionTest, TheCommandNeedsExactlyOneRootAndTargetsIt)
     main.viewport->selectObjects({group.id, inside.id});
     command->trigger();
     ASSERT_NE(main.findChild<QDockWidget*>("sectionDock"), nullptr);
-    EXPECT_EQ(main.viewport->section.targetId, group.id);
-    EXPECT_TRUE(main.viewport->section.enabled);
+    EXPECT_EQ(main.viewport->sectionState->section.targetId, group.id);
+    EXPECT_TRUE(main.viewport->sectionState->section.enabled);
     EXPECT_EQ(in<QLabel>(main, "sectionTarget")->text(), "Kitchen");
 
     main.viewport->selectObjects({other.id});
     command->trigger();
     EXPECT_EQ(main.findChildren<QDockWidget*>("sectionDock").size(), 1);
-    EXPECT_EQ(main.viewport->section.targetId, other.id);
+    EXPECT_EQ(main.viewport->sectionState->section.targetId, other.id);
     EXPECT_EQ(in<QLabel>(main, "sectionTarget")->text(), "Table");
 }
 
@@ -96,22 +97,22 @@ TEST_F(SectionTest, SliderPositionAxisAndReverseDriveTheCut)
     EXPECT_DOUBLE_EQ(position->value(), std::round((lo + hi) / 2 * 1000) / 1000);
 
     slider->setValue(500);
-    EXPECT_NEAR(main.viewport->section.offset, lo + (hi - lo) / 2, 1e-3);
+    EXPECT_NEAR(main.viewport->sectionState->section.offset, lo + (hi - lo) / 2, 1e-3);
     position->setValue(hi + 100);
     EXPECT_EQ(slider->value(), 1000);
-    EXPECT_NEAR(main.viewport->section.offset, hi + 100, 1e-3);
+    EXPECT_NEAR(main.viewport->sectionState->section.offset, hi + 100, 1e-3);
 
     axis->setCurrentIndex((a + 1) % 3);
     const std::array<double, 6> turned = main.viewport->currentSectionBounds();
     const int b = axis->currentIndex();
     const double middle = (turned[std::size_t(b)] + std::max(turned[std::size_t(b + 3)], turned[std::size_t(b)] + 1)) / 2;
-    EXPECT_NEAR(main.viewport->section.offset, middle, 1e-3);
-    EXPECT_EQ(main.viewport->section.axis, b);
+    EXPECT_NEAR(main.viewport->sectionState->section.offset, middle, 1e-3);
+    EXPECT_EQ(main.viewport->sectionState->section.axis, b);
 
     in<QCheckBox>(main, "sectionReverse")->setChecked(true);
-    EXPECT_TRUE(main.viewport->section.flipped);
+    EXPECT_TRUE(main.viewport->sectionState->section.flipped);
     in<QCheckBox>(main, "sectionEnabled")->setChecked(false);
-    EXPECT_FALSE(main.viewport->section.enabled);
+    EXPECT_FALSE(main.viewport->sectionState->section.enabled);
     EXPECT_FALSE(in<QPushButton>(main, "createViewportSection")->isEnabled());
 }
 
@@ -122,9 +123,9 @@ TEST_F(SectionTest, ClosingTheDockSwitchesTheCutOff)
     main.show();
     main.viewport->selectObjects({table.id});
     main.showSectionControls();
-    ASSERT_TRUE(main.viewport->section.enabled);
+    ASSERT_TRUE(main.viewport->sectionState->section.enabled);
     main.findChild<QDockWidget*>("sectionDock")->close();
-    EXPECT_FALSE(main.viewport->section.enabled);
+    EXPECT_FALSE(main.viewport->sectionState->section.enabled);
 }
 
 TEST(DoorHinge, AHingeLivesOnOneLevelOfADoor)

@@ -1,4 +1,9 @@
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_gl_state.h"
+#include "viewport/widget/viewport_section_state.h"
+#include "viewport/widget/viewport_walk_state.h"
 
 #include "geometry/exact/exact_validation.h"
 #include "model/document/document.h"
@@ -119,17 +124,20 @@ Viewport::Viewport(Document& doc, QWidget* parent)
     free3dDrawing = settings.value(QStringLiteral("drawing/free3d"), true).toBool();
     setNavigationSpeeds(settingNumber(settings, "camera/orbitSpeed", 1.0), settingNumber(settings, "camera/zoomSpeed", 1.0),
                         settingNumber(settings, "camera/panSpeed", 1.0));
-    walkHeight = std::clamp(finiteOr(settingNumber(settings, "camera/walkHeight", 1600.0), 1600.0), 100.0, 10000.0);
-    walkSpeed = std::clamp(finiteOr(settingNumber(settings, "camera/walkSpeed", 1200.0), 1200.0), 50.0, 10000.0);
+    walkState->walkHeight
+        = std::clamp(finiteOr(settingNumber(settings, "camera/walkHeight", 1600.0), 1600.0), 100.0, 10000.0);
+    walkState->walkSpeed
+        = std::clamp(finiteOr(settingNumber(settings, "camera/walkSpeed", 1200.0), 1200.0), 50.0, 10000.0);
     setWalkFieldOfView(settingNumber(settings, "camera/walkFieldOfView", 60.0));
-    walkCollision = settings.value(QStringLiteral("camera/walkCollision"), true).toBool();
-    walkStepHeight = std::clamp(finiteOr(settingNumber(settings, "camera/walkStepHeight", 220.0), 220.0), 50.0, 450.0);
-    invertHorizontal = settings.value(QStringLiteral("camera/invertHorizontal"), false).toBool();
-    invertVertical = settings.value(QStringLiteral("camera/invertVertical"), false).toBool();
+    walkState->walkCollision = settings.value(QStringLiteral("camera/walkCollision"), true).toBool();
+    walkState->walkStepHeight
+        = std::clamp(finiteOr(settingNumber(settings, "camera/walkStepHeight", 220.0), 220.0), 50.0, 450.0);
+    cameraState->invertHorizontal = settings.value(QStringLiteral("camera/invertHorizontal"), false).toBool();
+    cameraState->invertVertical = settings.value(QStringLiteral("camera/invertVertical"), false).toBool();
 
-    walkStepTimer.setInterval(16);
-    walkStepTimer.setTimerType(Qt::PreciseTimer);
-    connect(&walkStepTimer, &QTimer::timeout, this, [this] { walkTick(); });
+    walkState->walkStepTimer.setInterval(16);
+    walkState->walkStepTimer.setTimerType(Qt::PreciseTimer);
+    connect(&walkState->walkStepTimer, &QTimer::timeout, this, [this] { walkTick(); });
 
     setCursorSize(std::clamp(settings.value(QStringLiteral("cursor/size"), 40).toInt(), 24, 128));
 
@@ -166,9 +174,9 @@ void Viewport::recordPresentLatency()
 void Viewport::setNavigationSpeeds(double orbit, double zoom, double pan)
 {
     const auto speed = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.1, 5.0) : 1.0; };
-    orbitSpeed = speed(orbit);
-    zoomSpeed = speed(zoom);
-    panSpeed = speed(pan);
+    cameraState->orbitSpeed = speed(orbit);
+    cameraState->zoomSpeed = speed(zoom);
+    cameraState->panSpeed = speed(pan);
 }
 
 void Viewport::setWalkFieldOfView(double degrees)
@@ -176,10 +184,10 @@ void Viewport::setWalkFieldOfView(double degrees)
     if (!std::isfinite(degrees))
         return;
     const double value = std::clamp(degrees, 15.0, 120.0);
-    if (value == walkFieldOfView)
+    if (value == walkState->walkFieldOfView)
         return;
-    walkFieldOfView = value;
-    if (walkMode) {
+    walkState->walkFieldOfView = value;
+    if (walkState->walkMode) {
         updateViewProjection();
         update();
     }
@@ -203,7 +211,7 @@ void Viewport::loadGridSettings()
     const QString colour = settings.value(QStringLiteral("color"), QStringLiteral("#637080")).toString();
     if (QColor::isValidColorName(colour))
         g.colour = QColor::fromString(colour);
-    grid = g;
+    displayState->grid = g;
 }
 
 void Viewport::applyResourceSettings()
@@ -232,10 +240,10 @@ void Viewport::setCursorSize(int pixels)
 
 Viewport::~Viewport()
 {
-    if (walkMode)
-        QSettings().setValue(QStringLiteral("camera/walkFieldOfView"), walkFieldOfView);
+    if (walkState->walkMode)
+        QSettings().setValue(QStringLiteral("camera/walkFieldOfView"), walkState->walkFieldOfView);
     drawingJobTimer.stop();
-    disconnect(contextTeardownConnection);
+    disconnect(glState->contextTeardownConnection);
 
     const char* path = std::getenv("RUVO_PERF_LOG");
     if (path && *path) {
@@ -250,28 +258,28 @@ Viewport::~Viewport()
     if (context()) {
         makeCurrent();
         releaseRenderResources();
-        releaseGpuQueries(queryContext == QOpenGLContext::currentContext());
+        releaseGpuQueries(glState->queryContext == QOpenGLContext::currentContext());
         releasePdfUnderlayTextures();
-        if (vertexArray != 0 || !meshBuffers.isEmpty()) {
-            for (MeshBufferSet& set : meshBuffers) {
+        if (glState->vertexArray != 0 || !glState->meshBuffers.isEmpty()) {
+            for (MeshBufferSet& set : glState->meshBuffers) {
                 const GLuint names[4] = {set.faceBuffer, set.edgeBuffer, set.paintBuffer, set.uvBuffer};
                 glDeleteBuffers(4, names);
             }
-            meshBuffers.clear();
-            for (OutlineBatch& batch : selectionOutlineBatches)
+            glState->meshBuffers.clear();
+            for (OutlineBatch& batch : glState->selectionOutlineBatches)
                 if (batch.buffer)
                     glDeleteBuffers(1, &batch.buffer);
-            for (OutlineBatch& batch : subElementBatches)
+            for (OutlineBatch& batch : glState->subElementBatches)
                 if (batch.buffer)
                     glDeleteBuffers(1, &batch.buffer);
-            if (vertexBuffer)
-                glDeleteBuffers(1, &vertexBuffer);
-            if (vertexArray)
-                glDeleteVertexArrays(1, &vertexArray);
+            if (glState->vertexBuffer)
+                glDeleteBuffers(1, &glState->vertexBuffer);
+            if (glState->vertexArray)
+                glDeleteVertexArrays(1, &glState->vertexArray);
         }
-        modelProgram.removeAllShaders();
-        selectionLineProgram.removeAllShaders();
-        selectionPointProgram.removeAllShaders();
+        glState->modelProgram.removeAllShaders();
+        glState->selectionLineProgram.removeAllShaders();
+        glState->selectionPointProgram.removeAllShaders();
         doneCurrent();
     }
 }
@@ -283,12 +291,12 @@ void Viewport::syncDocument()
     if (lastCopyRevision && *lastCopyRevision != document->revision())
         lastCopyRevision.reset();
     if (groupEditRevision != static_cast<std::int64_t>(document->revision())
-        || groupEditContext != selection.editContext) {
+        || displayState->groupEditContext != selection.editContext) {
         groupEditRenderer = PreviewRenderer();
         groupEditRenderer.visibility = &document->data().visibility;
         groupEditRevision = -1;
     }
-    groupEditRenderer.showHiddenObjects = hiddenPreview;
+    groupEditRenderer.showHiddenObjects = displayState->hiddenPreview;
     restoreLiveEdit();
     selection.removeMissing(document->data().objects);
     refreshScene();
@@ -309,7 +317,7 @@ const std::vector<Entity>& Viewport::sceneObjects() const
 void Viewport::beginMeshEditingPreview()
 {
     waitForDrawingJobs();
-    if (tool != 0 || transaction.active || firstPoint || walkMode)
+    if (tool != 0 || transaction.active || firstPoint || walkState->walkMode)
         throw std::runtime_error("Use Select and finish the active operation before editing geometry.");
     transaction.begin(*document);
     transaction.previewValid = true;
@@ -368,12 +376,12 @@ bool Viewport::directSurfaceToolActive() const
 
 void Viewport::setDisplayMode(int mode)
 {
-    if (mode != displayMode) {
-        displayMode = mode;
+    if (mode != displayState->displayMode) {
+        displayState->displayMode = mode;
         pickCycleIndex = 0;
-        for (OutlineBatch& batch : selectionOutlineBatches)
+        for (OutlineBatch& batch : glState->selectionOutlineBatches)
             batch.keys.clear();
-        subElementKeys.clear();
+        glState->subElementKeys.clear();
     }
     update();
 }

@@ -18,6 +18,8 @@
 #include "viewport/display/resource_settings.h"
 #include "viewport/display/selection_gizmo.h"
 #include "viewport/widget/selection_material.h"
+#include "viewport/widget/state_ptr.h"
+#include "viewport/widget/viewport_pick.h"
 #include "viewport/snapping/inference_reference.h"
 #include "viewport/snapping/snap_settings.h"
 
@@ -64,53 +66,13 @@ namespace ruvo {
 
 class Document;
 class Viewport;
-
-// The plane that cuts a target object and its contents, in the target's frame.
-struct SectionSettings {
-    bool enabled = false;
-    int axis = 1; // the target's local X, Y or Z
-    double offset = 300.0;
-    bool flipped = false;
-    QString targetId;
-};
-
-// GL buffers of one display object and what they were filled from.
-struct MeshBufferSet {
-    GLuint faceBuffer = 0;
-    GLuint edgeBuffer = 0;
-    GLuint paintBuffer = 0;
-    qint64 uploadedRevision = 0; // 0: nothing uploaded yet
-    qint64 paintedRevision = 0;
-    QColor paintedColor;
-    QMap<int, QColor> paintedFaceColors; // implicitly shared with the display object's map
-    GLuint uvBuffer = 0;
-};
-
-struct OutlineBatchKey {
-    QString id;
-    qint64 revision = 0;
-    friend bool operator==(const OutlineBatchKey&, const OutlineBatchKey&) = default;
-};
-
-// One GL buffer of outline or sub-element vertices and the objects it holds.
-struct OutlineBatch {
-    GLuint buffer = 0;
-    int vertexCount = 0;
-    std::vector<OutlineBatchKey> keys;
-};
-
-bool sameOutlineKeys(const std::vector<OutlineBatchKey>& a, const std::vector<OutlineBatchKey>& b);
-
-// What lies under a widget point: an object and one of its faces (1), edges
-// (2) or vertices (3), with the world hit point.
-struct ViewportPick {
-    QString id;
-    int kind = 1;
-    int index = 0;
-    Vec3 point;
-    double distance = 1e100;
-};
-using PickHit = ViewportPick;
+struct MeshBufferSet;
+struct SectionSettings;
+struct ViewportCameraState;
+struct ViewportDisplayState;
+struct ViewportGlState;
+struct ViewportSectionState;
+struct ViewportWalkState;
 
 // A polygon-mesh triangle under a widget point.
 struct SurfaceHit {
@@ -131,24 +93,6 @@ struct TransformPreview {
     bool copy = false; // the moved objects are copies; the sources stay in place
     QSet<QString> ids;
     gp_GTrsf transform;
-};
-
-struct GridSettings {
-    bool visible = true;
-    double spacing = 10.0;
-    double opacity = 0.5;
-    int majorInterval = 10;
-    int plane = 0; // 0 XY, 1 XZ, 2 YZ
-    double originX = 0.0;
-    double originY = 0.0;
-    double originZ = 0.0;
-    QColor colour = QColor(QStringLiteral("#637080"));
-};
-
-struct GpuQuerySlot {
-    GLuint name = 0;
-    bool pending = false; // ended, result not yet collected
-    std::uint64_t generation = 0;
 };
 
 // A stroke drawn on a face of an existing object, pending in the preview or
@@ -353,7 +297,6 @@ public:
     // ---- members shared by the viewport's parts ----
 
     // Grid, tool and drawing settings.
-    GridSettings grid;
     bool horizontalLineDrawing = false;
     int crosshairSize = 16;
     int polygonSideCount = 6;
@@ -386,104 +329,27 @@ public:
     std::vector<Entity> drawingJobScene;
     std::optional<std::uint64_t> lastCopyRevision; // document revision of the remembered last copy
     std::optional<Vec3> firstPoint;
-    QColor backgroundColor = QColor(QStringLiteral("#25282D"));
-    QColor edgeColor = QColor(QStringLiteral("#E5E7EB"));
-    double lineWidth = 1.5;
-    std::array<float, 2> lineWidthRange{1.0f, 1.0f};
     QString toolMessage;
 
-    // Camera.
-    std::array<float, 3> cameraTarget{300.0f, 200.0f, 0.0f};
-    float cameraDistance = 1800.0f;
-    float cameraYaw = 40.0f;
-    float cameraPitch = 35.0f;
-    double orbitFieldOfView = 42.0;
-    double orbitSpeed = 1.0;
-    double zoomSpeed = 1.0;
-    double panSpeed = 1.0;
-    bool perspective = false;
-    QMatrix4x4 viewProjectionMatrix;
-    Qt::MouseButtons navigationButtons;
-    Vec3 orbitPivot;
-    bool orbitPivotValid = false;
-    bool invertHorizontal = false;
-    bool invertVertical = false;
     ViewportPick hoverPick;
-
-    // Walk mode.
-    bool walkMode = false;
-    bool walkRun = false;
-    QTimer walkStepTimer;
-    QElapsedTimer walkClock;
-    QSet<int> walkKeys;
-    double walkHeight = 1600.0;
-    double walkSpeed = 1200.0;
-    double walkFloorZ = 0.0;
-    double walkFieldOfView = 60.0;
-    bool walkCollision = true;
-    bool walkNeedsSettle = false;
-    double walkStepHeight = 220.0;
-    QHash<QString, gp_Trsf> walkDoors;
-    std::uint64_t walkDoorsGeneration = 0;
-    struct SavedOrbitCamera {
-        std::array<float, 3> target{0.0f, 0.0f, 0.0f};
-        float distance = 0.0f;
-        float yaw = 0.0f;
-        float pitch = 0.0f;
-        bool perspective = false;
-    } savedOrbitCamera;
-
-    // GL resources.
-    QOpenGLShaderProgram modelProgram;
-    QOpenGLShaderProgram selectionLineProgram;
-    QOpenGLShaderProgram selectionPointProgram;
-    GLuint vertexArray = 0;
-    GLuint vertexBuffer = 0;
-    QJsonObject graphicsInfo;
-    std::array<GpuQuerySlot, 4> gpuQueries{};
-    int activeGpuQuery = -1;
-    using QueryResultGetter = void (*)(GLuint, GLenum, GLuint64*);
-    QueryResultGetter queryResultGetter = nullptr;
-    QOpenGLContext* queryContext = nullptr;
-    QMetaObject::Connection contextTeardownConnection;
-    QHash<QString, MeshBufferSet> meshBuffers;
-    std::array<OutlineBatch, 2> selectionOutlineBatches;
-    std::array<OutlineBatch, 6> subElementBatches;
-    std::vector<SelectionItem> subElementSelection;
-    std::vector<OutlineBatchKey> subElementKeys;
-    QSet<QString> subElementMovingIds;
-    QOpenGLShaderProgram pdfUnderlayProgram;
-    QHash<QString, GLuint> pdfUnderlayTextures;
 
     // Group-edit scene: the pick renderer of the display share, kept per revision and context.
     PreviewRenderer& groupEditRenderer = renderers.pickScene;
     std::int64_t& groupEditRevision = renderers.pickSceneRevision;
-    QString groupEditContext;
 
-    // Section cut.
-    SectionSettings section;
-    qint64 sectionFrameRevision = 0;
-    QString sectionFrameTarget;
-    bool sectionFrameBuilt = false;
-    QSet<QString> sectionMembers;
-    gp_Trsf sectionTransform;
-    gp_Trsf sectionInverse;
-    std::array<double, 6> sectionBounds{};
+    // The state of each concern, in a header of its own.
+    StatePtr<ViewportCameraState> cameraState;
+    StatePtr<ViewportWalkState> walkState;
+    StatePtr<ViewportGlState> glState;
+    StatePtr<ViewportDisplayState> displayState;
+    StatePtr<ViewportSectionState> sectionState;
 
     // Frame.
-    int displayMode = 0;
-    bool presentationMode = false;
-    bool materialPreview = false;
     bool materialPaintMode = false;
     double lastFrameTime = 0.0;
     std::vector<MeshVertex> electricalPreview;
     bool electricalExisting = false;
-    QSet<QString> selectedObjects;
-    QHash<QString, QSet<int>> selectedFaces;
-    ViewportPick effectiveHover;
     bool presented = false;
-    QHash<QString, QString> contextTargetMemo;
-    QHash<QString, const Entity*> contextEntityIndex;
 
     // Tool previews of the transform tools.
     TransformPreview transformPreview;
@@ -501,8 +367,7 @@ public:
     bool gizmoBoundsLocal = false;
     std::optional<DisplayObject> liveEditOriginal;
 
-    // Theme and work plane.
-    bool darkTheme = true;
+    // Work plane.
     int workPlane = 0;
     double workPlaneOffset = 0.0;
 
@@ -533,21 +398,6 @@ private:
     void cameraChanged();
     void clearSnapState();
     struct OffscreenStateGuard;
-
-    // Uniform locations looked up once per link: a frame sets thousands of them.
-    struct ProgramUniforms {
-        int mvp = -1;
-        int normalMatrix = -1;
-        int sectionPlane = -1;
-        int sectionEnabled = -1;
-        int useFacePaint = -1;
-        int xrayPaint = -1;
-        int color = -1;
-        int lit = -1;
-    };
-    ProgramUniforms modelUniforms;
-    ProgramUniforms lineUniforms;
-    ProgramUniforms pointUniforms;
 
     // --- overlay, input and performance ---
 public:
@@ -605,7 +455,6 @@ public:
     // Input state.
     QPoint cursorPosition;
     QPoint pressPosition;
-    bool walkLookDrag = false;
     bool temporaryPan = false;
     bool swallowRelease = false;
     int pickCycleIndex = 0;
@@ -633,7 +482,6 @@ public:
     bool copyMode = false;
     bool keepSeam = false;
     QPointF lastPushPullPoint;
-    bool zoomToCursor = true;
     Qt::MouseButtons heldButtons;
     Qt::KeyboardModifiers heldModifiers;
 
@@ -1189,7 +1037,6 @@ public:
     // Visibility commands by id, and the see-through preview of hidden objects.
     void visibilityCommand(const QString& command);
     void setHiddenPreview(bool on);
-    bool hiddenPreview = false;
 
     // The direct surface job: request, poll, commit.
     void ensureDirectSurfaceState();
@@ -1291,13 +1138,6 @@ private:
 
     // --- walk collision, standing places and walk starts ---
 public:
-    // What the walker collides with, built once per display revision.
-    struct WalkCollisionScene {
-        std::int64_t revision = 0;
-        WalkBoundsIndex objectIndex;
-        std::vector<int> objects; // display index of each objectIndex item
-        std::map<int, WalkBoundsIndex> triangleIndexes; // per display index, made on first contact
-    };
     struct WalkFloorPlane {
         double height = 0.0;
         bool use = false;
@@ -1309,7 +1149,6 @@ public:
     static QString walkStartKey(const QString& projectId);
     CameraPose walkStartPose(const WalkStart& start) const;
     std::optional<Vec3> walkFloorPoint(const QPointF& point, WalkFloorPlane plane);
-    std::unique_ptr<WalkCollisionScene> walkScene;
     // The walk controls' setters: non-finite values are ignored, others clamped and stored.
     void setWalkParameters(double eyeHeight, double speed, double floorHeight);
     void setWalkCollision(bool on);
@@ -1326,9 +1165,6 @@ public:
     // Cabinet doors: the part under a point and opening or closing its door.
     QString pickWalkDoor(const QPointF& point);
     bool toggleWalkDoor(const QPointF& point);
-    QHash<QString, gp_Trsf> walkDoorPlacements; // door part -> opening placement of its door
-    QHash<QString, int> walkDoorIndex;          // door part -> display index
-    QHash<QString, QString> walkDoorOf;         // door part -> door entity id
 
 private:
     bool walkBodyBlocked();

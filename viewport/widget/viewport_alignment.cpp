@@ -2,6 +2,7 @@
 // become references whose lines the cursor later lines up with, and the
 // combined snap the drawing tools ask for.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
 
 #include "model/document/document.h"
 #include "model/records/performance_log.h"
@@ -90,7 +91,7 @@ std::optional<AlignmentLine> Viewport::makeAlignmentLine(const InferenceLine& li
                                                          const std::optional<FaceFrame>& plane)
 {
     Vec3 direction = line.direction;
-    const auto clipped = clipLineToFrustum(line.origin, direction, viewProjectionMatrix, size());
+    const auto clipped = clipLineToFrustum(line.origin, direction, cameraState->viewProjectionMatrix, size());
     if (!clipped || pixelsBetween(clipped->screenStart, clipped->screenEnd) < 2.0)
         return std::nullopt;
     const double s = segmentParameter(cursor, clipped->screenStart, clipped->screenEnd);

@@ -1,5 +1,8 @@
 // Orbit camera, standard views, walk mode switch, framing and plane functions.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_walk_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/subshape_lookup.h"
@@ -110,7 +113,7 @@ QSize Viewport::logicalSize() const
 
 double Viewport::activeFieldOfView() const
 {
-    return walkMode ? walkFieldOfView : orbitFieldOfView;
+    return walkState->walkMode ? walkState->walkFieldOfView : cameraState->orbitFieldOfView;
 }
 
 Vec3 Viewport::orbitEye() const
@@ -121,18 +124,18 @@ Vec3 Viewport::orbitEye() const
 CameraPose Viewport::cameraPose() const
 {
     CameraPose pose;
-    pose.target = {cameraTarget[0], cameraTarget[1], cameraTarget[2]};
-    pose.distance = cameraDistance;
-    pose.yaw = cameraYaw;
-    pose.pitch = cameraPitch;
+    pose.target = {cameraState->cameraTarget[0], cameraState->cameraTarget[1], cameraState->cameraTarget[2]};
+    pose.distance = cameraState->cameraDistance;
+    pose.yaw = cameraState->cameraYaw;
+    pose.pitch = cameraState->cameraPitch;
     pose.fieldOfView = activeFieldOfView();
-    pose.perspective = perspective;
+    pose.perspective = cameraState->perspective;
     return pose;
 }
 
 void Viewport::updateViewProjection()
 {
-    viewProjectionMatrix = viewProjection(cameraPose(), width(), height());
+    cameraState->viewProjectionMatrix = viewProjection(cameraPose(), width(), height());
 }
 
 void Viewport::clearSnapState()
@@ -156,22 +159,22 @@ void Viewport::setCameraPose(const CameraPose& pose)
     const CameraPose current = cameraPose();
     if (pose.target == current.target && pose.distance == current.distance && pose.yaw == current.yaw
         && pose.pitch == current.pitch && pose.fieldOfView == current.fieldOfView
-        && pose.perspective == perspective)
+        && pose.perspective == cameraState->perspective)
         return;
-    cameraTarget = {static_cast<float>(pose.target.x), static_cast<float>(pose.target.y),
-                    static_cast<float>(pose.target.z)};
-    cameraDistance = static_cast<float>(pose.distance);
-    cameraYaw = static_cast<float>(pose.yaw);
-    cameraPitch = static_cast<float>(pose.pitch);
-    perspective = pose.perspective;
-    if (walkMode)
-        walkFieldOfView = pose.fieldOfView;
+    cameraState->cameraTarget
+        = {static_cast<float>(pose.target.x), static_cast<float>(pose.target.y), static_cast<float>(pose.target.z)};
+    cameraState->cameraDistance = static_cast<float>(pose.distance);
+    cameraState->cameraYaw = static_cast<float>(pose.yaw);
+    cameraState->cameraPitch = static_cast<float>(pose.pitch);
+    cameraState->perspective = pose.perspective;
+    if (walkState->walkMode)
+        walkState->walkFieldOfView = pose.fieldOfView;
     else
-        orbitFieldOfView = pose.fieldOfView;
-    walkNeedsSettle = walkMode && walkCollision;
+        cameraState->orbitFieldOfView = pose.fieldOfView;
+    walkState->walkNeedsSettle = walkState->walkMode && walkState->walkCollision;
     clearWalkKeys();
-    navigationButtons = Qt::NoButton;
-    orbitPivotValid = false;
+    cameraState->navigationButtons = Qt::NoButton;
+    cameraState->orbitPivotValid = false;
     hoverPick = ViewportPick{};
     clearSnapState();
     cameraChanged();
@@ -179,7 +182,7 @@ void Viewport::setCameraPose(const CameraPose& pose)
 
 void Viewport::setStandardView(int view)
 {
-    if (walkMode)
+    if (walkState->walkMode)
         setWalkMode(false);
     float yaw = 0.0f;
     float pitch = 0.0f;
@@ -192,12 +195,12 @@ void Viewport::setStandardView(int view)
     case 6: pitch = -89.99f; break;
     default: break;
     }
-    cameraYaw = yaw;
-    cameraPitch = pitch;
-    orbitFieldOfView = 42.0;
-    perspective = false;
-    navigationButtons = Qt::NoButton;
-    orbitPivotValid = false;
+    cameraState->cameraYaw = yaw;
+    cameraState->cameraPitch = pitch;
+    cameraState->orbitFieldOfView = 42.0;
+    cameraState->perspective = false;
+    cameraState->navigationButtons = Qt::NoButton;
+    cameraState->orbitPivotValid = false;
     hoverPick = ViewportPick{};
     clearSnapState();
     cameraChanged();
@@ -205,27 +208,27 @@ void Viewport::setStandardView(int view)
 
 void Viewport::clearWalkKeys()
 {
-    walkKeys.clear();
-    walkRun = false;
-    walkStepTimer.stop();
+    walkState->walkKeys.clear();
+    walkState->walkRun = false;
+    walkState->walkStepTimer.stop();
 }
 
 void Viewport::setWalkMode(bool on)
 {
-    if (on == walkMode)
+    if (on == walkState->walkMode)
         return;
     if (!on) {
         clearWalkKeys();
-        walkDoors.clear();
-        walkNeedsSettle = false;
-        QSettings().setValue(QStringLiteral("camera/walkFieldOfView"), walkFieldOfView);
-        walkMode = false;
-        walkScene.reset();
-        cameraTarget = savedOrbitCamera.target;
-        cameraDistance = savedOrbitCamera.distance;
-        cameraYaw = savedOrbitCamera.yaw;
-        cameraPitch = savedOrbitCamera.pitch;
-        perspective = savedOrbitCamera.perspective;
+        walkState->walkDoors.clear();
+        walkState->walkNeedsSettle = false;
+        QSettings().setValue(QStringLiteral("camera/walkFieldOfView"), walkState->walkFieldOfView);
+        walkState->walkMode = false;
+        walkState->walkScene.reset();
+        cameraState->cameraTarget = walkState->savedOrbitCamera.target;
+        cameraState->cameraDistance = walkState->savedOrbitCamera.distance;
+        cameraState->cameraYaw = walkState->savedOrbitCamera.yaw;
+        cameraState->cameraPitch = walkState->savedOrbitCamera.pitch;
+        cameraState->perspective = walkState->savedOrbitCamera.perspective;
         cameraChanged();
         if (walkStateCallback)
             walkStateCallback();
@@ -233,35 +236,37 @@ void Viewport::setWalkMode(bool on)
     }
 
     clearWalkKeys();
-    walkDoors.clear();
-    walkNeedsSettle = false;
+    walkState->walkDoors.clear();
+    walkState->walkNeedsSettle = false;
     resetToolState();
-    savedOrbitCamera = {cameraTarget, cameraDistance, cameraYaw, cameraPitch, perspective};
+    walkState->savedOrbitCamera = {cameraState->cameraTarget, cameraState->cameraDistance, cameraState->cameraYaw,
+                                   cameraState->cameraPitch, cameraState->perspective};
 
     const std::optional<WalkStart> start = loadWalkStart();
-    double x = cameraTarget[0];
-    double y = cameraTarget[1];
-    double floor = walkFloorZ;
+    double x = cameraState->cameraTarget[0];
+    double y = cameraState->cameraTarget[1];
+    double floor = walkState->walkFloorZ;
     if (start) {
         x = start->x;
         y = start->y;
         floor = start->z;
-        cameraYaw = static_cast<float>(start->heading);
+        cameraState->cameraYaw = static_cast<float>(start->heading);
     }
-    cameraDistance = 1000.0f;
-    cameraPitch = 0.0f;
-    perspective = true;
-    walkMode = true;
-    const double yaw = cameraYaw * degrees;
-    cameraTarget = {static_cast<float>(x - 1000.0 * std::sin(yaw)), static_cast<float>(y + 1000.0 * std::cos(yaw)),
-                    static_cast<float>(floor + walkHeight)};
+    cameraState->cameraDistance = 1000.0f;
+    cameraState->cameraPitch = 0.0f;
+    cameraState->perspective = true;
+    walkState->walkMode = true;
+    const double yaw = cameraState->cameraYaw * degrees;
+    cameraState->cameraTarget
+        = {static_cast<float>(x - 1000.0 * std::sin(yaw)), static_cast<float>(y + 1000.0 * std::cos(yaw)),
+           static_cast<float>(floor + walkState->walkHeight)};
     hoverPick = ViewportPick{};
     prepareWalkDoors();
 
     bool standing = true;
     if (start)
         standing = canStandAt({x, y, floor});
-    else if (walkCollision)
+    else if (walkState->walkCollision)
         standing = findWalkStandingPlace({x, y, floor});
 
     if (standing) {
@@ -280,7 +285,7 @@ void Viewport::setWalkMode(bool on)
 
 QPointF Viewport::projectToScreen(const Vec3& world) const
 {
-    const QVector4D clip = viewProjectionMatrix * QVector4D(toQ(world), 1.0f);
+    const QVector4D clip = cameraState->viewProjectionMatrix * QVector4D(toQ(world), 1.0f);
     if (std::abs(clip.w()) < 1e-9)
         return {-1e9, -1e9};
     const double x = clip.x() / clip.w();
@@ -294,7 +299,7 @@ PickRay Viewport::pickRay(const QPointF& point) const
     const double h = std::max(1, height());
     const double nx = 2.0 * point.x() / w - 1.0;
     const double ny = 1.0 - 2.0 * point.y() / h;
-    if (perspective) {
+    if (cameraState->perspective) {
         const CameraPose pose = cameraPose();
         const QVector3D eye = toQ(orbitEyeOf(pose));
         const QVector3D forward = (toQ(pose.target) - eye).normalized();
@@ -308,12 +313,12 @@ PickRay Viewport::pickRay(const QPointF& point) const
         const QVector3D direction = (forward + right * static_cast<float>(nx) * t * aspect
                                      + up * static_cast<float>(ny) * t)
                                         .normalized();
-        const float nearPlane = nearPlaneDistance(cameraDistance);
+        const float nearPlane = nearPlaneDistance(cameraState->cameraDistance);
         const QVector3D origin = eye + direction * (nearPlane / QVector3D::dotProduct(direction, forward));
         return {fromQ(origin), fromQ(direction)};
     }
     bool invertible = false;
-    const QMatrix4x4 inverse = viewProjectionMatrix.inverted(&invertible);
+    const QMatrix4x4 inverse = cameraState->viewProjectionMatrix.inverted(&invertible);
     const QVector4D a = inverse * QVector4D(static_cast<float>(nx), static_cast<float>(ny), -1.0f, 1.0f);
     const QVector4D b = inverse * QVector4D(static_cast<float>(nx), static_cast<float>(ny), 1.0f, 1.0f);
     const QVector3D pa = a.toVector3DAffine();
@@ -384,8 +389,9 @@ void Viewport::fitAll()
         hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
     }
     const Vec3 centre = (lo + hi) * 0.5;
-    cameraTarget = {static_cast<float>(centre.x), static_cast<float>(centre.y), static_cast<float>(centre.z)};
-    cameraDistance = static_cast<float>(std::max(1.55 * length(hi - lo), 100.0));
+    cameraState->cameraTarget
+        = {static_cast<float>(centre.x), static_cast<float>(centre.y), static_cast<float>(centre.z)};
+    cameraState->cameraDistance = static_cast<float>(std::max(1.55 * length(hi - lo), 100.0));
     updateViewProjection();
 
     QRectF rect;
@@ -399,13 +405,14 @@ void Viewport::fitAll()
     const PickRay ray1 = pickRay(rect.center());
     const double k = dot(ray1.direction, ray0.direction);
     if (std::abs(k) >= 1e-7) {
-        const Vec3 target{cameraTarget[0], cameraTarget[1], cameraTarget[2]};
+        const Vec3 target{cameraState->cameraTarget[0], cameraState->cameraTarget[1], cameraState->cameraTarget[2]};
         const double t = dot(target - ray1.origin, ray0.direction) / k;
         const Vec3 moved = ray1.origin + t * ray1.direction;
-        cameraTarget = {static_cast<float>(moved.x), static_cast<float>(moved.y), static_cast<float>(moved.z)};
+        cameraState->cameraTarget
+            = {static_cast<float>(moved.x), static_cast<float>(moved.y), static_cast<float>(moved.z)};
     }
     const double f = std::max(rect.width() / (0.8 * width()), rect.height() / (0.78 * height()));
-    cameraDistance = static_cast<float>(std::max(cameraDistance * f, 10.0));
+    cameraState->cameraDistance = static_cast<float>(std::max(cameraState->cameraDistance * f, 10.0));
     cameraChanged();
 }
 
@@ -450,7 +457,7 @@ void Viewport::frameOnPoints(const std::vector<Vec3>& points)
     }
     const QVector3D c(static_cast<float>((lo.x + hi.x) / 2.0), static_cast<float>((lo.y + hi.y) / 2.0),
                       static_cast<float>((lo.z + hi.z) / 2.0));
-    const QMatrix4x4 r = cameraRotation(cameraYaw, cameraPitch);
+    const QMatrix4x4 r = cameraRotation(cameraState->cameraYaw, cameraState->cameraPitch);
     const QMatrix4x4 ri = r.inverted();
 
     float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
@@ -465,7 +472,7 @@ void Viewport::frameOnPoints(const std::vector<Vec3>& points)
 
     const double a = (width() < 2 ? 1.0 : width()) / (height() < 2 ? 1.0 : height());
     const double tau = std::tan(activeFieldOfView() * degrees * 0.5) * 0.9;
-    if (perspective) {
+    if (cameraState->perspective) {
         double lx = 1e30, ly = 1e30, hx = -1e30, hy = -1e30;
         for (const Vec3& p : points) {
             const QVector3D q = ri.mapVector(toQ(p) - c);
@@ -481,21 +488,21 @@ void Viewport::frameOnPoints(const std::vector<Vec3>& points)
         target = r.mapVector(QVector3D(static_cast<float>((lx + hx) / 2.0), static_cast<float>((ly + hy) / 2.0), 0.0f))
             + c;
     }
-    cameraTarget = {target.x(), target.y(), target.z()};
+    cameraState->cameraTarget = {target.x(), target.y(), target.z()};
 
     double distance = 1.0;
     for (const Vec3& p : points) {
         const QVector3D q = ri.mapVector(toQ(p) - target);
-        if (perspective) {
+        if (cameraState->perspective) {
             distance = std::max({distance, q.z() + std::abs(q.x()) / (a * tau), q.z() + std::abs(q.y()) / tau,
                                  static_cast<double>(q.z()) + 1.0});
         } else {
             distance = std::max({distance, 2.0 * std::abs(q.x()) / (0.9 * a), 2.0 * std::abs(q.y()) / 0.9});
         }
     }
-    cameraDistance = static_cast<float>(distance);
-    navigationButtons = Qt::NoButton;
-    orbitPivotValid = false;
+    cameraState->cameraDistance = static_cast<float>(distance);
+    cameraState->navigationButtons = Qt::NoButton;
+    cameraState->orbitPivotValid = false;
     cameraChanged();
 }
 
@@ -523,8 +530,8 @@ void Viewport::zoomToObjects(const QList<QString>& ids)
 
 void Viewport::beginNavigation(Qt::MouseButtons buttons)
 {
-    navigationButtons |= buttons;
-    orbitPivotValid = false;
+    cameraState->navigationButtons |= buttons;
+    cameraState->orbitPivotValid = false;
     std::vector<Vec3> points;
     try {
         points = selectionPivotPoints();
@@ -541,37 +548,39 @@ void Viewport::beginNavigation(Qt::MouseButtons buttons)
         lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
         hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
     }
-    orbitPivot = (lo + hi) * 0.5;
-    orbitPivotValid = true;
+    cameraState->orbitPivot = (lo + hi) * 0.5;
+    cameraState->orbitPivotValid = true;
 }
 
 void Viewport::orbitByPixels(const QPoint& delta)
 {
-    const QMatrix4x4 r0 = cameraRotation(cameraYaw, cameraPitch);
-    const float sx = invertHorizontal ? 1.0f : -1.0f;
-    const float sy = invertVertical ? -1.0f : 1.0f;
-    cameraYaw += static_cast<float>(delta.x() * 0.4 * orbitSpeed) * sx;
-    cameraPitch = std::clamp(cameraPitch + static_cast<float>(delta.y() * 0.4 * orbitSpeed) * sy, -89.9f, 89.9f);
-    if (orbitPivotValid) {
-        const QMatrix4x4 r1 = cameraRotation(cameraYaw, cameraPitch);
-        const QVector3D pivot = toQ(orbitPivot);
-        const QVector3D target(cameraTarget[0], cameraTarget[1], cameraTarget[2]);
+    const QMatrix4x4 r0 = cameraRotation(cameraState->cameraYaw, cameraState->cameraPitch);
+    const float sx = cameraState->invertHorizontal ? 1.0f : -1.0f;
+    const float sy = cameraState->invertVertical ? -1.0f : 1.0f;
+    cameraState->cameraYaw += static_cast<float>(delta.x() * 0.4 * cameraState->orbitSpeed) * sx;
+    cameraState->cameraPitch = std::clamp(
+        cameraState->cameraPitch + static_cast<float>(delta.y() * 0.4 * cameraState->orbitSpeed) * sy, -89.9f, 89.9f);
+    if (cameraState->orbitPivotValid) {
+        const QMatrix4x4 r1 = cameraRotation(cameraState->cameraYaw, cameraState->cameraPitch);
+        const QVector3D pivot = toQ(cameraState->orbitPivot);
+        const QVector3D target(cameraState->cameraTarget[0], cameraState->cameraTarget[1],
+                               cameraState->cameraTarget[2]);
         const QVector3D moved = pivot + (r1 * r0.inverted()).mapVector(target - pivot);
-        cameraTarget = {moved.x(), moved.y(), moved.z()};
+        cameraState->cameraTarget = {moved.x(), moved.y(), moved.z()};
     }
 }
 
 void Viewport::setTopViewAngle()
 {
-    cameraYaw = 0.0f;
-    cameraPitch = 89.99f;
+    cameraState->cameraYaw = 0.0f;
+    cameraState->cameraPitch = 89.99f;
     cameraChanged();
 }
 
 void Viewport::setDefaultViewAngle()
 {
-    cameraYaw = 40.0f;
-    cameraPitch = 35.0f;
+    cameraState->cameraYaw = 40.0f;
+    cameraState->cameraPitch = 35.0f;
     cameraChanged();
 }
 
@@ -580,26 +589,28 @@ void Viewport::setDefaultViewAngle()
 void Viewport::applyTheme(bool dark)
 {
     QSettings settings;
-    darkTheme = dark;
-    backgroundColor = QColor(dark ? settings.value(QStringLiteral("viewport/darkBackground"), QStringLiteral("#25282D")).toString()
-                                  : settings.value(QStringLiteral("viewport/lightBackground"), QStringLiteral("#F1F3F6")).toString());
-    edgeColor = QColor(dark ? settings.value(QStringLiteral("viewport/darkEdges"), QStringLiteral("#E5E7EB")).toString()
-                            : settings.value(QStringLiteral("viewport/lightEdges"), QStringLiteral("#303743")).toString());
-    lineWidth = settings.value(QStringLiteral("viewport/lineWidth"), 1.5).toDouble();
+    displayState->darkTheme = dark;
+    displayState->backgroundColor = QColor(
+        dark ? settings.value(QStringLiteral("viewport/darkBackground"), QStringLiteral("#25282D")).toString()
+             : settings.value(QStringLiteral("viewport/lightBackground"), QStringLiteral("#F1F3F6")).toString());
+    displayState->edgeColor
+        = QColor(dark ? settings.value(QStringLiteral("viewport/darkEdges"), QStringLiteral("#E5E7EB")).toString()
+                      : settings.value(QStringLiteral("viewport/lightEdges"), QStringLiteral("#303743")).toString());
+    displayState->lineWidth = settings.value(QStringLiteral("viewport/lineWidth"), 1.5).toDouble();
     update();
 }
 
 void Viewport::saveNavigationSpeeds() const
 {
     QSettings settings;
-    settings.setValue(QStringLiteral("camera/orbitSpeed"), orbitSpeed);
-    settings.setValue(QStringLiteral("camera/zoomSpeed"), zoomSpeed);
-    settings.setValue(QStringLiteral("camera/panSpeed"), panSpeed);
+    settings.setValue(QStringLiteral("camera/orbitSpeed"), cameraState->orbitSpeed);
+    settings.setValue(QStringLiteral("camera/zoomSpeed"), cameraState->zoomSpeed);
+    settings.setValue(QStringLiteral("camera/panSpeed"), cameraState->panSpeed);
 }
 
 void Viewport::togglePerspective()
 {
-    perspective = !perspective;
+    cameraState->perspective = !cameraState->perspective;
     cameraChanged();
 }
 

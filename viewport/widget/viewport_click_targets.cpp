@@ -2,6 +2,8 @@
 // selection mode and the open group, and the list of distinct targets under
 // a pixel that Tab steps through.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_display_state.h"
 
 #include "geometry/exact/face_frame.h"
 #include "model/records/scene_hierarchy.h"
@@ -144,7 +146,8 @@ std::vector<ViewportPick> Viewport::pickCandidates(const QPointF& point)
     if (selectionAutoMode || mode == 3) {
         const double radius = std::min(snapSettings.sensitivity, 12.0);
         std::vector<ScreenCandidate> vertices;
-        for (const std::int32_t index : sceneRenderer.spatialCandidates(point, radius, viewProjectionMatrix, widgetSize)) {
+        for (const std::int32_t index :
+             sceneRenderer.spatialCandidates(point, radius, cameraState->viewProjectionMatrix, widgetSize)) {
             const DisplayObject& object = sceneRenderer.objects[static_cast<std::size_t>(index)];
             if (object.infiniteGuide || !object.topology)
                 continue;
@@ -165,12 +168,13 @@ std::vector<ViewportPick> Viewport::pickCandidates(const QPointF& point)
             return list;
     }
 
-    if (displayMode == 3) {
+    if (displayState->displayMode == 3) {
         const gp_Lin line(gp_Pnt(ray.origin.x, ray.origin.y, ray.origin.z),
                           gp_Dir(ray.direction.x, ray.direction.y, ray.direction.z));
         std::vector<ScreenCandidate> edges;
         std::vector<ViewportPick> faces;
-        for (const std::int32_t index : sceneRenderer.spatialCandidates(point, 8.0, viewProjectionMatrix, widgetSize)) {
+        for (const std::int32_t index :
+             sceneRenderer.spatialCandidates(point, 8.0, cameraState->viewProjectionMatrix, widgetSize)) {
             DisplayObject& object = sceneRenderer.objects[static_cast<std::size_t>(index)];
             if (!object.topology)
                 continue;
@@ -183,8 +187,9 @@ std::vector<ViewportPick> Viewport::pickCandidates(const QPointF& point)
                     for (std::size_t i = range.first; i + 1 < last; i += 2) {
                         const auto& pa = linePoints[i].position;
                         const auto& pb = linePoints[i + 1].position;
-                        const ScreenSegmentFoot foot = nearestOnScreen(viewProjectionMatrix, widgetSize, point,
-                                                                       Vec3{pa[0], pa[1], pa[2]}, Vec3{pb[0], pb[1], pb[2]});
+                        const ScreenSegmentFoot foot
+                            = nearestOnScreen(cameraState->viewProjectionMatrix, widgetSize, point,
+                                              Vec3{pa[0], pa[1], pa[2]}, Vec3{pb[0], pb[1], pb[2]});
                         const double d = foot.pixels;
                         if (d >= best.pixels || d > 8.0)
                             continue;

@@ -1,6 +1,7 @@
 // The geometry context menu: selects what lies under the cursor, then offers
 // the editing commands that fit the selection.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_walk_state.h"
 
 #include "model/document/document.h"
 #include "model/records/scene_hierarchy.h"
@@ -47,7 +48,7 @@ template void Viewport::addMenuStep<QMenu>(QMenu*, Viewport*, const QString&, st
 
 void Viewport::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (walkMode) {
+    if (walkState->walkMode) {
         event->accept();
         return;
     }

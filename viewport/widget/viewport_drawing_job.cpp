@@ -3,6 +3,7 @@
 // time; a 4 ms timer commits each finished job as one undo step, in queue
 // order, and any other change of the document first waits for the queue.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_display_state.h"
 
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/entity_shape.h"
@@ -264,8 +265,8 @@ void Viewport::refreshScene()
         drawingJobScene.clear();
     }
     // The context-target tables point into the scene's entity list.
-    contextTargetMemo.clear();
-    contextEntityIndex.clear();
+    displayState->contextTargetMemo.clear();
+    displayState->contextEntityIndex.clear();
     sceneRenderer.visibility = &document->data().visibility;
     sceneRenderer.rebuild(sceneObjects(), selection.editContext);
     update();

@@ -1,5 +1,6 @@
 // GL initialisation, the core shader programs, the graphics probe and GPU timing.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_gl_state.h"
 
 #include "model/records/performance_log.h"
 
@@ -204,21 +205,21 @@ QString graphicsAcceleration(const QString& renderer, const QString& vendor)
 
 void Viewport::forgetGpuObjects()
 {
-    meshBuffers.clear();
-    for (OutlineBatch& batch : selectionOutlineBatches) {
+    glState->meshBuffers.clear();
+    for (OutlineBatch& batch : glState->selectionOutlineBatches) {
         batch.buffer = 0;
         batch.vertexCount = 0;
         batch.keys.clear();
     }
-    for (OutlineBatch& batch : subElementBatches) {
+    for (OutlineBatch& batch : glState->subElementBatches) {
         batch.buffer = 0;
         batch.vertexCount = 0;
         batch.keys.clear();
     }
-    subElementSelection.clear();
-    subElementKeys.clear();
-    subElementMovingIds.clear();
-    pdfUnderlayTextures.clear();
+    glState->subElementSelection.clear();
+    glState->subElementKeys.clear();
+    glState->subElementMovingIds.clear();
+    glState->pdfUnderlayTextures.clear();
 }
 
 void Viewport::initializeGL()
@@ -227,8 +228,8 @@ void Viewport::initializeGL()
         qFatal("The viewport requires an OpenGL 3.2 core context.");
     forgetGpuObjects();
     probeGraphics();
-    glGenVertexArrays(1, &vertexArray);
-    glGenBuffers(1, &vertexBuffer);
+    glGenVertexArrays(1, &glState->vertexArray);
+    glGenBuffers(1, &glState->vertexBuffer);
     buildPrograms();
     initPdfUnderlayShader();
     glEnable(GL_DEPTH_TEST);
@@ -246,12 +247,24 @@ void Viewport::buildPrograms()
         std::vector<const char*> attributes;
     };
     const Source sources[] = {
-        {&modelProgram, modelVertexShader, nullptr, modelFragmentShader, "OpenGL shader failed: %s",
+        {&glState->modelProgram,
+         modelVertexShader,
+         nullptr,
+         modelFragmentShader,
+         "OpenGL shader failed: %s",
          {"position", "normal", "facePaint"}},
-        {&selectionLineProgram, selectionLineVertexShader, selectionLineGeometryShader, selectionLineFragmentShader,
-         "Selection shader failed: %s", {"position", "sectionMember"}},
-        {&selectionPointProgram, selectionPointVertexShader, nullptr, selectionPointFragmentShader,
-         "Point selection shader failed: %s", {"position", "sectionMember"}},
+        {&glState->selectionLineProgram,
+         selectionLineVertexShader,
+         selectionLineGeometryShader,
+         selectionLineFragmentShader,
+         "Selection shader failed: %s",
+         {"position", "sectionMember"}},
+        {&glState->selectionPointProgram,
+         selectionPointVertexShader,
+         nullptr,
+         selectionPointFragmentShader,
+         "Point selection shader failed: %s",
+         {"position", "sectionMember"}},
     };
     for (const Source& source : sources) {
         QOpenGLShaderProgram& program = *source.program;
@@ -265,8 +278,9 @@ void Viewport::buildPrograms()
         if (!program.link())
             qFatal(source.failure, program.log().toLocal8Bit().constData());
     }
-    for (auto [program, uniforms] : {std::pair{&modelProgram, &modelUniforms}, std::pair{&selectionLineProgram, &lineUniforms},
-                                     std::pair{&selectionPointProgram, &pointUniforms}}) {
+    for (auto [program, uniforms] : {std::pair{&glState->modelProgram, &glState->modelUniforms},
+                                     std::pair{&glState->selectionLineProgram, &glState->lineUniforms},
+                                     std::pair{&glState->selectionPointProgram, &glState->pointUniforms}}) {
         uniforms->mvp = program->uniformLocation("mvp");
         uniforms->normalMatrix = program->uniformLocation("normalMatrix");
         uniforms->sectionPlane = program->uniformLocation("sectionPlane");
@@ -281,24 +295,24 @@ void Viewport::buildPrograms()
 void Viewport::releaseGpuQueries(bool deleteObjects)
 {
     if (deleteObjects) {
-        if (activeGpuQuery >= 0)
+        if (glState->activeGpuQuery >= 0)
             glEndQuery(GL_TIME_ELAPSED);
-        for (GpuQuerySlot& slot : gpuQueries)
+        for (GpuQuerySlot& slot : glState->gpuQueries)
             if (slot.name != 0)
                 glDeleteQueries(1, &slot.name);
     }
-    gpuQueries = {};
-    activeGpuQuery = -1;
-    queryResultGetter = nullptr;
-    queryContext = nullptr;
+    glState->gpuQueries = {};
+    glState->activeGpuQuery = -1;
+    glState->queryResultGetter = nullptr;
+    glState->queryContext = nullptr;
 }
 
 void Viewport::probeGraphics()
 {
-    disconnect(contextTeardownConnection);
+    disconnect(glState->contextTeardownConnection);
     QOpenGLContext* current = QOpenGLContext::currentContext();
-    releaseGpuQueries(queryContext && queryContext == current);
-    queryContext = context();
+    releaseGpuQueries(glState->queryContext && glState->queryContext == current);
+    glState->queryContext = context();
 
     const QString renderer = driverString(*this, GL_RENDERER);
     const QString vendor = driverString(*this, GL_VENDOR);
@@ -308,10 +322,10 @@ void Viewport::probeGraphics()
     glGetIntegerv(GL_CONTEXT_FLAGS, &flags);
     GLfloat range[2] = {1.0f, 1.0f};
     glGetFloatv(GL_ALIASED_LINE_WIDTH_RANGE, range);
-    lineWidthRange = {range[0], range[1]};
+    glState->lineWidthRange = {range[0], range[1]};
     const bool forwardCompatible = (flags & 1) != 0;
     if (forwardCompatible)
-        lineWidthRange = {1.0f, 1.0f};
+        glState->lineWidthRange = {1.0f, 1.0f};
 
     const bool software = softwareRendererSuspected(renderer, vendor);
     const bool gles = context()->isOpenGLES();
@@ -322,14 +336,16 @@ void Viewport::probeGraphics()
         || context()->hasExtension(QByteArrayLiteral("GL_EXT_timer_query"));
     GLint counterBits = 0;
     if (timerVersion && !gles) {
-        auto getter = reinterpret_cast<QueryResultGetter>(context()->getProcAddress("glGetQueryObjectui64v"));
+        auto getter
+            = reinterpret_cast<ViewportGlState::QueryResultGetter>(context()->getProcAddress("glGetQueryObjectui64v"));
         if (!getter)
-            getter = reinterpret_cast<QueryResultGetter>(context()->getProcAddress("glGetQueryObjectui64vEXT"));
-        queryResultGetter = getter;
-        if (queryResultGetter) {
+            getter = reinterpret_cast<ViewportGlState::QueryResultGetter>(
+                context()->getProcAddress("glGetQueryObjectui64vEXT"));
+        glState->queryResultGetter = getter;
+        if (glState->queryResultGetter) {
             glGetQueryiv(GL_TIME_ELAPSED, GL_QUERY_COUNTER_BITS, &counterBits);
             if (counterBits <= 0)
-                queryResultGetter = nullptr;
+                glState->queryResultGetter = nullptr;
         }
     }
 
@@ -341,7 +357,8 @@ void Viewport::probeGraphics()
     info[QStringLiteral("gl_renderer")] = renderer;
     info[QStringLiteral("gl_version")] = version;
     info[QStringLiteral("gl_forward_compatible")] = forwardCompatible;
-    info[QStringLiteral("gl_max_line_width")] = static_cast<double>(std::max(lineWidthRange[0], lineWidthRange[1]));
+    info[QStringLiteral("gl_max_line_width")]
+        = static_cast<double>(std::max(glState->lineWidthRange[0], glState->lineWidthRange[1]));
     info[QStringLiteral("graphics_api")] = gles ? QStringLiteral("OpenGL ES") : QStringLiteral("OpenGL");
     info[QStringLiteral("gl_context_version")] = QStringLiteral("%1.%2").arg(major).arg(minor);
     info[QStringLiteral("gl_context_profile")] = format.profile() == QSurfaceFormat::CoreProfile ? QStringLiteral("core")
@@ -350,8 +367,8 @@ void Viewport::probeGraphics()
     info[QStringLiteral("graphics_acceleration")] = graphicsAcceleration(renderer, vendor);
     info[QStringLiteral("graphics_acceleration_source")] = QStringLiteral("OpenGL driver identity; not a utilization counter");
     info[QStringLiteral("software_renderer_suspected")] = software;
-    info[QStringLiteral("gpu_timer_supported")] = queryResultGetter != nullptr;
-    info[QStringLiteral("gpu_timer_status")] = queryResultGetter
+    info[QStringLiteral("gpu_timer_supported")] = glState->queryResultGetter != nullptr;
+    info[QStringLiteral("gpu_timer_status")] = glState->queryResultGetter
         ? QStringLiteral("available")
         : QStringLiteral("unavailable: driver exposes no usable elapsed-time query");
     info[QStringLiteral("gpu_query_capacity")] = 4;
@@ -366,11 +383,12 @@ void Viewport::probeGraphics()
     info[QStringLiteral("device_pixel_ratio")] = devicePixelRatioF();
     info[QStringLiteral("resource_settings")] = resourceSettingsReport();
     info[QStringLiteral("build")] = QStringLiteral("Release");
-    graphicsInfo = info;
+    glState->graphicsInfo = info;
     PerformanceLog::instance().hardware = info;
 
-    contextTeardownConnection = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this,
-                                        [this] { handleContextTeardown(); }, Qt::DirectConnection);
+    glState->contextTeardownConnection = connect(
+        context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] { handleContextTeardown(); },
+        Qt::DirectConnection);
 
     qInfo("Viewport graphics: %s", QJsonDocument(info).toJson(QJsonDocument::Compact).constData());
     if (software)
@@ -382,16 +400,16 @@ void Viewport::handleContextTeardown()
 {
     makeCurrent();
     releaseRenderResources();
-    releaseGpuQueries(queryContext && queryContext == QOpenGLContext::currentContext());
+    releaseGpuQueries(glState->queryContext && glState->queryContext == QOpenGLContext::currentContext());
     doneCurrent();
 }
 
 void Viewport::beginGpuTiming()
 {
     PerformanceLog& log = PerformanceLog::instance();
-    if (!log.isEnabled() || !queryResultGetter)
+    if (!log.isEnabled() || !glState->queryResultGetter)
         return;
-    for (GpuQuerySlot& slot : gpuQueries) {
+    for (GpuQuerySlot& slot : glState->gpuQueries) {
         if (!slot.pending)
             continue;
         GLuint available = 0;
@@ -399,7 +417,7 @@ void Viewport::beginGpuTiming()
         if (!available)
             continue;
         GLuint64 nanoseconds = 0;
-        queryResultGetter(slot.name, GL_QUERY_RESULT, &nanoseconds);
+        glState->queryResultGetter(slot.name, GL_QUERY_RESULT, &nanoseconds);
         slot.pending = false;
         if (slot.generation == log.generation.load()) {
             log.record(QStringLiteral("render_gpu"), static_cast<double>(nanoseconds) / 1'000'000.0);
@@ -408,7 +426,7 @@ void Viewport::beginGpuTiming()
     }
     int free = -1;
     for (int i = 0; i < 4; ++i) {
-        if (!gpuQueries[static_cast<std::size_t>(i)].pending) {
+        if (!glState->gpuQueries[static_cast<std::size_t>(i)].pending) {
             free = i;
             break;
         }
@@ -417,31 +435,31 @@ void Viewport::beginGpuTiming()
         log.add(QStringLiteral("gpu_queries_skipped"));
         return;
     }
-    GpuQuerySlot& slot = gpuQueries[static_cast<std::size_t>(free)];
+    GpuQuerySlot& slot = glState->gpuQueries[static_cast<std::size_t>(free)];
     if (slot.name == 0)
         glGenQueries(1, &slot.name);
     if (slot.name == 0) {
-        queryResultGetter = nullptr;
+        glState->queryResultGetter = nullptr;
         const QString status = QStringLiteral("unavailable: query allocation failed");
-        graphicsInfo[QStringLiteral("gpu_timer_supported")] = false;
-        graphicsInfo[QStringLiteral("gpu_timer_status")] = status;
+        glState->graphicsInfo[QStringLiteral("gpu_timer_supported")] = false;
+        glState->graphicsInfo[QStringLiteral("gpu_timer_status")] = status;
         log.hardware[QStringLiteral("gpu_timer_supported")] = false;
         log.hardware[QStringLiteral("gpu_timer_status")] = status;
         return;
     }
     slot.generation = log.generation.load();
-    activeGpuQuery = free;
+    glState->activeGpuQuery = free;
     glBeginQuery(GL_TIME_ELAPSED, slot.name);
     log.add(QStringLiteral("gpu_queries_issued"));
 }
 
 void Viewport::endGpuTiming()
 {
-    if (activeGpuQuery < 0)
+    if (glState->activeGpuQuery < 0)
         return;
     glEndQuery(GL_TIME_ELAPSED);
-    gpuQueries[static_cast<std::size_t>(activeGpuQuery)].pending = true;
-    activeGpuQuery = -1;
+    glState->gpuQueries[static_cast<std::size_t>(glState->activeGpuQuery)].pending = true;
+    glState->activeGpuQuery = -1;
 }
 
 } // namespace ruvo

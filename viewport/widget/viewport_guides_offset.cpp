@@ -2,6 +2,7 @@
 // Tape-measure press on the edge, dragged with snapping and axis locks, and
 // placed by a click, a release or a typed distance.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
 
 #include "viewport/snapping/snap_geometry.h"
 
@@ -73,7 +74,8 @@ bool Viewport::offsetPreview(const SelectionItem& item, std::optional<QPointF> p
     Vec3 anchor = edge.middle;
     Vec3 direction = u;
     const QSize size(width(), height());
-    if (const std::optional<ClippedLine> line = clipLineToFrustum(edge.start, direction, viewProjectionMatrix, size)) {
+    if (const std::optional<ClippedLine> line
+        = clipLineToFrustum(edge.start, direction, cameraState->viewProjectionMatrix, size)) {
         const QPointF target = press ? *press : QPointF(cursorPosition);
         const Vec3 nearest = nearestPoint(*line, target);
         if (press || pixelsBetween(projectToScreen(nearest), target) <= 8.0) {
@@ -119,7 +121,7 @@ void Viewport::trackAxisPoint(const QPointF& position)
             Vec3 axis = worldAxes[k];
             if (std::abs(dot(axis, d)) >= 0.9999 || std::abs(dot(axis, view)) >= 0.9999)
                 continue;
-            const std::optional<ClippedLine> line = clipLineToFrustum(a, axis, viewProjectionMatrix, size);
+            const std::optional<ClippedLine> line = clipLineToFrustum(a, axis, cameraState->viewProjectionMatrix, size);
             if (!line || pixelsBetween(line->screenStart, line->screenEnd) < 2.0)
                 continue;
             const Vec3 point = nearestPoint(*line, position);

@@ -1,6 +1,7 @@
 // Drawing-point inference: the one place every point-placing tool asks where
 // the cursor is in 3D, and the drawing plane a press of a drawing tool picks.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
 
 #include "geometry/exact/subshape_lookup.h"
 #include "model/document/document.h"
@@ -154,7 +155,7 @@ std::optional<Vec3> Viewport::inferPoint(const QPointF& point, bool faceSnapping
             Vec3 a = axisDirection(axis);
             if (1.0 - dot(a, r) * dot(a, r) < 1e-6)
                 continue;
-            const auto clipped = clipLineToFrustum(*anchor, a, viewProjectionMatrix, size());
+            const auto clipped = clipLineToFrustum(*anchor, a, cameraState->viewProjectionMatrix, size());
             if (!clipped)
                 continue;
             const double s = segmentParameter(point, clipped->screenStart, clipped->screenEnd);

@@ -1,6 +1,7 @@
 // Event routing: held buttons and modifiers, shortcut overrides, Tab, and
 // the cursor refresh after input.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_walk_state.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -15,7 +16,7 @@ bool Viewport::event(QEvent* e)
 
     if (type == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(e);
-        if (walkMode) {
+        if (walkState->walkMode) {
             e->accept();
             return true;
         }

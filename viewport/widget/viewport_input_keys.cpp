@@ -1,6 +1,8 @@
 // Wheel zoom and the keyboard: walk movement keys, tool keys, Escape's
 // layered cancel and typed values for the command input.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_walk_state.h"
 
 #include "model/document/document.h"
 #include "model/records/performance_log.h"
@@ -49,37 +51,38 @@ void Viewport::wheelEvent(QWheelEvent* event)
         pendingEventTime = steadyMilliseconds();
     const int angle = event->angleDelta().y();
     const double notches = angle != 0 ? angle / 120.0 : event->pixelDelta().y() / 40.0;
-    if (walkMode)
-        setWalkFieldOfView(walkFieldOfView + notches * -3.0 * zoomSpeed);
+    if (walkState->walkMode)
+        setWalkFieldOfView(walkState->walkFieldOfView + notches * -3.0 * cameraState->zoomSpeed);
     else
-        zoomAt(event->position(), std::pow(0.88, zoomSpeed * notches));
+        zoomAt(event->position(), std::pow(0.88, cameraState->zoomSpeed * notches));
     event->accept();
 }
 
 void Viewport::zoomAt(const QPointF& point, double factor)
 {
-    const float old = cameraDistance;
-    const float distance = std::clamp(static_cast<float>(cameraDistance * factor), 1.0f, 1e7f);
-    if (zoomToCursor) {
+    const float old = cameraState->cameraDistance;
+    const float distance = std::clamp(static_cast<float>(cameraState->cameraDistance * factor), 1.0f, 1e7f);
+    if (cameraState->zoomToCursor) {
         std::optional<Vec3> anchor;
         const ViewportPick hit = pick(point, true, true);
         if (!hit.id.isEmpty()) {
             anchor = hit.point;
         } else {
             FaceFrame plane;
-            plane.origin = {cameraTarget[0], cameraTarget[1], cameraTarget[2]};
+            plane.origin = {cameraState->cameraTarget[0], cameraState->cameraTarget[1], cameraState->cameraTarget[2]};
             plane.normal = pickRay(QPointF(width() / 2.0, height() / 2.0)).direction;
             anchor = pointOnPlane(point, plane);
         }
         if (anchor) {
             const double ratio = static_cast<double>(distance) / old;
-            const double target[3] = {cameraTarget[0], cameraTarget[1], cameraTarget[2]};
+            const double target[3]
+                = {cameraState->cameraTarget[0], cameraState->cameraTarget[1], cameraState->cameraTarget[2]};
             const double a[3] = {anchor->x, anchor->y, anchor->z};
             for (int i = 0; i < 3; ++i)
-                cameraTarget[i] = static_cast<float>(a[i] + (target[i] - a[i]) * ratio);
+                cameraState->cameraTarget[i] = static_cast<float>(a[i] + (target[i] - a[i]) * ratio);
         }
     }
-    cameraDistance = distance;
+    cameraState->cameraDistance = distance;
     updateViewProjection();
     update();
 }
@@ -87,7 +90,7 @@ void Viewport::zoomAt(const QPointF& point, double factor)
 void Viewport::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
-    if (walkMode) {
+    if (walkState->walkMode) {
         if (key == Qt::Key_Escape) {
             setWalkMode(false);
             event->accept();
@@ -97,16 +100,16 @@ void Viewport::keyPressEvent(QKeyEvent* event)
             event->accept();
             return;
         }
-        walkRun = key == Qt::Key_Shift || (event->modifiers() & Qt::ShiftModifier);
+        walkState->walkRun = key == Qt::Key_Shift || (event->modifiers() & Qt::ShiftModifier);
         static const int movement[] = {Qt::Key_W, Qt::Key_A, Qt::Key_S, Qt::Key_D,
                                        Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down};
         const bool moves = std::find(std::begin(movement), std::end(movement), key) != std::end(movement)
-            || (!walkCollision && (key == Qt::Key_PageUp || key == Qt::Key_PageDown));
+            || (!walkState->walkCollision && (key == Qt::Key_PageUp || key == Qt::Key_PageDown));
         if (moves) {
-            walkKeys.insert(key);
-            if (!walkStepTimer.isActive()) {
-                walkClock.start();
-                walkStepTimer.start();
+            walkState->walkKeys.insert(key);
+            if (!walkState->walkStepTimer.isActive()) {
+                walkState->walkClock.start();
+                walkState->walkStepTimer.start();
             }
         }
         event->accept();
@@ -285,13 +288,13 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
 void Viewport::keyReleaseEvent(QKeyEvent* event)
 {
     const int key = event->key();
-    if (walkMode) {
+    if (walkState->walkMode) {
         if (!event->isAutoRepeat()) {
             if (key == Qt::Key_Shift)
-                walkRun = false;
-            walkKeys.remove(key);
-            if (walkKeys.isEmpty())
-                walkStepTimer.stop();
+                walkState->walkRun = false;
+            walkState->walkKeys.remove(key);
+            if (walkState->walkKeys.isEmpty())
+                walkState->walkStepTimer.stop();
         }
         event->accept();
         return;

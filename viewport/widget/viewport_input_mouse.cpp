@@ -1,6 +1,8 @@
 // Mouse input: camera navigation by drags, hover routing to the active tool,
 // rubber bands, releases and double clicks.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_walk_state.h"
 
 #include "model/document/document.h"
 #include "model/records/performance_log.h"
@@ -46,8 +48,8 @@ void Viewport::mousePressEvent(QMouseEvent* event)
     swallowRelease = false;
     cursorPosition = event->position().toPoint();
     pressPosition = cursorPosition;
-    if (walkMode) {
-        walkLookDrag = false;
+    if (walkState->walkMode) {
+        walkState->walkLookDrag = false;
         event->accept();
         return;
     }
@@ -64,16 +66,16 @@ void Viewport::mousePressEvent(QMouseEvent* event)
 void Viewport::panBetween(const QPoint& from, const QPoint& to)
 {
     FaceFrame plane;
-    plane.origin = {cameraTarget[0], cameraTarget[1], cameraTarget[2]};
+    plane.origin = {cameraState->cameraTarget[0], cameraState->cameraTarget[1], cameraState->cameraTarget[2]};
     plane.normal = pickRay(QPointF(rect().width() / 2.0, rect().height() / 2.0)).direction;
     const auto a = pointOnPlane(QPointF(from), plane);
     const auto b = pointOnPlane(QPointF(to), plane);
     if (!a || !b)
         return; // a ray parallel to the plane: no pan
-    const Vec3 shift = (*a - *b) * panSpeed;
-    cameraTarget[0] += static_cast<float>(shift.x);
-    cameraTarget[1] += static_cast<float>(shift.y);
-    cameraTarget[2] += static_cast<float>(shift.z);
+    const Vec3 shift = (*a - *b) * cameraState->panSpeed;
+    cameraState->cameraTarget[0] += static_cast<float>(shift.x);
+    cameraState->cameraTarget[1] += static_cast<float>(shift.y);
+    cameraState->cameraTarget[2] += static_cast<float>(shift.z);
 }
 
 void Viewport::mouseMoveEvent(QMouseEvent* event)
@@ -89,18 +91,19 @@ void Viewport::mouseMoveEvent(QMouseEvent* event)
     cursorPosition = position;
     const QPoint delta = position - old;
 
-    if (walkMode) {
+    if (walkState->walkMode) {
         if (event->buttons() != Qt::NoButton && (position - pressPosition).manhattanLength() >= 6)
-            walkLookDrag = true;
-        if (walkLookDrag)
+            walkState->walkLookDrag = true;
+        if (walkState->walkLookDrag)
             walkLookByPixels(delta.x(), delta.y());
         event->accept();
         return;
     }
 
     const Qt::MouseButtons held = event->buttons();
-    const bool middleDrag = (held & Qt::MiddleButton) && (navigationButtons & Qt::MiddleButton);
-    const bool leftDrag = (held & Qt::LeftButton) && (navigationButtons & Qt::LeftButton) && navigationTool(tool);
+    const bool middleDrag = (held & Qt::MiddleButton) && (cameraState->navigationButtons & Qt::MiddleButton);
+    const bool leftDrag
+        = (held & Qt::LeftButton) && (cameraState->navigationButtons & Qt::LeftButton) && navigationTool(tool);
     if (middleDrag || leftDrag) {
         if (event->modifiers() & Qt::ShiftModifier)
             panBetween(old, position);
@@ -109,12 +112,12 @@ void Viewport::mouseMoveEvent(QMouseEvent* event)
         else if (tool == 18)
             panBetween(old, position);
         else
-            zoomAt(event->position(), std::exp(delta.y() * 0.01 * zoomSpeed));
+            zoomAt(event->position(), std::exp(delta.y() * 0.01 * cameraState->zoomSpeed));
         updateViewProjection();
         update();
         return;
     }
-    if (navigationButtons != Qt::NoButton || temporaryPan)
+    if (cameraState->navigationButtons != Qt::NoButton || temporaryPan)
         return;
     if (directSurfaceToolActive()) {
         runToolStep([&] { directSurfaceHover(event->position()); });
@@ -218,19 +221,20 @@ void Viewport::generalHoverStep(const QPoint& position)
 void Viewport::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
-    if (walkMode) {
-        if (event->button() == Qt::LeftButton && !walkLookDrag && (position - pressPosition).manhattanLength() <= 5)
+    if (walkState->walkMode) {
+        if (event->button() == Qt::LeftButton && !walkState->walkLookDrag
+            && (position - pressPosition).manhattanLength() <= 5)
             runToolStep([&] { toggleWalkDoor(QPointF(position)); });
         if (event->buttons() == Qt::NoButton)
-            walkLookDrag = false; // hovering afterwards must not turn the view
+            walkState->walkLookDrag = false; // hovering afterwards must not turn the view
         event->accept();
         return;
     }
-    const bool wasNavigating =
-        (navigationButtons & event->button()) || (event->button() == Qt::NoButton && navigationButtons == Qt::NoButton);
-    navigationButtons &= ~event->button();
-    if (navigationButtons == Qt::NoButton)
-        orbitPivotValid = false;
+    const bool wasNavigating = (cameraState->navigationButtons & event->button())
+        || (event->button() == Qt::NoButton && cameraState->navigationButtons == Qt::NoButton);
+    cameraState->navigationButtons &= ~event->button();
+    if (cameraState->navigationButtons == Qt::NoButton)
+        cameraState->orbitPivotValid = false;
     if (wasNavigating)
         return;
     if (event->button() != Qt::LeftButton || temporaryPan)
@@ -292,7 +296,7 @@ void Viewport::generalReleaseStep(QMouseEvent* event)
 
 void Viewport::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (walkMode || temporaryPan) {
+    if (walkState->walkMode || temporaryPan) {
         event->accept();
         return;
     }

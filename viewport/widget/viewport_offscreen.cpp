@@ -1,6 +1,9 @@
 // Offscreen render of a camera pose into a small image (saved-view thumbnails),
 // and the PDF underlay resources of the frame.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_gl_state.h"
 
 #include "model/document/document.h"
 
@@ -63,7 +66,7 @@ struct Viewport::OffscreenStateGuard {
 
 QImage Viewport::renderToImage(const CameraPose& pose)
 {
-    if (!isValid() || width() < 1 || height() < 1 || !modelProgram.isLinked())
+    if (!isValid() || width() < 1 || height() < 1 || !glState->modelProgram.isLinked())
         return {};
     const QSize size = offscreenImageSize(QSize(width(), height()));
     if (size.width() <= 0 || size.height() <= 0)
@@ -71,16 +74,17 @@ QImage Viewport::renderToImage(const CameraPose& pose)
     makeCurrent();
     QImage result;
     {
-        OffscreenStateGuard guard(viewProjectionMatrix, displayMode, *this);
+        OffscreenStateGuard guard(cameraState->viewProjectionMatrix, displayState->displayMode, *this);
         auto framebuffer =
             std::make_unique<QOpenGLFramebufferObject>(size, QOpenGLFramebufferObject::Depth, GL_TEXTURE_2D);
         guard.armed = true;
         if (framebuffer->isValid() && framebuffer->bind()) {
-            viewProjectionMatrix = viewProjection(pose, size.width(), size.height());
-            displayMode = 0;
+            cameraState->viewProjectionMatrix = viewProjection(pose, size.width(), size.height());
+            displayState->displayMode = 0;
             glViewport(0, 0, size.width(), size.height());
-            glClearColor(static_cast<float>(backgroundColor.redF()), static_cast<float>(backgroundColor.greenF()),
-                         static_cast<float>(backgroundColor.blueF()), 1.0f);
+            glClearColor(static_cast<float>(displayState->backgroundColor.redF()),
+                         static_cast<float>(displayState->backgroundColor.greenF()),
+                         static_cast<float>(displayState->backgroundColor.blueF()), 1.0f);
             glEnable(GL_DEPTH_TEST);
             glDepthFunc(GL_LESS);
             glDepthMask(GL_TRUE);
@@ -99,7 +103,8 @@ QImage Viewport::renderToImage(const CameraPose& pose)
             for (const DisplayObject& object : sceneRenderer.objects) {
                 if (object.hidden || object.guide || object.infiniteGuide || object.mesh.lineVertices.empty())
                     continue;
-                drawObject(object, false, object.electrical ? object.color : edgeColor, false, 0, 0, false);
+                drawObject(object, false, object.electrical ? object.color : displayState->edgeColor, false, 0, 0,
+                           false);
             }
             glDepthFunc(GL_LESS);
             result = framebuffer->toImage(true);
@@ -113,8 +118,8 @@ QImage Viewport::renderToImage(const CameraPose& pose)
 
 void Viewport::initPdfUnderlayShader()
 {
-    renewShaderProgram(pdfUnderlayProgram);
-    pdfUnderlayProgram.addShaderFromSourceCode(QOpenGLShader::Vertex, R"(#version 150
+    renewShaderProgram(glState->pdfUnderlayProgram);
+    glState->pdfUnderlayProgram.addShaderFromSourceCode(QOpenGLShader::Vertex, R"(#version 150
 in vec3 position;
 in vec2 uv;
 uniform mat4 mvp;
@@ -125,7 +130,7 @@ void main()
     gl_Position = mvp * vec4(position, 1.0);
 }
 )");
-    pdfUnderlayProgram.addShaderFromSourceCode(QOpenGLShader::Fragment, R"(#version 150
+    glState->pdfUnderlayProgram.addShaderFromSourceCode(QOpenGLShader::Fragment, R"(#version 150
 in vec2 imageUv;
 uniform sampler2D image;
 uniform float opacity;
@@ -136,33 +141,33 @@ void main()
     fragColor = vec4(c.rgb, c.a * opacity);
 }
 )");
-    pdfUnderlayProgram.bindAttributeLocation("position", 0);
-    pdfUnderlayProgram.bindAttributeLocation("uv", 1);
-    if (!pdfUnderlayProgram.link())
+    glState->pdfUnderlayProgram.bindAttributeLocation("position", 0);
+    glState->pdfUnderlayProgram.bindAttributeLocation("uv", 1);
+    if (!glState->pdfUnderlayProgram.link())
         qFatal("PDF texture shader failed");
 }
 
 void Viewport::releasePdfUnderlayTextures()
 {
-    for (GLuint texture : std::as_const(pdfUnderlayTextures))
+    for (GLuint texture : std::as_const(glState->pdfUnderlayTextures))
         glDeleteTextures(1, &texture);
-    pdfUnderlayTextures.clear();
-    pdfUnderlayProgram.removeAllShaders();
+    glState->pdfUnderlayTextures.clear();
+    glState->pdfUnderlayProgram.removeAllShaders();
 }
 
 void Viewport::drawPdfUnderlays()
 {
     const std::vector<PdfUnderlay>& underlays = document->data().underlays;
-    if (underlays.empty() || !pdfUnderlayProgram.isLinked())
+    if (underlays.empty() || !glState->pdfUnderlayProgram.isLinked())
         return;
     // Textures follow the page images: one per underlay id and image.
     QSet<QString> wanted;
-    pdfUnderlayProgram.bind();
-    pdfUnderlayProgram.setUniformValue("mvp", viewProjectionMatrix);
-    pdfUnderlayProgram.setUniformValue("image", 0);
+    glState->pdfUnderlayProgram.bind();
+    glState->pdfUnderlayProgram.setUniformValue("mvp", cameraState->viewProjectionMatrix);
+    glState->pdfUnderlayProgram.setUniformValue("image", 0);
     glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(vertexArray);
-    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+    glBindVertexArray(glState->vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, glState->vertexBuffer);
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     for (const PdfUnderlay& underlay : underlays) {
@@ -170,7 +175,7 @@ void Viewport::drawPdfUnderlays()
             continue;
         const QString key = underlay.id + QLatin1Char(':') + QString::number(qHash(underlay.png), 16);
         wanted.insert(key);
-        GLuint texture = pdfUnderlayTextures.value(key, 0);
+        GLuint texture = glState->pdfUnderlayTextures.value(key, 0);
         if (texture == 0) {
             const QImage page = QImage::fromData(underlay.png).convertToFormat(QImage::Format_RGBA8888);
             if (page.isNull())
@@ -184,10 +189,10 @@ void Viewport::drawPdfUnderlays()
             glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, page.width(), page.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                          page.constBits());
-            pdfUnderlayTextures.insert(key, texture);
+            glState->pdfUnderlayTextures.insert(key, texture);
         }
         glBindTexture(GL_TEXTURE_2D, texture);
-        pdfUnderlayProgram.setUniformValue("opacity", static_cast<float>(underlay.opacity));
+        glState->pdfUnderlayProgram.setUniformValue("opacity", static_cast<float>(underlay.opacity));
         // Image rows run from the top of the page down.
         std::array<float, 20> quad{};
         const double corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
@@ -207,14 +212,14 @@ void Viewport::drawPdfUnderlays()
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindVertexArray(0);
-    pdfUnderlayProgram.release();
-    for (auto it = pdfUnderlayTextures.begin(); it != pdfUnderlayTextures.end();) {
+    glState->pdfUnderlayProgram.release();
+    for (auto it = glState->pdfUnderlayTextures.begin(); it != glState->pdfUnderlayTextures.end();) {
         if (wanted.contains(it.key())) {
             ++it;
             continue;
         }
         glDeleteTextures(1, &it.value());
-        it = pdfUnderlayTextures.erase(it);
+        it = glState->pdfUnderlayTextures.erase(it);
     }
 }
 

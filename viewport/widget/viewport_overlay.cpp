@@ -1,5 +1,9 @@
 // The overlay pass: heads-up texts and the layers painted over each GL frame.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_section_state.h"
+#include "viewport/widget/viewport_walk_state.h"
 
 #include "viewport/snapping/selection_description.h"
 
@@ -35,7 +39,7 @@ void Viewport::drawOverlays(QPainter& painter)
     // Points and anchors of a tool that is no longer active are not shown.
     if (inputStateStale())
         clearInputToolState();
-    if (walkMode) {
+    if (walkState->walkMode) {
         drawWalkReadout(painter);
         if (performanceOverlay)
             drawPerformanceOverlay(painter);
@@ -49,9 +53,9 @@ void Viewport::drawOverlays(QPainter& painter)
             selectedVertices[item.objectId].insert(item.index);
 
     // Direct-surface handles and render lights belong to tools not in this build.
-    if (section.enabled) {
+    if (sectionState->section.enabled) {
         painter.setPen(QColor(QStringLiteral("#FFC36C")));
-        painter.drawText(QPointF(18, 72), sectionLabelText(section.axis, section.offset));
+        painter.drawText(QPointF(18, 72), sectionLabelText(sectionState->section.axis, sectionState->section.offset));
     }
     drawHoveredEdge(painter);
     drawInfiniteGuides(painter);
@@ -93,8 +97,9 @@ void Viewport::drawOverlays(QPainter& painter)
 void Viewport::drawWalkReadout(QPainter& painter)
 {
     painter.setPen(QColor(QStringLiteral("#E5ECEF")));
-    const float eyeZ = cameraTarget[2] + cameraDistance * std::sin(cameraPitch * static_cast<float>(kRadiansPerDegree));
-    painter.drawText(QPointF(18, 26), walkReadoutText(walkCollision, eyeZ, walkFieldOfView));
+    const float eyeZ = cameraState->cameraTarget[2]
+        + cameraState->cameraDistance * std::sin(cameraState->cameraPitch * static_cast<float>(kRadiansPerDegree));
+    painter.drawText(QPointF(18, 26), walkReadoutText(walkState->walkCollision, eyeZ, walkState->walkFieldOfView));
 }
 
 void Viewport::drawHeadsUpTexts(QPainter& painter)
@@ -103,10 +108,10 @@ void Viewport::drawHeadsUpTexts(QPainter& painter)
     if (!selection.editContext.isEmpty())
         if (const Entity* group = findEntity(document->data().objects, selection.editContext))
             editing = group->name;
-    painter.setPen(QColor(darkTheme ? QStringLiteral("#CAD2DE") : QStringLiteral("#364252")));
-    painter.drawText(QPointF(18, 26), statusLineText(perspective, describeSelection(), editing));
+    painter.setPen(QColor(displayState->darkTheme ? QStringLiteral("#CAD2DE") : QStringLiteral("#364252")));
+    painter.drawText(QPointF(18, 26), statusLineText(cameraState->perspective, describeSelection(), editing));
 
-    painter.setPen(QColor(darkTheme ? QStringLiteral("#89929E") : QStringLiteral("#586577")));
+    painter.setPen(QColor(displayState->darkTheme ? QStringLiteral("#89929E") : QStringLiteral("#586577")));
     painter.drawText(QPointF(18, height() - 18),
                      QStringLiteral("MMB orbit · Shift + MMB pan · Wheel zoom · Esc cancel / exit group"));
 }

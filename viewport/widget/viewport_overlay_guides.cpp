@@ -1,6 +1,7 @@
 // Overlay layers of construction geometry: infinite guides, guide previews,
 // inference lines and the marker of the current drawing point.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
 
 #include "model/records/scene_hierarchy.h"
 #include "viewport/widget/overlay_pens.h"
@@ -29,7 +30,7 @@ void Viewport::drawInfiniteGuides(QPainter& painter)
         const DisplayEdge& edge = object.topology->displayEdges.front();
         const Vec3 a = liveTransformed(object.id, edge.start);
         const Vec3 b = liveTransformed(object.id, edge.end);
-        const auto piece = clipLineToFrustum(a, b - a, viewProjectionMatrix, width(), height());
+        const auto piece = clipLineToFrustum(a, b - a, cameraState->viewProjectionMatrix, width(), height());
         if (!piece)
             continue;
         bool selected = selection.contains(object.id);
@@ -51,18 +52,21 @@ void Viewport::drawGuidePreviews(QPainter& painter)
 {
     painter.setPen(overlayPen("#FFD789", 1.5, Qt::DashLine));
     if (currentPoint && guideSourceLine) {
-        drawClipped(painter, clipLineToFrustum(*currentPoint, guideSourceLine->direction, viewProjectionMatrix, width(),
-                                               height()));
+        drawClipped(painter,
+                    clipLineToFrustum(*currentPoint, guideSourceLine->direction, cameraState->viewProjectionMatrix,
+                                      width(), height()));
     } else if (tool == 26 && firstPoint && currentPoint) {
-        drawClipped(painter, clipLineToFrustum(*firstPoint, *currentPoint - *firstPoint, viewProjectionMatrix, width(),
-                                               height()));
+        drawClipped(painter,
+                    clipLineToFrustum(*firstPoint, *currentPoint - *firstPoint, cameraState->viewProjectionMatrix,
+                                      width(), height()));
     }
 }
 
 void Viewport::drawInferenceGuides(QPainter& painter)
 {
     for (const InferenceGuide& guide : inferenceGuides) {
-        const auto piece = clipLineToFrustum(guide.origin, guide.direction, viewProjectionMatrix, width(), height());
+        const auto piece
+            = clipLineToFrustum(guide.origin, guide.direction, cameraState->viewProjectionMatrix, width(), height());
         if (!piece)
             continue;
         const char* colour = guide.kind == 3 ? "#78B9FF" : guide.kind == 2 ? "#69E6AA" : guide.kind == 1 ? "#FF7777"

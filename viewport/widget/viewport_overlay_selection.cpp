@@ -1,6 +1,8 @@
 // Overlay layers of hover and selection: hovered edge and vertex, loose
 // points, the pick label, lasso and box selection, group boxes and gizmo.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_section_state.h"
 
 #include "model/document/document.h"
 #include "model/records/scene_hierarchy.h"
@@ -69,7 +71,7 @@ void Viewport::drawHoveredEdge(QPainter& painter)
         if (alreadySelected)
             continue;
         painter.setPen(overlayPen("#35D7E8", 3.0, Qt::SolidLine, true));
-        const bool clipped = section.enabled && (rebuildSectionFrame(), isSectioned(object.id));
+        const bool clipped = sectionState->section.enabled && (rebuildSectionFrame(), isSectioned(object.id));
         const std::vector<MeshVertex>& points = object.mesh.lineVertices;
         for (const MeshRange& range : object.mesh.edgeRanges) {
             if (range.index != target.index)
@@ -82,8 +84,8 @@ void Viewport::drawHoveredEdge(QPainter& painter)
                 Vec3 a = liveTransformed(object.id, vec(i));
                 Vec3 b = liveTransformed(object.id, vec(i + 1));
                 if (clipped) {
-                    const double da = sectionDistance(section, sectionInverse, a);
-                    const double db = sectionDistance(section, sectionInverse, b);
+                    const double da = sectionDistance(sectionState->section, sectionState->sectionInverse, a);
+                    const double db = sectionDistance(sectionState->section, sectionState->sectionInverse, b);
                     if (da < 0.0 && db < 0.0)
                         continue;
                     // Replace the removed end by the segment's point on the plane.
@@ -92,7 +94,8 @@ void Viewport::drawHoveredEdge(QPainter& painter)
                     else if (db < 0.0)
                         b = b + (a - b) * (db / (db - da));
                 }
-                if (clipW(viewProjectionMatrix, a) <= 0.0f || clipW(viewProjectionMatrix, b) <= 0.0f)
+                if (clipW(cameraState->viewProjectionMatrix, a) <= 0.0f
+                    || clipW(cameraState->viewProjectionMatrix, b) <= 0.0f)
                     continue;
                 painter.drawLine(projectToScreen(a), projectToScreen(b));
             }
@@ -132,9 +135,10 @@ void Viewport::drawHoveredVertex(QPainter& painter, const QHash<QString, QSet<in
             || hoverPick.index > static_cast<int>(object.topology->vertexPoints.size()))
             return;
         const Vec3 point = liveTransformed(object.id, object.topology->vertexPoints[hoverPick.index - 1]);
-        if (isSectioned(object.id) && sectionDistance(section, sectionInverse, point) < -1e-6)
+        if (isSectioned(object.id)
+            && sectionDistance(sectionState->section, sectionState->sectionInverse, point) < -1e-6)
             return;
-        const QVector4D clip = viewProjectionMatrix
+        const QVector4D clip = cameraState->viewProjectionMatrix
             * QVector4D(static_cast<float>(point.x), static_cast<float>(point.y), static_cast<float>(point.z), 1.0f);
         if (!(clip.w() > 0.0f && -clip.w() <= clip.z() && clip.z() <= clip.w()))
             return;

@@ -1,5 +1,9 @@
 // GPU buffers, draw calls and the OpenGL frame with its face and edge passes.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_gl_state.h"
+#include "viewport/widget/viewport_walk_state.h"
 
 #include "model/records/performance_log.h"
 #include "model/records/scoped_timer.h"
@@ -65,9 +69,9 @@ QMatrix4x4 gtrsfMatrix(const gp_GTrsf& t)
 QMatrix4x4 Viewport::objectMatrix(const QString& id) const
 {
     QMatrix4x4 m;
-    if (walkMode) {
-        const auto door = walkDoors.constFind(id);
-        if (door != walkDoors.cend())
+    if (walkState->walkMode) {
+        const auto door = walkState->walkDoors.constFind(id);
+        if (door != walkState->walkDoors.cend())
             m = trsfMatrix(*door);
     }
     if (transformPreview.active && transformPreview.ids.contains(id))
@@ -77,7 +81,7 @@ QMatrix4x4 Viewport::objectMatrix(const QString& id) const
 
 MeshBufferSet& Viewport::prepareGpuScene(const DisplayObject& object, bool facePaint)
 {
-    MeshBufferSet& set = meshBuffers[object.id];
+    MeshBufferSet& set = glState->meshBuffers[object.id];
     if (set.faceBuffer == 0) {
         glGenBuffers(1, &set.faceBuffer);
         glGenBuffers(1, &set.edgeBuffer);
@@ -151,22 +155,22 @@ void Viewport::releaseUndisplayedBuffers()
     displayed.reserve(static_cast<qsizetype>(sceneRenderer.objects.size()));
     for (const DisplayObject& object : sceneRenderer.objects)
         displayed.insert(object.id);
-    for (auto it = meshBuffers.begin(); it != meshBuffers.end();) {
+    for (auto it = glState->meshBuffers.begin(); it != glState->meshBuffers.end();) {
         if (displayed.contains(it.key())) {
             ++it;
             continue;
         }
         const GLuint names[4] = {it->faceBuffer, it->edgeBuffer, it->paintBuffer, it->uvBuffer};
         glDeleteBuffers(4, names);
-        it = meshBuffers.erase(it);
+        it = glState->meshBuffers.erase(it);
     }
 }
 
 void Viewport::drawObject(const DisplayObject& object, bool faces, const QColor& colour, bool lit, int first,
                           std::uint64_t count, bool facePaint)
 {
-    if (walkMode && sceneRenderer.objects.size() >= 301 && !transformPreview.active) {
-        if (!object.intersectsFrustum(viewProjectionMatrix * objectMatrix(object.id)))
+    if (walkState->walkMode && sceneRenderer.objects.size() >= 301 && !transformPreview.active) {
+        if (!object.intersectsFrustum(cameraState->viewProjectionMatrix * objectMatrix(object.id)))
             return;
     }
     const bool paint = facePaint && faces;
@@ -177,18 +181,18 @@ void Viewport::drawObject(const DisplayObject& object, bool faces, const QColor&
     if (count == 0)
         count = list.size();
 
-    modelProgram.bind();
-    modelProgram.setUniformValue(modelUniforms.useFacePaint, paint ? 1 : 0);
-    modelProgram.setUniformValue(modelUniforms.xrayPaint, displayMode == 3 ? 1 : 0);
+    glState->modelProgram.bind();
+    glState->modelProgram.setUniformValue(glState->modelUniforms.useFacePaint, paint ? 1 : 0);
+    glState->modelProgram.setUniformValue(glState->modelUniforms.xrayPaint, displayState->displayMode == 3 ? 1 : 0);
     const QMatrix4x4 model = objectMatrix(object.id);
     const bool sectioned = isSectioned(object.id);
-    modelProgram.setUniformValue(modelUniforms.mvp, viewProjectionMatrix * model);
-    setSectionUniforms(modelProgram, model, sectioned);
-    modelProgram.setUniformValue(modelUniforms.normalMatrix, model.normalMatrix());
-    modelProgram.setUniformValue(modelUniforms.color, colourVector(colour));
-    modelProgram.setUniformValue(modelUniforms.lit, lit ? 1 : 0);
+    glState->modelProgram.setUniformValue(glState->modelUniforms.mvp, cameraState->viewProjectionMatrix * model);
+    setSectionUniforms(glState->modelProgram, model, sectioned);
+    glState->modelProgram.setUniformValue(glState->modelUniforms.normalMatrix, model.normalMatrix());
+    glState->modelProgram.setUniformValue(glState->modelUniforms.color, colourVector(colour));
+    glState->modelProgram.setUniformValue(glState->modelUniforms.lit, lit ? 1 : 0);
 
-    glBindVertexArray(vertexArray);
+    glBindVertexArray(glState->vertexArray);
     glBindBuffer(GL_ARRAY_BUFFER, faces ? set.faceBuffer : set.edgeBuffer);
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
@@ -203,21 +207,21 @@ void Viewport::drawObject(const DisplayObject& object, bool faces, const QColor&
     }
     const GLenum mode = faces ? GL_TRIANGLES : GL_LINES;
     if (transformPreview.active && transformPreview.copy && transformPreview.ids.contains(object.id)) {
-        modelProgram.setUniformValue(modelUniforms.mvp, viewProjectionMatrix);
-        setSectionUniforms(modelProgram, QMatrix4x4(), sectioned);
-        modelProgram.setUniformValue(modelUniforms.normalMatrix, QMatrix3x3());
+        glState->modelProgram.setUniformValue(glState->modelUniforms.mvp, cameraState->viewProjectionMatrix);
+        setSectionUniforms(glState->modelProgram, QMatrix4x4(), sectioned);
+        glState->modelProgram.setUniformValue(glState->modelUniforms.normalMatrix, QMatrix3x3());
         glDrawArrays(mode, first, static_cast<GLsizei>(count));
         countDraw();
         countDraw(1.0, "copy_preview_source_draws");
-        modelProgram.setUniformValue(modelUniforms.mvp, viewProjectionMatrix * model);
-        setSectionUniforms(modelProgram, model, sectioned);
-        modelProgram.setUniformValue(modelUniforms.normalMatrix, model.normalMatrix());
+        glState->modelProgram.setUniformValue(glState->modelUniforms.mvp, cameraState->viewProjectionMatrix * model);
+        setSectionUniforms(glState->modelProgram, model, sectioned);
+        glState->modelProgram.setUniformValue(glState->modelUniforms.normalMatrix, model.normalMatrix());
     }
     glDrawArrays(mode, first, static_cast<GLsizei>(count));
     countDraw();
     glDisableVertexAttribArray(2);
     glBindVertexArray(0);
-    modelProgram.release();
+    glState->modelProgram.release();
 }
 
 void Viewport::drawScenePass(const std::vector<MeshVertex>& vertices, GLenum mode, const QColor& colour, bool lit)
@@ -226,15 +230,15 @@ void Viewport::drawScenePass(const std::vector<MeshVertex>& vertices, GLenum mod
         return;
     countDraw();
     countDraw(static_cast<double>(vertices.size() * sizeof(MeshVertex)), "gpu_upload_bytes");
-    modelProgram.bind();
-    modelProgram.setUniformValue(modelUniforms.useFacePaint, 0);
-    modelProgram.setUniformValue(modelUniforms.mvp, viewProjectionMatrix);
-    modelProgram.setUniformValue(modelUniforms.sectionEnabled, 0);
-    modelProgram.setUniformValue(modelUniforms.normalMatrix, QMatrix3x3());
-    modelProgram.setUniformValue(modelUniforms.color, colourVector(colour));
-    modelProgram.setUniformValue(modelUniforms.lit, lit ? 1 : 0);
-    glBindVertexArray(vertexArray);
-    glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
+    glState->modelProgram.bind();
+    glState->modelProgram.setUniformValue(glState->modelUniforms.useFacePaint, 0);
+    glState->modelProgram.setUniformValue(glState->modelUniforms.mvp, cameraState->viewProjectionMatrix);
+    glState->modelProgram.setUniformValue(glState->modelUniforms.sectionEnabled, 0);
+    glState->modelProgram.setUniformValue(glState->modelUniforms.normalMatrix, QMatrix3x3());
+    glState->modelProgram.setUniformValue(glState->modelUniforms.color, colourVector(colour));
+    glState->modelProgram.setUniformValue(glState->modelUniforms.lit, lit ? 1 : 0);
+    glBindVertexArray(glState->vertexArray);
+    glBindBuffer(GL_ARRAY_BUFFER, glState->vertexBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)), vertices.data(),
                  GL_STREAM_DRAW);
     glEnableVertexAttribArray(0);
@@ -243,7 +247,7 @@ void Viewport::drawScenePass(const std::vector<MeshVertex>& vertices, GLenum mod
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<const void*>(12));
     glDrawArrays(mode, 0, static_cast<GLsizei>(vertices.size()));
     glBindVertexArray(0);
-    modelProgram.release();
+    glState->modelProgram.release();
 }
 
 void Viewport::resizeGL(int, int)
@@ -255,34 +259,34 @@ void Viewport::resizeGL(int, int)
 
 void Viewport::prepareFrameSelection()
 {
-    contextTargetMemo.clear();
-    contextEntityIndex.clear();
-    selectedObjects.clear();
-    selectedFaces.clear();
+    displayState->contextTargetMemo.clear();
+    displayState->contextEntityIndex.clear();
+    displayState->selectedObjects.clear();
+    displayState->selectedFaces.clear();
     const QString controlOwner = property("surfaceControlOwner").toString();
-    if (!walkMode) {
+    if (!walkState->walkMode) {
         for (const SelectionItem& item : selection.items) {
             if (item.objectId == controlOwner)
                 continue;
             if (item.kind == 0)
-                selectedObjects.insert(item.objectId);
+                displayState->selectedObjects.insert(item.objectId);
             else if (item.kind == 1)
-                selectedFaces[item.objectId].insert(item.index);
+                displayState->selectedFaces[item.objectId].insert(item.index);
         }
     }
     if (tool == 25) {
-        effectiveHover = ViewportPick{};
-        effectiveHover.id = hoverPick.id;
-        effectiveHover.kind = 1;
-        effectiveHover.index = hoverPick.index;
+        displayState->effectiveHover = ViewportPick{};
+        displayState->effectiveHover.id = hoverPick.id;
+        displayState->effectiveHover.kind = 1;
+        displayState->effectiveHover.index = hoverPick.index;
     } else {
-        effectiveHover = selectionTarget(hoverPick);
+        displayState->effectiveHover = selectionTarget(hoverPick);
     }
 }
 
 void Viewport::paintGL()
 {
-    if (walkMode && walkDoorsGeneration != sceneRenderer.version)
+    if (walkState->walkMode && walkState->walkDoorsGeneration != sceneRenderer.version)
         prepareWalkDoors();
     PerformanceLog& log = PerformanceLog::instance();
     if (log.isEnabled()) {
@@ -297,8 +301,9 @@ void Viewport::paintGL()
     releaseUndisplayedBuffers();
     beginGpuTiming();
 
-    glClearColor(static_cast<float>(backgroundColor.redF()), static_cast<float>(backgroundColor.greenF()),
-                 static_cast<float>(backgroundColor.blueF()), 1.0f);
+    glClearColor(static_cast<float>(displayState->backgroundColor.redF()),
+                 static_cast<float>(displayState->backgroundColor.greenF()),
+                 static_cast<float>(displayState->backgroundColor.blueF()), 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -306,15 +311,15 @@ void Viewport::paintGL()
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
     presented = false;
-    if (presentationMode && displayMode == 0)
+    if (displayState->presentationMode && displayState->displayMode == 0)
         presented = paintPresentation();
 
     glDepthMask(GL_FALSE);
     if (!presented) {
         drawPdfUnderlays();
-        if (grid.visible)
+        if (displayState->grid.visible)
             drawGrid();
-        if (!walkMode)
+        if (!walkState->walkMode)
             drawWorldAxes();
     }
     glDepthMask(GL_TRUE);
@@ -324,20 +329,20 @@ void Viewport::paintGL()
     glEnable(GL_POLYGON_OFFSET_FILL);
     const float offset = presented ? -1.5f : 1.5f;
     glPolygonOffset(offset, offset);
-    if (displayMode != 1)
+    if (displayState->displayMode != 1)
         drawFacePass();
     glDisable(GL_POLYGON_OFFSET_FILL);
-    const float wanted = std::isfinite(lineWidth) ? static_cast<float>(lineWidth) : 1.0f;
-    const float maxWidth = std::max(lineWidthRange[0], lineWidthRange[1]);
-    const float minWidth = std::min(lineWidthRange[0], lineWidthRange[1]);
+    const float wanted = std::isfinite(displayState->lineWidth) ? static_cast<float>(displayState->lineWidth) : 1.0f;
+    const float maxWidth = std::max(glState->lineWidthRange[0], glState->lineWidthRange[1]);
+    const float minWidth = std::min(glState->lineWidthRange[0], glState->lineWidthRange[1]);
     glLineWidth(wanted > maxWidth ? maxWidth : std::max(wanted, minWidth));
-    if (displayMode == 3)
+    if (displayState->displayMode == 3)
         glDisable(GL_DEPTH_TEST);
     drawEdgePass();
     if (directSurfaceToolActive())
         drawDirectSurfacePreview();
 
-    if (tool == 27 && navigationButtons == Qt::NoButton && !electricalPreview.empty()) {
+    if (tool == 27 && cameraState->navigationButtons == Qt::NoButton && !electricalPreview.empty()) {
         glDepthFunc(GL_LEQUAL);
         drawScenePass(electricalPreview, GL_LINES,
                       QColor(electricalExisting ? QStringLiteral("#0066CC") : QStringLiteral("#E53935")), false);
@@ -346,7 +351,7 @@ void Viewport::paintGL()
 
     glDisable(GL_DEPTH_TEST);
     drawSelectionOutlines();
-    if (!walkMode)
+    if (!walkState->walkMode)
         drawSubElementSelection();
     drawSectionFrame();
     glDisable(GL_BLEND);
@@ -362,25 +367,26 @@ void Viewport::paintGL()
 void Viewport::drawGrid()
 {
     FaceFrame frame;
-    if (walkMode) {
-        frame.origin = {0.0, 0.0, walkFloorZ};
+    if (walkState->walkMode) {
+        frame.origin = {0.0, 0.0, walkState->walkFloorZ};
     } else {
-        const Vec3 origin{grid.originX, grid.originY, grid.originZ};
+        const Vec3 origin{displayState->grid.originX, displayState->grid.originY, displayState->grid.originZ};
         frame.origin = origin;
-        if (grid.plane == 1) {
+        if (displayState->grid.plane == 1) {
             frame.xAxis = {1.0, 0.0, 0.0};
             frame.yAxis = {0.0, 0.0, 1.0};
             frame.normal = {0.0, -1.0, 0.0};
-        } else if (grid.plane == 2) {
+        } else if (displayState->grid.plane == 2) {
             frame.xAxis = {0.0, 1.0, 0.0};
             frame.yAxis = {0.0, 0.0, 1.0};
             frame.normal = {1.0, 0.0, 0.0};
         }
     }
-    double cell = grid.spacing;
-    while (static_cast<double>(cameraDistance / 80.0f) > cell)
+    double cell = displayState->grid.spacing;
+    while (static_cast<double>(cameraState->cameraDistance / 80.0f) > cell)
         cell *= 2.0;
-    const Vec3 local = frame.toLocal({cameraTarget[0], cameraTarget[1], cameraTarget[2]});
+    const Vec3 local
+        = frame.toLocal({cameraState->cameraTarget[0], cameraState->cameraTarget[1], cameraState->cameraTarget[2]});
     const long long iu = std::llround(local.x / cell);
     const long long iv = std::llround(local.y / cell);
     std::vector<MeshVertex> minor;
@@ -392,7 +398,7 @@ void Viewport::drawGrid()
         v.position = {static_cast<float>(w.x), static_cast<float>(w.y), static_cast<float>(w.z)};
         return v;
     };
-    const long long interval = std::max(1, grid.majorInterval);
+    const long long interval = std::max(1, displayState->grid.majorInterval);
     for (long long i = -80; i <= 80; ++i) {
         const long long u = iu + i;
         auto& uList = (u % interval == 0) ? major : minor;
@@ -403,10 +409,10 @@ void Viewport::drawGrid()
         vList.push_back(vertex(static_cast<double>(iu - 80) * cell, static_cast<double>(v) * cell));
         vList.push_back(vertex(static_cast<double>(iu + 80) * cell, static_cast<double>(v) * cell));
     }
-    QColor minorColour = grid.colour;
-    minorColour.setAlphaF(static_cast<float>(std::clamp(grid.opacity * 0.5, 0.0, 1.0)));
-    QColor majorColour = grid.colour;
-    majorColour.setAlphaF(static_cast<float>(std::clamp(grid.opacity, 0.0, 1.0)));
+    QColor minorColour = displayState->grid.colour;
+    minorColour.setAlphaF(static_cast<float>(std::clamp(displayState->grid.opacity * 0.5, 0.0, 1.0)));
+    QColor majorColour = displayState->grid.colour;
+    majorColour.setAlphaF(static_cast<float>(std::clamp(displayState->grid.opacity, 0.0, 1.0)));
     drawScenePass(minor, GL_LINES, minorColour, false);
     drawScenePass(major, GL_LINES, majorColour, false);
 }
@@ -429,12 +435,12 @@ void Viewport::drawWorldAxes()
 
 bool Viewport::selectedForDisplay(const DisplayObject& object)
 {
-    return !selectedObjects.isEmpty() && selectedObjects.contains(contextTarget(object.id));
+    return !displayState->selectedObjects.isEmpty() && displayState->selectedObjects.contains(contextTarget(object.id));
 }
 
 bool Viewport::hoveredForDisplay(const DisplayObject& object)
 {
-    return !hoverPick.id.isEmpty() && effectiveHover.kind == 0
+    return !hoverPick.id.isEmpty() && displayState->effectiveHover.kind == 0
         && contextTarget(object.id) == contextTarget(hoverPick.id);
 }
 
@@ -446,23 +452,23 @@ bool Viewport::plainForDisplay(const DisplayObject& object, bool polygonAppearan
 void Viewport::drawFacePass()
 {
     const bool polygonAppearance = property("showPolygonAppearance").toBool();
-    if (displayMode == 3)
+    if (displayState->displayMode == 3)
         glDepthMask(GL_FALSE);
     for (const DisplayObject& r : sceneRenderer.objects) {
-        const auto faces = selectedFaces.constFind(r.id);
-        const bool hasSelectedFaces = faces != selectedFaces.cend() && !faces->isEmpty();
-        const bool faceHovered = r.id == hoverPick.id && hoverPick.kind == 1 && effectiveHover.kind == 1;
+        const auto faces = displayState->selectedFaces.constFind(r.id);
+        const bool hasSelectedFaces = faces != displayState->selectedFaces.cend() && !faces->isEmpty();
+        const bool faceHovered = r.id == hoverPick.id && hoverPick.kind == 1 && displayState->effectiveHover.kind == 1;
         if (presented && !hasSelectedFaces && !faceHovered)
             continue;
         const bool plain = plainForDisplay(r, polygonAppearance);
         const bool selected = selectedForDisplay(r);
         const bool hovered = hoveredForDisplay(r);
-        QColor c = displayMode == 2 ? backgroundColor : r.color;
+        QColor c = displayState->displayMode == 2 ? displayState->backgroundColor : r.color;
         if (selected && !plain)
             c = QColor(QStringLiteral("#4793C4"));
-        if (!effectiveHover.id.isEmpty() && hovered && !selected)
+        if (!displayState->effectiveHover.id.isEmpty() && hovered && !selected)
             c = QColor(QStringLiteral("#4599A4"));
-        if (displayMode == 3)
+        if (displayState->displayMode == 3)
             c.setAlpha(80);
         if (r.hidden) {
             c = QColor(145, 170, 190, 45);
@@ -472,15 +478,16 @@ void Viewport::drawFacePass()
         const bool hasTriangles = !r.mesh.vertices.empty();
         if (!presented) {
             bool drawn = false;
-            if (materialPreview && displayMode == 0 && !r.hidden && !r.guide && !r.infiniteGuide && hasTriangles
-                && (!r.renderMaterial.isEmpty() || !r.renderFaceMaterials.isEmpty()) && !tinted)
+            if (displayState->materialPreview && displayState->displayMode == 0 && !r.hidden && !r.guide
+                && !r.infiniteGuide && hasTriangles && (!r.renderMaterial.isEmpty() || !r.renderFaceMaterials.isEmpty())
+                && !tinted)
                 drawn = drawMaterialPreview(r);
-            if (!drawn && !r.faceColors.isEmpty() && displayMode != 2 && !r.hidden && !tinted) {
+            if (!drawn && !r.faceColors.isEmpty() && displayState->displayMode != 2 && !r.hidden && !tinted) {
                 drawObject(r, true, r.color, true, 0, 0, true);
                 drawn = true;
             }
             if (!drawn)
-                drawObject(r, true, c, displayMode != 2, 0, 0, false);
+                drawObject(r, true, c, displayState->displayMode != 2, 0, 0, false);
         }
         if (r.hidden)
             glDepthMask(GL_TRUE);
@@ -492,9 +499,9 @@ void Viewport::drawFacePass()
 
 void Viewport::drawSelectedFaces(const DisplayObject& r, bool plain)
 {
-    const auto found = selectedFaces.constFind(r.id);
+    const auto found = displayState->selectedFaces.constFind(r.id);
     const QSet<int> none;
-    const QSet<int>& selectedSet = found != selectedFaces.cend() ? *found : none;
+    const QSet<int>& selectedSet = found != displayState->selectedFaces.cend() ? *found : none;
     std::uint64_t runFirst = 0;
     std::uint64_t runCount = 0;
     const auto drawRun = [&] {
@@ -520,8 +527,8 @@ void Viewport::drawSelectedFaces(const DisplayObject& r, bool plain)
         } else {
             drawRun();
         }
-        if (r.id == hoverPick.id && hoverPick.kind == 1 && hoverPick.index == face.index && effectiveHover.kind == 1
-            && !selectedSet.contains(face.index) && face.count > 0) {
+        if (r.id == hoverPick.id && hoverPick.kind == 1 && hoverPick.index == face.index
+            && displayState->effectiveHover.kind == 1 && !selectedSet.contains(face.index) && face.count > 0) {
             glDepthFunc(GL_LEQUAL);
             glDepthMask(GL_FALSE);
             drawObject(r, true, QColor(130, 210, 255, 95), false, static_cast<int>(face.first), face.count, false);
@@ -553,7 +560,7 @@ void Viewport::drawEdgePass()
     for (const DisplayObject& r : sceneRenderer.objects) {
         if (r.infiniteGuide)
             continue;
-        if (isPolygonMesh(r) && displayMode != 1 && displayMode != 2)
+        if (isPolygonMesh(r) && displayState->displayMode != 1 && displayState->displayMode != 2)
             continue;
         const bool selected = selectedForDisplay(r);
         if (presented && !r.electrical && !r.mesh.vertices.empty() && !selected)
@@ -562,7 +569,7 @@ void Viewport::drawEdgePass()
         const bool raised = r.electrical || preview;
         if (raised)
             glDepthFunc(GL_LEQUAL);
-        QColor c = edgeColor;
+        QColor c = displayState->edgeColor;
         if (preview || selected)
             c = QColor(QStringLiteral("#36A3FF"));
         else if (r.hidden)

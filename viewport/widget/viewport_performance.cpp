@@ -1,6 +1,7 @@
 // The performance overlay, its instrumentation switch, and the display
 // collections other subsystems read.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_gl_state.h"
 
 #include "model/records/performance_log.h"
 #include "model/records/scoped_timer.h"
@@ -45,7 +46,7 @@ void Viewport::drawPerformanceOverlay(QPainter& painter)
         const double percent = cpuPercentBetween(cpu, performanceCpuSeconds, now, performanceTextTime);
         performanceCpuSeconds = cpu;
         performanceTextTime = now;
-        performanceText = performanceOverlayText(report, graphicsInfo, percent);
+        performanceText = performanceOverlayText(report, glState->graphicsInfo, percent);
     }
     painter.save();
     painter.fillRect(QRect(16, 90, 590, 172), QColor(10, 15, 22, 220));

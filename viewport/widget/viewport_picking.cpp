@@ -1,6 +1,8 @@
 // Picking: what lies under a widget pixel. Surfaces by ray, edges and guides
 // within 8 pixels on the screen, and points on planes built from pick rays.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_display_state.h"
 
 #include "model/records/scoped_timer.h"
 #include "viewport/display/display_ray.h"
@@ -50,7 +52,7 @@ ViewportPick Viewport::pickExactObjects(const QPointF& position, bool includeMes
     const gp_Lin line = rayLine(ray);
     ViewportPick best;
     PreviewRenderer& scene = pickScene();
-    for (const std::int32_t index : scene.spatialCandidates(position, 0.0, viewProjectionMatrix, size())) {
+    for (const std::int32_t index : scene.spatialCandidates(position, 0.0, cameraState->viewProjectionMatrix, size())) {
         DisplayObject& object = scene.objects[static_cast<std::size_t>(index)];
         if (!object.topology || (object.hidden && tool != 0))
             continue;
@@ -75,8 +77,8 @@ ViewportPick Viewport::pick(const QPointF& point, bool preferEdges, bool takeGui
     const PickRay ray = pickRay(point);
     PreviewRenderer& scene = pickScene();
     const QSize widgetSize = size();
-    const std::vector<std::int32_t> candidates =
-        scene.spatialCandidates(point, pickPixels, viewProjectionMatrix, widgetSize);
+    const std::vector<std::int32_t> candidates
+        = scene.spatialCandidates(point, pickPixels, cameraState->viewProjectionMatrix, widgetSize);
 
     if (takeGuides) {
         ViewportPick guide;
@@ -88,7 +90,7 @@ ViewportPick Viewport::pick(const QPointF& point, bool preferEdges, bool takeGui
                 continue;
             const DisplayEdge& e = object.topology->displayEdges.front();
             Vec3 direction = e.end - e.start;
-            const auto clipped = clipLineToFrustum(e.start, direction, viewProjectionMatrix, widgetSize);
+            const auto clipped = clipLineToFrustum(e.start, direction, cameraState->viewProjectionMatrix, widgetSize);
             if (!clipped)
                 continue;
             const double s = segmentParameter(point, clipped->screenStart, clipped->screenEnd);
@@ -122,7 +124,7 @@ ViewportPick Viewport::pick(const QPointF& point, bool preferEdges, bool takeGui
             for (std::size_t i = range.first; i + 1 < last; i += 2) {
                 const auto& pa = linePoints[i].position;
                 const auto& pb = linePoints[i + 1].position;
-                const ScreenSegmentFoot foot = nearestOnScreen(viewProjectionMatrix, widgetSize, point,
+                const ScreenSegmentFoot foot = nearestOnScreen(cameraState->viewProjectionMatrix, widgetSize, point,
                                                                Vec3{pa[0], pa[1], pa[2]}, Vec3{pb[0], pb[1], pb[2]});
                 const double d = foot.pixels;
                 if (d > pickPixels || d > nearest + 0.5)
@@ -131,7 +133,7 @@ ViewportPick Viewport::pick(const QPointF& point, bool preferEdges, bool takeGui
                 const double depth = dot(p - ray.origin, ray.direction);
                 if (depth < 0.0 || !keptBySection(p, object.id))
                     continue;
-                if (displayMode != 3 && !isPointVisible(p, object))
+                if (displayState->displayMode != 3 && !isPointVisible(p, object))
                     continue;
                 // Within half a pixel the edge nearer to the eye wins.
                 if (!edge.id.isEmpty() && std::abs(d - nearest) <= 0.5 && depth > edge.distance)
@@ -148,16 +150,15 @@ bool Viewport::isPointVisible(const Vec3& point, const DisplayObject& object)
 {
     if (!keptBySection(point, object.id))
         return false;
-    const QVector4D clip = viewProjectionMatrix * QVector4D(QVector3D(static_cast<float>(point.x),
-                                                                      static_cast<float>(point.y),
-                                                                      static_cast<float>(point.z)),
-                                                            1.0f);
+    const QVector4D clip = cameraState->viewProjectionMatrix
+        * QVector4D(QVector3D(static_cast<float>(point.x), static_cast<float>(point.y), static_cast<float>(point.z)),
+                    1.0f);
     if (!(clip.w() > 0.0f) || clip.z() < -clip.w() || clip.z() > clip.w())
         return false;
     const QPointF screen = projectToScreen(point);
     if (!QRectF(0.0, 0.0, width(), height()).contains(screen))
         return false;
-    if (displayMode == 3 || object.infiniteGuide)
+    if (displayState->displayMode == 3 || object.infiniteGuide)
         return true;
     for (const QPointF offset : {QPointF(0, 0), QPointF(0.001, 0.001), QPointF(-0.001, 0.001), QPointF(0.001, -0.001),
                                  QPointF(-0.001, -0.001)})
@@ -173,7 +174,8 @@ std::optional<SurfaceHit> Viewport::pickSurfaceHit(const QPointF& position)
     const DisplayObject* nearestObject = nullptr;
     DisplayRayHit nearest;
     nearest.distance = 1e12;
-    for (const std::int32_t index : sceneRenderer.spatialCandidates(position, 0.0, viewProjectionMatrix, size())) {
+    for (const std::int32_t index :
+         sceneRenderer.spatialCandidates(position, 0.0, cameraState->viewProjectionMatrix, size())) {
         DisplayObject& object = sceneRenderer.objects[static_cast<std::size_t>(index)];
         if (!object.topology || object.hidden || object.guide || object.infiniteGuide)
             continue;

@@ -2,6 +2,7 @@
 // work plane) and the live preview of lines, rectangles, circles, arcs,
 // polygons, boards and ellipses in the drawing frame, with typed sizes.
 #include "viewport/widget/viewport_profile_edit.h"
+#include "viewport/widget/viewport_camera_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/subshape_lookup.h"
@@ -430,7 +431,7 @@ void Viewport::buildProfilePreview(const Vec3& point, const std::optional<std::v
         ensureDisplayScene();
         const QPointF at = projectToScreen(p);
         for (std::int32_t index :
-             groupEditRenderer.spatialCandidates(at, 3.0, viewProjectionMatrix, logicalSize())) {
+             groupEditRenderer.spatialCandidates(at, 3.0, cameraState->viewProjectionMatrix, logicalSize())) {
             const DisplayObject& object = groupEditRenderer.objects[std::size_t(index)];
             if (!object.topology || object.topology->faces.Extent() > 0)
                 continue;

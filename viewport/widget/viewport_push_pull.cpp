@@ -1,6 +1,7 @@
 // Push/Pull: the press on a face, the fast drag preview of the moved display
 // mesh and the exact result, computed on the CAD worker before a commit.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_gl_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/subshape_lookup.h"
@@ -270,7 +271,7 @@ void Viewport::applyPreviewMesh()
             continue;
         liveEditOriginal = object;
         object.mesh = previewMesh->second;
-        MeshBufferSet& set = meshBuffers[object.id];
+        MeshBufferSet& set = glState->meshBuffers[object.id];
         set.uploadedRevision = 0;
         set.paintedRevision = 0;
         break;

@@ -2,6 +2,7 @@
 // and removing materials as one undo step each, the material the paint bucket
 // applies, and the appearance summary of the selection.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_display_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "model/document/components.h"
@@ -352,7 +353,7 @@ std::optional<RenderMaterial> Viewport::selectionRenderMaterial() const
 
 void Viewport::setMaterialPreview(bool on, bool store)
 {
-    materialPreview = on;
+    displayState->materialPreview = on;
     if (store)
         QSettings().setValue(QStringLiteral("renderBeta/materialPreview"), on);
     update();

@@ -2,6 +2,7 @@
 // cursor, straight, and pressed on its middle part rather than near an end,
 // where the click is meant as an axis point instead.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <TopoDS.hxx>
@@ -20,7 +21,7 @@ std::optional<Viewport::StraightEdgeHit> Viewport::straightEdgeAt(const QPointF&
         return std::nullopt;
     PreviewRenderer& scene = pickScene();
     const DisplayObject* owner = nullptr;
-    for (const std::int32_t index : scene.spatialCandidates(pos, 4.0, viewProjectionMatrix, size())) {
+    for (const std::int32_t index : scene.spatialCandidates(pos, 4.0, cameraState->viewProjectionMatrix, size())) {
         const DisplayObject& object = scene.objects[static_cast<std::size_t>(index)];
         if (object.id == hit.id && object.topology && hit.index <= object.topology->edges.Extent()) {
             owner = &object;

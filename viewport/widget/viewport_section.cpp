@@ -1,5 +1,7 @@
 // The section cut: settings, the frame derived from the document, shader uniforms, outline.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_gl_state.h"
+#include "viewport/widget/viewport_section_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "model/document/document.h"
@@ -42,13 +44,14 @@ void Viewport::setSection(SectionSettings settings)
         if (!document->find(settings.targetId))
             return;
     }
-    const bool changed = settings.targetId != section.targetId || settings.enabled != section.enabled;
-    section = settings;
+    const bool changed
+        = settings.targetId != sectionState->section.targetId || settings.enabled != sectionState->section.enabled;
+    sectionState->section = settings;
     rebuildSectionFrame();
     if (changed) {
-        for (OutlineBatch& batch : selectionOutlineBatches)
+        for (OutlineBatch& batch : glState->selectionOutlineBatches)
             batch.keys.clear();
-        subElementKeys.clear();
+        glState->subElementKeys.clear();
     }
     hoverPick = ViewportPick{};
     clearSnapState();
@@ -58,28 +61,30 @@ void Viewport::setSection(SectionSettings settings)
 void Viewport::rebuildSectionFrame()
 {
     const auto revision = static_cast<qint64>(document->revision());
-    if (sectionFrameBuilt && sectionFrameRevision == revision && sectionFrameTarget == section.targetId)
+    if (sectionState->sectionFrameBuilt && sectionState->sectionFrameRevision == revision
+        && sectionState->sectionFrameTarget == sectionState->section.targetId)
         return;
-    sectionFrameBuilt = true;
-    sectionFrameRevision = revision;
-    sectionFrameTarget = section.targetId;
-    sectionMembers.clear();
-    sectionBounds = {};
+    sectionState->sectionFrameBuilt = true;
+    sectionState->sectionFrameRevision = revision;
+    sectionState->sectionFrameTarget = sectionState->section.targetId;
+    sectionState->sectionMembers.clear();
+    sectionState->sectionBounds = {};
     const std::vector<Entity>& objects = document->data().objects;
-    if (section.targetId.isEmpty() || !findEntity(objects, section.targetId))
+    if (sectionState->section.targetId.isEmpty() || !findEntity(objects, sectionState->section.targetId))
         return;
-    sectionTransform = worldTransform(objects, section.targetId);
-    sectionInverse = sectionTransform.Inverted();
-    for (const QString& id : descendantIds(objects, section.targetId, true))
-        sectionMembers.insert(id);
-    sectionMembers.insert(section.targetId);
+    sectionState->sectionTransform = worldTransform(objects, sectionState->section.targetId);
+    sectionState->sectionInverse = sectionState->sectionTransform.Inverted();
+    for (const QString& id : descendantIds(objects, sectionState->section.targetId, true))
+        sectionState->sectionMembers.insert(id);
+    sectionState->sectionMembers.insert(sectionState->section.targetId);
 
     Bounds united;
     bool any = false;
     for (const DisplayObject& object : sceneRenderer.objects) {
-        if (!sectionMembers.contains(object.id) || object.infiniteGuide || object.hidden || object.shape.IsNull())
+        if (!sectionState->sectionMembers.contains(object.id) || object.infiniteGuide || object.hidden
+            || object.shape.IsNull())
             continue;
-        const TopoDS_Shape local = object.shape.Moved(TopLoc_Location(sectionInverse));
+        const TopoDS_Shape local = object.shape.Moved(TopLoc_Location(sectionState->sectionInverse));
         const Bounds b = shapeBounds(local);
         if (!any)
             united = b;
@@ -88,9 +93,10 @@ void Viewport::rebuildSectionFrame()
         any = true;
     }
     if (any)
-        sectionBounds = {united.min.x, united.min.y, united.min.z, united.max.x, united.max.y, united.max.z};
+        sectionState->sectionBounds
+            = {united.min.x, united.min.y, united.min.z, united.max.x, united.max.y, united.max.z};
     else
-        sectionMembers.clear();
+        sectionState->sectionMembers.clear();
     PerformanceLog& log = PerformanceLog::instance();
     if (log.isEnabled())
         log.add(QStringLiteral("section_frame_rebuilds"));
@@ -99,15 +105,15 @@ void Viewport::rebuildSectionFrame()
 std::array<double, 6> Viewport::currentSectionBounds()
 {
     rebuildSectionFrame();
-    return sectionBounds;
+    return sectionState->sectionBounds;
 }
 
 bool Viewport::isSectioned(const QString& id)
 {
-    if (!section.enabled)
+    if (!sectionState->section.enabled)
         return false;
     rebuildSectionFrame();
-    return sectionMembers.contains(sceneRenderer.visibilityAliases.value(id, id));
+    return sectionState->sectionMembers.contains(sceneRenderer.visibilityAliases.value(id, id));
 }
 
 bool Viewport::keptBySection(const Vec3& point, const QString& id)
@@ -115,19 +121,20 @@ bool Viewport::keptBySection(const Vec3& point, const QString& id)
     if (!isSectioned(id))
         return true;
     gp_XYZ p(point.x, point.y, point.z);
-    sectionInverse.Transforms(p);
-    if (section.axis < 0 || section.axis > 2)
+    sectionState->sectionInverse.Transforms(p);
+    if (sectionState->section.axis < 0 || sectionState->section.axis > 2)
         throw Standard_OutOfRange("section axis");
-    return keptSign(section) * (p.Coord(section.axis + 1) - section.offset) >= -0.000001;
+    return keptSign(sectionState->section) * (p.Coord(sectionState->section.axis + 1) - sectionState->section.offset)
+        >= -0.000001;
 }
 
 void Viewport::setSectionUniforms(QOpenGLShaderProgram& program, const QMatrix4x4& model, bool object)
 {
-    const bool on = object && section.enabled;
-    const ProgramUniforms* known = &program == &modelProgram ? &modelUniforms
-        : &program == &selectionLineProgram                 ? &lineUniforms
-        : &program == &selectionPointProgram                ? &pointUniforms
-                                                            : nullptr;
+    const bool on = object && sectionState->section.enabled;
+    const ProgramUniforms* known = &program == &glState->modelProgram ? &glState->modelUniforms
+        : &program == &glState->selectionLineProgram                  ? &glState->lineUniforms
+        : &program == &glState->selectionPointProgram                 ? &glState->pointUniforms
+                                                                      : nullptr;
     if (known)
         program.setUniformValue(known->sectionEnabled, on ? 1 : 0);
     else
@@ -135,10 +142,10 @@ void Viewport::setSectionUniforms(QOpenGLShaderProgram& program, const QMatrix4x
     if (!on)
         return;
     rebuildSectionFrame();
-    const auto a = static_cast<float>(keptSign(section));
-    QVector4D plane(0.0f, 0.0f, 0.0f, -a * static_cast<float>(section.offset));
-    plane[section.axis] = a;
-    const QMatrix4x4 w = trsfMatrix(sectionInverse) * model;
+    const auto a = static_cast<float>(keptSign(sectionState->section));
+    QVector4D plane(0.0f, 0.0f, 0.0f, -a * static_cast<float>(sectionState->section.offset));
+    plane[sectionState->section.axis] = a;
+    const QMatrix4x4 w = trsfMatrix(sectionState->sectionInverse) * model;
     if (known)
         program.setUniformValue(known->sectionPlane, w.transposed() * plane);
     else
@@ -147,21 +154,21 @@ void Viewport::setSectionUniforms(QOpenGLShaderProgram& program, const QMatrix4x
 
 void Viewport::drawSectionFrame()
 {
-    if (!section.enabled)
+    if (!sectionState->section.enabled)
         return;
     rebuildSectionFrame();
-    if (sectionMembers.isEmpty())
+    if (sectionState->sectionMembers.isEmpty())
         return;
-    std::array<double, 6> b = sectionBounds;
+    std::array<double, 6> b = sectionState->sectionBounds;
     const double diagonal = std::hypot(b[3] - b[0], b[4] - b[1], b[5] - b[2]);
     const double m = std::max(0.025 * diagonal, 20.0);
     for (int i = 0; i < 3; ++i) {
         b[static_cast<std::size_t>(i)] -= m;
         b[static_cast<std::size_t>(i + 3)] += m;
     }
-    const double o = section.offset;
+    const double o = sectionState->section.offset;
     std::array<gp_XYZ, 4> corners;
-    switch (section.axis) {
+    switch (sectionState->section.axis) {
     case 0:
         corners = {gp_XYZ(o, b[1], b[2]), gp_XYZ(o, b[4], b[2]), gp_XYZ(o, b[4], b[5]), gp_XYZ(o, b[1], b[5])};
         break;
@@ -176,7 +183,7 @@ void Viewport::drawSectionFrame()
     for (int i = 0; i < 4; ++i) {
         for (int k : {i, (i + 1) % 4}) {
             gp_XYZ p = corners[static_cast<std::size_t>(k)];
-            sectionTransform.Transforms(p);
+            sectionState->sectionTransform.Transforms(p);
             MeshVertex v;
             v.position = {static_cast<float>(p.X()), static_cast<float>(p.Y()), static_cast<float>(p.Z())};
             lines.push_back(v);

@@ -1,5 +1,6 @@
 // Box and lasso selection in the view, with the box-selection type filter.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
 
 #include "model/document/document.h"
 #include "viewport/snapping/box_selection.h"
@@ -30,8 +31,8 @@ BoxSelectionSettings Viewport::boxSelectionSettings() const
 std::vector<SelectionItem> Viewport::boxSelection(const QRectF& rect, bool crossing,
                                                   const std::optional<QPolygonF>& lasso)
 {
-    return ruvo::boxSelection(sceneRenderer.objects, document->data().objects, viewProjectionMatrix, size(), rect,
-                              crossing, lasso, boxSelectionSettings());
+    return ruvo::boxSelection(sceneRenderer.objects, document->data().objects, cameraState->viewProjectionMatrix,
+                              size(), rect, crossing, lasso, boxSelectionSettings());
 }
 
 std::vector<SelectionItem> Viewport::boxSelect(const QRectF& rect, bool crossing)

@@ -1,5 +1,8 @@
 // Selection outlines, sub-element batches, context targets, selection bounds and the gizmo.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_gl_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "model/records/performance_log.h"
@@ -50,33 +53,33 @@ bool sameOutlineKeys(const std::vector<OutlineBatchKey>& a, const std::vector<Ou
 
 QString Viewport::contextTarget(const QString& id)
 {
-    const auto memo = contextTargetMemo.constFind(id);
-    if (memo != contextTargetMemo.cend())
+    const auto memo = displayState->contextTargetMemo.constFind(id);
+    if (memo != displayState->contextTargetMemo.cend())
         return *memo;
     const std::vector<Entity>& objects = sceneObjects();
-    if (contextEntityIndex.isEmpty()) {
-        contextEntityIndex.reserve(static_cast<qsizetype>(objects.size()));
+    if (displayState->contextEntityIndex.isEmpty()) {
+        displayState->contextEntityIndex.reserve(static_cast<qsizetype>(objects.size()));
         for (const Entity& e : objects)
-            contextEntityIndex.insert(e.id, &e);
+            displayState->contextEntityIndex.insert(e.id, &e);
     }
-    const Entity* e = contextEntityIndex.value(id, nullptr);
+    const Entity* e = displayState->contextEntityIndex.value(id, nullptr);
     for (std::size_t step = 0; e && step < objects.size(); ++step) {
         if (e->parentId == selection.editContext) {
-            contextTargetMemo.insert(id, e->id);
+            displayState->contextTargetMemo.insert(id, e->id);
             return e->id;
         }
         if (e->parentId.isEmpty())
             break;
-        e = contextEntityIndex.value(e->parentId, nullptr);
+        e = displayState->contextEntityIndex.value(e->parentId, nullptr);
     }
-    contextTargetMemo.insert(id, QString());
+    displayState->contextTargetMemo.insert(id, QString());
     return {};
 }
 
 void Viewport::drawSelectionOutlines()
 {
-    if (selectedObjects.isEmpty()) {
-        for (OutlineBatch& batch : selectionOutlineBatches) {
+    if (displayState->selectedObjects.isEmpty()) {
+        for (OutlineBatch& batch : glState->selectionOutlineBatches) {
             if (batch.buffer != 0) {
                 glDeleteBuffers(1, &batch.buffer);
                 batch = OutlineBatch{};
@@ -84,24 +87,25 @@ void Viewport::drawSelectionOutlines()
         }
         return;
     }
-    selectionLineProgram.bind();
-    selectionLineProgram.setUniformValue("viewport", QVector2D(static_cast<float>(width()), static_cast<float>(height())));
-    selectionLineProgram.setUniformValue("strokeWidth", 2.0f);
-    glBindVertexArray(vertexArray);
+    glState->selectionLineProgram.bind();
+    glState->selectionLineProgram.setUniformValue("viewport",
+                                                  QVector2D(static_cast<float>(width()), static_cast<float>(height())));
+    glState->selectionLineProgram.setUniformValue("strokeWidth", 2.0f);
+    glBindVertexArray(glState->vertexArray);
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     for (int p = 0; p < 2; ++p) {
         if (p == 1 && !transformPreview.active)
             break;
         const QMatrix4x4 model = p == 0 ? QMatrix4x4() : gtrsfMatrix(transformPreview.transform);
-        selectionLineProgram.setUniformValue("mvp", viewProjectionMatrix * model);
-        setSectionUniforms(selectionLineProgram, model, true);
+        glState->selectionLineProgram.setUniformValue("mvp", cameraState->viewProjectionMatrix * model);
+        setSectionUniforms(glState->selectionLineProgram, model, true);
         std::vector<const DisplayObject*> collected;
         std::vector<OutlineBatchKey> keys;
         for (const DisplayObject& s : sceneRenderer.objects) {
             if (s.infiniteGuide || s.mesh.lineVertices.empty())
                 continue;
-            if (s.entity.kind == EntityKind::Mesh && displayMode != 1 && displayMode != 2)
+            if (s.entity.kind == EntityKind::Mesh && displayState->displayMode != 1 && displayState->displayMode != 2)
                 continue;
             if (!selectedForDisplay(s))
                 continue;
@@ -111,7 +115,7 @@ void Viewport::drawSelectionOutlines()
             collected.push_back(&s);
             keys.push_back({s.id, s.meshSerial});
         }
-        OutlineBatch& batch = selectionOutlineBatches[static_cast<std::size_t>(p)];
+        OutlineBatch& batch = glState->selectionOutlineBatches[static_cast<std::size_t>(p)];
         if (!sameOutlineKeys(keys, batch.keys)) {
             if (batch.buffer == 0)
                 glGenBuffers(1, &batch.buffer);
@@ -137,12 +141,12 @@ void Viewport::drawSelectionOutlines()
             count("gpu_selection_segments", static_cast<double>(batch.vertexCount / 2));
         }
     }
-    if (!transformPreview.active && selectionOutlineBatches[1].buffer != 0) {
-        glDeleteBuffers(1, &selectionOutlineBatches[1].buffer);
-        selectionOutlineBatches[1] = OutlineBatch{};
+    if (!transformPreview.active && glState->selectionOutlineBatches[1].buffer != 0) {
+        glDeleteBuffers(1, &glState->selectionOutlineBatches[1].buffer);
+        glState->selectionOutlineBatches[1] = OutlineBatch{};
     }
     glBindVertexArray(0);
-    selectionLineProgram.release();
+    glState->selectionLineProgram.release();
 }
 
 void Viewport::drawSubElementSelection()
@@ -152,8 +156,8 @@ void Viewport::drawSubElementSelection()
     for (const DisplayObject& object : sceneRenderer.objects)
         keys.push_back({object.id, object.meshSerial});
     const QSet<QString> moving = transformPreview.active ? transformPreview.ids : QSet<QString>();
-    if (!sameItems(selection.items, subElementSelection) || !sameOutlineKeys(subElementKeys, keys)
-        || moving != subElementMovingIds) {
+    if (!sameItems(selection.items, glState->subElementSelection) || !sameOutlineKeys(glState->subElementKeys, keys)
+        || moving != glState->subElementMovingIds) {
         QHash<QString, QSet<int>> faces;
         QHash<QString, QSet<int>> edges;
         QHash<QString, QList<int>> vertices;
@@ -207,7 +211,7 @@ void Viewport::drawSubElementSelection()
             }
         }
         for (std::size_t i = 0; i < 6; ++i) {
-            OutlineBatch& batch = subElementBatches[i];
+            OutlineBatch& batch = glState->subElementBatches[i];
             if (lists[i].empty()) {
                 if (batch.buffer != 0)
                     glDeleteBuffers(1, &batch.buffer);
@@ -222,52 +226,53 @@ void Viewport::drawSubElementSelection()
             batch.vertexCount = static_cast<int>(bytes / 24);
             count("subselection_gpu_upload_bytes", static_cast<double>(bytes));
         }
-        subElementSelection = selection.items;
-        subElementKeys = std::move(keys);
-        subElementMovingIds = moving;
+        glState->subElementSelection = selection.items;
+        glState->subElementKeys = std::move(keys);
+        glState->subElementMovingIds = moving;
         count("subselection_batch_builds");
     }
 
     const auto bindBatch = [this](QOpenGLShaderProgram& program, std::size_t i) {
         const QMatrix4x4 model =
             (i >= 2 && (i != 4) && transformPreview.active) ? gtrsfMatrix(transformPreview.transform) : QMatrix4x4();
-        program.setUniformValue("mvp", viewProjectionMatrix * model);
+        program.setUniformValue("mvp", cameraState->viewProjectionMatrix * model);
         setSectionUniforms(program, model, true);
-        glBindBuffer(GL_ARRAY_BUFFER, subElementBatches[i].buffer);
+        glBindBuffer(GL_ARRAY_BUFFER, glState->subElementBatches[i].buffer);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
         glVertexAttribPointer(1, 1, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<const void*>(12));
     };
-    selectionLineProgram.bind();
-    selectionLineProgram.setUniformValue("viewport", QVector2D(static_cast<float>(width()), static_cast<float>(height())));
-    glBindVertexArray(vertexArray);
+    glState->selectionLineProgram.bind();
+    glState->selectionLineProgram.setUniformValue("viewport",
+                                                  QVector2D(static_cast<float>(width()), static_cast<float>(height())));
+    glBindVertexArray(glState->vertexArray);
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     for (std::size_t i = 0; i < 4; ++i) {
-        const OutlineBatch& batch = subElementBatches[i];
+        const OutlineBatch& batch = glState->subElementBatches[i];
         if (batch.vertexCount <= 0)
             continue;
-        bindBatch(selectionLineProgram, i);
-        selectionLineProgram.setUniformValue("strokeWidth", (i % 2 == 1) ? 4.0f : 2.0f);
+        bindBatch(glState->selectionLineProgram, i);
+        glState->selectionLineProgram.setUniformValue("strokeWidth", (i % 2 == 1) ? 4.0f : 2.0f);
         glDrawArrays(GL_LINES, 0, batch.vertexCount);
         count("draw_calls");
         count("gpu_subselection_segments", static_cast<double>(batch.vertexCount / 2));
     }
-    selectionLineProgram.release();
-    selectionPointProgram.bind();
-    selectionPointProgram.setUniformValue("pointSize", static_cast<float>(devicePixelRatioF() * 12.0));
+    glState->selectionLineProgram.release();
+    glState->selectionPointProgram.bind();
+    glState->selectionPointProgram.setUniformValue("pointSize", static_cast<float>(devicePixelRatioF() * 12.0));
     glEnable(GL_PROGRAM_POINT_SIZE);
     for (std::size_t i = 4; i < 6; ++i) {
-        const OutlineBatch& batch = subElementBatches[i];
+        const OutlineBatch& batch = glState->subElementBatches[i];
         if (batch.vertexCount <= 0)
             continue;
-        bindBatch(selectionPointProgram, i);
+        bindBatch(glState->selectionPointProgram, i);
         glDrawArrays(GL_POINTS, 0, batch.vertexCount);
         count("draw_calls");
         count("gpu_selected_points", static_cast<double>(batch.vertexCount));
     }
     glDisable(GL_PROGRAM_POINT_SIZE);
     glBindVertexArray(0);
-    selectionPointProgram.release();
+    glState->selectionPointProgram.release();
 }
 
 // ---- selection bounds, gizmo, live edit ----
@@ -371,8 +376,9 @@ void Viewport::updateGizmo()
             gp_GTrsf placement(selectionFrame);
             if (transformPreview.active)
                 placement = transformPreview.transform.Multiplied(placement);
-            gizmo.rebuild(selectionBounds, placement, cameraDistance * 0.13,
-                          [this](const Vec3& p) { return projectToScreen(p); }, tool == 11);
+            gizmo.rebuild(
+                selectionBounds, placement, cameraState->cameraDistance * 0.13,
+                [this](const Vec3& p) { return projectToScreen(p); }, tool == 11);
         } else {
             gizmo.handles.clear();
             gizmo.boxCorners.clear();
@@ -393,14 +399,14 @@ void Viewport::restoreLiveEdit()
     for (DisplayObject& object : sceneRenderer.objects) {
         if (object.id != liveEditOriginal->id)
             continue;
-        MeshBufferSet& set = meshBuffers[object.id];
+        MeshBufferSet& set = glState->meshBuffers[object.id];
         set.uploadedRevision = 0;
         set.paintedRevision = 0;
-        for (OutlineBatch& batch : selectionOutlineBatches) {
+        for (OutlineBatch& batch : glState->selectionOutlineBatches) {
             batch.keys.clear();
             batch.vertexCount = 0;
         }
-        subElementKeys.clear();
+        glState->subElementKeys.clear();
         object = std::move(*liveEditOriginal);
         break;
     }

@@ -1,6 +1,8 @@
 // Exact snapping: the snap scene of the document's own objects, the held snap,
 // Tab cycling through the candidates and the visibility test with its cache.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_display_state.h"
 
 #include "model/document/document.h"
 #include "model/records/performance_log.h"
@@ -58,7 +60,7 @@ void Viewport::setCurrentSnap(const std::optional<SnapResult>& result)
 void Viewport::ensureDisplayScene()
 {
     const auto revision = static_cast<std::int64_t>(document->revision());
-    if (groupEditRevision == revision && groupEditContext == selection.editContext)
+    if (groupEditRevision == revision && displayState->groupEditContext == selection.editContext)
         return;
     heldSnap.reset();
     // Seeded from the main scene so that unchanged objects are reused.
@@ -69,7 +71,7 @@ void Viewport::ensureDisplayScene()
         entities.push_back(job.preview);
     groupEditRenderer.rebuild(entities, selection.editContext);
     groupEditRevision = revision;
-    groupEditContext = selection.editContext;
+    displayState->groupEditContext = selection.editContext;
 }
 
 PreviewRenderer& Viewport::pickScene()
@@ -86,11 +88,11 @@ bool Viewport::isOccludedAt(const QPointF& sample, const Vec3& point)
     if (!(length(ray.direction) > 0.5))
         return false;
     const gp_Lin line = rayLine(ray);
-    const double limit = dot(point - ray.origin, ray.direction) - 0.0002 * cameraDistance;
+    const double limit = dot(point - ray.origin, ray.direction) - 0.0002 * cameraState->cameraDistance;
     if (limit <= 0.0)
         return false;
     PreviewRenderer& scene = pickScene();
-    for (const std::int32_t index : scene.spatialCandidates(sample, 0.0, viewProjectionMatrix, size())) {
+    for (const std::int32_t index : scene.spatialCandidates(sample, 0.0, cameraState->viewProjectionMatrix, size())) {
         DisplayObject& object = scene.objects[static_cast<std::size_t>(index)];
         if (!object.topology || (object.hidden && tool != 0))
             continue;
@@ -152,7 +154,9 @@ Vec3 Viewport::lockedAxisDirectionForSnap() const
 
 SnapGrid Viewport::snapGrid() const
 {
-    return SnapGrid{grid.spacing, grid.plane, {grid.originX, grid.originY, grid.originZ}};
+    return SnapGrid{displayState->grid.spacing,
+                    displayState->grid.plane,
+                    {displayState->grid.originX, displayState->grid.originY, displayState->grid.originZ}};
 }
 
 std::optional<SnapResult> Viewport::exactSnap(const QPointF& cursor, const std::optional<FaceFrame>& workPlaneFrame,
@@ -188,14 +192,14 @@ std::optional<SnapResult> Viewport::exactSnap(const QPointF& cursor, const std::
             cache.uncached.insert(object.id);
 
     const QSize widgetSize(rect().right() - rect().left() + 1, rect().bottom() - rect().top() + 1);
-    const std::vector<std::int32_t> spatial =
-        scene.spatialCandidates(cursor, settings.sensitivity + 3.0, viewProjectionMatrix, widgetSize);
+    const std::vector<std::int32_t> spatial
+        = scene.spatialCandidates(cursor, settings.sensitivity + 3.0, cameraState->viewProjectionMatrix, widgetSize);
     std::vector<SnapResult> candidates = settings.findCandidates(
         cursor, scene.objects, [this](const Vec3& p) { return projectToScreen(p); },
         [this](const QPointF& c, const FaceFrame& f) { return pointOnPlane(c, f); }, workPlaneFrame, firstPoint,
-        faceCandidate, snapGrid(), excluded, spatial, projectToPlane, viewProjectionMatrix, widgetSize);
+        faceCandidate, snapGrid(), excluded, spatial, projectToPlane, cameraState->viewProjectionMatrix, widgetSize);
 
-    if (displayMode == 3 && settings.enabled(QStringLiteral("On Face"))) {
+    if (displayState->displayMode == 3 && settings.enabled(QStringLiteral("On Face"))) {
         PickRay ray = pickRay(cursor);
         const gp_Lin line = rayLine(ray); // a zero direction throws the kernel's construction error
         struct FaceHit {

@@ -2,6 +2,7 @@
 // that plane, the sampled preview of a stroke on the face and the exact
 // result computed on the CAD worker and handed to the geometry transaction.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
 
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/entity_shape.h"
@@ -98,8 +99,8 @@ std::optional<SnapResult> Viewport::surfaceSketchEndpoint(const QPointF& point, 
         return std::nullopt;
     double radius = snapSettings.sensitivity;
     std::optional<SnapResult> result;
-    const std::vector<std::int32_t> candidates =
-        sceneRenderer.spatialCandidates(point, radius, viewProjectionMatrix, size());
+    const std::vector<std::int32_t> candidates
+        = sceneRenderer.spatialCandidates(point, radius, cameraState->viewProjectionMatrix, size());
     for (const std::int32_t index : candidates) {
         const DisplayObject& object = sceneRenderer.objects[static_cast<std::size_t>(index)];
         if (!isOpenSurfaceSketch(object, selection.editContext))

@@ -2,6 +2,7 @@
 // face, a closed outline, an open curve for a join), corner patches picked
 // point by point, and the previews and handles of the direct surface tools.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_display_state.h"
 
 #include "model/document/document.h"
 #include "model/records/numeric_input.h"
@@ -565,7 +566,7 @@ void Viewport::drawDirectSurfacePreview()
     if (mesh.triangles.empty() && mesh.lines.empty() && !guide)
         return;
     glDepthFunc(GL_LEQUAL);
-    if (displayMode != 1 && !mesh.triangles.empty()) {
+    if (displayState->displayMode != 1 && !mesh.triangles.empty()) {
         glDepthMask(GL_FALSE);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -1,6 +1,7 @@
 // The active tool and its operation: choosing, resetting, the temporary Pan,
 // suspending for Space, drawing options and taking the selection as operands.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_walk_state.h"
 
 #include "model/document/document.h"
 #include "model/records/scene_hierarchy.h"
@@ -31,7 +32,7 @@ void Viewport::setTool(int newTool)
 {
     if (newTool != kPan)
         suspendedTool.reset();
-    if (walkMode)
+    if (walkState->walkMode)
         setWalkMode(false);
     if (newTool == kPan) {
         if (tool == kPan && interruptedTool) {
@@ -168,7 +169,7 @@ bool Viewport::resumePreviousTool()
 
 bool Viewport::suspendTool()
 {
-    if (walkMode || isNavigationOrSelectTool(tool))
+    if (walkState->walkMode || isNavigationOrSelectTool(tool))
         return false;
     const int was = tool;
     setTool(int(ruvo::Tool::Select));
@@ -178,7 +179,7 @@ bool Viewport::suspendTool()
 
 std::optional<int> Viewport::repeatableTool() const
 {
-    if (!suspendedTool || walkMode || (tool != kPan && tool != int(ruvo::Tool::Select)))
+    if (!suspendedTool || walkState->walkMode || (tool != kPan && tool != int(ruvo::Tool::Select)))
         return std::nullopt;
     if (suspendedTool->projectId != document->data().projectId)
         return std::nullopt;

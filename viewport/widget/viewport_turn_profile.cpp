@@ -2,6 +2,7 @@
 // along the axis and diameter) by clicks, typed numbers or the side panel;
 // the outline previews live and the turned result is built in the background.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
 
 #include "model/document/cad_task.h"
 #include "model/document/document.h"
@@ -243,7 +244,7 @@ void Viewport::previewTurnProfile(const QPointF& cursor, bool reportDimension)
         std::vector<TurnStation> stations = t.stations;
         if (t.axisFromWorkPlane) {
             const double last = stations.empty() ? 0.0 : stations.back().position;
-            const double c = std::max(1.2 * last, double(cameraDistance));
+            const double c = std::max(1.2 * last, double(cameraState->cameraDistance));
             t.guideLine = std::array<Vec3, 2>{frame.toWorld({-c, 0.0, 0.0}), frame.toWorld({c, 0.0, 0.0})};
         }
         if (point) {

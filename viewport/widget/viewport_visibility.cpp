@@ -1,6 +1,7 @@
 // Hide, show and isolate commands of the view, each one undo step, and the
 // switch that draws hidden objects as see-through outlines.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_display_state.h"
 
 #include "model/document/document.h"
 #include "model/document/visibility.h"
@@ -64,7 +65,7 @@ void Viewport::visibilityCommand(const QString& command)
 
 void Viewport::setHiddenPreview(bool on)
 {
-    hiddenPreview = on;
+    displayState->hiddenPreview = on;
     hoverPick = ViewportPick{};
     sceneRenderer.showHiddenObjects = on;
     groupEditRevision = -1; // the pick scene is rebuilt with or without the hidden objects

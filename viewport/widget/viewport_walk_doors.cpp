@@ -2,6 +2,8 @@
 // door under the pointer, and opening or closing it without touching the
 // document.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_walk_state.h"
 
 #include "model/document/document.h"
 #include "model/records/performance_log.h"
@@ -40,11 +42,11 @@ gp_Trsf openingPlacement(const std::vector<Entity>& entities, const Entity& door
 
 void Viewport::prepareWalkDoors()
 {
-    walkDoors.clear();
-    walkDoorPlacements.clear();
-    walkDoorIndex.clear();
-    walkDoorOf.clear();
-    walkDoorsGeneration = sceneRenderer.version;
+    walkState->walkDoors.clear();
+    walkState->walkDoorPlacements.clear();
+    walkState->walkDoorIndex.clear();
+    walkState->walkDoorOf.clear();
+    walkState->walkDoorsGeneration = sceneRenderer.version;
 
     const std::vector<Entity>& entities = document->data().objects;
     QHash<QString, const Entity*> byId;
@@ -93,23 +95,24 @@ void Viewport::prepareWalkDoors()
         partDoor.insert(objects[i].id, door);
     }
     // Filled only once every door's placement could be formed.
-    walkDoorPlacements = std::move(partPlacements);
-    walkDoorIndex = std::move(partIndex);
-    walkDoorOf = std::move(partDoor);
+    walkState->walkDoorPlacements = std::move(partPlacements);
+    walkState->walkDoorIndex = std::move(partIndex);
+    walkState->walkDoorOf = std::move(partDoor);
 }
 
 QString Viewport::pickWalkDoor(const QPointF& at)
 {
-    if (!walkMode || walkDoorPlacements.isEmpty())
+    if (!walkState->walkMode || walkState->walkDoorPlacements.isEmpty())
         return {};
     ScopedTimer timer("walk_door_pick");
     const PickRay ray = pickRay(at);
     if (length(ray.direction) < 1e-12)
         return {};
-    std::vector<std::int32_t> candidates = sceneRenderer.spatialCandidates(at, 0.0, viewProjectionMatrix, size());
+    std::vector<std::int32_t> candidates
+        = sceneRenderer.spatialCandidates(at, 0.0, cameraState->viewProjectionMatrix, size());
     // Open doors are found in screen space where they stood closed: add them.
-    for (auto open = walkDoors.cbegin(); open != walkDoors.cend(); ++open) {
-        const int index = walkDoorIndex.value(open.key(), -1);
+    for (auto open = walkState->walkDoors.cbegin(); open != walkState->walkDoors.cend(); ++open) {
+        const int index = walkState->walkDoorIndex.value(open.key(), -1);
         if (index >= 0 && std::find(candidates.begin(), candidates.end(), index) == candidates.end())
             candidates.push_back(index);
     }
@@ -120,8 +123,8 @@ QString Viewport::pickWalkDoor(const QPointF& at)
         DisplayObject& object = sceneRenderer.objects[static_cast<std::size_t>(index)];
         if (object.hidden || object.guide || !object.topology)
             continue;
-        const auto open = walkDoors.constFind(object.id);
-        const gp_Trsf placement = open != walkDoors.cend() ? *open : gp_Trsf();
+        const auto open = walkState->walkDoors.constFind(object.id);
+        const gp_Trsf placement = open != walkState->walkDoors.cend() ? *open : gp_Trsf();
         const gp_Trsf back = placement.Inverted();
         const gp_Lin line(point(ray.origin).Transformed(back),
                           gp_Dir(ray.direction.x, ray.direction.y, ray.direction.z).Transformed(back));
@@ -136,38 +139,38 @@ QString Viewport::pickWalkDoor(const QPointF& at)
         }
     }
     // A wall in front of a door hides it.
-    return walkDoorPlacements.contains(nearest) ? nearest : QString();
+    return walkState->walkDoorPlacements.contains(nearest) ? nearest : QString();
 }
 
 bool Viewport::walkBodyBlocked()
 {
     const Vec3 eye = orbitEye();
-    return walkNavigation().blocked({eye.x, eye.y, eye.z - walkHeight});
+    return walkNavigation().blocked({eye.x, eye.y, eye.z - walkState->walkHeight});
 }
 
 bool Viewport::toggleWalkDoor(const QPointF& at)
 {
-    if (!walkMode)
+    if (!walkState->walkMode)
         return false;
-    if (walkDoorsGeneration != sceneRenderer.version)
+    if (walkState->walkDoorsGeneration != sceneRenderer.version)
         prepareWalkDoors();
     const QString part = pickWalkDoor(at);
     if (part.isEmpty())
         return false;
-    const bool opened = walkDoors.contains(part);
-    const QString door = walkDoorOf.value(part);
-    const QHash<QString, gp_Trsf> before = walkDoors;
+    const bool opened = walkState->walkDoors.contains(part);
+    const QString door = walkState->walkDoorOf.value(part);
+    const QHash<QString, gp_Trsf> before = walkState->walkDoors;
     // Every part of the door swings together.
-    for (auto entry = walkDoorOf.cbegin(); entry != walkDoorOf.cend(); ++entry) {
+    for (auto entry = walkState->walkDoorOf.cbegin(); entry != walkState->walkDoorOf.cend(); ++entry) {
         if (entry.value() != door)
             continue;
         if (opened)
-            walkDoors.remove(entry.key());
+            walkState->walkDoors.remove(entry.key());
         else
-            walkDoors.insert(entry.key(), walkDoorPlacements.value(entry.key(), gp_Trsf()));
+            walkState->walkDoors.insert(entry.key(), walkState->walkDoorPlacements.value(entry.key(), gp_Trsf()));
     }
-    if (walkCollision && walkBodyBlocked()) {
-        walkDoors = before;
+    if (walkState->walkCollision && walkBodyBlocked()) {
+        walkState->walkDoors = before;
         if (messageCallback)
             messageCallback(QStringLiteral("請先退開，再開關門板。"));
         return false;
@@ -182,12 +185,12 @@ bool Viewport::toggleWalkDoor(const QPointF& at)
 
 void Viewport::closeWalkDoors()
 {
-    if (walkDoors.isEmpty())
+    if (walkState->walkDoors.isEmpty())
         return;
-    const QHash<QString, gp_Trsf> opened = walkDoors;
-    walkDoors.clear();
-    if (walkMode && walkCollision && walkBodyBlocked()) {
-        walkDoors = opened;
+    const QHash<QString, gp_Trsf> opened = walkState->walkDoors;
+    walkState->walkDoors.clear();
+    if (walkState->walkMode && walkState->walkCollision && walkBodyBlocked()) {
+        walkState->walkDoors = opened;
         if (messageCallback)
             messageCallback(QStringLiteral("請先離開門口，再關閉門板。"));
         return;

@@ -1,6 +1,9 @@
 // The walker's collision scene over the display objects, solids the walker
 // may not stand in, and the search for a place to stand.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_section_state.h"
+#include "viewport/widget/viewport_walk_state.h"
 
 #include "model/records/performance_log.h"
 #include "viewport/display/polygon_mesh_picker.h"
@@ -108,7 +111,7 @@ int Viewport::walkDisplayIndex(const QString& id) const
 void Viewport::ensureWalkCollisionScene()
 {
     const auto revision = static_cast<std::int64_t>(sceneRenderer.version);
-    if (walkScene && walkScene->revision == revision)
+    if (walkState->walkScene && walkState->walkScene->revision == revision)
         return;
     auto scene = std::make_unique<WalkCollisionScene>();
     scene->revision = revision;
@@ -121,7 +124,7 @@ void Viewport::ensureWalkCollisionScene()
         bounds.push_back(objects[i].topology->bounds);
     }
     scene->objectIndex.build(bounds);
-    walkScene = std::move(scene);
+    walkState->walkScene = std::move(scene);
     count("walk_collision_scene_builds");
 }
 
@@ -137,10 +140,11 @@ void Viewport::feedWalkObject(int index, const gp_Trsf* placement, const Bounds&
         return;
     count("walk_collision_candidate_objects");
     const bool sectioned = isSectioned(object.id);
-    const gp_Trsf sectionFrame = sectionInverse;
-    const double keptSign = (section.flipped ? -1.0 : 1.0) * (section.axis == 1 ? 1.0 : -1.0);
-    const int axis = std::clamp(section.axis, 0, 2);
-    const double offset = section.offset;
+    const gp_Trsf sectionFrame = sectionState->sectionInverse;
+    const double keptSign
+        = (sectionState->section.flipped ? -1.0 : 1.0) * (sectionState->section.axis == 1 ? 1.0 : -1.0);
+    const int axis = std::clamp(sectionState->section.axis, 0, 2);
+    const double offset = sectionState->section.offset;
 
     const auto filter = [&](const WalkNavigation::Triangle& worldTriangle) {
         WalkNavigation::Triangle t = worldTriangle;
@@ -172,12 +176,12 @@ void Viewport::feedWalkObject(int index, const gp_Trsf* placement, const Bounds&
             filter(meshTriangle(object.mesh, i));
         return;
     }
-    auto tree = walkScene->triangleIndexes.find(index);
-    if (tree == walkScene->triangleIndexes.end()) {
+    auto tree = walkState->walkScene->triangleIndexes.find(index);
+    if (tree == walkState->walkScene->triangleIndexes.end()) {
         std::vector<Bounds> boxes(triangles);
         for (std::size_t i = 0; i < triangles; ++i)
             boxes[i] = triangleBounds(meshTriangle(object.mesh, i));
-        tree = walkScene->triangleIndexes.emplace(index, WalkBoundsIndex(boxes)).first;
+        tree = walkState->walkScene->triangleIndexes.emplace(index, WalkBoundsIndex(boxes)).first;
         count("walk_collision_triangle_index_builds");
     }
     tree->second.query(local, [&](std::int32_t item) {
@@ -190,16 +194,18 @@ void Viewport::feedWalkObject(int index, const gp_Trsf* placement, const Bounds&
 WalkNavigation Viewport::walkNavigation()
 {
     ensureWalkCollisionScene();
-    return WalkNavigation(walkHeight, walkStepHeight, walkFloorZ,
+    return WalkNavigation(walkState->walkHeight, walkState->walkStepHeight, walkState->walkFloorZ,
                           [this](const Bounds& box, const WalkNavigation::TriangleVisitor& visit) {
                               ensureWalkCollisionScene();
-                              const WalkCollisionScene& scene = *walkScene;
+                              const WalkCollisionScene& scene = *walkState->walkScene;
                               scene.objectIndex.query(box, [&](std::int32_t item) {
                                   const int index = scene.objects[static_cast<std::size_t>(item)];
-                                  if (!walkDoors.contains(sceneRenderer.objects[static_cast<std::size_t>(index)].id))
+                                  if (!walkState->walkDoors.contains(
+                                          sceneRenderer.objects[static_cast<std::size_t>(index)].id))
                                       feedWalkObject(index, nullptr, box, visit);
                               });
-                              for (auto door = walkDoors.cbegin(); door != walkDoors.cend(); ++door) {
+                              for (auto door = walkState->walkDoors.cbegin(); door != walkState->walkDoors.cend();
+                                   ++door) {
                                   const int index = walkDisplayIndex(door.key());
                                   if (index >= 0)
                                       feedWalkObject(index, &door.value(), box, visit);
@@ -231,14 +237,14 @@ bool Viewport::walkObjectContains(int index, const gp_Trsf* placement, const Vec
 bool Viewport::insideWalkSolid(const Vec3& point)
 {
     ensureWalkCollisionScene();
-    const WalkCollisionScene& scene = *walkScene;
+    const WalkCollisionScene& scene = *walkState->walkScene;
     bool inside = false;
     scene.objectIndex.query({point, point}, [&](std::int32_t item) {
         const int index = scene.objects[static_cast<std::size_t>(item)];
-        if (!inside && !walkDoors.contains(sceneRenderer.objects[static_cast<std::size_t>(index)].id))
+        if (!inside && !walkState->walkDoors.contains(sceneRenderer.objects[static_cast<std::size_t>(index)].id))
             inside = walkObjectContains(index, nullptr, point);
     });
-    for (auto door = walkDoors.cbegin(); door != walkDoors.cend() && !inside; ++door) {
+    for (auto door = walkState->walkDoors.cbegin(); door != walkState->walkDoors.cend() && !inside; ++door) {
         const int index = walkDisplayIndex(door.key());
         if (index >= 0)
             inside = walkObjectContains(index, &door.value(), point);
@@ -248,12 +254,12 @@ bool Viewport::insideWalkSolid(const Vec3& point)
 
 std::optional<Vec3> Viewport::settleWalkPoint(const WalkNavigation& navigator, const Vec3& point)
 {
-    const Vec3 middle{0, 0, walkHeight / 2};
+    const Vec3 middle{0, 0, walkState->walkHeight / 2};
     if (!navigator.blocked(point) && !insideWalkSolid(point + middle))
-        return navigator.groundBelow(point, walkStepHeight);
+        return navigator.groundBelow(point, walkState->walkStepHeight);
     // Sunk into a platform or a low step: probe from one step above.
-    const std::optional<Vec3> ground =
-        navigator.groundBelow(point + Vec3{0, 0, walkStepHeight}, 2 * walkStepHeight);
+    const std::optional<Vec3> ground
+        = navigator.groundBelow(point + Vec3{0, 0, walkState->walkStepHeight}, 2 * walkState->walkStepHeight);
     if (ground && !navigator.blocked(*ground) && !insideWalkSolid(*ground + middle))
         return ground;
     return std::nullopt;
@@ -266,15 +272,16 @@ bool Viewport::findWalkStandingPlace(const Vec3& feet)
     // Rings doubling in radius, each starting behind the viewer.
     for (double d = 2 * navigator.radius; !place && d <= 3500; d *= 2) {
         for (int i = 0; i < 8 && !place; ++i) {
-            const double a = (45.0 * i + cameraYaw) * std::numbers::pi / 180.0;
+            const double a = (45.0 * i + cameraState->cameraYaw) * std::numbers::pi / 180.0;
             place = settleWalkPoint(navigator, {feet.x + d * std::sin(a), feet.y - d * std::cos(a), feet.z});
         }
     }
     if (!place)
         return false;
-    const Vec3 move = Vec3{place->x, place->y, place->z + walkHeight} - orbitEye();
-    cameraTarget = {static_cast<float>(cameraTarget[0] + move.x), static_cast<float>(cameraTarget[1] + move.y),
-                    static_cast<float>(cameraTarget[2] + move.z)};
+    const Vec3 move = Vec3{place->x, place->y, place->z + walkState->walkHeight} - orbitEye();
+    cameraState->cameraTarget = {static_cast<float>(cameraState->cameraTarget[0] + move.x),
+                                 static_cast<float>(cameraState->cameraTarget[1] + move.y),
+                                 static_cast<float>(cameraState->cameraTarget[2] + move.z)};
     cameraChanged();
     return true;
 }
@@ -282,7 +289,7 @@ bool Viewport::findWalkStandingPlace(const Vec3& feet)
 bool Viewport::canStandAt(const Vec3& feet)
 {
     const WalkNavigation navigator = walkNavigation();
-    if (navigator.blocked(feet) || insideWalkSolid(feet + Vec3{0, 0, walkHeight / 2}))
+    if (navigator.blocked(feet) || insideWalkSolid(feet + Vec3{0, 0, walkState->walkHeight / 2}))
         return false;
     const std::optional<Vec3> ground = navigator.groundBelow(feet, 2);
     return ground && std::abs(ground->z - feet.z) <= 1.0;

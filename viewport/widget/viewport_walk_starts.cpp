@@ -1,6 +1,7 @@
 // A project's walk start: kept in the user's settings under a hash of the
 // project id, not in the project file.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_walk_state.h"
 
 #include "model/document/document.h"
 
@@ -52,11 +53,12 @@ CameraPose Viewport::walkStartPose(const WalkStart& start) const
 {
     const double heading = start.heading * std::numbers::pi / 180.0;
     CameraPose pose;
-    pose.target = {start.x - 1000.0 * std::sin(heading), start.y + 1000.0 * std::cos(heading), start.z + walkHeight};
+    pose.target
+        = {start.x - 1000.0 * std::sin(heading), start.y + 1000.0 * std::cos(heading), start.z + walkState->walkHeight};
     pose.distance = 1000.0;
     pose.yaw = start.heading;
     pose.pitch = 0.0;
-    pose.fieldOfView = walkFieldOfView;
+    pose.fieldOfView = walkState->walkFieldOfView;
     pose.perspective = true;
     return pose;
 }
@@ -74,7 +76,7 @@ std::optional<Vec3> Viewport::walkFloorPoint(const QPointF& point, WalkFloorPlan
             return hit;
     const PickRay ray = pickRay(point);
     if (std::abs(ray.direction.z) > 1e-7) {
-        const double t = ((plane.use ? plane.height : walkFloorZ) - ray.origin.z) / ray.direction.z;
+        const double t = ((plane.use ? plane.height : walkState->walkFloorZ) - ray.origin.z) / ray.direction.z;
         if (t > 0 && t < 1e10)
             return ray.origin + t * ray.direction;
     }

@@ -1,4 +1,5 @@
 #include "viewport/widget/walk_start_picker.h"
+#include "viewport/widget/viewport_camera_state.h"
 
 #include <QKeyEvent>
 #include <QLineF>
@@ -95,7 +96,7 @@ void WalkStartPicker::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Escape)
         finish(std::nullopt);
     else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && start)
-        finish(Viewport::WalkStart{start->x, start->y, start->z, viewport->cameraYaw});
+        finish(Viewport::WalkStart{start->x, start->y, start->z, viewport->cameraState->cameraYaw});
 }
 
 void WalkStartPicker::mousePressEvent(QMouseEvent* event)

@@ -6,7 +6,7 @@
 #include "viewport/display/geometry_pool.h"
 #include "viewport/display/preview_renderer.h"
 #include "viewport/snapping/snap_settings.h"
-#include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_display_state.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "model/document/material_ids.h"
 #include "model/records/builtin_materials.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_display_state.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -251,6 +252,6 @@ TEST_F(PaintControlsTest, EyedroppersAndPaintFacesStartThePaintBucket)
     auto* preview = child<QCheckBox>(main, "paintMaterialPreview");
     ASSERT_TRUE(preview->isEnabled());
     preview->setChecked(!preview->isChecked());
-    EXPECT_EQ(main.viewport->materialPreview, preview->isChecked());
+    EXPECT_EQ(main.viewport->displayState->materialPreview, preview->isChecked());
     EXPECT_EQ(QSettings().value("renderBeta/materialPreview").toBool(), preview->isChecked());
 }

@@ -4,6 +4,7 @@
 #include "tests/app/shell/shown_window_support.h"
 
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -153,7 +154,7 @@ TEST_F(SettingsWindowTest, NavigationSpeedsRestoreAndStore)
         EXPECT_EQ(box(dialog, "orbitSpeed")->text(), QStringLiteral("1.00 ×"));
         press(dialog, QDialogButtonBox::Cancel);
     });
-    EXPECT_EQ(main.viewport->orbitSpeed, 2.5);
+    EXPECT_EQ(main.viewport->cameraState->orbitSpeed, 2.5);
     EXPECT_EQ(QSettings().value(QStringLiteral("camera/orbitSpeed")).toDouble(), 2.5);
 
     // Typed values and OK reach the view and the store.
@@ -162,16 +163,16 @@ TEST_F(SettingsWindowTest, NavigationSpeedsRestoreAndStore)
         QTest::keyClick(box(dialog, "panSpeed"), Qt::Key_Up); // steps of 0.1
         press(dialog, QDialogButtonBox::Ok);
     });
-    EXPECT_DOUBLE_EQ(main.viewport->orbitSpeed, 0.7);
-    EXPECT_DOUBLE_EQ(main.viewport->panSpeed, 1.1);
+    EXPECT_DOUBLE_EQ(main.viewport->cameraState->orbitSpeed, 0.7);
+    EXPECT_DOUBLE_EQ(main.viewport->cameraState->panSpeed, 1.1);
     EXPECT_DOUBLE_EQ(QSettings().value(QStringLiteral("camera/orbitSpeed")).toDouble(), 0.7);
     EXPECT_DOUBLE_EQ(QSettings().value(QStringLiteral("camera/zoomSpeed")).toDouble(), 5.0);
 
     // The next start reads them back.
     window.reset();
     ruvo::MainWindow& again = shown({});
-    EXPECT_DOUBLE_EQ(again.viewport->orbitSpeed, 0.7);
-    EXPECT_DOUBLE_EQ(again.viewport->panSpeed, 1.1);
+    EXPECT_DOUBLE_EQ(again.viewport->cameraState->orbitSpeed, 0.7);
+    EXPECT_DOUBLE_EQ(again.viewport->cameraState->panSpeed, 1.1);
 }
 
 TEST_F(SettingsWindowTest, AKeyIsClearedWithTheEditorsClearButton)

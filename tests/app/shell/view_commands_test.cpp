@@ -1,6 +1,7 @@
 #include "shell_test_support.h"
 
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -37,9 +38,9 @@ TEST_F(WindowTest, StandardViewsBringTheViewForwardAndSayTheyOnlyMoveTheCamera)
     main.workspaces->setCurrentIndex(1);
     top->trigger();
     EXPECT_EQ(main.workspaces->currentWidget(), main.viewport);
-    const float topPitch = main.viewport->cameraPitch;
+    const float topPitch = main.viewport->cameraState->cameraPitch;
     main.command(QStringLiteral("viewFront"))->trigger();
-    EXPECT_NE(main.viewport->cameraPitch, topPitch);
+    EXPECT_NE(main.viewport->cameraState->cameraPitch, topPitch);
 
     main.command(QStringLiteral("walkClearStart"))->trigger();
     EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Start cleared. The next walk will use the default position."));
@@ -127,12 +128,12 @@ TEST_F(WindowTest, PreferenceTogglesStoreAtOnceAndStartFromTheSettings)
     QAction* vertical = byCommandId(main, QStringLiteral("Invert vertical orbit"));
     EXPECT_TRUE(zoom->isChecked());
     EXPECT_TRUE(vertical->isChecked());
-    EXPECT_TRUE(main.viewport->invertVertical);
+    EXPECT_TRUE(main.viewport->cameraState->invertVertical);
     zoom->trigger();
     EXPECT_FALSE(QSettings().value(QStringLiteral("camera/zoomToCursor")).toBool());
-    EXPECT_FALSE(main.viewport->zoomToCursor);
+    EXPECT_FALSE(main.viewport->cameraState->zoomToCursor);
     vertical->trigger();
-    EXPECT_FALSE(main.viewport->invertVertical);
+    EXPECT_FALSE(main.viewport->cameraState->invertVertical);
     EXPECT_FALSE(QSettings().value(QStringLiteral("camera/invertVertical")).toBool());
 }
 

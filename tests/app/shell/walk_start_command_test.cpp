@@ -1,6 +1,8 @@
 #include "shell_test_support.h"
 
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_walk_state.h"
 #include "viewport/widget/walk_start_picker.h"
 
 #include <QAction>
@@ -49,7 +51,7 @@ TEST_F(WalkStartCommandTest, TheViewCommandOpensOnePickerAndStoresItsStart)
 
     // Enter after a picked floor point keeps the camera's heading.
     first->start = ruvo::Vec3{500, 600, 0};
-    main.viewport->cameraYaw = 45;
+    main.viewport->cameraState->cameraYaw = 45;
     key(first, Qt::Key_Return);
     const auto stored = main.viewport->loadWalkStart();
     ASSERT_TRUE(stored);
@@ -93,7 +95,7 @@ TEST_F(WalkDockTest, TheWalkthroughCommandOpensTheDockAndWalks)
     auto* dock = main.findChild<QDockWidget*>(QStringLiteral("walkDock"));
     ASSERT_TRUE(dock);
     EXPECT_EQ(dock->windowTitle(), QString::fromUtf8("客戶漫遊"));
-    EXPECT_TRUE(main.viewport->walkMode);
+    EXPECT_TRUE(main.viewport->walkState->walkMode);
     auto* toggle = dock->findChild<QPushButton*>(QStringLiteral("walkToggle"));
     EXPECT_TRUE(toggle->isChecked());
     for (const char* name : {"walkPickStartButton", "walkClearStartButton", "walkCloseDoors"})
@@ -105,11 +107,11 @@ TEST_F(WalkDockTest, TheWalkthroughCommandOpensTheDockAndWalks)
     ASSERT_TRUE(collision && step);
     collision->setChecked(false);
     EXPECT_FALSE(step->isEnabled());
-    EXPECT_FALSE(main.viewport->walkCollision);
+    EXPECT_FALSE(main.viewport->walkState->walkCollision);
     collision->setChecked(true);
     EXPECT_TRUE(step->isEnabled());
     step->setValue(300);
-    EXPECT_EQ(main.viewport->walkStepHeight, 300);
+    EXPECT_EQ(main.viewport->walkState->walkStepHeight, 300);
 
     // A field of view set elsewhere shows in both widgets.
     main.viewport->setWalkFieldOfView(37.5);
@@ -121,11 +123,11 @@ TEST_F(WalkDockTest, TheWalkthroughCommandOpensTheDockAndWalks)
     EXPECT_NEAR(main.viewport->orbitEye().z, 1700, 0.01);
 
     toggle->click();
-    EXPECT_FALSE(main.viewport->walkMode);
+    EXPECT_FALSE(main.viewport->walkState->walkMode);
     toggle->click();
-    EXPECT_TRUE(main.viewport->walkMode);
+    EXPECT_TRUE(main.viewport->walkState->walkMode);
     dock->close();
-    EXPECT_FALSE(main.viewport->walkMode) << "closing the dock ends the walk";
+    EXPECT_FALSE(main.viewport->walkState->walkMode) << "closing the dock ends the walk";
 }
 
 } // namespace
@@ -138,7 +140,7 @@ TEST_F(WalkDockTest, PageKeysOnADockControlMoveTheWalkerInstead)
     main.show();
     main.findChild<QAction*>(QStringLiteral("walkControls"))->trigger();
     auto* dock = main.findChild<QDockWidget*>(QStringLiteral("walkDock"));
-    ASSERT_TRUE(dock && main.viewport->walkMode);
+    ASSERT_TRUE(dock && main.viewport->walkState->walkMode);
     dock->findChild<QCheckBox*>(QStringLiteral("walkCollision"))->setChecked(false);
     auto* speed = dock->findChild<QDoubleSpinBox*>(QStringLiteral("walkSpeed"));
     const double before = speed->value();
@@ -146,10 +148,10 @@ TEST_F(WalkDockTest, PageKeysOnADockControlMoveTheWalkerInstead)
     QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
     QCoreApplication::sendEvent(speed, &press);
     EXPECT_EQ(speed->value(), before);
-    EXPECT_TRUE(main.viewport->walkKeys.contains(Qt::Key_PageDown)) << "the viewport got the key";
+    EXPECT_TRUE(main.viewport->walkState->walkKeys.contains(Qt::Key_PageDown)) << "the viewport got the key";
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
     QCoreApplication::sendEvent(speed, &release);
-    EXPECT_FALSE(main.viewport->walkKeys.contains(Qt::Key_PageDown));
+    EXPECT_FALSE(main.viewport->walkState->walkKeys.contains(Qt::Key_PageDown));
 
     // Outside the walk the control keeps its keys.
     main.viewport->setWalkMode(false);

@@ -1,4 +1,7 @@
 #include "widget_test_support.h"
+#include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_walk_state.h"
 
 #include <QSettings>
 
@@ -101,13 +104,13 @@ TEST_F(CameraTest, ProjectionMatricesFollowThePose)
     EXPECT_NEAR((flat * QVector4D(400000, 0, 0, 1)).x(), 1.0, 1e-3);
 
     // Toggling the projection twice restores the matrix exactly.
-    const QMatrix4x4 before = viewport->viewProjectionMatrix;
+    const QMatrix4x4 before = viewport->cameraState->viewProjectionMatrix;
     viewport->togglePerspective();
-    EXPECT_TRUE(viewport->perspective);
-    EXPECT_NE(viewport->viewProjectionMatrix, before);
+    EXPECT_TRUE(viewport->cameraState->perspective);
+    EXPECT_NE(viewport->cameraState->viewProjectionMatrix, before);
     viewport->togglePerspective();
-    EXPECT_FALSE(viewport->perspective);
-    EXPECT_EQ(viewport->viewProjectionMatrix, before);
+    EXPECT_FALSE(viewport->cameraState->perspective);
+    EXPECT_EQ(viewport->cameraState->viewProjectionMatrix, before);
 }
 
 TEST_F(CameraTest, WalkModeRoundTripRestoresTheOrbitPose)
@@ -116,14 +119,14 @@ TEST_F(CameraTest, WalkModeRoundTripRestoresTheOrbitPose)
     viewport->setCameraPose(orbit);
     int walkStates = 0;
     viewport->walkStateCallback = [&] { ++walkStates; };
-    viewport->walkCollision = false;
+    viewport->walkState->walkCollision = false;
     viewport->setWalkMode(true);
-    ASSERT_TRUE(viewport->walkMode);
+    ASSERT_TRUE(viewport->walkState->walkMode);
     const CameraPose walk = viewport->cameraPose();
     EXPECT_TRUE(walk.perspective);
     EXPECT_EQ(walk.pitch, 0);
     EXPECT_EQ(walk.distance, 1000);
-    EXPECT_EQ(walk.fieldOfView, viewport->walkFieldOfView);
+    EXPECT_EQ(walk.fieldOfView, viewport->walkState->walkFieldOfView);
     // The eye stands at the old target's (x, y) at eye height.
     const Vec3 eye = viewport->orbitEye();
     EXPECT_NEAR(eye.x, 100, 0.01);
@@ -132,7 +135,7 @@ TEST_F(CameraTest, WalkModeRoundTripRestoresTheOrbitPose)
     viewport->setWalkMode(false);
     EXPECT_EQ(viewport->cameraPose(), orbit);
     EXPECT_EQ(walkStates, 2);
-    EXPECT_DOUBLE_EQ(QSettings().value("camera/walkFieldOfView").toDouble(), viewport->walkFieldOfView);
+    EXPECT_DOUBLE_EQ(QSettings().value("camera/walkFieldOfView").toDouble(), viewport->walkState->walkFieldOfView);
 }
 
 TEST_F(CameraTest, ProjectToScreenAndPlaneFunctionsInvertEachOther)
@@ -256,62 +259,62 @@ TEST_F(CameraTest, OrbitTurnsAboutTheSelectionCentre)
     setObjects({wt::box("a", 900, 900, 0, 200, 200, 200)});
     viewport->setCameraPose({{0, 0, 0}, 3000, 40, 35, 42, false});
     viewport->orbitByPixels({10, 0});
-    EXPECT_FLOAT_EQ(viewport->cameraYaw, 36.0f);
+    EXPECT_FLOAT_EQ(viewport->cameraState->cameraYaw, 36.0f);
     viewport->orbitByPixels({0, 10000});
-    EXPECT_FLOAT_EQ(viewport->cameraPitch, 89.9f);
+    EXPECT_FLOAT_EQ(viewport->cameraState->cameraPitch, 89.9f);
     viewport->orbitByPixels({0, -100000});
-    EXPECT_FLOAT_EQ(viewport->cameraPitch, -89.9f);
+    EXPECT_FLOAT_EQ(viewport->cameraState->cameraPitch, -89.9f);
     EXPECT_EQ(viewport->cameraPose().target, (Vec3{0, 0, 0})); // no pivot without a selection
 
     viewport->setCameraPose({{0, 0, 0}, 3000, 40, 35, 42, false});
     viewport->selectObjects({"a"});
     viewport->beginNavigation(Qt::MiddleButton);
-    ASSERT_TRUE(viewport->orbitPivotValid);
-    EXPECT_EQ(viewport->orbitPivot, (Vec3{1000, 1000, 100}));
-    const Vec3 pivot = viewport->orbitPivot;
+    ASSERT_TRUE(viewport->cameraState->orbitPivotValid);
+    EXPECT_EQ(viewport->cameraState->orbitPivot, (Vec3{1000, 1000, 100}));
+    const Vec3 pivot = viewport->cameraState->orbitPivot;
     const double before = ruvo::length(viewport->cameraPose().target - pivot);
     viewport->orbitByPixels({25, 7});
     EXPECT_NEAR(ruvo::length(viewport->cameraPose().target - pivot), before, 0.05);
     EXPECT_NE(viewport->cameraPose().target, (Vec3{0, 0, 0}));
     // Framing ends the drag.
     viewport->fitSelected();
-    EXPECT_FALSE(viewport->orbitPivotValid);
-    EXPECT_EQ(viewport->navigationButtons, Qt::NoButton);
+    EXPECT_FALSE(viewport->cameraState->orbitPivotValid);
+    EXPECT_EQ(viewport->cameraState->navigationButtons, Qt::NoButton);
 }
 
 TEST_F(CameraTest, FixedViewAnglesKeepWalkModeAndProjection)
 {
-    viewport->walkCollision = false;
+    viewport->walkState->walkCollision = false;
     viewport->setWalkMode(true);
     viewport->setTopViewAngle();
-    EXPECT_TRUE(viewport->walkMode);
-    EXPECT_TRUE(viewport->perspective);
-    EXPECT_FLOAT_EQ(viewport->cameraPitch, 89.99f);
+    EXPECT_TRUE(viewport->walkState->walkMode);
+    EXPECT_TRUE(viewport->cameraState->perspective);
+    EXPECT_FLOAT_EQ(viewport->cameraState->cameraPitch, 89.99f);
     viewport->setDefaultViewAngle();
-    EXPECT_FLOAT_EQ(viewport->cameraYaw, 40.0f);
-    EXPECT_FLOAT_EQ(viewport->cameraPitch, 35.0f);
+    EXPECT_FLOAT_EQ(viewport->cameraState->cameraYaw, 40.0f);
+    EXPECT_FLOAT_EQ(viewport->cameraState->cameraPitch, 35.0f);
     viewport->setWalkMode(false);
 }
 
 TEST_F(CameraTest, ThemeColoursAndSpeeds)
 {
     viewport->applyTheme(false);
-    EXPECT_EQ(viewport->backgroundColor, QColor("#F1F3F6"));
-    EXPECT_EQ(viewport->edgeColor, QColor("#303743"));
-    EXPECT_EQ(viewport->lineWidth, 1.5);
+    EXPECT_EQ(viewport->displayState->backgroundColor, QColor("#F1F3F6"));
+    EXPECT_EQ(viewport->displayState->edgeColor, QColor("#303743"));
+    EXPECT_EQ(viewport->displayState->lineWidth, 1.5);
     QSettings().setValue("viewport/darkBackground", "#102030");
     QSettings().setValue("viewport/lineWidth", 2.5);
     viewport->applyTheme(true);
-    EXPECT_TRUE(viewport->darkTheme);
-    EXPECT_EQ(viewport->backgroundColor, QColor("#102030"));
-    EXPECT_EQ(viewport->edgeColor, QColor("#E5E7EB"));
-    EXPECT_EQ(viewport->lineWidth, 2.5);
+    EXPECT_TRUE(viewport->displayState->darkTheme);
+    EXPECT_EQ(viewport->displayState->backgroundColor, QColor("#102030"));
+    EXPECT_EQ(viewport->displayState->edgeColor, QColor("#E5E7EB"));
+    EXPECT_EQ(viewport->displayState->lineWidth, 2.5);
     EXPECT_TRUE(wt::colourNear(pixel(frame(), {5, 5}), QColor("#102030"), 2));
 
     viewport->setNavigationSpeeds(0.01, std::nan(""), 9);
-    EXPECT_EQ(viewport->orbitSpeed, 0.1);
-    EXPECT_EQ(viewport->zoomSpeed, 1.0);
-    EXPECT_EQ(viewport->panSpeed, 5.0);
+    EXPECT_EQ(viewport->cameraState->orbitSpeed, 0.1);
+    EXPECT_EQ(viewport->cameraState->zoomSpeed, 1.0);
+    EXPECT_EQ(viewport->cameraState->panSpeed, 5.0);
     viewport->saveNavigationSpeeds();
     EXPECT_EQ(QSettings().value("camera/orbitSpeed").toDouble(), 0.1);
     EXPECT_EQ(QSettings().value("camera/panSpeed").toDouble(), 5.0);

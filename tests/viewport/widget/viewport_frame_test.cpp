@@ -1,4 +1,8 @@
 #include "widget_test_support.h"
+#include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_gl_state.h"
+#include "viewport/widget/viewport_section_state.h"
 
 #include "model/document/project_file.h"
 #include "model/records/performance_log.h"
@@ -65,8 +69,8 @@ protected:
 
 TEST_F(FrameTest, EachDisplayModeShowsItsFaceAndEdgeColours)
 {
-    const QColor background = viewport->backgroundColor;
-    const QColor edges = viewport->edgeColor;
+    const QColor background = viewport->displayState->backgroundColor;
+    const QColor edges = viewport->displayState->edgeColor;
     const QColor lit = shaded(red, shade(0, -1, 0));
     struct Case {
         int mode;
@@ -98,12 +102,12 @@ TEST_F(FrameTest, HiddenLineHidesEdgesBehindFaces)
     setObjects({wt::box("a", 400, -100, 400, 200, 200, 200, red), wt::box("b", 450, 300, 450, 100, 100, 100)});
     const QPoint behind{280, 240}; // x = 450 mm, the small box's left edge
     viewport->setDisplayMode(1);
-    EXPECT_TRUE(colourAround(frame(), behind, viewport->edgeColor, 1));
+    EXPECT_TRUE(colourAround(frame(), behind, viewport->displayState->edgeColor, 1));
     viewport->setDisplayMode(2);
-    EXPECT_FALSE(colourAround(frame(), behind, viewport->edgeColor, 1));
+    EXPECT_FALSE(colourAround(frame(), behind, viewport->displayState->edgeColor, 1));
     // X-Ray draws edges without the depth test: they show through the faces.
     viewport->setDisplayMode(3);
-    EXPECT_TRUE(colourAround(frame(), behind, viewport->edgeColor, 1, 40));
+    EXPECT_TRUE(colourAround(frame(), behind, viewport->displayState->edgeColor, 1, 40));
 }
 
 TEST_F(FrameTest, SelectedObjectIsTintedAndOutlined)
@@ -115,7 +119,7 @@ TEST_F(FrameTest, SelectedObjectIsTintedAndOutlined)
     // An empty selection takes the outline away again.
     viewport->selectObjects({});
     EXPECT_FALSE(colourAround(frame(), leftEdge, selectionBlue, 2, 10));
-    EXPECT_EQ(viewport->selectionOutlineBatches[0].buffer, 0u);
+    EXPECT_EQ(viewport->glState->selectionOutlineBatches[0].buffer, 0u);
 }
 
 TEST_F(FrameTest, SelectedFaceGetsItsHighlightAndOutline)
@@ -130,16 +134,16 @@ TEST_F(FrameTest, SelectedFaceGetsItsHighlightAndOutline)
     EXPECT_GT(middle.blue(), middle.red());
     // Its boundary edges are ribbons in the selection blue.
     EXPECT_TRUE(colourAround(image, leftEdge, selectionBlue, 2, 10));
-    EXPECT_EQ(viewport->subElementBatches[0].vertexCount, 8); // four boundary edges
-    EXPECT_EQ(viewport->subElementBatches[1].vertexCount, 0);
+    EXPECT_EQ(viewport->glState->subElementBatches[0].vertexCount, 8); // four boundary edges
+    EXPECT_EQ(viewport->glState->subElementBatches[1].vertexCount, 0);
     // Selecting one of its edges too moves that edge to the wide batch only.
     const ruvo::DisplayObject& object = viewport->sceneRenderer.objects.at(0);
     const int firstEdge =
         object.mesh.edgeRanges.at(static_cast<std::size_t>(object.topology->faceEdges.value(face).at(0))).index;
     viewport->selection.items.push_back({"a", 2, firstEdge});
     frame();
-    EXPECT_EQ(viewport->subElementBatches[0].vertexCount, 6);
-    EXPECT_EQ(viewport->subElementBatches[1].vertexCount, 2);
+    EXPECT_EQ(viewport->glState->subElementBatches[0].vertexCount, 6);
+    EXPECT_EQ(viewport->glState->subElementBatches[1].vertexCount, 2);
 }
 
 TEST_F(FrameTest, SectionCutRemovesTheCutAwayHalf)
@@ -162,17 +166,17 @@ TEST_F(FrameTest, SectionCutRemovesTheCutAwayHalf)
     // minimum corner is its origin, so 300 is the middle).
     viewport->selectObjects({"a"});
     viewport->setSection({true, 1, 300.0, false, {}});
-    EXPECT_EQ(viewport->section.targetId, "a");
+    EXPECT_EQ(viewport->sectionState->section.targetId, "a");
     viewport->selectObjects({});
     image = frame();
-    EXPECT_TRUE(colourNear(pixel(image, nearSide), viewport->backgroundColor, 6));
+    EXPECT_TRUE(colourNear(pixel(image, nearSide), viewport->displayState->backgroundColor, 6));
     EXPECT_TRUE(colourNear(pixel(image, farSide), lit, 4));
 
     // Flipped keeps the other half.
     viewport->setSection({true, 1, 300.0, true, "a"});
     image = frame();
     EXPECT_TRUE(colourNear(pixel(image, nearSide), lit, 4));
-    EXPECT_TRUE(colourNear(pixel(image, farSide), viewport->backgroundColor, 6));
+    EXPECT_TRUE(colourNear(pixel(image, farSide), viewport->displayState->backgroundColor, 6));
 
     // Switched off, the whole box is back.
     viewport->setSection({false, 1, 300.0, true, "a"});
@@ -205,14 +209,14 @@ TEST_F(FrameTest, ProjectOpenedFromAFileIsDrawnInEveryMode)
             EXPECT_GT(pixel(image, left).green(), pixel(image, right).green());
             EXPECT_GT(pixel(image, right).blue(), pixel(image, left).blue());
         }
-        EXPECT_TRUE(colourAround(image, leftOutline, viewport->edgeColor));
+        EXPECT_TRUE(colourAround(image, leftOutline, viewport->displayState->edgeColor));
     }
 }
 
 TEST_F(FrameTest, OffscreenPoseRenderShowsTheSceneAndLeavesTheViewAlone)
 {
     viewport->setDisplayMode(3);
-    const QMatrix4x4 before = viewport->viewProjectionMatrix;
+    const QMatrix4x4 before = viewport->cameraState->viewProjectionMatrix;
     ruvo::CameraPose pose = viewport->cameraPose();
     pose.distance = 400;
     const QImage image = viewport->renderToImage(pose);
@@ -220,10 +224,10 @@ TEST_F(FrameTest, OffscreenPoseRenderShowsTheSceneAndLeavesTheViewAlone)
     // Drawn shaded whatever the display mode, with edges, on the background.
     EXPECT_TRUE(colourNear(image.pixelColor(160, 120), shaded(red, shade(0, -1, 0)), 4));
     // x = 400 mm lies 100 mm left of the centre at 0.6 pixel per mm.
-    EXPECT_TRUE(colourAround(image, {100, 120}, viewport->edgeColor));
-    EXPECT_TRUE(colourNear(image.pixelColor(10, 10), viewport->backgroundColor, 4));
-    EXPECT_EQ(viewport->displayMode, 3);
-    EXPECT_EQ(viewport->viewProjectionMatrix, before);
+    EXPECT_TRUE(colourAround(image, {100, 120}, viewport->displayState->edgeColor));
+    EXPECT_TRUE(colourNear(image.pixelColor(10, 10), viewport->displayState->backgroundColor, 4));
+    EXPECT_EQ(viewport->displayState->displayMode, 3);
+    EXPECT_EQ(viewport->cameraState->viewProjectionMatrix, before);
     // The widget's own frame is untouched by the render.
     viewport->setDisplayMode(0);
     EXPECT_TRUE(colourNear(pixel(frame(), centre), shaded(red, shade(0, -1, 0)), 4));
@@ -238,7 +242,7 @@ TEST_F(FrameTest, OverlayFollowsTheWidgetSize)
     QCoreApplication::processEvents();
     EXPECT_EQ(viewport->overlay->geometry(), QRect(0, 0, 720, 500));
     // The projection follows the new aspect at once.
-    EXPECT_EQ(viewport->viewProjectionMatrix, ruvo::viewProjection(viewport->cameraPose(), 720, 500));
+    EXPECT_EQ(viewport->cameraState->viewProjectionMatrix, ruvo::viewProjection(viewport->cameraPose(), 720, 500));
 }
 
 TEST(OffscreenSize, FitsWithin384By240)
@@ -281,9 +285,9 @@ TEST_F(FrameTest, ANewContextRebuildsProgramsAndUploadsAgain)
     viewport->show();
     const QImage image = frame();
     ASSERT_FALSE(image.isNull());
-    EXPECT_TRUE(viewport->modelProgram.isLinked());
-    EXPECT_EQ(viewport->meshBuffers.size(), 1);
-    EXPECT_FALSE(colourNear(pixel(image, centre), viewport->backgroundColor, 20));
+    EXPECT_TRUE(viewport->glState->modelProgram.isLinked());
+    EXPECT_EQ(viewport->glState->meshBuffers.size(), 1);
+    EXPECT_FALSE(colourNear(pixel(image, centre), viewport->displayState->backgroundColor, 20));
     viewport->setParent(nullptr);
 }
 

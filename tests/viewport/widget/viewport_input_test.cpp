@@ -1,4 +1,6 @@
 #include "widget_test_support.h"
+#include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_walk_state.h"
 
 #include "viewport/widget/context_menu_runner.h"
 
@@ -90,14 +92,14 @@ protected:
 TEST_F(InputTest, MiddleDragOrbitsAndShiftPansWithTheGrabbedPointUnderTheCursor)
 {
     drag({300, 200}, {310, 205}, Qt::MiddleButton);
-    EXPECT_FLOAT_EQ(viewport->cameraYaw, 36.0f); // 10 px right lowers the yaw by 4°
-    EXPECT_FLOAT_EQ(viewport->cameraPitch, 37.0f);
-    EXPECT_EQ(viewport->navigationButtons, Qt::NoButton);
+    EXPECT_FLOAT_EQ(viewport->cameraState->cameraYaw, 36.0f); // 10 px right lowers the yaw by 4°
+    EXPECT_FLOAT_EQ(viewport->cameraState->cameraPitch, 37.0f);
+    EXPECT_EQ(viewport->cameraState->navigationButtons, Qt::NoButton);
 
     const Vec3 grabbed = underCursor({200, 150});
-    const float yaw = viewport->cameraYaw;
+    const float yaw = viewport->cameraState->cameraYaw;
     drag({200, 150}, {260, 190}, Qt::MiddleButton, Qt::ShiftModifier);
-    EXPECT_FLOAT_EQ(viewport->cameraYaw, yaw);
+    EXPECT_FLOAT_EQ(viewport->cameraState->cameraYaw, yaw);
     EXPECT_LT(apart(viewport->projectToScreen(grabbed), {260, 190}), 0.5);
 }
 
@@ -105,9 +107,9 @@ TEST_F(InputTest, WheelZoomsTowardsTheCursor)
 {
     // Over empty space the anchor is the target plane under the cursor.
     const Vec3 anchor = underCursor({500, 120});
-    const float distance = viewport->cameraDistance;
+    const float distance = viewport->cameraState->cameraDistance;
     wheel({500, 120}, 120);
-    EXPECT_NEAR(viewport->cameraDistance, distance * 0.88f, 0.01);
+    EXPECT_NEAR(viewport->cameraState->cameraDistance, distance * 0.88f, 0.01);
     EXPECT_LT(apart(viewport->projectToScreen(anchor), {500, 120}), 0.5);
 
     // Over an object the anchor is the hit point on its face.
@@ -116,10 +118,10 @@ TEST_F(InputTest, WheelZoomsTowardsTheCursor)
     const Vec3 face{50, -100, 30};
     const QPointF at = viewport->projectToScreen(face);
     wheel(at.toPoint(), -240); // two notches towards the user
-    EXPECT_NEAR(viewport->cameraDistance, 1200.0 / (0.88 * 0.88), 0.05);
+    EXPECT_NEAR(viewport->cameraState->cameraDistance, 1200.0 / (0.88 * 0.88), 0.05);
     EXPECT_LT(apart(viewport->projectToScreen(face), at.toPoint()), 1.0);
 
-    viewport->zoomToCursor = false;
+    viewport->cameraState->zoomToCursor = false;
     const Vec3 target = viewport->cameraPose().target;
     wheel({600, 50}, 120);
     EXPECT_EQ(viewport->cameraPose().target, target);
@@ -128,13 +130,13 @@ TEST_F(InputTest, WheelZoomsTowardsTheCursor)
 TEST_F(InputTest, ZoomToolDragAndDistanceLimits)
 {
     viewport->setTool(19);
-    const float distance = viewport->cameraDistance;
+    const float distance = viewport->cameraState->cameraDistance;
     drag({320, 100}, {320, 200}, Qt::LeftButton);
-    EXPECT_NEAR(viewport->cameraDistance, distance * std::exp(1.0), 0.5);
+    EXPECT_NEAR(viewport->cameraState->cameraDistance, distance * std::exp(1.0), 0.5);
     viewport->zoomAt({320, 240}, 1e12);
-    EXPECT_EQ(viewport->cameraDistance, 1e7f);
+    EXPECT_EQ(viewport->cameraState->cameraDistance, 1e7f);
     viewport->zoomAt({320, 240}, 1e-12);
-    EXPECT_EQ(viewport->cameraDistance, 1.0f);
+    EXPECT_EQ(viewport->cameraState->cameraDistance, 1.0f);
 }
 
 TEST_F(InputTest, KeysReachTheToolsAndShortcutsOnlyOutsideWalkMode)
@@ -165,30 +167,30 @@ TEST_F(InputTest, KeysReachTheToolsAndShortcutsOnlyOutsideWalkMode)
     keyClick(Qt::Key_L);
     EXPECT_EQ(shortcutFired, 1);
 
-    viewport->walkCollision = false; // no standing test needed
+    viewport->walkState->walkCollision = false; // no standing test needed
     viewport->setWalkMode(true);
-    ASSERT_TRUE(viewport->walkMode);
+    ASSERT_TRUE(viewport->walkState->walkMode);
     keyClick(Qt::Key_L);
     EXPECT_EQ(shortcutFired, 1); // walking keeps every key in the view
     key(QEvent::KeyPress, Qt::Key_W);
-    EXPECT_TRUE(viewport->walkKeys.contains(Qt::Key_W));
-    EXPECT_TRUE(viewport->walkStepTimer.isActive());
+    EXPECT_TRUE(viewport->walkState->walkKeys.contains(Qt::Key_W));
+    EXPECT_TRUE(viewport->walkState->walkStepTimer.isActive());
     key(QEvent::KeyRelease, Qt::Key_W);
-    EXPECT_FALSE(viewport->walkStepTimer.isActive());
+    EXPECT_FALSE(viewport->walkState->walkStepTimer.isActive());
     wheel({320, 240}, 120);
-    EXPECT_DOUBLE_EQ(viewport->walkFieldOfView, 57.0);
+    EXPECT_DOUBLE_EQ(viewport->walkState->walkFieldOfView, 57.0);
     // A 5-pixel wiggle does not turn the head; a longer drag does, about the eye.
     const Vec3 eye = viewport->orbitEye();
-    const float yaw = viewport->cameraYaw;
+    const float yaw = viewport->cameraState->cameraYaw;
     mouse(QEvent::MouseButtonPress, {300, 200}, Qt::LeftButton, Qt::LeftButton);
     mouse(QEvent::MouseMove, {305, 200}, Qt::NoButton, Qt::LeftButton);
-    EXPECT_FLOAT_EQ(viewport->cameraYaw, yaw);
+    EXPECT_FLOAT_EQ(viewport->cameraState->cameraYaw, yaw);
     mouse(QEvent::MouseMove, {355, 200}, Qt::NoButton, Qt::LeftButton);
     mouse(QEvent::MouseButtonRelease, {355, 200}, Qt::LeftButton, Qt::NoButton);
-    EXPECT_NEAR(viewport->cameraYaw, yaw - 10.0f, 1e-4); // 50 px at 0.2° each, turning right
+    EXPECT_NEAR(viewport->cameraState->cameraYaw, yaw - 10.0f, 1e-4); // 50 px at 0.2° each, turning right
     EXPECT_LT(ruvo::length(viewport->orbitEye() - eye), 0.5);
     keyClick(Qt::Key_Escape);
-    EXPECT_FALSE(viewport->walkMode);
+    EXPECT_FALSE(viewport->walkState->walkMode);
 
     // Tab drives the candidate cycling and keeps the focus in the view.
     keyClick(Qt::Key_Tab);

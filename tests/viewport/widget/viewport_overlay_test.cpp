@@ -1,4 +1,6 @@
 #include "widget_test_support.h"
+#include "viewport/widget/viewport_walk_state.h"
+#include "viewport/widget/viewport_section_state.h"
 
 #include "model/records/performance_log.h"
 
@@ -79,9 +81,9 @@ TEST_F(OverlayTest, HeadsUpTextsStandOnTheirFixedBaselines)
 
 TEST_F(OverlayTest, WalkModeShowsOnlyTheWalkReadout)
 {
-    viewport->walkCollision = false;
+    viewport->walkState->walkCollision = false;
     viewport->setWalkMode(true);
-    ASSERT_TRUE(viewport->walkMode);
+    ASSERT_TRUE(viewport->walkState->walkMode);
     const QImage image = screen();
     EXPECT_GT(inkIn(image, 14, 27, QColor("#E5ECEF"), 600), 20);
     EXPECT_EQ(inkIn(image, 448, 463, QColor("#89929E")), 0); // no navigation hint

@@ -1,4 +1,9 @@
 #include "widget_test_support.h"
+#include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_gl_state.h"
+#include "viewport/widget/viewport_section_state.h"
+#include "viewport/widget/viewport_walk_state.h"
 
 #include "model/records/performance_log.h"
 #include "model/records/scene_hierarchy.h"
@@ -45,7 +50,7 @@ TEST_F(SceneTest, OneEntityChangeInALargeSceneUploadsOneObjectAndReleasesRemoved
     setObjects(std::move(entities));
     viewport->fitAll();
     frame();
-    ASSERT_EQ(viewport->meshBuffers.size(), 5000);
+    ASSERT_EQ(viewport->glState->meshBuffers.size(), 5000);
     const double first = counter("model_gpu_upload_bytes");
     EXPECT_EQ(first, 5000 * objectBytes(viewport->sceneRenderer.objects.front()));
 
@@ -62,7 +67,7 @@ TEST_F(SceneTest, OneEntityChangeInALargeSceneUploadsOneObjectAndReleasesRemoved
     const ruvo::DisplayObject* changed = displayed(*viewport, "e42");
     ASSERT_NE(changed, nullptr);
     EXPECT_EQ(counter("model_gpu_upload_bytes"), objectBytes(*changed));
-    EXPECT_EQ(viewport->meshBuffers.value("e42").uploadedRevision, changed->meshSerial);
+    EXPECT_EQ(viewport->glState->meshBuffers.value("e42").uploadedRevision, changed->meshSerial);
 
     document->transact("Erase", [](std::vector<ruvo::Entity>& objects) {
         objects.erase(std::remove_if(objects.begin(), objects.end(),
@@ -71,14 +76,14 @@ TEST_F(SceneTest, OneEntityChangeInALargeSceneUploadsOneObjectAndReleasesRemoved
     });
     viewport->syncDocument();
     frame();
-    EXPECT_EQ(viewport->meshBuffers.size(), 4998);
-    EXPECT_FALSE(viewport->meshBuffers.contains("e7"));
-    EXPECT_FALSE(viewport->meshBuffers.contains("e4999"));
+    EXPECT_EQ(viewport->glState->meshBuffers.size(), 4998);
+    EXPECT_FALSE(viewport->glState->meshBuffers.contains("e7"));
+    EXPECT_FALSE(viewport->glState->meshBuffers.contains("e4999"));
 
     // An empty scene releases every entry.
     setObjects({});
     frame();
-    EXPECT_TRUE(viewport->meshBuffers.isEmpty());
+    EXPECT_TRUE(viewport->glState->meshBuffers.isEmpty());
 }
 
 TEST_F(SceneTest, FacePaintIsUploadedOnlyWhenItsInputsChange)
@@ -110,7 +115,7 @@ TEST_F(SceneTest, DrawCallsAndGpuTimingAreCounted)
     // Faces and edges of two objects, grid (two lists) and three axes per frame.
     EXPECT_EQ(counter("frames"), 6.0);
     EXPECT_EQ(counter("draw_calls"), 6.0 * (4 + 2 + 3));
-    if (viewport->graphicsInfo["gpu_timer_supported"].toBool()) {
+    if (viewport->glState->graphicsInfo["gpu_timer_supported"].toBool()) {
         // Each frame either issues a query or, with four pending, goes unmeasured.
         EXPECT_EQ(counter("gpu_queries_issued") + counter("gpu_queries_skipped"), 6.0);
         EXPECT_GE(counter("gpu_queries_issued"), 4.0);
@@ -140,7 +145,7 @@ TEST_F(SceneTest, FrameIntervalsAndGpuQueriesOnlyWhileInstrumented)
     const double last = viewport->lastFrameTime;
     frame();
     frame();
-    for (const ruvo::GpuQuerySlot& slot : viewport->gpuQueries)
+    for (const ruvo::GpuQuerySlot& slot : viewport->glState->gpuQueries)
         EXPECT_EQ(slot.name, 0u);
     EXPECT_EQ(viewport->lastFrameTime, last);
     log.setEnabled(true);
@@ -161,7 +166,7 @@ TEST_F(SceneTest, SyncDropsStaleStateAndMeshPreviewShowsEditsWithoutCommitting)
     viewport->setTool(1);
     EXPECT_THROW(viewport->beginMeshEditingPreview(), std::runtime_error);
     viewport->setTool(0);
-    viewport->walkCollision = false;
+    viewport->walkState->walkCollision = false;
     viewport->setWalkMode(true);
     EXPECT_THROW(viewport->beginMeshEditingPreview(), std::runtime_error);
     viewport->setWalkMode(false);
@@ -199,7 +204,7 @@ TEST_F(SceneTest, SectionSettingsAreCheckedAndKeptSidesFollowTheAxis)
     setObjects({group, member, wt::box("other", 1000, 0, 0)});
 
     // Invalid settings change nothing.
-    const ruvo::SectionSettings before = viewport->section;
+    const ruvo::SectionSettings before = viewport->sectionState->section;
     for (ruvo::SectionSettings bad : {ruvo::SectionSettings{true, 3, 0, false, "g"},
                                       ruvo::SectionSettings{true, -1, 0, false, "g"},
                                       ruvo::SectionSettings{true, 0, std::nan(""), false, "g"},
@@ -207,16 +212,16 @@ TEST_F(SceneTest, SectionSettingsAreCheckedAndKeptSidesFollowTheAxis)
                                       ruvo::SectionSettings{true, 0, 0, false, "missing"},
                                       ruvo::SectionSettings{true, 0, 0, false, ""}}) {
         viewport->setSection(bad);
-        EXPECT_EQ(viewport->section.targetId, before.targetId);
-        EXPECT_EQ(viewport->section.enabled, before.enabled);
+        EXPECT_EQ(viewport->sectionState->section.targetId, before.targetId);
+        EXPECT_EQ(viewport->sectionState->section.enabled, before.enabled);
     }
     viewport->setSection({true, 0, 10'000'000.0, false, "g"});
-    EXPECT_TRUE(viewport->section.enabled);
+    EXPECT_TRUE(viewport->sectionState->section.enabled);
 
     // A group and its member selected: the group is the target.
     viewport->selection.items = {{"m", 0, 0}, {"g", 0, 0}};
     viewport->setSection({true, 2, 200, false, ""});
-    ASSERT_EQ(viewport->section.targetId, "g");
+    ASSERT_EQ(viewport->sectionState->section.targetId, "g");
     EXPECT_TRUE(viewport->isSectioned("m"));
     EXPECT_FALSE(viewport->isSectioned("other"));
     const auto bounds = viewport->currentSectionBounds();
@@ -260,7 +265,7 @@ TEST(GraphicsProbe, DriverIdentityClassification)
 
 TEST_F(SceneTest, ProbeRecordsTheContext)
 {
-    const QJsonObject& info = viewport->graphicsInfo;
+    const QJsonObject& info = viewport->glState->graphicsInfo;
     EXPECT_EQ(info["gl_context_profile"].toString(), "core");
     EXPECT_EQ(info["graphics_api"].toString(), "OpenGL");
     EXPECT_EQ(info["gpu_query_capacity"].toInt(), 4);
@@ -286,12 +291,12 @@ TEST_F(ConstructionTest, SettingsAreReadWithTheirRanges)
         EXPECT_EQ(plain.boardThickness, 18.0);
         EXPECT_FALSE(plain.regionSelectionTypes.has_value());
         EXPECT_EQ(plain.paintColor, QColor("#d6b98c"));
-        EXPECT_EQ(plain.walkStepHeight, 220.0);
+        EXPECT_EQ(plain.walkState->walkStepHeight, 220.0);
         EXPECT_EQ(plain.objectName(), "viewport");
         EXPECT_EQ(plain.minimumSize(), QSize(500, 400));
         EXPECT_TRUE(plain.hasMouseTracking());
-        EXPECT_EQ(plain.section.axis, 1);
-        EXPECT_EQ(plain.section.offset, 300.0);
+        EXPECT_EQ(plain.sectionState->section.axis, 1);
+        EXPECT_EQ(plain.sectionState->section.offset, 300.0);
     }
     struct Case {
         const char* key;
@@ -303,23 +308,25 @@ TEST_F(ConstructionTest, SettingsAreReadWithTheirRanges)
         {"drawing/boardThickness", 2000, [](const ruvo::Viewport& v) { EXPECT_EQ(v.boardThickness, 18.0); }},
         {"drawing/boardThickness", 0.1, [](const ruvo::Viewport& v) { EXPECT_EQ(v.boardThickness, 0.1); }},
         {"drawing/boardThickness", 1000, [](const ruvo::Viewport& v) { EXPECT_EQ(v.boardThickness, 1000.0); }},
-        {"camera/walkStepHeight", "inf", [](const ruvo::Viewport& v) { EXPECT_EQ(v.walkStepHeight, 220.0); }},
-        {"camera/walkStepHeight", "abc", [](const ruvo::Viewport& v) { EXPECT_EQ(v.walkStepHeight, 50.0); }},
-        {"camera/walkStepHeight", 10, [](const ruvo::Viewport& v) { EXPECT_EQ(v.walkStepHeight, 50.0); }},
-        {"camera/walkStepHeight", 600, [](const ruvo::Viewport& v) { EXPECT_EQ(v.walkStepHeight, 450.0); }},
-        {"camera/walkFieldOfView", 5, [](const ruvo::Viewport& v) { EXPECT_EQ(v.walkFieldOfView, 15.0); }},
+        {"camera/walkStepHeight", "inf",
+         [](const ruvo::Viewport& v) { EXPECT_EQ(v.walkState->walkStepHeight, 220.0); }},
+        {"camera/walkStepHeight", "abc", [](const ruvo::Viewport& v) { EXPECT_EQ(v.walkState->walkStepHeight, 50.0); }},
+        {"camera/walkStepHeight", 10, [](const ruvo::Viewport& v) { EXPECT_EQ(v.walkState->walkStepHeight, 50.0); }},
+        {"camera/walkStepHeight", 600, [](const ruvo::Viewport& v) { EXPECT_EQ(v.walkState->walkStepHeight, 450.0); }},
+        {"camera/walkFieldOfView", 5, [](const ruvo::Viewport& v) { EXPECT_EQ(v.walkState->walkFieldOfView, 15.0); }},
         {"cursor/crosshairSize", -3, [](const ruvo::Viewport& v) { EXPECT_EQ(v.crosshairSize, 0); }},
         {"cursor/crosshairSize", 300, [](const ruvo::Viewport& v) { EXPECT_EQ(v.crosshairSize, 256); }},
         {"selection/regionTypes", 31, [](const ruvo::Viewport& v) { EXPECT_EQ(v.regionSelectionTypes, 15); }},
         {"selection/regionTypes", 0, [](const ruvo::Viewport& v) { EXPECT_EQ(v.regionSelectionTypes, 0); }},
         {"paint/color", "not a colour", [](const ruvo::Viewport& v) { EXPECT_EQ(v.paintColor, QColor("#d6b98c")); }},
         {"paint/color", "#123456", [](const ruvo::Viewport& v) { EXPECT_EQ(v.paintColor, QColor("#123456")); }},
-        {"electrical/switchHeight", 99999, [](const ruvo::Viewport& v) { EXPECT_EQ(v.electricalSwitchHeight, 20000.0); }},
-        {"camera/orbitSpeed", 12, [](const ruvo::Viewport& v) { EXPECT_EQ(v.orbitSpeed, 5.0); }},
+        {"electrical/switchHeight", 99999,
+         [](const ruvo::Viewport& v) { EXPECT_EQ(v.electricalSwitchHeight, 20000.0); }},
+        {"camera/orbitSpeed", 12, [](const ruvo::Viewport& v) { EXPECT_EQ(v.cameraState->orbitSpeed, 5.0); }},
         {"dimension/textHeight", 2, [](const ruvo::Viewport& v) { EXPECT_EQ(v.dimensionTextHeight, 6.0); }},
         // The grid dialog stores the origin under "x", "y" and "z".
-        {"grid/x", 250.5, [](const ruvo::Viewport& v) { EXPECT_EQ(v.grid.originX, 250.5); }},
-        {"grid/z", -40, [](const ruvo::Viewport& v) { EXPECT_EQ(v.grid.originZ, -40.0); }},
+        {"grid/x", 250.5, [](const ruvo::Viewport& v) { EXPECT_EQ(v.displayState->grid.originX, 250.5); }},
+        {"grid/z", -40, [](const ruvo::Viewport& v) { EXPECT_EQ(v.displayState->grid.originZ, -40.0); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + c.value.toString().toStdString());
@@ -392,9 +399,9 @@ TEST_F(ConstructionTest, DestroyedDuringAWalkStoresTheWalkFieldOfView)
     ruvo::Document document;
     {
         ruvo::Viewport viewport(document);
-        viewport.walkCollision = false;
+        viewport.walkState->walkCollision = false;
         viewport.setWalkMode(true);
-        viewport.walkFieldOfView = 77;
+        viewport.walkState->walkFieldOfView = 77;
     }
     EXPECT_EQ(QSettings().value("camera/walkFieldOfView").toDouble(), 77.0);
     // The listener of a destroyed viewport stays inert.

@@ -1,4 +1,9 @@
 #include "widget_test_support.h"
+#include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_gl_state.h"
+#include "viewport/widget/viewport_walk_state.h"
+#include "viewport/widget/viewport_section_state.h"
 
 #include "model/records/performance_log.h"
 
@@ -151,17 +156,17 @@ TEST_F(SelectionTest, CopyPreviewDrawsSourceAndCopyAndCullingNeedsAWalkInALargeS
     viewport->transformPreview = ruvo::TransformPreview{};
 
     ruvo::DisplayObject bare;
-    EXPECT_TRUE(bare.intersectsFrustum(viewport->viewProjectionMatrix));
+    EXPECT_TRUE(bare.intersectsFrustum(viewport->cameraState->viewProjectionMatrix));
     const ruvo::DisplayObject& a = viewport->sceneRenderer.objects.at(0);
-    EXPECT_TRUE(a.intersectsFrustum(viewport->viewProjectionMatrix));
+    EXPECT_TRUE(a.intersectsFrustum(viewport->cameraState->viewProjectionMatrix));
     QMatrix4x4 away;
     away.translate(1e7f, 0, 0);
-    EXPECT_FALSE(a.intersectsFrustum(viewport->viewProjectionMatrix * away));
+    EXPECT_FALSE(a.intersectsFrustum(viewport->cameraState->viewProjectionMatrix * away));
 }
 
 TEST_F(SelectionTest, WalkModeCullsObjectsOutOfViewFrom301Objects)
 {
-    viewport->walkCollision = false;
+    viewport->walkState->walkCollision = false;
     viewport->setCameraPose({{0, 0, 0}, 1800, 0, 35, 42, false});
     viewport->setWalkMode(true); // stands at (0, 0), looks along +Y
     for (int total : {300, 301}) {
@@ -190,7 +195,7 @@ TEST_F(SelectionTest, RestoringALiveEditPutsTheObjectBackAndForcesUploads)
     viewport->restoreLiveEdit();
     EXPECT_FALSE(viewport->liveEditOriginal.has_value());
     EXPECT_GT(viewport->sceneRenderer.objects.at(0).mesh.vertices.size(), 3u);
-    EXPECT_EQ(viewport->meshBuffers.value("a").uploadedRevision, 0);
+    EXPECT_EQ(viewport->glState->meshBuffers.value("a").uploadedRevision, 0);
     ruvo::PerformanceLog::instance().clear();
     frame();
     EXPECT_GT(counter("model_gpu_upload_bytes"), 0.0);
@@ -209,10 +214,10 @@ TEST_F(SelectionTest, SelectedVerticesAreDotsAndBadIndexesAddNothing)
     lookFront({500, 0, 500}, 600);
     viewport->selection.items = {{"a", 3, 0}, {"a", 3, 999}};
     frame();
-    EXPECT_EQ(viewport->subElementBatches[4].vertexCount, 0);
+    EXPECT_EQ(viewport->glState->subElementBatches[4].vertexCount, 0);
     viewport->selection.items = {{"a", 3, 1}, {"a", 3, 2}};
     frame();
-    EXPECT_EQ(viewport->subElementBatches[4].vertexCount, 2);
+    EXPECT_EQ(viewport->glState->subElementBatches[4].vertexCount, 2);
     const double builds = counter("subselection_batch_builds");
     frame();
     EXPECT_EQ(counter("subselection_batch_builds"), builds); // nothing changed, nothing rebuilt
@@ -240,8 +245,10 @@ TEST_F(SelectionTest, SectionFrameOutlinesThePlane)
             outline = outline || wt::near(image.pixelColor(left.x() + dx, left.y() + dy), QColor("#FFC36C"), 14);
     EXPECT_TRUE(outline);
     // The top half of the box is cut away.
-    EXPECT_TRUE(colourNear(pixel(image, viewport->projectToScreen({500, -100, 560})), viewport->backgroundColor, 6));
-    EXPECT_FALSE(colourNear(pixel(image, viewport->projectToScreen({500, -100, 440})), viewport->backgroundColor, 6));
+    EXPECT_TRUE(colourNear(pixel(image, viewport->projectToScreen({500, -100, 560})),
+                           viewport->displayState->backgroundColor, 6));
+    EXPECT_FALSE(colourNear(pixel(image, viewport->projectToScreen({500, -100, 440})),
+                            viewport->displayState->backgroundColor, 6));
 }
 
 } // namespace

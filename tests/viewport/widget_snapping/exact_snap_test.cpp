@@ -1,6 +1,7 @@
 // Exact snapping in a shown viewport: a 100 mm box seen from the default
 // corner view, every expected point a corner or edge of the box.
 #include "tests/viewport/widget/widget_test_support.h"
+#include "viewport/widget/viewport_display_state.h"
 
 #include "model/records/performance_log.h"
 
@@ -183,7 +184,7 @@ TEST_F(ExactSnapTest, SnapSceneIsBuiltOncePerRevisionAndContext)
     viewport->selection.editContext = QStringLiteral("elsewhere");
     viewport->ensureDisplayScene();
     EXPECT_FALSE(viewport->heldSnap);
-    EXPECT_EQ(viewport->groupEditContext, QStringLiteral("elsewhere"));
+    EXPECT_EQ(viewport->displayState->groupEditContext, QStringLiteral("elsewhere"));
 }
 
 TEST_F(ExactSnapTest, InferPointTakesTheSnapAndSetsTheCurrentSnap)

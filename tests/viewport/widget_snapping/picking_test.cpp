@@ -1,6 +1,7 @@
 // Picking in a shown viewport: a 200 mm box and straight curves seen from the
 // front in a parallel view, so every expected face, edge and point is known.
 #include "tests/viewport/widget/widget_test_support.h"
+#include "viewport/widget/viewport_section_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/face_frame.h"

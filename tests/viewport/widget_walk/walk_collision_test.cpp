@@ -1,4 +1,7 @@
 #include "../widget/widget_test_support.h"
+#include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_walk_state.h"
+#include "viewport/widget/viewport_section_state.h"
 
 #include <gp_Vec.hxx>
 
@@ -15,7 +18,7 @@ protected:
         more.push_back(box("floor", -4000, -4000, -20, 8000, 8000, 20));
         more.push_back(box("wall", 1000, -2000, 0, 100, 4000, 2500));
         setObjects(std::move(more));
-        viewport->walkFloorZ = -5000; // no floor plane: only the slab is ground
+        viewport->walkState->walkFloorZ = -5000; // no floor plane: only the slab is ground
     }
 
     Vec3 walk(Vec3 feet, Vec3 delta) { return viewport->walkNavigation().move(feet, delta); }
@@ -85,7 +88,7 @@ TEST_F(WalkCollisionTest, AnOpenDoorBlocksWhereItSwungTo)
 
     gp_Trsf swung;
     swung.SetTranslation(gp_Vec(0, 3000, 0));
-    viewport->walkDoors.insert("door", swung);
+    viewport->walkState->walkDoors.insert("door", swung);
     EXPECT_NEAR(walk({-2000, 0, 0}, {3000, 0, 0}).x, 1000, 1e-3) << "open: the doorway is free";
     EXPECT_LT(walk({-2000, 3000, 0}, {3000, 0, 0}).x, -1000) << "the door in its open place";
     EXPECT_TRUE(viewport->insideWalkSolid({-980, 3000, 1000}));
@@ -125,7 +128,7 @@ TEST_F(WalkCollisionTest, SettlingAPointInsideAPlatformLandsOnItsTop)
 TEST_F(WalkCollisionTest, StandingPlaceSearchMovesTheEyeOrLeavesTheCamera)
 {
     room();
-    viewport->cameraYaw = 90; // looking along -x: the first ring point is behind, at +x
+    viewport->cameraState->cameraYaw = 90; // looking along -x: the first ring point is behind, at +x
     // The body cuts the wall at x = 900.
     ASSERT_TRUE(viewport->findWalkStandingPlace({900, 0, 0}));
     const Vec3 eye = viewport->orbitEye();

@@ -1,4 +1,6 @@
 #include "tests/viewport/widget/viewport_input_support.h"
+#include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_walk_state.h"
 
 #include <gp_Pnt.hxx>
 
@@ -26,10 +28,10 @@ protected:
     {
         scene.push_back(box("floor", -6000, -6000, -20, 12000, 12000, 20));
         setObjects(std::move(scene));
-        viewport->cameraTarget = {float(feet.x), float(feet.y), 0};
-        viewport->cameraYaw = yaw;
+        viewport->cameraState->cameraTarget = {float(feet.x), float(feet.y), 0};
+        viewport->cameraState->cameraYaw = yaw;
         viewport->setWalkMode(true);
-        ASSERT_TRUE(viewport->walkMode) << lastMessage.toStdString();
+        ASSERT_TRUE(viewport->walkState->walkMode) << lastMessage.toStdString();
         viewport->grabFramebuffer();
     }
 
@@ -37,8 +39,8 @@ protected:
     {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier);
         QApplication::sendEvent(viewport.get(), &press);
-        viewport->walkStepTimer.stop();
-        for (double ms = mm / viewport->walkSpeed * 1000; ms > 0; ms -= 40)
+        viewport->walkState->walkStepTimer.stop();
+        for (double ms = mm / viewport->walkState->walkSpeed * 1000; ms > 0; ms -= 40)
             viewport->walkTickBy(std::min(ms, 40.0));
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_W, Qt::NoModifier);
         QApplication::sendEvent(viewport.get(), &release);
@@ -59,8 +61,8 @@ TEST_F(WalkDoorsTest, AClickOpensTheDoorInTheWalkOnlyAndAnotherClickClosesIt)
 
     click(QPointF(320, 240));
     EXPECT_EQ(lastMessage, opened);
-    ASSERT_TRUE(viewport->walkDoors.contains("door"));
-    const gp_Pnt corner = gp_Pnt(600, 1000, 0).Transformed(viewport->walkDoors.value("door"));
+    ASSERT_TRUE(viewport->walkState->walkDoors.contains("door"));
+    const gp_Pnt corner = gp_Pnt(600, 1000, 0).Transformed(viewport->walkState->walkDoors.value("door"));
     EXPECT_NEAR(corner.Distance(gp_Pnt(0, 1600, 0)), 0, 1e-6) << "swung about its hinge";
 
     // The doorway is free now; the walker passes where the door stood.
@@ -75,7 +77,7 @@ TEST_F(WalkDoorsTest, AClickOpensTheDoorInTheWalkOnlyAndAnotherClickClosesIt)
     viewport->grabFramebuffer();
     click(screen({-10, 1300, 1000}));
     EXPECT_EQ(lastMessage, closed);
-    EXPECT_TRUE(viewport->walkDoors.isEmpty());
+    EXPECT_TRUE(viewport->walkState->walkDoors.isEmpty());
     EXPECT_EQ(toggles(), 2);
 
     // Nothing door-like under the pointer: nothing happens.
@@ -100,21 +102,21 @@ TEST_F(WalkDoorsTest, AHingedGroupIsOneDoorAndAHiddenPanelStaysPut)
     scene[2].doorHinge = ruvo::DoorHingeMetadata{{0, 0, 0}, {0, 0, 1}, -45}; // the outer hinge wins
     scene[4].visible = false;
     enter(scene, {300, 0, 0}, 0);
-    ASSERT_EQ(viewport->walkDoorOf.size(), 3) << "the hidden panel is no door part";
+    ASSERT_EQ(viewport->walkState->walkDoorOf.size(), 3) << "the hidden panel is no door part";
 
     click(screen({500, 1000, 1000})); // the right panel
     EXPECT_EQ(lastMessage, opened);
-    EXPECT_EQ(QSet<QString>(viewport->walkDoors.keyBegin(), viewport->walkDoors.keyEnd()),
+    EXPECT_EQ(QSet<QString>(viewport->walkState->walkDoors.keyBegin(), viewport->walkState->walkDoors.keyEnd()),
               (QSet<QString>{"left", "middle", "right"}));
     for (const QString& id : {"left", "middle", "right"})
-        EXPECT_EQ(viewport->walkDoorOf.value(id), "cabinet");
-    const gp_Pnt middle = gp_Pnt(300, 1000, 0).Transformed(viewport->walkDoors.value("middle"));
+        EXPECT_EQ(viewport->walkState->walkDoorOf.value(id), "cabinet");
+    const gp_Pnt middle = gp_Pnt(300, 1000, 0).Transformed(viewport->walkState->walkDoors.value("middle"));
     EXPECT_NEAR(middle.Distance(gp_Pnt(0, 1300, 0)), 0, 1e-6) << "about the group's hinge by its angle";
 
     // Clicking any open panel closes the whole door.
     click(screen({-10, 1300, 1000}));
     EXPECT_EQ(lastMessage, closed);
-    EXPECT_TRUE(viewport->walkDoors.isEmpty());
+    EXPECT_TRUE(viewport->walkState->walkDoors.isEmpty());
 }
 
 TEST_F(WalkDoorsTest, ADoorThatWouldSwingIntoTheWalkerStaysShutUntilCollisionIsOff)
@@ -124,28 +126,28 @@ TEST_F(WalkDoorsTest, ADoorThatWouldSwingIntoTheWalkerStaysShutUntilCollisionIsO
     const QPointF door = screen({20, 1020, 1500});
     click(door);
     EXPECT_EQ(lastMessage, QStringLiteral("請先退開，再開關門板。"));
-    EXPECT_TRUE(viewport->walkDoors.isEmpty());
+    EXPECT_TRUE(viewport->walkState->walkDoors.isEmpty());
     EXPECT_EQ(toggles(), 0);
 
     viewport->setWalkCollision(false);
     click(door);
     EXPECT_EQ(lastMessage, opened);
-    EXPECT_TRUE(viewport->walkDoors.contains("door"));
+    EXPECT_TRUE(viewport->walkState->walkDoors.contains("door"));
 }
 
 TEST_F(WalkDoorsTest, AnEditDuringTheWalkClosesTheDoorsAtTheNextStep)
 {
     enter({hingedPanel("door")}, {300, 0, 0}, 0);
     click(QPointF(320, 240));
-    ASSERT_TRUE(viewport->walkDoors.contains("door"));
+    ASSERT_TRUE(viewport->walkState->walkDoors.contains("door"));
 
     std::vector<Entity> edited = objects();
     edited.push_back(box("chair", 3000, 3000, 0, 500, 500, 900));
     document->reset(std::move(edited));
     viewport->syncDocument();
-    ASSERT_TRUE(viewport->walkMode);
+    ASSERT_TRUE(viewport->walkState->walkMode);
     walkForward(100);
-    EXPECT_TRUE(viewport->walkDoors.isEmpty());
+    EXPECT_TRUE(viewport->walkState->walkDoors.isEmpty());
     walkForward(2000);
     EXPECT_NEAR(viewport->orbitEye().y, 1000 - 168 - 0.5, 0.05) << "the closed door stops the walker again";
 }

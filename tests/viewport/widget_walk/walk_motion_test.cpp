@@ -1,4 +1,7 @@
 #include "tests/viewport/widget/viewport_input_support.h"
+#include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_walk_state.h"
 
 #include <cmath>
 
@@ -15,10 +18,10 @@ protected:
     {
         more.push_back(box("floor", -6000, -6000, -20, 12000, 12000, 20));
         setObjects(std::move(more));
-        viewport->cameraTarget = {0, 0, 0};
-        viewport->cameraYaw = -90; // forward is (-sin yaw, cos yaw) = +x
+        viewport->cameraState->cameraTarget = {0, 0, 0};
+        viewport->cameraState->cameraYaw = -90; // forward is (-sin yaw, cos yaw) = +x
         viewport->setWalkMode(true);
-        ASSERT_TRUE(viewport->walkMode) << lastMessage.toStdString();
+        ASSERT_TRUE(viewport->walkState->walkMode) << lastMessage.toStdString();
     }
 
     // Holds the keys down and lets `ms` pass in ticks of at most 40 ms.
@@ -28,7 +31,7 @@ protected:
             QKeyEvent press(QEvent::KeyPress, code, modifiers);
             QApplication::sendEvent(viewport.get(), &press);
         }
-        viewport->walkStepTimer.stop(); // ticks come from the test, not the clock
+        viewport->walkState->walkStepTimer.stop(); // ticks come from the test, not the clock
         for (; ms > 0; ms -= 40)
             viewport->walkTickBy(std::min(ms, 40.0));
         for (const int code : keys) {
@@ -50,24 +53,24 @@ TEST_F(WalkMotionTest, EnteringStandsTheEyeOnTheGroundOrRefusesAndLeavingRestore
     setObjects({box("floor", -6000, -6000, -20, 12000, 12000, 20), box("platform", -500, -500, 0, 1000, 1000, 150)});
     lookTop({0, 0, 0}, 3000);
     const ruvo::CameraPose orbit = viewport->cameraPose();
-    const bool orthographic = !viewport->perspective;
+    const bool orthographic = !viewport->cameraState->perspective;
     viewport->setWalkMode(true);
-    ASSERT_TRUE(viewport->walkMode) << lastMessage.toStdString();
+    ASSERT_TRUE(viewport->walkState->walkMode) << lastMessage.toStdString();
     EXPECT_NEAR(eye().z, 150 + 1600, 0.01) << "the eye stands on what is under it";
-    EXPECT_NEAR(viewport->cameraPitch, 0, 1e-6);
-    EXPECT_TRUE(viewport->perspective);
+    EXPECT_NEAR(viewport->cameraState->cameraPitch, 0, 1e-6);
+    EXPECT_TRUE(viewport->cameraState->perspective);
 
     key(Qt::Key_Escape);
-    EXPECT_FALSE(viewport->walkMode);
+    EXPECT_FALSE(viewport->walkState->walkMode);
     EXPECT_EQ(viewport->cameraPose().target, orbit.target);
     EXPECT_EQ(viewport->cameraPose().distance, orbit.distance);
     EXPECT_EQ(viewport->cameraPose().pitch, orbit.pitch);
-    EXPECT_EQ(!viewport->perspective, orthographic);
+    EXPECT_EQ(!viewport->cameraState->perspective, orthographic);
 
     // Shut in a solid block: no place to stand within reach.
     setObjects({box("block", -6000, -6000, -100, 12000, 12000, 4000)});
     viewport->setWalkMode(true);
-    EXPECT_FALSE(viewport->walkMode);
+    EXPECT_FALSE(viewport->walkState->walkMode);
     EXPECT_EQ(lastMessage, QStringLiteral("附近沒有可站立位置。請將畫面中心移到空地，或使用自由漫遊。"));
     EXPECT_EQ(viewport->cameraPose().target, orbit.target);
 }
@@ -75,7 +78,7 @@ TEST_F(WalkMotionTest, EnteringStandsTheEyeOnTheGroundOrRefusesAndLeavingRestore
 TEST_F(WalkMotionTest, HeldKeysMoveAtTheWalkingSpeedInAnyDirection)
 {
     enter();
-    const double s = viewport->walkSpeed;
+    const double s = viewport->walkState->walkSpeed;
     ASSERT_EQ(s, 1200);
     const double diagonal = s * std::sqrt(0.5);
     const struct {
@@ -104,7 +107,7 @@ TEST_F(WalkMotionTest, HeldKeysMoveAtTheWalkingSpeedInAnyDirection)
         EXPECT_NEAR(moved.y, c.moved.y, 0.05) << c.what;
         EXPECT_NEAR(moved.z, c.moved.z, 0.05) << c.what;
         EXPECT_EQ(steps() - stepsBefore, c.ticks) << c.what;
-        EXPECT_FALSE(viewport->walkRun) << c.what;
+        EXPECT_FALSE(viewport->walkState->walkRun) << c.what;
     }
 
     // A stalled tick moves 50 ms worth, never more.
@@ -118,8 +121,8 @@ TEST_F(WalkMotionTest, HeldKeysMoveAtTheWalkingSpeedInAnyDirection)
     viewport->clearFocus();
     ASSERT_FALSE(viewport->hasFocus());
     viewport->walkTick();
-    EXPECT_TRUE(viewport->walkKeys.isEmpty());
-    EXPECT_FALSE(viewport->walkStepTimer.isActive());
+    EXPECT_TRUE(viewport->walkState->walkKeys.isEmpty());
+    EXPECT_FALSE(viewport->walkState->walkStepTimer.isActive());
 }
 
 TEST_F(WalkMotionTest, WallsStopTheWalkerAndStepsAreClimbedUpToTheStepHeight)
@@ -137,7 +140,7 @@ TEST_F(WalkMotionTest, WallsStopTheWalkerAndStepsAreClimbedUpToTheStepHeight)
     for (const auto& c : cases) {
         viewport->setWalkMode(false);
         enter({c.obstacle});
-        hold({Qt::Key_W}, 2000 * 1000 / viewport->walkSpeed);
+        hold({Qt::Key_W}, 2000 * 1000 / viewport->walkState->walkSpeed);
         EXPECT_NEAR(eye().x, c.stopX, 0.05) << c.what;
         EXPECT_NEAR(eye().z - 1600, c.feetZ, 0.05) << c.what;
     }
@@ -147,10 +150,10 @@ TEST_F(WalkMotionTest, FlyingWithoutCollisionAndLookingAboutTheEye)
 {
     enter({box("wall", 1000, -2000, 0, 100, 4000, 2500)});
     viewport->setWalkCollision(false);
-    hold({Qt::Key_W}, 2000 * 1000 / viewport->walkSpeed);
+    hold({Qt::Key_W}, 2000 * 1000 / viewport->walkState->walkSpeed);
     EXPECT_NEAR(eye().x, 2000, 0.05) << "through the wall";
     hold({Qt::Key_PageUp}, 500);
-    EXPECT_NEAR(eye().z, 1600 + viewport->walkSpeed / 2, 0.05);
+    EXPECT_NEAR(eye().z, 1600 + viewport->walkState->walkSpeed / 2, 0.05);
 
     // A drag turns the view; the eye stays put and the click opens nothing.
     const Vec3 at = eye();
@@ -159,26 +162,27 @@ TEST_F(WalkMotionTest, FlyingWithoutCollisionAndLookingAboutTheEye)
     mouse(QEvent::MouseMove, centre + QPointF(10, 0), Qt::NoButton, Qt::LeftButton);
     mouse(QEvent::MouseMove, centre + QPointF(50, 0), Qt::NoButton, Qt::LeftButton);
     mouse(QEvent::MouseButtonRelease, centre + QPointF(50, 0), Qt::LeftButton, Qt::NoButton);
-    EXPECT_NEAR(viewport->cameraYaw, -100, 1e-3) << "50 px right turns 10 degrees right";
+    EXPECT_NEAR(viewport->cameraState->cameraYaw, -100, 1e-3) << "50 px right turns 10 degrees right";
     EXPECT_NEAR(length(eye() - at), 0, 0.01);
     hover(centre + QPointF(150, 40));
-    EXPECT_NEAR(viewport->cameraYaw, -100, 1e-3) << "the drag ended with the release";
+    EXPECT_NEAR(viewport->cameraState->cameraYaw, -100, 1e-3) << "the drag ended with the release";
 
     viewport->walkLook(0, -200);
-    EXPECT_NEAR(viewport->cameraPitch, 85, 1e-4);
+    EXPECT_NEAR(viewport->cameraState->cameraPitch, 85, 1e-4);
     viewport->walkLook(0, 400);
-    EXPECT_NEAR(viewport->cameraPitch, -85, 1e-4);
+    EXPECT_NEAR(viewport->cameraState->cameraPitch, -85, 1e-4);
     EXPECT_NEAR(length(eye() - at), 0, 0.05);
-    viewport->cameraYaw = 170;
+    viewport->cameraState->cameraYaw = 170;
     const Vec3 turned = eye();
     viewport->walkLook(-20, 0);
-    EXPECT_NEAR(viewport->cameraYaw, -170, 1e-4);
+    EXPECT_NEAR(viewport->cameraState->cameraYaw, -170, 1e-4);
     EXPECT_NEAR(length(eye() - turned), 0, 0.05);
 
     const ruvo::PickRay ray = viewport->pickRay(centre);
-    const Vec3 forward = (ruvo::Vec3{viewport->cameraTarget[0], viewport->cameraTarget[1], viewport->cameraTarget[2]}
+    const Vec3 forward = (ruvo::Vec3{viewport->cameraState->cameraTarget[0], viewport->cameraState->cameraTarget[1],
+                                     viewport->cameraState->cameraTarget[2]}
                           - viewport->orbitEye())
-        / viewport->cameraDistance;
+        / viewport->cameraState->cameraDistance;
     EXPECT_NEAR(length(ray.direction - forward), 0, 1e-5) << "the centre ray looks forward";
 }
 
@@ -197,10 +201,10 @@ TEST_F(WalkMotionTest, AStepAfterAnOutsideCameraChangeFirstFindsGround)
     viewport->setCameraPose(pose);
     const Vec3 before = eye();
     hold({Qt::Key_W}, 40);
-    EXPECT_TRUE(viewport->walkMode);
+    EXPECT_TRUE(viewport->walkState->walkMode);
     EXPECT_EQ(lastMessage, QStringLiteral("此視角附近沒有可站立位置。請試另一個視角。"));
     EXPECT_NEAR(length(eye() - before), 0, 1e-6);
-    EXPECT_TRUE(viewport->walkKeys.isEmpty());
+    EXPECT_TRUE(viewport->walkState->walkKeys.isEmpty());
 }
 
 TEST_F(WalkMotionTest, MovingInAHeavyPresentationSceneMarksTheCameraAsMoving)
@@ -214,10 +218,10 @@ TEST_F(WalkMotionTest, MovingInAHeavyPresentationSceneMarksTheCameraAsMoving)
         viewport->setWalkMode(false);
         document->reset(project);
         viewport->syncDocument();
-        viewport->presentationMode = true;
-        viewport->cameraTarget = {0, 0, 0};
+        viewport->displayState->presentationMode = true;
+        viewport->cameraState->cameraTarget = {0, 0, 0};
         viewport->setWalkMode(true);
-        ASSERT_TRUE(viewport->walkMode);
+        ASSERT_TRUE(viewport->walkState->walkMode);
         viewport->walkLook(5, 0);
         const auto* motion = viewport->findChild<QTimer*>(QStringLiteral("walkRenderMotion"));
         EXPECT_EQ(motion && motion->isActive(), lights == 24) << lights;

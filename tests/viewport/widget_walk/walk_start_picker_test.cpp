@@ -1,4 +1,5 @@
 #include "../widget/widget_test_support.h"
+#include "viewport/widget/viewport_camera_state.h"
 
 #include "viewport/widget/walk_start_picker.h"
 
@@ -88,7 +89,7 @@ TEST_F(WalkStartPickerTest, RefusedFloorsHintAndEnterKeepsTheHeading)
     click({0, 500, 0});
     ASSERT_TRUE(picker->start);
     EXPECT_TRUE(picker->hint.isEmpty()) << "the next click clears the hint";
-    viewport->cameraYaw = 33;
+    viewport->cameraState->cameraYaw = 33;
     key(Qt::Key_Enter);
     ASSERT_EQ(calls, 1);
     ASSERT_TRUE(picked);

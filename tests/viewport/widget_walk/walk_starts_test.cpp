@@ -1,4 +1,5 @@
 #include "../widget/widget_test_support.h"
+#include "viewport/widget/viewport_walk_state.h"
 
 #include <QCryptographicHash>
 
@@ -68,7 +69,7 @@ TEST_F(WalkStartsTest, MalformedStoredStartsLoadAsNoneAndStay)
 
 TEST_F(WalkStartsTest, PoseOfAStartPutsTheEyeAtEyeHeightFacingTheHeading)
 {
-    viewport->walkHeight = 1600;
+    viewport->walkState->walkHeight = 1600;
     const ruvo::CameraPose pose = viewport->walkStartPose({0, 0, 0, 90});
     EXPECT_NEAR(pose.target.x, -1000, 1e-9);
     EXPECT_NEAR(pose.target.y, 0, 1e-9);
@@ -76,7 +77,7 @@ TEST_F(WalkStartsTest, PoseOfAStartPutsTheEyeAtEyeHeightFacingTheHeading)
     EXPECT_EQ(pose.distance, 1000);
     EXPECT_EQ(pose.yaw, 90);
     EXPECT_EQ(pose.pitch, 0);
-    EXPECT_EQ(pose.fieldOfView, viewport->walkFieldOfView);
+    EXPECT_EQ(pose.fieldOfView, viewport->walkState->walkFieldOfView);
     EXPECT_TRUE(pose.perspective);
     const ruvo::Vec3 eye = ruvo::orbitEyeOf(pose);
     EXPECT_NEAR(eye.x, 0, 1e-3);
@@ -87,7 +88,7 @@ TEST_F(WalkStartsTest, PoseOfAStartPutsTheEyeAtEyeHeightFacingTheHeading)
 TEST_F(WalkStartsTest, FloorPointUnderThePointer)
 {
     setObjects({wt::box("table", -1000, -1000, 0, 2000, 2000, 700)});
-    viewport->walkFloorZ = 0;
+    viewport->walkState->walkFloorZ = 0;
     ruvo::CameraPose pose = viewport->cameraPose();
     pose.target = {0, 0, 0};
     pose.distance = 5000;

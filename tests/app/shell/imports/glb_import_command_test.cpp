@@ -5,6 +5,7 @@
 #include "tests/import/glb/assimp_models.h"
 #include "tests/import/glb/glb_builder.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
 
 #include <QFile>
 #include <QStatusBar>
@@ -60,8 +61,8 @@ TEST_F(GlbCommandTest, TheFileMenuImportsAModelAsOneUndoStepAndFramesIt)
     EXPECT_EQ(main.viewport->selection.items.front().objectId, root.id);
     EXPECT_EQ(main.workspaces->currentIndex(), 0);
     EXPECT_EQ(main.viewport->tool, 0);
-    EXPECT_EQ(main.viewport->cameraYaw, 40.0f);
-    EXPECT_EQ(main.viewport->cameraPitch, 35.0f);
+    EXPECT_EQ(main.viewport->cameraState->cameraYaw, 40.0f);
+    EXPECT_EQ(main.viewport->cameraState->cameraPitch, 35.0f);
     EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Imported 12 triangles"));
 
     // A second import adds new entities and shares the stored materials.

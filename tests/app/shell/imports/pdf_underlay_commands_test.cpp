@@ -5,6 +5,7 @@
 #include "import/pdf/underlay_record.h"
 #include "tests/import/pdf/pdf_plans.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -134,7 +135,7 @@ TEST_F(PdfCommandsTest, ImportingCalibratesAndCommitsOnePageAsOneUndoStep)
     EXPECT_EQ(main.viewport->tool, 0);
     EXPECT_EQ(main.workspaces->currentIndex(), 0);
     EXPECT_EQ(main.viewport->workPlane, 0);
-    EXPECT_NEAR(main.viewport->cameraPitch, 89.99f, 1e-3);
+    EXPECT_NEAR(main.viewport->cameraState->cameraPitch, 89.99f, 1e-3);
 
     main.undoAction->trigger();
     EXPECT_TRUE(main.document.data().underlays.empty());
@@ -166,7 +167,7 @@ TEST_F(PdfCommandsTest, NothingIsImportedWithoutAFileOrAfterCancel)
 TEST_F(PdfCommandsTest, AnElevationUnderlaySetsItsWorkPlaneAndKeepsTheCamera)
 {
     ruvo::MainWindow& main = shown({});
-    const float pitch = main.viewport->cameraPitch;
+    const float pitch = main.viewport->cameraState->cameraPitch;
     chosenFile = plans().path("plan.pdf");
     answerDialog = [&](QDialog& dialog) -> int {
         dialog.findChild<QComboBox*>()->setCurrentIndex(1);
@@ -182,7 +183,7 @@ TEST_F(PdfCommandsTest, AnElevationUnderlaySetsItsWorkPlaneAndKeepsTheCamera)
     EXPECT_EQ(main.document.data().underlays.front().origin.y, 250.0);
     EXPECT_EQ(main.viewport->workPlane, 1);
     EXPECT_EQ(main.viewport->workPlaneOffset, 250.0);
-    EXPECT_EQ(main.viewport->cameraPitch, pitch);
+    EXPECT_EQ(main.viewport->cameraState->cameraPitch, pitch);
 }
 
 TEST_F(PdfCommandsTest, AThirteenthUnderlayIsRefusedByTheProject)
