@@ -9,6 +9,7 @@
 #include "model/records/entity.h"
 #include "viewport/display/display_ray.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,7 +61,7 @@ struct PickScene {
         pose.target = {4950, 4950, 0};
         pose.distance = 10000;
         viewport->setCameraPose(pose);
-        viewport->tool = 0;
+        viewport->toolState->tool = 0;
     }
 };
 

@@ -11,6 +11,7 @@
 #include "model/records/scoped_timer.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include <Standard_Failure.hxx>
 
@@ -100,7 +101,7 @@ MainWindow::MainWindow()
     viewport->updateCursor();
     viewport->messageCallback = [this](const QString& text) {
         statusBar()->showMessage(text);
-        const int tool = viewport->tool;
+        const int tool = viewport->toolState->tool;
         if (hintLabel && (tool == 6 || tool == 14 || tool == 23 || tool == 34))
             hintLabel->setText(text);
     };

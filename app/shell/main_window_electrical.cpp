@@ -6,6 +6,7 @@
 
 #include "import/electrical/electrical_points.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -125,7 +126,7 @@ void MainWindow::showElectricalSettings()
     const int result = runDialog(dialog);
     if (result != 1 && result != 2) {
         // The tool entry checked itself when triggered; show the tool really active.
-        const auto current = toolActions.find(viewport->tool);
+        const auto current = toolActions.find(viewport->toolState->tool);
         if (current != toolActions.end())
             current->second->setChecked(true);
         return;
@@ -153,7 +154,7 @@ void MainWindow::showElectricalSettings()
     }
     bringViewportForward();
     viewport->setTool(27);
-    showToolHint(viewport->interruptedTool.has_value());
+    showToolHint(viewport->toolState->interruptedTool.has_value());
 }
 
 } // namespace ruvo

@@ -5,6 +5,8 @@
 #include "app/shell/turn_profile_controls.h"
 #include "viewport/tools/tool_kind.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_selection_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -178,7 +180,7 @@ void MainWindow::createMeasurementsBar()
     filterLayout->addStretch();
 
     const auto sync = [this, boxes, hint] {
-        const int types = viewport->regionSelectionTypes.value_or(allRegionTypes);
+        const int types = viewport->selectionState->regionSelectionTypes.value_or(allRegionTypes);
         for (QCheckBox* box : boxes) {
             const QSignalBlocker block(box);
             box->setChecked((types & box->property("regionBit").toInt()) != 0);
@@ -209,10 +211,10 @@ void MainWindow::createMeasurementsBar()
 
 void MainWindow::applyMeasurement(const QString& text)
 {
-    if (viewport->tool == int(Tool::Sphere)) {
+    if (viewport->toolState->tool == int(Tool::Sphere)) {
         const auto* form = findChild<QComboBox*>(QStringLiteral("sphereForm"));
         viewport->applySphereSize(text, form ? form->currentData().toInt() : 0);
-    } else if (!text.trimmed().isEmpty() || viewport->tool == int(Tool::Revolve)) {
+    } else if (!text.trimmed().isEmpty() || viewport->toolState->tool == int(Tool::Revolve)) {
         // An empty Enter means nothing to other tools; to Revolve it is a full turn.
         viewport->applyNumbers(text);
     }

@@ -17,6 +17,7 @@
 #include "viewport/widget/performance_report.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_snap_state.h"
 
 #include <QAction>
 #include <QApplication>
@@ -62,7 +63,7 @@ void MainWindow::fillSettingsHost()
     };
     settingsHost.curveDrawingMode = [this] { return viewport->property("curveKind").toInt(); };
     settingsHost.applyAutosaveSettings = [this] { applyAutosaveSettings(); };
-    settingsHost.snapSettings = &viewport->snapSettings;
+    settingsHost.snapSettings = &viewport->snapState->snapSettings;
     settingsHost.snapSettingsChanged = [this] { viewport->update(); };
 }
 

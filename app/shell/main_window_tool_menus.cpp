@@ -7,6 +7,10 @@
 #include "surfaces/tools/surface_workbench.h"
 
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_guide_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -184,10 +188,10 @@ void MainWindow::createPlaneToolbar()
 
     auto* gridSnap = new QCheckBox(bilingual("格線吸附", "Grid snap"), bar);
     gridSnap->setObjectName(QStringLiteral("gridSnapToggle"));
-    gridSnap->setChecked(viewport->snapSettings.grid);
+    gridSnap->setChecked(viewport->snapState->snapSettings.grid);
     connect(gridSnap, &QCheckBox::toggled, this, [this](bool on) {
-        viewport->snapSettings.grid = on;
-        viewport->snapSettings.save();
+        viewport->snapState->snapSettings.grid = on;
+        viewport->snapState->snapSettings.save();
     });
     bar->addWidget(gridSnap);
 }
@@ -198,11 +202,11 @@ void MainWindow::setGeometrySnaps(bool on)
     if (!on) {
         // A marker left on screen would promise a snap that no longer happens.
         viewport->setCurrentSnap(std::nullopt);
-        viewport->heldSnap.reset();
-        viewport->snapCycle.clear();
-        viewport->snapped = false;
-        viewport->snapLabel.clear();
-        viewport->inferenceGuides.clear();
+        viewport->snapState->heldSnap.reset();
+        viewport->snapState->snapCycle.clear();
+        viewport->snapState->snapped = false;
+        viewport->snapState->snapLabel.clear();
+        viewport->snapState->inferenceGuides.clear();
     }
     viewport->update();
 }
@@ -246,7 +250,7 @@ void MainWindow::createModelOptionsToolbar()
     auto* axes = new QComboBox(modelOptionsToolbar);
     axes->addItems({QStringLiteral("World axes"), QStringLiteral("Local axes")});
     connect(axes, &QComboBox::currentIndexChanged, this, [this](int index) {
-        viewport->gizmoLocalOrientation = index == 1;
+        viewport->transformState->gizmoLocalOrientation = index == 1;
         viewport->update();
     });
     modelOptionsToolbar->addWidget(axes);
@@ -282,7 +286,7 @@ void MainWindow::createSurfacesMenu()
     connect(onSurface, &QAction::toggled, this, [this](bool on) {
         runGuarded([&] {
             viewport->setSurfaceDrawing(on);
-            activateTool(on && !viewport->surfaceDrawingActive() ? 1 : viewport->tool);
+            activateTool(on && !viewport->surfaceDrawingActive() ? 1 : viewport->toolState->tool);
         });
     });
     auto* nurbs = action(surfacesMenu, bilingual("NURBS 曲線", "NURBS Curve"), {}, [this] {
@@ -406,8 +410,8 @@ void MainWindow::finishToolsMenu()
     action(toolsMenu, bilingual("焊接線段", "Weld"), {}, [this] { viewport->weldSelectedEdges(); });
     action(toolsMenu, bilingual("設定操作中心", "Set Gumball pivot"), {}, [this] { viewport->setTool(16); });
     action(toolsMenu, bilingual("重設操作中心", "Reset Gumball pivot"), {}, [this] {
-        viewport->customPivot.reset();
-        viewport->gizmo.useCustomPivot = false;
+        viewport->transformState->customPivot.reset();
+        viewport->transformState->gizmo.useCustomPivot = false;
         viewport->update();
     });
     const std::tuple<const char*, const char*, const char*, const char*, const char*> solids[] = {
@@ -472,15 +476,15 @@ void MainWindow::finishToolsMenu()
     auto* geometrySnaps = action(toolsMenu, bilingual("幾何吸附", "Geometry snaps"), {}, [] {});
     geometrySnaps->setObjectName(QStringLiteral("geometrySnapToggle"));
     geometrySnaps->setCheckable(true);
-    geometrySnaps->setChecked(viewport->snapSettings.active);
+    geometrySnaps->setChecked(viewport->snapState->snapSettings.active);
     connect(geometrySnaps, &QAction::toggled, this, [this](bool on) {
         setGeometrySnaps(on);
-        viewport->snapSettings.save();
+        viewport->snapState->snapSettings.save();
     });
     auto* tapeGuides = action(toolsMenu, bilingual("捲尺建立參考線", "Tape creates guides"), {}, [] {});
     tapeGuides->setCheckable(true);
     tapeGuides->setChecked(true);
-    connect(tapeGuides, &QAction::toggled, this, [this](bool on) { viewport->tapeCreatesGuides = on; });
+    connect(tapeGuides, &QAction::toggled, this, [this](bool on) { viewport->guideState->tapeCreatesGuides = on; });
 
     addViewAppearanceCommands();
 

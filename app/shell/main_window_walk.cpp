@@ -4,6 +4,7 @@
 #include "app/shell/walk_start_pick.h"
 
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_walk_state.h"
 #include "viewport/widget/walk_start_picker.h"
 
@@ -189,7 +190,7 @@ void MainWindow::pickWalkStart(std::function<void(bool)> done)
 {
     workspaces->setCurrentWidget(viewport);
     const bool busy = viewport->findChild<QWidget*>(QStringLiteral("walkStartPicker"))
-        || (viewport->transaction.active && viewport->transaction.previewValid) || viewport->firstPoint
+        || (viewport->transaction.active && viewport->transaction.previewValid) || viewport->previewState->firstPoint
         || !viewport->drawingJobs.empty();
     if (busy) {
         statusBar()->showMessage(

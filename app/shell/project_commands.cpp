@@ -9,6 +9,7 @@
 #include "model/records/project_data.h"
 #include "model/records/scoped_timer.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_tool_state.h"
 #include "viewport/widget/viewport_walk_state.h"
 
 #include <QAction>
@@ -217,7 +218,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == measurementInput && measurementInput && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && !viewport->walkState->walkMode) {
-            const int tool = viewport->tool;
+            const int tool = viewport->toolState->tool;
             QAction* select = toolActions.count(0) ? toolActions.at(0) : nullptr;
             const bool navigating = tool == 0 || tool == 17 || tool == 18 || tool == 19 || tool == 24;
             if (!navigating && select && select->shortcut() == QKeySequence(Qt::Key_Space)) {

@@ -5,6 +5,7 @@
 #include "app/shell/tool_hints.h"
 
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -121,7 +122,7 @@ ToolHintText toolHintText(int tool, bool english, const ToolHintState& state)
 
 void MainWindow::showToolHint(bool keepTyped)
 {
-    const int tool = viewport->tool;
+    const int tool = viewport->toolState->tool;
     const int curveMode = viewport->property("curveKind").toInt();
     QAction* checked = tool == 20 && curveMode == 2 ? command(QStringLiteral("nurbsCurve"))
                                                    : (toolActions.count(tool) ? toolActions.at(tool) : nullptr);
@@ -176,7 +177,7 @@ void MainWindow::showToolHint(bool keepTyped)
 void MainWindow::selectToolCommand()
 {
     bringViewportForward();
-    if (viewport->tool != 0) {
+    if (viewport->toolState->tool != 0) {
         activateTool(0);
         return;
     }

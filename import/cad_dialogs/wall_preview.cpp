@@ -1,5 +1,8 @@
 #include "import/cad_dialogs/wall_preview.h"
 
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_transform_state.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -7,9 +10,9 @@ namespace ruvo {
 
 WallPreview::WallPreview(Document& document) : Viewport(document, nullptr)
 {
-    gizmo.enabled = false;
+    transformState->gizmo.enabled = false;
     // Only this view stops snapping; nothing is saved.
-    snapSettings.active = false;
+    snapState->snapSettings.active = false;
     setObjectName(QStringLiteral("cadWall3DPreview"));
 }
 

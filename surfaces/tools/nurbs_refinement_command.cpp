@@ -4,6 +4,7 @@
 #include "model/document/document.h"
 #include "surfaces/tools/surface_control_editor.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_walk_state.h"
 
 #include <QInputDialog>
@@ -50,7 +51,7 @@ void insertSelectedNurbsKnot(const SurfaceCommandHost& host, bool english, Nurbs
     Viewport& viewport = *host.viewport;
     Document& document = *host.document;
     viewport.waitForDrawingJobs();
-    const bool busy = viewport.firstPoint.has_value()
+    const bool busy = viewport.previewState->firstPoint.has_value()
         || (viewport.transaction.active && viewport.transaction.previewValid) || viewport.walkState->walkMode;
     if (busy || viewport.selection.items.size() != 1)
         throw std::runtime_error("Finish the current tool and select one NURBS face.");

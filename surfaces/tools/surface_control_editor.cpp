@@ -6,6 +6,8 @@
 #include "surfaces/operations/nurbs_pole_moves.h"
 #include "surfaces/tools/workbench_viewport.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 #include "viewport/widget/viewport_walk_state.h"
 
 #include <QKeyEvent>
@@ -187,8 +189,8 @@ void SurfaceControlEditor::showStatus(const QString& text)
 bool SurfaceControlEditor::stillValid() const
 {
     return viewport && host.document->data().projectId == projectId && host.document->revision() == revision
-        && viewport->selectedId() == entity.id && viewport->selection.editContext == editContext && viewport->tool == 0
-        && !viewport->walkState->walkMode;
+        && viewport->selectedId() == entity.id && viewport->selection.editContext == editContext
+        && viewport->toolState->tool == 0 && !viewport->walkState->walkMode;
 }
 
 Vec3 SurfaceControlEditor::controlPosition(int index) const
@@ -362,7 +364,7 @@ void SurfaceControlEditor::closeEditor()
     if (viewport) {
         viewport->setProperty("surfaceControlOwner", QVariant());
         viewport->removeEventFilter(this);
-        if (viewport->tool == 0)
+        if (viewport->toolState->tool == 0)
             setGumballSwitch(*viewport, savedGumball);
         viewport->update();
     }
@@ -519,7 +521,7 @@ void toggleSurfaceControls(const SurfaceCommandHost& host, bool english, double 
             return;
     }
     viewport.waitForDrawingJobs();
-    const bool busy = viewport.firstPoint.has_value()
+    const bool busy = viewport.previewState->firstPoint.has_value()
         || (viewport.transaction.active && viewport.transaction.previewValid) || viewport.walkState->walkMode;
     if (busy || viewport.selection.items.size() != 1)
         throw std::runtime_error("Finish the current tool and select one NURBS face or SubD object.");

@@ -5,6 +5,7 @@
 #include "model/document/document.h"
 #include "surfaces/tools/workbench_viewport.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -49,7 +50,7 @@ QList<QString> SurfaceWorkbench::inputsToHide() const
 
 void SurfaceWorkbench::pollCalculation()
 {
-    if (!isCurrent() || !viewport || viewport->tool != 0) {
+    if (!isCurrent() || !viewport || viewport->toolState->tool != 0) {
         cancelCalculation();
         setStatus(text("工程或工具已改動，請重新揀。", "The project or tool changed. Pick again."));
         return;

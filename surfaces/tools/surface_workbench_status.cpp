@@ -8,6 +8,7 @@
 #include "model/records/scene_hierarchy.h"
 #include "surfaces/tools/workbench_viewport.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -550,7 +551,7 @@ bool SurfaceWorkbench::eventFilter(QObject* watched, QEvent* event)
             return false;
         if (busy)
             return true;
-        if (viewport->tool != 0) {
+        if (viewport->toolState->tool != 0) {
             reject();
             return false;
         }

@@ -2,6 +2,7 @@
 
 #include "app/shell/turn_profile_controls.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_selection_state.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,18 +69,18 @@ TEST_F(MeasurementsTest, RegionFiltersPassAnExplicitMaskAndRememberTheirRow)
         EXPECT_TRUE(box(name)->isChecked()) << name;
         QTest::mouseClick(box(name), Qt::LeftButton);
     }
-    EXPECT_EQ(main.viewport->regionSelectionTypes, 0);
+    EXPECT_EQ(main.viewport->selectionState->regionSelectionTypes, 0);
     EXPECT_EQ(main.viewport->regionTypesShown(), 0);
     EXPECT_EQ(hint->text(), "No types checked: box selection selects nothing");
     QTest::mouseClick(box("regionFaces"), Qt::LeftButton);
     QTest::mouseClick(box("regionObjects"), Qt::LeftButton);
-    EXPECT_EQ(main.viewport->regionSelectionTypes, 12);
+    EXPECT_EQ(main.viewport->selectionState->regionSelectionTypes, 12);
     EXPECT_EQ(hint->text(), "Left → right: enclosed   Right → left: crossing   Shift: toggle hits");
 
     // The next start takes the stored mask and the shown row.
     window.reset();
     ruvo::MainWindow& again = open(false);
-    EXPECT_EQ(again.viewport->regionSelectionTypes, 12);
+    EXPECT_EQ(again.viewport->selectionState->regionSelectionTypes, 12);
     EXPECT_TRUE(again.findChild<QWidget*>("regionSelectionFilters")->isVisibleTo(&again));
     EXPECT_FALSE(again.findChild<QCheckBox*>("regionPoints")->isChecked());
     EXPECT_TRUE(again.findChild<QCheckBox*>("regionFaces")->isChecked());

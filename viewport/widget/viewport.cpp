@@ -2,7 +2,15 @@
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_gl_state.h"
+#include "viewport/widget/viewport_guide_state.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_push_pull_state.h"
 #include "viewport/widget/viewport_section_state.h"
+#include "viewport/widget/viewport_selection_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 #include "viewport/widget/viewport_walk_state.h"
 
 #include "geometry/exact/exact_validation.h"
@@ -64,7 +72,7 @@ Viewport::Viewport(Document& doc, QWidget* parent)
     : QOpenGLWidget(parent, Qt::WindowFlags())
     , document(&doc)
 {
-    gizmo.enabled = true;
+    transformState->gizmo.enabled = true;
 
     // The shaders need a 3.2 core context whatever the application asked for.
     QSurfaceFormat surface = QSurfaceFormat::defaultFormat();
@@ -114,7 +122,7 @@ Viewport::Viewport(Document& doc, QWidget* parent)
     if (std::isfinite(board) && board >= 0.1 && board <= 1000.0)
         boardThickness = board;
     if (settings.contains(QStringLiteral("selection/regionTypes")))
-        regionSelectionTypes = settings.value(QStringLiteral("selection/regionTypes")).toInt() & 15;
+        selectionState->regionSelectionTypes = settings.value(QStringLiteral("selection/regionTypes")).toInt() & 15;
     const QString paint = settings.value(QStringLiteral("paint/color"), QStringLiteral("#d6b98c")).toString();
     if (QColor::isValidColorName(paint))
         paintColor = QColor::fromString(paint);
@@ -310,14 +318,14 @@ const std::vector<Entity>& Viewport::sceneObjects() const
         return drawingJobScene;
     // A live transform draws the unchanged objects through its matrix.
     if (transaction.active && transaction.previewValid)
-        return transformPreview.active ? transaction.baseEntities : transaction.previewEntities;
+        return transformState->transformPreview.active ? transaction.baseEntities : transaction.previewEntities;
     return document->data().objects;
 }
 
 void Viewport::beginMeshEditingPreview()
 {
     waitForDrawingJobs();
-    if (tool != 0 || transaction.active || firstPoint || walkState->walkMode)
+    if (toolState->tool != 0 || transaction.active || previewState->firstPoint || walkState->walkMode)
         throw std::runtime_error("Use Select and finish the active operation before editing geometry.");
     transaction.begin(*document);
     transaction.previewValid = true;
@@ -371,14 +379,14 @@ void Viewport::setWorkPlane(int plane, double offset)
 
 bool Viewport::directSurfaceToolActive() const
 {
-    return tool == 32 || tool == 33 || tool == 34;
+    return toolState->tool == 32 || toolState->tool == 33 || toolState->tool == 34;
 }
 
 void Viewport::setDisplayMode(int mode)
 {
     if (mode != displayState->displayMode) {
         displayState->displayMode = mode;
-        pickCycleIndex = 0;
+        inputState->pickCycleIndex = 0;
         for (OutlineBatch& batch : glState->selectionOutlineBatches)
             batch.keys.clear();
         glState->subElementKeys.clear();

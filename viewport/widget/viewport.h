@@ -71,7 +71,15 @@ struct SectionSettings;
 struct ViewportCameraState;
 struct ViewportDisplayState;
 struct ViewportGlState;
+struct ViewportGuideState;
+struct ViewportInputState;
+struct ViewportPreviewState;
+struct ViewportPushPullState;
 struct ViewportSectionState;
+struct ViewportSelectionState;
+struct ViewportSnapState;
+struct ViewportToolState;
+struct ViewportTransformState;
 struct ViewportWalkState;
 
 // A polygon-mesh triangle under a widget point.
@@ -85,14 +93,6 @@ struct SurfaceHit {
 struct PickRay {
     Vec3 origin;
     Vec3 direction; // unit length
-};
-
-// The move, rotate and scale preview: moved objects are drawn through `transform`.
-struct TransformPreview {
-    bool active = false;
-    bool copy = false; // the moved objects are copies; the sources stay in place
-    QSet<QString> ids;
-    gp_GTrsf transform;
 };
 
 // A stroke drawn on a face of an existing object, pending in the preview or
@@ -310,7 +310,6 @@ public:
     int cursorSize = 40;
     double boardThickness = 18.0;
     bool free3dDrawing = true;
-    std::optional<int> regionSelectionTypes;
 
     // Overlay and instrumentation.
     ViewportOverlay* overlay = nullptr;
@@ -322,16 +321,11 @@ public:
     ViewportRenderers renderers;                        // modelScene is the scene renderer
     PreviewRenderer& sceneRenderer = renderers.modelScene;
     SelectionManager selection;
-    int tool = 0;
     GeometryTransaction transaction;
     std::deque<DrawingJob> drawingJobs;
     QTimer drawingJobTimer;
     std::vector<Entity> drawingJobScene;
     std::optional<std::uint64_t> lastCopyRevision; // document revision of the remembered last copy
-    std::optional<Vec3> firstPoint;
-    QString toolMessage;
-
-    ViewportPick hoverPick;
 
     // Group-edit scene: the pick renderer of the display share, kept per revision and context.
     PreviewRenderer& groupEditRenderer = renderers.pickScene;
@@ -343,6 +337,14 @@ public:
     StatePtr<ViewportGlState> glState;
     StatePtr<ViewportDisplayState> displayState;
     StatePtr<ViewportSectionState> sectionState;
+    StatePtr<ViewportToolState> toolState;
+    StatePtr<ViewportPreviewState> previewState;
+    StatePtr<ViewportInputState> inputState;
+    StatePtr<ViewportSnapState> snapState;
+    StatePtr<ViewportGuideState> guideState;
+    StatePtr<ViewportSelectionState> selectionState;
+    StatePtr<ViewportTransformState> transformState;
+    StatePtr<ViewportPushPullState> pushPullState;
 
     // Frame.
     bool materialPaintMode = false;
@@ -350,22 +352,6 @@ public:
     std::vector<MeshVertex> electricalPreview;
     bool electricalExisting = false;
     bool presented = false;
-
-    // Tool previews of the transform tools.
-    TransformPreview transformPreview;
-    std::optional<GizmoHandle> activeGizmoHandle;
-
-    // Gizmo and selection bounds.
-    SelectionGizmo gizmo;
-    bool gizmoLocalOrientation = false; // the orientation control's flag
-    Bounds selectionBounds;
-    bool selectionBoundsValid = false;
-    gp_Trsf selectionFrame;
-    std::int64_t gizmoSceneRevision = -1;
-    std::vector<SelectionItem> gizmoSelection;
-    QString gizmoEditContext;
-    bool gizmoBoundsLocal = false;
-    std::optional<DisplayObject> liveEditOriginal;
 
     // Work plane.
     int workPlane = 0;
@@ -401,20 +387,6 @@ private:
 
     // --- overlay, input and performance ---
 public:
-    // An alignment line of the current snap: kind 1, 2, 3 along world X, Y, Z.
-    struct InferenceGuide {
-        Vec3 origin;
-        Vec3 direction;
-        int kind = 0;
-    };
-    struct GuideLine {
-        Vec3 origin;
-        Vec3 direction;
-    };
-    // The last kind of interaction; only typed input is consulted.
-    enum InteractionMarker { interactionNone = 0, interactionHover, interactionDrag, interactionPointPicked,
-                             interactionTypedInput };
-
     // Wheel and Zoom-tool zoom about a widget point.
     void zoomAt(const QPointF& point, double factor);
     // Turns the walk camera about the eye: 0.2 degrees per pixel.
@@ -453,67 +425,21 @@ public:
                             bool enabled);
 
     // Input state.
-    QPoint cursorPosition;
-    QPoint pressPosition;
-    bool temporaryPan = false;
-    bool swallowRelease = false;
-    int pickCycleIndex = 0;
-    int pickCandidateCount = 0;
-    int snapCandidateIndex = 0;
-    bool boxSelecting = false;
-    QPointF boxSelectionCorner;
-    bool lassoActive = false;
-    QList<QPointF> lassoPolygon;
-    bool dragToDrawArmed = false;
-    std::optional<GizmoHandle> secondGizmoHandle;
-    int controlPointDragIndex = -1;
     bool dimensionDragging = false;
     ModelDimension draggedDimension;
     QString selectedDimensionId;
-    std::optional<Vec3> currentPoint;
-    std::optional<Vec3> secondPoint; // Arc/Ellipse second click, Rotate start direction, Revolve axis end
-    int interactionMarker = interactionNone;
-    QElapsedTimer clickTimer;
-    QPoint clickPosition;
-    QString clickContext;
-    int axisLock = 0; // 0 free, 1 X, 2 Y, 3 Z
-    bool ctrlTapPending = false;
-    bool ctrlTapSpoiled = false;
-    bool copyMode = false;
-    bool keepSeam = false;
-    QPointF lastPushPullPoint;
-    Qt::MouseButtons heldButtons;
-    Qt::KeyboardModifiers heldModifiers;
 
     // Tool state the overlay and the press step read.
-    ViewportPick referencePick;
-    std::optional<FaceFrame> drawingFaceFrame;
     std::vector<Vec3> lineChainPoints;
     std::vector<Vec3> curveControlPoints;
     std::vector<DimensionAnchor> dimensionAnchors;
-    QList<QString> operandIds;
-    Vec3 transformPivot;
-    std::optional<Vec3> customPivot;
-    bool parallelGuideDrag = false;
-    bool axisTracking = false;
-    bool tapeCreatesGuides = true;
     bool pastePlacement = false;
     bool eyedropperArmed = false;
-    double liveValue = 0.0;
-    bool geometryPreview = false;
-    bool snapped = false;
-    QString snapLabel;
-    std::optional<Vec3> snapReferencePoint;
-    std::vector<InferenceGuide> inferenceGuides;
-    int snapCandidateCount = 0;
-    double snapMarkerSize = 10.0; // pixels, side of the snap marker square
-    std::optional<GuideLine> guideSourceLine;
     std::vector<Vec3> divisionPoints;
     int divideSegments = 6;
     double divideSegmentLength = 0.0;
     int divideStartX = 0;
     bool divideChainActive = false;
-    int inputStateTool = 0; // the tool the state above belongs to
 
     // Performance overlay text, refreshed at most twice a second.
     double performanceTextTime = 0.0;
@@ -571,12 +497,7 @@ public:
 
     // --- snapping, picking, selection and edge tools ---
 public:
-    SnapSettings snapSettings;
     // The snap the cursor holds on to until it clearly leaves it, and the Tab list.
-    std::optional<SnapResult> heldSnap;
-    std::vector<SnapResult> snapCycle;
-    QString currentSnapObjectId;
-    std::optional<Vec3> currentSnapUnprojected;
 
     void setCurrentSnap(const std::optional<SnapResult>& result);
     // Brings the snap scene (the document's own objects and queued job previews) up to date.
@@ -621,8 +542,6 @@ public:
     std::function<TopoDS_Shape(const QString&)> selectionShapeLookup() const;
 
     // Box and lasso selection; the hits follow the type filter or the selection mode.
-    bool selectionAutoMode = true;
-    int selectionGroupFilter = 0; // 1 plain groups, 2 component instances
     struct BoxSelectionSettings boxSelectionSettings() const;
     std::vector<SelectionItem> boxSelection(const QRectF& rect, bool crossing, const std::optional<QPolygonF>& lasso);
     std::vector<SelectionItem> boxSelect(const QRectF& rect, bool crossing);
@@ -655,17 +574,6 @@ private:
 
     // --- tools, drawing commit and edits ---
 public:
-    // The tool a temporary Pan interrupted, and the tool Space may start again.
-    struct InterruptedTool {
-        int tool = 0;
-        int stage = 0;
-        QPoint pressPosition;
-        std::uint64_t revision = 0;
-    };
-    struct SuspendedTool {
-        int tool = 0;
-        QString projectId;
-    };
     // The last move-copy, from which typed counts build copy arrays.
     struct CopyArrayState {
         ProjectData before;
@@ -722,30 +630,8 @@ public:
     void revolveStep(const QPointF& at, bool shift = false);
     void finishRevolve(double angle);
 
-    int toolStage = 0;
-    std::optional<std::vector<double>> typedValues;
-    QList<QString> previewResultIds;
-    QString previewLabel;
-    std::vector<SelectionItem> previewHighlights;
-    bool selectHighlightsOnCommit = false;
-    std::vector<SelectionItem> selectedItems;
-    bool wholeObjectsOnly = false;
-    QSet<QString> wholeOperandIds;
-    ViewportPick pickedElement;
-    std::optional<FaceFrame> pickFrame;
-    QPointF cursorPoint;
-    double dragDistance = 0.0;
-    Vec3 translation;
-    Vec3 lastMoveDirection{1.0, 0.0, 0.0};
-    bool committing = false;
-    bool exactPreviewPending = false;
-    int positiveBasis = 1; // the side a typed unsigned push/pull distance goes to
-    std::optional<InterruptedTool> interruptedTool;
-    std::optional<SuspendedTool> suspendedTool;
     std::optional<CopyArrayState> copyArray;
-    std::function<void()> rememberedToolDropped;
     // A replacement display mesh of one object during a fast push/pull drag.
-    std::optional<std::pair<QString, Mesh>> previewMesh;
 
 private:
     void applyPreviewMesh();
@@ -789,8 +675,6 @@ public:
     void dropCopyArray();
 
     // The selected render light and its pending drag; selecting geometry drops them.
-    QString selectedLightId;
-    bool lightDragActive = false;
 
 private:
     void offerPickCandidate(std::vector<ViewportPick>& list, std::vector<ViewportPick>& targets,
@@ -807,10 +691,6 @@ public:
     // On a press of a drawing tool: the work plane, or the planar face clicked.
     void pickDrawingPlane(const QPointF& cursor);
 
-    std::vector<InferenceReference> inferenceReferences; // oldest first, at most 4
-    std::optional<InferenceReference> pendingReference;
-    QElapsedTimer referenceHoverTimer;
-    ViewportPick drawingPlaneFace; // the face `drawingFaceFrame` came from, if any
 
 private:
     const DisplayObject* snapSceneObject(const QString& id);
@@ -884,7 +764,6 @@ public:
     bool committingDrawingJob = false;
     QString drawingJobError;
     std::function<void(const QString&)> toolPromptChanged;
-    bool selectionPress = false;
     // Arc: 0 three points, 1 two points and bulge, 2 centre; the dynamic
     // properties "arcMode", "polygonClockwise" and "polygonEdgeAligned" take over when set.
     int arcMode = 1;
@@ -912,13 +791,8 @@ public:
     // Replaces the one selected straight sketch edge by the edge start-end.
     void editEdgeEndpoints(Vec3 start, Vec3 end);
 
-    QPointF gumballPressPoint;
-    bool gumballLocalAxes = false; // scale along each object's own axes
-    bool axisSnapped = false;
     QString hoverText;
-    std::optional<Vec3> inferenceAnchor;
     // The part to move and the rest, per object, for one operation.
-    std::map<QString, std::optional<std::pair<TopoDS_Shape, TopoDS_Shape>>> partitionCache;
 
 
     // --- paste, tool cursors, object edit functions, erase and dissolve, corners and electrical points ---
@@ -1105,13 +979,6 @@ private:
 
     // --- guides offset from edges, unique components ---
 public:
-    // A guide being pulled parallel to a straight edge.
-    struct GuideOffset {
-        Vec3 anchor;        // on the edge, where the pull starts
-        Vec3 lineDirection; // unit, along the edge
-        Vec3 offset;        // from the anchor
-        Vec3 offsetNormal;  // unit, the side a typed distance goes to
-    };
     // Starts pulling a guide from the item's straight edge; false (nothing
     // changed) when the item is not one. `press` is the widget position of a
     // press on the edge, absent when the offset starts from the selection.
@@ -1127,7 +994,6 @@ public:
     // Clears the furniture mark of every assembly the selection touches.
     void clearFurniture();
 
-    std::optional<GuideOffset> guideOffset;
 
 private:
     // A press that finishes a pending guide offset, or a Tape-measure press
@@ -1219,7 +1085,6 @@ public:
 
     // The picked face's 0-based edges bordering a side face along the push
     // direction; computed at the first drag frame after a pick.
-    std::optional<std::vector<std::int32_t>> seamEdges;
 
 private:
     // The push/pull drag distance from a snap, the head-on view or the axis.

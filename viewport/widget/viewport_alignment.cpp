@@ -3,6 +3,11 @@
 // combined snap the drawing tools ask for.
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 
 #include "model/document/document.h"
 #include "model/records/performance_log.h"
@@ -44,18 +49,18 @@ double pixelsBetween(const QPointF& a, const QPointF& b) { return std::hypot(a.x
 
 void Viewport::clearInference()
 {
-    inferenceReferences.clear();
-    pendingReference.reset();
-    referenceHoverTimer.invalidate();
-    inferenceGuides.clear();
+    snapState->inferenceReferences.clear();
+    snapState->pendingReference.reset();
+    snapState->referenceHoverTimer.invalidate();
+    snapState->inferenceGuides.clear();
 }
 
 void Viewport::setSnappingEnabled(bool on)
 {
-    snapSettings.active = on;
+    snapState->snapSettings.active = on;
     if (!on) {
         clearInference();
-        heldSnap.reset();
+        snapState->heldSnap.reset();
         setCurrentSnap(std::nullopt);
     }
     update();
@@ -75,11 +80,12 @@ bool Viewport::isReferenceValid(const InferenceReference& reference)
     const DisplayObject* object = snapSceneObject(reference.objectId);
     if (!object || object->geometryKey != reference.geometryKey)
         return false;
-    const bool moving = (tool >= 9 && tool <= 11) || activeGizmoHandle.has_value();
-    if (transaction.active && !copyMode && moving) {
+    const bool moving
+        = (toolState->tool >= 9 && toolState->tool <= 11) || transformState->activeGizmoHandle.has_value();
+    if (transaction.active && !transformState->copyMode && moving) {
         const auto& objects = document->data().objects;
         for (const SelectionItem& item : selection.items)
-            if (item.kind == 0 && operandIds.contains(item.objectId)
+            if (item.kind == 0 && previewState->operandIds.contains(item.objectId)
                 && descendantIds(objects, item.objectId, true).contains(reference.objectId))
                 return false;
     }
@@ -103,7 +109,7 @@ std::optional<AlignmentLine> Viewport::makeAlignmentLine(const InferenceLine& li
         else if (std::abs(dot(line.origin - plane->origin, plane->normal)) > 1e-6)
             return std::nullopt;
     }
-    if (pixelsBetween(projectToScreen(p), cursor) > snapSettings.axisSensitivity)
+    if (pixelsBetween(projectToScreen(p), cursor) > snapState->snapSettings.axisSensitivity)
         return std::nullopt;
     return AlignmentLine{InferenceLine{line.origin, direction, line.axis}, objectId, p, fromReference};
 }
@@ -111,29 +117,30 @@ std::optional<AlignmentLine> Viewport::makeAlignmentLine(const InferenceLine& li
 std::optional<SnapResult> Viewport::autoAlign(const QPointF& cursor, const std::optional<FaceFrame>& workPlane,
                                               bool projectToPlane, const std::optional<SnapResult>& exact)
 {
-    if (!alignmentTool(tool))
+    if (!alignmentTool(toolState->tool))
         return std::nullopt;
     ScopedTimer timer("auto_alignment");
-    if (!snapSettings.enabled(QStringLiteral("Auto Alignment"))) {
+    if (!snapState->snapSettings.enabled(QStringLiteral("Auto Alignment"))) {
         clearInference();
         return std::nullopt;
     }
-    std::erase_if(inferenceReferences, [this](const InferenceReference& r) { return !isReferenceValid(r); });
+    std::erase_if(snapState->inferenceReferences, [this](const InferenceReference& r) { return !isReferenceValid(r); });
 
-    if (pendingReference && !isReferenceValid(*pendingReference)) {
-        pendingReference.reset();
-        referenceHoverTimer.invalidate();
+    if (snapState->pendingReference && !isReferenceValid(*snapState->pendingReference)) {
+        snapState->pendingReference.reset();
+        snapState->referenceHoverTimer.invalidate();
     }
-    if (pendingReference && referenceHoverTimer.isValid() && referenceHoverTimer.elapsed() >= acquireMilliseconds) {
-        const InferenceReference acquired = *pendingReference;
-        std::erase_if(inferenceReferences, [&](const InferenceReference& r) {
+    if (snapState->pendingReference && snapState->referenceHoverTimer.isValid()
+        && snapState->referenceHoverTimer.elapsed() >= acquireMilliseconds) {
+        const InferenceReference acquired = *snapState->pendingReference;
+        std::erase_if(snapState->inferenceReferences, [&](const InferenceReference& r) {
             return r.objectId == acquired.objectId && length(r.point - acquired.point) <= 1e-7;
         });
-        inferenceReferences.push_back(acquired);
-        if (inferenceReferences.size() > static_cast<std::size_t>(maxReferences))
-            inferenceReferences.erase(inferenceReferences.begin());
-        pendingReference.reset();
-        referenceHoverTimer.invalidate();
+        snapState->inferenceReferences.push_back(acquired);
+        if (snapState->inferenceReferences.size() > static_cast<std::size_t>(maxReferences))
+            snapState->inferenceReferences.erase(snapState->inferenceReferences.begin());
+        snapState->pendingReference.reset();
+        snapState->referenceHoverTimer.invalidate();
     }
 
     const QString kind = exact ? exact->kind() : QString();
@@ -141,8 +148,9 @@ std::optional<SnapResult> Viewport::autoAlign(const QPointF& cursor, const std::
     if (exact && (isPoint || edgeKind(kind)) && !exact->objectId.isEmpty()) {
         if (const DisplayObject* object = snapSceneObject(exact->objectId)) {
             const Vec3 p = exact->unprojectedPoint ? *exact->unprojectedPoint : exact->point;
-            const bool samePending = pendingReference && pendingReference->objectId == exact->objectId
-                && pixelsBetween(projectToScreen(pendingReference->point), projectToScreen(p)) <= 3.0;
+            const bool samePending = snapState->pendingReference
+                && snapState->pendingReference->objectId == exact->objectId
+                && pixelsBetween(projectToScreen(snapState->pendingReference->point), projectToScreen(p)) <= 3.0;
             if (!samePending) {
                 InferenceReference reference{p, exact->objectId, object->geometryKey, {}};
                 if (isPoint)
@@ -170,59 +178,63 @@ std::optional<SnapResult> Viewport::autoAlign(const QPointF& cursor, const std::
                     }
                 }
                 if (!reference.lines.empty() && isReferenceValid(reference)) {
-                    pendingReference = std::move(reference);
-                    referenceHoverTimer.start();
+                    snapState->pendingReference = std::move(reference);
+                    snapState->referenceHoverTimer.start();
                 }
             }
         }
     } else {
-        pendingReference.reset();
-        referenceHoverTimer.invalidate();
+        snapState->pendingReference.reset();
+        snapState->referenceHoverTimer.invalidate();
     }
 
-    if (snapCandidateIndex != 0 || isPoint)
+    if (snapState->snapCandidateIndex != 0 || isPoint)
         return std::nullopt;
     if (kind == QLatin1String("Perpendicular") || kind == QLatin1String("Tangent"))
         return std::nullopt;
     if (exact && edgeKind(kind) && pixelsBetween(projectToScreen(exact->point), cursor) <= 3.0)
         return std::nullopt;
     if (exact
-        && snapSettings.priorities.value(kind, 0) > snapSettings.priorities.value(QStringLiteral("Auto Alignment"), 0))
+        && snapState->snapSettings.priorities.value(kind, 0)
+            > snapState->snapSettings.priorities.value(QStringLiteral("Auto Alignment"), 0))
         return std::nullopt;
 
     std::optional<FaceFrame> plane = projectToPlane ? workPlane : std::nullopt;
-    if (horizontalLineDrawing && tool == 1 && firstPoint && axisLock != 3) {
+    if (horizontalLineDrawing && toolState->tool == 1 && previewState->firstPoint && snapState->axisLock != 3) {
         FaceFrame level;
-        level.origin = *firstPoint;
+        level.origin = *previewState->firstPoint;
         plane = level;
     }
-    const Vec3 locked = axisLock == 2 ? Vec3{0, 1, 0} : axisLock == 1 ? Vec3{1, 0, 0} : Vec3{0, 0, 1};
+    const Vec3 locked = snapState->axisLock == 2 ? Vec3{0, 1, 0}
+        : snapState->axisLock == 1               ? Vec3{1, 0, 0}
+                                                 : Vec3{0, 0, 1};
 
     std::vector<AlignmentLine> lines;
-    for (auto reference = inferenceReferences.rbegin(); reference != inferenceReferences.rend(); ++reference)
+    for (auto reference = snapState->inferenceReferences.rbegin(); reference != snapState->inferenceReferences.rend();
+         ++reference)
         for (const InferenceLine& line : reference->lines)
             if (auto made = makeAlignmentLine(line, reference->objectId, true, cursor, plane))
                 lines.push_back(std::move(*made));
     if (lines.empty())
         return std::nullopt;
-    if (firstPoint) {
+    if (previewState->firstPoint) {
         for (int axis = 1; axis <= 3; ++axis) {
-            if (axisLock != 0 && axisLock != axis)
+            if (snapState->axisLock != 0 && snapState->axisLock != axis)
                 continue;
             const Vec3 d = axis == 1 ? Vec3{1, 0, 0} : axis == 2 ? Vec3{0, 1, 0} : Vec3{0, 0, 1};
-            if (auto made = makeAlignmentLine({*firstPoint, d, axis}, QString(), false, cursor, plane))
+            if (auto made = makeAlignmentLine({*previewState->firstPoint, d, axis}, QString(), false, cursor, plane))
                 lines.push_back(std::move(*made));
         }
     }
 
     std::optional<SnapResult> best;
     double bestScore = 1e100;
-    const double sensitivity = snapSettings.axisSensitivity;
+    const double sensitivity = snapState->snapSettings.axisSensitivity;
     auto offer = [&](const Vec3& p, double bonus, const AlignmentLine& a, const AlignmentLine* b) {
         if (plane && std::abs(plane->toLocal(p).z) > 1e-6)
             return;
-        if (firstPoint && axisLock != 0) {
-            const Vec3 onAxis = *firstPoint + locked * dot(p - *firstPoint, locked);
+        if (previewState->firstPoint && snapState->axisLock != 0) {
+            const Vec3 onAxis = *previewState->firstPoint + locked * dot(p - *previewState->firstPoint, locked);
             if (length(p - onAxis) > 1e-6)
                 return;
         }
@@ -273,7 +285,7 @@ std::optional<SnapResult> Viewport::autoAlign(const QPointF& cursor, const std::
 
     PerformanceLog& log = PerformanceLog::instance();
     if (log.isEnabled()) {
-        log.add(QStringLiteral("alignment_references"), static_cast<double>(inferenceReferences.size()));
+        log.add(QStringLiteral("alignment_references"), static_cast<double>(snapState->inferenceReferences.size()));
         log.add(QStringLiteral("alignment_candidates"), static_cast<double>(lines.size()));
     }
     return best;
@@ -282,11 +294,11 @@ std::optional<SnapResult> Viewport::autoAlign(const QPointF& cursor, const std::
 std::optional<SnapResult> Viewport::snapPoint(const QPointF& cursor, const std::optional<FaceFrame>& workPlaneFrame,
                                               bool projectToPlane)
 {
-    if (tool == 9 && (heldModifiers & Qt::ShiftModifier)) {
+    if (toolState->tool == 9 && (inputState->heldModifiers & Qt::ShiftModifier)) {
         // Shift moves freely.
-        heldSnap.reset();
-        snapCycle.clear();
-        snapCandidateCount = 0;
+        snapState->heldSnap.reset();
+        snapState->snapCycle.clear();
+        snapState->snapCandidateCount = 0;
         setCurrentSnap(std::nullopt);
         return std::nullopt;
     }

@@ -2,6 +2,9 @@
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 #include "viewport/widget/viewport_walk_state.h"
 
 #include "geometry/exact/entity_shape.h"
@@ -140,12 +143,12 @@ void Viewport::updateViewProjection()
 
 void Viewport::clearSnapState()
 {
-    snapped = false;
-    snapLabel.clear();
-    snapReferencePoint.reset();
-    inferenceGuides.clear();
-    snapCandidateCount = 0;
-    snapCandidateIndex = 0;
+    snapState->snapped = false;
+    snapState->snapLabel.clear();
+    snapState->snapReferencePoint.reset();
+    snapState->inferenceGuides.clear();
+    snapState->snapCandidateCount = 0;
+    snapState->snapCandidateIndex = 0;
 }
 
 void Viewport::cameraChanged()
@@ -175,7 +178,7 @@ void Viewport::setCameraPose(const CameraPose& pose)
     clearWalkKeys();
     cameraState->navigationButtons = Qt::NoButton;
     cameraState->orbitPivotValid = false;
-    hoverPick = ViewportPick{};
+    inputState->hoverPick = ViewportPick{};
     clearSnapState();
     cameraChanged();
 }
@@ -201,7 +204,7 @@ void Viewport::setStandardView(int view)
     cameraState->perspective = false;
     cameraState->navigationButtons = Qt::NoButton;
     cameraState->orbitPivotValid = false;
-    hoverPick = ViewportPick{};
+    inputState->hoverPick = ViewportPick{};
     clearSnapState();
     cameraChanged();
 }
@@ -260,7 +263,7 @@ void Viewport::setWalkMode(bool on)
     cameraState->cameraTarget
         = {static_cast<float>(x - 1000.0 * std::sin(yaw)), static_cast<float>(y + 1000.0 * std::cos(yaw)),
            static_cast<float>(floor + walkState->walkHeight)};
-    hoverPick = ViewportPick{};
+    inputState->hoverPick = ViewportPick{};
     prepareWalkDoors();
 
     bool standing = true;
@@ -353,11 +356,11 @@ Bounds Viewport::visibleBounds(const QList<QString>& ids) const
 
 void Viewport::appendBoxCorners(std::vector<Vec3>& points, const Bounds& box, const QString& id) const
 {
-    const bool moved = transformPreview.active && transformPreview.ids.contains(id);
+    const bool moved = transformState->transformPreview.active && transformState->transformPreview.ids.contains(id);
     for (int corner = 0; corner < 8; ++corner) {
         Vec3 p{(corner & 1) ? box.max.x : box.min.x, (corner & 2) ? box.max.y : box.min.y,
                (corner & 4) ? box.max.z : box.min.z};
-        points.push_back(moved ? movedByPreview(p, transformPreview.transform) : p);
+        points.push_back(moved ? movedByPreview(p, transformState->transformPreview.transform) : p);
     }
 }
 

@@ -4,6 +4,10 @@
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_selection_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/face_frame.h"
 #include "model/records/scene_hierarchy.h"
@@ -70,33 +74,36 @@ ViewportPick Viewport::selectionTarget(const ViewportPick& pick) const
     const bool topIsGroup = top && top->kind == EntityKind::Group;
 
     if (pick.kind == 0 && pick.index == 0) {
-        const bool wholeTools = tool == toolSelect || tool == toolMove || tool == toolRotate || tool == toolScale;
-        return wholeTools && (selectionAutoMode || mode == 0) ? whole : nothing;
+        const bool wholeTools = toolState->tool == toolSelect || toolState->tool == toolMove
+            || toolState->tool == toolRotate || toolState->tool == toolScale;
+        return wholeTools && (selectionState->selectionAutoMode || mode == 0) ? whole : nothing;
     }
     if (picked && picked->infiniteGuide) {
-        if (tool == toolSelect && !selectionAutoMode && (mode == 1 || mode == 3))
+        if (toolState->tool == toolSelect && !selectionState->selectionAutoMode && (mode == 1 || mode == 3))
             return nothing;
         return whole;
     }
-    if (tool == toolEraser)
+    if (toolState->tool == toolEraser)
         return pick.kind == 2 && !topIsGroup ? pick : nothing;
-    if (selectionGroupFilter != 0) {
+    if (selectionState->selectionGroupFilter != 0) {
         if (!topIsGroup)
             return nothing;
         const bool component = !top->componentId.isEmpty();
-        return (selectionGroupFilter == 1 && !component) || (selectionGroupFilter == 2 && component) ? whole
-                                                                                                    : nothing;
+        return (selectionState->selectionGroupFilter == 1 && !component)
+                || (selectionState->selectionGroupFilter == 2 && component)
+            ? whole
+            : nothing;
     }
-    if (tool == toolPushPull || tool == toolOffset) {
+    if (toolState->tool == toolPushPull || toolState->tool == toolOffset) {
         if (topIsGroup)
             return whole;
         if (pick.kind == 1)
             return pick;
-        return tool == toolOffset && pick.kind == 2 ? pick : nothing;
+        return toolState->tool == toolOffset && pick.kind == 2 ? pick : nothing;
     }
     if (topIsGroup)
         return whole;
-    if (selectionAutoMode)
+    if (selectionState->selectionAutoMode)
         return pick;
     if (mode == 0)
         return whole;
@@ -143,8 +150,8 @@ std::vector<ViewportPick> Viewport::pickCandidates(const QPointF& point)
     const QSize widgetSize = size();
     const int mode = selection.pickKind;
 
-    if (selectionAutoMode || mode == 3) {
-        const double radius = std::min(snapSettings.sensitivity, 12.0);
+    if (selectionState->selectionAutoMode || mode == 3) {
+        const double radius = std::min(snapState->snapSettings.sensitivity, 12.0);
         std::vector<ScreenCandidate> vertices;
         for (const std::int32_t index :
              sceneRenderer.spatialCandidates(point, radius, cameraState->viewProjectionMatrix, widgetSize)) {
@@ -164,7 +171,7 @@ std::vector<ViewportPick> Viewport::pickCandidates(const QPointF& point)
         sortByScreenDistance(vertices);
         for (const ScreenCandidate& c : vertices)
             offer(c.pick);
-        if (!selectionAutoMode)
+        if (!selectionState->selectionAutoMode)
             return list;
     }
 
@@ -178,7 +185,7 @@ std::vector<ViewportPick> Viewport::pickCandidates(const QPointF& point)
             DisplayObject& object = sceneRenderer.objects[static_cast<std::size_t>(index)];
             if (!object.topology)
                 continue;
-            if ((selectionAutoMode || mode == 2) && !object.infiniteGuide) {
+            if ((selectionState->selectionAutoMode || mode == 2) && !object.infiniteGuide) {
                 const std::vector<MeshVertex>& linePoints = object.mesh.lineVertices;
                 for (const MeshRange& range : object.mesh.edgeRanges) {
                     ScreenCandidate best;
@@ -203,7 +210,7 @@ std::vector<ViewportPick> Viewport::pickCandidates(const QPointF& point)
                         edges.push_back(best);
                 }
             }
-            if (!selectionAutoMode && mode == 2)
+            if (!selectionState->selectionAutoMode && mode == 2)
                 continue;
             for (const DisplayRayHit& hit : displayRayHits(*object.topology, line)) {
                 if (!isPointVisible(hit.point, object))
@@ -223,9 +230,9 @@ std::vector<ViewportPick> Viewport::pickCandidates(const QPointF& point)
             return list;
     }
 
-    if (selectionAutoMode || mode == 2) {
+    if (selectionState->selectionAutoMode || mode == 2) {
         offer(pick(point, true, true));
-        if (!selectionAutoMode)
+        if (!selectionState->selectionAutoMode)
             return list;
     }
 
@@ -275,12 +282,12 @@ std::vector<ViewportPick> Viewport::pickCandidates(const QPointF& point)
 void Viewport::setSelectionMode(int index)
 {
     const bool groups = index == 4 || index == 5;
-    selectionAutoMode = index == 0;
+    selectionState->selectionAutoMode = index == 0;
     selection.pickKind = index == 2 ? 1 : index == 3 ? 2 : index == 6 ? 3 : 0;
-    selectionGroupFilter = index == 4 ? 1 : index == 5 ? 2 : 0;
+    selectionState->selectionGroupFilter = index == 4 ? 1 : index == 5 ? 2 : 0;
     if (groups)
         selection.pickKind = 0;
-    pickCycleIndex = 0;
+    inputState->pickCycleIndex = 0;
     if (selectionFilterCallback)
         selectionFilterCallback();
     update();
@@ -289,11 +296,11 @@ void Viewport::setSelectionMode(int index)
 ViewportPick Viewport::pickCycled(const QPointF& point)
 {
     const std::vector<ViewportPick> candidates = pickCandidates(point);
-    pickCandidateCount = static_cast<int>(candidates.size());
+    inputState->pickCandidateCount = static_cast<int>(candidates.size());
     if (candidates.empty())
         return {};
-    const int count = pickCandidateCount;
-    return candidates[static_cast<std::size_t>(((pickCycleIndex % count) + count) % count)];
+    const int count = inputState->pickCandidateCount;
+    return candidates[static_cast<std::size_t>(((inputState->pickCycleIndex % count) + count) % count)];
 }
 
 } // namespace ruvo

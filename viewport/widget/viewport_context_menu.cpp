@@ -1,6 +1,8 @@
 // The geometry context menu: selects what lies under the cursor, then offers
 // the editing commands that fit the selection.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 #include "viewport/widget/viewport_walk_state.h"
 
 #include "model/document/document.h"
@@ -59,7 +61,7 @@ void Viewport::contextMenuEvent(QContextMenuEvent* event)
         selection.select(clicked, false);
         selectionChanged();
     }
-    cursorPosition = event->pos();
+    inputState->cursorPosition = event->pos();
 
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("geometryContextMenu"));
@@ -100,12 +102,13 @@ void Viewport::contextMenuEvent(QContextMenuEvent* event)
     addMenuStep(&menu, this, QStringLiteral("圓角還原直角 / Restore Sharp Corners"), [this] { sharpenSelectedCorners(); },
                 nonEmpty);
     addMenuStep(&menu, this, QStringLiteral("設定中心 / Set Pivot"), [this] { setTool(16); }, nonEmpty);
-    addMenuStep(&menu, this, QStringLiteral("重設中心 / Reset Pivot"),
-                [this] {
-                    customPivot.reset();
-                    update();
-                },
-                nonEmpty);
+    addMenuStep(
+        &menu, this, QStringLiteral("重設中心 / Reset Pivot"),
+        [this] {
+            transformState->customPivot.reset();
+            update();
+        },
+        nonEmpty);
     menu.addSeparator();
     addMenuStep(&menu, this, QStringLiteral("刪除所選點／線／面 / Delete selection"), [this] { erase(false); },
                 nonEmpty);

@@ -2,6 +2,10 @@
 // key-switched modes choose a kind and variant; the cursor is set only when
 // that choice (or the size or screen ratio) changed.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_push_pull_state.h"
+#include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 
 #include "viewport/tools/cursor_choice.h"
 
@@ -26,13 +30,13 @@ Qt::CursorShape standInShape(const CursorChoice& choice)
 void Viewport::updateCursor()
 {
     CursorInputs inputs;
-    inputs.buttons = heldButtons;
-    inputs.modifiers = heldModifiers;
-    inputs.tool = tool;
-    if (activeGizmoHandle)
-        inputs.gizmoItemType = int(activeGizmoHandle->kind);
-    inputs.copyMode = copyMode;
-    inputs.keepSeam = keepSeam;
+    inputs.buttons = inputState->heldButtons;
+    inputs.modifiers = inputState->heldModifiers;
+    inputs.tool = toolState->tool;
+    if (transformState->activeGizmoHandle)
+        inputs.gizmoItemType = int(transformState->activeGizmoHandle->kind);
+    inputs.copyMode = transformState->copyMode;
+    inputs.keepSeam = pushPullState->keepSeam;
     inputs.eyedropper = eyedropperArmed;
     inputs.pasting = pastePlacement;
     const CursorChoice choice = chooseToolCursor(inputs);

@@ -2,6 +2,9 @@
 // by Enter or a double click and joined with the sketch lines and solids it
 // touches; and the commit of an edited curve definition.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/curve_shape.h"
@@ -53,17 +56,17 @@ void Viewport::curvePress(const QPointF& at)
             pickDrawingSurface(at);
         if (!transaction.active)
             transaction.begin(*document);
-        previewResultIds.clear();
+        previewState->previewResultIds.clear();
     }
     const std::optional<Vec3> point = inferPoint(at, true);
     if (!point)
         return;
     if (curveControlPoints.empty() || length(*point - curveControlPoints.back()) > 1e-7)
         curveControlPoints.push_back(*point);
-    firstPoint = curveControlPoints.back(); // the anchor the next point is inferred from
-    currentPoint = point;
-    inputStateTool = tool;
-    interactionMarker = interactionPointPicked;
+    previewState->firstPoint = curveControlPoints.back(); // the anchor the next point is inferred from
+    previewState->currentPoint = point;
+    inputState->inputStateTool = toolState->tool;
+    inputState->interactionMarker = interactionPointPicked;
     previewCurve(std::nullopt);
     update();
 }
@@ -79,7 +82,7 @@ void Viewport::previewCurve(const std::optional<Vec3>& cursor)
     const TopoDS_Shape shape = curveShape(definition);
 
     if (surfaceDrawingPicked()) {
-        prepareSurfaceStroke(shape, committing);
+        prepareSurfaceStroke(shape, previewState->committing);
         update();
         return;
     }
@@ -100,9 +103,9 @@ void Viewport::previewCurve(const std::optional<Vec3>& cursor)
         id = curve.id;
         entities.push_back(std::move(curve));
     });
-    previewResultIds = {id};
-    previewLabel = QStringLiteral("Curve");
-    toolStage = 4;
+    previewState->previewResultIds = {id};
+    previewState->previewLabel = QStringLiteral("Curve");
+    toolState->toolStage = 4;
     refreshScene();
     update();
 }
@@ -120,9 +123,9 @@ void Viewport::finishCurve()
     }
     // The committed curve holds the picked points only, never the cursor.
     previewCurve(std::nullopt);
-    if (!transaction.previewValid || previewResultIds.size() != 1)
+    if (!transaction.previewValid || previewState->previewResultIds.size() != 1)
         return;
-    const Entity* previewed = findEntity(transaction.previewEntities, previewResultIds.front());
+    const Entity* previewed = findEntity(transaction.previewEntities, previewState->previewResultIds.front());
     if (!previewed)
         return;
     const Entity curve = *previewed;
@@ -159,7 +162,7 @@ void Viewport::finishCurve()
             resultId = curve.id;
         }
     });
-    previewResultIds = {resultId};
+    previewState->previewResultIds = {resultId};
     commitPreview();
 }
 

@@ -1,6 +1,8 @@
 // Grabbing a model dimension by its text or line, sliding it in its own
 // plane, and restyling it; each change one undo step.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
 
 #include "model/document/dimension_anchors.h"
 #include "model/document/document.h"
@@ -77,7 +79,7 @@ void Viewport::dragDimension(const QPointF& cursor)
     if (!dimensionDragging || !dimensionDragReference || !dimensionDragPlane)
         return;
     std::optional<Vec3> p;
-    if (snapSettings.active)
+    if (snapState->snapSettings.active)
         if (const auto snap = snapPoint(cursor, dimensionDragPlane, true))
             p = snap->point;
     if (!p)
@@ -95,11 +97,11 @@ void Viewport::dragDimension(const QPointF& cursor)
             Vec3 delta = *p - r;
             if (const auto line = linearDimensionGeometry(document->data().objects, stored))
                 delta = line->offsetDirection * dot(delta, line->offsetDirection);
-            if (snapped && length(r + delta - *p) > 1e-7) {
-                if (!currentSnapUnprojected)
-                    currentSnapUnprojected = *p;
-                currentPoint = r + delta;
-                snapLabel += QStringLiteral(" · 沿標註方向");
+            if (snapState->snapped && length(r + delta - *p) > 1e-7) {
+                if (!snapState->currentSnapUnprojected)
+                    snapState->currentSnapUnprojected = *p;
+                previewState->currentPoint = r + delta;
+                snapState->snapLabel += QStringLiteral(" · 沿標註方向");
             }
             draggedDimension.placement = stored.placement + delta;
         }

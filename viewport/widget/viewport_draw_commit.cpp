@@ -2,6 +2,11 @@
 // typed value rebuilds the preview from the transaction's base snapshot, and
 // the finishing click, release or typed value commits it as one undo step.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_push_pull_state.h"
+#include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 
 #include "geometry/topology/join_contacting.h"
 #include "model/document/cad_task.h"
@@ -48,23 +53,23 @@ QList<QString> changedResultIds(const std::vector<Entity>& base, const std::vect
 void Viewport::updatePreview(const QPointF& cursor, std::optional<std::vector<double>> typed)
 {
     ScopedTimer timer("geometry_update");
-    if (interruptedTool || !transaction.active)
+    if (toolState->interruptedTool || !transaction.active)
         return;
-    cursorPoint = cursor;
+    previewState->cursorPoint = cursor;
     restoreLiveEdit();
-    previewMesh.reset();
-    toolMessage.clear();
+    pushPullState->previewMesh.reset();
+    toolState->toolMessage.clear();
     if (pastePlacement) {
         previewPaste(cursor, typed);
-    } else if (isProfileTool(tool)) {
+    } else if (isProfileTool(toolState->tool)) {
         if (const std::optional<Vec3> point = inferPoint(cursor, false))
             buildProfilePreview(*point, typed);
-    } else if (isPushTool(tool)) {
+    } else if (isPushTool(toolState->tool)) {
         buildGeometryPreview(cursor, typed);
-    } else if (isTransformTool(tool) || activeGizmoHandle) {
+    } else if (isTransformTool(toolState->tool) || transformState->activeGizmoHandle) {
         buildTransformPreview(cursor, typed);
     }
-    toolStage = 4;
+    toolState->toolStage = 4;
     refreshScene();
     applyPreviewMesh();
     update();
@@ -80,17 +85,17 @@ void Viewport::commitPreview()
     }
     // Queued strokes commit first; the preview is then rebuilt on their result.
     const bool jobsQueued = !drawingJobs.empty();
-    const std::optional<std::vector<double>> typedBefore = typedValues;
+    const std::optional<std::vector<double>> typedBefore = toolState->typedValues;
     waitForDrawingJobs();
-    if (jobsQueued && isProfileTool(tool) && firstPoint) {
-        committing = true;
+    if (jobsQueued && isProfileTool(toolState->tool) && previewState->firstPoint) {
+        previewState->committing = true;
         try {
-            updatePreview(cursorPoint, typedBefore);
+            updatePreview(previewState->cursorPoint, typedBefore);
         } catch (...) {
-            committing = false;
+            previewState->committing = false;
             throw;
         }
-        committing = false;
+        previewState->committing = false;
         if (pendingDrawingWork && transaction.previewValid) {
             queueDrawingJob();
             return;
@@ -100,49 +105,52 @@ void Viewport::commitPreview()
         commitPaste();
         return;
     }
-    if (exactPreviewPending) {
+    if (previewState->exactPreviewPending) {
         ScopedTimer exact("drawing_exact_commit");
-        committing = true;
+        previewState->committing = true;
         try {
             std::optional<std::vector<double>> typed;
-            if (tool == int(ruvo::Tool::PushPull))
-                typed = std::vector<double>{dragDistance};
-            updatePreview(cursorPoint, typed);
+            if (toolState->tool == int(ruvo::Tool::PushPull))
+                typed = std::vector<double>{previewState->dragDistance};
+            updatePreview(previewState->cursorPoint, typed);
         } catch (...) {
-            committing = false;
+            previewState->committing = false;
             throw;
         }
-        committing = false;
+        previewState->committing = false;
     }
     if (!transaction.previewValid) {
-        if (!toolMessage.isEmpty())
-            throw std::runtime_error(toolMessage.toStdString());
+        if (!toolState->toolMessage.isEmpty())
+            throw std::runtime_error(toolState->toolMessage.toStdString());
         return;
     }
     if (pendingDrawingWork) {
         queueDrawingJob();
         return;
     }
-    QList<QString> resultIds = previewResultIds;
-    const bool selectHighlights = selectHighlightsOnCommit;
-    std::vector<SelectionItem> highlights = previewHighlights;
+    QList<QString> resultIds = previewState->previewResultIds;
+    const bool selectHighlights = previewState->selectHighlightsOnCommit;
+    std::vector<SelectionItem> highlights = previewState->previewHighlights;
 
     std::optional<CopyArrayState> copied;
-    const bool moveHandle = activeGizmoHandle && (activeGizmoHandle->kind == GizmoHandleKind::axisArrow
-                                                  || activeGizmoHandle->kind == GizmoHandleKind::planeSquare);
-    if (copyMode && !pastePlacement && (tool == int(ruvo::Tool::Move) || moveHandle) && length(translation) > 1e-7) {
+    const bool moveHandle = transformState->activeGizmoHandle
+        && (transformState->activeGizmoHandle->kind == GizmoHandleKind::axisArrow
+            || transformState->activeGizmoHandle->kind == GizmoHandleKind::planeSquare);
+    if (transformState->copyMode && !pastePlacement && (toolState->tool == int(ruvo::Tool::Move) || moveHandle)
+        && length(transformState->translation) > 1e-7) {
         copied.emplace();
         copied->before = document->data();
         copied->sourceSelection = selection.items;
         copied->editContext = selection.editContext;
         copied->pickMode = selection.pickKind;
-        copied->offset = translation;
+        copied->offset = transformState->translation;
     }
 
     ProjectData project = document->data();
     project.objects = transaction.previewEntities;
 
-    const bool joins = tool == int(ruvo::Tool::PushPull) || isTransformTool(tool) || activeGizmoHandle;
+    const bool joins = toolState->tool == int(ruvo::Tool::PushPull) || isTransformTool(toolState->tool)
+        || transformState->activeGizmoHandle;
     if (joins && project.objects.size() > 1) {
         const QList<QString> changed = changedResultIds(transaction.baseEntities, project.objects, resultIds);
         if (!changed.isEmpty()) {
@@ -184,15 +192,16 @@ void Viewport::commitPreview()
 
     if (document->revision() != transaction.documentRevision)
         throw std::runtime_error("Document changed during geometry operation");
-    const QString label = previewLabel.isEmpty() ? QStringLiteral("Edit geometry") : previewLabel;
+    const QString label
+        = previewState->previewLabel.isEmpty() ? QStringLiteral("Edit geometry") : previewState->previewLabel;
     document->commit(label, [&project](ProjectData& data) { data = project; });
     transaction.cancel();
 
     std::optional<double> boardHeight;
-    if (tool == int(ruvo::Tool::Board) && resultIds.size() == 1)
+    if (toolState->tool == int(ruvo::Tool::Board) && resultIds.size() == 1)
         if (const Entity* board = findEntity(document->data().objects, resultIds.front()))
             boardHeight = board->height;
-    toolStage = 6;
+    toolState->toolStage = 6;
     resetToolState();
     if (boardHeight)
         setBoardThickness(*boardHeight);
@@ -224,35 +233,36 @@ void Viewport::placeChainPoint()
 {
     if (!transaction.previewValid)
         return;
-    const std::optional<Vec3> end = currentPoint ? currentPoint : firstPoint;
+    const std::optional<Vec3> end = previewState->currentPoint ? previewState->currentPoint : previewState->firstPoint;
     std::vector<Vec3> chain = lineChainPoints;
-    if (chain.empty() && firstPoint)
-        chain.push_back(*firstPoint);
+    if (chain.empty() && previewState->firstPoint)
+        chain.push_back(*previewState->firstPoint);
     const bool closes = end && chain.size() >= 3 && length(*end - chain.front()) <= 1e-7;
-    const std::optional<FaceFrame> frame = pickFrame;
-    const ViewportPick face = pickedElement;
+    const std::optional<FaceFrame> frame = previewState->pickFrame;
+    const ViewportPick face = previewState->pickedElement;
     commitPreview();
     if (!end || closes)
         return;
     // The next segment starts where this one ended, on the same face.
     chain.push_back(*end);
-    pickFrame = frame;
-    pickedElement = face;
-    firstPoint = end;
-    currentPoint = end;
+    previewState->pickFrame = frame;
+    previewState->pickedElement = face;
+    previewState->firstPoint = end;
+    previewState->currentPoint = end;
     takeSelectedObjects();
     lineChainPoints = chain;
-    inputStateTool = tool;
+    inputState->inputStateTool = toolState->tool;
 }
 
 bool Viewport::toolsReleaseStep(const QPointF& at, int moved)
 {
     // A press dragged to its release draws or pushes in one stroke.
-    if (!transaction.active || !firstPoint || moved < QApplication::startDragDistance())
+    if (!transaction.active || !previewState->firstPoint || moved < QApplication::startDragDistance())
         return false;
-    if (!isProfileTool(tool) && tool != int(ruvo::Tool::PushPull) && tool != int(ruvo::Tool::Move))
+    if (!isProfileTool(toolState->tool) && toolState->tool != int(ruvo::Tool::PushPull)
+        && toolState->tool != int(ruvo::Tool::Move))
         return false;
-    if (tool == int(ruvo::Tool::Line))
+    if (toolState->tool == int(ruvo::Tool::Line))
         return false;
     updatePreview(at, std::nullopt);
     commitPreview();

@@ -4,6 +4,8 @@
 // order, and any other change of the document first waits for the queue.
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/entity_shape.h"
@@ -161,8 +163,8 @@ void Viewport::pollDrawingJob()
         const QString label = work.label.isEmpty() ? QStringLiteral("Draw on face") : work.label;
         std::vector<Entity> objects = std::move(result.objects);
         document->transact(label, [&objects](std::vector<Entity>& entities) { entities = objects; });
-        if (interruptedTool && interruptedTool->revision == job.revision)
-            interruptedTool->revision = document->revision();
+        if (toolState->interruptedTool && toolState->interruptedTool->revision == job.revision)
+            toolState->interruptedTool->revision = document->revision();
         PerformanceLog::instance().record("drawing_exact_latency", steadyMs() - work.queuedAtMs);
         PerformanceLog::instance().add("drawing_jobs_committed", 1);
         const QString ownerId = work.ownerId;
@@ -175,9 +177,9 @@ void Viewport::pollDrawingJob()
                     entities.insert(entities.end(), carried.begin(), carried.end());
                 });
         }
-        if (ownerId == pickedElement.id && pickFrame && firstPoint)
-            if (const int face = faceHoldingPoint(result.display, *pickFrame, *firstPoint))
-                pickedElement.index = face;
+        if (ownerId == previewState->pickedElement.id && previewState->pickFrame && previewState->firstPoint)
+            if (const int face = faceHoldingPoint(result.display, *previewState->pickFrame, *previewState->firstPoint))
+                previewState->pickedElement.index = face;
         sceneRenderer.preparedObjects[ownerId] = std::move(result.display);
         groupEditRevision = -1;
         if (!repeatableTool())

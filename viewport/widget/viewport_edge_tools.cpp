@@ -1,5 +1,7 @@
 // Divide a chain of edges into equal arc-length parts, and weld free lines into one chain.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "geometry/solids/divide_weld.h"
@@ -60,15 +62,15 @@ void Viewport::startDivide()
     }
     ruvo::divisionPoints(shape, edges, 6); // refuses chains that cannot be divided, before anything changes
     resetToolState();
-    tool = 23;
-    toolStage = 0;
-    inputStateTool = 23; // the divide state below belongs to this tool
+    toolState->tool = 23;
+    toolState->toolStage = 0;
+    inputState->inputStateTool = 23; // the divide state below belongs to this tool
     updateCursor();
     divideShape = shape;
     divideObjectId = id;
     divideEdgeNumbers = edges;
     divideRevision = document->revision();
-    divideStartX = cursorPosition.x();
+    divideStartX = inputState->cursorPosition.x();
     divideChainActive = true;
     setFocus(Qt::OtherFocusReason);
     setDivideSegments(6);
@@ -84,7 +86,7 @@ void Viewport::setDivideSegments(int count)
     divideSegments = count;
     this->divisionPoints = preview.points;
     divideSegmentLength = preview.partLength;
-    toolStage = 4;
+    toolState->toolStage = 4;
     if (messageCallback)
         messageCallback(QStringLiteral("Divide · Segments: %1 · 每段 %2 mm · 移動滑鼠／輸入數目；點擊或 Enter 確認，Esc 取消")
                             .arg(count)
@@ -123,8 +125,8 @@ void Viewport::finishDivide()
     document->transact(QStringLiteral("Divide edge"),
                        [&](std::vector<Entity>& entities) { setWorldShape(entities, id, divided); });
     resetToolState();
-    tool = 0;
-    toolStage = 0;
+    toolState->tool = 0;
+    toolState->toolStage = 0;
     updateCursor();
     selectObject(QString());
     if (modelEditedCallback)

@@ -3,6 +3,7 @@
 // Each is one undo step; a refusal leaves the document unchanged and reaches
 // the caller as the message.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_transform_state.h"
 
 #include "model/document/components.h"
 #include "model/document/document.h"
@@ -49,7 +50,7 @@ void Viewport::mirrorSelection(int axis)
             throw std::runtime_error("請選取整件物件或群組再鏡像反轉。");
     const QList<QString> roots = editableRoots(*document, selection, "請先選取要反轉的物件或群組。");
     const Bounds box = visibleBounds(roots);
-    const Vec3 pivot = customPivot ? *customPivot : (box.min + box.max) * 0.5;
+    const Vec3 pivot = transformState->customPivot ? *transformState->customPivot : (box.min + box.max) * 0.5;
     resetToolState();
     document->transact(QStringLiteral("Mirror objects"), [&](std::vector<Entity>& entities) {
         ruvo::mirrorSelection(entities, roots, pivot, axis);

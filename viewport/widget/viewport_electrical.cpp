@@ -1,6 +1,9 @@
 // The electrical point tool: symbols placed by height and lateral distance
 // from a clicked wall corner, or directly on the face under the cursor.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "import/electrical/electrical_points.h"
 #include "import/electrical/electrical_symbols.h"
@@ -54,8 +57,8 @@ void Viewport::startElectricalPlacement(const ElectricalMetadata& metadata)
     applyElectricalSymbol(scratch, metadata);
     electricalMetadata = metadata;
     electricalExisting = metadata.existing;
-    if (tool == electricalTool)
-        electricalPlacementPreview(QPointF(cursorPosition));
+    if (toolState->tool == electricalTool)
+        electricalPlacementPreview(QPointF(inputState->cursorPosition));
 }
 
 void Viewport::resetElectricalPlacement()
@@ -139,7 +142,7 @@ void Viewport::electricalPlacementPreview(const QPointF& at)
         snap.reset();
     setCurrentSnap(snap);
     if (!point) {
-        currentPoint.reset();
+        previewState->currentPoint.reset();
         update();
         return;
     }
@@ -153,10 +156,10 @@ void Viewport::electricalPlacementPreview(const QPointF& at)
         }
         point = cornerFrame->origin + cornerFrame->xAxis * lateral + cornerFrame->yAxis * electricalDefaultHeight();
     }
-    currentPoint = point;
+    previewState->currentPoint = point;
     frame.origin = *point;
     placementFrame = frame;
-    hoverPick = ViewportPick{};
+    inputState->hoverPick = ViewportPick{};
 
     const double a = electricalMetadata.angle * std::numbers::pi / 180.0;
     const double s = electricalMetadata.size;
@@ -187,7 +190,7 @@ void Viewport::electricalPlacementPreview(const QPointF& at)
         v.position = {float(to.x), float(to.y), float(to.z)};
         electricalPreview.push_back(v);
     }
-    toolStage = 4;
+    toolState->toolStage = 4;
     update();
 }
 
@@ -202,7 +205,7 @@ void Viewport::placeElectricalClick(const QPointF& at)
         if (isEffectivelyLocked(document->data().objects, electricalTargetId))
             throw std::runtime_error("所指向物件已鎖定；請先解鎖。");
         cornerFrame = placementFrame;
-        firstPoint = placementFrame->origin;
+        previewState->firstPoint = placementFrame->origin;
         lateralSideChosen = false;
         if (messageCallback)
             messageCallback(QStringLiteral("參考角已定。沿牆向左／右移鼠標，輸入 高度,橫向距離，例如 200,1500，再按 Enter。"));
@@ -242,7 +245,7 @@ void Viewport::commitElectrical()
         placeElectricalPoints(entities, parent, frame, metadata);
     });
     cornerFrame.reset();
-    firstPoint.reset();
+    previewState->firstPoint.reset();
     lateralSideChosen = false;
     electricalPreviewLines.clear();
     electricalPreview.clear();

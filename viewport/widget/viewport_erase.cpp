@@ -2,6 +2,8 @@
 // edges and points of exact objects, as one undo step. Large exact objects are
 // worked on the CAD worker with their display objects prepared alongside.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_selection_state.h"
 
 #include "model/document/cad_task.h"
 #include "model/document/document.h"
@@ -46,11 +48,11 @@ PreparedErase eraseWithDisplays(const EraseRequest& request, const std::vector<E
 void Viewport::eraseLight()
 {
     resetToolState();
-    const QString id = selectedLightId;
+    const QString id = selectionState->selectedLightId;
     document->commit(QStringLiteral("Delete light"), [&id](ProjectData& project) {
         std::erase_if(project.renderLights, [&id](const RenderLight& light) { return light.id == id; });
     });
-    selectedLightId.clear();
+    selectionState->selectedLightId.clear();
     if (modelEditedCallback)
         modelEditedCallback();
     if (lightSelectionCallback)
@@ -61,7 +63,7 @@ void Viewport::eraseLight()
 void Viewport::erase(bool dissolve)
 {
     waitForDrawingJobs();
-    if (!selectedLightId.isEmpty()) {
+    if (!selectionState->selectedLightId.isEmpty()) {
         eraseLight();
         return;
     }
@@ -110,7 +112,7 @@ void Viewport::erase(bool dissolve)
     document->transact(dissolve ? QStringLiteral("Dissolve selected edges") : QStringLiteral("Delete selection"),
                        [&computed](std::vector<Entity>& entities) { entities = std::move(computed); });
     syncDocument();
-    hoverPick = ViewportPick{};
+    inputState->hoverPick = ViewportPick{};
     selectObject(QString());
     if (modelEditedCallback)
         modelEditedCallback();

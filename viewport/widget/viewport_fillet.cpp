@@ -1,6 +1,9 @@
 // The Fillet tool: selected edges (or a picked face) rounded by the radius
 // dragged from the press point or typed, as an exact live preview.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "geometry/solids/solid_fillet.h"
@@ -21,11 +24,11 @@ namespace ruvo {
 void Viewport::startFilletPreview(const ViewportPick& hit)
 {
     takeSelectedObjects();
-    pickedElement = hit;
-    pickFrame = workPlaneFrame();
-    firstPoint = hit.point;
-    currentPoint = hit.point;
-    inputStateTool = tool;
+    previewState->pickedElement = hit;
+    previewState->pickFrame = workPlaneFrame();
+    previewState->firstPoint = hit.point;
+    previewState->currentPoint = hit.point;
+    inputState->inputStateTool = toolState->tool;
     if (messageCallback)
         messageCallback(QStringLiteral("移動預覽圓角 · 點擊或 Enter 確定，或輸入 R20 / Move to preview, click or type a radius"));
     update();
@@ -40,16 +43,17 @@ void Viewport::filletPreview(const QPointF& cursor, const std::optional<std::vec
         radius = typed->front();
     } else {
         const std::optional<Vec3> point = inferPoint(cursor, false);
-        if (!point || !firstPoint)
+        if (!point || !previewState->firstPoint)
             return;
-        radius = length(*point - *firstPoint);
+        radius = length(*point - *previewState->firstPoint);
     }
     const std::vector<Entity>& base = transaction.baseEntities;
     QHash<QString, std::vector<int>> edges;
     QHash<QString, std::vector<int>> faces;
     bool subElements = false;
     for (const SelectionItem& item : selection.items) {
-        if (!operandIds.contains(item.objectId) && !operandIds.contains(contextChild(base, item.objectId, selection.editContext)))
+        if (!previewState->operandIds.contains(item.objectId)
+            && !previewState->operandIds.contains(contextChild(base, item.objectId, selection.editContext)))
             continue;
         if (contextChild(base, item.objectId, selection.editContext) != item.objectId)
             throw std::runtime_error("請先進入群組，再選取要圓角的邊線。");
@@ -66,9 +70,9 @@ void Viewport::filletPreview(const QPointF& cursor, const std::optional<std::vec
         if (!ids.contains(item.objectId) && findEntity(base, item.objectId))
             ids.append(item.objectId);
     if (ids.isEmpty())
-        ids = operandIds;
-    if (ids.size() == 1 && pickedElement.kind == 1 && edges.isEmpty() && faces.isEmpty())
-        faces[pickedElement.id].push_back(pickedElement.index);
+        ids = previewState->operandIds;
+    if (ids.size() == 1 && previewState->pickedElement.kind == 1 && edges.isEmpty() && faces.isEmpty())
+        faces[previewState->pickedElement.id].push_back(previewState->pickedElement.index);
 
     QList<QString> results = ids;
     transaction.preview([&](std::vector<Entity>& entities) {
@@ -95,10 +99,10 @@ void Viewport::filletPreview(const QPointF& cursor, const std::optional<std::vec
                 results.removeAll(id);
         }
     });
-    previewResultIds = results;
-    selectHighlightsOnCommit = subElements;
-    dragDistance = radius;
-    previewLabel = QStringLiteral("Fillet");
+    previewState->previewResultIds = results;
+    previewState->selectHighlightsOnCommit = subElements;
+    previewState->dragDistance = radius;
+    previewState->previewLabel = QStringLiteral("Fillet");
 }
 
 } // namespace ruvo

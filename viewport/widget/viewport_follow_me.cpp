@@ -1,6 +1,8 @@
 // Follow Me: a planar section swept along picked path edges into a solid,
 // computed on the CAD worker and shown as the preview until a click or Enter.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/entity_shape.h"
@@ -108,8 +110,8 @@ void Viewport::prepareSweep()
             pieces.push_back(readBrepPayload(text));
         return writeBrep(sweepAlongPath(readBrepPayload(sectionText), pieces));
     });
-    if (tool != int(ruvo::Tool::FollowMe) || document->revision() != revision || selection.editContext != context
-        || !(selection.items == items))
+    if (toolState->tool != int(ruvo::Tool::FollowMe) || document->revision() != revision
+        || selection.editContext != context || !(selection.items == items))
         return;
     const TopoDS_Shape solid = readBrepPayload(solidText);
     takeSelectedObjects();
@@ -128,10 +130,10 @@ void Viewport::prepareSweep()
         resultId = swept.id;
         entities.push_back(std::move(swept));
     });
-    if (!previewResultIds.contains(resultId))
-        previewResultIds.append(resultId);
-    previewLabel = QStringLiteral("Follow Me");
-    toolStage = 4;
+    if (!previewState->previewResultIds.contains(resultId))
+        previewState->previewResultIds.append(resultId);
+    previewState->previewLabel = QStringLiteral("Follow Me");
+    toolState->toolStage = 4;
     refreshScene();
     update();
     if (messageCallback)

@@ -1,6 +1,9 @@
 // Infinite guides through two points or a typed direction: reference lines
 // stored as a 1 mm edge on the guide layer, snapped to along their whole length.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "model/document/document.h"
@@ -32,12 +35,12 @@ void Viewport::addInfiniteGuide(const Vec3& point, const Vec3& direction)
 
 void Viewport::finishGuideLine(const Vec3& second)
 {
-    if (!firstPoint)
+    if (!previewState->firstPoint)
         throw std::runtime_error("請先點選對位線起點。");
-    const Vec3 v = second - *firstPoint;
+    const Vec3 v = second - *previewState->firstPoint;
     if (length(v) <= 1e-7)
         throw std::runtime_error("請選擇另一點決定對位線方向。");
-    addInfiniteGuide(*firstPoint, v / length(v));
+    addInfiniteGuide(*previewState->firstPoint, v / length(v));
 }
 
 void Viewport::guidePress(const QPointF& at)
@@ -47,17 +50,17 @@ void Viewport::guidePress(const QPointF& at)
     const std::optional<Vec3> point = inferPoint(at, true);
     if (!point)
         return;
-    if (firstPoint) {
+    if (previewState->firstPoint) {
         finishGuideLine(*point);
         return;
     }
-    firstPoint = point;
-    currentPoint = point;
+    previewState->firstPoint = point;
+    previewState->currentPoint = point;
     FaceFrame frame = workPlaneFrame();
     frame.origin = *point;
-    pickFrame = frame;
-    toolStage = 2;
-    inputStateTool = tool;
+    previewState->pickFrame = frame;
+    toolState->toolStage = 2;
+    inputState->inputStateTool = toolState->tool;
     update();
 }
 

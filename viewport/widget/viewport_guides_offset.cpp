@@ -3,6 +3,11 @@
 // placed by a click, a release or a typed distance.
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_guide_state.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "viewport/snapping/snap_geometry.h"
 
@@ -61,7 +66,7 @@ bool Viewport::offsetPreview(const SelectionItem& item, std::optional<QPointF> p
         return false;
     if (press && !object->infiniteGuide) {
         // A press near an end measures from that end instead.
-        const double zone = std::clamp(snapSettings.sensitivity, 6.0, 12.0);
+        const double zone = std::clamp(snapState->snapSettings.sensitivity, 6.0, 12.0);
         if (pixelsBetween(*press, projectToScreen(edge.start)) <= zone
             || pixelsBetween(*press, projectToScreen(edge.end)) <= zone)
             return false;
@@ -76,7 +81,7 @@ bool Viewport::offsetPreview(const SelectionItem& item, std::optional<QPointF> p
     const QSize size(width(), height());
     if (const std::optional<ClippedLine> line
         = clipLineToFrustum(edge.start, direction, cameraState->viewProjectionMatrix, size)) {
-        const QPointF target = press ? *press : QPointF(cursorPosition);
+        const QPointF target = press ? *press : QPointF(inputState->cursorPosition);
         const Vec3 nearest = nearestPoint(*line, target);
         if (press || pixelsBetween(projectToScreen(nearest), target) <= 8.0) {
             anchor = nearest;
@@ -85,14 +90,14 @@ bool Viewport::offsetPreview(const SelectionItem& item, std::optional<QPointF> p
         }
     }
 
-    guideOffset = GuideOffset{anchor, u, Vec3{}, normal};
-    guideSourceLine = GuideLine{anchor, u};
-    axisTracking = true;
-    currentPoint = anchor;
-    firstPoint = anchor;
-    dragDistance = 0.0;
-    toolStage = 2;
-    inputStateTool = tool;
+    guideState->guideOffset = GuideOffset{anchor, u, Vec3{}, normal};
+    guideState->guideSourceLine = GuideLine{anchor, u};
+    snapState->axisTracking = true;
+    previewState->currentPoint = anchor;
+    previewState->firstPoint = anchor;
+    previewState->dragDistance = 0.0;
+    toolState->toolStage = 2;
+    inputState->inputStateTool = toolState->tool;
     if (messageCallback)
         messageCallback(QStringLiteral("向所需方向拉，點一下或輸入距離 · ↑ 鎖垂直，↓ 解除 · Drag to offset · ↑ locks "
                                        "vertical, ↓ unlocks"));
@@ -102,11 +107,11 @@ bool Viewport::offsetPreview(const SelectionItem& item, std::optional<QPointF> p
 
 void Viewport::trackAxisPoint(const QPointF& position)
 {
-    if (!guideOffset)
+    if (!guideState->guideOffset)
         return;
-    const Vec3 a = guideOffset->anchor;
-    const Vec3 d = guideOffset->lineDirection;
-    Vec3 offset = guideOffset->offset;
+    const Vec3 a = guideState->guideOffset->anchor;
+    const Vec3 d = guideState->guideOffset->lineDirection;
+    Vec3 offset = guideState->guideOffset->offset;
     const Vec3 view = pickRay(position).direction;
     const QSize size(width(), height());
 
@@ -114,9 +119,9 @@ void Viewport::trackAxisPoint(const QPointF& position)
     std::optional<Vec3> inferred;
     int inferredAxis = 0;
     const double anchorPixels = pixelsBetween(projectToScreen(a), position);
-    if (snapCandidateIndex == 0 && axisLock == 0 && snapSettings.enabled(QStringLiteral("Axis Inference"))
-        && anchorPixels >= 8.0) {
-        double tolerance = std::min(0.15 * anchorPixels, snapSettings.axisSensitivity);
+    if (snapState->snapCandidateIndex == 0 && snapState->axisLock == 0
+        && snapState->snapSettings.enabled(QStringLiteral("Axis Inference")) && anchorPixels >= 8.0) {
+        double tolerance = std::min(0.15 * anchorPixels, snapState->snapSettings.axisSensitivity);
         for (int k = 0; k < 3; ++k) {
             Vec3 axis = worldAxes[k];
             if (std::abs(dot(axis, d)) >= 0.9999 || std::abs(dot(axis, view)) >= 0.9999)
@@ -135,15 +140,15 @@ void Viewport::trackAxisPoint(const QPointF& position)
     }
 
     std::optional<SnapResult> snap = exactSnap(position, std::nullopt, true);
-    if (snap && snapCandidateIndex == 0) {
+    if (snap && snapState->snapCandidateIndex == 0) {
         const QString kind = snap->kind();
         if (kind == QLatin1String("Axis Inference") || kind == QLatin1String("Parallel")
-            || ((axisLock != 0 || inferredAxis != 0) && kind == QLatin1String("On Face")))
+            || ((snapState->axisLock != 0 || inferredAxis != 0) && kind == QLatin1String("On Face")))
             snap.reset();
     }
 
-    if (axisLock >= 1 && axisLock <= 3) {
-        const Vec3 axis = worldAxes[axisLock - 1];
+    if (snapState->axisLock >= 1 && snapState->axisLock <= 3) {
+        const Vec3 axis = worldAxes[snapState->axisLock - 1];
         if (std::abs(dot(axis, d)) < 0.9999) {
             if (snap)
                 offset = axis * dot(snap->point - a, axis);
@@ -156,7 +161,7 @@ void Viewport::trackAxisPoint(const QPointF& position)
             offset = Vec3{};
             snap.reset();
         }
-        guideOffset->offsetNormal = axis;
+        guideState->guideOffset->offsetNormal = axis;
     } else if (inferred) {
         offset = snap ? across(snap->point - a, d) : *inferred - a;
     } else {
@@ -182,27 +187,27 @@ void Viewport::trackAxisPoint(const QPointF& position)
         }
     }
 
-    guideOffset->offset = offset;
-    dragDistance = length(offset);
-    if (dragDistance > 1e-7)
-        guideOffset->offsetNormal = offset / dragDistance;
+    guideState->guideOffset->offset = offset;
+    previewState->dragDistance = length(offset);
+    if (previewState->dragDistance > 1e-7)
+        guideState->guideOffset->offsetNormal = offset / previewState->dragDistance;
     setCurrentSnap(snap);
-    currentPoint = a + offset;
-    if (snap && axisLock != 0 && length(a + offset - snap->point) > 1e-7)
-        inferenceAnchor = snap->point;
-    const int shownAxis = axisLock != 0 ? axisLock : inferredAxis;
+    previewState->currentPoint = a + offset;
+    if (snap && snapState->axisLock != 0 && length(a + offset - snap->point) > 1e-7)
+        snapState->inferenceAnchor = snap->point;
+    const int shownAxis = snapState->axisLock != 0 ? snapState->axisLock : inferredAxis;
     if (!snap && shownAxis != 0)
-        snapLabel = QStringLiteral("軸向 / Axis · %1").arg(QLatin1Char("XYZ"[shownAxis - 1]));
+        snapState->snapLabel = QStringLiteral("軸向 / Axis · %1").arg(QLatin1Char("XYZ"[shownAxis - 1]));
     update();
 }
 
 void Viewport::offsetGuideDistance(const Vec3& vector)
 {
-    if (!guideOffset)
+    if (!guideState->guideOffset)
         return;
     const Vec3 offset = vector; // the caller may pass the pending offset, which the commit drops
-    const Vec3 anchor = guideOffset->anchor;
-    const Vec3 direction = guideOffset->lineDirection;
+    const Vec3 anchor = guideState->guideOffset->anchor;
+    const Vec3 direction = guideState->guideOffset->lineDirection;
     if (length(across(offset, direction)) <= 1e-7) {
         if (messageCallback)
             messageCallback(QStringLiteral("請向直線另一側拉，或選另一條偏移軸 · Drag away from the source line or "
@@ -210,22 +215,22 @@ void Viewport::offsetGuideDistance(const Vec3& vector)
         return;
     }
     addInfiniteGuide(anchor + offset, direction);
-    dragDistance = length(offset);
+    previewState->dragDistance = length(offset);
 }
 
 bool Viewport::guideOffsetPress(const QPointF& at, bool alt)
 {
-    if (guideOffset) {
+    if (guideState->guideOffset) {
         trackAxisPoint(at);
-        offsetGuideDistance(guideOffset->offset);
+        offsetGuideDistance(guideState->guideOffset->offset);
         return true;
     }
-    if (tool != 12 || !tapeCreatesGuides || firstPoint || alt)
+    if (toolState->tool != 12 || !guideState->tapeCreatesGuides || previewState->firstPoint || alt)
         return false;
     const ViewportPick hit = pick(at, true, true);
     if (hit.id.isEmpty() || hit.kind != 2 || !offsetPreview(SelectionItem{hit.id, hit.kind, hit.index}, at))
         return false;
-    parallelGuideDrag = true;
+    guideState->parallelGuideDrag = true;
     update();
     return true;
 }

@@ -2,6 +2,11 @@
 // the cursor is in 3D, and the drawing plane a press of a drawing tool picks.
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 
 #include "geometry/exact/subshape_lookup.h"
 #include "model/document/document.h"
@@ -65,11 +70,11 @@ std::optional<Vec3> Viewport::inferPoint(const QPointF& point, bool faceSnapping
     if (surfaceDrawingPicked())
         return inferSurfacePoint(point);
 
-    FaceFrame plane = drawingFaceFrame ? *drawingFaceFrame : workPlaneFrame();
-    const std::optional<Vec3> anchor = firstPoint;
+    FaceFrame plane = snapState->drawingFaceFrame ? *snapState->drawingFaceFrame : workPlaneFrame();
+    const std::optional<Vec3> anchor = previewState->firstPoint;
     bool faceFlag = faceSnapping;
 
-    if (tool == toolMove && free3dDrawing && !activeGizmoHandle) {
+    if (toolState->tool == toolMove && free3dDrawing && !transformState->activeGizmoHandle) {
         if (anchor) {
             plane.origin = *anchor;
         } else if (!selection.items.empty()) {
@@ -94,11 +99,11 @@ std::optional<Vec3> Viewport::inferPoint(const QPointF& point, bool faceSnapping
             faceFlag = false;
     }
 
-    const bool shift = heldModifiers & Qt::ShiftModifier;
-    const bool useFace = tool == toolMove ? faceFlag && !shift : faceFlag;
+    const bool shift = inputState->heldModifiers & Qt::ShiftModifier;
+    const bool useFace = toolState->tool == toolMove ? faceFlag && !shift : faceFlag;
     std::optional<Vec3> result = pointOnPlane(point, plane);
 
-    if (useFace && snapSettings.enabled(QStringLiteral("On Face"))) {
+    if (useFace && snapState->snapSettings.enabled(QStringLiteral("On Face"))) {
         try {
             const ViewportPick hit = pick(point, false, false);
             if (!hit.id.isEmpty()) {
@@ -130,27 +135,29 @@ std::optional<Vec3> Viewport::inferPoint(const QPointF& point, bool faceSnapping
     setCurrentSnap(std::nullopt);
 
     bool project = false;
-    if (anchor && tool != toolDimension && !pastePlacement && controlPointDragIndex < 0) {
+    if (anchor && toolState->tool != toolDimension && !pastePlacement && inputState->controlPointDragIndex < 0) {
         if (free3dDrawing)
-            project = tool == toolOffset || tool == toolFillet;
+            project = toolState->tool == toolOffset || toolState->tool == toolFillet;
         else
-            project = !(tool == toolLine || tool == toolMove || tool == toolTape || tool == toolPivot
-                        || tool == toolCurve || tool == toolGuide);
+            project
+                = !(toolState->tool == toolLine || toolState->tool == toolMove || toolState->tool == toolTape
+                    || toolState->tool == toolPivot || toolState->tool == toolCurve || toolState->tool == toolGuide);
     }
 
     const std::optional<SnapResult> snap = snapPoint(point, plane, project);
     if (snap)
         result = snap->point;
 
-    const bool inferAxes = free3dDrawing && anchor && axisLock == 0 && snapCandidateIndex == 0
-        && (tool == toolLine || tool == toolGuide) && snapSettings.enabled(QStringLiteral("Axis Inference"))
+    const bool inferAxes = free3dDrawing && anchor && snapState->axisLock == 0 && snapState->snapCandidateIndex == 0
+        && (toolState->tool == toolLine || toolState->tool == toolGuide)
+        && snapState->snapSettings.enabled(QStringLiteral("Axis Inference"))
         && (!snap || snap->label == QStringLiteral("On Face") || snap->label == QStringLiteral("Parallel")
             || snap->label == QStringLiteral("Axis Inference"));
     if (inferAxes) {
         const Vec3 r = pickRay(point).direction;
-        double best = snapSettings.axisSensitivity;
+        double best = snapState->snapSettings.axisSensitivity;
         for (int axis = 1; axis <= 3; ++axis) {
-            if (axis == 3 && horizontalLineDrawing && tool == toolLine)
+            if (axis == 3 && horizontalLineDrawing && toolState->tool == toolLine)
                 continue;
             Vec3 a = axisDirection(axis);
             if (1.0 - dot(a, r) * dot(a, r) < 1e-6)
@@ -181,41 +188,41 @@ std::optional<Vec3> Viewport::inferPoint(const QPointF& point, bool faceSnapping
         return std::nullopt;
     Vec3 p = *result;
 
-    if (horizontalLineDrawing && tool == toolLine && anchor && axisLock != 3) {
+    if (horizontalLineDrawing && toolState->tool == toolLine && anchor && snapState->axisLock != 3) {
         const double formerZ = p.z;
         p.z = anchor->z;
-        if (snapped && std::abs(formerZ - p.z) > 1e-7) {
-            currentSnapUnprojected = Vec3{p.x, p.y, formerZ};
-            snapLabel += QStringLiteral(" · 水平投影");
+        if (snapState->snapped && std::abs(formerZ - p.z) > 1e-7) {
+            snapState->currentSnapUnprojected = Vec3{p.x, p.y, formerZ};
+            snapState->snapLabel += QStringLiteral(" · 水平投影");
         }
-        if (!snap && !snapped)
+        if (!snap && !snapState->snapped)
             if (const auto level = pointOnPlane(point, horizontalFrame(*anchor)))
                 p = *level;
     }
 
-    if (anchor && axisLock != 0) {
-        const Vec3 a = axisDirection(axisLock);
+    if (anchor && snapState->axisLock != 0) {
+        const Vec3 a = axisDirection(snapState->axisLock);
         const Vec3 onAxis = *anchor + a * dot(p - *anchor, a);
-        if (snapped && length(p - onAxis) <= 1e-6) {
+        if (snapState->snapped && length(p - onAxis) <= 1e-6) {
             p = onAxis;
         } else {
             const Vec3 r = pickRay(point).direction;
             if (1.0 - dot(a, r) * dot(a, r) < 1e-6)
                 throw std::runtime_error("Orbit the view to see this axis");
             p = *anchor + a * distanceAlongAxis(point, *anchor, a);
-            snapped = false;
+            snapState->snapped = false;
         }
-        snapLabel = QStringLiteral("Axis constraint");
+        snapState->snapLabel = QStringLiteral("Axis constraint");
     }
 
-    currentPoint = p;
+    previewState->currentPoint = p;
     return p;
 }
 
 void Viewport::pickDrawingPlane(const QPointF& cursor)
 {
-    drawingPlaneFace = ViewportPick{};
-    drawingFaceFrame = workPlaneFrame();
+    snapState->drawingPlaneFace = ViewportPick{};
+    snapState->drawingFaceFrame = workPlaneFrame();
     // Drawing on a surface takes over here while it is active.
     if (surfaceDrawingActive()) {
         pickDrawingSurface(cursor);
@@ -227,7 +234,7 @@ void Viewport::pickDrawingPlane(const QPointF& cursor)
         return;
     const std::vector<Entity>& objects = document->data().objects;
     const Entity* top = findEntity(objects, contextChild(objects, hit.id, selection.editContext));
-    if (!top || (top->kind == EntityKind::Group && tool != toolBoard))
+    if (!top || (top->kind == EntityKind::Group && toolState->tool != toolBoard))
         return;
     const DisplayObject* object = nullptr;
     for (const DisplayObject& o : sceneRenderer.objects)
@@ -241,10 +248,10 @@ void Viewport::pickDrawingPlane(const QPointF& cursor)
 
     auto useFace = [&](int face) {
         const FaceFrame frame = planarFaceFrame(indexedFace(*object, face), hit.point);
-        if (tool == toolLine && std::abs(dot(frame.normal, r)) < 0.01)
+        if (toolState->tool == toolLine && std::abs(dot(frame.normal, r)) < 0.01)
             return; // seen edge-on
-        drawingFaceFrame = frame;
-        drawingPlaneFace = ViewportPick{hit.id, 1, face, frame.origin, hit.distance};
+        snapState->drawingFaceFrame = frame;
+        snapState->drawingPlaneFace = ViewportPick{hit.id, 1, face, frame.origin, hit.distance};
     };
 
     if (hit.kind == 2 && object->topology) {

@@ -1,6 +1,9 @@
 // Event routing: held buttons and modifiers, shortcut overrides, Tab, and
 // the cursor refresh after input.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 #include "viewport/widget/viewport_walk_state.h"
 
 #include <QKeyEvent>
@@ -21,7 +24,8 @@ bool Viewport::event(QEvent* e)
             return true;
         }
         const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-        if (tool == 29 && firstPoint && (key->key() == Qt::Key_D || key->key() == Qt::Key_R) && plain) {
+        if (toolState->tool == 29 && previewState->firstPoint && (key->key() == Qt::Key_D || key->key() == Qt::Key_R)
+            && plain) {
             e->accept();
             return true;
         }
@@ -32,23 +36,23 @@ bool Viewport::event(QEvent* e)
     case QEvent::MouseButtonRelease:
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(e);
-        heldButtons = mouse->buttons();
-        heldModifiers = mouse->modifiers();
+        inputState->heldButtons = mouse->buttons();
+        inputState->heldModifiers = mouse->modifiers();
         break;
     }
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         auto* key = static_cast<QKeyEvent*>(e);
-        heldModifiers = key->modifiers();
+        inputState->heldModifiers = key->modifiers();
         // The event's modifiers lag behind for the Shift key itself.
         if (key->key() == Qt::Key_Shift)
-            heldModifiers.setFlag(Qt::ShiftModifier, type == QEvent::KeyPress);
+            inputState->heldModifiers.setFlag(Qt::ShiftModifier, type == QEvent::KeyPress);
         break;
     }
     case QEvent::FocusOut:
     case QEvent::WindowDeactivate:
-        heldButtons = Qt::NoButton;
-        heldModifiers = Qt::NoModifier;
+        inputState->heldButtons = Qt::NoButton;
+        inputState->heldModifiers = Qt::NoModifier;
         break;
     default:
         break;
@@ -57,9 +61,9 @@ bool Viewport::event(QEvent* e)
     if (type == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(e);
         // Ctrl+C in Move reaches an application shortcut, never the key handler.
-        if (ctrlTapPending && key->key() != Qt::Key_Control)
-            ctrlTapSpoiled = true;
-        if (tool == 8 && key->key() == Qt::Key_R) {
+        if (inputState->ctrlTapPending && key->key() != Qt::Key_Control)
+            inputState->ctrlTapSpoiled = true;
+        if (toolState->tool == 8 && key->key() == Qt::Key_R) {
             e->accept();
             return true;
         }

@@ -2,6 +2,13 @@
 // layered cancel and typed values for the command input.
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_guide_state.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_push_pull_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 #include "viewport/widget/viewport_walk_state.h"
 
 #include "model/document/document.h"
@@ -126,12 +133,13 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     bool handled = true;
     runToolStep([&] {
-        if (tool == 35 && isEnter(key)) {
+        if (toolState->tool == 35 && isEnter(key)) {
             sharpenSelectedCorners();
             return;
         }
-        if (directSurfaceToolActive() && (key == Qt::Key_Escape || isEnter(key) || key == Qt::Key_Backspace
-                                          || (key == Qt::Key_Tab && firstPoint))) {
+        if (directSurfaceToolActive()
+            && (key == Qt::Key_Escape || isEnter(key) || key == Qt::Key_Backspace
+                || (key == Qt::Key_Tab && previewState->firstPoint))) {
             if (key == Qt::Key_Escape) {
                 resetToolState();
                 clearInputToolState();
@@ -140,53 +148,54 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
             if (isEnter(key)) {
                 applyDirectSurfaceNumbers(QString());
             } else if (key == Qt::Key_Backspace) {
-                if (tool == 34)
+                if (toolState->tool == 34)
                     stepBackTurnProfile();
             } else {
-                ++snapCandidateIndex;
-                directSurfaceHover(QPointF(cursorPosition));
+                ++snapState->snapCandidateIndex;
+                directSurfaceHover(QPointF(inputState->cursorPosition));
             }
             return;
         }
-        if (tool == 33 && isArrow(key)) {
+        if (toolState->tool == 33 && isArrow(key)) {
             setPullAxisLock(key == Qt::Key_Left ? 2 : key == Qt::Key_Up ? 3 : key == Qt::Key_Right ? 1 : 0);
             return;
         }
-        if (tool == 29 && firstPoint && (key == Qt::Key_D || key == Qt::Key_R)
+        if (toolState->tool == 29 && previewState->firstPoint && (key == Qt::Key_D || key == Qt::Key_R)
             && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-            interactionMarker = interactionTypedInput;
+            inputState->interactionMarker = interactionTypedInput;
             if (commandCallback)
                 commandCallback(key == Qt::Key_D ? QStringLiteral("D") : QStringLiteral("R"));
             return;
         }
-        if (tool == 30 && isEnter(key)) {
+        if (toolState->tool == 30 && isEnter(key)) {
             finishRevolve(360.0);
             return;
         }
-        if (temporaryPan && key != Qt::Key_Escape) {
+        if (inputState->temporaryPan && key != Qt::Key_Escape) {
             handled = false;
             return;
         }
-        if (key == Qt::Key_Shift && tool == 9 && !event->isAutoRepeat()) {
+        if (key == Qt::Key_Shift && toolState->tool == 9 && !event->isAutoRepeat()) {
             if (!transaction.active)
-                currentPoint = inferPoint(QPointF(cursorPosition), true);
+                previewState->currentPoint = inferPoint(QPointF(inputState->cursorPosition), true);
             update();
             return;
         }
-        if (tool == 23 && isEnter(key)) {
+        if (toolState->tool == 23 && isEnter(key)) {
             finishDivide();
             return;
         }
-        if (key == Qt::Key_Control && (tool == 9 || tool == 6) && !pastePlacement && !event->isAutoRepeat()) {
-            ctrlTapPending = true;
-            ctrlTapSpoiled = false;
+        if (key == Qt::Key_Control && (toolState->tool == 9 || toolState->tool == 6) && !pastePlacement
+            && !event->isAutoRepeat()) {
+            inputState->ctrlTapPending = true;
+            inputState->ctrlTapSpoiled = false;
             return;
         }
-        if (ctrlTapPending)
-            ctrlTapSpoiled = true;
+        if (inputState->ctrlTapPending)
+            inputState->ctrlTapSpoiled = true;
 
-        if (key == Qt::Key_R && tool == 8) {
-            interactionMarker = interactionTypedInput;
+        if (key == Qt::Key_R && toolState->tool == 8) {
+            inputState->interactionMarker = interactionTypedInput;
             if (commandCallback)
                 commandCallback(QStringLiteral("R"));
             return;
@@ -199,8 +208,8 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
                     messageCallback(QStringLiteral("油漆桶 · 吸色已取消 / Eyedropper cancelled"));
                 return;
             }
-            const bool transient = firstPoint || transaction.active || activeGizmoHandle || boxSelecting
-                || lassoActive || !electricalPreview.empty();
+            const bool transient = previewState->firstPoint || transaction.active || transformState->activeGizmoHandle
+                || inputState->boxSelecting || inputState->lassoActive || !electricalPreview.empty();
             if (transient) {
                 resetToolState();
                 clearInputToolState();
@@ -227,31 +236,31 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
             return;
         }
         if (key == Qt::Key_Tab) {
-            if (tool == 0 && !transaction.active) {
-                ++pickCycleIndex;
-                hoverPick = pickCycled(cursorPosition);
+            if (toolState->tool == 0 && !transaction.active) {
+                ++inputState->pickCycleIndex;
+                inputState->hoverPick = pickCycled(inputState->cursorPosition);
                 if (messageCallback)
                     messageCallback(QStringLiteral("Tab 切換 Point / Edge / Face 候選，再點擊選取"));
             } else {
-                ++snapCandidateIndex;
-                currentPoint = inferPoint(QPointF(cursorPosition), true);
+                ++snapState->snapCandidateIndex;
+                previewState->currentPoint = inferPoint(QPointF(inputState->cursorPosition), true);
             }
             update();
             return;
         }
         if (isEnter(key)) {
-            if (tool == 8 && transaction.active && !pastePlacement) {
+            if (toolState->tool == 8 && transaction.active && !pastePlacement) {
                 commitPreview();
                 return;
             }
-            if (tool == 14 && !pastePlacement) {
+            if (toolState->tool == 14 && !pastePlacement) {
                 if (transaction.active && transaction.previewValid)
                     commitPreview();
                 else
                     prepareSweep();
                 return;
             }
-            if (tool == 20) {
+            if (toolState->tool == 20) {
                 finishCurve();
                 return;
             }
@@ -266,13 +275,13 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
         }
         if (isArrow(key)) {
             const int lock = key == Qt::Key_Left ? 2 : key == Qt::Key_Up ? 3 : key == Qt::Key_Right ? 1 : 0;
-            axisLock = key == Qt::Key_Down ? 0 : (axisLock == lock ? 0 : lock);
-            if (guideOffset)
-                trackAxisPoint(QPointF(cursorPosition));
+            snapState->axisLock = key == Qt::Key_Down ? 0 : (snapState->axisLock == lock ? 0 : lock);
+            if (guideState->guideOffset)
+                trackAxisPoint(QPointF(inputState->cursorPosition));
             return;
         }
         if (typedValueText(event->text(), lastCopyRevision.has_value())) {
-            interactionMarker = interactionTypedInput;
+            inputState->interactionMarker = interactionTypedInput;
             if (commandCallback)
                 commandCallback(event->text());
             return;
@@ -299,22 +308,24 @@ void Viewport::keyReleaseEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (key == Qt::Key_Control && ctrlTapPending && !event->isAutoRepeat()) {
-        ctrlTapPending = false;
-        if (!ctrlTapSpoiled && !pastePlacement) {
+    if (key == Qt::Key_Control && inputState->ctrlTapPending && !event->isAutoRepeat()) {
+        inputState->ctrlTapPending = false;
+        if (!inputState->ctrlTapSpoiled && !pastePlacement) {
             QString text;
-            if (tool == 9) {
-                copyMode = !copyMode;
-                text = copyMode ? QStringLiteral("Copy mode · Ctrl toggles Move · pick start / destination")
-                                : QStringLiteral("Move mode · Ctrl toggles Copy");
+            if (toolState->tool == 9) {
+                transformState->copyMode = !transformState->copyMode;
+                text = transformState->copyMode
+                    ? QStringLiteral("Copy mode · Ctrl toggles Move · pick start / destination")
+                    : QStringLiteral("Move mode · Ctrl toggles Copy");
                 if (transaction.active)
-                    runToolStep([this] { updatePreview(QPointF(cursorPosition), std::nullopt); });
-            } else if (tool == 6) {
-                keepSeam = !keepSeam;
+                    runToolStep([this] { updatePreview(QPointF(inputState->cursorPosition), std::nullopt); });
+            } else if (toolState->tool == 6) {
+                pushPullState->keepSeam = !pushPullState->keepSeam;
                 if (transaction.active && transaction.previewValid)
-                    runToolStep([this] { updatePreview(cursorPoint, std::nullopt); });
-                text = keepSeam ? QStringLiteral("推拉：保留分件線 · 再按 Ctrl 取消 / Keep starting seam")
-                                : QStringLiteral("推拉：無新增分件線 · Ctrl 保留分件線 / Merge starting seam");
+                    runToolStep([this] { updatePreview(previewState->cursorPoint, std::nullopt); });
+                text = pushPullState->keepSeam
+                    ? QStringLiteral("推拉：保留分件線 · 再按 Ctrl 取消 / Keep starting seam")
+                    : QStringLiteral("推拉：無新增分件線 · Ctrl 保留分件線 / Merge starting seam");
             }
             if (messageCallback && !text.isEmpty())
                 messageCallback(text);
@@ -323,11 +334,11 @@ void Viewport::keyReleaseEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (key == Qt::Key_Shift && tool == 9 && !event->isAutoRepeat()) {
+    if (key == Qt::Key_Shift && toolState->tool == 9 && !event->isAutoRepeat()) {
         if (transaction.active)
-            runToolStep([this] { updatePreview(QPointF(cursorPosition), std::nullopt); });
+            runToolStep([this] { updatePreview(QPointF(inputState->cursorPosition), std::nullopt); });
         else
-            currentPoint = inferPoint(QPointF(cursorPosition), true);
+            previewState->currentPoint = inferPoint(QPointF(inputState->cursorPosition), true);
         update();
         event->accept();
         return;

@@ -2,6 +2,12 @@
 // rubber bands, releases and double clicks.
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_guide_state.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 #include "viewport/widget/viewport_walk_state.h"
 
 #include "model/document/document.h"
@@ -45,9 +51,9 @@ void Viewport::mousePressEvent(QMouseEvent* event)
         clearInputToolState();
     notePendingEvent(pendingEventTime);
     setFocus(Qt::OtherFocusReason);
-    swallowRelease = false;
-    cursorPosition = event->position().toPoint();
-    pressPosition = cursorPosition;
+    inputState->swallowRelease = false;
+    inputState->cursorPosition = event->position().toPoint();
+    inputState->pressPosition = inputState->cursorPosition;
     if (walkState->walkMode) {
         walkState->walkLookDrag = false;
         event->accept();
@@ -56,10 +62,10 @@ void Viewport::mousePressEvent(QMouseEvent* event)
     if (event->button() == Qt::MiddleButton) {
         beginNavigation(Qt::MiddleButton);
     } else if (event->button() == Qt::LeftButton) {
-        if (navigationTool(tool))
+        if (navigationTool(toolState->tool))
             beginNavigation(Qt::LeftButton);
         else if (!runToolStep([&] { toolPressStep(event); }))
-            swallowRelease = true; // a refused press leaves nothing for its release to finish
+            inputState->swallowRelease = true; // a refused press leaves nothing for its release to finish
     }
 }
 
@@ -83,16 +89,16 @@ void Viewport::mouseMoveEvent(QMouseEvent* event)
     ScopedTimer timer("mouse_event");
     notePendingEvent(pendingEventTime);
     const QPoint position = event->position().toPoint();
-    if ((position - cursorPosition).manhattanLength() >= 4) {
-        pickCycleIndex = 0;
-        snapCandidateIndex = 0;
+    if ((position - inputState->cursorPosition).manhattanLength() >= 4) {
+        inputState->pickCycleIndex = 0;
+        snapState->snapCandidateIndex = 0;
     }
-    const QPoint old = cursorPosition;
-    cursorPosition = position;
+    const QPoint old = inputState->cursorPosition;
+    inputState->cursorPosition = position;
     const QPoint delta = position - old;
 
     if (walkState->walkMode) {
-        if (event->buttons() != Qt::NoButton && (position - pressPosition).manhattanLength() >= 6)
+        if (event->buttons() != Qt::NoButton && (position - inputState->pressPosition).manhattanLength() >= 6)
             walkState->walkLookDrag = true;
         if (walkState->walkLookDrag)
             walkLookByPixels(delta.x(), delta.y());
@@ -102,14 +108,14 @@ void Viewport::mouseMoveEvent(QMouseEvent* event)
 
     const Qt::MouseButtons held = event->buttons();
     const bool middleDrag = (held & Qt::MiddleButton) && (cameraState->navigationButtons & Qt::MiddleButton);
-    const bool leftDrag
-        = (held & Qt::LeftButton) && (cameraState->navigationButtons & Qt::LeftButton) && navigationTool(tool);
+    const bool leftDrag = (held & Qt::LeftButton) && (cameraState->navigationButtons & Qt::LeftButton)
+        && navigationTool(toolState->tool);
     if (middleDrag || leftDrag) {
         if (event->modifiers() & Qt::ShiftModifier)
             panBetween(old, position);
-        else if (middleDrag || tool == 17)
+        else if (middleDrag || toolState->tool == 17)
             orbitByPixels(delta);
-        else if (tool == 18)
+        else if (toolState->tool == 18)
             panBetween(old, position);
         else
             zoomAt(event->position(), std::exp(delta.y() * 0.01 * cameraState->zoomSpeed));
@@ -117,39 +123,39 @@ void Viewport::mouseMoveEvent(QMouseEvent* event)
         update();
         return;
     }
-    if (cameraState->navigationButtons != Qt::NoButton || temporaryPan)
+    if (cameraState->navigationButtons != Qt::NoButton || inputState->temporaryPan)
         return;
     if (directSurfaceToolActive()) {
         runToolStep([&] { directSurfaceHover(event->position()); });
         return;
     }
 
-    if (lassoActive) {
-        if (lassoPolygon.isEmpty()) {
-            lassoPolygon << QPointF(position);
+    if (inputState->lassoActive) {
+        if (inputState->lassoPolygon.isEmpty()) {
+            inputState->lassoPolygon << QPointF(position);
         } else {
-            const QPointF d = QPointF(position) - lassoPolygon.back();
+            const QPointF d = QPointF(position) - inputState->lassoPolygon.back();
             if (std::hypot(d.x(), d.y()) > 2.0)
-                lassoPolygon << QPointF(position);
+                inputState->lassoPolygon << QPointF(position);
         }
         update();
         return;
     }
-    if (tool == 11 && !firstPoint && !activeGizmoHandle) {
+    if (toolState->tool == 11 && !previewState->firstPoint && !transformState->activeGizmoHandle) {
         // The Scale tool shows which box handle a press would grab.
         updateGizmo();
-        secondGizmoHandle = nearestGizmoHandle(gizmo, event->position());
-        if (secondGizmoHandle) {
-            hoverPick = ViewportPick{};
-            interactionMarker = interactionHover;
+        transformState->secondGizmoHandle = nearestGizmoHandle(transformState->gizmo, event->position());
+        if (transformState->secondGizmoHandle) {
+            inputState->hoverPick = ViewportPick{};
+            inputState->interactionMarker = interactionHover;
             update();
             return;
         }
     } else {
-        secondGizmoHandle.reset();
+        transformState->secondGizmoHandle.reset();
     }
-    if (boxSelecting) {
-        boxSelectionCorner = event->position();
+    if (inputState->boxSelecting) {
+        inputState->boxSelectionCorner = event->position();
         update();
         return;
     }
@@ -160,7 +166,7 @@ void Viewport::generalHoverStep(const QPoint& position)
 {
     if (inputStateStale())
         clearInputToolState();
-    if (guideOffset) {
+    if (guideState->guideOffset) {
         trackAxisPoint(QPointF(position));
         return;
     }
@@ -168,53 +174,58 @@ void Viewport::generalHoverStep(const QPoint& position)
         dragDimension(QPointF(position));
         return;
     }
-    if (tool == int(ruvo::Tool::Revolve) && !pickedElement.id.isEmpty() && !secondPoint) {
-        revolveHover(QPointF(position), heldModifiers & Qt::ShiftModifier);
+    if (toolState->tool == int(ruvo::Tool::Revolve) && !previewState->pickedElement.id.isEmpty()
+        && !previewState->secondPoint) {
+        revolveHover(QPointF(position), inputState->heldModifiers & Qt::ShiftModifier);
         return;
     }
-    if (tool == 23 && divideUnderWay()) {
+    if (toolState->tool == 23 && divideUnderWay()) {
         if (const int count = divideCountForCursor(position.x()); count != divideSegments)
             setDivideSegments(count);
         return;
     }
     const QPointF at(position);
-    if (tool == 27) {
+    if (toolState->tool == 27) {
         electricalPlacementPreview(at);
         return;
     }
-    if (firstPoint && tool == 20) {
+    if (previewState->firstPoint && toolState->tool == 20) {
         if (const std::optional<Vec3> point = inferPoint(at, true))
             previewCurve(*point);
         update();
         return;
     }
-    if (firstPoint) {
-        if (tool == 26 || tool == 13) {
-            currentPoint = inferPoint(at, tool == 26);
-        } else if (tool == 12) {
-            currentPoint = inferPoint(at, true);
-            if (currentPoint) {
-                const Vec3 d = *currentPoint - *firstPoint;
-                liveValue = length(d);
+    if (previewState->firstPoint) {
+        if (toolState->tool == 26 || toolState->tool == 13) {
+            previewState->currentPoint = inferPoint(at, toolState->tool == 26);
+        } else if (toolState->tool == 12) {
+            previewState->currentPoint = inferPoint(at, true);
+            if (previewState->currentPoint) {
+                const Vec3 d = *previewState->currentPoint - *previewState->firstPoint;
+                toolState->liveValue = length(d);
                 if (messageCallback)
                     messageCallback(QStringLiteral("%1 mm · ΔX %2 · ΔY %3 · ΔZ %4")
-                                        .arg(QString::number(liveValue, 'f', 3), QString::number(d.x, 'f', 3),
-                                             QString::number(d.y, 'f', 3), QString::number(d.z, 'f', 3)));
+                                        .arg(QString::number(toolState->liveValue, 'f', 3),
+                                             QString::number(d.x, 'f', 3), QString::number(d.y, 'f', 3),
+                                             QString::number(d.z, 'f', 3)));
             }
         }
-        if (tool == int(ruvo::Tool::Sphere))
+        if (toolState->tool == int(ruvo::Tool::Sphere))
             sphereRadiusAt(at);
-        if (transaction.active && (isProfileTool(tool) || isPushTool(tool) || isTransformTool(tool) || activeGizmoHandle))
+        if (transaction.active
+            && (isProfileTool(toolState->tool) || isPushTool(toolState->tool) || isTransformTool(toolState->tool)
+                || transformState->activeGizmoHandle))
             updatePreview(at, std::nullopt);
         update();
         return;
     }
     static const int elementTools[] = {8, 14, 15, 21, 22, 35};
-    const bool elements = std::find(std::begin(elementTools), std::end(elementTools), tool) != std::end(elementTools);
-    hoverPick = tool == 0 ? pickCycled(position) : pick(at, elements, true);
-    if (tool != 0 && !navigationTool(tool))
-        currentPoint = inferPoint(at, true);
-    interactionMarker = hoverPick.id.isEmpty() ? interactionNone : interactionHover;
+    const bool elements
+        = std::find(std::begin(elementTools), std::end(elementTools), toolState->tool) != std::end(elementTools);
+    inputState->hoverPick = toolState->tool == 0 ? pickCycled(position) : pick(at, elements, true);
+    if (toolState->tool != 0 && !navigationTool(toolState->tool))
+        previewState->currentPoint = inferPoint(at, true);
+    inputState->interactionMarker = inputState->hoverPick.id.isEmpty() ? interactionNone : interactionHover;
     update();
 }
 
@@ -223,7 +234,7 @@ void Viewport::mouseReleaseEvent(QMouseEvent* event)
     const QPoint position = event->position().toPoint();
     if (walkState->walkMode) {
         if (event->button() == Qt::LeftButton && !walkState->walkLookDrag
-            && (position - pressPosition).manhattanLength() <= 5)
+            && (position - inputState->pressPosition).manhattanLength() <= 5)
             runToolStep([&] { toggleWalkDoor(QPointF(position)); });
         if (event->buttons() == Qt::NoButton)
             walkState->walkLookDrag = false; // hovering afterwards must not turn the view
@@ -237,20 +248,21 @@ void Viewport::mouseReleaseEvent(QMouseEvent* event)
         cameraState->orbitPivotValid = false;
     if (wasNavigating)
         return;
-    if (event->button() != Qt::LeftButton || temporaryPan)
+    if (event->button() != Qt::LeftButton || inputState->temporaryPan)
         return;
-    if (parallelGuideDrag) {
+    if (guideState->parallelGuideDrag) {
         // A drag from the edge places the guide where it was let go; a click leaves it pending.
-        parallelGuideDrag = false;
-        if (guideOffset && (position - pressPosition).manhattanLength() >= QApplication::startDragDistance())
+        guideState->parallelGuideDrag = false;
+        if (guideState->guideOffset
+            && (position - inputState->pressPosition).manhattanLength() >= QApplication::startDragDistance())
             runToolStep([&] {
                 trackAxisPoint(QPointF(position));
-                offsetGuideDistance(guideOffset->offset);
+                offsetGuideDistance(guideState->guideOffset->offset);
             });
         return;
     }
-    if (swallowRelease) {
-        swallowRelease = false;
+    if (inputState->swallowRelease) {
+        inputState->swallowRelease = false;
         return;
     }
     runToolStep([&] { generalReleaseStep(event); });
@@ -259,14 +271,14 @@ void Viewport::mouseReleaseEvent(QMouseEvent* event)
 void Viewport::generalReleaseStep(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
-    const int moved = (position - pressPosition).manhattanLength();
-    if (activeGizmoHandle) {
-        if (interactionMarker == interactionTypedInput)
+    const int moved = (position - inputState->pressPosition).manhattanLength();
+    if (transformState->activeGizmoHandle) {
+        if (inputState->interactionMarker == interactionTypedInput)
             return;
         if (moved < 3) {
             transaction.cancel();
-            activeGizmoHandle.reset();
-            firstPoint.reset();
+            transformState->activeGizmoHandle.reset();
+            previewState->firstPoint.reset();
             syncDocument();
             return;
         }
@@ -278,33 +290,33 @@ void Viewport::generalReleaseStep(QMouseEvent* event)
         finishDimensionDrag();
         return;
     }
-    if (tool == 24 && lassoActive) {
-        finishLasso(QPointF(position), QPointF(pressPosition), event->modifiers() & Qt::ShiftModifier);
+    if (toolState->tool == 24 && inputState->lassoActive) {
+        finishLasso(QPointF(position), QPointF(inputState->pressPosition), event->modifiers() & Qt::ShiftModifier);
         return;
     }
-    if (tool == 0) {
+    if (toolState->tool == 0) {
         // Only a press that started a selection (not one that set the pivot
         // or switched tools) selects at its release.
-        boxSelecting = false;
+        inputState->boxSelecting = false;
         selectAtClick(event);
         return;
     }
     if (toolsReleaseStep(QPointF(position), moved))
         return;
-    dragToDrawArmed = false;
+    inputState->dragToDrawArmed = false;
 }
 
 void Viewport::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (walkState->walkMode || temporaryPan) {
+    if (walkState->walkMode || inputState->temporaryPan) {
         event->accept();
         return;
     }
-    if (tool == 20) {
+    if (toolState->tool == 20) {
         runToolStep([&] { finishCurve(); });
         return;
     }
-    if (tool != 0 || event->button() != Qt::LeftButton)
+    if (toolState->tool != 0 || event->button() != Qt::LeftButton)
         return;
     runToolStep([&] {
         const ViewportPick target = selectionTarget(pickCycled(event->position().toPoint()));
@@ -312,7 +324,7 @@ void Viewport::mouseDoubleClickEvent(QMouseEvent* event)
         const Entity* entity = findEntity(objects, target.id);
         if (!entity)
             return;
-        swallowRelease = true;
+        inputState->swallowRelease = true;
         if (entity->kind == EntityKind::Group) {
             enterGroup(entity->id);
             return;
@@ -323,9 +335,9 @@ void Viewport::mouseDoubleClickEvent(QMouseEvent* event)
             return;
         selection.items = expanded;
         selectionChanged();
-        clickPosition = event->position().toPoint();
-        clickContext = selection.editContext;
-        clickTimer.start();
+        inputState->clickPosition = event->position().toPoint();
+        inputState->clickContext = selection.editContext;
+        inputState->clickTimer.start();
     });
 }
 

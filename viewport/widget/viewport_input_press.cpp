@@ -2,6 +2,12 @@
 // stage. Tools whose operations are not in this build refuse with the tool
 // message instead of doing nothing.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_guide_state.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/face_frame.h"
@@ -39,45 +45,46 @@ void Viewport::toolPressStep(QMouseEvent* event)
         pullProfileStep(at);
         return;
     }
-    if (tool == 25 && (eyedropperArmed || alt)) {
+    if (toolState->tool == 25 && (eyedropperArmed || alt)) {
         pickPaintSample(at);
         return;
     }
-    if (tool == 0 && beginDimensionDrag(at))
+    if (toolState->tool == 0 && beginDimensionDrag(at))
         return;
-    if (tool == 0 && shift) {
-        clickTimer.invalidate();
-        boxSelecting = true;
-        selectionPress = true;
-        boxSelectionCorner = at;
+    if (toolState->tool == 0 && shift) {
+        inputState->clickTimer.invalidate();
+        inputState->boxSelecting = true;
+        inputState->selectionPress = true;
+        inputState->boxSelectionCorner = at;
         return;
     }
     // Render lights are not part of this build, so no press lands on one.
 
-    if (tool == 0 && clickTimer.isValid() && clickTimer.elapsed() <= QApplication::doubleClickInterval()
-        && (position - clickPosition).manhattanLength() <= QApplication::startDragDistance()
-        && clickContext == selection.editContext) {
+    if (toolState->tool == 0 && inputState->clickTimer.isValid()
+        && inputState->clickTimer.elapsed() <= QApplication::doubleClickInterval()
+        && (position - inputState->clickPosition).manhattanLength() <= QApplication::startDragDistance()
+        && inputState->clickContext == selection.editContext) {
         const ViewportPick target = selectionTarget(pickCycled(position));
-        clickTimer.invalidate();
+        inputState->clickTimer.invalidate();
         const auto expanded =
             selection.connectedItems(sceneObjects(), SelectionItem{target.id, target.kind, target.index}, true);
         if (!expanded.empty()) {
             selection.items = expanded;
-            swallowRelease = true;
+            inputState->swallowRelease = true;
             selectionChanged();
             return;
         }
     }
-    clickTimer.invalidate();
+    inputState->clickTimer.invalidate();
 
-    switch (tool) {
+    switch (toolState->tool) {
     case 23:
         finishDivide();
         return;
     case 24:
-        lassoActive = true;
-        lassoPolygon = {at};
-        interactionMarker = interactionDrag;
+        inputState->lassoActive = true;
+        inputState->lassoPolygon = {at};
+        inputState->interactionMarker = interactionDrag;
         return;
     case 25:
         paintClickedFaces(at);
@@ -98,23 +105,24 @@ void Viewport::toolPressStep(QMouseEvent* event)
         commitPreview();
         return;
     }
-    if (tool == 21 || tool == 22) {
+    if (toolState->tool == 21 || toolState->tool == 22) {
         trimExtendPress(at);
         return;
     }
-    if (tool == 20) {
+    if (toolState->tool == 20) {
         curvePress(at);
         return;
     }
-    if (tool == 35) {
+    if (toolState->tool == 35) {
         restoreFilletsPress(at);
         return;
     }
 
-    if ((tool == 0 || tool == 9 || tool == 10 || tool == 11) && !firstPoint) {
+    if ((toolState->tool == 0 || toolState->tool == 9 || toolState->tool == 10 || toolState->tool == 11)
+        && !previewState->firstPoint) {
         updateGizmo();
-        std::optional<GizmoHandle> hit = nearestGizmoHandle(gizmo, at);
-        if (hit && tool == 0
+        std::optional<GizmoHandle> hit = nearestGizmoHandle(transformState->gizmo, at);
+        if (hit && toolState->tool == 0
             && (hit->kind == GizmoHandleKind::planeSquare || hit->kind == GizmoHandleKind::axisRing)) {
             // Clicking another object through the gizmo selects it instead.
             const ViewportPick under = selectionTarget(pick(at, true, true));
@@ -131,11 +139,11 @@ void Viewport::toolPressStep(QMouseEvent* event)
         }
     }
 
-    switch (tool) {
+    switch (toolState->tool) {
     case 0:
-        boxSelecting = true;
-        selectionPress = true;
-        boxSelectionCorner = at;
+        inputState->boxSelecting = true;
+        inputState->selectionPress = true;
+        inputState->boxSelectionCorner = at;
         return;
     case 1: case 2: case 3: case 4: case 5: case 28: case 31:
         profilePress(at);
@@ -148,13 +156,13 @@ void Viewport::toolPressStep(QMouseEvent* event)
         return;
     case 16:
         if (const auto point = inferPoint(at, true)) {
-            customPivot = *point;
+            transformState->customPivot = *point;
             setTool(0);
             selectionChanged();
         }
         return;
     case 8:
-        if (shift || !firstPoint) {
+        if (shift || !previewState->firstPoint) {
             filletPress(*this, at, shift);
             return;
         }
@@ -183,21 +191,23 @@ void Viewport::toolPressStep(QMouseEvent* event)
         const auto point = inferPoint(at, true);
         if (!point)
             return;
-        if (!firstPoint) {
-            firstPoint = point;
-            currentPoint = point;
-            interactionMarker = interactionPointPicked;
+        if (!previewState->firstPoint) {
+            previewState->firstPoint = point;
+            previewState->currentPoint = point;
+            inputState->interactionMarker = interactionPointPicked;
             update();
             return;
         }
-        const Vec3 d = *point - *firstPoint;
-        liveValue = length(d);
-        if (liveValue <= 1e-7)
+        const Vec3 d = *point - *previewState->firstPoint;
+        toolState->liveValue = length(d);
+        if (toolState->liveValue <= 1e-7)
             return;
-        if (tapeCreatesGuides) {
-            const TopoDS_Shape edge = BRepBuilderAPI_MakeEdge(gp_Pnt(firstPoint->x, firstPoint->y, firstPoint->z),
-                                                              gp_Pnt(point->x, point->y, point->z))
-                                          .Edge();
+        if (guideState->tapeCreatesGuides) {
+            const TopoDS_Shape edge
+                = BRepBuilderAPI_MakeEdge(
+                      gp_Pnt(previewState->firstPoint->x, previewState->firstPoint->y, previewState->firstPoint->z),
+                      gp_Pnt(point->x, point->y, point->z))
+                      .Edge();
             Entity guide = makeBrepEntity(edge, QStringLiteral("Measurement guide"), selection.editContext,
                                           document->data().objects);
             guide.guide = true;
@@ -205,10 +215,10 @@ void Viewport::toolPressStep(QMouseEvent* event)
         }
         resetToolState();
         clearInputToolState();
-        currentPoint.reset();
+        previewState->currentPoint.reset();
         if (messageCallback)
             messageCallback(QStringLiteral("%1 mm · ΔX %2 · ΔY %3 · ΔZ %4")
-                                .arg(QString::number(liveValue, 'f', 3), QString::number(d.x, 'f', 3),
+                                .arg(QString::number(toolState->liveValue, 'f', 3), QString::number(d.x, 'f', 3),
                                      QString::number(d.y, 'f', 3), QString::number(d.z, 'f', 3)));
         if (modelEditedCallback)
             modelEditedCallback();
@@ -233,19 +243,22 @@ void Viewport::toolPressStep(QMouseEvent* event)
                 dimensionAnchors.push_back(makeDimensionAnchor(objects, hit.id, centre));
                 dimensionAnchors.push_back(makeDimensionAnchor(objects, hit.id, arc));
             } else {
-                const QString id = currentSnapObjectId.isEmpty() ? pick(at, true, true).id : currentSnapObjectId;
+                const QString id = snapState->currentSnapObjectId.isEmpty() ? pick(at, true, true).id
+                                                                            : snapState->currentSnapObjectId;
                 dimensionAnchors.push_back(makeDimensionAnchor(objects, id, *point));
             }
-            firstPoint = point;
-            currentPoint = point;
-            if (!drawingFaceFrame) {
-                drawingFaceFrame = workPlaneFrame();
+            previewState->firstPoint = point;
+            previewState->currentPoint = point;
+            if (!snapState->drawingFaceFrame) {
+                snapState->drawingFaceFrame = workPlaneFrame();
                 const ViewportPick face = pick(at, false, true);
                 if (const Entity* entity = face.kind == 1 && face.index >= 1 ? findEntity(objects, face.id) : nullptr)
-                    drawingFaceFrame = surfacePointFrame(TopoDS::Face(subShape(
-                        entityWorldShape(worldPlacedEntity(objects, *entity)), TopAbs_FACE, face.index)), *point);
+                    snapState->drawingFaceFrame
+                        = surfacePointFrame(TopoDS::Face(subShape(entityWorldShape(worldPlacedEntity(objects, *entity)),
+                                                                  TopAbs_FACE, face.index)),
+                                            *point);
             }
-            drawingFaceFrame->origin = *point;
+            snapState->drawingFaceFrame->origin = *point;
             update();
             return;
         }
@@ -257,7 +270,7 @@ void Viewport::toolPressStep(QMouseEvent* event)
         dimension.kind = static_cast<DimensionKind>(dimensionKind);
         dimension.anchors = dimensionAnchors;
         dimension.placement = *point;
-        const FaceFrame frame = drawingFaceFrame ? *drawingFaceFrame : workPlaneFrame();
+        const FaceFrame frame = snapState->drawingFaceFrame ? *snapState->drawingFaceFrame : workPlaneFrame();
         dimension.axisU = frame.xAxis;
         dimension.axisV = frame.yAxis;
         dimension.textHeight = dimensionTextHeight;
@@ -288,45 +301,45 @@ bool Viewport::inputStateStale() const
 {
     // Points picked so far always come with a first point; a reset drops it.
     const bool picked = !dimensionAnchors.empty() || !lineChainPoints.empty() || !curveControlPoints.empty();
-    return tool != inputStateTool || (picked && !firstPoint);
+    return toolState->tool != inputState->inputStateTool || (picked && !previewState->firstPoint);
 }
 
 void Viewport::clearInputToolState()
 {
-    inputStateTool = tool;
-    currentPoint.reset();
-    secondPoint.reset();
-    referencePick = ViewportPick{};
-    drawingFaceFrame.reset();
+    inputState->inputStateTool = toolState->tool;
+    previewState->currentPoint.reset();
+    previewState->secondPoint.reset();
+    snapState->referencePick = ViewportPick{};
+    snapState->drawingFaceFrame.reset();
     lineChainPoints.clear();
     curveControlPoints.clear();
     dimensionAnchors.clear();
-    operandIds.clear();
-    liveValue = 0.0;
-    geometryPreview = false;
-    snapped = false;
-    snapLabel.clear();
+    previewState->operandIds.clear();
+    toolState->liveValue = 0.0;
+    previewState->geometryPreview = false;
+    snapState->snapped = false;
+    snapState->snapLabel.clear();
     clearInference();
-    snapReferencePoint.reset();
-    inferenceGuides.clear();
-    snapCandidateCount = 0;
-    snapCandidateIndex = 0;
-    guideSourceLine.reset();
-    guideOffset.reset();
+    snapState->snapReferencePoint.reset();
+    snapState->inferenceGuides.clear();
+    snapState->snapCandidateCount = 0;
+    snapState->snapCandidateIndex = 0;
+    guideState->guideSourceLine.reset();
+    guideState->guideOffset.reset();
     divisionPoints.clear();
     divideChainActive = false;
-    boxSelecting = false;
-    selectionPress = false;
-    lassoActive = false;
-    lassoPolygon.clear();
-    dragToDrawArmed = false;
-    secondGizmoHandle.reset();
-    controlPointDragIndex = -1;
+    inputState->boxSelecting = false;
+    inputState->selectionPress = false;
+    inputState->lassoActive = false;
+    inputState->lassoPolygon.clear();
+    inputState->dragToDrawArmed = false;
+    transformState->secondGizmoHandle.reset();
+    inputState->controlPointDragIndex = -1;
     dimensionDragging = false;
-    axisLock = 0;
-    parallelGuideDrag = false;
-    axisTracking = false;
-    interactionMarker = interactionNone;
+    snapState->axisLock = 0;
+    guideState->parallelGuideDrag = false;
+    snapState->axisTracking = false;
+    inputState->interactionMarker = interactionNone;
 }
 
 } // namespace ruvo

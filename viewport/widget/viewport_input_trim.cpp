@@ -1,6 +1,8 @@
 // Press steps that pick edges: Trim and Extend against a boundary, Restore
 // fillets, Fillet edge picking and the Eraser.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/subshape_lookup.h"
@@ -30,10 +32,10 @@ void Viewport::trimExtendPress(const QPointF& at)
     const std::vector<Entity>& objects = document->data().objects;
     if (contextChild(objects, hit.id, selection.editContext) != hit.id)
         throw std::runtime_error("請先雙擊進入群組，再選邊線。");
-    toolMessage.clear();
-    const bool extend = tool == 22;
-    if (referencePick.id.isEmpty() || !findEntity(objects, referencePick.id)) {
-        referencePick = hit;
+    toolState->toolMessage.clear();
+    const bool extend = toolState->tool == 22;
+    if (snapState->referencePick.id.isEmpty() || !findEntity(objects, snapState->referencePick.id)) {
+        snapState->referencePick = hit;
         selection.select(SelectionItem{hit.id, 2, hit.index}, false);
         selectionChanged();
         if (messageCallback)
@@ -41,16 +43,16 @@ void Viewport::trimExtendPress(const QPointF& at)
                                    : QStringLiteral("已選界線 · 點要剪走的一段"));
         return;
     }
-    if (hit.id == referencePick.id && hit.index == referencePick.index)
+    if (hit.id == snapState->referencePick.id && hit.index == snapState->referencePick.index)
         throw std::runtime_error("這是已選界線，請點另一條線。按 Esc 可重選界線。");
     if (isEffectivelyLocked(objects, hit.id))
         throw std::runtime_error("要修改的線已鎖定。");
 
     const Entity* target = findEntity(objects, hit.id);
-    const Entity* boundary = findEntity(objects, referencePick.id);
+    const Entity* boundary = findEntity(objects, snapState->referencePick.id);
     const TopoDS_Shape targetShape = entityWorldShape(worldPlacedEntity(objects, *target));
     const TopoDS_Shape boundaryShape = entityWorldShape(worldPlacedEntity(objects, *boundary));
-    const TopoDS_Shape boundaryEdge = subShape(boundaryShape, TopAbs_EDGE, referencePick.index);
+    const TopoDS_Shape boundaryEdge = subShape(boundaryShape, TopAbs_EDGE, snapState->referencePick.index);
     const TopoDS_Shape targetEdge = subShape(targetShape, TopAbs_EDGE, hit.index);
     const TopoDS_Shape edited =
         trimOrExtendEdge(targetEdge, boundaryEdge, gp_Pnt(hit.point.x, hit.point.y, hit.point.z), extend);
@@ -65,7 +67,7 @@ void Viewport::trimExtendPress(const QPointF& at)
         setWorldShape(entities, id, shape);
         integrateLooseSketch(entities, id, {});
     });
-    referencePick = ViewportPick{};
+    snapState->referencePick = ViewportPick{};
     selectObject(QString());
     if (modelEditedCallback)
         modelEditedCallback();
@@ -90,7 +92,7 @@ void Viewport::restoreFilletsPress(const QPointF& at)
     } else if (hit.kind != 2) {
         return;
     }
-    toolMessage.clear();
+    toolState->toolMessage.clear();
     selection.select(SelectionItem{hit.id, hit.kind, hit.index}, true);
     selectionChanged();
 }
@@ -126,7 +128,7 @@ void filletPress(Viewport& view, const QPointF& at, bool shift)
             throw std::runtime_error("請先雙擊進入群組，再選邊線。");
         std::erase_if(view.selection.items, [](const SelectionItem& item) { return item.kind != 2; });
         view.selection.select(SelectionItem{hit.id, 2, hit.index}, true);
-        view.toolMessage.clear();
+        view.toolState->toolMessage.clear();
         view.selectionChanged();
         if (view.messageCallback)
             view.messageCallback(QStringLiteral("已選 %1 條邊 · Shift 增減 · 點已選邊預覽，或輸入 R20 按 Enter")

@@ -1,6 +1,8 @@
 // The Offset tool: a face outline offset inwards (imprinted on the face) or
 // outwards (a new profile), or a path of curves offset beside itself.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/subshape_lookup.h"
@@ -21,7 +23,7 @@ namespace ruvo {
 
 void Viewport::offsetPress(const QPointF& at)
 {
-    if (firstPoint) {
+    if (previewState->firstPoint) {
         updatePreview(at, std::nullopt);
         commitPreview();
         return;
@@ -34,37 +36,39 @@ void Viewport::offsetPress(const QPointF& at)
         throw std::runtime_error("Select a face first");
     const TopoDS_Shape shape = entityWorldShape(worldPlacedEntity(document->data().objects, *entity));
     if (TopExp_Explorer(shape, TopAbs_FACE).More() && hit.kind == 1) {
-        pickFrame = planarFaceFrame(TopoDS::Face(subShape(shape, TopAbs_FACE, hit.index)), Vec3{});
+        previewState->pickFrame = planarFaceFrame(TopoDS::Face(subShape(shape, TopAbs_FACE, hit.index)), Vec3{});
     } else {
-        pickFrame = workPlaneFrame();
+        previewState->pickFrame = workPlaneFrame();
     }
-    pickedElement = hit;
-    firstPoint = hit.point;
-    currentPoint = hit.point;
+    previewState->pickedElement = hit;
+    previewState->firstPoint = hit.point;
+    previewState->currentPoint = hit.point;
     takeSelectedObjects();
-    if (operandIds.isEmpty())
-        operandIds = {hit.id};
-    interactionMarker = interactionPointPicked;
+    if (previewState->operandIds.isEmpty())
+        previewState->operandIds = {hit.id};
+    inputState->interactionMarker = interactionPointPicked;
     update();
 }
 
 void Viewport::offsetPreview(const QPointF& cursor, const std::optional<std::vector<double>>& typed)
 {
     const std::optional<Vec3> point = inferPoint(cursor, false);
-    if (!point || !firstPoint)
+    if (!point || !previewState->firstPoint)
         return;
     const bool hasTyped = typed && !typed->empty();
     const std::vector<Entity>& base = transaction.baseEntities;
-    const Entity* picked = findEntity(base, pickedElement.id);
+    const Entity* picked = findEntity(base, previewState->pickedElement.id);
     if (!picked)
         return;
     const TopoDS_Shape shape = entityWorldShape(worldPlacedEntity(base, *picked));
-    const FaceFrame frame = pickFrame ? *pickFrame : workPlaneFrame();
+    const FaceFrame frame = previewState->pickFrame ? *previewState->pickFrame : workPlaneFrame();
     const QString parent = selection.editContext;
-    const Vec3 anchor = *firstPoint;
+    const Vec3 anchor = *previewState->firstPoint;
 
     if (TopExp_Explorer(shape, TopAbs_FACE).More()) {
-        const int face = pickedElement.kind == 1 && pickedElement.index > 0 ? pickedElement.index : 1;
+        const int face = previewState->pickedElement.kind == 1 && previewState->pickedElement.index > 0
+            ? previewState->pickedElement.index
+            : 1;
         GProp_GProps properties;
         BRepGProp::SurfaceProperties(subShape(shape, TopAbs_FACE, face), properties);
         const gp_Pnt c = properties.CentreOfMass();
@@ -76,20 +80,20 @@ void Viewport::offsetPreview(const QPointF& cursor, const std::optional<std::vec
         if (d > 0.0) {
             const TopoDS_Shape imprinted = imprint(shape, face, outline, false);
             transaction.preview([&](std::vector<Entity>& entities) { setWorldShape(entities, id, imprinted); });
-            previewResultIds = {id};
-            selectHighlightsOnCommit = false;
+            previewState->previewResultIds = {id};
+            previewState->selectHighlightsOnCommit = false;
         } else {
             Entity profile = makeBrepEntity(outline, QStringLiteral("Offset profile"), parent, base);
             transaction.preview([&](std::vector<Entity>& entities) { entities.push_back(profile); });
-            previewResultIds = {profile.id};
+            previewState->previewResultIds = {profile.id};
         }
-        dragDistance = d;
-        previewLabel = QStringLiteral("Offset");
+        previewState->dragDistance = d;
+        previewState->previewLabel = QStringLiteral("Offset");
         return;
     }
 
     std::vector<TopoDS_Shape> pieces;
-    for (const QString& id : operandIds) {
+    for (const QString& id : previewState->operandIds) {
         const Entity* entity = findEntity(base, id);
         if (entity && entity->kind != EntityKind::Group)
             pieces.push_back(entityWorldShape(worldPlacedEntity(base, *entity)));
@@ -100,9 +104,9 @@ void Viewport::offsetPreview(const QPointF& cursor, const std::optional<std::vec
     const double d = hasTyped ? typed->front() : dot(*point - anchor, frame.yAxis);
     Entity offset = makeBrepEntity(offsetProfile(path, 0, d), QStringLiteral("Offset path"), parent, base);
     transaction.preview([&](std::vector<Entity>& entities) { entities.push_back(offset); });
-    previewResultIds = {offset.id};
-    dragDistance = d;
-    previewLabel = QStringLiteral("Offset path");
+    previewState->previewResultIds = {offset.id};
+    previewState->dragDistance = d;
+    previewState->previewLabel = QStringLiteral("Offset path");
 }
 
 } // namespace ruvo

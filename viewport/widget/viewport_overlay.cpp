@@ -2,7 +2,12 @@
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_section_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 #include "viewport/widget/viewport_walk_state.h"
 
 #include "viewport/snapping/selection_description.h"
@@ -20,10 +25,10 @@ namespace ruvo {
 
 Vec3 Viewport::liveTransformed(const QString& id, const Vec3& point) const
 {
-    if (!transformPreview.active || !transformPreview.ids.contains(id))
+    if (!transformState->transformPreview.active || !transformState->transformPreview.ids.contains(id))
         return point;
     gp_XYZ p(point.x, point.y, point.z);
-    transformPreview.transform.Transforms(p);
+    transformState->transformPreview.transform.Transforms(p);
     return {p.X(), p.Y(), p.Z()};
 }
 
@@ -59,34 +64,34 @@ void Viewport::drawOverlays(QPainter& painter)
     }
     drawHoveredEdge(painter);
     drawInfiniteGuides(painter);
-    if (tool == 12 || tool == 26)
+    if (toolState->tool == 12 || toolState->tool == 26)
         drawGuidePreviews(painter);
     drawHeadsUpTexts(painter);
     drawLoosePoints(painter, selectedVertices);
     drawHoveredVertex(painter, selectedVertices);
     drawPickLabel(painter);
-    if (lassoActive)
+    if (inputState->lassoActive)
         drawRegionSelection(painter, true);
-    if (tool == 23 && !divisionPoints.empty())
+    if (toolState->tool == 23 && !divisionPoints.empty())
         drawDivision(painter);
-    if (boxSelecting)
+    if (inputState->boxSelecting)
         drawRegionSelection(painter, false);
     drawRubberBand(painter);
     drawSurfaceStrokes(painter);
     if (directSurfaceToolActive())
         drawDirectSurfaceHandles(painter);
-    if (tool == 20)
+    if (toolState->tool == 20)
         drawCurvePolygon(painter);
     drawSelectedCurvePoints(painter);
-    if (snapped)
+    if (snapState->snapped)
         drawInferenceGuides(painter);
-    if (currentPoint)
+    if (previewState->currentPoint)
         drawCurrentPoint(painter);
     if (!drawSpherePreview(painter))
         drawValueReadout(painter);
     drawPromptLine(painter);
     drawModelDimensions(painter);
-    if (currentPoint)
+    if (previewState->currentPoint)
         drawDimensionPreview(painter);
     drawSelectionBox(painter);
     drawGizmoHandles(painter);
@@ -118,35 +123,37 @@ void Viewport::drawHeadsUpTexts(QPainter& painter)
 
 void Viewport::drawValueReadout(QPainter& painter)
 {
-    if (tool == 30 || tool == 34 || (tool == 29 && firstPoint))
+    if (toolState->tool == 30 || toolState->tool == 34 || (toolState->tool == 29 && previewState->firstPoint))
         return;
-    if (!(firstPoint || activeGizmoHandle) || !std::isfinite(liveValue))
+    if (!(previewState->firstPoint || transformState->activeGizmoHandle) || !std::isfinite(toolState->liveValue))
         return;
     QString unit = QStringLiteral("mm");
-    if (tool == 10 || (activeGizmoHandle && activeGizmoHandle->kind == GizmoHandleKind::axisRing))
+    if (toolState->tool == 10
+        || (transformState->activeGizmoHandle && transformState->activeGizmoHandle->kind == GizmoHandleKind::axisRing))
         unit = QStringLiteral("°");
-    else if (tool == 11)
+    else if (toolState->tool == 11)
         unit = QStringLiteral("×");
     painter.setPen(QColor(QStringLiteral("#F8DC9A")));
-    painter.drawText(QPointF(18, 50), valueReadoutText(liveValue, unit));
+    painter.drawText(QPointF(18, 50), valueReadoutText(toolState->liveValue, unit));
 }
 
 void Viewport::drawPromptLine(QPainter& painter)
 {
-    if (!toolMessage.isEmpty()) {
+    if (!toolState->toolMessage.isEmpty()) {
         painter.setPen(QColor(QStringLiteral("#FF998E")));
-        painter.drawText(QPointF(18, 72), clippedToolMessage(toolMessage));
+        painter.drawText(QPointF(18, 72), clippedToolMessage(toolState->toolMessage));
         return;
     }
     ToolPromptState state;
-    state.tool = tool;
+    state.tool = toolState->tool;
     state.selectionCount = static_cast<int>(selection.items.size());
     for (const SelectionItem& item : selection.items)
         state.selectedEdgeCount += item.kind == 2 ? 1 : 0;
-    state.hasFirstPoint = firstPoint.has_value();
-    state.previewing = geometryPreview;
-    state.liveValue = liveValue;
-    state.hasBoundary = !referencePick.id.isEmpty() && findEntity(sceneObjects(), referencePick.id);
+    state.hasFirstPoint = previewState->firstPoint.has_value();
+    state.previewing = previewState->geometryPreview;
+    state.liveValue = toolState->liveValue;
+    state.hasBoundary
+        = !snapState->referencePick.id.isEmpty() && findEntity(sceneObjects(), snapState->referencePick.id);
     const QString prompt = toolPromptText(state);
     if (prompt.isEmpty())
         return;

@@ -1,6 +1,8 @@
 // Model dimensions drawn over the view from their anchors on the current
 // geometry, and the Dimension tool's live preview.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
 
 #include "model/document/dimension_anchors.h"
 #include "model/document/document.h"
@@ -98,8 +100,8 @@ void Viewport::drawDimensionPreview(QPainter& painter)
         ModelDimension preview;
         preview.kind = static_cast<DimensionKind>(dimensionKind);
         preview.anchors = dimensionAnchors;
-        preview.placement = *currentPoint;
-        const FaceFrame frame = drawingFaceFrame ? *drawingFaceFrame : workPlaneFrame();
+        preview.placement = *previewState->currentPoint;
+        const FaceFrame frame = snapState->drawingFaceFrame ? *snapState->drawingFaceFrame : workPlaneFrame();
         preview.axisU = frame.xAxis;
         preview.axisV = frame.yAxis;
         preview.textHeight = dimensionTextHeight;
@@ -113,7 +115,7 @@ void Viewport::drawDimensionPreview(QPainter& painter)
     painter.setPen(overlayPen("#AEDDCB", 1.0, Qt::DashLine));
     for (const DimensionAnchor& anchor : dimensionAnchors)
         if (const auto point = resolveDimensionAnchor(document->data().objects, anchor))
-            painter.drawLine(projectToScreen(*point), projectToScreen(*currentPoint));
+            painter.drawLine(projectToScreen(*point), projectToScreen(*previewState->currentPoint));
 }
 
 } // namespace ruvo

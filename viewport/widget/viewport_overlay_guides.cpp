@@ -2,6 +2,11 @@
 // inference lines and the marker of the current drawing point.
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_guide_state.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "model/records/scene_hierarchy.h"
 #include "viewport/widget/overlay_pens.h"
@@ -40,7 +45,7 @@ void Viewport::drawInfiniteGuides(QPainter& painter)
         }
         if (selected)
             painter.setPen(overlayPen("#36A3FF", 3.5, Qt::DashLine));
-        else if (hoverPick.id == object.id)
+        else if (inputState->hoverPick.id == object.id)
             painter.setPen(overlayPen("#35D7E8", 3.0, Qt::DashLine));
         else
             painter.setPen(overlayPen("#C4A773", 1.3, Qt::DashLine));
@@ -51,20 +56,21 @@ void Viewport::drawInfiniteGuides(QPainter& painter)
 void Viewport::drawGuidePreviews(QPainter& painter)
 {
     painter.setPen(overlayPen("#FFD789", 1.5, Qt::DashLine));
-    if (currentPoint && guideSourceLine) {
+    if (previewState->currentPoint && guideState->guideSourceLine) {
         drawClipped(painter,
-                    clipLineToFrustum(*currentPoint, guideSourceLine->direction, cameraState->viewProjectionMatrix,
-                                      width(), height()));
-    } else if (tool == 26 && firstPoint && currentPoint) {
+                    clipLineToFrustum(*previewState->currentPoint, guideState->guideSourceLine->direction,
+                                      cameraState->viewProjectionMatrix, width(), height()));
+    } else if (toolState->tool == 26 && previewState->firstPoint && previewState->currentPoint) {
         drawClipped(painter,
-                    clipLineToFrustum(*firstPoint, *currentPoint - *firstPoint, cameraState->viewProjectionMatrix,
-                                      width(), height()));
+                    clipLineToFrustum(*previewState->firstPoint,
+                                      *previewState->currentPoint - *previewState->firstPoint,
+                                      cameraState->viewProjectionMatrix, width(), height()));
     }
 }
 
 void Viewport::drawInferenceGuides(QPainter& painter)
 {
-    for (const InferenceGuide& guide : inferenceGuides) {
+    for (const InferenceGuide& guide : snapState->inferenceGuides) {
         const auto piece
             = clipLineToFrustum(guide.origin, guide.direction, cameraState->viewProjectionMatrix, width(), height());
         if (!piece)
@@ -80,7 +86,7 @@ void Viewport::drawInferenceGuides(QPainter& painter)
 
 void Viewport::drawCurrentPoint(QPainter& painter)
 {
-    const QPointF p = projectToScreen(*currentPoint);
+    const QPointF p = projectToScreen(*previewState->currentPoint);
     if (crosshairSize > 0) {
         const double h = crosshairSize / 2.0;
         for (const auto& pen : {overlayPen("#182C26", 3.0), overlayPen("#E5ECEF", 1.0)}) {
@@ -89,19 +95,21 @@ void Viewport::drawCurrentPoint(QPainter& painter)
             painter.drawLine(QPointF(p.x(), p.y() - h), QPointF(p.x(), p.y() + h));
         }
     }
-    const double m = snapMarkerSize;
-    const QPen marker = overlayPen(snapped ? "#69E6AA" : "#FFD789", 2.0);
+    const double m = snapState->snapMarkerSize;
+    const QPen marker = overlayPen(snapState->snapped ? "#69E6AA" : "#FFD789", 2.0);
     painter.setPen(marker);
     painter.setBrush(Qt::NoBrush);
-    if (snapped) {
+    if (snapState->snapped) {
         painter.setPen(overlayPen("#182C26", 4.0));
         painter.drawEllipse(p, m / 2 + 3, m / 2 + 3);
         painter.setPen(marker);
     }
     painter.drawRect(QRectF(p - QPointF(m / 2, m / 2), QSizeF(m, m)));
-    painter.drawText(p + QPointF(12, -12), snapLabel + tabCycleSuffix(snapCandidateIndex, snapCandidateCount));
-    if (snapped && snapReferencePoint) {
-        const QPointF reference = projectToScreen(*snapReferencePoint);
+    painter.drawText(p + QPointF(12, -12),
+                     snapState->snapLabel
+                         + tabCycleSuffix(snapState->snapCandidateIndex, snapState->snapCandidateCount));
+    if (snapState->snapped && snapState->snapReferencePoint) {
+        const QPointF reference = projectToScreen(*snapState->snapReferencePoint);
         painter.setPen(overlayPen("#FFD789", 1.5, Qt::DashLine));
         painter.drawLine(reference, p);
         painter.drawEllipse(reference, 4.0, 4.0);

@@ -2,7 +2,10 @@
 // points, the pick label, lasso and box selection, group boxes and gizmo.
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_section_state.h"
+#include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 
 #include "model/document/document.h"
 #include "model/records/scene_hierarchy.h"
@@ -44,7 +47,7 @@ void paintGizmo(QPainter& painter, const SelectionGizmo& gizmo, const std::optio
 
 void Viewport::drawHoveredEdge(QPainter& painter)
 {
-    const ViewportPick target = selectionTarget(hoverPick);
+    const ViewportPick target = selectionTarget(inputState->hoverPick);
     if (target.id.isEmpty() || target.kind != 2)
         return;
     painter.save();
@@ -124,17 +127,18 @@ void Viewport::drawLoosePoints(QPainter& painter, const QHash<QString, QSet<int>
 
 void Viewport::drawHoveredVertex(QPainter& painter, const QHash<QString, QSet<int>>& selectedVertices)
 {
-    if (hoverPick.id.isEmpty() || hoverPick.kind != 3 || selectionTarget(hoverPick).kind != 3)
+    if (inputState->hoverPick.id.isEmpty() || inputState->hoverPick.kind != 3
+        || selectionTarget(inputState->hoverPick).kind != 3)
         return;
-    if (selectedVertices.value(hoverPick.id).contains(hoverPick.index))
+    if (selectedVertices.value(inputState->hoverPick.id).contains(inputState->hoverPick.index))
         return;
     for (const DisplayObject& object : sceneRenderer.objects) {
-        if (object.id != hoverPick.id)
+        if (object.id != inputState->hoverPick.id)
             continue;
-        if (!object.topology || hoverPick.index < 1
-            || hoverPick.index > static_cast<int>(object.topology->vertexPoints.size()))
+        if (!object.topology || inputState->hoverPick.index < 1
+            || inputState->hoverPick.index > static_cast<int>(object.topology->vertexPoints.size()))
             return;
-        const Vec3 point = liveTransformed(object.id, object.topology->vertexPoints[hoverPick.index - 1]);
+        const Vec3 point = liveTransformed(object.id, object.topology->vertexPoints[inputState->hoverPick.index - 1]);
         if (isSectioned(object.id)
             && sectionDistance(sectionState->section, sectionState->sectionInverse, point) < -1e-6)
             return;
@@ -152,14 +156,15 @@ void Viewport::drawHoveredVertex(QPainter& painter, const QHash<QString, QSet<in
 
 void Viewport::drawPickLabel(QPainter& painter)
 {
-    if (tool != 0 || hoverPick.id.isEmpty())
+    if (toolState->tool != 0 || inputState->hoverPick.id.isEmpty())
         return;
-    const ViewportPick target = selectionTarget(hoverPick);
+    const ViewportPick target = selectionTarget(inputState->hoverPick);
     if (target.id.isEmpty())
         return;
     painter.setPen(QColor(QStringLiteral("#8ED8FF")));
-    painter.drawText(QPointF(cursorPosition.x() + 12, cursorPosition.y() - 14),
-                     pickKindName(target.kind) + tabCycleSuffix(pickCycleIndex, pickCandidateCount));
+    painter.drawText(QPointF(inputState->cursorPosition.x() + 12, inputState->cursorPosition.y() - 14),
+                     pickKindName(target.kind)
+                         + tabCycleSuffix(inputState->pickCycleIndex, inputState->pickCandidateCount));
 }
 
 void Viewport::drawRegionSelection(QPainter& painter, bool lasso)
@@ -167,17 +172,17 @@ void Viewport::drawRegionSelection(QPainter& painter, bool lasso)
     if (lasso) {
         painter.setPen(overlayPen("#36A3FF", 1.5, Qt::DashLine));
         painter.setBrush(QColor(54, 163, 255, 30));
-        painter.drawPolygon(QPolygonF(lassoPolygon), Qt::OddEvenFill);
+        painter.drawPolygon(QPolygonF(inputState->lassoPolygon), Qt::OddEvenFill);
         painter.setBrush(Qt::NoBrush);
         return;
     }
     // Dragged leftwards: crossing selection, shown green and dashed.
-    const bool crossing = pressPosition.x() > boxSelectionCorner.x();
+    const bool crossing = inputState->pressPosition.x() > inputState->boxSelectionCorner.x();
     QColor colour(crossing ? QStringLiteral("#64D993") : QStringLiteral("#36A3FF"));
     painter.setPen(QPen(QBrush(colour), 1.5, crossing ? Qt::DashLine : Qt::SolidLine));
     colour.setAlpha(35);
     painter.setBrush(colour);
-    const QRectF box = QRectF(QPointF(pressPosition), boxSelectionCorner).normalized();
+    const QRectF box = QRectF(QPointF(inputState->pressPosition), inputState->boxSelectionCorner).normalized();
     painter.drawRects(&box, 1);
     painter.setBrush(Qt::NoBrush);
 }
@@ -186,7 +191,7 @@ void Viewport::drawSelectionBox(QPainter& painter)
 {
     if (selection.items.empty())
         return;
-    bool wanted = tool == 11;
+    bool wanted = toolState->tool == 11;
     for (const SelectionItem& item : selection.items) {
         if (item.kind != 0)
             continue;
@@ -197,21 +202,24 @@ void Viewport::drawSelectionBox(QPainter& painter)
     if (!wanted)
         return;
     updateGizmo();
-    if (!selectionBoundsValid)
+    if (!transformState->selectionBoundsValid)
         return;
     SelectionGizmo box;
-    box.enabled = gizmo.enabled;
-    gp_GTrsf placement{gp_Trsf(selectionFrame)};
-    if (transformPreview.active)
-        placement = transformPreview.transform.Multiplied(placement);
+    box.enabled = transformState->gizmo.enabled;
+    gp_GTrsf placement{gp_Trsf(transformState->selectionFrame)};
+    if (transformState->transformPreview.active)
+        placement = transformState->transformPreview.transform.Multiplied(placement);
     try {
-        box.rebuild(selectionBounds, placement, 1.0, [this](const Vec3& p) { return projectToScreen(p); }, false);
+        box.rebuild(
+            transformState->selectionBounds, placement, 1.0, [this](const Vec3& p) { return projectToScreen(p); },
+            false);
     } catch (const Standard_Failure&) {
         return; // a placement whose axes have no length gives no box
     }
     if (box.boxCorners.size() != 8)
         return;
-    painter.setPen(tool == 11 ? overlayPen("#FFD789", 1.0, Qt::DashLine) : overlayPen("#36A3FF", 1.0, Qt::DashLine));
+    painter.setPen(toolState->tool == 11 ? overlayPen("#FFD789", 1.0, Qt::DashLine)
+                                         : overlayPen("#36A3FF", 1.0, Qt::DashLine));
     for (int j = 0; j < 8; ++j)
         for (const int bit : {1, 2, 4})
             if ((j & bit) == 0)
@@ -221,12 +229,14 @@ void Viewport::drawSelectionBox(QPainter& painter)
 void Viewport::drawGizmoHandles(QPainter& painter)
 {
     updateGizmo();
-    if (boxSelecting)
+    if (inputState->boxSelecting)
         return;
-    if (tool == 0 || tool == 9 || tool == 10)
-        paintGizmo(painter, gizmo, activeGizmoHandle);
-    else if (tool == 11)
-        paintGizmo(painter, gizmo, activeGizmoHandle ? activeGizmoHandle : secondGizmoHandle);
+    if (toolState->tool == 0 || toolState->tool == 9 || toolState->tool == 10)
+        paintGizmo(painter, transformState->gizmo, transformState->activeGizmoHandle);
+    else if (toolState->tool == 11)
+        paintGizmo(painter, transformState->gizmo,
+                   transformState->activeGizmoHandle ? transformState->activeGizmoHandle
+                                                     : transformState->secondGizmoHandle);
 }
 
 } // namespace ruvo

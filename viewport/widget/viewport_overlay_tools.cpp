@@ -1,6 +1,9 @@
 // Overlay previews of the drawing tools: division points, the Revolve axis
 // and rubber band, surface strokes, curve control polygons and the sphere.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "model/records/scene_hierarchy.h"
 #include "viewport/widget/overlay_pens.h"
@@ -20,7 +23,7 @@ namespace {
 // with one of the 2D drawing tools active.
 bool drawingOnSurface(const Viewport& viewport)
 {
-    const int t = viewport.tool;
+    const int t = viewport.toolState->tool;
     return viewport.property("surfaceDrawing").toBool() && ((t >= 1 && t <= 5) || t == 20 || t == 31);
 }
 
@@ -50,11 +53,11 @@ void Viewport::drawDivision(QPainter& painter)
 
 void Viewport::drawRubberBand(QPainter& painter)
 {
-    if (tool == 34)
+    if (toolState->tool == 34)
         return;
-    if (tool == 30 && firstPoint && secondPoint) {
-        const QPointF a = projectToScreen(*firstPoint);
-        const QPointF b = projectToScreen(*secondPoint);
+    if (toolState->tool == 30 && previewState->firstPoint && previewState->secondPoint) {
+        const QPointF a = projectToScreen(*previewState->firstPoint);
+        const QPointF b = projectToScreen(*previewState->secondPoint);
         painter.setPen(overlayPen("#FFD789", 3.0, Qt::SolidLine, true));
         painter.drawLine(a, b);
         const QPointF delta = b - a;
@@ -66,9 +69,9 @@ void Viewport::drawRubberBand(QPainter& painter)
         }
         return;
     }
-    if (firstPoint && currentPoint) {
+    if (previewState->firstPoint && previewState->currentPoint) {
         painter.setPen(overlayPen("#FFD789", 1.4, Qt::DashLine));
-        painter.drawLine(projectToScreen(*currentPoint), projectToScreen(*firstPoint));
+        painter.drawLine(projectToScreen(*previewState->currentPoint), projectToScreen(*previewState->firstPoint));
     }
 }
 
@@ -95,8 +98,8 @@ void Viewport::drawCurvePolygon(QPainter& painter)
     QPolygonF polygon;
     for (const Vec3& point : curveControlPoints)
         polygon << projectToScreen(point);
-    if (currentPoint)
-        polygon << projectToScreen(*currentPoint);
+    if (previewState->currentPoint)
+        polygon << projectToScreen(*previewState->currentPoint);
     painter.setPen(overlayPen("#79C9EE", 1.0, Qt::DashLine));
     painter.drawPolyline(polygon);
     for (const QPointF& point : polygon)
@@ -105,7 +108,7 @@ void Viewport::drawCurvePolygon(QPainter& painter)
 
 void Viewport::drawSelectedCurvePoints(QPainter& painter)
 {
-    if (tool != 0)
+    if (toolState->tool != 0)
         return;
     const std::vector<Entity>& objects = sceneObjects();
     const Entity* entity = findEntity(objects, selectedId());
@@ -120,7 +123,7 @@ void Viewport::drawSelectedCurvePoints(QPainter& painter)
     }
     painter.setPen(overlayPen("#79C9EE", 1.0, Qt::DashLine));
     painter.drawPolyline(polygon);
-    const double m = snapMarkerSize;
+    const double m = snapState->snapMarkerSize;
     painter.setBrush(QColor(QStringLiteral("#36A3FF")));
     for (const QPointF& point : polygon)
         painter.drawRect(QRectF(point - QPointF(m / 2, m / 2), QSizeF(m, m)));
@@ -129,25 +132,25 @@ void Viewport::drawSelectedCurvePoints(QPainter& painter)
 
 bool Viewport::drawSpherePreview(QPainter& painter)
 {
-    if (tool != 29 || !firstPoint)
+    if (toolState->tool != 29 || !previewState->firstPoint)
         return false;
-    const Vec3 c = *firstPoint;
+    const Vec3 c = *previewState->firstPoint;
     painter.setPen(overlayPen("#FFD789", 2.0));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(projectToScreen(c), 8.0, 8.0);
-    if (!currentPoint)
+    if (!previewState->currentPoint)
         return true;
-    const double r = length(*currentPoint - c);
+    const double r = length(*previewState->currentPoint - c);
     if (!(r > 1e-7))
         return true;
     const int form = property("sphereForm").toInt();
     Vec3 u{1, 0, 0};
     Vec3 v{0, 1, 0};
     Vec3 n{0, 0, 1};
-    if ((form == 3 || form == 4) && drawingFaceFrame) {
-        u = drawingFaceFrame->xAxis;
-        v = drawingFaceFrame->yAxis;
-        n = drawingFaceFrame->normal;
+    if ((form == 3 || form == 4) && snapState->drawingFaceFrame) {
+        u = snapState->drawingFaceFrame->xAxis;
+        v = snapState->drawingFaceFrame->yAxis;
+        n = snapState->drawingFaceFrame->normal;
     }
     if (form == 2 || form == 4)
         n = -n;

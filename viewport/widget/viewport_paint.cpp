@@ -3,6 +3,9 @@
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_gl_state.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 #include "viewport/widget/viewport_walk_state.h"
 
 #include "model/records/performance_log.h"
@@ -74,8 +77,8 @@ QMatrix4x4 Viewport::objectMatrix(const QString& id) const
         if (door != walkState->walkDoors.cend())
             m = trsfMatrix(*door);
     }
-    if (transformPreview.active && transformPreview.ids.contains(id))
-        m = gtrsfMatrix(transformPreview.transform);
+    if (transformState->transformPreview.active && transformState->transformPreview.ids.contains(id))
+        m = gtrsfMatrix(transformState->transformPreview.transform);
     return m;
 }
 
@@ -169,7 +172,7 @@ void Viewport::releaseUndisplayedBuffers()
 void Viewport::drawObject(const DisplayObject& object, bool faces, const QColor& colour, bool lit, int first,
                           std::uint64_t count, bool facePaint)
 {
-    if (walkState->walkMode && sceneRenderer.objects.size() >= 301 && !transformPreview.active) {
+    if (walkState->walkMode && sceneRenderer.objects.size() >= 301 && !transformState->transformPreview.active) {
         if (!object.intersectsFrustum(cameraState->viewProjectionMatrix * objectMatrix(object.id)))
             return;
     }
@@ -206,7 +209,8 @@ void Viewport::drawObject(const DisplayObject& object, bool faces, const QColor&
         glDisableVertexAttribArray(2);
     }
     const GLenum mode = faces ? GL_TRIANGLES : GL_LINES;
-    if (transformPreview.active && transformPreview.copy && transformPreview.ids.contains(object.id)) {
+    if (transformState->transformPreview.active && transformState->transformPreview.copy
+        && transformState->transformPreview.ids.contains(object.id)) {
         glState->modelProgram.setUniformValue(glState->modelUniforms.mvp, cameraState->viewProjectionMatrix);
         setSectionUniforms(glState->modelProgram, QMatrix4x4(), sectioned);
         glState->modelProgram.setUniformValue(glState->modelUniforms.normalMatrix, QMatrix3x3());
@@ -274,13 +278,13 @@ void Viewport::prepareFrameSelection()
                 displayState->selectedFaces[item.objectId].insert(item.index);
         }
     }
-    if (tool == 25) {
+    if (toolState->tool == 25) {
         displayState->effectiveHover = ViewportPick{};
-        displayState->effectiveHover.id = hoverPick.id;
+        displayState->effectiveHover.id = inputState->hoverPick.id;
         displayState->effectiveHover.kind = 1;
-        displayState->effectiveHover.index = hoverPick.index;
+        displayState->effectiveHover.index = inputState->hoverPick.index;
     } else {
-        displayState->effectiveHover = selectionTarget(hoverPick);
+        displayState->effectiveHover = selectionTarget(inputState->hoverPick);
     }
 }
 
@@ -342,7 +346,7 @@ void Viewport::paintGL()
     if (directSurfaceToolActive())
         drawDirectSurfacePreview();
 
-    if (tool == 27 && cameraState->navigationButtons == Qt::NoButton && !electricalPreview.empty()) {
+    if (toolState->tool == 27 && cameraState->navigationButtons == Qt::NoButton && !electricalPreview.empty()) {
         glDepthFunc(GL_LEQUAL);
         drawScenePass(electricalPreview, GL_LINES,
                       QColor(electricalExisting ? QStringLiteral("#0066CC") : QStringLiteral("#E53935")), false);
@@ -440,13 +444,13 @@ bool Viewport::selectedForDisplay(const DisplayObject& object)
 
 bool Viewport::hoveredForDisplay(const DisplayObject& object)
 {
-    return !hoverPick.id.isEmpty() && displayState->effectiveHover.kind == 0
-        && contextTarget(object.id) == contextTarget(hoverPick.id);
+    return !inputState->hoverPick.id.isEmpty() && displayState->effectiveHover.kind == 0
+        && contextTarget(object.id) == contextTarget(inputState->hoverPick.id);
 }
 
 bool Viewport::plainForDisplay(const DisplayObject& object, bool polygonAppearance) const
 {
-    return tool == 25 || materialPaintMode || (polygonAppearance && isPolygonMesh(object));
+    return toolState->tool == 25 || materialPaintMode || (polygonAppearance && isPolygonMesh(object));
 }
 
 void Viewport::drawFacePass()
@@ -457,7 +461,8 @@ void Viewport::drawFacePass()
     for (const DisplayObject& r : sceneRenderer.objects) {
         const auto faces = displayState->selectedFaces.constFind(r.id);
         const bool hasSelectedFaces = faces != displayState->selectedFaces.cend() && !faces->isEmpty();
-        const bool faceHovered = r.id == hoverPick.id && hoverPick.kind == 1 && displayState->effectiveHover.kind == 1;
+        const bool faceHovered = r.id == inputState->hoverPick.id && inputState->hoverPick.kind == 1
+            && displayState->effectiveHover.kind == 1;
         if (presented && !hasSelectedFaces && !faceHovered)
             continue;
         const bool plain = plainForDisplay(r, polygonAppearance);
@@ -527,8 +532,9 @@ void Viewport::drawSelectedFaces(const DisplayObject& r, bool plain)
         } else {
             drawRun();
         }
-        if (r.id == hoverPick.id && hoverPick.kind == 1 && hoverPick.index == face.index
-            && displayState->effectiveHover.kind == 1 && !selectedSet.contains(face.index) && face.count > 0) {
+        if (r.id == inputState->hoverPick.id && inputState->hoverPick.kind == 1
+            && inputState->hoverPick.index == face.index && displayState->effectiveHover.kind == 1
+            && !selectedSet.contains(face.index) && face.count > 0) {
             glDepthFunc(GL_LEQUAL);
             glDepthMask(GL_FALSE);
             drawObject(r, true, QColor(130, 210, 255, 95), false, static_cast<int>(face.first), face.count, false);

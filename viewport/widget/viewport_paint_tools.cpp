@@ -1,6 +1,7 @@
 // The paint bucket and the eyedropper: colours and render materials of faces
 // and whole objects, each paint one undoable step.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_input_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "model/document/document.h"
@@ -172,7 +173,7 @@ void Viewport::paintClickedFaces(const QPointF& point)
         paintFaces(selection.items);
     else
         paintFaces({SelectionItem{hit.id, 1, hit.index}});
-    hoverPick = ViewportPick{};
+    inputState->hoverPick = ViewportPick{};
     selectionChanged();
     update();
 }

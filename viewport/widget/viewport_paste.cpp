@@ -1,5 +1,9 @@
 // Paste of copied geometry as a movable preview, and linear copy arrays.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/subshape_lookup.h"
@@ -45,8 +49,8 @@ void Viewport::beginPastePlacement(ProjectData project)
         throw std::runtime_error("No geometry to place");
     waitForDrawingJobs();
     resetToolState();
-    tool = int(ruvo::Tool::Move);
-    inputStateTool = tool;
+    toolState->tool = int(ruvo::Tool::Move);
+    inputState->inputStateTool = toolState->tool;
     PasteSet paste = preparePaste(std::move(project), document->data().objects, selection.editContext);
     pasteMaterials = std::move(paste.materials);
     pasteTextures = std::move(paste.textures);
@@ -55,20 +59,20 @@ void Viewport::beginPastePlacement(ProjectData project)
     pasteAnchor = paste.anchor;
 
     takeSelectedObjects();
-    operandIds = paste.roots;
-    previewResultIds = paste.roots;
+    previewState->operandIds = paste.roots;
+    previewState->previewResultIds = paste.roots;
     // The pasted objects are not in the document yet: no rigid display shortcut.
-    wholeObjectsOnly = false;
-    wholeOperandIds.clear();
+    previewState->wholeObjectsOnly = false;
+    previewState->wholeOperandIds.clear();
     pastePlacement = true;
     updateCursor();
 
-    firstPoint = pasteAnchor;
+    previewState->firstPoint = pasteAnchor;
     FaceFrame frame = workPlaneFrame();
     frame.origin = pasteAnchor;
-    pickFrame = frame;
-    translation = Vec3{};
-    updatePreview(QPointF(cursorPosition), std::nullopt);
+    previewState->pickFrame = frame;
+    transformState->translation = Vec3{};
+    updatePreview(QPointF(inputState->cursorPosition), std::nullopt);
     if (messageCallback)
         messageCallback(QStringLiteral("Paste preview · click a snapped point to place · Enter accepts · Esc cancels"));
     setFocus(Qt::OtherFocusReason);
@@ -81,37 +85,37 @@ void Viewport::previewPaste(const QPointF& cursor, const std::optional<std::vect
     if (!point && !hasTyped)
         return;
     // Typed values without a point under the cursor keep the last direction.
-    const Vec3 offset = point ? *point - pasteAnchor : translation;
+    const Vec3 offset = point ? *point - pasteAnchor : transformState->translation;
     const Vec3 d = hasTyped ? pasteOffset(offset, *typed) : offset;
     const gp_Trsf move = translationBy(d);
     QList<QString> results;
-    const QList<QString> roots = operandIds;
+    const QList<QString> roots = previewState->operandIds;
     transaction.preview(
         [&](std::vector<Entity>& entities) { results = applyPaste(entities, pasteObjects, roots, move); });
-    previewResultIds = results;
-    translation = d;
-    dragDistance = length(d);
-    previewLabel = QStringLiteral("Paste geometry");
+    previewState->previewResultIds = results;
+    transformState->translation = d;
+    previewState->dragDistance = length(d);
+    previewState->previewLabel = QStringLiteral("Paste geometry");
     if (point)
-        currentPoint = point;
+        previewState->currentPoint = point;
 }
 
 void Viewport::commitPaste()
 {
     if (!transaction.previewValid) {
-        if (!toolMessage.isEmpty())
-            throw std::runtime_error(toolMessage.toStdString());
+        if (!toolState->toolMessage.isEmpty())
+            throw std::runtime_error(toolState->toolMessage.toStdString());
         return;
     }
     if (document->revision() != transaction.documentRevision)
         throw std::runtime_error("Document changed during geometry operation");
-    const QList<QString> results = previewResultIds;
+    const QList<QString> results = previewState->previewResultIds;
     document->commit(QStringLiteral("Paste geometry"), [this](ProjectData& project) {
         project.objects = transaction.previewEntities;
         mergePasteResources(project, pasteMaterials, pasteTextures, pasteDefinitions);
     });
     transaction.cancel();
-    toolStage = 6;
+    toolState->toolStage = 6;
     resetToolState();
     selectObjects(results);
     if (modelEditedCallback)

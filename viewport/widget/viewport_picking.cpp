@@ -3,6 +3,7 @@
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "model/records/scoped_timer.h"
 #include "viewport/display/display_ray.h"
@@ -54,7 +55,7 @@ ViewportPick Viewport::pickExactObjects(const QPointF& position, bool includeMes
     PreviewRenderer& scene = pickScene();
     for (const std::int32_t index : scene.spatialCandidates(position, 0.0, cameraState->viewProjectionMatrix, size())) {
         DisplayObject& object = scene.objects[static_cast<std::size_t>(index)];
-        if (!object.topology || (object.hidden && tool != 0))
+        if (!object.topology || (object.hidden && toolState->tool != 0))
             continue;
         if (object.topology->meshPicker && !includeMeshes)
             continue;
@@ -85,7 +86,7 @@ ViewportPick Viewport::pick(const QPointF& point, bool preferEdges, bool takeGui
         double best = pickPixels;
         for (const std::int32_t index : candidates) {
             const DisplayObject& object = scene.objects[static_cast<std::size_t>(index)];
-            if (!object.infiniteGuide || (object.hidden && tool != 0) || !object.topology
+            if (!object.infiniteGuide || (object.hidden && toolState->tool != 0) || !object.topology
                 || object.topology->displayEdges.empty())
                 continue;
             const DisplayEdge& e = object.topology->displayEdges.front();
@@ -107,7 +108,8 @@ ViewportPick Viewport::pick(const QPointF& point, bool preferEdges, bool takeGui
             return guide;
     }
 
-    const bool meshTools = tool == 0 || tool == 9 || tool == 10 || tool == 11;
+    const bool meshTools
+        = toolState->tool == 0 || toolState->tool == 9 || toolState->tool == 10 || toolState->tool == 11;
     const ViewportPick surface = pickExactObjects(point, meshTools);
     if (!preferEdges && !surface.id.isEmpty())
         return surface;
@@ -116,7 +118,8 @@ ViewportPick Viewport::pick(const QPointF& point, bool preferEdges, bool takeGui
     double nearest = pickPixels;
     for (const std::int32_t index : candidates) {
         const DisplayObject& object = scene.objects[static_cast<std::size_t>(index)];
-        if (object.infiniteGuide || (object.hidden && tool != 0) || !object.topology || object.topology->meshPicker)
+        if (object.infiniteGuide || (object.hidden && toolState->tool != 0) || !object.topology
+            || object.topology->meshPicker)
             continue;
         const std::vector<MeshVertex>& linePoints = object.mesh.lineVertices;
         for (const MeshRange& range : object.mesh.edgeRanges) {

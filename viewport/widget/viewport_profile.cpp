@@ -3,6 +3,9 @@
 // polygons, boards and ellipses in the drawing frame, with typed sizes.
 #include "viewport/widget/viewport_profile_edit.h"
 #include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/subshape_lookup.h"
@@ -139,8 +142,8 @@ int Viewport::currentArcMode() const
 
 void Viewport::profilePress(const QPointF& at)
 {
-    const bool twoStage = is(tool, ruvo::Tool::Arc) || is(tool, ruvo::Tool::Ellipse);
-    if (!firstPoint) {
+    const bool twoStage = is(toolState->tool, ruvo::Tool::Arc) || is(toolState->tool, ruvo::Tool::Ellipse);
+    if (!previewState->firstPoint) {
         if (surfaceDrawingActive())
             pickDrawingSurface(at);
         const std::optional<Vec3> point = inferPoint(at, true);
@@ -149,8 +152,8 @@ void Viewport::profilePress(const QPointF& at)
         takeSelectedObjects();
         FaceFrame frame = surfaceDrawingPicked() ? *drawingSurfaceFrame : workPlaneFrame();
         frame.origin = *point;
-        pickFrame = frame;
-        pickedElement = ViewportPick{};
+        previewState->pickFrame = frame;
+        previewState->pickedElement = ViewportPick{};
         // A press on a planar face draws in that face's plane; on a picked surface, in its tangent plane.
         const ViewportPick hit = surfaceDrawingPicked() ? ViewportPick{} : pick(at, false, false);
         const Entity* owner = hit.id.isEmpty() ? nullptr : findEntity(transaction.baseEntities, hit.id);
@@ -161,28 +164,28 @@ void Viewport::profilePress(const QPointF& at)
             if (hit.index <= faces.Extent() && planarFace(TopoDS::Face(faces(hit.index)))) {
                 const FaceFrame face = planarFaceFrame(TopoDS::Face(faces(hit.index)), *point);
                 if (std::abs(face.toLocal(*point).z) <= 1e-6) {
-                    pickFrame = alignedFaceFrame(face, workPlaneFrame(), *point);
-                    pickedElement = hit;
-                    pickedElement.point = *point;
+                    previewState->pickFrame = alignedFaceFrame(face, workPlaneFrame(), *point);
+                    previewState->pickedElement = hit;
+                    previewState->pickedElement.point = *point;
                 }
             }
         }
-        firstPoint = point;
-        currentPoint = point;
-        interactionMarker = interactionPointPicked;
+        previewState->firstPoint = point;
+        previewState->currentPoint = point;
+        inputState->interactionMarker = interactionPointPicked;
         update();
         return;
     }
-    if (twoStage && !secondPoint) {
+    if (twoStage && !previewState->secondPoint) {
         const std::optional<Vec3> point = inferPoint(at, false);
-        if (!point || length(*point - *firstPoint) <= kTiny)
+        if (!point || length(*point - *previewState->firstPoint) <= kTiny)
             return;
-        secondPoint = point;
+        previewState->secondPoint = point;
         updatePreview(at, std::nullopt);
         return;
     }
     updatePreview(at, std::nullopt);
-    if (is(tool, ruvo::Tool::Line))
+    if (is(toolState->tool, ruvo::Tool::Line))
         placeChainPoint();
     else
         commitPreview();
@@ -192,85 +195,88 @@ void Viewport::buildProfilePreview(const Vec3& point, const std::optional<std::v
 {
     ScopedTimer timer("profile_preview");
     pendingDrawingWork.reset();
-    typedValues = typed && !typed->empty() ? typed : std::nullopt;
-    if (!firstPoint)
+    toolState->typedValues = typed && !typed->empty() ? typed : std::nullopt;
+    if (!previewState->firstPoint)
         return;
 
-    ViewportPick target = pickedElement;
-    const Vec3 p0 = *firstPoint;
+    ViewportPick target = previewState->pickedElement;
+    const Vec3 p0 = *previewState->firstPoint;
     Vec3 p = point;
-    FaceFrame frame = pickFrame ? *pickFrame : workPlaneFrame();
+    FaceFrame frame = previewState->pickFrame ? *previewState->pickFrame : workPlaneFrame();
     const int mode = currentArcMode();
 
     // Free 3D: the frame turns so that the cursor point lies in it.
-    const bool tilts = is(tool, ruvo::Tool::Rectangle) || is(tool, ruvo::Tool::Circle) || is(tool, ruvo::Tool::Arc)
-        || is(tool, ruvo::Tool::Polygon) || is(tool, ruvo::Tool::Board);
+    const bool tilts = is(toolState->tool, ruvo::Tool::Rectangle) || is(toolState->tool, ruvo::Tool::Circle)
+        || is(toolState->tool, ruvo::Tool::Arc) || is(toolState->tool, ruvo::Tool::Polygon)
+        || is(toolState->tool, ruvo::Tool::Board);
     if (free3dDrawing && tilts && !surfaceDrawingPicked()) {
         const Vec3 d = p - p0;
-        if (is(tool, ruvo::Tool::Arc) && secondPoint) {
-            const Vec3 e = *secondPoint - p0;
+        if (is(toolState->tool, ruvo::Tool::Arc) && previewState->secondPoint) {
+            const Vec3 e = *previewState->secondPoint - p0;
             const Vec3 n = cross(e, d);
             if (length(n) > kTiny)
                 setFrameAxes(frame, p0, e, cross(n, e));
         } else {
-            frame = tiltedProfileFrame(is(tool, ruvo::Tool::Arc) ? int(ruvo::Tool::Circle) : tool, frame, p0, p);
+            frame = tiltedProfileFrame(is(toolState->tool, ruvo::Tool::Arc) ? int(ruvo::Tool::Circle) : toolState->tool,
+                                       frame, p0, p);
         }
     }
     const Vec3 l0 = frame.toLocal(p0);
 
-    if (typedValues) {
-        const std::vector<double>& q = *typedValues;
+    if (toolState->typedValues) {
+        const std::vector<double>& q = *toolState->typedValues;
         const Vec3 toward = p - p0;
         const Vec3 u = length(toward) < kTiny ? frame.xAxis : unit(toward);
-        if (is(tool, ruvo::Tool::Line)) {
+        if (is(toolState->tool, ruvo::Tool::Line)) {
             if (q.size() == 1)
                 p = p0 + q[0] * u;
             else if (q.size() == 2 || q.size() == 3)
                 p = frame.toWorld({l0.x + q[0], l0.y + q[1], l0.z + (q.size() == 3 ? q[2] : 0.0)});
-        } else if (is(tool, ruvo::Tool::Rectangle)) {
+        } else if (is(toolState->tool, ruvo::Tool::Rectangle)) {
             if (q.size() != 2)
                 throw std::runtime_error("Rectangle needs width, depth");
             p = frame.toWorld({l0.x + q[0], l0.y + q[1], 0.0});
-        } else if (is(tool, ruvo::Tool::Circle) || is(tool, ruvo::Tool::Polygon)) {
+        } else if (is(toolState->tool, ruvo::Tool::Circle) || is(toolState->tool, ruvo::Tool::Polygon)) {
             if (q.size() != 1)
                 throw std::runtime_error("Enter radius");
             p = p0 + q[0] * u;
-        } else if (is(tool, ruvo::Tool::Arc) && mode == 2) {
-            if (!secondPoint)
+        } else if (is(toolState->tool, ruvo::Tool::Arc) && mode == 2) {
+            if (!previewState->secondPoint)
                 throw std::runtime_error("Choose the radius point first");
-            const Vec3 l2 = frame.toLocal(*secondPoint);
+            const Vec3 l2 = frame.toLocal(*previewState->secondPoint);
             const double rho = std::hypot(l2.x - l0.x, l2.y - l0.y);
             const double alpha = std::atan2(l2.y - l0.y, l2.x - l0.x) + q[0] * std::numbers::pi / 180.0;
             p = frame.toWorld({l0.x + rho * std::cos(alpha), l0.y + rho * std::sin(alpha), 0.0});
-        } else if (is(tool, ruvo::Tool::Arc) && secondPoint) {
+        } else if (is(toolState->tool, ruvo::Tool::Arc) && previewState->secondPoint) {
             const double r = q[0];
-            const Vec3 c = *secondPoint - p0;
+            const Vec3 c = *previewState->secondPoint - p0;
             const double hc = 0.5 * length(c);
             if (hc > r)
                 throw std::runtime_error("Arc radius must be at least half the chord");
             const Vec3 side = cross(frame.normal, c);
-            p = (p0 + *secondPoint) * 0.5 + (r - std::sqrt(r * r - hc * hc)) * unit(side);
-        } else if (is(tool, ruvo::Tool::Board)) {
+            p = (p0 + *previewState->secondPoint) * 0.5 + (r - std::sqrt(r * r - hc * hc)) * unit(side);
+        } else if (is(toolState->tool, ruvo::Tool::Board)) {
             if (q.size() != 2 && q.size() != 3)
                 throw std::runtime_error("Board needs width, depth, and optional thickness");
             p = frame.toWorld({l0.x + q[0], l0.y + q[1], 0.0});
         }
     }
 
-    currentPoint = p;
-    previewHighlights.clear();
-    selectHighlightsOnCommit = false;
+    previewState->currentPoint = p;
+    previewState->previewHighlights.clear();
+    previewState->selectHighlightsOnCommit = false;
     strokeShape.Nullify();
     const Vec3 l1 = frame.toLocal(p);
     const QString context = selection.editContext;
 
-    if (is(tool, ruvo::Tool::Board)) {
+    if (is(toolState->tool, ruvo::Tool::Board)) {
         const double w = std::abs(l1.x - l0.x);
         const double d = std::abs(l1.y - l0.y);
-        const double t = typedValues && typedValues->size() == 3 ? (*typedValues)[2] : boardThickness;
+        const double t = toolState->typedValues && toolState->typedValues->size() == 3 ? (*toolState->typedValues)[2]
+                                                                                       : boardThickness;
         transaction.previewValid = false;
         if (!std::isfinite(w) || !std::isfinite(d) || w <= kTiny || d <= kTiny) {
-            if (typedValues)
+            if (toolState->typedValues)
                 throw std::runtime_error("Choose the opposite board corner, or enter width,depth");
             return;
         }
@@ -278,8 +284,9 @@ void Viewport::buildProfilePreview(const Vec3& point, const std::optional<std::v
             throw std::runtime_error("Board thickness must be 0.1–1000 mm");
         const Vec3 corner = frame.toWorld({std::min(l0.x, l1.x), std::min(l0.y, l1.y), 0.0});
         QString id;
-        if (previewResultIds.size() == 1 && !findEntity(transaction.baseEntities, previewResultIds.front()))
-            id = previewResultIds.front();
+        if (previewState->previewResultIds.size() == 1
+            && !findEntity(transaction.baseEntities, previewState->previewResultIds.front()))
+            id = previewState->previewResultIds.front();
         Entity board(EntityKind::Rectangle);
         board.id = id.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : id;
         board.name = QStringLiteral("木板");
@@ -294,25 +301,25 @@ void Viewport::buildProfilePreview(const Vec3& point, const std::optional<std::v
             placeInFrame(board, entities, frame, corner, context);
             entities.push_back(board);
         });
-        previewResultIds = {board.id};
-        exactPreviewPending = false;
-        previewLabel = QStringLiteral("Draw board");
-        dragDistance = length(p - p0);
+        previewState->previewResultIds = {board.id};
+        previewState->exactPreviewPending = false;
+        previewState->previewLabel = QStringLiteral("Draw board");
+        previewState->dragDistance = length(p - p0);
         return;
     }
 
     TopoDS_Shape shape;
     bool closed = false;
-    if (is(tool, ruvo::Tool::Rectangle)) {
+    if (is(toolState->tool, ruvo::Tool::Rectangle)) {
         shape = makeRectangleFace(frame, pnt(p0), pnt(p));
-    } else if (is(tool, ruvo::Tool::Circle)) {
+    } else if (is(toolState->tool, ruvo::Tool::Circle)) {
         shape = makeCircleFace(frame, pnt(p0), length(p - p0));
-    } else if (is(tool, ruvo::Tool::Ellipse)) {
+    } else if (is(toolState->tool, ruvo::Tool::Ellipse)) {
         double a = 0.0;
         double b = 0.0;
         FaceFrame axes = frame;
-        if (secondPoint) {
-            const Vec3 w = *secondPoint - p0;
+        if (previewState->secondPoint) {
+            const Vec3 w = *previewState->secondPoint - p0;
             const Vec3 inPlane = w - dot(w, frame.normal) * frame.normal;
             if (length(w) > kTiny) {
                 const Vec3 x = unit(w);
@@ -328,9 +335,9 @@ void Viewport::buildProfilePreview(const Vec3& point, const std::optional<std::v
                 }
             }
         }
-        if (typedValues) {
-            const std::vector<double>& q = *typedValues;
-            if (q.size() == 1 && secondPoint) {
+        if (toolState->typedValues) {
+            const std::vector<double>& q = *toolState->typedValues;
+            if (q.size() == 1 && previewState->secondPoint) {
                 b = q[0];
             } else if (q.size() == 2) {
                 a = q[0];
@@ -344,7 +351,7 @@ void Viewport::buildProfilePreview(const Vec3& point, const std::optional<std::v
         }
         axes.origin = p0;
         shape = makeEllipseFace(axes, p0, a, b);
-    } else if (is(tool, ruvo::Tool::Polygon)) {
+    } else if (is(toolState->tool, ruvo::Tool::Polygon)) {
         double angle = std::atan2(l1.y - l0.y, l1.x - l0.x);
         const QVariant aligned = property("polygonEdgeAligned");
         const QVariant clockwise = property("polygonClockwise");
@@ -353,24 +360,24 @@ void Viewport::buildProfilePreview(const Vec3& point, const std::optional<std::v
             angle += std::numbers::pi / sides;
         shape = makePolygonFace(frame, pnt(p0), length(p - p0), sides, angle,
                                 clockwise.isValid() ? clockwise.toBool() : polygonClockwise);
-    } else if (is(tool, ruvo::Tool::Arc)) {
-        if (!secondPoint)
+    } else if (is(toolState->tool, ruvo::Tool::Arc)) {
+        if (!previewState->secondPoint)
             return;
         if (mode == 1)
-            shape = makeThreePointArc(pnt(p0), pnt(p), pnt(*secondPoint));
+            shape = makeThreePointArc(pnt(p0), pnt(p), pnt(*previewState->secondPoint));
         else if (mode == 2)
-            shape = makeRadiusArc(frame, pnt(p0), pnt(*secondPoint), pnt(p));
-        else if (typedValues)
-            shape = makeThreePointArc(pnt(p0), pnt(p), pnt(*secondPoint));
+            shape = makeRadiusArc(frame, pnt(p0), pnt(*previewState->secondPoint), pnt(p));
+        else if (toolState->typedValues)
+            shape = makeThreePointArc(pnt(p0), pnt(p), pnt(*previewState->secondPoint));
         else
-            shape = makeThreePointArc(pnt(p0), pnt(*secondPoint), pnt(p));
-    } else if (is(tool, ruvo::Tool::Line)) {
+            shape = makeThreePointArc(pnt(p0), pnt(*previewState->secondPoint), pnt(p));
+    } else if (is(toolState->tool, ruvo::Tool::Line)) {
         if (length(p - p0) < kTiny)
             throw std::runtime_error("Line is too short");
         if (lineChainPoints.size() >= 3 && length(p - lineChainPoints.front()) <= kTiny) {
             p = lineChainPoints.front();
             closed = true;
-            currentPoint = p;
+            previewState->currentPoint = p;
         }
         shape = BRepBuilderAPI_MakeEdge(pnt(p0), pnt(p)).Edge();
     } else {
@@ -379,9 +386,9 @@ void Viewport::buildProfilePreview(const Vec3& point, const std::optional<std::v
     strokeShape = shape;
     if (surfaceDrawingPicked()) {
         // On a picked surface the stroke is projected onto the face instead.
-        dragDistance = length(p - p0);
-        currentPoint = p;
-        prepareSurfaceStroke(shape, committing || typedValues.has_value());
+        previewState->dragDistance = length(p - p0);
+        previewState->currentPoint = p;
+        prepareSurfaceStroke(shape, previewState->committing || toolState->typedValues.has_value());
         return;
     }
     // Which face of the owner, if any, the stroke stays on.
@@ -390,7 +397,7 @@ void Viewport::buildProfilePreview(const Vec3& point, const std::optional<std::v
         ScopedTimer containment("profile_containment");
         if (!owner) {
             target = noPick();
-        } else if (is(tool, ruvo::Tool::Line)) {
+        } else if (is(toolState->tool, ruvo::Tool::Line)) {
             const TopoDS_Shape host = drawingHostShape(*owner);
             TopTools_IndexedMapOfShape faces;
             TopExp::MapShapes(host, TopAbs_FACE, faces);
@@ -421,13 +428,13 @@ void Viewport::buildProfilePreview(const Vec3& point, const std::optional<std::v
         }
     }
 
-    dragDistance = length(p - p0);
-    previewLabel = !target.id.isEmpty() ? QStringLiteral("Draw on face") : profileLabel(tool);
+    previewState->dragDistance = length(p - p0);
+    previewState->previewLabel = !target.id.isEmpty() ? QStringLiteral("Draw on face") : profileLabel(toolState->tool);
 
     const bool heavy = heavyDrawingPreview(transaction.baseEntities, target.id, context);
 
     bool touching = false;
-    if (!heavy && is(tool, ruvo::Tool::Line) && target.id.isEmpty()) {
+    if (!heavy && is(toolState->tool, ruvo::Tool::Line) && target.id.isEmpty()) {
         ensureDisplayScene();
         const QPointF at = projectToScreen(p);
         for (std::int32_t index :
@@ -447,12 +454,12 @@ void Viewport::buildProfilePreview(const Vec3& point, const std::optional<std::v
 
     bool join = false;
     if (drawingJobs.empty()) {
-        if (committing || typedValues)
+        if (previewState->committing || toolState->typedValues)
             join = true;
         else if (!heavy)
             join = closed || touching;
     }
-    exactPreviewPending = !join;
+    previewState->exactPreviewPending = !join;
 
     ProfileStroke stroke;
     stroke.target = target;

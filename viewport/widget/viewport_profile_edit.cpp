@@ -3,6 +3,8 @@
 // lies on, a plain preview entity on that face, or a free entity joined with
 // the loose sketch geometry it touches.
 #include "viewport/widget/viewport_profile_edit.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/entity_shape.h"
@@ -65,20 +67,20 @@ TopoDS_Shape Viewport::drawingHostShape(const Entity& owner)
 
 void Viewport::highlightStrokeEdges(const std::vector<Entity>& entities, const QString& id)
 {
-    selectHighlightsOnCommit = true;
-    previewHighlights.clear();
+    previewState->selectHighlightsOnCommit = true;
+    previewState->previewHighlights.clear();
     const Entity* entity = findEntity(entities, id);
     if (!entity || strokeShape.IsNull())
         return;
     const TopoDS_Shape shape = entityWorldShape(worldPlacedEntity(entities, *entity));
     for (int index : correspondingEdges(shape, strokeShape))
-        previewHighlights.push_back(SelectionItem{id, 2, index});
+        previewState->previewHighlights.push_back(SelectionItem{id, 2, index});
 }
 
 void Viewport::profileEdit(std::vector<Entity>& entities, const ProfileStroke& stroke)
 {
     const QString context = selection.editContext;
-    const bool openTool = tool == int(ruvo::Tool::Line) || tool == int(ruvo::Tool::Arc);
+    const bool openTool = toolState->tool == int(ruvo::Tool::Line) || toolState->tool == int(ruvo::Tool::Arc);
     const QString ownerId = stroke.target.id;
 
     if (!ownerId.isEmpty() && stroke.heavy) {
@@ -92,7 +94,7 @@ void Viewport::profileEdit(std::vector<Entity>& entities, const ProfileStroke& s
         pending.color = QColor(QStringLiteral("#36A3FF"));
         DrawingWork work;
         work.ownerId = ownerId;
-        work.label = previewLabel;
+        work.label = previewState->previewLabel;
         work.faceIndex = stroke.target.index;
         work.faceFrame = planarFaceFrame(face, Vec3{});
         work.strokeBrep = writeBrep(stroke.shape);
@@ -101,8 +103,8 @@ void Viewport::profileEdit(std::vector<Entity>& entities, const ProfileStroke& s
         work.queuedAtMs = 0.0;
         pendingDrawingWork = std::move(work);
         entities.push_back(std::move(pending));
-        previewResultIds = {ownerId};
-        exactPreviewPending = false;
+        previewState->previewResultIds = {ownerId};
+        previewState->exactPreviewPending = false;
         return;
     }
     if (!ownerId.isEmpty() && stroke.join) {
@@ -112,13 +114,13 @@ void Viewport::profileEdit(std::vector<Entity>& entities, const ProfileStroke& s
         const TopoDS_Shape host = entityWorldShape(worldPlacedEntity(entities, *owner));
         const TopoDS_Shape imprinted = imprint(host, stroke.target.index, stroke.shape, !stroke.closed && openTool);
         setWorldShape(entities, ownerId, imprinted);
-        previewResultIds = {ownerId};
+        previewState->previewResultIds = {ownerId};
         highlightStrokeEdges(entities, ownerId);
         return;
     }
     if (!ownerId.isEmpty()) {
         Entity drawn = makeBrepEntity(stroke.shape, QStringLiteral("Drawing preview"), context, entities);
-        previewResultIds = {drawn.id};
+        previewState->previewResultIds = {drawn.id};
         entities.push_back(std::move(drawn));
         return;
     }
@@ -127,13 +129,13 @@ void Viewport::profileEdit(std::vector<Entity>& entities, const ProfileStroke& s
     const FaceFrame& frame = stroke.frame;
     const Vec3 d = stroke.end - stroke.start;
     Entity entity;
-    if (tool == int(ruvo::Tool::Line) && !stroke.closed) {
+    if (toolState->tool == int(ruvo::Tool::Line) && !stroke.closed) {
         entity = Entity(EntityKind::Line);
         entity.id = newId();
         entity.name = QStringLiteral("Line");
         entity.end = Vec3{dot(frame.xAxis, d), dot(frame.yAxis, d), dot(frame.normal, d)};
         placeInFrame(entity, entities, frame, stroke.start, context);
-    } else if (tool == int(ruvo::Tool::Rectangle)) {
+    } else if (toolState->tool == int(ruvo::Tool::Rectangle)) {
         const Vec3 l0 = frame.toLocal(stroke.start);
         const Vec3 l1 = frame.toLocal(stroke.end);
         entity = Entity(EntityKind::Rectangle);
@@ -144,19 +146,20 @@ void Viewport::profileEdit(std::vector<Entity>& entities, const ProfileStroke& s
         entity.height = 0.0;
         const Vec3 corner = frame.toWorld({std::min(l0.x, l1.x), std::min(l0.y, l1.y), 0.0});
         placeInFrame(entity, entities, frame, corner, context);
-    } else if (tool == int(ruvo::Tool::Circle)) {
+    } else if (toolState->tool == int(ruvo::Tool::Circle)) {
         entity = Entity(EntityKind::Circle);
         entity.id = newId();
         entity.name = QStringLiteral("Circle");
         entity.radius = length(d);
         placeInFrame(entity, entities, frame, stroke.start, context);
     } else {
-        entity = makeBrepEntity(stroke.shape, stroke.closed ? QStringLiteral("Closed profile") : previewLabel, context,
+        entity = makeBrepEntity(stroke.shape,
+                                stroke.closed ? QStringLiteral("Closed profile") : previewState->previewLabel, context,
                                 entities);
     }
     const QString strokeId = entity.id;
     entities.push_back(std::move(entity));
-    previewResultIds = {strokeId};
+    previewState->previewResultIds = {strokeId};
     if (!stroke.join)
         return;
 
@@ -186,7 +189,7 @@ void Viewport::profileEdit(std::vector<Entity>& entities, const ProfileStroke& s
         entities = std::move(joined.first);
         holder = joined.second;
     }
-    previewResultIds = {holder};
+    previewState->previewResultIds = {holder};
     if (holder == strokeId && entities.size() > transaction.baseEntities.size())
         return;
     highlightStrokeEdges(entities, holder);

@@ -2,6 +2,10 @@
 // lock or the work plane's normal; the preview is plain vector arithmetic on
 // the highlight, the exact extrusion comes from the direct surface job.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/subshape_lookup.h"
 #include "model/records/numeric_input.h"
@@ -43,7 +47,7 @@ double axisParameter(const PickRay& ray, const Vec3& origin, Vec3 direction)
 
 Vec3 Viewport::lockedAxisDirection() const
 {
-    switch (axisLock) {
+    switch (snapState->axisLock) {
     case 1: return {1.0, 0.0, 0.0};
     case 2: return {0.0, 1.0, 0.0};
     case 3: return {0.0, 0.0, 1.0};
@@ -54,8 +58,8 @@ Vec3 Viewport::lockedAxisDirection() const
 
 void Viewport::setPullAxisLock(int lock)
 {
-    axisLock = axisLock == lock ? 0 : lock;
-    directSurfaceHover(QPointF(cursorPosition));
+    snapState->axisLock = snapState->axisLock == lock ? 0 : lock;
+    directSurfaceHover(QPointF(inputState->cursorPosition));
 }
 
 void Viewport::pullClick(const QPointF& cursor)
@@ -101,19 +105,19 @@ void Viewport::pullClick(const QPointF& cursor)
             }
         }
     }
-    firstPoint = hit.point;
-    currentPoint = hit.point;
-    dragDistance = 0.0;
-    toolStage = 2;
+    previewState->firstPoint = hit.point;
+    previewState->currentPoint = hit.point;
+    previewState->dragDistance = 0.0;
+    toolState->toolStage = 2;
     directSurfaceMessage(QStringLiteral("移動鼠標 · 點一下，或者輸入長度再按 Enter / Move to pull, click or type a length"));
 }
 
 double Viewport::pullDistanceAtCursor(const QPointF& cursor)
 {
     const Vec3 d = lockedAxisDirection();
-    const Vec3 anchor = *firstPoint;
+    const Vec3 anchor = *previewState->firstPoint;
     clearSnapState();
-    if (snapSettings.active) {
+    if (snapState->snapSettings.active) {
         if (const std::optional<SnapResult> snap = exactSnap(cursor, std::nullopt, false)) {
             const Vec3 s = snap->point;
             const double h = dot(s - anchor, d);
@@ -124,8 +128,8 @@ double Viewport::pullDistanceAtCursor(const QPointF& cursor)
                     onAxis.unprojectedPoint = s;
                 setCurrentSnap(onAxis);
                 if (length(s - onAxis.point) > 1e-7)
-                    snapReferencePoint = s;
-                currentPoint = onAxis.point;
+                    snapState->snapReferencePoint = s;
+                previewState->currentPoint = onAxis.point;
                 return h;
             }
         }
@@ -152,7 +156,7 @@ void Viewport::pullPreview(const QPointF& cursor)
 {
     DirectSurfaceState& s = directSurface;
     const double distance = pullDistanceAtCursor(cursor);
-    dragDistance = distance;
+    previewState->dragDistance = distance;
     const Vec3 d = lockedAxisDirection();
     s.previewMesh.triangles.clear();
     s.previewMesh.lines.clear();
@@ -184,7 +188,7 @@ void Viewport::pullPreview(const QPointF& cursor)
     } else {
         s.previewMesh.lines = s.hoverMesh.lines;
     }
-    toolStage = 4;
+    toolState->toolStage = 4;
     PerformanceLog::instance().add(QStringLiteral("direct_pull_preview_frames"));
     directSurfaceMessage(QStringLiteral("拉出 %1 mm · 點一下或輸入尺寸再按 Enter / Click or type a length")
                              .arg(QString::number(distance, 'f', 3)));
@@ -195,9 +199,9 @@ void Viewport::pullNumbers(const QString& text)
     DirectSurfaceState& s = directSurface;
     if (s.commitPending)
         return;
-    if (!firstPoint)
+    if (!previewState->firstPoint)
         throw std::runtime_error("先點要拉出嘅曲線或面 / Pick a profile before entering a length");
-    double amount = dragDistance;
+    double amount = previewState->dragDistance;
     const QString trimmed = text.trimmed();
     if (!trimmed.isEmpty()) {
         const std::vector<double> values = parseLengthInput(trimmed, false);
@@ -205,7 +209,8 @@ void Viewport::pullNumbers(const QString& text)
             throw std::runtime_error("請輸入一個長度 / Enter one length");
         amount = values.front();
         // A plain number pulls to the side the mouse is on; an explicit sign decides by itself.
-        if (dragDistance < 0.0 && !trimmed.startsWith(QLatin1Char('+')) && !trimmed.startsWith(QLatin1Char('-')))
+        if (previewState->dragDistance < 0.0 && !trimmed.startsWith(QLatin1Char('+'))
+            && !trimmed.startsWith(QLatin1Char('-')))
             amount = -amount;
     }
     if (std::abs(amount) <= 1e-7) {

@@ -2,6 +2,12 @@
 // mesh and the exact result, computed on the CAD worker before a commit.
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_gl_state.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_push_pull_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/subshape_lookup.h"
@@ -31,7 +37,7 @@ namespace ruvo {
 
 void Viewport::pushPullPress(const QPointF& at)
 {
-    if (firstPoint) {
+    if (previewState->firstPoint) {
         updatePreview(at, std::nullopt);
         commitPreview();
         return;
@@ -43,74 +49,75 @@ void Viewport::pushPullPress(const QPointF& at)
     if (!entity || entity->kind == EntityKind::Group)
         throw std::runtime_error("Select a face first");
     const TopoDS_Shape shape = entityWorldShape(worldPlacedEntity(document->data().objects, *entity));
-    pickFrame = faceFrame(TopoDS::Face(subShape(shape, TopAbs_FACE, hit.index)));
-    pickFrame->origin = hit.point;
-    pickedElement = hit;
-    firstPoint = hit.point;
-    currentPoint = hit.point;
+    previewState->pickFrame = faceFrame(TopoDS::Face(subShape(shape, TopAbs_FACE, hit.index)));
+    previewState->pickFrame->origin = hit.point;
+    previewState->pickedElement = hit;
+    previewState->firstPoint = hit.point;
+    previewState->currentPoint = hit.point;
     selection.select(SelectionItem{hit.id, 1, hit.index}, false);
     selectionChanged();
     takeSelectedObjects();
-    operandIds = {hit.id};
-    previewResultIds = operandIds;
-    lastPushPullPoint = at;
-    seamEdges.reset();
-    interactionMarker = interactionPointPicked;
+    previewState->operandIds = {hit.id};
+    previewState->previewResultIds = previewState->operandIds;
+    pushPullState->lastPushPullPoint = at;
+    pushPullState->seamEdges.reset();
+    inputState->interactionMarker = interactionPointPicked;
     update();
 }
 
 void Viewport::buildGeometryPreview(const QPointF& cursor, const std::optional<std::vector<double>>& typed)
 {
-    if (pickedElement.id.isEmpty() || !firstPoint)
+    if (previewState->pickedElement.id.isEmpty() || !previewState->firstPoint)
         return;
-    if (tool == int(ruvo::Tool::Fillet)) {
+    if (toolState->tool == int(ruvo::Tool::Fillet)) {
         filletPreview(cursor, typed);
         return;
     }
-    if (tool == int(ruvo::Tool::Offset)) {
+    if (toolState->tool == int(ruvo::Tool::Offset)) {
         offsetPreview(cursor, typed);
         return;
     }
-    selectHighlightsOnCommit = false;
-    previewHighlights.clear();
-    const FaceFrame frame = pickFrame ? *pickFrame : workPlaneFrame();
+    previewState->selectHighlightsOnCommit = false;
+    previewState->previewHighlights.clear();
+    const FaceFrame frame = previewState->pickFrame ? *previewState->pickFrame : workPlaneFrame();
     const Vec3 n = frame.normal;
-    const Vec3 anchor = *firstPoint;
+    const Vec3 anchor = *previewState->firstPoint;
     const bool hasTyped = typed && !typed->empty();
-    const bool exact = hasTyped || committing;
+    const bool exact = hasTyped || previewState->committing;
     setCurrentSnap(std::nullopt);
 
     const DisplayObject* display = nullptr;
     for (const DisplayObject& object : sceneRenderer.objects)
-        if (object.id == pickedElement.id && object.topology) {
+        if (object.id == previewState->pickedElement.id && object.topology) {
             display = &object;
             break;
         }
     const bool curvedFace = display
-        && (display->topology->faceFrames.isEmpty() || !display->topology->faceFrames.contains(pickedElement.index));
+        && (display->topology->faceFrames.isEmpty()
+            || !display->topology->faceFrames.contains(previewState->pickedElement.index));
 
     double distance = 0.0;
     if (hasTyped) {
         distance = typed->front();
-    } else if (committing) {
-        distance = dragDistance;
+    } else if (previewState->committing) {
+        distance = previewState->dragDistance;
     } else {
         distance = pushPullDragDistance(cursor, anchor, n, curvedFace);
         if (std::abs(distance) > 1e-4)
-            positiveBasis = distance >= 0.0 ? 1 : -1;
+            pushPullState->positiveBasis = distance >= 0.0 ? 1 : -1;
     }
-    if (!snapped)
-        currentPoint = anchor + n * distance;
+    if (!snapState->snapped)
+        previewState->currentPoint = anchor + n * distance;
     if (messageCallback) {
         const auto side = [](bool inward) { return inward ? QStringLiteral("向內 / Inward") : QStringLiteral("向外 / Outward"); };
         messageCallback(QStringLiteral("Push/Pull · 結果 / Result: %1 %2 mm · 正數基準 / Positive basis: %3；- 向內，+ "
                                        "向外 / - inward, + outward")
                             .arg(side(distance < 0.0), QString::number(std::abs(distance), 'f', 3),
-                                 side(positiveBasis < 0))
-                        + (keepSeam ? QStringLiteral(" · 保留分件線 / Keep seam · Ctrl 切換")
-                                    : QStringLiteral(" · 無新增分件線 / Merge seam · Ctrl 切換")));
+                                 side(pushPullState->positiveBasis < 0))
+                        + (pushPullState->keepSeam ? QStringLiteral(" · 保留分件線 / Keep seam · Ctrl 切換")
+                                                   : QStringLiteral(" · 無新增分件線 / Merge seam · Ctrl 切換")));
     }
-    previewLabel = QStringLiteral("Push/Pull");
+    previewState->previewLabel = QStringLiteral("Push/Pull");
 
     if (exact) {
         pushPullExact(n, distance);
@@ -122,14 +129,16 @@ void Viewport::buildGeometryPreview(const QPointF& cursor, const std::optional<s
         PerformanceLog::instance().add(QStringLiteral("pushpull_preview_frames"));
     if (!display)
         return; // nothing shown for an object the scene does not draw
-    if (!seamEdges)
-        seamEdges = pushPullSeamEdges(*display->topology, pickedElement.index, n);
-    const auto edges = display->topology->faceEdges.value(pickedElement.index);
-    previewMesh.emplace(display->id, pushPullPreviewMesh(display->mesh, edges, pickedElement.index, n, distance,
-                                                         keepSeam ? std::vector<std::int32_t>{} : *seamEdges));
+    if (!pushPullState->seamEdges)
+        pushPullState->seamEdges = pushPullSeamEdges(*display->topology, previewState->pickedElement.index, n);
+    const auto edges = display->topology->faceEdges.value(previewState->pickedElement.index);
+    pushPullState->previewMesh.emplace(
+        display->id,
+        pushPullPreviewMesh(display->mesh, edges, previewState->pickedElement.index, n, distance,
+                            pushPullState->keepSeam ? std::vector<std::int32_t>{} : *pushPullState->seamEdges));
     transaction.previewValid = true; // the entities stay as they were; only the mesh moves
-    exactPreviewPending = true;
-    dragDistance = distance;
+    previewState->exactPreviewPending = true;
+    previewState->dragDistance = distance;
 }
 
 double Viewport::pushPullDragDistance(const QPointF& cursor, const Vec3& anchor, const Vec3& n, bool curvedFace)
@@ -138,19 +147,20 @@ double Viewport::pushPullDragDistance(const QPointF& cursor, const Vec3& anchor,
     const bool headOn = curvedFace && std::abs(dot(pickRay(a).direction, n)) > 0.996;
 
     std::optional<SnapResult> snap;
-    if (snapSettings.active) {
+    if (snapState->snapSettings.active) {
         snap = exactSnap(cursor, std::nullopt, false);
-        if (!snap && snapSettings.enabled(QStringLiteral("On Face"))) {
+        if (!snap && snapState->snapSettings.enabled(QStringLiteral("On Face"))) {
             const ViewportPick under = pick(cursor, false, false);
             std::optional<FaceReference> underCursor;
             if (!under.id.isEmpty() && under.kind == 1)
                 underCursor = FaceReference{under.id, 1, under.index};
-            snap = alignToFace(snapSettings, cursor, anchor, n, pickScene().objects,
-                               [this](const Vec3& p) { return projectToScreen(p); }, underCursor,
-                               FaceReference{pickedElement.id, 1, pickedElement.index});
+            snap = alignToFace(
+                snapState->snapSettings, cursor, anchor, n, pickScene().objects,
+                [this](const Vec3& p) { return projectToScreen(p); }, underCursor,
+                FaceReference{previewState->pickedElement.id, 1, previewState->pickedElement.index});
         }
     }
-    if (snap && snap->objectId == pickedElement.id) {
+    if (snap && snap->objectId == previewState->pickedElement.id) {
         // Head-on, the pushed object lies under the cursor wherever it goes; and
         // its points in the face's own plane (the face as it was) can only say 0.
         if (headOn || std::abs(dot(snap->point - anchor, n)) <= 1e-7)
@@ -185,14 +195,15 @@ double Viewport::pushPullDragDistance(const QPointF& cursor, const Vec3& anchor,
 
 void Viewport::pushPullExact(const Vec3& n, double distance)
 {
-    const QString id = pickedElement.id;
-    const int face = pickedElement.index;
-    const bool seams = keepSeam;
+    const QString id = previewState->pickedElement.id;
+    const int face = previewState->pickedElement.index;
+    const bool seams = pushPullState->keepSeam;
     const Entity* picked = findEntity(transaction.baseEntities, id);
     if (!picked)
         throw std::runtime_error("Select a face first");
     const Entity placed = worldPlacedEntity(transaction.baseEntities, *picked);
-    const bool parametric = tool == int(ruvo::Tool::PushPull) && flatProfileStaysParametric(*picked, distance);
+    const bool parametric
+        = toolState->tool == int(ruvo::Tool::PushPull) && flatProfileStaysParametric(*picked, distance);
 
     // Large objects are pushed inside a copy of the list and meshed on the worker too.
     std::optional<std::vector<Entity>> resultList;
@@ -224,8 +235,8 @@ void Viewport::pushPullExact(const Vec3& n, double distance)
             return parametric ? TopoDS_Shape() : pushPullFace(entityWorldShape(placed), face, distance, seams);
         });
     }
-    exactPreviewPending = false;
-    previewMesh.reset();
+    previewState->exactPreviewPending = false;
+    pushPullState->previewMesh.reset();
 
     // The pushed face where it went, to select it in the result.
     TopoDS_Shape before;
@@ -251,26 +262,26 @@ void Viewport::pushPullExact(const Vec3& n, double distance)
         }
         else
             setWorldShape(entities, id, resultShape);
-        previewResultIds = {id};
-        selectHighlightsOnCommit = true;
+        previewState->previewResultIds = {id};
+        previewState->selectHighlightsOnCommit = true;
         TopoDS_Shape search = resultDisplay ? resultDisplay->shape : resultShape;
         if (search.IsNull())
             search = entityWorldShape(worldPlacedEntity(entities, *findEntity(entities, id)));
         if (const int index = matchingSubshapeIndex(search, highlight, TopAbs_FACE); index > 0)
-            previewHighlights.push_back(SelectionItem{id, 1, index});
+            previewState->previewHighlights.push_back(SelectionItem{id, 1, index});
     });
-    dragDistance = distance;
+    previewState->dragDistance = distance;
 }
 
 void Viewport::applyPreviewMesh()
 {
-    if (!previewMesh)
+    if (!pushPullState->previewMesh)
         return;
     for (DisplayObject& object : sceneRenderer.objects) {
-        if (object.id != previewMesh->first)
+        if (object.id != pushPullState->previewMesh->first)
             continue;
-        liveEditOriginal = object;
-        object.mesh = previewMesh->second;
+        transformState->liveEditOriginal = object;
+        object.mesh = pushPullState->previewMesh->second;
         MeshBufferSet& set = glState->meshBuffers[object.id];
         set.uploadedRevision = 0;
         set.paintedRevision = 0;

@@ -1,6 +1,10 @@
 // The Revolve tool: a profile face or closed outline turned about an axis of
 // two points in its plane by a typed angle, or 360° on Enter.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/entity_shape.h"
@@ -21,16 +25,16 @@ void Viewport::startRevolve(const ViewportPick& hit)
     if (!entity || entity->kind == EntityKind::Group)
         throw std::runtime_error("請揀一個截面。 / Select one profile face or closed outline.");
     const TopoDS_Face face = profileFace(worldPlacedEntity(document->data().objects, *entity), hit.kind, hit.index);
-    pickFrame = planarFaceFrame(face, Vec3{});
-    pickedElement = hit;
-    inputStateTool = tool;
+    previewState->pickFrame = planarFaceFrame(face, Vec3{});
+    previewState->pickedElement = hit;
+    inputState->inputStateTool = toolState->tool;
     if (messageCallback)
         messageCallback(QStringLiteral("點直邊中段做軸，或逐點揀兩點 / Click a straight edge or pick two axis points"));
 }
 
 void Viewport::revolveStep(const QPointF& at, bool shift)
 {
-    if (pickedElement.id.isEmpty()) {
+    if (previewState->pickedElement.id.isEmpty()) {
         ViewportPick hit = pick(at, false, false);
         if (hit.id.isEmpty())
             return;
@@ -42,18 +46,18 @@ void Viewport::revolveStep(const QPointF& at, bool shift)
         return;
     }
     // With one axis point held the next click is the second point, even on an edge.
-    if (!shift && (!firstPoint || secondPoint)) {
+    if (!shift && (!previewState->firstPoint || previewState->secondPoint)) {
         if (const std::optional<StraightEdgeHit> edge = straightEdgeAt(at)) {
             if (!edge->inProfilePlane)
                 throw std::runtime_error("旋轉軸直邊要同截面喺同一平面。 / The axis edge must lie in the profile plane.");
-            firstPoint = edge->start;
-            secondPoint = edge->end;
-            snapCycle.clear();
-            snapCandidateCount = 0;
+            previewState->firstPoint = edge->start;
+            previewState->secondPoint = edge->end;
+            snapState->snapCycle.clear();
+            snapState->snapCandidateCount = 0;
             setCurrentSnap(SnapResult{edge->pick.point, edge->pick.id, QStringLiteral("旋轉軸 / Axis"), std::nullopt, {}});
-            toolMessage.clear();
-            toolStage = 2;
-            inputStateTool = tool;
+            toolState->toolMessage.clear();
+            toolState->toolStage = 2;
+            inputState->inputStateTool = toolState->tool;
             if (messageCallback)
                 messageCallback(QStringLiteral("已揀直邊做軸 · 輸入角度，或按 Enter 轉 360° / Axis edge selected · Type an "
                                                "angle or press Enter for 360°"));
@@ -64,63 +68,63 @@ void Viewport::revolveStep(const QPointF& at, bool shift)
     const std::optional<Vec3> point = inferPoint(at, false);
     if (!point)
         return;
-    const Vec3 local = pickFrame->toLocal(*point);
-    const Vec3 onPlane = pickFrame->toWorld({local.x, local.y, 0.0});
-    toolMessage.clear();
-    if (firstPoint) {
-        if (length(onPlane - *firstPoint) <= 1e-7)
+    const Vec3 local = previewState->pickFrame->toLocal(*point);
+    const Vec3 onPlane = previewState->pickFrame->toWorld({local.x, local.y, 0.0});
+    toolState->toolMessage.clear();
+    if (previewState->firstPoint) {
+        if (length(onPlane - *previewState->firstPoint) <= 1e-7)
             throw std::runtime_error("請揀兩個不同嘅軸點。 / Pick two distinct axis points.");
-        currentPoint = onPlane;
-        secondPoint = onPlane;
+        previewState->currentPoint = onPlane;
+        previewState->secondPoint = onPlane;
         if (messageCallback)
             messageCallback(QStringLiteral("輸入角度再按 Enter，或直接按 Enter 旋轉 360° / Enter an angle or press Enter for 360°"));
     } else {
-        currentPoint = onPlane;
-        firstPoint = onPlane;
+        previewState->currentPoint = onPlane;
+        previewState->firstPoint = onPlane;
         if (messageCallback)
             messageCallback(QStringLiteral("點旋轉軸第二點 / Pick the second axis point"));
     }
-    toolStage = 2;
-    inputStateTool = tool;
+    toolState->toolStage = 2;
+    inputState->inputStateTool = toolState->tool;
     update();
 }
 
 void Viewport::revolveHover(const QPointF& pos, bool shift)
 {
-    if (!firstPoint && !shift) {
+    if (!previewState->firstPoint && !shift) {
         if (const std::optional<StraightEdgeHit> edge = straightEdgeAt(pos); edge && edge->inProfilePlane) {
-            snapCycle.clear();
-            snapCandidateCount = 0;
+            snapState->snapCycle.clear();
+            snapState->snapCandidateCount = 0;
             setCurrentSnap(SnapResult{edge->pick.point, edge->pick.id, QStringLiteral("點揀旋轉軸 / Pick axis"),
                                       std::nullopt, {}});
-            interactionMarker = interactionHover;
+            inputState->interactionMarker = interactionHover;
             update();
             return;
         }
     }
-    currentPoint = inferPoint(pos, false);
-    interactionMarker = interactionHover;
+    previewState->currentPoint = inferPoint(pos, false);
+    inputState->interactionMarker = interactionHover;
     update();
 }
 
 void Viewport::finishRevolve(double angle)
 {
-    if (pickedElement.id.isEmpty() || !firstPoint || !secondPoint)
+    if (previewState->pickedElement.id.isEmpty() || !previewState->firstPoint || !previewState->secondPoint)
         throw std::runtime_error("請先揀截面，再揀直邊做軸或點兩個軸點。 / Choose a profile, then a straight edge or two axis "
                                  "points.");
     if (!std::isfinite(angle) || angle == 0.0 || std::abs(angle) > 360.0)
         throw std::runtime_error("請輸入非零角度，最多正負 360°。 / Enter a nonzero angle up to 360° in either direction.");
     waitForDrawingJobs();
-    const Entity* profile = findEntity(document->data().objects, pickedElement.id);
+    const Entity* profile = findEntity(document->data().objects, previewState->pickedElement.id);
     if (!profile || profile->kind == EntityKind::Group)
         throw std::runtime_error("請重新揀截面。 / Pick the profile again.");
     const std::uint64_t revision = document->revision();
     const Entity placed = worldPlacedEntity(document->data().objects, *profile);
     const Entity source = *profile;
-    const int kind = pickedElement.kind;
-    const int index = pickedElement.index;
-    const Vec3 a = *firstPoint;
-    const Vec3 b = *secondPoint;
+    const int kind = previewState->pickedElement.kind;
+    const int index = previewState->pickedElement.index;
+    const Vec3 a = *previewState->firstPoint;
+    const Vec3 b = *previewState->secondPoint;
     const QString context = selection.editContext;
     const QByteArray text = cadTask(this, QStringLiteral("旋轉成型 / Revolve"), [placed, kind, index, a, b, angle] {
         return writeBrep(revolveProfile(profileFace(placed, kind, index), a, b, angle));

@@ -3,6 +3,7 @@
 // where the click is meant as an axis point instead.
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_preview_state.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <TopoDS.hxx>
@@ -14,7 +15,7 @@ namespace ruvo {
 
 std::optional<Viewport::StraightEdgeHit> Viewport::straightEdgeAt(const QPointF& pos)
 {
-    if (!pickFrame)
+    if (!previewState->pickFrame)
         return std::nullopt;
     const ViewportPick hit = pick(pos, true, false);
     if (hit.id.isEmpty() || hit.kind != 2 || hit.index < 1)
@@ -52,8 +53,8 @@ std::optional<Viewport::StraightEdgeHit> Viewport::straightEdgeAt(const QPointF&
     result.pick = hit;
     result.start = a;
     result.end = b;
-    result.inProfilePlane =
-        std::abs(pickFrame->toLocal(a).z) <= 1e-7 && std::abs(pickFrame->toLocal(b).z) <= 1e-7;
+    result.inProfilePlane = std::abs(previewState->pickFrame->toLocal(a).z) <= 1e-7
+        && std::abs(previewState->pickFrame->toLocal(b).z) <= 1e-7;
     return result;
 }
 

@@ -1,6 +1,7 @@
 // The section cut: settings, the frame derived from the document, shader uniforms, outline.
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_gl_state.h"
+#include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_section_state.h"
 
 #include "geometry/exact/entity_shape.h"
@@ -53,7 +54,7 @@ void Viewport::setSection(SectionSettings settings)
             batch.keys.clear();
         glState->subElementKeys.clear();
     }
-    hoverPick = ViewportPick{};
+    inputState->hoverPick = ViewportPick{};
     clearSnapState();
     update();
 }

@@ -2,6 +2,8 @@
 // everything in the open group; the group edit context; re-validation after
 // outside edits; and the common tail every selection change ends with.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_selection_state.h"
 
 #include "model/document/document.h"
 #include "model/records/scene_hierarchy.h"
@@ -12,8 +14,8 @@ namespace ruvo {
 
 void Viewport::clearOtherSelections()
 {
-    selectedLightId.clear();
-    lightDragActive = false;
+    selectionState->selectedLightId.clear();
+    selectionState->lightDragActive = false;
     selectedDimensionId.clear();
 }
 
@@ -67,7 +69,7 @@ void Viewport::pruneSelection()
     selection.removeMissing(objects);
     std::erase_if(selection.items,
                   [&](const SelectionItem& item) { return !isEffectivelyVisible(objects, item.objectId); });
-    hoverPick = ViewportPick{};
+    inputState->hoverPick = ViewportPick{};
     if (selection.editContext != context || selection.items.size() != count)
         selectionChanged();
 }
@@ -82,7 +84,7 @@ void Viewport::enterGroup(const QString& groupId)
         throw std::runtime_error("The group changed before entering its edit context.");
     selection.editContext = groupId;
     selection.items.clear();
-    clickTimer.invalidate(); // the click that entered must not start a double click
+    inputState->clickTimer.invalidate(); // the click that entered must not start a double click
     syncDocument();
     selectionChanged();
     if (messageCallback)
@@ -100,9 +102,9 @@ void Viewport::exitGroup()
 
 void Viewport::selectionChanged()
 {
-    if (!selection.items.empty() && !selectedLightId.isEmpty()) {
-        selectedLightId.clear();
-        lightDragActive = false;
+    if (!selection.items.empty() && !selectionState->selectedLightId.isEmpty()) {
+        selectionState->selectedLightId.clear();
+        selectionState->lightDragActive = false;
         if (lightSelectionCallback)
             lightSelectionCallback();
     }

@@ -1,6 +1,8 @@
 // Box and lasso selection in the view, with the box-selection type filter.
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_selection_state.h"
 
 #include "model/document/document.h"
 #include "viewport/snapping/box_selection.h"
@@ -14,16 +16,16 @@ BoxSelectionSettings Viewport::boxSelectionSettings() const
 {
     BoxSelectionSettings s;
     s.editContext = selection.editContext;
-    if (regionSelectionTypes) {
-        s.types = *regionSelectionTypes & 15;
+    if (selectionState->regionSelectionTypes) {
+        s.types = *selectionState->regionSelectionTypes & 15;
         s.subElements = (s.types & 7) != 0;
         s.elementMode = 0;
         s.groupFilter = 0;
     } else {
         s.types = 15;
-        s.subElements = selectionAutoMode;
+        s.subElements = selectionState->selectionAutoMode;
         s.elementMode = selection.pickKind;
-        s.groupFilter = selectionGroupFilter;
+        s.groupFilter = selectionState->selectionGroupFilter;
     }
     return s;
 }
@@ -42,9 +44,9 @@ std::vector<SelectionItem> Viewport::boxSelect(const QRectF& rect, bool crossing
 
 int Viewport::regionTypesShown() const
 {
-    if (regionSelectionTypes)
-        return *regionSelectionTypes & 15;
-    if (selectionAutoMode)
+    if (selectionState->regionSelectionTypes)
+        return *selectionState->regionSelectionTypes & 15;
+    if (selectionState->selectionAutoMode)
         return 15;
     switch (selection.pickKind) {
     case 1: return 12;
@@ -58,10 +60,10 @@ void Viewport::setRegionSelectionTypes(std::optional<int> types)
 {
     QSettings settings;
     if (types) {
-        regionSelectionTypes = *types & 15;
-        settings.setValue(QStringLiteral("selection/regionTypes"), *regionSelectionTypes);
+        selectionState->regionSelectionTypes = *types & 15;
+        settings.setValue(QStringLiteral("selection/regionTypes"), *selectionState->regionSelectionTypes);
     } else {
-        regionSelectionTypes.reset();
+        selectionState->regionSelectionTypes.reset();
         settings.remove(QStringLiteral("selection/regionTypes"));
     }
     if (selectionFilterCallback)
@@ -85,10 +87,10 @@ void Viewport::applyRegionHits(const std::vector<SelectionItem>& hits, bool togg
 
 void Viewport::finishLasso(const QPointF& release, const QPointF& press, bool toggle)
 {
-    QPolygonF polygon(lassoPolygon.begin(), lassoPolygon.end());
+    QPolygonF polygon(inputState->lassoPolygon.begin(), inputState->lassoPolygon.end());
     polygon << release; // the lasso closes where the button was let go
-    lassoActive = false;
-    lassoPolygon.clear();
+    inputState->lassoActive = false;
+    inputState->lassoPolygon.clear();
     applyRegionHits(regionSelect(polygon, release.x() < press.x() ? 1 : 0), toggle);
 }
 

@@ -3,6 +3,8 @@
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_gl_state.h"
+#include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "model/records/performance_log.h"
@@ -95,9 +97,9 @@ void Viewport::drawSelectionOutlines()
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     for (int p = 0; p < 2; ++p) {
-        if (p == 1 && !transformPreview.active)
+        if (p == 1 && !transformState->transformPreview.active)
             break;
-        const QMatrix4x4 model = p == 0 ? QMatrix4x4() : gtrsfMatrix(transformPreview.transform);
+        const QMatrix4x4 model = p == 0 ? QMatrix4x4() : gtrsfMatrix(transformState->transformPreview.transform);
         glState->selectionLineProgram.setUniformValue("mvp", cameraState->viewProjectionMatrix * model);
         setSectionUniforms(glState->selectionLineProgram, model, true);
         std::vector<const DisplayObject*> collected;
@@ -109,7 +111,8 @@ void Viewport::drawSelectionOutlines()
                 continue;
             if (!selectedForDisplay(s))
                 continue;
-            const bool moving = transformPreview.active && transformPreview.ids.contains(s.id);
+            const bool moving
+                = transformState->transformPreview.active && transformState->transformPreview.ids.contains(s.id);
             if (moving != (p == 1))
                 continue;
             collected.push_back(&s);
@@ -141,7 +144,7 @@ void Viewport::drawSelectionOutlines()
             count("gpu_selection_segments", static_cast<double>(batch.vertexCount / 2));
         }
     }
-    if (!transformPreview.active && glState->selectionOutlineBatches[1].buffer != 0) {
+    if (!transformState->transformPreview.active && glState->selectionOutlineBatches[1].buffer != 0) {
         glDeleteBuffers(1, &glState->selectionOutlineBatches[1].buffer);
         glState->selectionOutlineBatches[1] = OutlineBatch{};
     }
@@ -155,7 +158,8 @@ void Viewport::drawSubElementSelection()
     keys.reserve(sceneRenderer.objects.size());
     for (const DisplayObject& object : sceneRenderer.objects)
         keys.push_back({object.id, object.meshSerial});
-    const QSet<QString> moving = transformPreview.active ? transformPreview.ids : QSet<QString>();
+    const QSet<QString> moving
+        = transformState->transformPreview.active ? transformState->transformPreview.ids : QSet<QString>();
     if (!sameItems(selection.items, glState->subElementSelection) || !sameOutlineKeys(glState->subElementKeys, keys)
         || moving != glState->subElementMovingIds) {
         QHash<QString, QSet<int>> faces;
@@ -233,8 +237,9 @@ void Viewport::drawSubElementSelection()
     }
 
     const auto bindBatch = [this](QOpenGLShaderProgram& program, std::size_t i) {
-        const QMatrix4x4 model =
-            (i >= 2 && (i != 4) && transformPreview.active) ? gtrsfMatrix(transformPreview.transform) : QMatrix4x4();
+        const QMatrix4x4 model = (i >= 2 && (i != 4) && transformState->transformPreview.active)
+            ? gtrsfMatrix(transformState->transformPreview.transform)
+            : QMatrix4x4();
         program.setUniformValue("mvp", cameraState->viewProjectionMatrix * model);
         setSectionUniforms(program, model, true);
         glBindBuffer(GL_ARRAY_BUFFER, glState->subElementBatches[i].buffer);
@@ -282,27 +287,27 @@ void Viewport::addSelectionBounds(const TopoDS_Shape& shape, std::optional<Bound
     Bounds b;
     if (box) {
         b = *box;
-    } else if (selectionFrame.Form() != gp_Identity) {
-        BRepBuilderAPI_Transform moved(shape, selectionFrame.Inverted(), false);
+    } else if (transformState->selectionFrame.Form() != gp_Identity) {
+        BRepBuilderAPI_Transform moved(shape, transformState->selectionFrame.Inverted(), false);
         b = shapeBounds(moved.Shape());
     } else {
         b = shapeBounds(shape);
     }
-    if (!selectionBoundsValid) {
-        selectionBounds = b;
-        selectionBoundsValid = true;
+    if (!transformState->selectionBoundsValid) {
+        transformState->selectionBounds = b;
+        transformState->selectionBoundsValid = true;
     } else {
-        selectionBounds.unite(b);
+        transformState->selectionBounds.unite(b);
     }
     count("selection_bounds_shapes");
 }
 
 void Viewport::updateGizmo()
 {
-    if (activeGizmoHandle)
+    if (transformState->activeGizmoHandle)
         return;
     const std::vector<Entity>& scene = sceneObjects();
-    bool needed = gizmo.enabled || tool == 11;
+    bool needed = transformState->gizmo.enabled || toolState->tool == 11;
     if (!needed) {
         for (const SelectionItem& item : selection.items) {
             if (item.kind != 0)
@@ -315,20 +320,23 @@ void Viewport::updateGizmo()
         }
     }
     if (!needed) {
-        gizmo.handles.clear();
+        transformState->gizmo.handles.clear();
         return;
     }
     try {
         const auto revision = static_cast<std::int64_t>(sceneRenderer.version);
-        if (gizmoSceneRevision != revision || !sameItems(gizmoSelection, selection.items)
-            || gizmoBoundsLocal != gizmoLocalOrientation || gizmoEditContext != selection.editContext) {
+        if (transformState->gizmoSceneRevision != revision
+            || !sameItems(transformState->gizmoSelection, selection.items)
+            || transformState->gizmoBoundsLocal != transformState->gizmoLocalOrientation
+            || transformState->gizmoEditContext != selection.editContext) {
             ScopedTimer timer("selection_bounds");
-            selectionBoundsValid = false;
-            selectionFrame = gp_Trsf();
-            const std::vector<Entity>& list = transformPreview.active ? transaction.baseEntities : scene;
+            transformState->selectionBoundsValid = false;
+            transformState->selectionFrame = gp_Trsf();
+            const std::vector<Entity>& list
+                = transformState->transformPreview.active ? transaction.baseEntities : scene;
             const QList<QString> roots = selectionRoots(list, selection.selectedIds());
-            if (gizmoLocalOrientation && roots.size() == 1)
-                selectionFrame = worldTransform(list, roots.front());
+            if (transformState->gizmoLocalOrientation && roots.size() == 1)
+                transformState->selectionFrame = worldTransform(list, roots.front());
             QSet<QString> whole;
             QHash<QString, std::vector<std::pair<int, int>>> parts;
             for (const SelectionItem& item : selection.items) {
@@ -343,11 +351,11 @@ void Viewport::updateGizmo()
                 if (!object.topology)
                     continue;
                 if (whole.contains(object.id)) {
-                    if (selectionFrame.Form() == gp_Identity) {
+                    if (transformState->selectionFrame.Form() == gp_Identity) {
                         addSelectionBounds(object.shape, object.topology->bounds);
                     } else if (object.entity.kind == EntityKind::Mesh) {
                         Entity copy = object.entity;
-                        setLocalTransform(copy, selectionFrame.Inverted() * localTransform(copy));
+                        setLocalTransform(copy, transformState->selectionFrame.Inverted() * localTransform(copy));
                         addSelectionBounds(TopoDS_Shape(), entityBounds(copy));
                     } else {
                         addSelectionBounds(object.shape, std::nullopt);
@@ -367,37 +375,37 @@ void Viewport::updateGizmo()
                     count("selection_bounds_cached_refs");
                 }
             }
-            gizmoSceneRevision = revision;
-            gizmoSelection = selection.items;
-            gizmoBoundsLocal = gizmoLocalOrientation;
-            gizmoEditContext = selection.editContext;
+            transformState->gizmoSceneRevision = revision;
+            transformState->gizmoSelection = selection.items;
+            transformState->gizmoBoundsLocal = transformState->gizmoLocalOrientation;
+            transformState->gizmoEditContext = selection.editContext;
         }
-        if (selectionBoundsValid) {
-            gp_GTrsf placement(selectionFrame);
-            if (transformPreview.active)
-                placement = transformPreview.transform.Multiplied(placement);
-            gizmo.rebuild(
-                selectionBounds, placement, cameraState->cameraDistance * 0.13,
-                [this](const Vec3& p) { return projectToScreen(p); }, tool == 11);
+        if (transformState->selectionBoundsValid) {
+            gp_GTrsf placement(transformState->selectionFrame);
+            if (transformState->transformPreview.active)
+                placement = transformState->transformPreview.transform.Multiplied(placement);
+            transformState->gizmo.rebuild(
+                transformState->selectionBounds, placement, cameraState->cameraDistance * 0.13,
+                [this](const Vec3& p) { return projectToScreen(p); }, toolState->tool == 11);
         } else {
-            gizmo.handles.clear();
-            gizmo.boxCorners.clear();
+            transformState->gizmo.handles.clear();
+            transformState->gizmo.boxCorners.clear();
         }
     } catch (const Standard_Failure&) {
-        gizmoSceneRevision = -1;
-        gizmo.handles.clear();
+        transformState->gizmoSceneRevision = -1;
+        transformState->gizmo.handles.clear();
     } catch (const std::exception&) {
-        gizmoSceneRevision = -1;
-        gizmo.handles.clear();
+        transformState->gizmoSceneRevision = -1;
+        transformState->gizmo.handles.clear();
     }
 }
 
 void Viewport::restoreLiveEdit()
 {
-    if (!liveEditOriginal)
+    if (!transformState->liveEditOriginal)
         return;
     for (DisplayObject& object : sceneRenderer.objects) {
-        if (object.id != liveEditOriginal->id)
+        if (object.id != transformState->liveEditOriginal->id)
             continue;
         MeshBufferSet& set = glState->meshBuffers[object.id];
         set.uploadedRevision = 0;
@@ -407,10 +415,10 @@ void Viewport::restoreLiveEdit()
             batch.vertexCount = 0;
         }
         glState->subElementKeys.clear();
-        object = std::move(*liveEditOriginal);
+        object = std::move(*transformState->liveEditOriginal);
         break;
     }
-    liveEditOriginal.reset();
+    transformState->liveEditOriginal.reset();
 }
 
 } // namespace ruvo

@@ -3,6 +3,10 @@
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 
 #include "model/document/document.h"
 #include "model/records/performance_log.h"
@@ -42,19 +46,19 @@ struct SnapVisibilityCache {
 
 void Viewport::setCurrentSnap(const std::optional<SnapResult>& result)
 {
-    snapped = result.has_value();
-    currentSnapUnprojected.reset();
-    inferenceGuides.clear();
-    snapLabel.clear();
-    currentSnapObjectId.clear();
+    snapState->snapped = result.has_value();
+    snapState->currentSnapUnprojected.reset();
+    snapState->inferenceGuides.clear();
+    snapState->snapLabel.clear();
+    snapState->currentSnapObjectId.clear();
     if (!result)
         return;
-    currentPoint = result->point;
-    snapLabel = result->label;
-    currentSnapObjectId = result->objectId;
-    currentSnapUnprojected = result->unprojectedPoint;
+    previewState->currentPoint = result->point;
+    snapState->snapLabel = result->label;
+    snapState->currentSnapObjectId = result->objectId;
+    snapState->currentSnapUnprojected = result->unprojectedPoint;
     for (const InferenceLine& line : result->guides)
-        inferenceGuides.push_back({line.origin, line.direction, line.axis});
+        snapState->inferenceGuides.push_back({line.origin, line.direction, line.axis});
 }
 
 void Viewport::ensureDisplayScene()
@@ -62,7 +66,7 @@ void Viewport::ensureDisplayScene()
     const auto revision = static_cast<std::int64_t>(document->revision());
     if (groupEditRevision == revision && displayState->groupEditContext == selection.editContext)
         return;
-    heldSnap.reset();
+    snapState->heldSnap.reset();
     // Seeded from the main scene so that unchanged objects are reused.
     groupEditRenderer = sceneRenderer;
     groupEditRenderer.visibility = &document->data().visibility;
@@ -94,7 +98,7 @@ bool Viewport::isOccludedAt(const QPointF& sample, const Vec3& point)
     PreviewRenderer& scene = pickScene();
     for (const std::int32_t index : scene.spatialCandidates(sample, 0.0, cameraState->viewProjectionMatrix, size())) {
         DisplayObject& object = scene.objects[static_cast<std::size_t>(index)];
-        if (!object.topology || (object.hidden && tool != 0))
+        if (!object.topology || (object.hidden && toolState->tool != 0))
             continue;
         if (isSectioned(object.id)) {
             for (const DisplayRayHit& hit : displayRayHits(*object.topology, line))
@@ -120,11 +124,12 @@ bool Viewport::snapPointVisible(const Vec3& point, const QString& objectId)
 
 bool Viewport::snapAllowed(const SnapResult& candidate, SnapVisibilityCache* cache)
 {
-    const std::optional<Vec3> anchor = firstPoint;
-    if (tool == 33 && anchor && std::fabs(dot(candidate.point - *anchor, lockedAxisDirectionForSnap())) <= 1e-7)
+    const std::optional<Vec3> anchor = previewState->firstPoint;
+    if (toolState->tool == 33 && anchor
+        && std::fabs(dot(candidate.point - *anchor, lockedAxisDirectionForSnap())) <= 1e-7)
         return false;
-    if (tool == 6 && transaction.active && anchor && drawingFaceFrame
-        && std::fabs(dot(candidate.point - *anchor, drawingFaceFrame->normal)) <= 1e-7)
+    if (toolState->tool == 6 && transaction.active && anchor && snapState->drawingFaceFrame
+        && std::fabs(dot(candidate.point - *anchor, snapState->drawingFaceFrame->normal)) <= 1e-7)
         return false;
     if (candidate.objectId.isEmpty())
         return true;
@@ -145,7 +150,7 @@ bool Viewport::snapAllowed(const SnapResult& candidate, SnapVisibilityCache* cac
 
 Vec3 Viewport::lockedAxisDirectionForSnap() const
 {
-    switch (axisLock) {
+    switch (snapState->axisLock) {
     case 1: return {1, 0, 0};
     case 2: return {0, 1, 0};
     default: return {0, 0, 1};
@@ -172,18 +177,19 @@ std::optional<SnapResult> Viewport::exactSnap(const QPointF& cursor, const std::
         faceCandidate = SnapResult{face.point, face.id, QStringLiteral("On Face"), std::nullopt, {}};
 
     QStringList excluded;
-    const bool moving = tool == 9 || tool == 11 || (tool == 10 && firstPoint) || activeGizmoHandle.has_value();
-    if (transaction.active && !copyMode && moving) {
+    const bool moving = toolState->tool == 9 || toolState->tool == 11
+        || (toolState->tool == 10 && previewState->firstPoint) || transformState->activeGizmoHandle.has_value();
+    if (transaction.active && !transformState->copyMode && moving) {
         const auto& objects = document->data().objects;
         for (const SelectionItem& item : selection.items)
-            if (item.kind == 0 && operandIds.contains(item.objectId))
+            if (item.kind == 0 && previewState->operandIds.contains(item.objectId))
                 for (const QString& id : descendantIds(objects, item.objectId, true))
                     if (!excluded.contains(id))
                         excluded.append(id);
     }
 
-    SnapSettings settings = snapSettings;
-    if (heldSnap)
+    SnapSettings settings = snapState->snapSettings;
+    if (snapState->heldSnap)
         settings.sensitivity *= settings.releaseFactor;
 
     SnapVisibilityCache cache;
@@ -196,8 +202,9 @@ std::optional<SnapResult> Viewport::exactSnap(const QPointF& cursor, const std::
         = scene.spatialCandidates(cursor, settings.sensitivity + 3.0, cameraState->viewProjectionMatrix, widgetSize);
     std::vector<SnapResult> candidates = settings.findCandidates(
         cursor, scene.objects, [this](const Vec3& p) { return projectToScreen(p); },
-        [this](const QPointF& c, const FaceFrame& f) { return pointOnPlane(c, f); }, workPlaneFrame, firstPoint,
-        faceCandidate, snapGrid(), excluded, spatial, projectToPlane, cameraState->viewProjectionMatrix, widgetSize);
+        [this](const QPointF& c, const FaceFrame& f) { return pointOnPlane(c, f); }, workPlaneFrame,
+        previewState->firstPoint, faceCandidate, snapGrid(), excluded, spatial, projectToPlane,
+        cameraState->viewProjectionMatrix, widgetSize);
 
     if (displayState->displayMode == 3 && settings.enabled(QStringLiteral("On Face"))) {
         PickRay ray = pickRay(cursor);
@@ -237,12 +244,13 @@ std::optional<SnapResult> Viewport::exactSnap(const QPointF& cursor, const std::
         }
     }
 
-    snapCycle.clear();
-    const int cycleIndex = std::max(0, snapCandidateIndex);
+    snapState->snapCycle.clear();
+    const int cycleIndex = std::max(0, snapState->snapCandidateIndex);
     std::optional<SnapResult> sticky;
-    if (heldSnap && cycleIndex == 0) {
+    if (snapState->heldSnap && cycleIndex == 0) {
         for (const SnapResult& c : candidates) {
-            if (c.objectId == heldSnap->objectId && c.label == heldSnap->label && samePoint(c.point, heldSnap->point)) {
+            if (c.objectId == snapState->heldSnap->objectId && c.label == snapState->heldSnap->label
+                && samePoint(c.point, snapState->heldSnap->point)) {
                 if (snapAllowed(c, &cache))
                     sticky = c;
                 break;
@@ -251,37 +259,37 @@ std::optional<SnapResult> Viewport::exactSnap(const QPointF& cursor, const std::
     }
     auto screenDistance = [&](const SnapResult& c) { return pixelsBetween(projectToScreen(c.measuredPoint()), cursor); };
     for (const SnapResult& c : candidates) {
-        if (static_cast<int>(snapCycle.size()) > cycleIndex)
+        if (static_cast<int>(snapState->snapCycle.size()) > cycleIndex)
             break;
-        const bool inReach = screenDistance(c) <= snapSettings.sensitivity;
+        const bool inReach = screenDistance(c) <= snapState->snapSettings.sensitivity;
         const bool stickyTwin = sticky && c.label == sticky->label && samePoint(c.point, sticky->point);
         if (!inReach && !stickyTwin)
             continue;
-        const bool repeated = std::any_of(snapCycle.begin(), snapCycle.end(), [&](const SnapResult& s) {
-            return s.label == c.label && samePoint(s.point, c.point);
-        });
+        const bool repeated
+            = std::any_of(snapState->snapCycle.begin(), snapState->snapCycle.end(),
+                          [&](const SnapResult& s) { return s.label == c.label && samePoint(s.point, c.point); });
         if (!repeated && snapAllowed(c, &cache))
-            snapCycle.push_back(c);
+            snapState->snapCycle.push_back(c);
     }
     if (sticky && cycleIndex == 0) {
-        const bool displaced = !snapCycle.empty() && snapCycle.front().isPointKind()
-            && screenDistance(*sticky) > screenDistance(snapCycle.front()) + 3.0;
+        const bool displaced = !snapState->snapCycle.empty() && snapState->snapCycle.front().isPointKind()
+            && screenDistance(*sticky) > screenDistance(snapState->snapCycle.front()) + 3.0;
         if (!displaced)
-            snapCycle = {*sticky};
+            snapState->snapCycle = {*sticky};
     }
-    heldSnap.reset();
-    snapCandidateCount = static_cast<int>(snapCycle.size());
-    if (snapCycle.empty())
+    snapState->heldSnap.reset();
+    snapState->snapCandidateCount = static_cast<int>(snapState->snapCycle.size());
+    if (snapState->snapCycle.empty())
         return std::nullopt;
-    const SnapResult chosen = snapCycle[static_cast<std::size_t>(cycleIndex) % snapCycle.size()];
+    const SnapResult chosen = snapState->snapCycle[static_cast<std::size_t>(cycleIndex) % snapState->snapCycle.size()];
     if (chosen.isPointKind())
-        heldSnap = chosen;
+        snapState->heldSnap = chosen;
     return chosen;
 }
 
 std::optional<Vec3> Viewport::pickPoint(const QPointF& position)
 {
-    if (snapSettings.active)
+    if (snapState->snapSettings.active)
         if (const auto snap = exactSnap(position, workPlaneFrame(), false))
             return snap->point;
     const ViewportPick hit = pick(position, false, false);

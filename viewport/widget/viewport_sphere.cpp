@@ -1,6 +1,9 @@
 // The Sphere tool: spheres and half spheres from a centre and a clicked or
 // typed size, and hemispherical recesses cut into the face of a solid.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/entity_shape.h"
@@ -19,9 +22,9 @@ namespace ruvo {
 
 void Viewport::pickSphereCentre(const QPointF& at)
 {
-    firstPoint.reset();
-    pickFrame.reset();
-    pickedElement = ViewportPick{};
+    previewState->firstPoint.reset();
+    previewState->pickFrame.reset();
+    previewState->pickedElement = ViewportPick{};
     std::optional<Vec3> centre = inferPoint(at, true);
     const ViewportPick hit = pick(at, false, false);
     if (!hit.id.isEmpty()) {
@@ -30,8 +33,8 @@ void Viewport::pickSphereCentre(const QPointF& at)
                 continue;
             FaceFrame frame = object.topology->faceFrames.value(hit.index);
             frame.origin = hit.point;
-            pickFrame = frame;
-            pickedElement = hit;
+            previewState->pickFrame = frame;
+            previewState->pickedElement = hit;
             if (!centre)
                 centre = hit.point;
             break;
@@ -42,10 +45,10 @@ void Viewport::pickSphereCentre(const QPointF& at)
         plane.normal = pickRay(at).direction;
         centre = pointOnPlane(at, plane);
     }
-    firstPoint = centre;
-    currentPoint = centre;
-    toolStage = centre ? 2 : 0;
-    inputStateTool = tool;
+    previewState->firstPoint = centre;
+    previewState->currentPoint = centre;
+    toolState->toolStage = centre ? 2 : 0;
+    inputState->inputStateTool = toolState->tool;
     if (centre && messageCallback)
         messageCallback(QStringLiteral("點一下定半徑，或輸入直徑／R 半徑 / Click to set the radius, or type a diameter or R "
                                        "radius"));
@@ -54,25 +57,25 @@ void Viewport::pickSphereCentre(const QPointF& at)
 
 std::optional<double> Viewport::sphereRadiusAt(const QPointF& at)
 {
-    if (!firstPoint)
+    if (!previewState->firstPoint)
         return std::nullopt;
     std::optional<Vec3> point = inferPoint(at, false);
     if (!point) {
         FaceFrame plane;
-        plane.origin = *firstPoint;
+        plane.origin = *previewState->firstPoint;
         plane.normal = pickRay(at).direction;
         point = pointOnPlane(at, plane);
     }
     if (!point)
         return std::nullopt;
-    currentPoint = point;
-    dragDistance = length(*point - *firstPoint);
-    return dragDistance;
+    previewState->currentPoint = point;
+    previewState->dragDistance = length(*point - *previewState->firstPoint);
+    return previewState->dragDistance;
 }
 
 void Viewport::spherePress(const QPointF& at)
 {
-    if (!firstPoint) {
+    if (!previewState->firstPoint) {
         pickSphereCentre(at);
         return;
     }
@@ -87,9 +90,9 @@ void Viewport::spherePress(const QPointF& at)
 void Viewport::applySphereSize(const QString& text, int formValue)
 {
     const SphereForm form = static_cast<SphereForm>(formValue);
-    if (!firstPoint)
+    if (!previewState->firstPoint)
         throw std::runtime_error("請先點選球心。 / Pick the sphere centre first.");
-    if ((form == SphereForm::OutwardFromFace || form == SphereForm::InwardIntoFace) && !pickFrame)
+    if ((form == SphereForm::OutwardFromFace || form == SphereForm::InwardIntoFace) && !previewState->pickFrame)
         throw std::runtime_error("請喺牆身或其他平面點選球心。 / Pick the centre on a planar face.");
     QString trimmed = text.trimmed();
     const bool isRadius = trimmed.startsWith(QLatin1Char('R'), Qt::CaseInsensitive);
@@ -100,10 +103,10 @@ void Viewport::applySphereSize(const QString& text, int formValue)
         throw std::runtime_error("請輸入一個直徑或半徑。 / Enter one diameter or radius.");
     const double r = isRadius ? values.front() : values.front() / 2.0;
     Entity sphere = makeSphereEntity(r, form);
-    sphere.position = *firstPoint;
+    sphere.position = *previewState->firstPoint;
     if (form == SphereForm::OutwardFromFace || form == SphereForm::InwardIntoFace) {
-        const FaceFrame& frame = *pickFrame;
-        const Vec3 local = frame.toLocal(*firstPoint);
+        const FaceFrame& frame = *previewState->pickFrame;
+        const Vec3 local = frame.toLocal(*previewState->firstPoint);
         const Vec3 base = std::abs(local.z) <= 1e-7 ? frame.toWorld({local.x, local.y, 0.0}) : frame.origin;
         const double s = form == SphereForm::OutwardFromFace ? 1.0 : -1.0;
         const Vec3 n = frame.normal * s;
@@ -135,7 +138,7 @@ void Viewport::applySphereSize(const QString& text, int formValue)
 void Viewport::subtractSphereRecess(const Entity& hemisphere)
 {
     waitForDrawingJobs();
-    const QString hostId = pickedElement.id;
+    const QString hostId = previewState->pickedElement.id;
     const std::vector<Entity>& objects = document->data().objects;
     const Entity* host = findEntity(objects, hostId);
     if (!host || isEffectivelyLocked(objects, hostId))
@@ -144,8 +147,8 @@ void Viewport::subtractSphereRecess(const Entity& hemisphere)
         throw std::runtime_error("請先雙擊進入牆身嘅群組，再點選球心。 / Enter the wall group before cutting its geometry.");
     const std::uint64_t revision = document->revision();
     const Entity placed = worldPlacedEntity(objects, *host);
-    const int face = pickedElement.index;
-    const Vec3 normal = pickFrame->normal;
+    const int face = previewState->pickedElement.index;
+    const Vec3 normal = previewState->pickFrame->normal;
     const QByteArray text = cadTask(this, QStringLiteral("挖半球凹位 / Cut hemispherical recess"),
                                     [placed, hemisphere, face, normal] {
                                         return writeBrep(cutSphereRecess(entityWorldShape(placed), face, hemisphere, normal));

@@ -3,6 +3,9 @@
 // result computed on the CAD worker and handed to the geometry transaction.
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/entity_shape.h"
@@ -55,7 +58,7 @@ double pixelsBetween(const QPointF& a, const QPointF& b) { return std::hypot(a.x
 
 bool Viewport::surfaceDrawingActive() const
 {
-    return property("surfaceDrawing").toBool() && twoDimensionalTool(tool);
+    return property("surfaceDrawing").toBool() && twoDimensionalTool(toolState->tool);
 }
 
 void Viewport::setSurfaceDrawing(bool on)
@@ -95,9 +98,10 @@ void Viewport::pickDrawingSurface(const QPointF& point)
 
 std::optional<SnapResult> Viewport::surfaceSketchEndpoint(const QPointF& point, const ViewportPick& surface)
 {
-    if (!snapSettings.enabled(QStringLiteral("Endpoint")) || surface.id.isEmpty() || (tool != 1 && tool != 4))
+    if (!snapState->snapSettings.enabled(QStringLiteral("Endpoint")) || surface.id.isEmpty()
+        || (toolState->tool != 1 && toolState->tool != 4))
         return std::nullopt;
-    double radius = snapSettings.sensitivity;
+    double radius = snapState->snapSettings.sensitivity;
     std::optional<SnapResult> result;
     const std::vector<std::int32_t> candidates
         = sceneRenderer.spatialCandidates(point, radius, cameraState->viewProjectionMatrix, size());
@@ -127,11 +131,11 @@ std::optional<SnapResult> Viewport::surfaceSketchEndpoint(const QPointF& point, 
 std::optional<Vec3> Viewport::inferSurfacePoint(const QPointF& point)
 {
     const FaceFrame& frame = *drawingSurfaceFrame;
-    if (tool == 1 && lineChainPoints.size() > 2
-        && pixelsBetween(projectToScreen(lineChainPoints.front()), point) <= snapSettings.sensitivity) {
+    if (toolState->tool == 1 && lineChainPoints.size() > 2
+        && pixelsBetween(projectToScreen(lineChainPoints.front()), point) <= snapState->snapSettings.sensitivity) {
         const Vec3 first = lineChainPoints.front();
         setCurrentSnap(SnapResult{first, drawingSurface.id, QStringLiteral("閉合輪廓 / Close outline"), std::nullopt, {}});
-        currentPoint = first;
+        previewState->currentPoint = first;
         return first;
     }
     std::optional<Vec3> candidate;
@@ -157,7 +161,7 @@ std::optional<Vec3> Viewport::inferSurfacePoint(const QPointF& point)
     Vec3 local = frame.toLocal(*candidate);
     local.z = 0.0;
     const Vec3 result = frame.toWorld(local);
-    currentPoint = result;
+    previewState->currentPoint = result;
     return result;
 }
 
@@ -166,10 +170,10 @@ void Viewport::prepareSurfaceStroke(const TopoDS_Shape& stroke, bool commit)
     ScopedTimer timer(commit ? "surface_stroke_exact" : "surface_stroke_preview");
     setProperty("surfaceStrokePreview", QVariant());
     setProperty("surfaceOutlineStrokes", QVariant());
-    exactPreviewPending = !commit;
-    previewLabel = QStringLiteral("Draw on surface");
-    previewHighlights.clear();
-    selectHighlightsOnCommit = false;
+    previewState->exactPreviewPending = !commit;
+    previewState->previewLabel = QStringLiteral("Draw on surface");
+    previewState->previewHighlights.clear();
+    previewState->selectHighlightsOnCommit = false;
     const FaceFrame frame = drawingSurfaceFrame ? *drawingSurfaceFrame : workPlaneFrame();
 
     if (!commit) {
@@ -228,7 +232,7 @@ void Viewport::prepareSurfaceStroke(const TopoDS_Shape& stroke, bool commit)
         setProperty("surfaceStrokePreview", polylines);
         transaction.previewEntities = transaction.baseEntities;
         transaction.previewValid = true;
-        previewResultIds.clear();
+        previewState->previewResultIds.clear();
         return;
     }
 
@@ -241,7 +245,7 @@ void Viewport::prepareSurfaceStroke(const TopoDS_Shape& stroke, bool commit)
     input.frame = frame;
     input.faceIndex = drawingSurface.index;
     const QString context = selection.editContext;
-    if ((tool == 1 || tool == 4) && subShapeCount(stroke, TopAbs_EDGE) == 1) {
+    if ((toolState->tool == 1 || toolState->tool == 4) && subShapeCount(stroke, TopAbs_EDGE) == 1) {
         QHash<QString, std::pair<Vec3, Vec3>> candidates;
         for (const DisplayObject& object : pickScene().objects)
             if (isOpenSurfaceSketch(object, context))
@@ -274,10 +278,10 @@ void Viewport::prepareSurfaceStroke(const TopoDS_Shape& stroke, bool commit)
                 throw std::runtime_error("無法重新揀選曲面 / Could not resolve the new surface patch");
             std::erase_if(entities, [&](const Entity& e) { return consumed.contains(e.id); });
         });
-        previewLabel = QStringLiteral("Split surface outline");
-        previewResultIds = {target.id};
-        previewHighlights = {SelectionItem{target.id, 1, matched}};
-        selectHighlightsOnCommit = true;
+        previewState->previewLabel = QStringLiteral("Split surface outline");
+        previewState->previewResultIds = {target.id};
+        previewState->previewHighlights = {SelectionItem{target.id, 1, matched}};
+        previewState->selectHighlightsOnCommit = true;
         setProperty("surfaceOutlineStrokes", QVariant(QStringList(consumed)));
         return;
     }
@@ -288,7 +292,7 @@ void Viewport::prepareSurfaceStroke(const TopoDS_Shape& stroke, bool commit)
         id = sketch.id;
         entities.push_back(std::move(sketch));
     });
-    previewResultIds = {id};
+    previewState->previewResultIds = {id};
 }
 
 } // namespace ruvo

@@ -1,6 +1,7 @@
 // Surface results shown as the live preview in place of their sources; the
 // surface tool that computed them commits or discards the preview itself.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "model/records/scene_hierarchy.h"
 
@@ -23,7 +24,7 @@ void Viewport::previewSurfaceResults(std::span<const Entity> results, const QLis
                 source->visible = false;
         entities.insert(entities.end(), shown.begin(), shown.end());
     });
-    toolStage = 4;
+    toolState->toolStage = 4;
     refreshScene();
     update();
 }

@@ -3,6 +3,10 @@
 // point by point, and the previews and handles of the direct surface tools.
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "model/document/document.h"
 #include "model/records/numeric_input.h"
@@ -105,7 +109,7 @@ void Viewport::scheduleDirectSurfacePreview(std::uint64_t generation)
     const std::int64_t revision = directSurface.revision;
     const QString context = directSurface.editContext;
     QTimer::singleShot(30, this, [this, generation, revision, context] {
-        if (generation != directSurfaceGeneration || tool != int(ruvo::Tool::Surface)
+        if (generation != directSurfaceGeneration || toolState->tool != int(ruvo::Tool::Surface)
             || directSurface.revision != revision || directSurface.editContext != context)
             return;
         runToolStep([this] { requestDirectSurface(Vec3{}, false); });
@@ -325,7 +329,7 @@ void Viewport::updateDirectSurfaceCandidate(const SelectionItem& item)
         s.previewMesh = s.hoverMesh;
         s.previewMesh.lines.insert(s.previewMesh.lines.end(), s.profilePolyline.begin(), s.profilePolyline.end());
     }
-    if (tool == int(ruvo::Tool::Surface)
+    if (toolState->tool == int(ruvo::Tool::Surface)
         && ((!s.profile && s.closedOutline && !s.existingFace) || secondCurveHovered()))
         scheduleDirectSurfacePreview(directSurfaceGeneration);
 }
@@ -333,26 +337,26 @@ void Viewport::updateDirectSurfaceCandidate(const SelectionItem& item)
 void Viewport::directSurfaceHover(const QPointF& cursor)
 {
     ensureDirectSurfaceState();
-    if (tool == int(ruvo::Tool::TurnProfile)) {
+    if (toolState->tool == int(ruvo::Tool::TurnProfile)) {
         previewTurnProfile(cursor, true);
         return;
     }
     DirectSurfaceState& s = directSurface;
     if (s.commitPending)
         return;
-    if (tool == int(ruvo::Tool::Surface) && !s.corners.empty()) {
+    if (toolState->tool == int(ruvo::Tool::Surface) && !s.corners.empty()) {
         surfaceCornerPreview(cursor);
         update();
         return;
     }
-    if (tool == int(ruvo::Tool::Pull) && firstPoint) {
+    if (toolState->tool == int(ruvo::Tool::Pull) && previewState->firstPoint) {
         pullPreview(cursor);
         return;
     }
     const ViewportPick hit = pick(cursor, true, false);
     updateDirectSurfaceCandidate(hit.id.isEmpty() ? SelectionItem{} : SelectionItem{hit.id, hit.kind, hit.index});
 
-    const bool pull = tool == int(ruvo::Tool::Pull);
+    const bool pull = toolState->tool == int(ruvo::Tool::Pull);
     QString prompt;
     if (s.profile && secondCurveHovered())
         prompt = QStringLiteral("點一下連成曲面 · Esc 重揀 / Click to join the curves into a surface");
@@ -380,14 +384,14 @@ void Viewport::directSurfaceHover(const QPointF& cursor)
 void Viewport::pullProfileStep(const QPointF& cursor)
 {
     ensureDirectSurfaceState();
-    if (tool == int(ruvo::Tool::TurnProfile)) {
+    if (toolState->tool == int(ruvo::Tool::TurnProfile)) {
         turnProfileClick(cursor);
         return;
     }
     if (directSurface.commitPending)
         return;
-    if (tool == int(ruvo::Tool::Pull)) {
-        if (firstPoint) {
+    if (toolState->tool == int(ruvo::Tool::Pull)) {
+        if (previewState->firstPoint) {
             directSurfaceHover(cursor);
             pullNumbers(QString());
         } else {
@@ -439,7 +443,7 @@ void Viewport::surfaceCornerClick(const QPointF& cursor)
     DirectSurfaceState& s = directSurface;
     if (s.corners.size() > 2) {
         const QPointF first = projectToScreen(s.corners.front());
-        const double reach = std::min(8.0, snapSettings.sensitivity);
+        const double reach = std::min(8.0, snapState->snapSettings.sensitivity);
         if (length(*point - s.corners.front()) <= kMergeDistance
             || std::hypot(first.x() - cursor.x(), first.y() - cursor.y()) <= reach) {
             applyDirectSurfaceNumbers(QString());
@@ -466,7 +470,7 @@ void Viewport::addSurfaceCorner(const Vec3& point)
         s.openCurve = s.closedOutline = s.existingFace = s.ambiguousEdge = false;
     }
     s.corners.push_back(point);
-    firstPoint = s.corners.front();
+    previewState->firstPoint = s.corners.front();
     if (s.corners.size() == 4) {
         applyDirectSurfaceNumbers(QString());
         return;
@@ -480,11 +484,11 @@ void Viewport::addSurfaceCorner(const Vec3& point)
 void Viewport::surfaceCornerPreview(const QPointF& cursor)
 {
     DirectSurfaceState& s = directSurface;
-    currentPoint = pickPoint(cursor);
+    previewState->currentPoint = pickPoint(cursor);
     std::vector<Vec3> polygon = s.corners;
-    if (currentPoint && length(*currentPoint - s.corners.back()) > 1e-7
-        && length(*currentPoint - s.corners.front()) > kMergeDistance)
-        polygon.push_back(*currentPoint);
+    if (previewState->currentPoint && length(*previewState->currentPoint - s.corners.back()) > 1e-7
+        && length(*previewState->currentPoint - s.corners.front()) > kMergeDistance)
+        polygon.push_back(*previewState->currentPoint);
     s.previewMesh = DirectSurfaceMesh{};
     for (std::size_t i = 0; i + 1 < polygon.size(); ++i) {
         s.previewMesh.lines.push_back(vertexAt(polygon[i]));
@@ -514,11 +518,11 @@ void Viewport::surfaceCornerPreview(const QPointF& cursor)
 void Viewport::applyDirectSurfaceNumbers(const QString& text)
 {
     ensureDirectSurfaceState();
-    if (tool == int(ruvo::Tool::TurnProfile)) {
+    if (toolState->tool == int(ruvo::Tool::TurnProfile)) {
         turnProfileNumbers(text);
         return;
     }
-    if (tool == int(ruvo::Tool::Pull)) {
+    if (toolState->tool == int(ruvo::Tool::Pull)) {
         pullNumbers(text);
         return;
     }
@@ -544,7 +548,7 @@ void Viewport::surfaceNumbers(const QString& text)
             throw std::runtime_error("請輸入 X, Y, Z 座標 / Enter X, Y, Z coordinates");
         addSurfaceCorner(Vec3{values[0], values[1], values[2]});
         if (!s.corners.empty() && !s.commitPending)
-            directSurfaceHover(QPointF(cursorPosition));
+            directSurfaceHover(QPointF(inputState->cursorPosition));
         return;
     }
     if (s.corners.size() > 2)
@@ -562,7 +566,7 @@ void Viewport::drawDirectSurfacePreview()
         || directSurface.editContext != selection.editContext)
         return;
     const DirectSurfaceMesh& mesh = directSurface.previewMesh;
-    const bool guide = tool == int(ruvo::Tool::TurnProfile) && turnProfile.guideLine.has_value();
+    const bool guide = toolState->tool == int(ruvo::Tool::TurnProfile) && turnProfile.guideLine.has_value();
     if (mesh.triangles.empty() && mesh.lines.empty() && !guide)
         return;
     glDepthFunc(GL_LEQUAL);
@@ -591,7 +595,7 @@ void Viewport::drawDirectSurfaceHandles(QPainter& painter)
         return;
     const QRectF area = rect();
     const DirectSurfaceState& s = directSurface;
-    if (tool == int(ruvo::Tool::Surface) && !s.corners.empty()) {
+    if (toolState->tool == int(ruvo::Tool::Surface) && !s.corners.empty()) {
         painter.save();
         painter.setPen(QColor(QStringLiteral("#B9F3FF")));
         painter.setBrush(QColor(QStringLiteral("#083748")));
@@ -604,7 +608,7 @@ void Viewport::drawDirectSurfaceHandles(QPainter& painter)
         }
         painter.setBrush(Qt::NoBrush);
         painter.restore();
-    } else if (tool == int(ruvo::Tool::Surface) && !s.profile && !s.openCurve && !s.closedOutline
+    } else if (toolState->tool == int(ruvo::Tool::Surface) && !s.profile && !s.openCurve && !s.closedOutline
                && !s.gapMarkers.empty()) {
         painter.save();
         painter.setPen(QPen(QColor(QStringLiteral("#F9B161")), 2.0));
@@ -615,7 +619,7 @@ void Viewport::drawDirectSurfaceHandles(QPainter& painter)
                 painter.drawEllipse(at, 5.0, 5.0);
         }
         painter.restore();
-    } else if (tool == int(ruvo::Tool::TurnProfile) && turnProfile.axis && !s.readyResult) {
+    } else if (toolState->tool == int(ruvo::Tool::TurnProfile) && turnProfile.axis && !s.readyResult) {
         painter.save();
         painter.setPen(QColor(QStringLiteral("#B9F3FF")));
         painter.setBrush(QColor(QStringLiteral("#083748")));

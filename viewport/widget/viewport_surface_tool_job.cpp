@@ -2,6 +2,9 @@
 // on the GUI thread, computed on the CAD worker, collected by a 16 ms poll
 // and committed as one undo step while the document is where it started.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "model/document/cad_task.h"
 #include "model/document/document.h"
@@ -30,7 +33,7 @@ Viewport::DirectSurfaceMesh previewOf(const Mesh& mesh)
 
 void Viewport::directSurfaceMessage(const QString& text)
 {
-    toolMessage = text;
+    toolState->toolMessage = text;
     if (messageCallback)
         messageCallback(text);
     update();
@@ -58,13 +61,13 @@ void Viewport::ensureDirectSurfaceState()
     if (directSurface.revision == revision && directSurface.editContext == selection.editContext)
         return;
     if (directSurface.revision != -1) {
-        firstPoint.reset();
+        previewState->firstPoint.reset();
         clearSnapState();
     }
     resetDirectSurfaceState();
     directSurface.revision = revision;
     directSurface.editContext = selection.editContext;
-    if (tool == int(ruvo::Tool::TurnProfile))
+    if (toolState->tool == int(ruvo::Tool::TurnProfile))
         updateTurnProfileStatus();
 }
 
@@ -101,7 +104,7 @@ void Viewport::requestDirectSurface(const Vec3& pullVector, bool commit)
         request.join = true;
     }
     request.corners = state.corners;
-    request.pull = tool == int(ruvo::Tool::Pull);
+    request.pull = toolState->tool == int(ruvo::Tool::Pull);
     request.solid = request.pull && state.closedOutline && state.pullDirection.has_value();
     request.pullVector = pullVector;
     state.cancelFlag = std::make_shared<std::atomic<bool>>(false);
@@ -157,20 +160,20 @@ void Viewport::applyDirectSurface(DirectSurfaceResult result)
     const QString id = result.entity.id;
     const auto stateRevision = static_cast<std::uint64_t>(directSurface.revision);
     commitDirectSurface(*document, result);
-    if (interruptedTool && interruptedTool->revision == stateRevision)
-        interruptedTool->revision = document->revision();
+    if (toolState->interruptedTool && toolState->interruptedTool->revision == stateRevision)
+        toolState->interruptedTool->revision = document->revision();
 
     resetDirectSurfaceState();
-    firstPoint.reset();
-    currentPoint.reset();
+    previewState->firstPoint.reset();
+    previewState->currentPoint.reset();
     clearSnapState();
-    heldSnap.reset();
-    snapCycle.clear();
-    axisLock = 0;
-    if (interruptedTool)
-        interruptedTool->stage = 6;
+    snapState->heldSnap.reset();
+    snapState->snapCycle.clear();
+    snapState->axisLock = 0;
+    if (toolState->interruptedTool)
+        toolState->interruptedTool->stage = 6;
     else
-        toolStage = 6;
+        toolState->toolStage = 6;
     // The prepared object goes to the display cache, so the new object is not tessellated twice.
     sceneRenderer.preparedObjects[id] = std::move(result.display);
     if (modelEditedCallback)
@@ -178,7 +181,7 @@ void Viewport::applyDirectSurface(DirectSurfaceResult result)
     else
         syncDocument();
     selectObject(id);
-    if (tool == int(ruvo::Tool::TurnProfile))
+    if (toolState->tool == int(ruvo::Tool::TurnProfile))
         updateTurnProfileStatus();
     directSurfaceMessage(QStringLiteral("已完成 · 可撤銷 / Complete · Undo available"));
 }
@@ -196,12 +199,12 @@ bool Viewport::turnProfileCanPreview() const
 
 void Viewport::updateTurnProfileStatus()
 {
-    if (tool != int(ruvo::Tool::TurnProfile) || !turnStageCallback)
+    if (toolState->tool != int(ruvo::Tool::TurnProfile) || !turnStageCallback)
         return;
     const TurnStage stage = directSurface.pendingJob ? TurnStage::BuildingPreview
         : directSurface.readyResult                  ? TurnStage::InspectResult
         : turnProfile.axis                           ? TurnStage::DrawOutline
-        : firstPoint                                 ? TurnStage::PickAxisDirection
+        : previewState->firstPoint                   ? TurnStage::PickAxisDirection
                                                      : TurnStage::PickAxisStart;
     turnStageCallback(stage, turnProfileCanPreview());
 }

@@ -1,6 +1,13 @@
 // The active tool and its operation: choosing, resetting, the temporary Pan,
 // suspending for Space, drawing options and taking the selection as operands.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_guide_state.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_push_pull_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 #include "viewport/widget/viewport_walk_state.h"
 
 #include "model/document/document.h"
@@ -31,17 +38,17 @@ bool panInterrupts(int tool)
 void Viewport::setTool(int newTool)
 {
     if (newTool != kPan)
-        suspendedTool.reset();
+        toolState->suspendedTool.reset();
     if (walkState->walkMode)
         setWalkMode(false);
     if (newTool == kPan) {
-        if (tool == kPan && interruptedTool) {
+        if (toolState->tool == kPan && toolState->interruptedTool) {
             setFocus(Qt::OtherFocusReason);
             return;
         }
-        if (tool != kPan) {
-            const bool interrupt = interruptedTool || panInterrupts(tool)
-                || (tool == int(ruvo::Tool::Select) && (firstPoint || transaction.active));
+        if (toolState->tool != kPan) {
+            const bool interrupt = toolState->interruptedTool || panInterrupts(toolState->tool)
+                || (toolState->tool == int(ruvo::Tool::Select) && (previewState->firstPoint || transaction.active));
             if (interrupt) {
                 enterTemporaryTool(kPan);
                 return;
@@ -49,8 +56,8 @@ void Viewport::setTool(int newTool)
         }
     }
     resetToolState();
-    tool = newTool;
-    toolStage = 0;
+    toolState->tool = newTool;
+    toolState->toolStage = 0;
     clearInputToolState(); // the input state now belongs to the new tool
     updateCursor();
     setFocus(Qt::OtherFocusReason);
@@ -63,7 +70,8 @@ void Viewport::setTool(int newTool)
             messageCallback(QStringLiteral("推拉 · 預設無新增分件線；點按 Ctrl 保留分件線，再按一次取消 / Ctrl "
                                            "toggles starting seam"));
     }
-    if ((newTool == int(ruvo::Tool::InfiniteGuide) || (newTool == int(ruvo::Tool::TapeMeasure) && tapeCreatesGuides))
+    if ((newTool == int(ruvo::Tool::InfiniteGuide)
+         || (newTool == int(ruvo::Tool::TapeMeasure) && guideState->tapeCreatesGuides))
         && selection.items.size() == 1)
         offsetPreview(selection.items.front(), std::nullopt);
     if (newTool == int(ruvo::Tool::FollowMe))
@@ -78,68 +86,69 @@ void Viewport::setTool(int newTool)
 void Viewport::resetToolState()
 {
     setProperty("meshEditingPreview", false);
-    const bool hadInterrupted = interruptedTool.has_value();
+    const bool hadInterrupted = toolState->interruptedTool.has_value();
     resetDirectSurfaceState();
     setProperty("surfaceStrokePreview", QVariant());
     setProperty("surfaceOutlineStrokes", QVariant());
     waitForDrawingJobs();
-    typedValues.reset();
-    selectedItems.clear();
+    toolState->typedValues.reset();
+    previewState->selectedItems.clear();
     resetElectricalPlacement();
     copyArray.reset();
     lastCopyRevision.reset();
-    translation = Vec3{};
-    wholeOperandIds.clear();
-    wholeObjectsOnly = false;
-    interruptedTool.reset();
-    activeGizmoHandle.reset();
-    transformPreview = TransformPreview();
-    partitionCache.clear();
-    axisSnapped = false;
-    inferenceAnchor.reset();
+    transformState->translation = Vec3{};
+    previewState->wholeOperandIds.clear();
+    previewState->wholeObjectsOnly = false;
+    toolState->interruptedTool.reset();
+    transformState->activeGizmoHandle.reset();
+    transformState->transformPreview = TransformPreview();
+    transformState->partitionCache.clear();
+    snapState->axisSnapped = false;
+    snapState->inferenceAnchor.reset();
     hoverText.clear();
-    positiveBasis = 1;
-    keepSeam = false;
-    exactPreviewPending = false;
-    previewMesh.reset();
-    committing = false;
+    pushPullState->positiveBasis = 1;
+    pushPullState->keepSeam = false;
+    previewState->exactPreviewPending = false;
+    pushPullState->previewMesh.reset();
+    previewState->committing = false;
     clearPasteState();
     transaction.cancel();
     pendingDrawingWork.reset();
-    firstPoint.reset();
-    currentPoint.reset();
-    secondPoint.reset();
-    pickFrame.reset();
-    pickedElement = ViewportPick{};
-    operandIds.clear();
-    previewResultIds.clear();
-    previewHighlights.clear();
-    selectHighlightsOnCommit = false;
-    previewLabel.clear();
-    dragDistance = 0.0;
-    axisLock = 0;
-    copyMode = false;
-    ctrlTapPending = false;
-    toolMessage.clear();
+    previewState->firstPoint.reset();
+    previewState->currentPoint.reset();
+    previewState->secondPoint.reset();
+    previewState->pickFrame.reset();
+    previewState->pickedElement = ViewportPick{};
+    previewState->operandIds.clear();
+    previewState->previewResultIds.clear();
+    previewState->previewHighlights.clear();
+    previewState->selectHighlightsOnCommit = false;
+    previewState->previewLabel.clear();
+    previewState->dragDistance = 0.0;
+    snapState->axisLock = 0;
+    transformState->copyMode = false;
+    inputState->ctrlTapPending = false;
+    toolState->toolMessage.clear();
     eyedropperArmed = false; // a reset ends sampling as Esc does
-    toolStage = 7;
+    toolState->toolStage = 7;
     clearInputToolState();
     updateCursor();
     syncDocument();
     if (toolResetCallback)
         toolResetCallback();
-    if (hadInterrupted && rememberedToolDropped)
-        rememberedToolDropped();
+    if (hadInterrupted && toolState->rememberedToolDropped)
+        toolState->rememberedToolDropped();
 }
 
 void Viewport::enterTemporaryTool(int newTool)
 {
-    if (!interruptedTool)
-        interruptedTool = InterruptedTool{tool, toolStage, pressPosition, document->revision()};
-    tool = newTool;
-    toolStage = 0;
-    hoverPick = ViewportPick{};
-    ctrlTapPending = false;
+    if (!toolState->interruptedTool)
+        toolState->interruptedTool
+            = InterruptedTool{toolState->tool, toolState->toolStage, inputState->pressPosition, document->revision()};
+    toolState->tool = newTool;
+    toolState->toolStage = 0;
+    inputState->hoverPick = ViewportPick{};
+    inputState->ctrlTapPending = false;
     updateGizmo();
     updateCursor();
     setFocus(Qt::OtherFocusReason);
@@ -148,19 +157,19 @@ void Viewport::enterTemporaryTool(int newTool)
 
 bool Viewport::resumePreviousTool()
 {
-    if (!interruptedTool)
+    if (!toolState->interruptedTool)
         return false;
-    if (interruptedTool->revision != document->revision()) {
+    if (toolState->interruptedTool->revision != document->revision()) {
         resetToolState();
         return false;
     }
-    const InterruptedTool held = *interruptedTool;
-    interruptedTool.reset();
-    tool = held.tool;
-    toolStage = held.stage;
-    pressPosition = held.pressPosition;
-    inputStateTool = tool; // the interrupted operation's input state is still its own
-    hoverPick = ViewportPick{};
+    const InterruptedTool held = *toolState->interruptedTool;
+    toolState->interruptedTool.reset();
+    toolState->tool = held.tool;
+    toolState->toolStage = held.stage;
+    inputState->pressPosition = held.pressPosition;
+    inputState->inputStateTool = toolState->tool; // the interrupted operation's input state is still its own
+    inputState->hoverPick = ViewportPick{};
     updateCursor();
     setFocus(Qt::OtherFocusReason);
     update();
@@ -169,30 +178,31 @@ bool Viewport::resumePreviousTool()
 
 bool Viewport::suspendTool()
 {
-    if (walkState->walkMode || isNavigationOrSelectTool(tool))
+    if (walkState->walkMode || isNavigationOrSelectTool(toolState->tool))
         return false;
-    const int was = tool;
+    const int was = toolState->tool;
     setTool(int(ruvo::Tool::Select));
-    suspendedTool = SuspendedTool{was, document->data().projectId};
+    toolState->suspendedTool = SuspendedTool{was, document->data().projectId};
     return true;
 }
 
 std::optional<int> Viewport::repeatableTool() const
 {
-    if (!suspendedTool || walkState->walkMode || (tool != kPan && tool != int(ruvo::Tool::Select)))
+    if (!toolState->suspendedTool || walkState->walkMode
+        || (toolState->tool != kPan && toolState->tool != int(ruvo::Tool::Select)))
         return std::nullopt;
-    if (suspendedTool->projectId != document->data().projectId)
+    if (toolState->suspendedTool->projectId != document->data().projectId)
         return std::nullopt;
-    return suspendedTool->tool;
+    return toolState->suspendedTool->tool;
 }
 
 void Viewport::forgetSuspendedTool()
 {
-    if (!suspendedTool)
+    if (!toolState->suspendedTool)
         return;
-    suspendedTool.reset();
-    if (rememberedToolDropped)
-        rememberedToolDropped();
+    toolState->suspendedTool.reset();
+    if (toolState->rememberedToolDropped)
+        toolState->rememberedToolDropped();
 }
 
 void Viewport::setFree3dDrawing(bool on)
@@ -211,11 +221,12 @@ void Viewport::setBoardThickness(double mm)
         throw std::runtime_error("Board thickness must be 0.1–1000 mm");
     boardThickness = mm;
     QSettings().setValue(QStringLiteral("drawing/boardThickness"), mm);
-    if (tool == int(ruvo::Tool::Board) && firstPoint && transaction.active) {
-        std::optional<std::vector<double>> typed = typedValues;
+    if (toolState->tool == int(ruvo::Tool::Board) && previewState->firstPoint && transaction.active) {
+        std::optional<std::vector<double>> typed = toolState->typedValues;
         if (typed && typed->size() == 3)
             typed->pop_back();
-        buildProfilePreview(currentPoint ? *currentPoint : *firstPoint, typed);
+        buildProfilePreview(previewState->currentPoint ? *previewState->currentPoint : *previewState->firstPoint,
+                            typed);
         refreshScene();
         update();
     }
@@ -237,7 +248,7 @@ bool Viewport::runToolStep(const std::function<void()>& step)
 void Viewport::showToolMessage(const QString& text)
 {
     restoreLiveEdit();
-    toolMessage = text;
+    toolState->toolMessage = text;
     transaction.previewValid = false;
     refreshScene();
     if (messageCallback)
@@ -248,25 +259,25 @@ void Viewport::showToolMessage(const QString& text)
 void Viewport::takeSelectedObjects()
 {
     copyArray.reset();
-    translation = Vec3{};
+    transformState->translation = Vec3{};
     transaction.begin(*document);
-    partitionCache.clear();
-    operandIds = selectionRoots(transaction.baseEntities, selection.selectedIds());
-    previewResultIds = operandIds;
-    toolMessage.clear();
-    toolStage = 2;
-    selectedItems = selection.resolved(transaction.baseEntities);
-    wholeObjectsOnly = !selectedItems.empty();
-    for (const SelectionItem& item : selectedItems)
-        wholeObjectsOnly = wholeObjectsOnly && item.kind == 0;
-    wholeOperandIds.clear();
-    if (!wholeObjectsOnly)
+    transformState->partitionCache.clear();
+    previewState->operandIds = selectionRoots(transaction.baseEntities, selection.selectedIds());
+    previewState->previewResultIds = previewState->operandIds;
+    toolState->toolMessage.clear();
+    toolState->toolStage = 2;
+    previewState->selectedItems = selection.resolved(transaction.baseEntities);
+    previewState->wholeObjectsOnly = !previewState->selectedItems.empty();
+    for (const SelectionItem& item : previewState->selectedItems)
+        previewState->wholeObjectsOnly = previewState->wholeObjectsOnly && item.kind == 0;
+    previewState->wholeOperandIds.clear();
+    if (!previewState->wholeObjectsOnly)
         return;
-    for (const QString& id : operandIds) {
+    for (const QString& id : previewState->operandIds) {
         if (isEffectivelyLocked(transaction.baseEntities, id))
-            wholeObjectsOnly = false;
+            previewState->wholeObjectsOnly = false;
         for (const QString& each : descendantIds(transaction.baseEntities, id, true))
-            wholeOperandIds.insert(each);
+            previewState->wholeOperandIds.insert(each);
     }
 }
 

@@ -3,6 +3,11 @@
 // the cursor moves over whole, unlocked objects the display draws them through
 // one matrix; everything else, typed values and the commit take the exact edit.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 
 #include "model/document/document.h"
 #include "model/document/selection_transforms.h"
@@ -64,8 +69,8 @@ double rotationAngle(const Vec3& u, const Vec3& o, const Vec3& axis)
 
 void Viewport::transformPress(const QPointF& at)
 {
-    const bool rotate = tool == int(ruvo::Tool::Rotate);
-    if (!firstPoint) {
+    const bool rotate = toolState->tool == int(ruvo::Tool::Rotate);
+    if (!previewState->firstPoint) {
         if (selection.items.empty()) {
             const ViewportPick under = selectionTarget(pick(at, false, false));
             if (under.id.isEmpty())
@@ -75,31 +80,32 @@ void Viewport::transformPress(const QPointF& at)
         const std::optional<Vec3> point = inferPoint(at, !rotate);
         if (!point)
             return;
-        pickFrame = workPlaneFrame();
-        const bool keepCopy = copyMode;
+        previewState->pickFrame = workPlaneFrame();
+        const bool keepCopy = transformState->copyMode;
         takeSelectedObjects();
-        if (operandIds.isEmpty()) {
+        if (previewState->operandIds.isEmpty()) {
             resetToolState();
             return;
         }
-        copyMode = keepCopy || (QApplication::keyboardModifiers() & Qt::AltModifier);
-        firstPoint = point;
-        currentPoint = point;
-        const Bounds box = visibleBounds(operandIds);
-        transformPivot = customPivot ? *customPivot : (box.min + box.max) * 0.5;
+        transformState->copyMode = keepCopy || (QApplication::keyboardModifiers() & Qt::AltModifier);
+        previewState->firstPoint = point;
+        previewState->currentPoint = point;
+        const Bounds box = visibleBounds(previewState->operandIds);
+        transformState->transformPivot
+            = transformState->customPivot ? *transformState->customPivot : (box.min + box.max) * 0.5;
         if (rotate) {
-            transformPivot = *point;
-            pickFrame->origin = *point;
+            transformState->transformPivot = *point;
+            previewState->pickFrame->origin = *point;
         }
-        interactionMarker = interactionPointPicked;
+        inputState->interactionMarker = interactionPointPicked;
         update();
         return;
     }
-    if (rotate && !secondPoint) {
+    if (rotate && !previewState->secondPoint) {
         const std::optional<Vec3> point = inferPoint(at, false);
-        if (!point || length(*point - *firstPoint) <= kTiny)
+        if (!point || length(*point - *previewState->firstPoint) <= kTiny)
             return;
-        secondPoint = point;
+        previewState->secondPoint = point;
         update();
         return;
     }
@@ -109,7 +115,7 @@ void Viewport::transformPress(const QPointF& at)
 
 void Viewport::buildTransformPreview(const QPointF& cursor, const std::optional<std::vector<double>>& typed)
 {
-    if (operandIds.isEmpty())
+    if (previewState->operandIds.isEmpty())
         throw std::runtime_error("Select objects first");
     const bool hasTyped = typed && !typed->empty();
     const bool three = hasTyped && typed->size() == 3;
@@ -117,13 +123,13 @@ void Viewport::buildTransformPreview(const QPointF& cursor, const std::optional<
     Vec3 t;
     Vec3 s{1.0, 1.0, 1.0};
     double v = 0.0;
-    Vec3 a = pickFrame ? pickFrame->normal : workPlaneFrame().normal;
+    Vec3 a = previewState->pickFrame ? previewState->pickFrame->normal : workPlaneFrame().normal;
 
-    const std::optional<GizmoHandle>& drag = activeGizmoHandle;
+    const std::optional<GizmoHandle>& drag = transformState->activeGizmoHandle;
     int handle = -1;
-    TransformKind kind = tool == int(ruvo::Tool::Rotate) ? TransformKind::Rotate
-        : tool == int(ruvo::Tool::Scale)                  ? TransformKind::Scale
-                                                          : TransformKind::Move;
+    TransformKind kind = toolState->tool == int(ruvo::Tool::Rotate) ? TransformKind::Rotate
+        : toolState->tool == int(ruvo::Tool::Scale)                 ? TransformKind::Scale
+                                                                    : TransformKind::Move;
     if (drag) {
         handle = int(drag->kind);
         if (handle == int(GizmoHandleKind::pivot))
@@ -131,20 +137,20 @@ void Viewport::buildTransformPreview(const QPointF& cursor, const std::optional<
         kind = handle == 2 ? TransformKind::Rotate : handle >= 3 ? TransformKind::Scale : TransformKind::Move;
         a = drag->direction;
     }
-    const Vec3 pivot = transformPivot;
+    const Vec3 pivot = transformState->transformPivot;
 
     if (kind == TransformKind::Move) {
         if (!drag) {
             if (!three) {
-                if (!firstPoint)
+                if (!previewState->firstPoint)
                     return;
                 const std::optional<Vec3> point = inferPoint(cursor, true);
                 if (!point)
                     return;
-                currentPoint = point;
-                t = *point - *firstPoint;
-                if (axisLock != 0) {
-                    const Vec3 axis = axisVector(axisLock);
+                previewState->currentPoint = point;
+                t = *point - *previewState->firstPoint;
+                if (snapState->axisLock != 0) {
+                    const Vec3 axis = axisVector(snapState->axisLock);
                     t = dot(t, axis) * axis;
                 }
             }
@@ -155,14 +161,16 @@ void Viewport::buildTransformPreview(const QPointF& cursor, const std::optional<
             } else {
                 if (std::abs(dot(pickRay(cursor).direction, axis)) > 1.0 - 1e-9)
                     throw std::runtime_error("Orbit the view to see this axis");
-                double along = distanceAlongAxis(cursor, pivot, axis) - distanceAlongAxis(gumballPressPoint, pivot, axis);
-                if (const std::optional<SnapResult> snap = snapPoint(cursor, std::nullopt, false); snap && firstPoint) {
-                    along = dot(snap->point - *firstPoint, axis);
-                    currentPoint = *firstPoint + along * axis;
-                    axisSnapped = true;
+                double along = distanceAlongAxis(cursor, pivot, axis)
+                    - distanceAlongAxis(transformState->gumballPressPoint, pivot, axis);
+                if (const std::optional<SnapResult> snap = snapPoint(cursor, std::nullopt, false);
+                    snap && previewState->firstPoint) {
+                    along = dot(snap->point - *previewState->firstPoint, axis);
+                    previewState->currentPoint = *previewState->firstPoint + along * axis;
+                    snapState->axisSnapped = true;
                     hoverText = snap->label;
-                    if (length(snap->point - *currentPoint) > kTiny) {
-                        inferenceAnchor = snap->unprojectedPoint ? *snap->unprojectedPoint : snap->point;
+                    if (length(snap->point - *previewState->currentPoint) > kTiny) {
+                        snapState->inferenceAnchor = snap->unprojectedPoint ? *snap->unprojectedPoint : snap->point;
                         hoverText += QStringLiteral(" · 沿移動軸");
                     }
                 }
@@ -170,7 +178,7 @@ void Viewport::buildTransformPreview(const QPointF& cursor, const std::optional<
             }
         } else {
             const FaceFrame plane = planeFrame(pivot, drag->direction, cross(drag->direction, drag->secondDirection));
-            const std::optional<Vec3> q0 = pointOnPlane(gumballPressPoint, plane);
+            const std::optional<Vec3> q0 = pointOnPlane(transformState->gumballPressPoint, plane);
             std::optional<Vec3> q1 = pointOnPlane(cursor, plane);
             if (!q0 || !q1)
                 throw std::runtime_error("Orbit the view to see this movement plane");
@@ -182,24 +190,25 @@ void Viewport::buildTransformPreview(const QPointF& cursor, const std::optional<
         if (three) {
             t = Vec3{(*typed)[0], (*typed)[1], (*typed)[2]};
         } else if (hasTyped && !(drag && handle == 0)) {
-            const Vec3 direction = length(t) > kTiny ? t / length(t) : lastMoveDirection;
+            const Vec3 direction = length(t) > kTiny ? t / length(t) : transformState->lastMoveDirection;
             t = first * direction;
         }
         if (length(t) > kTiny)
-            lastMoveDirection = t / length(t);
-        dragDistance = length(t);
-        previewLabel = copyMode ? QStringLiteral("Copy and move") : QStringLiteral("Move");
-        translation = t;
+            transformState->lastMoveDirection = t / length(t);
+        previewState->dragDistance = length(t);
+        previewState->previewLabel
+            = transformState->copyMode ? QStringLiteral("Copy and move") : QStringLiteral("Move");
+        transformState->translation = t;
     } else if (kind == TransformKind::Rotate) {
         Vec3 u;
         Vec3 o;
         if (!drag) {
-            if (!firstPoint || !secondPoint)
+            if (!previewState->firstPoint || !previewState->secondPoint)
                 throw std::runtime_error("Choose rotation centre and starting direction");
-            transformPivot = *firstPoint;
-            const Vec3 centre = *firstPoint;
+            transformState->transformPivot = *previewState->firstPoint;
+            const Vec3 centre = *previewState->firstPoint;
             const std::optional<Vec3> point = inferPoint(cursor, false);
-            u = *secondPoint - centre;
+            u = *previewState->secondPoint - centre;
             if (!point && !hasTyped)
                 return;
             o = point ? *point - centre : u;
@@ -208,7 +217,7 @@ void Viewport::buildTransformPreview(const QPointF& cursor, const std::optional<
                 if (length(n) <= kTiny && dot(u, o) < 0.0 && length(u) > kTiny) {
                     n = a - (dot(a, u) / dot(u, u)) * u;
                     if (length(n) <= kTiny)
-                        n = cross(u, pickFrame ? pickFrame->xAxis : workPlaneFrame().xAxis);
+                        n = cross(u, previewState->pickFrame ? previewState->pickFrame->xAxis : workPlaneFrame().xAxis);
                 }
                 if (length(n) > kTiny) {
                     n = n / length(n);
@@ -217,7 +226,7 @@ void Viewport::buildTransformPreview(const QPointF& cursor, const std::optional<
             }
         } else {
             const FaceFrame ring = planeFrame(pivot, drag->secondDirection, drag->direction);
-            const std::optional<Vec3> q0 = pointOnPlane(gumballPressPoint, ring);
+            const std::optional<Vec3> q0 = pointOnPlane(transformState->gumballPressPoint, ring);
             std::optional<Vec3> q1 = pointOnPlane(cursor, ring);
             if (!q0 || !q1)
                 throw std::runtime_error("Orbit the view to see this rotation plane");
@@ -228,19 +237,19 @@ void Viewport::buildTransformPreview(const QPointF& cursor, const std::optional<
             o = *q1 - pivot;
         }
         v = hasTyped ? first : rotationAngle(u, o, a);
-        dragDistance = v;
-        previewLabel = QStringLiteral("Rotate");
+        previewState->dragDistance = v;
+        previewState->previewLabel = QStringLiteral("Rotate");
     } else {
         double f = 1.0;
         if (hasTyped) {
             f = first;
         } else if (!drag) {
-            if (!firstPoint)
+            if (!previewState->firstPoint)
                 return;
             const std::optional<Vec3> point = inferPoint(cursor, false);
             if (!point)
                 return;
-            f = length(*point - pivot) / std::max(length(*firstPoint - pivot), kTiny);
+            f = length(*point - pivot) / std::max(length(*previewState->firstPoint - pivot), kTiny);
         } else if (handle == 3) {
             const Vec3 axis = unit(drag->direction);
             double d = distanceAlongAxis(cursor, pivot, axis);
@@ -283,24 +292,25 @@ void Viewport::buildTransformPreview(const QPointF& cursor, const std::optional<
                 (axis == 0 ? s.x : axis == 1 ? s.y : s.z) = 1.0;
             }
         }
-        if (drag && !hasTyped && axisSnapped && currentPoint) {
+        if (drag && !hasTyped && snapState->axisSnapped && previewState->currentPoint) {
             // Where the handle goes under the scale, as the reference the cursor follows.
             gp_Mat m(s.x, 0, 0, 0, s.y, 0, 0, 0, s.z);
-            if (gumballLocalAxes && operandIds.size() == 1) {
-                const gp_Mat r = worldTransform(transaction.baseEntities, operandIds.front()).VectorialPart();
+            if (transformState->gumballLocalAxes && previewState->operandIds.size() == 1) {
+                const gp_Mat r
+                    = worldTransform(transaction.baseEntities, previewState->operandIds.front()).VectorialPart();
                 m = r * m * r.Inverted();
             }
             const gp_XYZ k = m * gp_XYZ(drag->position.x - pivot.x, drag->position.y - pivot.y, drag->position.z - pivot.z);
             const Vec3 reference = pivot + Vec3{k.X(), k.Y(), k.Z()};
-            if (length(reference - *currentPoint) > kTiny) {
-                if (!inferenceAnchor)
-                    inferenceAnchor = currentPoint;
-                currentPoint = reference;
+            if (length(reference - *previewState->currentPoint) > kTiny) {
+                if (!snapState->inferenceAnchor)
+                    snapState->inferenceAnchor = previewState->currentPoint;
+                previewState->currentPoint = reference;
                 hoverText += QStringLiteral(" · 縮放參考");
             }
         }
-        dragDistance = f;
-        previewLabel = QStringLiteral("Scale");
+        previewState->dragDistance = f;
+        previewState->previewLabel = QStringLiteral("Scale");
     }
 
     TransformParameters parameters;
@@ -310,16 +320,17 @@ void Viewport::buildTransformPreview(const QPointF& cursor, const std::optional<
     parameters.translation = t;
     parameters.scale = kind == TransformKind::Scale;
     parameters.factors = s;
-    parameters.pivot = kind == TransformKind::Rotate ? transformPivot : pivot;
-    parameters.localAxes = gumballLocalAxes;
+    parameters.pivot = kind == TransformKind::Rotate ? transformState->transformPivot : pivot;
+    parameters.localAxes = transformState->gumballLocalAxes;
 
-    const bool live = wholeObjectsOnly && !committing && !hasTyped;
+    const bool live = previewState->wholeObjectsOnly && !previewState->committing && !hasTyped;
     if (live) {
         gp_GTrsf shown;
         if (kind == TransformKind::Scale) {
             gp_Mat m(s.x, 0, 0, 0, s.y, 0, 0, 0, s.z);
-            if (gumballLocalAxes && operandIds.size() == 1) {
-                const gp_Mat r = worldTransform(transaction.baseEntities, operandIds.front()).VectorialPart();
+            if (transformState->gumballLocalAxes && previewState->operandIds.size() == 1) {
+                const gp_Mat r
+                    = worldTransform(transaction.baseEntities, previewState->operandIds.front()).VectorialPart();
                 m = r * m * r.Inverted();
             }
             const gp_XYZ c(pivot.x, pivot.y, pivot.z);
@@ -329,30 +340,31 @@ void Viewport::buildTransformPreview(const QPointF& cursor, const std::optional<
         } else {
             const gp_GTrsf rigid = ownerTransform(QString(), parameters, transaction.baseEntities);
             const gp_Trsf move = rigid.Trsf();
-            const QList<QString> ids = operandIds;
+            const QList<QString> ids = previewState->operandIds;
             transaction.preview([&](std::vector<Entity>& entities) { transformSelection(entities, ids, move); });
             shown = rigid;
         }
-        transformPreview.active = true;
-        transformPreview.copy = copyMode;
-        transformPreview.ids = wholeOperandIds;
-        transformPreview.transform = shown;
-        exactPreviewPending = true;
-        previewResultIds = operandIds;
-        selectHighlightsOnCommit = false;
+        transformState->transformPreview.active = true;
+        transformState->transformPreview.copy = transformState->copyMode;
+        transformState->transformPreview.ids = previewState->wholeOperandIds;
+        transformState->transformPreview.transform = shown;
+        previewState->exactPreviewPending = true;
+        previewState->previewResultIds = previewState->operandIds;
+        previewState->selectHighlightsOnCommit = false;
         addPerformanceCount(kind == TransformKind::Scale ? "affine_scale_preview_frames" : "rigid_preview_frames");
         return;
     }
 
-    transformPreview = TransformPreview();
+    transformState->transformPreview = TransformPreview();
     bool allEdges = true;
     bool anySubElement = false;
     for (const SelectionItem& item : selection.items) {
         allEdges = allEdges && item.kind == 2;
         anySubElement = anySubElement || item.kind != 0;
     }
-    selectHighlightsOnCommit = selection.items.empty() || (copyMode ? allEdges : anySubElement);
-    previewHighlights.clear();
+    previewState->selectHighlightsOnCommit
+        = selection.items.empty() || (transformState->copyMode ? allEdges : anySubElement);
+    previewState->previewHighlights.clear();
     std::vector<DisplayObject> displays;
     transaction.preview(
         [&](std::vector<Entity>& entities) { exactTransformEdit(entities, parameters, hasTyped, displays); });

@@ -4,6 +4,8 @@
 // move rigidly; other sub-element selections are edited locally, heavy ones in
 // the background; at an exact run moved loose lines join the solids they touch.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/entity_shape.h"
@@ -73,8 +75,8 @@ void appendOnce(QList<QString>& ids, const QString& id)
 void Viewport::exactTransformEdit(std::vector<Entity>& entities, const TransformParameters& parameters, bool typed,
                                   std::vector<DisplayObject>& displays)
 {
-    const bool exact = committing || typed;
-    const bool multi = operandIds.size() >= 2;
+    const bool exact = previewState->committing || typed;
+    const bool multi = previewState->operandIds.size() >= 2;
     const std::vector<Entity>& base = transaction.baseEntities;
     const std::uint64_t revision = transaction.documentRevision;
     const QString context = selection.editContext;
@@ -90,7 +92,7 @@ void Viewport::exactTransformEdit(std::vector<Entity>& entities, const Transform
     QMap<QString, std::vector<int>> faces;
     QMap<QString, std::vector<int>> edges;
     QMap<QString, std::vector<int>> vertices;
-    for (const SelectionItem& item : selectedItems) {
+    for (const SelectionItem& item : previewState->selectedItems) {
         if (item.kind == 0) {
             appendOnce(wholeIds, item.objectId);
             continue;
@@ -99,26 +101,26 @@ void Viewport::exactTransformEdit(std::vector<Entity>& entities, const Transform
         map[item.objectId].push_back(item.index);
         appendOnce(owners, item.objectId);
     }
-    previewResultIds.clear();
-    exactPreviewPending = false;
+    previewState->previewResultIds.clear();
+    previewState->exactPreviewPending = false;
     std::vector<std::pair<QString, TopoDS_Shape>> reselect;
 
     // Faces selected with their edges move as one connected part of the object.
     for (const QString& id : selection.selectedIds()) {
         if (wholeIds.contains(id) || !faces.contains(id) || vertices.contains(id))
             continue;
-        auto cached = partitionCache.find(id);
-        if (cached == partitionCache.end()) {
-            cached = partitionCache.emplace(id, selection.connectedPartition(base, id)).first;
+        auto cached = transformState->partitionCache.find(id);
+        if (cached == transformState->partitionCache.end()) {
+            cached = transformState->partitionCache.emplace(id, selection.connectedPartition(base, id)).first;
             addPerformanceCount("connected_partition_builds");
         }
         if (!cached->second)
             continue;
         const auto& [part, rest] = *cached->second;
         const TopoDS_Shape moved = transformOwnerShape(part, transformFor(id));
-        if (copyMode) {
+        if (transformState->copyMode) {
             Entity made = copyOfPart(moved, part, QStringLiteral("Connected geometry copy"), entities, id, context);
-            previewResultIds.append(made.id);
+            previewState->previewResultIds.append(made.id);
             entities.push_back(std::move(made));
         } else {
             TopoDS_Compound both;
@@ -127,7 +129,7 @@ void Viewport::exactTransformEdit(std::vector<Entity>& entities, const Transform
             builder.Add(both, moved);
             builder.Add(both, rest);
             setWorldShape(entities, id, both);
-            previewResultIds.append(id);
+            previewState->previewResultIds.append(id);
         }
         faces.remove(id);
         edges.remove(id);
@@ -152,7 +154,7 @@ void Viewport::exactTransformEdit(std::vector<Entity>& entities, const Transform
     auto heavy = [](const Entity& entity) { return entity.geometryData.size() > kHeavyPayloadBytes; };
     bool batchRan = false;
     bool largeLocal = false;
-    if (!copyMode && exact && !remaining.isEmpty()) {
+    if (!transformState->copyMode && exact && !remaining.isEmpty()) {
         std::vector<LocalEditJob> jobs;
         int large = 0;
         for (const QString& id : remaining) {
@@ -179,7 +181,7 @@ void Viewport::exactTransformEdit(std::vector<Entity>& entities, const Transform
                                         [list = entities, jobs]() { return runLocalEditBatch(list, jobs); });
             documentMoved();
             entities = std::move(batch.objects);
-            previewResultIds.append(batch.changedIds);
+            previewState->previewResultIds.append(batch.changedIds);
             for (const auto& [id, text] : batch.movedSketches)
                 reselect.emplace_back(id, readBrepPayload(text));
             for (DisplayObject& display : batch.displayObjects)
@@ -207,14 +209,14 @@ void Viewport::exactTransformEdit(std::vector<Entity>& entities, const Transform
             builder.Add(moved, transformOwnerShape(piece, transform));
         }
         QString resultId;
-        if (copyMode) {
+        if (transformState->copyMode) {
             Entity made = copyOfPart(moved, unmoved, QStringLiteral("Geometry copy"), entities, id, context);
             resultId = made.id;
             entities.push_back(std::move(made));
             if (exact && !multi)
                 resultId = integrateLooseSketch(entities, resultId, {});
             else if (!exact)
-                exactPreviewPending = true;
+                previewState->exactPreviewPending = true;
         } else {
             LocalEdit edit;
             edit.ownerId = id;
@@ -239,17 +241,17 @@ void Viewport::exactTransformEdit(std::vector<Entity>& entities, const Transform
                 if (exact && !multi)
                     resultId = integrateLooseSketch(entities, id, {});
                 else if (!exact)
-                    exactPreviewPending = true;
+                    previewState->exactPreviewPending = true;
             }
         }
-        previewResultIds.append(resultId);
+        previewState->previewResultIds.append(resultId);
         if (edges.contains(id) && !faces.contains(id) && !vertices.contains(id))
             reselect.emplace_back(id, moved);
     }
 
     // Whole objects.
     QList<QString> moved = wholeIds;
-    if (copyMode && !moved.isEmpty())
+    if (transformState->copyMode && !moved.isEmpty())
         moved = duplicateEntities(entities, moved);
     if (!moved.isEmpty()) {
         if (parameters.scale)
@@ -259,42 +261,42 @@ void Viewport::exactTransformEdit(std::vector<Entity>& entities, const Transform
     }
     for (const QString& id : moved) {
         if (exact && !multi)
-            previewResultIds.append(integrateLooseSketch(entities, id, {}));
+            previewState->previewResultIds.append(integrateLooseSketch(entities, id, {}));
         else
-            previewResultIds.append(id);
+            previewState->previewResultIds.append(id);
         if (!exact)
-            exactPreviewPending = true;
+            previewState->exactPreviewPending = true;
     }
 
     // Moved sketch lines of several operands join once, at the end.
     QMap<QString, QString> merged;
-    if (exact && multi && !operandIds.isEmpty()) {
-        if (operandIds.size() > 24 || batchRan || largeLocal) {
-            auto [list, map] = cadTask(this, QStringLiteral("接合已移動幾何 / Joining transformed sketches"),
-                                       [list = entities, ids = previewResultIds]() {
-                                           return joinMovedSketches(list, ids);
-                                       });
+    if (exact && multi && !previewState->operandIds.isEmpty()) {
+        if (previewState->operandIds.size() > 24 || batchRan || largeLocal) {
+            auto [list, map] = cadTask(
+                this, QStringLiteral("接合已移動幾何 / Joining transformed sketches"),
+                [list = entities, ids = previewState->previewResultIds]() { return joinMovedSketches(list, ids); });
             documentMoved();
             entities = std::move(list);
             merged = std::move(map);
         } else {
-            merged = joinTransformedSketches(entities, previewResultIds);
+            merged = joinTransformedSketches(entities, previewState->previewResultIds);
         }
-        for (QString& id : previewResultIds)
+        for (QString& id : previewState->previewResultIds)
             id = merged.value(id, id);
         for (auto& entry : reselect)
             entry.first = merged.value(entry.first, entry.first);
     }
     QList<QString> unique;
-    for (const QString& id : previewResultIds)
+    for (const QString& id : previewState->previewResultIds)
         appendOnce(unique, id);
-    previewResultIds = unique;
+    previewState->previewResultIds = unique;
 
-    if (!selectHighlightsOnCommit)
+    if (!previewState->selectHighlightsOnCommit)
         return;
     auto addHighlight = [&](const SelectionItem& item) {
-        if (std::find(previewHighlights.begin(), previewHighlights.end(), item) == previewHighlights.end())
-            previewHighlights.push_back(item);
+        if (std::find(previewState->previewHighlights.begin(), previewState->previewHighlights.end(), item)
+            == previewState->previewHighlights.end())
+            previewState->previewHighlights.push_back(item);
     };
     QSet<QString> edgesOnly;
     for (const auto& [id, shape] : reselect) {
@@ -306,7 +308,7 @@ void Viewport::exactTransformEdit(std::vector<Entity>& entities, const Transform
             addHighlight(SelectionItem{id, 2, index});
     }
     QSet<QString> placementOnly;
-    if (!copyMode) {
+    if (!transformState->copyMode) {
         for (const QString& id : wholeIds) {
             const Entity* before = findEntity(base, id);
             const Entity* now = findEntity(entities, id);

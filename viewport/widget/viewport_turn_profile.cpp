@@ -3,6 +3,10 @@
 // the outline previews live and the turned result is built in the background.
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "model/document/cad_task.h"
 #include "model/document/document.h"
@@ -87,25 +91,25 @@ Vec3 unit(const Vec3& v)
 std::optional<Vec3> Viewport::turnProfilePoint(const QPointF& cursor)
 {
     FaceFrame plane = turnProfile.axis ? *turnProfile.axis : workPlaneFrame();
-    if (firstPoint)
-        plane.origin = *firstPoint;
-    if (snapSettings.active) {
+    if (previewState->firstPoint)
+        plane.origin = *previewState->firstPoint;
+    if (snapState->snapSettings.active) {
         if (const std::optional<SnapResult> snap = exactSnap(cursor, plane, turnProfile.axis.has_value())) {
             setCurrentSnap(snap);
             return snap->point;
         }
     }
     setCurrentSnap(std::nullopt);
-    currentPoint = pointOnPlane(cursor, plane);
-    return currentPoint;
+    previewState->currentPoint = pointOnPlane(cursor, plane);
+    return previewState->currentPoint;
 }
 
 void Viewport::placeTurnAxisPoint(const Vec3& point)
 {
     TurnProfileState& t = turnProfile;
     const FaceFrame plane = workPlaneFrame();
-    if (!firstPoint) {
-        firstPoint = point;
+    if (!previewState->firstPoint) {
+        previewState->firstPoint = point;
         const int axisKind = property("turnProfileAxis").toInt();
         if (axisKind != 2) {
             FaceFrame frame = plane;
@@ -120,7 +124,7 @@ void Viewport::placeTurnAxisPoint(const Vec3& point)
             t.startPlaceholder = true;
         }
     } else {
-        const Vec3 along = point - *firstPoint;
+        const Vec3 along = point - *previewState->firstPoint;
         if (!(length(along) > 1e-7))
             throw std::runtime_error("軸線需要兩個不同位置 / The axis needs two distinct points");
         const Vec3 d = unit(along);
@@ -129,12 +133,12 @@ void Viewport::placeTurnAxisPoint(const Vec3& point)
             y = cross(plane.xAxis, d);
         y = unit(y);
         FaceFrame frame;
-        frame.origin = *firstPoint;
+        frame.origin = *previewState->firstPoint;
         frame.xAxis = d;
         frame.yAxis = y;
         frame.normal = cross(d, y);
         t.axis = frame;
-        t.guideLine = std::array<Vec3, 2>{*firstPoint, point};
+        t.guideLine = std::array<Vec3, 2>{*previewState->firstPoint, point};
     }
     updateTurnProfileStatus();
 }
@@ -151,11 +155,12 @@ TurnStation Viewport::makeTurnStation(double position, double diameter) const
 
 bool Viewport::axisInferenceHit(const FaceFrame& frame, const Vec3& local)
 {
-    if (!snapSettings.enabled(QStringLiteral("Axis Inference")) || snapped || !currentPoint)
+    if (!snapState->snapSettings.enabled(QStringLiteral("Axis Inference")) || snapState->snapped
+        || !previewState->currentPoint)
         return false;
     const QPointF a = projectToScreen(frame.toWorld(local));
-    const QPointF b = projectToScreen(*currentPoint);
-    return std::hypot(a.x() - b.x(), a.y() - b.y()) <= snapSettings.axisSensitivity;
+    const QPointF b = projectToScreen(*previewState->currentPoint);
+    return std::hypot(a.x() - b.x(), a.y() - b.y()) <= snapState->snapSettings.axisSensitivity;
 }
 
 TurnStation Viewport::turnStationAt(const FaceFrame& frame, const Vec3& point)
@@ -258,16 +263,16 @@ void Viewport::previewTurnProfile(const QPointF& cursor, bool reportDimension)
             }
             if (reportDimension) {
                 notifyTurnDimension(station.position, station.diameter);
-                snapLabel += QStringLiteral("%1%2 mm · Ø%3 mm")
-                                 .arg(snapped ? QStringLiteral(" · ") : QString(),
-                                      QString::number(station.position, 'f', 3),
-                                      QString::number(station.diameter, 'f', 3));
+                snapState->snapLabel
+                    += QStringLiteral("%1%2 mm · Ø%3 mm")
+                           .arg(snapState->snapped ? QStringLiteral(" · ") : QString(),
+                                QString::number(station.position, 'f', 3), QString::number(station.diameter, 'f', 3));
             }
         }
         directSurface.previewMesh = DirectSurfaceMesh{};
         directSurface.previewMesh.lines = outlineLines(stations, frame);
-    } else if (firstPoint && point) {
-        t.guideLine = std::array<Vec3, 2>{*firstPoint, *point};
+    } else if (previewState->firstPoint && point) {
+        t.guideLine = std::array<Vec3, 2>{*previewState->firstPoint, *point};
     }
     update();
 }
@@ -320,7 +325,7 @@ void Viewport::turnProfileNumbers(const QString& text)
                 throw std::runtime_error("呢一步請點軸點，或輸入 X,Y,Z / Pick an axis point or type X,Y,Z");
             placeTurnAxisPoint(Vec3{values[0], values[1], values[2]});
         }
-        previewTurnProfile(QPointF(cursorPosition), false);
+        previewTurnProfile(QPointF(inputState->cursorPosition), false);
         return;
     }
     if (directSurface.readyResult) {
@@ -368,7 +373,7 @@ void Viewport::stepBackTurnProfile()
         if (t.axisFromWorkPlane) {
             if (t.stations.size() <= 1) {
                 t = TurnProfileState{};
-                firstPoint.reset();
+                previewState->firstPoint.reset();
             } else {
                 t.stations.pop_back();
                 t.startPlaceholder = t.stations.size() == 1 && t.stations.front().diameter == 0.0;
@@ -379,18 +384,18 @@ void Viewport::stepBackTurnProfile()
         } else if (t.axis) {
             t.axis.reset();
         } else {
-            firstPoint.reset();
+            previewState->firstPoint.reset();
         }
     }
-    if (!firstPoint)
+    if (!previewState->firstPoint)
         t.guideLine.reset();
-    if (tool == int(ruvo::Tool::TurnProfile))
+    if (toolState->tool == int(ruvo::Tool::TurnProfile))
         turnProfileOptionsChanged();
 }
 
 void Viewport::turnProfileOptionsChanged()
 {
-    if (tool != int(ruvo::Tool::TurnProfile))
+    if (toolState->tool != int(ruvo::Tool::TurnProfile))
         return;
     runToolStep([this] {
         ensureDirectSurfaceState();
@@ -398,7 +403,7 @@ void Viewport::turnProfileOptionsChanged()
         ++directSurfaceGeneration;
         directSurface.readyResult.reset();
         updateTurnProfileStatus();
-        previewTurnProfile(QPointF(cursorPosition), false);
+        previewTurnProfile(QPointF(inputState->cursorPosition), false);
     });
 }
 
@@ -412,7 +417,7 @@ void Viewport::addTurnProfileDimension(double position, double diameter)
         if (!turnProfile.axis)
             throw std::runtime_error("請先在畫布點起點 / Pick the starting point on the canvas first");
         addTurnStation(station);
-        previewTurnProfile(QPointF(cursorPosition), false);
+        previewTurnProfile(QPointF(inputState->cursorPosition), false);
     });
 }
 
@@ -435,18 +440,18 @@ void Viewport::faceTurnProfile()
     const FaceFrame frame = turnProfile.axis ? *turnProfile.axis : workPlaneFrame();
     Vec3 n = frame.normal;
     CameraPose pose = cameraPose();
-    if (firstPoint) {
-        if (dot(orbitEye() - *firstPoint, n) < 0.0)
+    if (previewState->firstPoint) {
+        if (dot(orbitEye() - *previewState->firstPoint, n) < 0.0)
             n = -n;
         const double half = turnProfile.stations.empty() ? 0.0 : turnProfile.stations.back().position / 2.0;
-        pose.target = *firstPoint + frame.xAxis * half;
+        pose.target = *previewState->firstPoint + frame.xAxis * half;
     }
     const double horizontal = std::hypot(n.x, n.y);
     pose.yaw = horizontal > 1e-7 ? std::atan2(n.x, -n.y) * 180.0 / M_PI : 0.0;
     pose.pitch = std::clamp(std::asin(std::clamp(n.z, -1.0, 1.0)) * 180.0 / M_PI, -89.99, 89.99);
     pose.perspective = false;
     setCameraPose(pose);
-    runToolStep([this] { previewTurnProfile(QPointF(cursorPosition), false); });
+    runToolStep([this] { previewTurnProfile(QPointF(inputState->cursorPosition), false); });
 }
 
 } // namespace ruvo

@@ -1,6 +1,13 @@
 // Typed values of the measurements box: lengths, sizes, angles, factors and
 // copy counts drive the active tool's preview and commit it.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_guide_state.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_push_pull_state.h"
+#include "viewport/widget/viewport_selection_state.h"
+#include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/subshape_lookup.h"
@@ -34,26 +41,27 @@ bool is(int tool, ruvo::Tool kind)
 
 void Viewport::applyNumbers(const QString& text)
 {
-    if (is(tool, ruvo::Tool::Move) && !selectedLightId.isEmpty()) {
+    if (is(toolState->tool, ruvo::Tool::Move) && !selectionState->selectedLightId.isEmpty()) {
         moveLightByNumbers(text);
         return;
     }
-    if (interruptedTool)
+    if (toolState->interruptedTool)
         throw std::runtime_error("先按空白鍵繼續原本工具，再輸入尺寸 / Press Space to resume before entering dimensions");
     const QString trimmed = text.trimmed();
-    if (is(tool, ruvo::Tool::Sphere)) {
+    if (is(toolState->tool, ruvo::Tool::Sphere)) {
         applySphereSize(text, 0);
         return;
     }
-    if (is(tool, ruvo::Tool::Surface) || is(tool, ruvo::Tool::Pull) || is(tool, ruvo::Tool::TurnProfile)) {
+    if (is(toolState->tool, ruvo::Tool::Surface) || is(toolState->tool, ruvo::Tool::Pull)
+        || is(toolState->tool, ruvo::Tool::TurnProfile)) {
         applyDirectSurfaceNumbers(text);
         return;
     }
-    if (is(tool, ruvo::Tool::ElectricalPoint)) {
+    if (is(toolState->tool, ruvo::Tool::ElectricalPoint)) {
         applyElectricalNumbers(text);
         return;
     }
-    if (is(tool, ruvo::Tool::Revolve)) {
+    if (is(toolState->tool, ruvo::Tool::Revolve)) {
         if (trimmed.isEmpty()) {
             finishRevolve(360.0);
             return;
@@ -68,14 +76,15 @@ void Viewport::applyNumbers(const QString& text)
         applyCopyArray(trimmed);
         return;
     }
-    if (is(tool, ruvo::Tool::Polygon) && (trimmed.endsWith(QLatin1Char('s')) || trimmed.endsWith(QLatin1Char('S')))) {
+    if (is(toolState->tool, ruvo::Tool::Polygon)
+        && (trimmed.endsWith(QLatin1Char('s')) || trimmed.endsWith(QLatin1Char('S')))) {
         bool ok = false;
         const int sides = trimmed.chopped(1).toInt(&ok, 10);
         if (!ok || sides < 3 || sides > 128)
             throw std::runtime_error("Polygon sides must be 3–128");
         polygonSideCount = sides;
-        if (firstPoint)
-            updatePreview(QPointF(cursorPosition), std::nullopt);
+        if (previewState->firstPoint)
+            updatePreview(QPointF(inputState->cursorPosition), std::nullopt);
         const QString prompt = QStringLiteral("Polygon · %1 sides").arg(sides);
         if (toolPromptChanged)
             toolPromptChanged(prompt);
@@ -83,7 +92,7 @@ void Viewport::applyNumbers(const QString& text)
             messageCallback(prompt);
         return;
     }
-    if (is(tool, ruvo::Tool::Divide)) {
+    if (is(toolState->tool, ruvo::Tool::Divide)) {
         const std::vector<double> count = parseLengthInput(trimmed, true);
         if (count.size() != 1 || count.front() != std::floor(count.front()) || std::abs(count.front()) > 1e9)
             throw std::runtime_error("Segments 必須是整數 / Enter an integer segment count");
@@ -92,43 +101,46 @@ void Viewport::applyNumbers(const QString& text)
         return;
     }
     // Rings and scale handles of the gumball, and the centre arc's sweep, take degrees or factors.
-    const bool gumballAngleOrScale = activeGizmoHandle && int(activeGizmoHandle->kind) >= int(GizmoHandleKind::axisRing)
-        && int(activeGizmoHandle->kind) <= int(GizmoHandleKind::uniformScale);
-    const bool angleOrScale = is(tool, ruvo::Tool::Rotate) || is(tool, ruvo::Tool::Scale) || gumballAngleOrScale
-        || (is(tool, ruvo::Tool::Arc) && currentArcMode() == 2);
+    const bool gumballAngleOrScale = transformState->activeGizmoHandle
+        && int(transformState->activeGizmoHandle->kind) >= int(GizmoHandleKind::axisRing)
+        && int(transformState->activeGizmoHandle->kind) <= int(GizmoHandleKind::uniformScale);
+    const bool angleOrScale = is(toolState->tool, ruvo::Tool::Rotate) || is(toolState->tool, ruvo::Tool::Scale)
+        || gumballAngleOrScale || (is(toolState->tool, ruvo::Tool::Arc) && currentArcMode() == 2);
     std::vector<double> values = parseLengthInput(trimmed, angleOrScale);
-    toolStage = 5;
+    toolState->toolStage = 5;
 
-    if (surfaceDrawingActive() && !firstPoint)
+    if (surfaceDrawingActive() && !previewState->firstPoint)
         throw std::runtime_error("先喺曲面點起點 / Pick a start point on the surface first");
-    if (isProfileTool(tool) && !firstPoint) {
-        pickFrame = workPlaneFrame();
-        firstPoint = pickFrame->origin;
-        currentPoint = firstPoint;
+    if (isProfileTool(toolState->tool) && !previewState->firstPoint) {
+        previewState->pickFrame = workPlaneFrame();
+        previewState->firstPoint = previewState->pickFrame->origin;
+        previewState->currentPoint = previewState->firstPoint;
         takeSelectedObjects();
     }
     if (!transaction.active) {
-        if (isTransformTool(tool)) {
+        if (isTransformTool(toolState->tool)) {
             takeSelectedObjects();
-            if (operandIds.isEmpty()) {
+            if (previewState->operandIds.isEmpty()) {
                 transaction.cancel();
                 throw std::runtime_error("Select visible geometry");
             }
-            const Bounds box = visibleBounds(operandIds);
-            transformPivot = customPivot ? *customPivot : (box.min + box.max) * 0.5;
-            firstPoint = transformPivot;
-            pickFrame = workPlaneFrame();
-            secondPoint = *firstPoint + pickFrame->xAxis * 100.0;
-            if (is(tool, ruvo::Tool::Rotate) && operandIds.size() == 1 && !customPivot) {
+            const Bounds box = visibleBounds(previewState->operandIds);
+            transformState->transformPivot
+                = transformState->customPivot ? *transformState->customPivot : (box.min + box.max) * 0.5;
+            previewState->firstPoint = transformState->transformPivot;
+            previewState->pickFrame = workPlaneFrame();
+            previewState->secondPoint = *previewState->firstPoint + previewState->pickFrame->xAxis * 100.0;
+            if (is(toolState->tool, ruvo::Tool::Rotate) && previewState->operandIds.size() == 1
+                && !transformState->customPivot) {
                 // One object turns about its own origin and its own z axis.
-                const gp_Trsf placed = worldTransform(document->data().objects, operandIds.front());
+                const gp_Trsf placed = worldTransform(document->data().objects, previewState->operandIds.front());
                 const gp_XYZ origin = placed.TranslationPart();
                 const gp_Dir z = gp_Dir(0, 0, 1).Transformed(placed);
                 const gp_Dir x = gp_Dir(1, 0, 0).Transformed(placed);
-                transformPivot = Vec3{origin.X(), origin.Y(), origin.Z()};
-                firstPoint = transformPivot;
-                FaceFrame frame = *pickFrame;
-                frame.origin = *firstPoint;
+                transformState->transformPivot = Vec3{origin.X(), origin.Y(), origin.Z()};
+                previewState->firstPoint = transformState->transformPivot;
+                FaceFrame frame = *previewState->pickFrame;
+                frame.origin = *previewState->firstPoint;
                 frame.normal = Vec3{z.X(), z.Y(), z.Z()};
                 // Keep the work plane's x where it lies across the new axis.
                 Vec3 xAxis = frame.xAxis - dot(frame.xAxis, frame.normal) * frame.normal;
@@ -136,11 +148,11 @@ void Viewport::applyNumbers(const QString& text)
                     xAxis = Vec3{x.X(), x.Y(), x.Z()};
                 frame.xAxis = xAxis / length(xAxis);
                 frame.yAxis = cross(frame.normal, frame.xAxis);
-                pickFrame = frame;
-                secondPoint = *firstPoint + pickFrame->xAxis * 100.0;
+                previewState->pickFrame = frame;
+                previewState->secondPoint = *previewState->firstPoint + previewState->pickFrame->xAxis * 100.0;
             }
-            inputStateTool = tool;
-        } else if (isPushTool(tool)) {
+            inputState->inputStateTool = toolState->tool;
+        } else if (isPushTool(toolState->tool)) {
             for (const SelectionItem& item : selection.items)
                 if (item.kind == 3)
                     throw std::runtime_error(
@@ -152,7 +164,7 @@ void Viewport::applyNumbers(const QString& text)
             if (!entity || entity->kind == EntityKind::Group)
                 throw std::runtime_error("Select a face first");
 
-            if (is(tool, ruvo::Tool::PushPull) && selection.items.size() == 1
+            if (is(toolState->tool, ruvo::Tool::PushPull) && selection.items.size() == 1
                 && (entity->kind == EntityKind::Rectangle || entity->kind == EntityKind::Circle) && first.kind == 0) {
                 if (values.size() != 1 || !(values.front() > 0.0))
                     throw std::runtime_error(
@@ -165,7 +177,7 @@ void Viewport::applyNumbers(const QString& text)
                 return;
             }
             const TopoDS_Shape shape = entityWorldShape(worldPlacedEntity(document->data().objects, *entity));
-            if (is(tool, ruvo::Tool::Fillet)) {
+            if (is(toolState->tool, ruvo::Tool::Fillet)) {
                 bool edgeSelected = false;
                 for (const SelectionItem& item : selection.items)
                     edgeSelected = edgeSelected || item.kind == 2;
@@ -173,65 +185,66 @@ void Viewport::applyNumbers(const QString& text)
                     throw std::runtime_error("3D Fillet requires selected edges, not a face or whole solid");
             }
             const int face = first.kind == 1 ? first.index : 1;
-            pickedElement = ViewportPick{entity->id, 1, face, Vec3{}, 1e100};
+            previewState->pickedElement = ViewportPick{entity->id, 1, face, Vec3{}, 1e100};
             const bool faces = TopExp_Explorer(shape, TopAbs_FACE).More();
-            if (is(tool, ruvo::Tool::Fillet)) {
-                pickFrame = workPlaneFrame();
+            if (is(toolState->tool, ruvo::Tool::Fillet)) {
+                previewState->pickFrame = workPlaneFrame();
                 if (first.kind == 1) {
                     try {
-                        pickFrame = planarFaceFrame(TopoDS::Face(subShape(shape, TopAbs_FACE, face)), Vec3{});
+                        previewState->pickFrame
+                            = planarFaceFrame(TopoDS::Face(subShape(shape, TopAbs_FACE, face)), Vec3{});
                     } catch (const std::exception&) {
                     } catch (const Standard_Failure&) {
                     }
                 }
                 if (!faces) {
-                    pickedElement.kind = 2;
-                    pickedElement.index = 0;
+                    previewState->pickedElement.kind = 2;
+                    previewState->pickedElement.index = 0;
                 }
-            } else if (is(tool, ruvo::Tool::Offset) && !faces) {
-                pickedElement.kind = 2;
-                pickedElement.index = 0;
-                pickFrame = workPlaneFrame();
-            } else if (is(tool, ruvo::Tool::Offset)) {
-                pickFrame = planarFaceFrame(TopoDS::Face(subShape(shape, TopAbs_FACE, face)), Vec3{});
+            } else if (is(toolState->tool, ruvo::Tool::Offset) && !faces) {
+                previewState->pickedElement.kind = 2;
+                previewState->pickedElement.index = 0;
+                previewState->pickFrame = workPlaneFrame();
+            } else if (is(toolState->tool, ruvo::Tool::Offset)) {
+                previewState->pickFrame = planarFaceFrame(TopoDS::Face(subShape(shape, TopAbs_FACE, face)), Vec3{});
             } else {
-                pickFrame = faceFrame(TopoDS::Face(subShape(shape, TopAbs_FACE, face)));
+                previewState->pickFrame = faceFrame(TopoDS::Face(subShape(shape, TopAbs_FACE, face)));
             }
-            firstPoint = pickFrame->origin;
+            previewState->firstPoint = previewState->pickFrame->origin;
             takeSelectedObjects();
-            if (is(tool, ruvo::Tool::PushPull))
-                operandIds = {entity->id};
-            if (!is(tool, ruvo::Tool::Fillet))
-                previewResultIds = operandIds;
-            inputStateTool = tool;
+            if (is(toolState->tool, ruvo::Tool::PushPull))
+                previewState->operandIds = {entity->id};
+            if (!is(toolState->tool, ruvo::Tool::Fillet))
+                previewState->previewResultIds = previewState->operandIds;
+            inputState->inputStateTool = toolState->tool;
         }
     }
-    if (guideOffset) {
+    if (guideState->guideOffset) {
         if (values.size() != 1 || std::abs(values.front()) <= 1e-7)
             throw std::runtime_error("請輸入一個非零偏移距離 / Enter one nonzero offset");
-        offsetGuideDistance(guideOffset->offsetNormal * values.front());
+        offsetGuideDistance(guideState->guideOffset->offsetNormal * values.front());
         return;
     }
-    if (is(tool, ruvo::Tool::TapeMeasure)) {
+    if (is(toolState->tool, ruvo::Tool::TapeMeasure)) {
         addTypedTapeGuide(values.front());
         return;
     }
-    if (is(tool, ruvo::Tool::InfiniteGuide)) {
-        if (!firstPoint || values.size() != 3)
+    if (is(toolState->tool, ruvo::Tool::InfiniteGuide)) {
+        if (!previewState->firstPoint || values.size() != 3)
             throw std::runtime_error("先點起點，再輸入方向 dx,dy,dz，例如 0,0,1。");
-        finishGuideLine(*firstPoint + Vec3{values[0], values[1], values[2]});
+        finishGuideLine(*previewState->firstPoint + Vec3{values[0], values[1], values[2]});
         return;
     }
     if (!transaction.active)
         throw std::runtime_error("Start a drawing or editing operation first");
-    if (is(tool, ruvo::Tool::PushPull)) {
+    if (is(toolState->tool, ruvo::Tool::PushPull)) {
         if (values.size() != 1)
             throw std::runtime_error("Push/Pull needs one distance");
         if (!trimmed.startsWith(QLatin1Char('-')) && !trimmed.startsWith(QLatin1Char('+')))
-            values.front() *= positiveBasis;
+            values.front() *= pushPullState->positiveBasis;
     }
-    updatePreview(QPointF(cursorPosition), values);
-    if (is(tool, ruvo::Tool::Line))
+    updatePreview(QPointF(inputState->cursorPosition), values);
+    if (is(toolState->tool, ruvo::Tool::Line))
         placeChainPoint();
     else
         commitPreview();
@@ -239,16 +252,16 @@ void Viewport::applyNumbers(const QString& text)
 
 void Viewport::addTypedTapeGuide(double distance)
 {
-    if (!firstPoint)
+    if (!previewState->firstPoint)
         throw std::runtime_error("Pick a measurement start point");
     // A zero length would make no edge; the tape stays waiting for a usable length.
     if (std::abs(distance) <= 1e-7)
         throw std::runtime_error("Guide length must be nonzero");
     const FaceFrame plane = workPlaneFrame();
-    Vec3 direction = currentPoint ? *currentPoint - *firstPoint : plane.xAxis;
+    Vec3 direction = previewState->currentPoint ? *previewState->currentPoint - *previewState->firstPoint : plane.xAxis;
     if (length(direction) <= 1e-7)
         direction = plane.xAxis;
-    const Vec3 start = *firstPoint;
+    const Vec3 start = *previewState->firstPoint;
     const Vec3 end = start + distance * (direction / length(direction));
     const TopoDS_Shape edge
         = BRepBuilderAPI_MakeEdge(gp_Pnt(start.x, start.y, start.z), gp_Pnt(end.x, end.y, end.z)).Edge();
@@ -256,7 +269,7 @@ void Viewport::addTypedTapeGuide(double distance)
     guide.guide = true;
     document->add(std::move(guide));
     resetToolState();
-    dragDistance = std::abs(distance);
+    previewState->dragDistance = std::abs(distance);
     if (modelEditedCallback)
         modelEditedCallback();
 }

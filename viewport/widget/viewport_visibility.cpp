@@ -2,6 +2,7 @@
 // switch that draws hidden objects as see-through outlines.
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_input_state.h"
 
 #include "model/document/document.h"
 #include "model/document/visibility.h"
@@ -54,7 +55,7 @@ void Viewport::visibilityCommand(const QString& command)
     });
     if (command == QLatin1String("hideSelected") || command == QLatin1String("hideOthers"))
         selection.items.clear();
-    hoverPick = ViewportPick{};
+    inputState->hoverPick = ViewportPick{};
     if (modelEditedCallback)
         modelEditedCallback();
     else
@@ -66,7 +67,7 @@ void Viewport::visibilityCommand(const QString& command)
 void Viewport::setHiddenPreview(bool on)
 {
     displayState->hiddenPreview = on;
-    hoverPick = ViewportPick{};
+    inputState->hoverPick = ViewportPick{};
     sceneRenderer.showHiddenObjects = on;
     groupEditRevision = -1; // the pick scene is rebuilt with or without the hidden objects
     syncDocument();

@@ -2,6 +2,7 @@
 
 #include "model/document/project_file.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -77,9 +78,9 @@ TEST_F(WindowTest, SpaceInTheCommandLineSwitchesToSelectOnlyFromADrawingTool)
 
     main.viewport->setTool(9);
     press(Qt::Key_Space, true);
-    EXPECT_EQ(main.viewport->tool, 9); // an auto-repeat never switches
+    EXPECT_EQ(main.viewport->toolState->tool, 9); // an auto-repeat never switches
     press(Qt::Key_Space);
-    EXPECT_EQ(main.viewport->tool, 0);
+    EXPECT_EQ(main.viewport->toolState->tool, 0);
     press(Qt::Key_Space);
     EXPECT_EQ(typed.text(), QStringLiteral(" ")); // in Select the space is typed
 

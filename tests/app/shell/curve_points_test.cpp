@@ -6,6 +6,7 @@
 #include "geometry/exact/entity_shape.h"
 #include "model/document/document.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -152,19 +153,19 @@ TEST_F(CurvePointsTest, SurfaceDrawingAndCurveEntriesSetTheViewModes)
     ASSERT_TRUE(onSurface && onSurface->isEnabled());
     onSurface->trigger();
     EXPECT_TRUE(main.viewport->property("surfaceDrawing").toBool());
-    EXPECT_EQ(main.viewport->tool, 1) << "Move is no drawing tool: the Line tool takes over";
+    EXPECT_EQ(main.viewport->toolState->tool, 1) << "Move is no drawing tool: the Line tool takes over";
     EXPECT_EQ(main.hintLabel->text(), QStringLiteral("Draw on Surface · Pick the first point on the target face"));
     main.activateTool(3);
     onSurface->trigger();
     onSurface->trigger();
-    EXPECT_EQ(main.viewport->tool, 3) << "a drawing tool stays";
+    EXPECT_EQ(main.viewport->toolState->tool, 3) << "a drawing tool stays";
     onSurface->trigger();
     EXPECT_FALSE(main.viewport->property("surfaceDrawing").toBool());
 
     QAction* nurbs = main.command(QStringLiteral("nurbsCurve"));
     ASSERT_TRUE(nurbs && nurbs->isEnabled());
     nurbs->trigger();
-    EXPECT_EQ(main.viewport->tool, 20);
+    EXPECT_EQ(main.viewport->toolState->tool, 20);
     EXPECT_EQ(main.viewport->curveMode, 2);
     EXPECT_TRUE(nurbs->isChecked());
     main.command(QStringLiteral("tool_20"))->trigger();

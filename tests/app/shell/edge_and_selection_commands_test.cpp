@@ -7,6 +7,8 @@
 #include "model/document/dimension_anchors.h"
 #include "model/records/scene_hierarchy.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepGProp.hxx>
@@ -102,7 +104,7 @@ TEST_F(CommandsTest, LassoAroundTwoOfThreeBoxesSelectsThoseTwo)
         SCOPED_TRACE(c.selected.join(',').toStdString());
         view.setSelection({});
         lasso->trigger();
-        EXPECT_EQ(view.tool, 24);
+        EXPECT_EQ(view.toolState->tool, 24);
         const QPointF press = view.projectToScreen(c.path.front());
         mouse(view, QEvent::MouseMove, press, Qt::NoButton, Qt::NoButton);
         mouse(view, QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
@@ -118,7 +120,7 @@ TEST_F(CommandsTest, LassoAroundTwoOfThreeBoxesSelectsThoseTwo)
         }
         ids.sort();
         EXPECT_EQ(ids, c.selected);
-        EXPECT_FALSE(view.lassoActive);
+        EXPECT_FALSE(view.inputState->lassoActive);
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
@@ -136,7 +138,7 @@ TEST_F(CommandsTest, DivideByATypedOrMovedCountGivesEqualPartsAsOneUndoStep)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages.front(),
         QStringLiteral("Operation not completed: 請選一條 Edge，或同一物件的連續線段。 / Select an edge or connected chain"));
-    EXPECT_NE(main.viewport->tool, 23);
+    EXPECT_NE(main.viewport->toolState->tool, 23);
 
     // The count typed into the measurements box, or chosen by moving the
     // mouse 20 px per part from where Divide started and clicking.
@@ -153,7 +155,7 @@ TEST_F(CommandsTest, DivideByATypedOrMovedCountGivesEqualPartsAsOneUndoStep)
         mouse(*main.viewport, QEvent::MouseMove, start, Qt::NoButton, Qt::NoButton);
         main.viewport->setSelection({ruvo::SelectionItem{"line", 2, 1}});
         divide->trigger();
-        EXPECT_EQ(main.viewport->tool, 23);
+        EXPECT_EQ(main.viewport->toolState->tool, 23);
         EXPECT_EQ(main.viewport->divideSegments, 6);
         EXPECT_TRUE(main.statusBar()->currentMessage().contains(QStringLiteral("每段 100.000000 mm")));
 
@@ -178,7 +180,7 @@ TEST_F(CommandsTest, DivideByATypedOrMovedCountGivesEqualPartsAsOneUndoStep)
             BRepGProp::LinearProperties(edge.Current(), props);
             EXPECT_NEAR(props.Mass(), 600.0 / c.parts, 1e-6);
         }
-        EXPECT_EQ(main.viewport->tool, 0);
+        EXPECT_EQ(main.viewport->toolState->tool, 0);
         EXPECT_TRUE(main.viewport->selection.items.empty());
         EXPECT_EQ(main.statusBar()->currentMessage(),
             QStringLiteral("已建立 %1 個等弧長區段；分割點可作 Endpoint 磁吸。").arg(c.parts));

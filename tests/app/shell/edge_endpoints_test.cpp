@@ -5,6 +5,7 @@
 #include "geometry/exact/subshape_lookup.h"
 #include "model/records/scene_hierarchy.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -80,7 +81,7 @@ TEST_F(WindowTest, RestoreSharpCornersWithoutASelectionPicksTheTool)
     ASSERT_TRUE(entry);
     EXPECT_TRUE(entry->isEnabled());
     entry->trigger();
-    EXPECT_EQ(main.viewport->tool, 35);
+    EXPECT_EQ(main.viewport->toolState->tool, 35);
     EXPECT_TRUE(messages.isEmpty());
 }
 

@@ -5,6 +5,7 @@
 #include "import/electrical/electrical_points.h"
 #include "model/records/scene_hierarchy.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -56,7 +57,7 @@ TEST_F(ElectricalDialogTest, StoredValuesAreClampedAndCancelChangesNothing)
         EXPECT_FALSE(seen.applyEnabled);
         // Cancel: the settings stay and the view's own tool is the checked entry again.
         EXPECT_EQ(QSettings().value(QStringLiteral("electrical/kind")).toInt(), stored);
-        EXPECT_EQ(main.viewport->tool, 0);
+        EXPECT_EQ(main.viewport->toolState->tool, 0);
         EXPECT_TRUE(main.findChild<QAction*>(QStringLiteral("tool_0"))->isChecked());
         window.reset();
     }
@@ -73,7 +74,7 @@ TEST_F(ElectricalDialogTest, StartingPlacementStoresTheChoiceAndStartsTheTool)
         dialog.findChild<QDoubleSpinBox*>(QStringLiteral("switchDefaultHeight"))->setValue(1250);
         return 1;
     });
-    EXPECT_EQ(main.viewport->tool, 27);
+    EXPECT_EQ(main.viewport->toolState->tool, 27);
     EXPECT_FALSE(main.viewport->wallCornerMode);
     EXPECT_EQ(main.viewport->electricalMetadata, (ruvo::ElectricalMetadata{ruvo::ElectricalKind(3), true, 120, 0}));
     EXPECT_EQ(main.viewport->electricalSwitchHeight, 1250);
@@ -111,7 +112,7 @@ TEST_F(ElectricalDialogTest, ASelectedPointPresetsTheDialogAndApplyRewritesIt)
     const ruvo::Entity* rewritten = ruvo::findEntity(main.document.data().objects, group);
     ASSERT_NE(rewritten, nullptr);
     EXPECT_EQ(rewritten->electrical->kind, ruvo::ElectricalKind::CeilingLight);
-    EXPECT_EQ(main.viewport->tool, 0);
+    EXPECT_EQ(main.viewport->toolState->tool, 0);
 }
 
 } // namespace

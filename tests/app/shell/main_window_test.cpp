@@ -1,6 +1,7 @@
 #include "shell_test_support.h"
 
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,7 +41,7 @@ TEST_F(WindowTest, FirstStartShowsTheViewportTabWithItsGlContext)
     EXPECT_FALSE(main.windowIcon().isNull());
     EXPECT_FALSE(main.command(QStringLiteral("enableVarnoMcp"))->icon().isNull());
     EXPECT_EQ(main.windowTitle(), QStringLiteral("未命名 — varno 1.0.0"));
-    EXPECT_EQ(main.viewport->tool, 0);
+    EXPECT_EQ(main.viewport->toolState->tool, 0);
     EXPECT_TRUE(main.toolActions.at(0)->isChecked());
     EXPECT_FALSE(main.undoAction->isEnabled());
     EXPECT_FALSE(main.redoAction->isEnabled());

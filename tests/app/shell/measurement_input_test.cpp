@@ -7,6 +7,7 @@
 #include "model/records/scene_hierarchy.h"
 #include "viewport/tools/tool_kind.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_preview_state.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -84,7 +85,7 @@ TEST_F(MeasurementInputTest, EmptyEnterRevolvesAFullTurn)
     main.viewport->setTool(int(ruvo::Tool::Revolve));
     click(*main.viewport, {0, 0, 0});
     click(*main.viewport, {0, 0, 100});
-    ASSERT_TRUE(main.viewport->secondPoint.has_value());
+    ASSERT_TRUE(main.viewport->previewState->secondPoint.has_value());
     enter(main, QString());
     EXPECT_EQ(main.document.data().objects.back().name, QStringLiteral("Revolved solid"))
         << messages.join(' ').toStdString();

@@ -1,6 +1,10 @@
 #include "shell_test_support.h"
 
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_guide_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 
 #include <QAction>
 #include <QAbstractButton>
@@ -166,11 +170,11 @@ TEST_F(WindowTest, ToolCommandsSitInTheirMenusAndOnTheToolbar)
     }
     // The exclusive group: checking Orbit unchecks Select.
     main.toolActions.at(17)->trigger();
-    EXPECT_EQ(main.viewport->tool, 17);
+    EXPECT_EQ(main.viewport->toolState->tool, 17);
     EXPECT_TRUE(main.toolActions.at(17)->isChecked());
     EXPECT_FALSE(main.toolActions.at(0)->isChecked());
     main.toolActions.at(0)->trigger();
-    EXPECT_EQ(main.viewport->tool, 0);
+    EXPECT_EQ(main.viewport->toolState->tool, 0);
 }
 
 // What waits for a subsystem that is not part of this build, by command id.
@@ -327,17 +331,17 @@ TEST_F(WindowTest, DimensionTypeEntriesStartTheDimensionToolInTheirKind)
     main.workspaces->setCurrentIndex(1);
     byCommandId(main, QStringLiteral("Angular · 角度"))->trigger();
     EXPECT_EQ(main.viewport->dimensionKind, 3);
-    EXPECT_EQ(main.viewport->tool, 13);
+    EXPECT_EQ(main.viewport->toolState->tool, 13);
     EXPECT_EQ(main.workspaces->currentWidget(), main.viewport);
     EXPECT_TRUE(main.toolActions.at(13)->isChecked());
     byCommandId(main, QStringLiteral("Set Gumball pivot"))->trigger();
-    EXPECT_EQ(main.viewport->tool, 16);
-    main.viewport->customPivot = ruvo::Vec3{1, 2, 3};
+    EXPECT_EQ(main.viewport->toolState->tool, 16);
+    main.viewport->transformState->customPivot = ruvo::Vec3{1, 2, 3};
     byCommandId(main, QStringLiteral("Reset Gumball pivot"))->trigger();
-    EXPECT_FALSE(main.viewport->customPivot.has_value());
+    EXPECT_FALSE(main.viewport->transformState->customPivot.has_value());
     QAction* guides = byCommandId(main, QStringLiteral("Tape creates guides"));
     guides->trigger();
-    EXPECT_FALSE(main.viewport->tapeCreatesGuides);
+    EXPECT_FALSE(main.viewport->guideState->tapeCreatesGuides);
 }
 
 TEST_F(WindowTest, FileMenuReadsInOrderWithTheFixedTextsUnchanged)
@@ -362,16 +366,16 @@ TEST_F(WindowTest, SnapSwitchesDriveTheViewAndTheStoredSnapSettings)
     auto& main = open(true);
     QAction* geometry = byCommandId(main, QStringLiteral("Geometry snaps"));
     ASSERT_TRUE(geometry->isChecked());
-    main.viewport->snapped = true;
-    main.viewport->snapLabel = QStringLiteral("Endpoint");
+    main.viewport->snapState->snapped = true;
+    main.viewport->snapState->snapLabel = QStringLiteral("Endpoint");
     geometry->trigger();
-    EXPECT_FALSE(main.viewport->snapSettings.active);
-    EXPECT_FALSE(main.viewport->snapped);
-    EXPECT_TRUE(main.viewport->snapLabel.isEmpty());
+    EXPECT_FALSE(main.viewport->snapState->snapSettings.active);
+    EXPECT_FALSE(main.viewport->snapState->snapped);
+    EXPECT_TRUE(main.viewport->snapState->snapLabel.isEmpty());
     auto* grid = main.findChild<QCheckBox*>(QStringLiteral("gridSnapToggle"));
     ASSERT_NE(grid, nullptr);
     grid->setChecked(true);
-    EXPECT_TRUE(main.viewport->snapSettings.grid);
+    EXPECT_TRUE(main.viewport->snapState->snapSettings.grid);
     // A new window starts from what was stored.
     open(true);
     EXPECT_FALSE(byCommandId(*window, QStringLiteral("Geometry snaps"))->isChecked());
@@ -387,7 +391,7 @@ TEST_F(WindowTest, SurfaceEntriesOpenTheWorkbenchAndReachTheControlCommands)
     EXPECT_TRUE(loft->isVisible());
     EXPECT_EQ(loft->windowTitle(), QStringLiteral("Connect Outlines"));
     EXPECT_EQ(loft->findChild<QAbstractButton*>(QStringLiteral("surfaceApply"))->text(), QStringLiteral("Finish"));
-    EXPECT_EQ(main.viewport->tool, 0);
+    EXPECT_EQ(main.viewport->toolState->tool, 0);
     // Another entry replaces the open workbench.
     main.command(QStringLiteral("surfaceSew"))->trigger();
     EXPECT_TRUE(!loft || !loft->isVisible());
@@ -407,14 +411,14 @@ TEST_F(WindowTest, TheArcAndCurveEntriesStartFromTheirDefaultModes)
     main.viewport->arcMode = 2;
     main.viewport->curveMode = 2;
     main.findChild<QAction*>(QStringLiteral("tool_4"))->trigger();
-    EXPECT_EQ(main.viewport->tool, 4);
+    EXPECT_EQ(main.viewport->toolState->tool, 4);
     EXPECT_EQ(main.viewport->arcMode, 1);
     for (QAction* entry : main.findChildren<QAction*>()) {
         if (entry->text() == QStringLiteral("2 points + bulge · 起終點／弧高"))
             EXPECT_TRUE(entry->isChecked());
     }
     main.findChild<QAction*>(QStringLiteral("tool_20"))->trigger();
-    EXPECT_EQ(main.viewport->tool, 20);
+    EXPECT_EQ(main.viewport->toolState->tool, 20);
     EXPECT_EQ(main.viewport->curveMode, 1);
 }
 

@@ -6,6 +6,7 @@
 #include "model/records/builtin_materials.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -242,7 +243,7 @@ TEST_F(PaintControlsTest, EyedroppersAndPaintFacesStartThePaintBucket)
         main.viewport->eyedropperArmed = false;
         main.viewport->eyedropperBaseOnly = false;
         child<QPushButton>(main, row.button)->click();
-        EXPECT_EQ(main.viewport->tool, 25) << row.button;
+        EXPECT_EQ(main.viewport->toolState->tool, 25) << row.button;
         EXPECT_EQ(main.viewport->eyedropperArmed, row.armed) << row.button;
         EXPECT_EQ(main.viewport->eyedropperBaseOnly, row.baseOnly) << row.button;
         EXPECT_TRUE(main.findChild<QAction*>("tool_25")->isChecked()) << row.button;

@@ -2,6 +2,7 @@
 
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_walk_state.h"
 #include "viewport/widget/walk_start_picker.h"
 
@@ -64,12 +65,12 @@ TEST_F(WalkStartCommandTest, TheViewCommandOpensOnePickerAndStoresItsStart)
 TEST_F(WalkStartCommandTest, ABusyViewRefusesAndACancelStoresNothing)
 {
     ruvo::MainWindow& main = withProject({});
-    main.viewport->firstPoint = ruvo::Vec3{};
+    main.viewport->previewState->firstPoint = ruvo::Vec3{};
     trigger(main);
     EXPECT_FALSE(picker(main));
     EXPECT_EQ(main.statusBar()->currentMessage(), "Finish the current operation before picking a start.");
 
-    main.viewport->firstPoint.reset();
+    main.viewport->previewState->firstPoint.reset();
     trigger(main);
     ASSERT_TRUE(picker(main));
     key(picker(main), Qt::Key_Escape);

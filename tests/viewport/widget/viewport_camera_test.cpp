@@ -2,6 +2,7 @@
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_walk_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include <QSettings>
 
@@ -251,7 +252,7 @@ TEST_F(CameraTest, FramingTheSelectionAndGivenObjects)
     const CameraPose held = viewport->cameraPose();
     viewport->fitSelected();
     EXPECT_EQ(viewport->cameraPose(), held);
-    EXPECT_FALSE(viewport->toolMessage.isEmpty());
+    EXPECT_FALSE(viewport->toolState->toolMessage.isEmpty());
 }
 
 TEST_F(CameraTest, OrbitTurnsAboutTheSelectionCentre)

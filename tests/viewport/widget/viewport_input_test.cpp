@@ -1,6 +1,11 @@
 #include "widget_test_support.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_walk_state.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 
 #include "viewport/widget/context_menu_runner.h"
 
@@ -195,7 +200,7 @@ TEST_F(InputTest, KeysReachTheToolsAndShortcutsOnlyOutsideWalkMode)
     // Tab drives the candidate cycling and keeps the focus in the view.
     keyClick(Qt::Key_Tab);
     EXPECT_TRUE(viewport->hasFocus());
-    EXPECT_EQ(viewport->pickCycleIndex, 1);
+    EXPECT_EQ(viewport->inputState->pickCycleIndex, 1);
 }
 
 TEST_F(InputTest, CtrlTapTogglesCopyModeUnlessAnotherKeySpoilsIt)
@@ -205,21 +210,21 @@ TEST_F(InputTest, CtrlTapTogglesCopyModeUnlessAnotherKeySpoilsIt)
     viewport->setTool(9);
     key(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
     key(QEvent::KeyRelease, Qt::Key_Control);
-    EXPECT_TRUE(viewport->copyMode);
+    EXPECT_TRUE(viewport->transformState->copyMode);
     EXPECT_EQ(messages.value(0), "Copy mode · Ctrl toggles Move · pick start / destination");
 
     key(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
     key(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, "c");
     key(QEvent::KeyRelease, Qt::Key_C, Qt::ControlModifier, "c");
     key(QEvent::KeyRelease, Qt::Key_Control);
-    EXPECT_TRUE(viewport->copyMode);
+    EXPECT_TRUE(viewport->transformState->copyMode);
     EXPECT_EQ(messages.size(), 1);
 
     // Shift alone shows in the held modifiers before the key handler runs.
     key(QEvent::KeyPress, Qt::Key_Shift);
-    EXPECT_TRUE(viewport->heldModifiers & Qt::ShiftModifier);
+    EXPECT_TRUE(viewport->inputState->heldModifiers & Qt::ShiftModifier);
     key(QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier);
-    EXPECT_FALSE(viewport->heldModifiers & Qt::ShiftModifier);
+    EXPECT_FALSE(viewport->inputState->heldModifiers & Qt::ShiftModifier);
 }
 
 TEST_F(InputTest, SmallMovesKeepThePickCycleAndDoubleClickSwallowsItsRelease)
@@ -232,12 +237,12 @@ TEST_F(InputTest, SmallMovesKeepThePickCycleAndDoubleClickSwallowsItsRelease)
     lookFront({0, 0, 0}, 600);
 
     mouse(QEvent::MouseMove, {320, 240}, Qt::NoButton, Qt::NoButton);
-    viewport->pickCycleIndex = 2;
+    viewport->inputState->pickCycleIndex = 2;
     mouse(QEvent::MouseMove, {322, 241}, Qt::NoButton, Qt::NoButton);
-    EXPECT_EQ(viewport->pickCycleIndex, 2);
+    EXPECT_EQ(viewport->inputState->pickCycleIndex, 2);
     mouse(QEvent::MouseMove, {324, 243}, Qt::NoButton, Qt::NoButton);
-    EXPECT_EQ(viewport->pickCycleIndex, 0);
-    EXPECT_EQ(viewport->hoverPick.id, "a");
+    EXPECT_EQ(viewport->inputState->pickCycleIndex, 0);
+    EXPECT_EQ(viewport->inputState->hoverPick.id, "a");
 
     // A double click on the group enters it; the release after it is ignored.
     click({320, 240});
@@ -264,12 +269,12 @@ TEST_F(InputTest, HoverFindsEdgesAndVerticesNearTheCursorAndTabCyclesToTheFace)
     const QPoint edge = viewport->projectToScreen({0, -100, -100}).toPoint() + QPoint(0, -3);
     const QPoint corner = viewport->projectToScreen({-100, -100, -100}).toPoint() + QPoint(3, -3);
     mouse(QEvent::MouseMove, {320, 240}, Qt::NoButton, Qt::NoButton);
-    EXPECT_EQ(viewport->hoverPick.kind, 1);
+    EXPECT_EQ(viewport->inputState->hoverPick.kind, 1);
     mouse(QEvent::MouseMove, edge, Qt::NoButton, Qt::NoButton);
-    EXPECT_EQ(viewport->hoverPick.kind, 2);
-    EXPECT_EQ(viewport->pickCandidateCount, 2); // the edge and the face behind the cursor
+    EXPECT_EQ(viewport->inputState->hoverPick.kind, 2);
+    EXPECT_EQ(viewport->inputState->pickCandidateCount, 2); // the edge and the face behind the cursor
     mouse(QEvent::MouseMove, corner, Qt::NoButton, Qt::NoButton);
-    EXPECT_EQ(viewport->hoverPick.kind, 3);
+    EXPECT_EQ(viewport->inputState->hoverPick.kind, 3);
     // The back corner hides behind the front face: one vertex only.
     const auto candidates = viewport->pickCandidates(QPointF(corner));
     EXPECT_EQ(std::count_if(candidates.begin(), candidates.end(), [](const auto& c) { return c.kind == 3; }), 1);
@@ -277,7 +282,7 @@ TEST_F(InputTest, HoverFindsEdgesAndVerticesNearTheCursorAndTabCyclesToTheFace)
     mouse(QEvent::MouseMove, edge, Qt::NoButton, Qt::NoButton);
     viewport->setFocus();
     keyClick(Qt::Key_Tab);
-    EXPECT_EQ(viewport->hoverPick.kind, 1);
+    EXPECT_EQ(viewport->inputState->hoverPick.kind, 1);
     click(edge);
     ASSERT_EQ(viewport->selection.items.size(), 1u);
     EXPECT_EQ(viewport->selection.items[0].kind, 1); // the click takes the candidate Tab chose
@@ -290,7 +295,7 @@ TEST_F(InputTest, GizmoPivotDotSwitchesToSetPivotAndAnArrowClickChangesNothing)
     viewport->updateGizmo();
     QPoint pivot;
     QPoint arrowTip;
-    for (const ruvo::GizmoHandle& handle : viewport->gizmo.handles) {
+    for (const ruvo::GizmoHandle& handle : viewport->transformState->gizmo.handles) {
         if (handle.kind == ruvo::GizmoHandleKind::pivot)
             pivot = handle.screenPoints.front().toPoint();
         if (handle.kind == ruvo::GizmoHandleKind::axisArrow && handle.axis == 0)
@@ -300,24 +305,24 @@ TEST_F(InputTest, GizmoPivotDotSwitchesToSetPivotAndAnArrowClickChangesNothing)
     // A click on an arrow starts a drag that the release within 3 px drops.
     const std::vector<ruvo::Entity> before = document->data().objects;
     click(arrowTip);
-    EXPECT_TRUE(viewport->toolMessage.isEmpty());
-    EXPECT_FALSE(viewport->activeGizmoHandle.has_value());
+    EXPECT_TRUE(viewport->toolState->toolMessage.isEmpty());
+    EXPECT_FALSE(viewport->transformState->activeGizmoHandle.has_value());
     EXPECT_TRUE(document->data().objects == before);
     click(pivot);
-    EXPECT_EQ(viewport->tool, 16);
+    EXPECT_EQ(viewport->toolState->tool, 16);
     // The next click sets the custom pivot and returns to Select.
     click({600, 60});
-    EXPECT_EQ(viewport->tool, 0);
-    ASSERT_TRUE(viewport->customPivot.has_value());
+    EXPECT_EQ(viewport->toolState->tool, 0);
+    ASSERT_TRUE(viewport->transformState->customPivot.has_value());
 
     // With Scale, hovering a box handle keeps it as the handle a press would grab.
     viewport->setTool(11);
     viewport->updateGizmo();
-    const ruvo::GizmoHandle box = viewport->gizmo.handles.front();
+    const ruvo::GizmoHandle box = viewport->transformState->gizmo.handles.front();
     mouse(QEvent::MouseMove, box.screenPoints.front().toPoint(), Qt::NoButton, Qt::NoButton);
-    ASSERT_TRUE(viewport->secondGizmoHandle.has_value());
-    EXPECT_EQ(viewport->secondGizmoHandle->kind, box.kind);
-    EXPECT_TRUE(viewport->hoverPick.id.isEmpty());
+    ASSERT_TRUE(viewport->transformState->secondGizmoHandle.has_value());
+    EXPECT_EQ(viewport->transformState->secondGizmoHandle->kind, box.kind);
+    EXPECT_TRUE(viewport->inputState->hoverPick.id.isEmpty());
 }
 
 TEST_F(InputTest, TapeMeasureLeavesAGuideAndDimensionToolCommitsADimension)
@@ -330,15 +335,15 @@ TEST_F(InputTest, TapeMeasureLeavesAGuideAndDimensionToolCommitsADimension)
     // The default camera looks down on the ground plane, where the points land.
     viewport->setTool(12);
     click({300, 300});
-    ASSERT_TRUE(viewport->firstPoint.has_value());
+    ASSERT_TRUE(viewport->previewState->firstPoint.has_value());
     mouse(QEvent::MouseMove, {400, 300}, Qt::NoButton, Qt::NoButton);
-    EXPECT_GT(viewport->liveValue, 0.0);
+    EXPECT_GT(viewport->toolState->liveValue, 0.0);
     click({400, 300});
     ASSERT_EQ(document->data().objects.size(), 1u);
     EXPECT_EQ(document->data().objects[0].name, "Measurement guide");
     EXPECT_TRUE(document->data().objects[0].guide);
     EXPECT_TRUE(messages.back().contains(" mm · ΔX "));
-    EXPECT_FALSE(viewport->firstPoint.has_value());
+    EXPECT_FALSE(viewport->previewState->firstPoint.has_value());
     // Two clicks on one spot measure nothing and leave no guide.
     click({200, 200});
     click({200, 200});
@@ -364,7 +369,7 @@ TEST_F(InputTest, TapeMeasureLeavesAGuideAndDimensionToolCommitsADimension)
     EXPECT_EQ(viewport->dimensionAnchors.size(), 1u);
     viewport->setTool(0);
     mouse(QEvent::MouseMove, {100, 100}, Qt::NoButton, Qt::NoButton);
-    EXPECT_FALSE(viewport->currentPoint.has_value());
+    EXPECT_FALSE(viewport->previewState->currentPoint.has_value());
 }
 
 TEST_F(InputTest, TrimCutsTheEdgeAtTheBoundaryOnThePickedSide)
@@ -385,14 +390,14 @@ TEST_F(InputTest, TrimCutsTheEdgeAtTheBoundaryOnThePickedSide)
     viewport->setTool(21);
     const QPoint onBoundary = viewport->projectToScreen({100, 50, 0}).toPoint();
     click(onBoundary);
-    EXPECT_EQ(viewport->referencePick.id, "b");
+    EXPECT_EQ(viewport->snapState->referencePick.id, "b");
     EXPECT_EQ(messages.value(0), "已選界線 · 點要剪走的一段");
     click(onBoundary);
-    EXPECT_EQ(viewport->toolMessage, "這是已選界線，請點另一條線。按 Esc 可重選界線。");
+    EXPECT_EQ(viewport->toolState->toolMessage, "這是已選界線，請點另一條線。按 Esc 可重選界線。");
 
     click(viewport->projectToScreen({160, 0, 0}).toPoint());
     EXPECT_EQ(document->steps().back().label, "Trim / extend edge");
-    EXPECT_TRUE(viewport->referencePick.id.isEmpty());
+    EXPECT_TRUE(viewport->snapState->referencePick.id.isEmpty());
     EXPECT_EQ(messages.back(), "已完成 · 點下一條界線，或按空白鍵返回選取");
     // Whatever the sketch merged into, nothing reaches beyond the boundary now.
     Bnd_Box box;
@@ -421,7 +426,7 @@ TEST_F(InputTest, RestoreFilletsTakesRoundFacesAndRefusesFlatOnes)
     lookFront({0, 0, 0}, 600);
     viewport->setTool(35);
     click({320, 240}); // the flat front face
-    EXPECT_EQ(viewport->toolMessage, "請點圓弧或圓角曲面，避免還原整個平面。");
+    EXPECT_EQ(viewport->toolState->toolMessage, "請點圓弧或圓角曲面，避免還原整個平面。");
     EXPECT_TRUE(viewport->selection.items.empty());
     const QPoint round = viewport->projectToScreen({-90, -100, 0}).toPoint(); // on the left rounding
     click(round);
@@ -442,7 +447,7 @@ TEST_F(InputTest, FilletAndEraserPickEdgesBeforeTheirEditRefuses)
 
     viewport->setTool(8);
     click({320, 240});
-    EXPECT_EQ(viewport->toolMessage, "Fillet needs an Edge, not a Face · 請選擇有效邊線");
+    EXPECT_EQ(viewport->toolState->toolMessage, "Fillet needs an Edge, not a Face · 請選擇有效邊線");
     click(bottom); // an edge of the solid starts the fillet at once
     ASSERT_EQ(viewport->selection.items.size(), 1u);
     EXPECT_EQ(viewport->selection.items[0].kind, 2);
@@ -472,12 +477,12 @@ TEST_F(InputTest, EscapeCancelsThenClearsTheSelectionThenLeavesTheGroup)
     setObjects({group, inner});
     viewport->enterGroup("g");
     viewport->selectObject("a");
-    viewport->boxSelecting = true;
+    viewport->inputState->boxSelecting = true;
     viewport->activateWindow();
     viewport->setFocus();
 
     keyClick(Qt::Key_Escape);
-    EXPECT_FALSE(viewport->boxSelecting);
+    EXPECT_FALSE(viewport->inputState->boxSelecting);
     EXPECT_EQ(viewport->selection.items.size(), 1u);
     keyClick(Qt::Key_Escape);
     EXPECT_TRUE(viewport->selection.items.empty());

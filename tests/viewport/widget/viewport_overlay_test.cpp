@@ -1,6 +1,10 @@
 #include "widget_test_support.h"
 #include "viewport/widget/viewport_walk_state.h"
 #include "viewport/widget/viewport_section_state.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 
 #include "model/records/performance_log.h"
 
@@ -151,29 +155,29 @@ TEST_F(OverlayTest, DisplayCollectionsHoldEveryShapeAndTheBoxesOfShownObjects)
 TEST_F(OverlayTest, SelectionBoxSnapMarkerAndDimensionColours)
 {
     // A box dragged leftwards selects by crossing: green; rightwards: blue.
-    viewport->boxSelecting = true;
-    viewport->pressPosition = {400, 300};
-    viewport->boxSelectionCorner = {300, 200};
+    viewport->inputState->boxSelecting = true;
+    viewport->inputState->pressPosition = {400, 300};
+    viewport->inputState->boxSelectionCorner = {300, 200};
     QImage image = screen();
     EXPECT_TRUE(hueOf(image.pixelColor(350, 300), QColor("#64D993")));
-    viewport->boxSelectionCorner = {500, 400};
+    viewport->inputState->boxSelectionCorner = {500, 400};
     image = screen();
     EXPECT_TRUE(hueOf(image.pixelColor(450, 300), QColor("#36A3FF")));
-    viewport->boxSelecting = false;
+    viewport->inputState->boxSelecting = false;
 
     // The current point: a square of the marker size, green when snapped.
     lookFront({0, 0, 0}, 600);
     viewport->crosshairSize = 0;
-    viewport->currentPoint = ruvo::Vec3{0, 0, 0};
+    viewport->previewState->currentPoint = ruvo::Vec3{0, 0, 0};
     const QPointF p = viewport->projectToScreen({0, 0, 0});
     image = screen();
     EXPECT_TRUE(wt::colourNear(image.pixelColor(p.toPoint() + QPoint(5, 0)), QColor("#FFD789"), 40));
-    viewport->snapped = true;
+    viewport->snapState->snapped = true;
     image = screen();
     EXPECT_TRUE(wt::colourNear(image.pixelColor(p.toPoint() + QPoint(5, 0)), QColor("#69E6AA"), 40));
     EXPECT_TRUE(wt::colourNear(image.pixelColor(p.toPoint() + QPoint(8, 0)), QColor("#182C26"), 40)); // the ring
-    viewport->currentPoint.reset();
-    viewport->snapped = false;
+    viewport->previewState->currentPoint.reset();
+    viewport->snapState->snapped = false;
 
     // A model dimension between two free points, drawn in its own colour.
     ruvo::ModelDimension dimension;
@@ -214,7 +218,7 @@ TEST_F(OverlayTest, InfiniteGuideRunsAcrossTheViewInItsStateColour)
     QImage image = screen();
     EXPECT_GT(inkNear(image, 0, 60, "#C4A773"), 5); // dashed, from edge to edge
     EXPECT_GT(inkNear(image, 580, 640, "#C4A773"), 5);
-    viewport->hoverPick.id = "guide";
+    viewport->inputState->hoverPick.id = "guide";
     image = screen();
     EXPECT_GT(inkNear(image, 0, 640, "#35D7E8"), 100);
     viewport->selectObject("guide");
@@ -239,21 +243,21 @@ TEST_F(OverlayTest, HoveredEdgeIsHighlightedUnlessItsObjectIsSelected)
         }
     }
     ASSERT_GT(index, 0);
-    viewport->hoverPick = ruvo::ViewportPick{"a", 2, index, {0, -100, -100}, 100.0};
+    viewport->inputState->hoverPick = ruvo::ViewportPick{"a", 2, index, {0, -100, -100}, 100.0};
     const QColor highlight("#35D7E8");
     EXPECT_TRUE(wt::colourNear(screen().pixelColor(middle.toPoint()), highlight, 40));
 
     // Under a live move the highlight follows the preview.
-    viewport->transformPreview.active = true;
-    viewport->transformPreview.ids = {"a"};
+    viewport->transformState->transformPreview.active = true;
+    viewport->transformState->transformPreview.ids = {"a"};
     gp_Trsf shift;
     shift.SetTranslation(gp_Vec(0, 0, 60));
-    viewport->transformPreview.transform = gp_GTrsf(shift);
+    viewport->transformState->transformPreview.transform = gp_GTrsf(shift);
     const QPoint moved = viewport->projectToScreen({0, -100, -40}).toPoint();
     QImage image = screen();
     EXPECT_TRUE(wt::colourNear(image.pixelColor(moved), highlight, 40));
     EXPECT_FALSE(wt::colourNear(image.pixelColor(middle.toPoint()), highlight, 40));
-    viewport->transformPreview = ruvo::TransformPreview{};
+    viewport->transformState->transformPreview = ruvo::TransformPreview{};
 
     // With the section cut on, the highlight stops at the plane on the kept side.
     ruvo::SectionSettings cut;
@@ -262,7 +266,7 @@ TEST_F(OverlayTest, HoveredEdgeIsHighlightedUnlessItsObjectIsSelected)
     cut.offset = 100.0; // the box's own frame starts at its corner: the plane runs through x = 0
     cut.targetId = "a";
     viewport->setSection(cut);
-    viewport->hoverPick = ruvo::ViewportPick{"a", 2, index, {0, -100, -100}, 100.0};
+    viewport->inputState->hoverPick = ruvo::ViewportPick{"a", 2, index, {0, -100, -100}, 100.0};
     image = screen();
     const QPoint kept = viewport->projectToScreen({-50, -100, -100}).toPoint();
     const QPoint removed = viewport->projectToScreen({50, -100, -100}).toPoint();
@@ -288,7 +292,7 @@ TEST_F(OverlayTest, PickLabelBesideTheCursorAndTheScaleSelectionBox)
     QMouseEvent move(QEvent::MouseMove, QPointF(320, 240), viewport->mapToGlobal(QPointF(320, 240)), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(viewport.get(), &move);
-    ASSERT_EQ(viewport->hoverPick.id, "a");
+    ASSERT_EQ(viewport->inputState->hoverPick.id, "a");
     QImage image = screen();
     int label = 0;
     for (int y = 212; y <= 227; ++y)
@@ -297,7 +301,7 @@ TEST_F(OverlayTest, PickLabelBesideTheCursorAndTheScaleSelectionBox)
     EXPECT_GT(label, 20);
 
     // With the Scale tool the selection gets a dashed amber box over its outline.
-    viewport->hoverPick = ruvo::ViewportPick{};
+    viewport->inputState->hoverPick = ruvo::ViewportPick{};
     const QPointF top = viewport->projectToScreen({0, -100, 100});
     viewport->setTool(11);
     viewport->selectObject("g");

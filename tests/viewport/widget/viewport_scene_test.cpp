@@ -4,6 +4,7 @@
 #include "viewport/widget/viewport_gl_state.h"
 #include "viewport/widget/viewport_section_state.h"
 #include "viewport/widget/viewport_walk_state.h"
+#include "viewport/widget/viewport_selection_state.h"
 
 #include "model/records/performance_log.h"
 #include "model/records/scene_hierarchy.h"
@@ -289,7 +290,7 @@ TEST_F(ConstructionTest, SettingsAreReadWithTheirRanges)
     {
         ruvo::Viewport plain(document);
         EXPECT_EQ(plain.boardThickness, 18.0);
-        EXPECT_FALSE(plain.regionSelectionTypes.has_value());
+        EXPECT_FALSE(plain.selectionState->regionSelectionTypes.has_value());
         EXPECT_EQ(plain.paintColor, QColor("#d6b98c"));
         EXPECT_EQ(plain.walkState->walkStepHeight, 220.0);
         EXPECT_EQ(plain.objectName(), "viewport");
@@ -316,8 +317,10 @@ TEST_F(ConstructionTest, SettingsAreReadWithTheirRanges)
         {"camera/walkFieldOfView", 5, [](const ruvo::Viewport& v) { EXPECT_EQ(v.walkState->walkFieldOfView, 15.0); }},
         {"cursor/crosshairSize", -3, [](const ruvo::Viewport& v) { EXPECT_EQ(v.crosshairSize, 0); }},
         {"cursor/crosshairSize", 300, [](const ruvo::Viewport& v) { EXPECT_EQ(v.crosshairSize, 256); }},
-        {"selection/regionTypes", 31, [](const ruvo::Viewport& v) { EXPECT_EQ(v.regionSelectionTypes, 15); }},
-        {"selection/regionTypes", 0, [](const ruvo::Viewport& v) { EXPECT_EQ(v.regionSelectionTypes, 0); }},
+        {"selection/regionTypes", 31,
+         [](const ruvo::Viewport& v) { EXPECT_EQ(v.selectionState->regionSelectionTypes, 15); }},
+        {"selection/regionTypes", 0,
+         [](const ruvo::Viewport& v) { EXPECT_EQ(v.selectionState->regionSelectionTypes, 0); }},
         {"paint/color", "not a colour", [](const ruvo::Viewport& v) { EXPECT_EQ(v.paintColor, QColor("#d6b98c")); }},
         {"paint/color", "#123456", [](const ruvo::Viewport& v) { EXPECT_EQ(v.paintColor, QColor("#123456")); }},
         {"electrical/switchHeight", 99999,

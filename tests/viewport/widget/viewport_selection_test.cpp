@@ -4,6 +4,9 @@
 #include "viewport/widget/viewport_gl_state.h"
 #include "viewport/widget/viewport_walk_state.h"
 #include "viewport/widget/viewport_section_state.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 
 #include "model/records/performance_log.h"
 
@@ -67,18 +70,18 @@ TEST_F(SelectionTest, HoverAndPaintBucketTints)
     member.parentId = "G";
     setObjects({group("G"), member});
     lookFront({500, 0, 500}, 600);
-    viewport->hoverPick = {"a", 1, 1, {}, 10};
+    viewport->inputState->hoverPick = {"a", 1, 1, {}, 10};
     viewport->update();
     EXPECT_TRUE(colourNear(pixel(frame(), {320, 240}), shaded(QColor("#4599A4")), 4));
 
     // A selected object under the cursor stays in the selection tint.
     viewport->selectObjects({"G"});
-    viewport->hoverPick = {"a", 1, 1, {}, 10};
+    viewport->inputState->hoverPick = {"a", 1, 1, {}, 10};
     EXPECT_TRUE(colourNear(pixel(frame(), {320, 240}), shaded(QColor("#4793C4")), 4));
 
     // The paint bucket shows true colours, but the selection edges stay blue.
-    viewport->hoverPick = {};
-    viewport->tool = 25;
+    viewport->inputState->hoverPick = {};
+    viewport->toolState->tool = 25;
     const QImage image = frame();
     EXPECT_TRUE(colourNear(pixel(image, {320, 240}), shaded(QColor(200, 60, 40)), 4));
     bool blueEdge = false;
@@ -86,22 +89,22 @@ TEST_F(SelectionTest, HoverAndPaintBucketTints)
         blueEdge = blueEdge || wt::near(image.pixelColor(240 + dx, 240), QColor("#36A3FF"), 14)
             || wt::near(image.pixelColor(240 + dx, 240), QColor(54, 163, 255), 14);
     EXPECT_TRUE(blueEdge);
-    viewport->tool = 0;
+    viewport->toolState->tool = 0;
 }
 
 TEST_F(SelectionTest, GizmoFollowsTheSelectionBounds)
 {
     setObjects({wt::box("a", 0, 0, 0, 100, 200, 300), wt::box("b", 500, 0, 0)});
     viewport->updateGizmo();
-    EXPECT_FALSE(viewport->selectionBoundsValid);
-    EXPECT_TRUE(viewport->gizmo.handles.empty());
-    EXPECT_TRUE(viewport->gizmo.boxCorners.empty());
+    EXPECT_FALSE(viewport->transformState->selectionBoundsValid);
+    EXPECT_TRUE(viewport->transformState->gizmo.handles.empty());
+    EXPECT_TRUE(viewport->transformState->gizmo.boxCorners.empty());
 
     viewport->selectObjects({"a"});
-    ASSERT_TRUE(viewport->selectionBoundsValid);
-    EXPECT_NEAR(viewport->selectionBounds.max.y, 200, 1e-6);
-    EXPECT_NEAR(viewport->selectionBounds.max.z, 300, 1e-6);
-    EXPECT_FALSE(viewport->gizmo.handles.empty());
+    ASSERT_TRUE(viewport->transformState->selectionBoundsValid);
+    EXPECT_NEAR(viewport->transformState->selectionBounds.max.y, 200, 1e-6);
+    EXPECT_NEAR(viewport->transformState->selectionBounds.max.z, 300, 1e-6);
+    EXPECT_FALSE(viewport->transformState->gizmo.handles.empty());
     const double computed = counter("selection_bounds_shapes");
     viewport->updateGizmo();
     EXPECT_EQ(counter("selection_bounds_shapes"), computed); // cached
@@ -109,33 +112,35 @@ TEST_F(SelectionTest, GizmoFollowsTheSelectionBounds)
     // A face adds only that face; a stale index clears the gizmo and retries later.
     viewport->selection.items = {{"b", 1, 1}};
     viewport->updateGizmo();
-    ASSERT_TRUE(viewport->selectionBoundsValid);
-    EXPECT_GE(viewport->selectionBounds.min.x, 500 - 1e-6);
+    ASSERT_TRUE(viewport->transformState->selectionBoundsValid);
+    EXPECT_GE(viewport->transformState->selectionBounds.min.x, 500 - 1e-6);
     viewport->selection.items = {{"b", 1, 99}};
     viewport->updateGizmo();
-    EXPECT_TRUE(viewport->gizmo.handles.empty());
-    EXPECT_EQ(viewport->gizmoSceneRevision, -1);
+    EXPECT_TRUE(viewport->transformState->gizmo.handles.empty());
+    EXPECT_EQ(viewport->transformState->gizmoSceneRevision, -1);
 
     // Local orientation of a rotated body fits its own axes.
     ruvo::Entity turned = wt::box("t", 0, 0, 0, 400, 100, 100);
     turned.rotation = {0, 0, 45};
     setObjects({turned});
-    viewport->gizmoLocalOrientation = true;
+    viewport->transformState->gizmoLocalOrientation = true;
     viewport->selectObjects({"t"});
-    ASSERT_TRUE(viewport->selectionBoundsValid);
-    EXPECT_NEAR(viewport->selectionBounds.max.x - viewport->selectionBounds.min.x, 400, 0.5);
-    EXPECT_NEAR(viewport->selectionBounds.max.y - viewport->selectionBounds.min.y, 100, 0.5);
-    viewport->gizmoLocalOrientation = false;
+    ASSERT_TRUE(viewport->transformState->selectionBoundsValid);
+    EXPECT_NEAR(viewport->transformState->selectionBounds.max.x - viewport->transformState->selectionBounds.min.x, 400,
+                0.5);
+    EXPECT_NEAR(viewport->transformState->selectionBounds.max.y - viewport->transformState->selectionBounds.min.y, 100,
+                0.5);
+    viewport->transformState->gizmoLocalOrientation = false;
     viewport->selectObjects({"t"});
     viewport->updateGizmo();
-    EXPECT_GT(viewport->selectionBounds.max.y - viewport->selectionBounds.min.y, 300);
+    EXPECT_GT(viewport->transformState->selectionBounds.max.y - viewport->transformState->selectionBounds.min.y, 300);
 
     // While a handle is dragged the gizmo is frozen.
-    const auto handles = viewport->gizmo.handles.size();
-    viewport->activeGizmoHandle = viewport->gizmo.handles.front();
+    const auto handles = viewport->transformState->gizmo.handles.size();
+    viewport->transformState->activeGizmoHandle = viewport->transformState->gizmo.handles.front();
     viewport->selectObjects({});
-    EXPECT_EQ(viewport->gizmo.handles.size(), handles);
-    viewport->activeGizmoHandle.reset();
+    EXPECT_EQ(viewport->transformState->gizmo.handles.size(), handles);
+    viewport->transformState->activeGizmoHandle.reset();
 }
 
 TEST_F(SelectionTest, CopyPreviewDrawsSourceAndCopyAndCullingNeedsAWalkInALargeScene)
@@ -143,17 +148,17 @@ TEST_F(SelectionTest, CopyPreviewDrawsSourceAndCopyAndCullingNeedsAWalkInALargeS
     setObjects({wt::box("a", 0, 0, 0), wt::box("b", 300, 0, 0)});
     frame();
     ruvo::PerformanceLog::instance().clear();
-    viewport->transformPreview.active = true;
-    viewport->transformPreview.copy = true;
-    viewport->transformPreview.ids = {"a"};
+    viewport->transformState->transformPreview.active = true;
+    viewport->transformState->transformPreview.copy = true;
+    viewport->transformState->transformPreview.ids = {"a"};
     gp_Trsf move;
     move.SetTranslation(gp_Vec(0, 500, 0));
-    viewport->transformPreview.transform = gp_GTrsf(move);
+    viewport->transformState->transformPreview.transform = gp_GTrsf(move);
     frame();
     // a: faces and edges twice; b once each; grid two lists, axes three.
     EXPECT_EQ(counter("copy_preview_source_draws"), 2.0);
     EXPECT_EQ(counter("draw_calls"), 4.0 + 2.0 + 5.0);
-    viewport->transformPreview = ruvo::TransformPreview{};
+    viewport->transformState->transformPreview = ruvo::TransformPreview{};
 
     ruvo::DisplayObject bare;
     EXPECT_TRUE(bare.intersectsFrustum(viewport->cameraState->viewProjectionMatrix));
@@ -190,10 +195,10 @@ TEST_F(SelectionTest, RestoringALiveEditPutsTheObjectBackAndForcesUploads)
     setObjects({wt::box("a", 0, 0, 0)});
     frame();
     ruvo::DisplayObject& shown = viewport->sceneRenderer.objects.at(0);
-    viewport->liveEditOriginal = shown;
+    viewport->transformState->liveEditOriginal = shown;
     shown.mesh.vertices.resize(3);
     viewport->restoreLiveEdit();
-    EXPECT_FALSE(viewport->liveEditOriginal.has_value());
+    EXPECT_FALSE(viewport->transformState->liveEditOriginal.has_value());
     EXPECT_GT(viewport->sceneRenderer.objects.at(0).mesh.vertices.size(), 3u);
     EXPECT_EQ(viewport->glState->meshBuffers.value("a").uploadedRevision, 0);
     ruvo::PerformanceLog::instance().clear();
@@ -202,9 +207,9 @@ TEST_F(SelectionTest, RestoringALiveEditPutsTheObjectBackAndForcesUploads)
     // A kept object that left the scene is only dropped.
     ruvo::DisplayObject gone = viewport->sceneRenderer.objects.at(0);
     gone.id = "gone";
-    viewport->liveEditOriginal = gone;
+    viewport->transformState->liveEditOriginal = gone;
     viewport->restoreLiveEdit();
-    EXPECT_FALSE(viewport->liveEditOriginal.has_value());
+    EXPECT_FALSE(viewport->transformState->liveEditOriginal.has_value());
     EXPECT_EQ(viewport->sceneRenderer.objects.at(0).id, "a");
 }
 

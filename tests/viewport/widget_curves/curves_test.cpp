@@ -2,6 +2,9 @@
 // input events, checked on the shapes in the document: every finished stroke
 // or curve is one undo step, and undo gives back the project as it was.
 #include "tests/viewport/widget/viewport_input_support.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/entity_shape.h"
@@ -193,9 +196,9 @@ TEST_F(CurvesTest, LineStrokesOnACylinderJoinIntoAnOutline)
     click(screen(corners[3]));
     // Near the first corner the cursor closes the outline exactly.
     hover(screen(corners[0]) + QPointF(3, -2));
-    EXPECT_EQ(viewport->snapLabel, QStringLiteral("閉合輪廓 / Close outline"));
-    ASSERT_TRUE(viewport->currentPoint);
-    EXPECT_EQ(*viewport->currentPoint, viewport->lineChainPoints.front());
+    EXPECT_EQ(viewport->snapState->snapLabel, QStringLiteral("閉合輪廓 / Close outline"));
+    ASSERT_TRUE(viewport->previewState->currentPoint);
+    EXPECT_EQ(*viewport->previewState->currentPoint, viewport->lineChainPoints.front());
     click(screen(corners[0]));
     EXPECT_EQ(document->steps().back().label, QStringLiteral("Split surface outline")) << lastMessage.toStdString();
     ASSERT_EQ(objects().size(), 1u) << "the sketches of the outline are gone";
@@ -352,11 +355,11 @@ TEST_F(CurvesTest, SurfaceDrawingAppliesToTheTwoDimensionalToolsOnly)
 {
     viewport->setSurfaceDrawing(true);
     for (int tool = 0; tool <= 35; ++tool) {
-        viewport->tool = tool;
+        viewport->toolState->tool = tool;
         const bool drawing = tool == 1 || tool == 2 || tool == 3 || tool == 4 || tool == 5 || tool == 20 || tool == 31;
         EXPECT_EQ(viewport->surfaceDrawingActive(), drawing) << tool;
     }
-    viewport->tool = 3;
+    viewport->toolState->tool = 3;
     viewport->setSurfaceDrawing(false);
     EXPECT_FALSE(viewport->surfaceDrawingActive());
 }

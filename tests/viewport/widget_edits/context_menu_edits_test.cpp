@@ -2,6 +2,8 @@
 // each chosen entry is one undo step with its label, and undo gives back the
 // project; the entries are enabled by what is selected.
 #include "tests/viewport/widget_edits/edits_test_support.h"
+#include "viewport/widget/viewport_selection_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/subshape_lookup.h"
 #include "geometry/solids/solid_fillet.h"
@@ -88,7 +90,7 @@ TEST_F(ContextMenuEditsTest, EachStructureEntryIsOneUndoStep)
          }},
         {"複製 / Copy", "Duplicate geometry", [] {},
          [&] {
-             EXPECT_EQ(viewport->tool, 9); // on to Move with the copy
+             EXPECT_EQ(viewport->toolState->tool, 9); // on to Move with the copy
              const ruvo::Entity* copy = document->find(viewport->selectedId());
              ASSERT_TRUE(copy);
              EXPECT_NE(copy->id, QStringLiteral("a"));
@@ -130,7 +132,9 @@ TEST_F(ContextMenuEditsTest, EachStructureEntryIsOneUndoStep)
              EXPECT_EQ(document->data().definitions.size(), 2u);
          }},
         {"圓角還原直角 / Restore Sharp Corners", "Restore sharp corners",
-         [&] { setObjects({rounded, objects().back()}); },
+         [&] {
+             setObjects({rounded, objects().back()});
+         },
          [&] {
              const TopoDS_Shape restored = worldShape(*document->find("a"));
              EXPECT_EQ(ruvo::subShapeCount(restored, TopAbs_FACE), 6);
@@ -142,7 +146,7 @@ TEST_F(ContextMenuEditsTest, EachStructureEntryIsOneUndoStep)
         viewport->resetToolState();
         viewport->setTool(0);
         viewport->selectObject(QString());
-        viewport->selectionAutoMode = false; // a click selects whole objects
+        viewport->selectionState->selectionAutoMode = false; // a click selects whole objects
         viewport->selection.pickKind = 0;
         setObjects({wt::box("a", -100, -100, -100, 200, 200, 200), wt::box("b", 600, 0, 0)});
         lookTop({0, 0, 0}, 800);

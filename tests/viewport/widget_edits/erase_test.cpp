@@ -1,6 +1,8 @@
 // Delete and Dissolve of faces, edges and points through the widget, checked
 // on the document: one undo step each, refusals leave the model as it was.
 #include "tests/viewport/widget_edits/edits_test_support.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_selection_state.h"
 
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/subshape_lookup.h"
@@ -68,8 +70,8 @@ protected:
         ASSERT_TRUE(run([&] { viewport->erase(dissolve); })) << lastMessage.toStdString();
         EXPECT_EQ(document->steps().back().label, QString::fromLatin1(label));
         EXPECT_TRUE(viewport->selection.items.empty());
-        EXPECT_TRUE(viewport->hoverPick.id.isEmpty());
-        EXPECT_EQ(viewport->hoverPick.distance, 1e100);
+        EXPECT_TRUE(viewport->inputState->hoverPick.id.isEmpty());
+        EXPECT_EQ(viewport->inputState->hoverPick.distance, 1e100);
         expectOneUndoStep(before, steps, label);
     }
 };
@@ -183,11 +185,11 @@ TEST_F(EraseTest, ASelectedLightThenADimensionIsDeletedBeforeAnyGeometry)
     viewport->syncDocument();
     viewport->selectObjects({QStringLiteral("b")});
     viewport->selectedDimensionId = QStringLiteral("d");
-    viewport->selectedLightId = QStringLiteral("lamp");
+    viewport->selectionState->selectedLightId = QStringLiteral("lamp");
     ASSERT_TRUE(run([&] { viewport->erase(true); })) << lastMessage.toStdString();
     EXPECT_EQ(document->steps().back().label, QStringLiteral("Delete light"));
     EXPECT_TRUE(document->data().renderLights.empty());
-    EXPECT_TRUE(viewport->selectedLightId.isEmpty());
+    EXPECT_TRUE(viewport->selectionState->selectedLightId.isEmpty());
     EXPECT_EQ(document->data().dimensions.size(), 1u);
     ASSERT_TRUE(run([&] { viewport->erase(false); })) << lastMessage.toStdString();
     EXPECT_EQ(document->steps().back().label, QStringLiteral("Delete dimension"));

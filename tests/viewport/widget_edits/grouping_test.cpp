@@ -2,6 +2,7 @@
 // faces and edges of other objects: the selected sub-geometry becomes objects
 // of its own, so the result holds exactly what was selected.
 #include "tests/viewport/widget_edits/edits_test_support.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/subshape_lookup.h"
 #include "viewport/widget/viewport_grouping.h"
@@ -148,7 +149,7 @@ TEST_F(GroupingTest, DuplicateCopiesSubGeometryFirstThenWholeObjects)
                             {QStringLiteral("line"), 2, 1}});
     ASSERT_TRUE(run([&] { viewport->duplicateSelection(); })) << lastMessage.toStdString();
     EXPECT_EQ(document->steps().back().label, QStringLiteral("Duplicate geometry"));
-    EXPECT_EQ(viewport->tool, 9);
+    EXPECT_EQ(viewport->toolState->tool, 9);
     const QList<QString> copies = viewport->selection.selectedIds();
     ASSERT_EQ(copies.size(), 4);
     // A selected part that stands on its own is copied whole, before the single pieces.

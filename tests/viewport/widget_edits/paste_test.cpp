@@ -1,6 +1,7 @@
 // Copy, paste placement and linear arrays through the real widget, checked on
 // the document: each paste or array is one undo step with fresh ids.
 #include "tests/viewport/widget_edits/edits_test_support.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "model/document/clipboard_selection.h"
 #include "model/document/material_ids.h"
@@ -80,7 +81,7 @@ TEST_F(PasteTest, ClickPlacesTheCopyAtThePickedPointAsOneUndoStep)
     const std::size_t steps = document->undoIndex();
     ASSERT_TRUE(run([&] { viewport->pasteFromClipboard(); })) << lastMessage.toStdString();
     EXPECT_TRUE(viewport->pastePlacement);
-    EXPECT_EQ(viewport->tool, 9);
+    EXPECT_EQ(viewport->toolState->tool, 9);
     EXPECT_EQ(lastMessage, QStringLiteral("Paste preview · click a snapped point to place · Enter accepts · Esc cancels"));
     EXPECT_EQ(document->undoIndex(), steps) << "the preview is not a step";
 
@@ -235,7 +236,7 @@ TEST_F(PasteTest, DamagedOrForeignClipboardDataIsRefusedAndNothingChanges)
     putOnClipboard(format, ruvo::writeProjectJson(ruvo::ProjectData()));
     viewport->setTool(1);
     EXPECT_FALSE(run([&] { viewport->pasteFromClipboard(); }));
-    EXPECT_EQ(viewport->tool, 1);
+    EXPECT_EQ(viewport->toolState->tool, 1);
 }
 
 TEST_F(PasteTest, EscapeDiscardsThePreview)

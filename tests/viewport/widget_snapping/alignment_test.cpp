@@ -1,6 +1,8 @@
 // Automatic alignment from the top: box corners the cursor rested on become
 // references whose world-axis lines later cursor positions line up with.
 #include "tests/viewport/widget/widget_test_support.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 
 #include <QElapsedTimer>
 
@@ -23,7 +25,7 @@ protected:
         pose.target = {200, 100, 0};
         pose.distance = 800;
         viewport->setCameraPose(pose);
-        viewport->snapSettings.restoreDefaults();
+        viewport->snapState->snapSettings.restoreDefaults();
         viewport->setTool(1);
     }
 
@@ -45,8 +47,8 @@ protected:
     // Makes `r` pending with a hover timer already past the acquisition time.
     void acquire(const InferenceReference& r, const QElapsedTimer& old)
     {
-        viewport->pendingReference = r;
-        viewport->referenceHoverTimer = old;
+        viewport->snapState->pendingReference = r;
+        viewport->snapState->referenceHoverTimer = old;
         viewport->autoAlign(QPointF(5, 5), std::nullopt, false, std::nullopt);
     }
 };
@@ -59,9 +61,9 @@ TEST_F(AlignmentTest, ARestedOnCornerAlignsTheCursorAlongX)
     auto snap = snapAt(screen(corner));
     ASSERT_TRUE(snap);
     EXPECT_EQ(snap->kind(), "Endpoint");
-    ASSERT_TRUE(viewport->pendingReference);
+    ASSERT_TRUE(viewport->snapState->pendingReference);
     snapAt(screen(corner));
-    EXPECT_TRUE(viewport->inferenceReferences.empty()); // not yet rested 250 ms
+    EXPECT_TRUE(viewport->snapState->inferenceReferences.empty()); // not yet rested 250 ms
 
     QElapsedTimer rest;
     rest.start();
@@ -70,8 +72,8 @@ TEST_F(AlignmentTest, ARestedOnCornerAlignsTheCursorAlongX)
     // Away from every edge, 2 px off the X line through the corner.
     const QPointF along = screen({180, 0, 100}) + QPointF(0, 2);
     snap = snapAt(along);
-    ASSERT_EQ(viewport->inferenceReferences.size(), 1u);
-    EXPECT_FALSE(viewport->pendingReference);
+    ASSERT_EQ(viewport->snapState->inferenceReferences.size(), 1u);
+    EXPECT_FALSE(viewport->snapState->pendingReference);
     ASSERT_TRUE(snap);
     EXPECT_EQ(snap->label, "自動對位 / From Point · X");
     EXPECT_NEAR(snap->point.y, 0.0, 1e-9);
@@ -79,17 +81,17 @@ TEST_F(AlignmentTest, ARestedOnCornerAlignsTheCursorAlongX)
     EXPECT_NEAR(snap->point.x, 180.0, 2.0);
     ASSERT_EQ(snap->guides.size(), 1u);
     EXPECT_EQ(snap->guides[0].axis, 1);
-    EXPECT_EQ(viewport->snapLabel, snap->label); // the current snap
+    EXPECT_EQ(viewport->snapState->snapLabel, snap->label); // the current snap
 
     // Stepping through exact candidates with Tab turns alignment off.
-    viewport->snapCandidateIndex = 1;
+    viewport->snapState->snapCandidateIndex = 1;
     EXPECT_FALSE(viewport->autoAlign(along, std::nullopt, false, std::nullopt));
-    viewport->snapCandidateIndex = 0;
+    viewport->snapState->snapCandidateIndex = 0;
 
     // Switching snapping off forgets every reference.
     viewport->setSnappingEnabled(false);
-    EXPECT_TRUE(viewport->inferenceReferences.empty());
-    EXPECT_FALSE(viewport->snapped);
+    EXPECT_TRUE(viewport->snapState->inferenceReferences.empty());
+    EXPECT_FALSE(viewport->snapState->snapped);
 }
 
 TEST_F(AlignmentTest, ReferenceListAndCrossings)
@@ -102,12 +104,12 @@ TEST_F(AlignmentTest, ReferenceListAndCrossings)
     const std::vector<Vec3> points{{0, 0, 100}, {100, 0, 100}, {100, 100, 100}, {0, 100, 100}, {50, 50, 100}};
     for (const Vec3& p : points)
         acquire(reference(p), old);
-    ASSERT_EQ(viewport->inferenceReferences.size(), 4u); // the fifth pushed out the oldest
-    EXPECT_EQ(viewport->inferenceReferences.front().point, points[1]);
+    ASSERT_EQ(viewport->snapState->inferenceReferences.size(), 4u); // the fifth pushed out the oldest
+    EXPECT_EQ(viewport->snapState->inferenceReferences.front().point, points[1]);
     acquire(reference(points[2]), old); // the same point again moves to the newest place
-    ASSERT_EQ(viewport->inferenceReferences.size(), 4u);
-    EXPECT_EQ(viewport->inferenceReferences.back().point, points[2]);
-    EXPECT_EQ(viewport->inferenceReferences.front().point, points[1]);
+    ASSERT_EQ(viewport->snapState->inferenceReferences.size(), 4u);
+    EXPECT_EQ(viewport->snapState->inferenceReferences.back().point, points[2]);
+    EXPECT_EQ(viewport->snapState->inferenceReferences.front().point, points[1]);
 
     // The X line through (100, 0, 100) and the Y line through (300, 150, 100) cross at (300, 0, 100).
     viewport->clearInference();
@@ -127,7 +129,7 @@ TEST_F(AlignmentTest, ReferenceListAndCrossings)
     const SnapResult farEdge{{300, 20, 100}, "c", "On Edge", std::nullopt, {}};
     EXPECT_FALSE(viewport->autoAlign(cursor, std::nullopt, false, nearEdge));
     EXPECT_TRUE(viewport->autoAlign(cursor, std::nullopt, false, farEdge));
-    viewport->snapSettings.priorities["On Edge"] = 5;
+    viewport->snapState->snapSettings.priorities["On Edge"] = 5;
     EXPECT_FALSE(viewport->autoAlign(cursor, std::nullopt, false, farEdge));
 }
 
@@ -142,9 +144,9 @@ TEST_F(AlignmentTest, ReferencesLapseWhenTheirObjectMovesOrChanges)
     viewport->takeSelectedObjects();
     ASSERT_TRUE(viewport->transaction.active);
     EXPECT_FALSE(viewport->isReferenceValid(onBox));
-    viewport->copyMode = true;
+    viewport->transformState->copyMode = true;
     EXPECT_TRUE(viewport->isReferenceValid(onBox));
-    viewport->copyMode = false;
+    viewport->transformState->copyMode = false;
     viewport->resetToolState();
     EXPECT_TRUE(viewport->isReferenceValid(onBox));
 

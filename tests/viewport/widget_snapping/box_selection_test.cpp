@@ -1,5 +1,6 @@
 // Box and lasso selection over a box and a line seen from above.
 #include "tests/viewport/widget/widget_test_support.h"
+#include "viewport/widget/viewport_selection_state.h"
 
 #include "geometry/exact/entity_shape.h"
 
@@ -29,7 +30,7 @@ protected:
         pose.target = {130, 50, 0};
         pose.distance = 500;
         viewport->setCameraPose(pose);
-        viewport->selectionAutoMode = false;
+        viewport->selectionState->selectionAutoMode = false;
         viewport->selection.pickKind = 0;
     }
 
@@ -61,7 +62,7 @@ TEST_F(BoxSelectionTest, WindowAndCrossingInObjectMode)
 
 TEST_F(BoxSelectionTest, AutoModeGivesElementsAndFaceModeTakesCurvesByEdges)
 {
-    viewport->selectionAutoMode = true;
+    viewport->selectionState->selectionAutoMode = true;
     const auto hits = viewport->boxSelect(span({50, -10, 0}, {150, 110, 0}), true);
     EXPECT_TRUE(has(hits, "box", 1));
     EXPECT_TRUE(has(hits, "box", 2));
@@ -69,7 +70,7 @@ TEST_F(BoxSelectionTest, AutoModeGivesElementsAndFaceModeTakesCurvesByEdges)
     for (const SelectionItem& item : hits)
         EXPECT_GE(item.index, 1);
 
-    viewport->selectionAutoMode = false;
+    viewport->selectionState->selectionAutoMode = false;
     viewport->selection.pickKind = 1;
     const auto faces = viewport->boxSelect(span({-10, -10, 0}, {300, 110, 0}), false);
     EXPECT_TRUE(has(faces, "box", 1));

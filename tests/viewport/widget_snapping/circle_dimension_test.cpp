@@ -1,5 +1,6 @@
 // Radius and diameter dimensions placed with the Dimension tool on a circular edge.
 #include "tests/viewport/widget/viewport_input_support.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "model/document/dimension_anchors.h"
 
@@ -44,7 +45,7 @@ TEST_F(CircleDimensionTest, RadiusAndDiameterMeasureTheCircleFromItsCentre)
         const std::size_t count = document->data().dimensions.size();
         // The top rim away from the seam, which lies at angle 0.
         click(screen({0, 50, 80}));
-        ASSERT_EQ(viewport->dimensionAnchors.size(), 2u) << viewport->toolMessage.toStdString();
+        ASSERT_EQ(viewport->dimensionAnchors.size(), 2u) << viewport->toolState->toolMessage.toStdString();
         click(screen({-120, 120, 80}));
         ASSERT_EQ(document->data().dimensions.size(), count + 1);
         const ModelDimension& made = document->data().dimensions.back();
@@ -72,9 +73,9 @@ TEST_F(CircleDimensionTest, AStraightEdgeOrNoEdgeIsRefused)
             SCOPED_TRACE(c.message);
             viewport->resetToolState();
             viewport->dimensionKind = kind;
-            viewport->toolMessage.clear();
+            viewport->toolState->toolMessage.clear();
             click(screen(c.at));
-            EXPECT_EQ(viewport->toolMessage, QString::fromUtf8(c.message));
+            EXPECT_EQ(viewport->toolState->toolMessage, QString::fromUtf8(c.message));
             EXPECT_TRUE(viewport->dimensionAnchors.empty());
             EXPECT_TRUE(document->data().dimensions.empty());
         }

@@ -1,6 +1,9 @@
 // Click targets by tool, selection mode and open group, and the candidate
 // list that Tab steps through, on boxes in a shown viewport.
 #include "tests/viewport/widget/widget_test_support.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_selection_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/entity_shape.h"
 
@@ -43,10 +46,10 @@ protected:
 
     ViewportPick target(int tool, bool autoMode, int mode, int filter, const ViewportPick& pick)
     {
-        viewport->tool = tool;
-        viewport->selectionAutoMode = autoMode;
+        viewport->toolState->tool = tool;
+        viewport->selectionState->selectionAutoMode = autoMode;
         viewport->selection.pickKind = mode;
-        viewport->selectionGroupFilter = filter;
+        viewport->selectionState->selectionGroupFilter = filter;
         return viewport->selectionTarget(pick);
     }
 };
@@ -114,8 +117,8 @@ TEST_F(ClickTargetsTest, CandidatesUnderTheCursorAndTabCycling)
     pose.target = {100, 100, 100};
     pose.distance = 900;
     viewport->setCameraPose(pose);
-    viewport->tool = 0;
-    viewport->selectionAutoMode = true;
+    viewport->toolState->tool = 0;
+    viewport->selectionState->selectionAutoMode = true;
     const Vec3 eye = viewport->orbitEye();
     const double sideY = eye.y < 100 ? 0 : 200; // the side face the camera sees
     const Vec3 corner{eye.x < 100 ? 0.0 : 200.0, sideY, 200};
@@ -146,14 +149,14 @@ TEST_F(ClickTargetsTest, CandidatesUnderTheCursorAndTabCycling)
 
     // Tab steps through the list and wraps round.
     for (int step = 0; step < 3; ++step) {
-        viewport->pickCycleIndex = step;
+        viewport->inputState->pickCycleIndex = step;
         const ViewportPick cycled = viewport->pickCycled(nearEdge);
-        EXPECT_EQ(viewport->pickCandidateCount, 2);
+        EXPECT_EQ(viewport->inputState->pickCandidateCount, 2);
         EXPECT_EQ(cycled.kind, list[static_cast<std::size_t>(step % 2)].kind) << step;
         EXPECT_EQ(cycled.index, list[static_cast<std::size_t>(step % 2)].index) << step;
     }
     viewport->setDisplayMode(3);
-    EXPECT_EQ(viewport->pickCycleIndex, 0); // a display mode change starts the cycle again
+    EXPECT_EQ(viewport->inputState->pickCycleIndex, 0); // a display mode change starts the cycle again
 
     // X-Ray: hidden edges near the cursor first, then every face along the ray, nearest first.
     list = viewport->pickCandidates(middle);
@@ -167,7 +170,7 @@ TEST_F(ClickTargetsTest, CandidatesUnderTheCursorAndTabCycling)
 
     // Vertex mode lists only vertices near the cursor.
     viewport->setDisplayMode(0);
-    viewport->selectionAutoMode = false;
+    viewport->selectionState->selectionAutoMode = false;
     viewport->selection.pickKind = 3;
     list = viewport->pickCandidates(viewport->projectToScreen(corner) + QPointF(2, 2));
     ASSERT_EQ(list.size(), 1u);
@@ -189,12 +192,12 @@ TEST_F(ClickTargetsTest, SelectionModeEntries)
     int notified = 0;
     viewport->selectionFilterCallback = [&] { ++notified; };
     for (const Entry& e : entries) {
-        viewport->pickCycleIndex = 2;
+        viewport->inputState->pickCycleIndex = 2;
         viewport->setSelectionMode(e.index);
-        EXPECT_EQ(viewport->selectionAutoMode, e.autoMode) << e.index;
+        EXPECT_EQ(viewport->selectionState->selectionAutoMode, e.autoMode) << e.index;
         EXPECT_EQ(viewport->selection.pickKind, e.mode) << e.index;
-        EXPECT_EQ(viewport->selectionGroupFilter, e.filter) << e.index;
-        EXPECT_EQ(viewport->pickCycleIndex, 0) << e.index;
+        EXPECT_EQ(viewport->selectionState->selectionGroupFilter, e.filter) << e.index;
+        EXPECT_EQ(viewport->inputState->pickCycleIndex, 0) << e.index;
     }
     EXPECT_EQ(notified, 7);
 }
@@ -214,8 +217,8 @@ TEST_F(ClickTargetsTest, VerticesWithinAQuarterPixelGoNearerTheEyeFirst)
         e.id = id;
         return e;
     };
-    viewport->tool = 0;
-    viewport->selectionAutoMode = false;
+    viewport->toolState->tool = 0;
+    viewport->selectionState->selectionAutoMode = false;
     viewport->selection.pickKind = 3;
     struct Case {
         double extraPixels; // of the nearer vertex beyond the farther one's 2 px

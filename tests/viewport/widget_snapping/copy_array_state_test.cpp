@@ -1,6 +1,7 @@
 // The remembered move-copy behind typed array counts: made by a copying move,
 // kept while its copies stay selected, dropped by anything else.
 #include "tests/viewport/widget/widget_test_support.h"
+#include "viewport/widget/viewport_transform_state.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -34,7 +35,7 @@ protected:
         QApplication::sendEvent(viewport.get(), &press);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
         QApplication::sendEvent(viewport.get(), &release);
-        ASSERT_TRUE(viewport->copyMode);
+        ASSERT_TRUE(viewport->transformState->copyMode);
         ASSERT_TRUE(viewport->runToolStep([&] { viewport->applyNumbers(offset); })) << lastMessage.toStdString();
     }
 
@@ -76,7 +77,7 @@ TEST_F(CopyArrayStateTest, DroppedByUndoAndNeverLeftByPlainOrZeroMoves)
 {
     viewport->selectObjects({"b"});
     viewport->setTool(9);
-    ASSERT_FALSE(viewport->copyMode);
+    ASSERT_FALSE(viewport->transformState->copyMode);
     ASSERT_TRUE(viewport->runToolStep([&] { viewport->applyNumbers("0,100,0"); })) << lastMessage.toStdString();
     EXPECT_FALSE(viewport->copyArray);
     viewport->setTool(0);

@@ -1,6 +1,7 @@
 // Dragging and restyling a model dimension from the view: one undo step each.
 #include "tests/support/error_text.h"
 #include "tests/viewport/widget/widget_test_support.h"
+#include "viewport/widget/viewport_snap_state.h"
 
 #include "model/document/dimension_anchors.h"
 
@@ -33,7 +34,7 @@ protected:
         pose.target = {50, -50, 0};
         pose.distance = 500;
         viewport->setCameraPose(pose);
-        viewport->snapSettings.active = false; // plain plane points, so every delta is known
+        viewport->snapState->snapSettings.active = false; // plain plane points, so every delta is known
     }
 
     const ModelDimension& stored() const { return document->data().dimensions.front(); }

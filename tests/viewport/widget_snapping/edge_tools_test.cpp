@@ -1,6 +1,7 @@
 // Divide and weld from the viewport: each an undoable commit on the exact shape.
 #include "tests/support/error_text.h"
 #include "tests/viewport/widget/widget_test_support.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "model/records/scene_hierarchy.h"
@@ -44,7 +45,7 @@ TEST_F(EdgeToolsTest, DivideALineIntoEqualPartsAsOneUndoStep)
 {
     viewport->selection.items = {SelectionItem{"line", 0, 0}};
     viewport->startDivide();
-    EXPECT_EQ(viewport->tool, 23);
+    EXPECT_EQ(viewport->toolState->tool, 23);
     EXPECT_EQ(viewport->divideSegments, 6);
     ASSERT_EQ(viewport->divisionPoints.size(), 7u);
     EXPECT_NEAR(viewport->divisionPoints[1].x, 100.0, 1e-9);
@@ -67,7 +68,7 @@ TEST_F(EdgeToolsTest, DivideALineIntoEqualPartsAsOneUndoStep)
     EXPECT_EQ(document->undoIndex(), steps + 1);
     EXPECT_EQ(document->steps().back().label, QStringLiteral("Divide edge"));
     EXPECT_EQ(edgesOf("line"), 6);
-    EXPECT_EQ(viewport->tool, 0);
+    EXPECT_EQ(viewport->toolState->tool, 0);
     EXPECT_TRUE(viewport->selection.items.empty() || viewport->selection.items.front().objectId.isEmpty());
     EXPECT_EQ(messages.back(), QStringLiteral("已建立 6 個等弧長區段；分割點可作 Endpoint 磁吸。"));
 

@@ -2,6 +2,7 @@
 // corner view, every expected point a corner or edge of the box.
 #include "tests/viewport/widget/widget_test_support.h"
 #include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_snap_state.h"
 
 #include "model/records/performance_log.h"
 
@@ -26,7 +27,7 @@ protected:
         pose.target = {50, 50, 50};
         pose.distance = 400;
         viewport->setCameraPose(pose);
-        viewport->snapSettings.restoreDefaults();
+        viewport->snapState->snapSettings.restoreDefaults();
     }
 
     QPointF screen(const Vec3& p) const { return viewport->projectToScreen(p); }
@@ -75,7 +76,7 @@ TEST_F(ExactSnapTest, CornersMidpointsAndEdgesOfABox)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        viewport->heldSnap.reset();
+        viewport->snapState->heldSnap.reset();
         const auto snap = snapAt(screen(c.target) + c.offset);
         ASSERT_TRUE(snap);
         EXPECT_EQ(snap->label.toStdString(), c.label);
@@ -83,7 +84,7 @@ TEST_F(ExactSnapTest, CornersMidpointsAndEdgesOfABox)
         expectPoint(snap->point, c.expected);
     }
     // A quarter along the top front edge: on the edge, its y and z exact.
-    viewport->heldSnap.reset();
+    viewport->snapState->heldSnap.reset();
     const auto onEdge = snapAt(screen({25, 100, 100}));
     ASSERT_TRUE(onEdge);
     EXPECT_EQ(onEdge->label, QStringLiteral("On Edge"));
@@ -91,7 +92,7 @@ TEST_F(ExactSnapTest, CornersMidpointsAndEdgesOfABox)
     EXPECT_NEAR(onEdge->point.z, 100, 1e-9);
     EXPECT_NEAR(onEdge->point.x, 25, 0.5);
     // The middle of the top face is only a face.
-    viewport->heldSnap.reset();
+    viewport->snapState->heldSnap.reset();
     const auto face = snapAt(screen({50, 50, 100}));
     ASSERT_TRUE(face);
     EXPECT_EQ(face->label, QStringLiteral("On Face"));
@@ -102,7 +103,7 @@ TEST_F(ExactSnapTest, HiddenCornerOnlyInXRay)
 {
     const Vec3 corner = hiddenCorner();
     auto snapsCorner = [&] {
-        viewport->heldSnap.reset();
+        viewport->snapState->heldSnap.reset();
         const auto snap = snapAt(screen(corner));
         return snap && snap->label == QStringLiteral("Endpoint") && length(snap->point - corner) < 1e-9;
     };
@@ -128,7 +129,7 @@ TEST_F(ExactSnapTest, HeldEndpointStaysUntilTheReleaseRadius)
     QPointF away;
     for (int k = 0; k < 16 && away.isNull(); ++k) {
         const QPointF d(std::cos(k * M_PI / 8), std::sin(k * M_PI / 8));
-        viewport->heldSnap.reset();
+        viewport->snapState->heldSnap.reset();
         bool empty = true;
         for (const double r : {20.0, 21.5, 25.0})
             empty = empty && !snapAt(at + d * r);
@@ -136,35 +137,35 @@ TEST_F(ExactSnapTest, HeldEndpointStaysUntilTheReleaseRadius)
             away = d;
     }
     ASSERT_FALSE(away.isNull());
-    viewport->heldSnap.reset();
+    viewport->snapState->heldSnap.reset();
     ASSERT_TRUE(snapAt(at));
-    ASSERT_TRUE(viewport->heldSnap);
+    ASSERT_TRUE(viewport->snapState->heldSnap);
     const auto held = snapAt(at + away * 20.0);
     ASSERT_TRUE(held);
     EXPECT_EQ(held->label, QStringLiteral("Endpoint"));
     expectPoint(held->point, corner);
     EXPECT_FALSE(snapAt(at + away * 21.5));
-    EXPECT_FALSE(viewport->heldSnap);
+    EXPECT_FALSE(viewport->snapState->heldSnap);
 }
 
 TEST_F(ExactSnapTest, TabStepsThroughTheCandidatesAndWraps)
 {
     const QPointF at = screen({100, 100, 100}) + QPointF(2, 2);
-    viewport->snapCandidateIndex = 0;
+    viewport->snapState->snapCandidateIndex = 0;
     const auto first = snapAt(at);
     ASSERT_TRUE(first);
-    viewport->heldSnap.reset();
-    viewport->snapCandidateIndex = 1;
+    viewport->snapState->heldSnap.reset();
+    viewport->snapState->snapCandidateIndex = 1;
     const auto second = snapAt(at);
     ASSERT_TRUE(second);
     EXPECT_FALSE(second->label == first->label && length(second->point - first->point) < 1e-7);
-    viewport->heldSnap.reset();
-    viewport->snapCandidateIndex = 100;
+    viewport->snapState->heldSnap.reset();
+    viewport->snapState->snapCandidateIndex = 100;
     snapAt(at);
-    const int count = static_cast<int>(viewport->snapCycle.size());
+    const int count = static_cast<int>(viewport->snapState->snapCycle.size());
     ASSERT_GE(count, 2);
-    viewport->heldSnap.reset();
-    viewport->snapCandidateIndex = count;
+    viewport->snapState->heldSnap.reset();
+    viewport->snapState->snapCandidateIndex = count;
     const auto wrapped = snapAt(at);
     ASSERT_TRUE(wrapped);
     EXPECT_EQ(wrapped->label, first->label);
@@ -180,10 +181,10 @@ TEST_F(ExactSnapTest, SnapSceneIsBuiltOncePerRevisionAndContext)
     snapAt(screen({0, 100, 100}));
     EXPECT_EQ(viewport->groupEditRenderer.objects.data(), before);
     // A new edit context rebuilds and drops the held snap.
-    ASSERT_TRUE(viewport->heldSnap);
+    ASSERT_TRUE(viewport->snapState->heldSnap);
     viewport->selection.editContext = QStringLiteral("elsewhere");
     viewport->ensureDisplayScene();
-    EXPECT_FALSE(viewport->heldSnap);
+    EXPECT_FALSE(viewport->snapState->heldSnap);
     EXPECT_EQ(viewport->displayState->groupEditContext, QStringLiteral("elsewhere"));
 }
 
@@ -192,10 +193,10 @@ TEST_F(ExactSnapTest, InferPointTakesTheSnapAndSetsTheCurrentSnap)
     const auto point = viewport->inferPoint(screen({100, 100, 100}) + QPointF(1, 1), true);
     ASSERT_TRUE(point);
     expectPoint(*point, {100, 100, 100});
-    EXPECT_TRUE(viewport->snapped);
-    EXPECT_EQ(viewport->snapLabel, QStringLiteral("Endpoint"));
-    EXPECT_EQ(viewport->currentSnapObjectId, QStringLiteral("b"));
+    EXPECT_TRUE(viewport->snapState->snapped);
+    EXPECT_EQ(viewport->snapState->snapLabel, QStringLiteral("Endpoint"));
+    EXPECT_EQ(viewport->snapState->currentSnapObjectId, QStringLiteral("b"));
     viewport->setCurrentSnap(std::nullopt);
-    EXPECT_FALSE(viewport->snapped);
-    EXPECT_TRUE(viewport->snapLabel.isEmpty());
+    EXPECT_FALSE(viewport->snapState->snapped);
+    EXPECT_TRUE(viewport->snapState->snapLabel.isEmpty());
 }

@@ -2,6 +2,9 @@
 // work plane, axis inference from the anchor, the horizontal-line mode, the
 // axis lock, Move's drag plane, and the drawing plane a press picks.
 #include "tests/viewport/widget/widget_test_support.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -19,7 +22,7 @@ protected:
             return;
         setObjects({wt::box("b", 0, 0, 0), wt::box("high", 200, -50, 300, 50, 50, 50)});
         corner();
-        viewport->snapSettings.restoreDefaults();
+        viewport->snapState->snapSettings.restoreDefaults();
     }
 
     void corner()
@@ -44,7 +47,7 @@ protected:
     void start(int tool, const Vec3& anchor)
     {
         viewport->setTool(tool);
-        viewport->firstPoint = anchor;
+        viewport->previewState->firstPoint = anchor;
     }
 
     QPointF screen(const Vec3& p) { return viewport->projectToScreen(p); }
@@ -66,14 +69,14 @@ TEST_F(InferenceTest, LockedWorkPlaneProjectsPlanarToolsOnly)
     const QPointF topCorner = screen({100, 100, 100});
     start(2, {-200, -200, 0}); // Rectangle
     expectPoint(viewport->inferPoint(topCorner, true), {100, 100, 0});
-    EXPECT_EQ(viewport->snapLabel, "Endpoint · 投影至工作平面");
-    ASSERT_TRUE(viewport->currentSnapUnprojected);
-    EXPECT_NEAR(viewport->currentSnapUnprojected->z, 100.0, 1e-9);
+    EXPECT_EQ(viewport->snapState->snapLabel, "Endpoint · 投影至工作平面");
+    ASSERT_TRUE(viewport->snapState->currentSnapUnprojected);
+    EXPECT_NEAR(viewport->snapState->currentSnapUnprojected->z, 100.0, 1e-9);
 
     start(1, {-200, -200, 0}); // Line keeps the real point
     expectPoint(viewport->inferPoint(topCorner, true), {100, 100, 100});
-    EXPECT_EQ(viewport->snapLabel, "Endpoint");
-    expectPoint(viewport->currentPoint, {100, 100, 100});
+    EXPECT_EQ(viewport->snapState->snapLabel, "Endpoint");
+    expectPoint(viewport->previewState->currentPoint, {100, 100, 100});
 }
 
 TEST_F(InferenceTest, AxisInferenceFromTheAnchor)
@@ -84,17 +87,18 @@ TEST_F(InferenceTest, AxisInferenceFromTheAnchor)
     const QPointF nearAxis = screen({-150, -300, 0}) + QPointF(0, 3);
     const auto point = viewport->inferPoint(nearAxis, true);
     ASSERT_TRUE(point);
-    EXPECT_EQ(viewport->snapLabel, "Axis Inference · X");
+    EXPECT_EQ(viewport->snapState->snapLabel, "Axis Inference · X");
     EXPECT_NEAR(point->y, -300.0, 1e-9);
     EXPECT_NEAR(point->z, 0.0, 1e-9);
     EXPECT_NEAR(point->x, -150.0, 5.0);
-    EXPECT_TRUE(viewport->currentSnapObjectId.isEmpty());
+    EXPECT_TRUE(viewport->snapState->currentSnapObjectId.isEmpty());
 
-    viewport->snapSettings.kinds["Axis Inference"] = false;
-    viewport->snapSettings.kinds["Parallel"] = false; // the box's X edges would give the same line
+    viewport->snapState->snapSettings.kinds["Axis Inference"] = false;
+    viewport->snapState->snapSettings.kinds["Parallel"] = false; // the box's X edges would give the same line
     const auto free = viewport->inferPoint(nearAxis, true);
     ASSERT_TRUE(free);
-    EXPECT_FALSE(viewport->snapLabel.startsWith("Axis Inference")) << viewport->snapLabel.toStdString();
+    EXPECT_FALSE(viewport->snapState->snapLabel.startsWith("Axis Inference"))
+        << viewport->snapState->snapLabel.toStdString();
     EXPECT_GT(std::abs(free->y + 300.0), 1e-3);
 }
 
@@ -104,21 +108,21 @@ TEST_F(InferenceTest, HorizontalLinesAxisLockAndTheLookingAlongError)
     start(1, {0, -200, 0});
     const auto level = viewport->inferPoint(screen({200, -50, 350}), true); // a corner 350 mm up
     expectPoint(level, {200, -50, 0});
-    EXPECT_EQ(viewport->snapLabel, "Endpoint · 水平投影");
-    ASSERT_TRUE(viewport->currentSnapUnprojected);
-    EXPECT_NEAR(viewport->currentSnapUnprojected->z, 350.0, 1e-9);
+    EXPECT_EQ(viewport->snapState->snapLabel, "Endpoint · 水平投影");
+    ASSERT_TRUE(viewport->snapState->currentSnapUnprojected);
+    EXPECT_NEAR(viewport->snapState->currentSnapUnprojected->z, 350.0, 1e-9);
     viewport->horizontalLineDrawing = false;
 
     // A locked axis keeps the point on the line through the anchor.
-    viewport->axisLock = 1;
+    viewport->snapState->axisLock = 1;
     const auto locked = viewport->inferPoint(screen({100, 100, 100}), true);
     ASSERT_TRUE(locked);
     EXPECT_NEAR(locked->y, -200.0, 1e-9);
     EXPECT_NEAR(locked->z, 0.0, 1e-9);
-    EXPECT_EQ(viewport->snapLabel, "Axis constraint");
+    EXPECT_EQ(viewport->snapState->snapLabel, "Axis constraint");
 
     top();
-    viewport->axisLock = 3;
+    viewport->snapState->axisLock = 3;
     try {
         viewport->inferPoint(screen({50, 50, 0}) + QPointF(30, 0), true);
         ADD_FAILURE() << "no error looking along the locked axis";
@@ -132,13 +136,13 @@ TEST_F(InferenceTest, MoveDragPlaneAndShift)
     viewport->selectObjects({"b"});
     start(9, {50, 50, 0});
     // Shift: no snap and no face; the point comes from the drag plane alone.
-    viewport->heldModifiers = Qt::ShiftModifier;
+    viewport->inputState->heldModifiers = Qt::ShiftModifier;
     const QPointF onCorner = screen({100, 100, 100});
     const auto plain = viewport->inferPoint(onCorner, true);
     ASSERT_TRUE(plain);
-    EXPECT_FALSE(viewport->snapped);
+    EXPECT_FALSE(viewport->snapState->snapped);
     EXPECT_NEAR(plain->z, 0.0, 1e-6);
-    viewport->heldModifiers = Qt::NoModifier;
+    viewport->inputState->heldModifiers = Qt::NoModifier;
 
     // Seen nearly edge-on, the drag plane turns to face the camera through the base point.
     viewport->setStandardView(1);
@@ -146,9 +150,9 @@ TEST_F(InferenceTest, MoveDragPlaneAndShift)
     pose.target = {50, 50, 0};
     pose.distance = 1200;
     viewport->setCameraPose(pose);
-    viewport->heldModifiers = Qt::ShiftModifier;
+    viewport->inputState->heldModifiers = Qt::ShiftModifier;
     const auto facing = viewport->inferPoint(screen({50, 50, 0}) + QPointF(40, -30), true);
-    viewport->heldModifiers = Qt::NoModifier;
+    viewport->inputState->heldModifiers = Qt::NoModifier;
     ASSERT_TRUE(facing);
     EXPECT_NEAR(dot(*facing - Vec3{50, 50, 0}, viewport->viewDirection()), 0.0, 1e-3);
     EXPECT_GT(facing->z, 1.0);
@@ -165,25 +169,25 @@ TEST_F(InferenceTest, DrawingPlaneFromTheClickedFace)
 
     viewport->setTool(1);
     viewport->pickDrawingPlane(screen({50, 50, 100}));
-    ASSERT_TRUE(viewport->drawingFaceFrame);
-    EXPECT_NEAR(std::abs(viewport->drawingFaceFrame->normal.z), 1.0, 1e-9);
-    EXPECT_NEAR(viewport->drawingFaceFrame->origin.z, 100.0, 1e-9);
-    EXPECT_EQ(viewport->drawingPlaneFace.id, "b");
-    EXPECT_EQ(viewport->drawingPlaneFace.kind, 1);
-    EXPECT_GE(viewport->drawingPlaneFace.index, 1);
+    ASSERT_TRUE(viewport->snapState->drawingFaceFrame);
+    EXPECT_NEAR(std::abs(viewport->snapState->drawingFaceFrame->normal.z), 1.0, 1e-9);
+    EXPECT_NEAR(viewport->snapState->drawingFaceFrame->origin.z, 100.0, 1e-9);
+    EXPECT_EQ(viewport->snapState->drawingPlaneFace.id, "b");
+    EXPECT_EQ(viewport->snapState->drawingPlaneFace.kind, 1);
+    EXPECT_GE(viewport->snapState->drawingPlaneFace.index, 1);
 
     // A face inside a closed group keeps the work plane for Line; the Board tool takes it.
     viewport->pickDrawingPlane(screen({450, 50, 100}));
-    EXPECT_TRUE(viewport->drawingPlaneFace.id.isEmpty());
-    EXPECT_NEAR(viewport->drawingFaceFrame->origin.z, 0.0, 1e-9);
+    EXPECT_TRUE(viewport->snapState->drawingPlaneFace.id.isEmpty());
+    EXPECT_NEAR(viewport->snapState->drawingFaceFrame->origin.z, 0.0, 1e-9);
     viewport->setTool(28);
     viewport->pickDrawingPlane(screen({450, 50, 100}));
-    EXPECT_EQ(viewport->drawingPlaneFace.id, "in");
+    EXPECT_EQ(viewport->snapState->drawingPlaneFace.id, "in");
 
     // Later points of the tool lie on that plane.
     viewport->setTool(2);
     viewport->pickDrawingPlane(screen({50, 50, 100}));
-    viewport->firstPoint = Vec3{50, 50, 100};
+    viewport->previewState->firstPoint = Vec3{50, 50, 100};
     const auto point = viewport->inferPoint(screen({80, 20, 100}) + QPointF(3, 0), false);
     ASSERT_TRUE(point);
     EXPECT_NEAR(point->z, 100.0, 1e-6);

@@ -1,5 +1,6 @@
 // Selection commands and the group edit context on a small document.
 #include "tests/viewport/widget/widget_test_support.h"
+#include "viewport/widget/viewport_selection_state.h"
 
 using namespace ruvo;
 
@@ -84,20 +85,20 @@ TEST_F(SelectionCommandsTest, EmptyIdsRepeatedIdsAndTheSelectedLight)
     EXPECT_EQ(viewport->selection.items, (std::vector<SelectionItem>{{"group", 0, 0}}));
 
     // The commands drop a selected light without telling its listener.
-    viewport->selectedLightId = "light";
-    viewport->lightDragActive = true;
+    viewport->selectionState->selectedLightId = "light";
+    viewport->selectionState->lightDragActive = true;
     viewport->selectObject("loose");
-    EXPECT_TRUE(viewport->selectedLightId.isEmpty());
-    EXPECT_FALSE(viewport->lightDragActive);
+    EXPECT_TRUE(viewport->selectionState->selectedLightId.isEmpty());
+    EXPECT_FALSE(viewport->selectionState->lightDragActive);
     EXPECT_EQ(lightDrops, 0);
     // A selection made elsewhere (a click) drops it and tells; an empty one keeps it.
-    viewport->selectedLightId = "light";
+    viewport->selectionState->selectedLightId = "light";
     viewport->selection.items.clear();
     viewport->selectionChanged();
-    EXPECT_EQ(viewport->selectedLightId, "light");
+    EXPECT_EQ(viewport->selectionState->selectedLightId, "light");
     viewport->selection.items = {{"loose", 0, 0}};
     viewport->selectionChanged();
-    EXPECT_TRUE(viewport->selectedLightId.isEmpty());
+    EXPECT_TRUE(viewport->selectionState->selectedLightId.isEmpty());
     EXPECT_EQ(lightDrops, 1);
 
     viewport->selectObjects({"loose"});

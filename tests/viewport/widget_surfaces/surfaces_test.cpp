@@ -3,6 +3,8 @@
 // checked on the document: each result is one undo step of the expected
 // geometry, and refusals leave the project as it was.
 #include "tests/viewport/widget/viewport_input_support.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "model/document/cad_task.h"
@@ -389,7 +391,7 @@ TEST_F(SurfacesTest, PullMakesASolidOfAFaceByATypedLength)
     lookTop({100, 50, 0}, 800);
     viewport->setTool(33);
     click(screen({100, 50, 0}));
-    ASSERT_TRUE(viewport->firstPoint.has_value()) << lastMessage.toStdString();
+    ASSERT_TRUE(viewport->previewState->firstPoint.has_value()) << lastMessage.toStdString();
     EXPECT_EQ(lastMessage,
               QStringLiteral("移動鼠標 · 點一下，或者輸入長度再按 Enter / Move to pull, click or type a length"));
     EXPECT_EQ(run([&] { viewport->applyDirectSurfaceNumbers(QStringLiteral("1,2")); }),
@@ -402,7 +404,7 @@ TEST_F(SurfacesTest, PullMakesASolidOfAFaceByATypedLength)
     EXPECT_NEAR(volume(objects().front()), 200.0 * 100.0 * 50.0, 1e-2);
     const ruvo::Bounds b = ruvo::shapeBounds(worldShape(objects().front()));
     EXPECT_NEAR(b.max.z - b.min.z, 50.0, 1e-6);
-    EXPECT_FALSE(viewport->firstPoint.has_value());
+    EXPECT_FALSE(viewport->previewState->firstPoint.has_value());
     expectOneUndoStep(before, 0, QStringLiteral("Pull profile"));
 }
 
@@ -414,7 +416,7 @@ TEST_F(SurfacesTest, PullingAStraightLineMakesASurfaceInItsPlace)
     hover(screen({100, 0, 0}));
     EXPECT_EQ(lastMessage, QStringLiteral("點線、圓或面 / Pick a line, circle or face"));
     click(screen({100, 0, 0}));
-    ASSERT_TRUE(viewport->firstPoint.has_value()) << lastMessage.toStdString();
+    ASSERT_TRUE(viewport->previewState->firstPoint.has_value()) << lastMessage.toStdString();
     // A straight profile has no plane: it pulls along the work plane's normal.
     EXPECT_FALSE(viewport->directSurface.pullDirection.has_value());
     type(QStringLiteral("100"));
@@ -441,9 +443,9 @@ TEST_F(SurfacesTest, APlainTypedLengthPullsToTheSideTheMouseIsOn)
         viewport->grabFramebuffer();
         viewport->setTool(33);
         click(screen({100, 50, 0}));
-        ASSERT_TRUE(viewport->firstPoint.has_value()) << lastMessage.toStdString();
+        ASSERT_TRUE(viewport->previewState->firstPoint.has_value()) << lastMessage.toStdString();
         hover(screen({100, 50, -40}));
-        EXPECT_LT(viewport->dragDistance, -1.0) << c.typed;
+        EXPECT_LT(viewport->previewState->dragDistance, -1.0) << c.typed;
         type(QString::fromLatin1(c.typed));
         ASSERT_TRUE(waitFor([&] { return document->undoIndex() == 1; })) << lastMessage.toStdString();
         const ruvo::Bounds b = ruvo::shapeBounds(worldShape(objects().front()));
@@ -459,11 +461,11 @@ TEST_F(SurfacesTest, ASnappedVertexSetsThePullDistanceAlongTheAxis)
     viewport->grabFramebuffer();
     viewport->setTool(33);
     click(screen({100, 50, 0}));
-    ASSERT_TRUE(viewport->firstPoint.has_value()) << lastMessage.toStdString();
+    ASSERT_TRUE(viewport->previewState->firstPoint.has_value()) << lastMessage.toStdString();
     // The post's top corner lies 50 mm above the profile plane, off the pull axis.
     const QPointF corner = screen({300, 0, 50});
     hover(corner + QPointF(1, 1));
-    EXPECT_NEAR(viewport->dragDistance, 50.0, 1e-9) << lastMessage.toStdString();
+    EXPECT_NEAR(viewport->previewState->dragDistance, 50.0, 1e-9) << lastMessage.toStdString();
     click(corner + QPointF(1, 1));
     ASSERT_TRUE(waitFor([&] { return document->undoIndex() == 1; })) << lastMessage.toStdString();
     EXPECT_NEAR(volume(*object(QStringLiteral("rect"))), 200.0 * 100.0 * 50.0, 1e-2);
@@ -475,14 +477,14 @@ TEST_F(SurfacesTest, PullAxisLocksAndOutOfPlaneRefusal)
     lookTop({100, 50, 0}, 800);
     viewport->setTool(33);
     click(screen({100, 50, 0}));
-    ASSERT_TRUE(viewport->firstPoint.has_value()) << lastMessage.toStdString();
+    ASSERT_TRUE(viewport->previewState->firstPoint.has_value()) << lastMessage.toStdString();
     key(Qt::Key_Right);
-    EXPECT_EQ(viewport->axisLock, 1);
+    EXPECT_EQ(viewport->snapState->axisLock, 1);
     EXPECT_EQ(viewport->lockedAxisDirection(), (Vec3{1, 0, 0}));
     EXPECT_EQ(run([&] { viewport->applyDirectSurfaceNumbers(QStringLiteral("30")); }),
               "揀離開輪廓平面嘅方向 / Pull out of the profile plane");
     key(Qt::Key_Right); // the same key again releases the lock
-    EXPECT_EQ(viewport->axisLock, 0);
+    EXPECT_EQ(viewport->snapState->axisLock, 0);
     EXPECT_EQ(viewport->lockedAxisDirection(), (Vec3{0, 0, 1}));
     EXPECT_EQ(run([&] { viewport->applyDirectSurfaceNumbers(QStringLiteral("0")); }), "");
     EXPECT_EQ(lastMessage, QStringLiteral("移動鼠標揀距離，或打入長度 / Move to set a distance or enter a length"));
@@ -525,7 +527,7 @@ TEST_F(SurfacesTest, TurnProfileTwoPointAxisNeedsTwoDistinctPoints)
     EXPECT_FALSE(viewport->turnProfile.axis.has_value());
     EXPECT_EQ(run([&] { viewport->applyDirectSurfaceNumbers(QStringLiteral("0,0,0")); }),
               "軸線需要兩個不同位置 / The axis needs two distinct points");
-    EXPECT_TRUE(viewport->firstPoint.has_value());
+    EXPECT_TRUE(viewport->previewState->firstPoint.has_value());
     EXPECT_EQ(run([&] { viewport->applyDirectSurfaceNumbers(QStringLiteral("10,20")); }),
               "呢一步請點軸點，或輸入 X,Y,Z / Pick an axis point or type X,Y,Z");
     type(QStringLiteral("0,100,0"));
@@ -535,9 +537,9 @@ TEST_F(SurfacesTest, TurnProfileTwoPointAxisNeedsTwoDistinctPoints)
     // Back returns to the second axis point, then to the start.
     key(Qt::Key_Backspace);
     EXPECT_FALSE(viewport->turnProfile.axis.has_value());
-    EXPECT_TRUE(viewport->firstPoint.has_value());
+    EXPECT_TRUE(viewport->previewState->firstPoint.has_value());
     key(Qt::Key_Backspace);
-    EXPECT_FALSE(viewport->firstPoint.has_value());
+    EXPECT_FALSE(viewport->previewState->firstPoint.has_value());
 }
 
 TEST_F(SurfacesTest, TurnProfileBackAndMirror)

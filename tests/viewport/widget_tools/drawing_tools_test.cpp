@@ -1,6 +1,8 @@
 // Arc and Ellipse, drawing onto a face, the sketch join and background
 // drawing jobs through the real widget, checked on the document.
 #include "tests/viewport/widget_tools/tool_input_support.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/subshape_lookup.h"
@@ -150,7 +152,7 @@ TEST_F(DrawingToolsTest, RectangleOnASlantedFaceIsImprintedInThatPlane)
 
     viewport->setTool(2);
     click(screen({200, 150, 400}));
-    ASSERT_EQ(viewport->pickedElement.id, objects().front().id) << lastMessage.toStdString();
+    ASSERT_EQ(viewport->previewState->pickedElement.id, objects().front().id) << lastMessage.toStdString();
     type(QStringLiteral("200,100"));
     ASSERT_EQ(objects().size(), 1u) << lastMessage.toStdString();
     EXPECT_EQ(document->steps().back().label, QStringLiteral("Draw on face"));
@@ -212,10 +214,10 @@ TEST_F(DrawingToolsTest, BoardInAnOpenGroupKeepsItsIdAndTheGroupFrame)
     viewport->setTool(28);
     click(screen({1100, 100, 0}));
     hover(screen({1300, 200, 0}));
-    const QList<QString> first = viewport->previewResultIds;
+    const QList<QString> first = viewport->previewState->previewResultIds;
     ASSERT_EQ(first.size(), 1);
     hover(screen({1400, 300, 0}));
-    EXPECT_EQ(viewport->previewResultIds, first); // one board from preview to preview
+    EXPECT_EQ(viewport->previewState->previewResultIds, first); // one board from preview to preview
     type(QStringLiteral("600,400,25"));
     ASSERT_EQ(document->undoIndex(), steps + 1) << lastMessage.toStdString();
     EXPECT_EQ(document->steps().back().label, QStringLiteral("Draw board"));
@@ -237,8 +239,8 @@ TEST_F(DrawingToolsTest, BoardInAnOpenGroupKeepsItsIdAndTheGroupFrame)
     viewport->setTool(28);
     click(screen({1100, 700, 0}));
     hover(screen({1300, 800, 0}));
-    ASSERT_EQ(viewport->previewResultIds.size(), 1);
-    EXPECT_NE(viewport->previewResultIds.front(), first.front());
+    ASSERT_EQ(viewport->previewState->previewResultIds.size(), 1);
+    EXPECT_NE(viewport->previewState->previewResultIds.front(), first.front());
 }
 
 TEST_F(DrawingToolsTest, SurfaceResultsReplaceTheirSourcesInThePreview)
@@ -289,10 +291,10 @@ protected:
     }
     void rectangleOnTop(const Vec3& corner, const QString& size)
     {
-        if (viewport->tool != 2)
+        if (viewport->toolState->tool != 2)
             viewport->setTool(2); // a tool change would wait for the queue
         click(screen(corner));
-        ASSERT_EQ(viewport->pickedElement.id, objects().front().id) << lastMessage.toStdString();
+        ASSERT_EQ(viewport->previewState->pickedElement.id, objects().front().id) << lastMessage.toStdString();
         type(size);
     }
     int drumFaces() { return faceCount(worldShape(objects().front())); }

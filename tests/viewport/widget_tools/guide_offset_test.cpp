@@ -1,6 +1,10 @@
 // Guides pulled parallel to an edge through the real widget: from the selected
 // edge by a typed distance, and from a Tape-measure drag off the edge.
 #include "tests/viewport/widget_tools/tool_input_support.h"
+#include "viewport/widget/viewport_guide_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/entity_shape.h"
 
@@ -53,7 +57,7 @@ TEST_F(GuideOffsetTest, TypedDistanceFromTheSelectedEdge)
     // The whole object counts as its single edge; the offset goes across it in the work plane.
     viewport->selectObject(QStringLiteral("line"));
     viewport->setTool(26);
-    ASSERT_TRUE(viewport->guideOffset.has_value());
+    ASSERT_TRUE(viewport->guideState->guideOffset.has_value());
     const std::vector<ruvo::Entity> before = objects();
 
     for (const char* refused : {"0", "1e-9", "300,10"}) {
@@ -62,7 +66,7 @@ TEST_F(GuideOffsetTest, TypedDistanceFromTheSelectedEdge)
         EXPECT_EQ(lastMessage, QStringLiteral("請輸入一個非零偏移距離 / Enter one nonzero offset")) << refused;
     }
     EXPECT_EQ(objects().size(), 1u);
-    ASSERT_TRUE(viewport->guideOffset.has_value()); // a refusal keeps the offset pending
+    ASSERT_TRUE(viewport->guideState->guideOffset.has_value()); // a refusal keeps the offset pending
 
     type(QStringLiteral("300"));
     const ruvo::Entity* guide = newGuide();
@@ -76,23 +80,23 @@ TEST_F(GuideOffsetTest, TypedDistanceFromTheSelectedEdge)
     EXPECT_NEAR(direction.z, 0.0, 1e-12);
     EXPECT_NEAR(std::abs(point.y), 300.0, 1e-9); // 300 mm across, in the work plane
     EXPECT_NEAR(point.z, 0.0, 1e-9);
-    EXPECT_FALSE(viewport->guideOffset.has_value());
-    EXPECT_EQ(viewport->tool, 26);
+    EXPECT_FALSE(viewport->guideState->guideOffset.has_value());
+    EXPECT_EQ(viewport->toolState->tool, 26);
     expectOneUndoStep(before, 0, "typed offset guide");
 }
 
 TEST_F(GuideOffsetTest, TapeDragPullsAParallelGuide)
 {
     viewport->setTool(12);
-    ASSERT_TRUE(viewport->tapeCreatesGuides);
+    ASSERT_TRUE(viewport->guideState->tapeCreatesGuides);
     const std::vector<ruvo::Entity> before = objects();
 
     // A press near an end measures instead of pulling a guide.
     mouse(QEvent::MouseMove, screen({2, 0, 0}), Qt::NoButton, Qt::NoButton);
     mouse(QEvent::MouseButtonPress, screen({2, 0, 0}), Qt::LeftButton, Qt::LeftButton);
     mouse(QEvent::MouseButtonRelease, screen({2, 0, 0}), Qt::LeftButton, Qt::NoButton);
-    EXPECT_FALSE(viewport->guideOffset.has_value());
-    EXPECT_TRUE(viewport->firstPoint.has_value());
+    EXPECT_FALSE(viewport->guideState->guideOffset.has_value());
+    EXPECT_TRUE(viewport->previewState->firstPoint.has_value());
     key(Qt::Key_Escape);
 
     drag(screen({600, 0, 0}), screen({600, -400, 0}));
@@ -102,7 +106,7 @@ TEST_F(GuideOffsetTest, TapeDragPullsAParallelGuide)
     EXPECT_NEAR(std::abs(direction.x), 1.0, 1e-12);
     EXPECT_NEAR(point.y, -400.0, 10.0); // within a couple of pixels of the release
     EXPECT_NEAR(point.z, 0.0, 1e-6);
-    EXPECT_NEAR(viewport->dragDistance, std::abs(point.y), 1e-6);
+    EXPECT_NEAR(viewport->previewState->dragDistance, std::abs(point.y), 1e-6);
     EXPECT_EQ(document->steps().back().label, QStringLiteral("Create"));
     expectOneUndoStep(before, 0, "tape guide drag");
 }
@@ -111,7 +115,7 @@ TEST_F(GuideOffsetTest, ClickOnTheEdgeLeavesTheOffsetPendingUntilAClickOrAValue)
 {
     viewport->setTool(12);
     click(screen({500, 0, 0}));
-    ASSERT_TRUE(viewport->guideOffset.has_value());
+    ASSERT_TRUE(viewport->guideState->guideOffset.has_value());
     EXPECT_EQ(objects().size(), 1u);
 
     // Locked along the edge itself there is no offset: no guide, a prompt, still pending.
@@ -121,12 +125,12 @@ TEST_F(GuideOffsetTest, ClickOnTheEdgeLeavesTheOffsetPendingUntilAClickOrAValue)
     EXPECT_EQ(objects().size(), 1u);
     EXPECT_EQ(lastMessage,
               QStringLiteral("請向直線另一側拉，或選另一條偏移軸 · Drag away from the source line or choose another axis"));
-    ASSERT_TRUE(viewport->guideOffset.has_value());
+    ASSERT_TRUE(viewport->guideState->guideOffset.has_value());
 
     // Locked to Z the drag goes straight up from the edge.
     key(Qt::Key_Right); // unlock X
     key(Qt::Key_Up);
-    EXPECT_EQ(viewport->axisLock, 3);
+    EXPECT_EQ(viewport->snapState->axisLock, 3);
     type(QStringLiteral("250"));
     const ruvo::Entity* guide = newGuide();
     ASSERT_NE(guide, nullptr) << lastMessage.toStdString();
@@ -163,12 +167,12 @@ TEST_F(GuideOffsetTest, OnlyAStraightSingleEdgeStartsAnOffset)
         viewport->setTool(26);
         EXPECT_EQ(viewport->offsetPreview(c.item, std::nullopt), c.starts)
             << c.item.objectId.toStdString() << " " << c.item.kind << " " << c.item.index;
-        EXPECT_EQ(viewport->guideOffset.has_value(), c.starts);
+        EXPECT_EQ(viewport->guideState->guideOffset.has_value(), c.starts);
     }
     // Escape drops a pending offset.
     ASSERT_TRUE(viewport->offsetPreview({QStringLiteral("line"), 0, 0}, std::nullopt));
     key(Qt::Key_Escape);
-    EXPECT_FALSE(viewport->guideOffset.has_value());
+    EXPECT_FALSE(viewport->guideState->guideOffset.has_value());
 }
 
 TEST_F(GuideOffsetTest, InsideAnOpenGroupTheGuideJoinsThatGroup)
@@ -183,7 +187,7 @@ TEST_F(GuideOffsetTest, InsideAnOpenGroupTheGuideJoinsThatGroup)
     viewport->enterGroup(QStringLiteral("g"));
     viewport->setSelection({{QStringLiteral("line"), 0, 0}});
     viewport->setTool(26);
-    ASSERT_TRUE(viewport->guideOffset.has_value());
+    ASSERT_TRUE(viewport->guideState->guideOffset.has_value());
     type(QStringLiteral("-120"));
     const ruvo::Entity* guide = newGuide();
     ASSERT_NE(guide, nullptr);

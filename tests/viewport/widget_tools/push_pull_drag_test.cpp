@@ -3,6 +3,9 @@
 // head-on drag of a curved face, and the pushed face selected after the exact
 // commit, of small and of heavy objects.
 #include "tests/viewport/widget/viewport_input_support.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_push_pull_state.h"
+#include "viewport/widget/viewport_snap_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/subshape_lookup.h"
@@ -46,7 +49,7 @@ protected:
     int collapsedSegments()
     {
         int n = 0;
-        const auto& lines = viewport->previewMesh->second.lineVertices;
+        const auto& lines = viewport->pushPullState->previewMesh->second.lineVertices;
         for (std::size_t i = 0; i + 1 < lines.size(); i += 2)
             n += lines[i].position == lines[i + 1].position ? 1 : 0;
         return n;
@@ -83,32 +86,32 @@ TEST_F(PushPullDragTest, DragMergesSeamsAlongThePushAndCtrlKeepsThem)
     for (const Case& c : cases) {
         setObjects({c.entity});
         look(5, {0, 0, 150}, 1500);
-        viewport->snapSettings.active = false; // the drag follows the push axis alone
+        viewport->snapState->snapSettings.active = false; // the drag follows the push axis alone
         const std::vector<ruvo::Entity> before = objects();
         click(screen(c.top));
-        ASSERT_FALSE(viewport->pickedElement.id.isEmpty()) << c.what << ": " << lastMessage.toStdString();
+        ASSERT_FALSE(viewport->previewState->pickedElement.id.isEmpty()) << c.what << ": " << lastMessage.toStdString();
         hover(screen(c.top + Vec3{0, 0, 120}));
-        ASSERT_TRUE(viewport->previewMesh) << c.what << ": " << lastMessage.toStdString();
-        ASSERT_TRUE(viewport->seamEdges) << c.what;
-        EXPECT_EQ(viewport->seamEdges->size(), c.seams) << c.what;
+        ASSERT_TRUE(viewport->pushPullState->previewMesh) << c.what << ": " << lastMessage.toStdString();
+        ASSERT_TRUE(viewport->pushPullState->seamEdges) << c.what;
+        EXPECT_EQ(viewport->pushPullState->seamEdges->size(), c.seams) << c.what;
         EXPECT_TRUE(lastMessage.contains(QStringLiteral("無新增分件線 / Merge seam"))) << c.what;
-        const int merged = outlineSegments(c.entity.id, *viewport->seamEdges);
+        const int merged = outlineSegments(c.entity.id, *viewport->pushPullState->seamEdges);
         EXPECT_EQ(collapsedSegments(), merged) << c.what;
         EXPECT_EQ(merged > 0, c.seams > 0) << c.what;
-        EXPECT_GT(viewport->dragDistance, 50.0) << c.what;
+        EXPECT_GT(viewport->previewState->dragDistance, 50.0) << c.what;
         EXPECT_TRUE(viewport->sceneObjects() == before) << c.what; // only the shown mesh moves
 
         // Ctrl alone keeps the seams and redraws the preview at once.
         viewport->setFocus();
         key(Qt::Key_Control, Qt::ControlModifier);
-        EXPECT_TRUE(viewport->keepSeam) << c.what;
-        ASSERT_TRUE(viewport->previewMesh) << c.what;
+        EXPECT_TRUE(viewport->pushPullState->keepSeam) << c.what;
+        ASSERT_TRUE(viewport->pushPullState->previewMesh) << c.what;
         EXPECT_EQ(collapsedSegments(), 0) << c.what;
         key(Qt::Key_Control, Qt::ControlModifier);
-        EXPECT_FALSE(viewport->keepSeam) << c.what;
+        EXPECT_FALSE(viewport->pushPullState->keepSeam) << c.what;
         EXPECT_EQ(collapsedSegments(), merged) << c.what;
 
-        const double pulled = viewport->dragDistance;
+        const double pulled = viewport->previewState->dragDistance;
         click(screen(c.top + Vec3{0, 0, 120}));
         ASSERT_EQ(objects().size(), 1u) << c.what << ": " << lastMessage.toStdString();
         EXPECT_NEAR(bounds(objects().front()).max.z, 200.0 + pulled, 1e-6) << c.what;
@@ -124,31 +127,32 @@ TEST_F(PushPullDragTest, DragSnapsOntoAnotherObjectAlongThePushAxis)
     const std::vector<ruvo::Entity> before = objects();
     const QPointF top = screen({200, 150, 200});
     click(top);
-    ASSERT_EQ(viewport->pickedElement.id, QStringLiteral("a")) << lastMessage.toStdString();
+    ASSERT_EQ(viewport->previewState->pickedElement.id, QStringLiteral("a")) << lastMessage.toStdString();
     // The press selects the picked face.
     ASSERT_EQ(viewport->selection.items.size(), 1u);
     EXPECT_EQ(viewport->selection.items.front().kind, 1);
-    EXPECT_EQ(viewport->selection.items.front().index, viewport->pickedElement.index);
+    EXPECT_EQ(viewport->selection.items.front().index, viewport->previewState->pickedElement.index);
 
     // Over the pushed face itself, as it was, the drag still follows the axis.
     hover(top + QPointF(0, -40));
-    EXPECT_GT(viewport->dragDistance, 20.0) << lastMessage.toStdString();
-    EXPECT_FALSE(viewport->snapLabel.contains(QStringLiteral("沿推拉方向")));
+    EXPECT_GT(viewport->previewState->dragDistance, 20.0) << lastMessage.toStdString();
+    EXPECT_FALSE(viewport->snapState->snapLabel.contains(QStringLiteral("沿推拉方向")));
 
     // The other box's top corner: the push takes its height, shown on the push axis.
     const QPointF corner = screen({600, 0, 500});
     hover(corner);
-    ASSERT_TRUE(viewport->snapped) << lastMessage.toStdString();
-    EXPECT_TRUE(viewport->snapLabel.endsWith(QStringLiteral(" · 沿推拉方向"))) << viewport->snapLabel.toStdString();
-    EXPECT_EQ(viewport->currentSnapObjectId, QStringLiteral("t"));
-    EXPECT_NEAR(viewport->dragDistance, 300.0, 1e-6);
-    ASSERT_TRUE(viewport->currentPoint);
-    EXPECT_NEAR(viewport->currentPoint->z, 500.0, 1e-6);
+    ASSERT_TRUE(viewport->snapState->snapped) << lastMessage.toStdString();
+    EXPECT_TRUE(viewport->snapState->snapLabel.endsWith(QStringLiteral(" · 沿推拉方向")))
+        << viewport->snapState->snapLabel.toStdString();
+    EXPECT_EQ(viewport->snapState->currentSnapObjectId, QStringLiteral("t"));
+    EXPECT_NEAR(viewport->previewState->dragDistance, 300.0, 1e-6);
+    ASSERT_TRUE(viewport->previewState->currentPoint);
+    EXPECT_NEAR(viewport->previewState->currentPoint->z, 500.0, 1e-6);
     // On the push axis through the pressed point.
-    EXPECT_NEAR(viewport->currentPoint->x, viewport->firstPoint->x, 1e-6);
-    EXPECT_NEAR(viewport->currentPoint->y, viewport->firstPoint->y, 1e-6);
-    ASSERT_TRUE(viewport->currentSnapUnprojected);
-    EXPECT_NEAR(ruvo::length(*viewport->currentSnapUnprojected - Vec3{600, 0, 500}), 0.0, 1e-6);
+    EXPECT_NEAR(viewport->previewState->currentPoint->x, viewport->previewState->firstPoint->x, 1e-6);
+    EXPECT_NEAR(viewport->previewState->currentPoint->y, viewport->previewState->firstPoint->y, 1e-6);
+    ASSERT_TRUE(viewport->snapState->currentSnapUnprojected);
+    EXPECT_NEAR(ruvo::length(*viewport->snapState->currentSnapUnprojected - Vec3{600, 0, 500}), 0.0, 1e-6);
     EXPECT_TRUE(lastMessage.startsWith(QStringLiteral("Push/Pull · 結果 / Result: 向外 / Outward 300.000 mm")))
         << lastMessage.toStdString();
 
@@ -177,13 +181,13 @@ TEST_F(PushPullDragTest, HeadOnCurvedFaceFollowsTheVerticalCursorMovement)
     const std::vector<ruvo::Entity> before = objects();
     // Press on the side face, then look straight along its push direction.
     click(screen({60, -137.4, 150}));
-    ASSERT_EQ(viewport->pickedElement.id, QStringLiteral("c")) << lastMessage.toStdString();
-    ASSERT_EQ(viewport->pickedElement.kind, 1);
-    ASSERT_TRUE(viewport->pickFrame);
-    const Vec3 n = viewport->pickFrame->normal;
+    ASSERT_EQ(viewport->previewState->pickedElement.id, QStringLiteral("c")) << lastMessage.toStdString();
+    ASSERT_EQ(viewport->previewState->pickedElement.kind, 1);
+    ASSERT_TRUE(viewport->previewState->pickFrame);
+    const Vec3 n = viewport->previewState->pickFrame->normal;
     ASSERT_LT(std::abs(n.z), 1e-9); // the side face's normal at its centre is horizontal
     ruvo::CameraPose pose = viewport->cameraPose();
-    pose.target = viewport->firstPoint.value();
+    pose.target = viewport->previewState->firstPoint.value();
     pose.pitch = 0;
     pose.yaw = std::atan2(n.x, -n.y) * 180.0 / std::numbers::pi;
     viewport->setCameraPose(pose);
@@ -191,22 +195,22 @@ TEST_F(PushPullDragTest, HeadOnCurvedFaceFollowsTheVerticalCursorMovement)
     ASSERT_GT(std::abs(ruvo::dot(viewport->viewDirection(), n)), 0.996);
 
     // The cylinder under the cursor is the pushed object: its snaps do not count.
-    const QPointF a = screen(viewport->firstPoint.value());
+    const QPointF a = screen(viewport->previewState->firstPoint.value());
     hover(a + QPointF(3, -20));
-    const double up20 = viewport->dragDistance;
+    const double up20 = viewport->previewState->dragDistance;
     EXPECT_GT(up20, 0.0) << lastMessage.toStdString();
-    EXPECT_FALSE(viewport->snapped);
+    EXPECT_FALSE(viewport->snapState->snapped);
     // Its arcs meet the flat ends, which run along the radial push: seams. Its
     // straight edges meet the cut face across the push: none.
-    ASSERT_TRUE(viewport->seamEdges);
-    EXPECT_EQ(viewport->seamEdges->size(), 2u);
+    ASSERT_TRUE(viewport->pushPullState->seamEdges);
+    EXPECT_EQ(viewport->pushPullState->seamEdges->size(), 2u);
     hover(a + QPointF(3, -40));
-    EXPECT_NEAR(viewport->dragDistance, 2.0 * up20, 1e-6);
+    EXPECT_NEAR(viewport->previewState->dragDistance, 2.0 * up20, 1e-6);
     hover(a + QPointF(3, 10));
-    EXPECT_NEAR(viewport->dragDistance, -0.5 * up20, 1e-6);
-    EXPECT_EQ(viewport->positiveBasis, -1);
+    EXPECT_NEAR(viewport->previewState->dragDistance, -0.5 * up20, 1e-6);
+    EXPECT_EQ(viewport->pushPullState->positiveBasis, -1);
     hover(a + QPointF(3, -20));
-    EXPECT_EQ(viewport->positiveBasis, 1);
+    EXPECT_EQ(viewport->pushPullState->positiveBasis, 1);
     click(a + QPointF(3, -20));
     ASSERT_EQ(objects().size(), 1u) << lastMessage.toStdString();
     EXPECT_GT(volume(objects().front()), volume(before.front()) + 1.0); // pulled out of its side
@@ -232,7 +236,7 @@ TEST_F(PushPullDragTest, HeavyObjectIsPushedAndMeshedOnTheWorker)
 
     // An edit landing while the worker pushes refuses the result.
     click(screen({0, 0, 300}));
-    ASSERT_EQ(viewport->pickedElement.id, QStringLiteral("drum")) << lastMessage.toStdString();
+    ASSERT_EQ(viewport->previewState->pickedElement.id, QStringLiteral("drum")) << lastMessage.toStdString();
     QTimer::singleShot(0, [this] { document->add(wt::box(QStringLiteral("elsewhere"), 900, 0, 0)); });
     EXPECT_FALSE(viewport->runToolStep([this] { viewport->applyNumbers(QStringLiteral("-100")); }));
     EXPECT_EQ(lastMessage, QStringLiteral("Document changed during Push/Pull"));
@@ -246,7 +250,7 @@ TEST_F(PushPullDragTest, HeavyObjectIsPushedAndMeshedOnTheWorker)
     ASSERT_TRUE(objects() == before);
 
     click(screen({0, 0, 300}));
-    ASSERT_EQ(viewport->pickedElement.id, QStringLiteral("drum")) << lastMessage.toStdString();
+    ASSERT_EQ(viewport->previewState->pickedElement.id, QStringLiteral("drum")) << lastMessage.toStdString();
     type(QStringLiteral("-100"));
     ASSERT_EQ(objects().size(), 1u) << lastMessage.toStdString();
     EXPECT_NEAR(volume(objects().front()), area * 200.0, 1e-3 * area);
@@ -277,7 +281,8 @@ TEST_F(PushPullDragTest, LockedObjectsRefuseThePush)
         const std::vector<ruvo::Entity> before = objects();
         const std::size_t steps = document->undoIndex();
         click(screen({50, 50, c.height}));
-        ASSERT_EQ(viewport->pickedElement.id, QStringLiteral("locked")) << c.what << ": " << lastMessage.toStdString();
+        ASSERT_EQ(viewport->previewState->pickedElement.id, QStringLiteral("locked"))
+            << c.what << ": " << lastMessage.toStdString();
         EXPECT_FALSE(viewport->runToolStep([this] { viewport->applyNumbers(QStringLiteral("30")); })) << c.what;
         EXPECT_EQ(lastMessage, QStringLiteral("Object is locked")) << c.what;
         EXPECT_TRUE(objects() == before) << c.what;
@@ -293,7 +298,7 @@ TEST_F(PushPullDragTest, EditLandingDuringASmallPushRefusesItsResult)
     look(5, {0, 0, 150}, 1500);
     const std::vector<ruvo::Entity> before = objects();
     click(screen({200, 150, 200}));
-    ASSERT_EQ(viewport->pickedElement.id, QStringLiteral("box")) << lastMessage.toStdString();
+    ASSERT_EQ(viewport->previewState->pickedElement.id, QStringLiteral("box")) << lastMessage.toStdString();
     // The edit runs inside the wait for the worker, before the result is taken.
     QTimer::singleShot(0, [this] { document->add(wt::box(QStringLiteral("elsewhere"), 900, 0, 0)); });
     EXPECT_FALSE(viewport->runToolStep([this] { viewport->applyNumbers(QStringLiteral("-100")); }));

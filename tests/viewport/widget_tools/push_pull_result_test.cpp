@@ -3,6 +3,8 @@
 // sends the exact work to the whole-list task, and a pushed face that has no
 // counterpart in the result.
 #include "tests/viewport/widget/viewport_input_support.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_push_pull_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/exact_validation.h"
@@ -79,7 +81,7 @@ protected:
     double volume(const ruvo::Entity& e) { return ruvo::solidVolume(worldShape(e)); }
     bool press(QPointF at)
     {
-        return viewport->runToolStep([&] { click(at); }) && !viewport->pickedElement.id.isEmpty();
+        return viewport->runToolStep([&] { click(at); }) && !viewport->previewState->pickedElement.id.isEmpty();
     }
 };
 
@@ -106,13 +108,13 @@ TEST_F(PushPullResultTest, WholeFaceOfRevolutionAsksForAnOutlineFirst)
 
         click(screen(c.front));
         EXPECT_EQ(lastMessage, kNoCentreFrame) << c.what;
-        EXPECT_TRUE(viewport->pickedElement.id.isEmpty()) << c.what;
-        EXPECT_FALSE(viewport->pickFrame) << c.what;
-        EXPECT_FALSE(viewport->firstPoint) << c.what;
+        EXPECT_TRUE(viewport->previewState->pickedElement.id.isEmpty()) << c.what;
+        EXPECT_FALSE(viewport->previewState->pickFrame) << c.what;
+        EXPECT_FALSE(viewport->previewState->firstPoint) << c.what;
         EXPECT_TRUE(viewport->selection.items.empty()) << c.what;
         // Neither a drag nor a typed distance does anything without a pick.
         hover(screen(c.front + Vec3{0, -80, 0}));
-        EXPECT_FALSE(viewport->previewMesh) << c.what;
+        EXPECT_FALSE(viewport->pushPullState->previewMesh) << c.what;
         viewport->runToolStep([this] { viewport->applyNumbers(QStringLiteral("20")); });
         EXPECT_TRUE(objects() == before) << c.what;
         EXPECT_EQ(document->undoIndex(), steps) << c.what;
@@ -135,7 +137,8 @@ TEST_F(PushPullResultTest, WholeFaceOfRevolutionAsksForAnOutlineFirst)
         if (c.top) {
             look(5, {0, 0, 150}, 1500);
             click(screen(*c.top));
-            ASSERT_FALSE(viewport->pickedElement.id.isEmpty()) << c.what << ": " << lastMessage.toStdString();
+            ASSERT_FALSE(viewport->previewState->pickedElement.id.isEmpty())
+                << c.what << ": " << lastMessage.toStdString();
             type(QStringLiteral("50"));
             EXPECT_NEAR(ruvo::shapeBounds(worldShape(objects().front())).max.z, 350.0, 1e-6) << c.what;
             expectOneUndoStep(before, steps, c.what);
@@ -156,8 +159,8 @@ TEST_F(PushPullResultTest, PatchOutlinedOnACylinderPullsOutAlongItsMiddleNormal)
     const double v0 = volume(before.front());
 
     ASSERT_TRUE(press(screen({0, -150, 150}))) << lastMessage.toStdString();
-    ASSERT_TRUE(viewport->pickFrame);
-    EXPECT_NEAR(ruvo::length(viewport->pickFrame->normal - Vec3{0, -1, 0}), 0.0, 1e-6);
+    ASSERT_TRUE(viewport->previewState->pickFrame);
+    EXPECT_NEAR(ruvo::length(viewport->previewState->pickFrame->normal - Vec3{0, -1, 0}), 0.0, 1e-6);
     type(QStringLiteral("20"));
     ASSERT_EQ(objects().size(), 1u);
     const ruvo::Bounds grown = ruvo::shapeBounds(worldShape(objects().front()));
@@ -197,13 +200,16 @@ TEST_F(PushPullPayloadTest, PayloadAboveTheLimitIsPushedInTheWholeList)
         setObjects({box});
         look(5, {200, 150, 200}, 1500);
         click(screen({200, 150, 200}));
-        ASSERT_EQ(viewport->pickedElement.id, QStringLiteral("box")) << c.bytes << ": " << lastMessage.toStdString();
+        ASSERT_EQ(viewport->previewState->pickedElement.id, QStringLiteral("box"))
+            << c.bytes << ": " << lastMessage.toStdString();
 
         // Only the whole-list task meshes the result on the worker for the scene to take over.
         const double reused = counted("drawing_display_prepared_reused");
         const double commits = counted("exact_pushpull_commits");
-        ASSERT_TRUE(viewport->runToolStep([this] { viewport->updatePreview(viewport->cursorPoint, std::vector<double>{-50}); }))
-            << c.bytes << ": " << lastMessage.toStdString();
+        ASSERT_TRUE(viewport->runToolStep([this] {
+            viewport->updatePreview(viewport->previewState->cursorPoint, std::vector<double>{-50});
+        })) << c.bytes
+            << ": " << lastMessage.toStdString();
         viewport->grabFramebuffer();
         EXPECT_EQ(counted("exact_pushpull_commits") - commits, 1.0) << c.bytes;
         EXPECT_EQ(counted("drawing_display_prepared_reused") - reused, c.wholeList ? 1.0 : 0.0) << c.bytes;
@@ -211,7 +217,7 @@ TEST_F(PushPullPayloadTest, PayloadAboveTheLimitIsPushedInTheWholeList)
         ASSERT_TRUE(viewport->transaction.previewValid) << c.bytes;
         const ruvo::Entity& pushed = viewport->transaction.previewEntities.front();
         EXPECT_NEAR(ruvo::solidVolume(ruvo::entityWorldShape(pushed)), 400.0 * 300.0 * 150.0, 1e-3) << c.bytes;
-        ASSERT_EQ(viewport->previewHighlights.size(), 1u) << c.bytes;
+        ASSERT_EQ(viewport->previewState->previewHighlights.size(), 1u) << c.bytes;
 
         ASSERT_TRUE(viewport->runToolStep([this] { viewport->commitPreview(); })) << lastMessage.toStdString();
         EXPECT_NEAR(ruvo::shapeBounds(worldShape(objects().front())).max.z, 150.0, 1e-6) << c.bytes;
@@ -234,11 +240,12 @@ TEST_F(PushPullResultTest, PushedFaceWithoutCounterpartSelectsNoFace)
     const std::vector<ruvo::Entity> before = objects();
 
     ASSERT_TRUE(press(screen({100, 150, 100}))) << lastMessage.toStdString();
-    ASSERT_TRUE(viewport->runToolStep([this] { viewport->updatePreview(viewport->cursorPoint, std::vector<double>{-100}); }))
-        << lastMessage.toStdString();
+    ASSERT_TRUE(viewport->runToolStep([this] {
+        viewport->updatePreview(viewport->previewState->cursorPoint, std::vector<double>{-100});
+    })) << lastMessage.toStdString();
     ASSERT_TRUE(viewport->transaction.previewValid);
-    EXPECT_TRUE(viewport->previewHighlights.empty());
-    EXPECT_TRUE(viewport->selectHighlightsOnCommit);
+    EXPECT_TRUE(viewport->previewState->previewHighlights.empty());
+    EXPECT_TRUE(viewport->previewState->selectHighlightsOnCommit);
 
     ASSERT_TRUE(viewport->runToolStep([this] { viewport->commitPreview(); })) << lastMessage.toStdString();
     ASSERT_EQ(objects().size(), 1u);

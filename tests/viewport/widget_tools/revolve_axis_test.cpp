@@ -2,6 +2,9 @@
 // of an edge in the profile plane is the axis, its ends and Shift give axis
 // points, an edge out of the plane is refused.
 #include "tests/viewport/widget_tools/tool_input_support.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "model/records/scene_hierarchy.h"
@@ -38,7 +41,7 @@ protected:
     {
         viewport->selectObjects({QStringLiteral("profile")});
         viewport->setTool(int(ruvo::Tool::Revolve));
-        ASSERT_FALSE(viewport->pickedElement.id.isEmpty()) << lastMessage.toStdString();
+        ASSERT_FALSE(viewport->previewState->pickedElement.id.isEmpty()) << lastMessage.toStdString();
     }
     double solidVolume() { return std::abs(ruvo::solidVolume(worldShape(objects().back()))); }
     static double ring(double centroidDistance) { return 2.0 * std::numbers::pi * centroidDistance * 100.0 * 50.0; }
@@ -57,15 +60,16 @@ TEST_F(RevolveAxisTest, ClickedEdgeInTheProfilePlaneIsTheAxis)
         startWithProfile();
         // Hovering the edge offers it as the axis.
         hover(screen(c.click));
-        EXPECT_TRUE(viewport->snapped) << c.what;
-        EXPECT_EQ(viewport->snapLabel, QStringLiteral("點揀旋轉軸 / Pick axis")) << c.what;
+        EXPECT_TRUE(viewport->snapState->snapped) << c.what;
+        EXPECT_EQ(viewport->snapState->snapLabel, QStringLiteral("點揀旋轉軸 / Pick axis")) << c.what;
         click(screen(c.click));
-        ASSERT_TRUE(viewport->firstPoint && viewport->secondPoint) << c.what << ": " << lastMessage.toStdString();
-        EXPECT_EQ(viewport->snapLabel, QStringLiteral("旋轉軸 / Axis")) << c.what;
-        EXPECT_EQ(viewport->toolStage, 2) << c.what;
+        ASSERT_TRUE(viewport->previewState->firstPoint && viewport->previewState->secondPoint)
+            << c.what << ": " << lastMessage.toStdString();
+        EXPECT_EQ(viewport->snapState->snapLabel, QStringLiteral("旋轉軸 / Axis")) << c.what;
+        EXPECT_EQ(viewport->toolState->toolStage, 2) << c.what;
         EXPECT_TRUE(lastMessage.startsWith(QStringLiteral("已揀直邊做軸"))) << lastMessage.toStdString();
         // The axis is the whole edge, not the clicked point.
-        EXPECT_NEAR(std::abs(viewport->secondPoint->z - viewport->firstPoint->z),
+        EXPECT_NEAR(std::abs(viewport->previewState->secondPoint->z - viewport->previewState->firstPoint->z),
                     c.centroidDistance == 150.0 ? 400.0 : 50.0, 1e-6)
             << c.what;
         viewport->setFocus();
@@ -86,13 +90,13 @@ TEST_F(RevolveAxisTest, EdgeEndsShiftAndEdgesOutOfThePlane)
     // An edge behind the profile plane cannot be the axis.
     click(screen({350, 200, 100}));
     EXPECT_EQ(lastMessage, QStringLiteral("旋轉軸直邊要同截面喺同一平面。 / The axis edge must lie in the profile plane."));
-    EXPECT_FALSE(viewport->firstPoint);
+    EXPECT_FALSE(viewport->previewState->firstPoint);
     // With Shift the same click is an axis point, moved into the plane.
     click(screen({350, 200, 100}), Qt::ShiftModifier);
-    ASSERT_TRUE(viewport->firstPoint) << lastMessage.toStdString();
-    EXPECT_FALSE(viewport->secondPoint);
-    EXPECT_NEAR(viewport->firstPoint->y, 0.0, 1e-6);
-    EXPECT_NEAR(viewport->firstPoint->x, 350.0, 1.0);
+    ASSERT_TRUE(viewport->previewState->firstPoint) << lastMessage.toStdString();
+    EXPECT_FALSE(viewport->previewState->secondPoint);
+    EXPECT_NEAR(viewport->previewState->firstPoint->y, 0.0, 1e-6);
+    EXPECT_NEAR(viewport->previewState->firstPoint->x, 350.0, 1.0);
     viewport->resetToolState();
 
     // Near an end of the edge the click gives an axis point; with one point
@@ -102,13 +106,13 @@ TEST_F(RevolveAxisTest, EdgeEndsShiftAndEdgesOutOfThePlane)
     const QPointF bottom = screen({0, 0, -100});
     const QPointF towardsMiddle = (bottom - top) / std::hypot(bottom.x() - top.x(), bottom.y() - top.y());
     click(top + 3.0 * towardsMiddle);
-    ASSERT_TRUE(viewport->firstPoint) << lastMessage.toStdString();
-    EXPECT_FALSE(viewport->secondPoint);
+    ASSERT_TRUE(viewport->previewState->firstPoint) << lastMessage.toStdString();
+    EXPECT_FALSE(viewport->previewState->secondPoint);
     EXPECT_TRUE(lastMessage.startsWith(QStringLiteral("點旋轉軸第二點"))) << lastMessage.toStdString();
     click(screen({0, 0, 100}));
-    ASSERT_TRUE(viewport->secondPoint) << lastMessage.toStdString();
-    EXPECT_NEAR(viewport->secondPoint->z, 100.0, 2.0);
-    EXPECT_NEAR(viewport->secondPoint->y, 0.0, 1e-6);
+    ASSERT_TRUE(viewport->previewState->secondPoint) << lastMessage.toStdString();
+    EXPECT_NEAR(viewport->previewState->secondPoint->z, 100.0, 2.0);
+    EXPECT_NEAR(viewport->previewState->secondPoint->y, 0.0, 1e-6);
     const std::vector<ruvo::Entity> before = objects();
     type(QStringLiteral("90"));
     ASSERT_EQ(objects().size(), before.size() + 1) << lastMessage.toStdString();
@@ -143,7 +147,8 @@ TEST_F(RevolveAxisTest, SolidTakesTheProfilesAppearanceAndLayer)
     for (const auto& c : cases) {
         viewport->selection.items = {c.item};
         viewport->setTool(int(ruvo::Tool::Revolve));
-        ASSERT_EQ(viewport->pickedElement.kind, c.item.kind) << c.what << ": " << lastMessage.toStdString();
+        ASSERT_EQ(viewport->previewState->pickedElement.kind, c.item.kind)
+            << c.what << ": " << lastMessage.toStdString();
         click(screen({0, 0, 100}));
         viewport->setFocus();
         key(Qt::Key_Return);

@@ -2,6 +2,9 @@
 // checked on the document: each operation is one undo step, and undo gives
 // back the project as it was.
 #include "tests/viewport/widget_tools/tool_input_support.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/subshape_lookup.h"
@@ -50,7 +53,7 @@ TEST_F(ToolsTest, TypedRectangleIsPulledIntoABox)
     viewport->setTool(6);
     const ruvo::Bounds b = bounds(rectangle);
     click(screen((b.min + b.max) * 0.5));
-    ASSERT_FALSE(viewport->pickedElement.id.isEmpty()) << lastMessage.toStdString();
+    ASSERT_FALSE(viewport->previewState->pickedElement.id.isEmpty()) << lastMessage.toStdString();
     type(QStringLiteral("720"));
     ASSERT_EQ(objects().size(), 1u);
     const ruvo::Entity box = objects().front();
@@ -202,7 +205,7 @@ TEST_F(ToolsTest, GuidesThroughTwoClicksOrATypedDirection)
     click(screen({0, 0, 0}));
     click(screen({0, 0, 0}));
     EXPECT_EQ(lastMessage, QStringLiteral("請選擇另一點決定對位線方向。"));
-    EXPECT_TRUE(viewport->firstPoint.has_value()); // the first point stays
+    EXPECT_TRUE(viewport->previewState->firstPoint.has_value()); // the first point stays
     click(screen({1000, 0, 0}));
     ASSERT_EQ(objects().size(), 1u);
     const ruvo::Entity guide = objects().front();
@@ -211,7 +214,7 @@ TEST_F(ToolsTest, GuidesThroughTwoClicksOrATypedDirection)
     const ruvo::Bounds b = bounds(guide);
     EXPECT_NEAR(b.max.x - b.min.x, 1.0, 1e-4); // a 1 mm edge along +x stands for the line
     EXPECT_EQ(document->steps().back().label, QStringLiteral("Create"));
-    EXPECT_EQ(viewport->tool, 26);
+    EXPECT_EQ(viewport->toolState->tool, 26);
 
     EXPECT_FALSE(viewport->runToolStep([&] { viewport->applyNumbers(QStringLiteral("0,0,1")); }));
     EXPECT_EQ(lastMessage, QStringLiteral("先點起點，再輸入方向 dx,dy,dz，例如 0,0,1。"));
@@ -260,7 +263,7 @@ TEST_F(ToolsTest, SpheresAndAHemisphericalRecessFromTypedSizes)
     const std::vector<ruvo::Entity> before = objects();
     viewport->setTool(29);
     click(screen({200, 150, 200}));
-    ASSERT_TRUE(viewport->pickFrame.has_value());
+    ASSERT_TRUE(viewport->previewState->pickFrame.has_value());
     ASSERT_TRUE(viewport->runToolStep([&] { viewport->applySphereSize(QStringLiteral("R50"), 4); }))
         << lastMessage.toStdString();
     ASSERT_EQ(objects().size(), 1u);
@@ -273,7 +276,7 @@ TEST_F(ToolsTest, SpheresAndAHemisphericalRecessFromTypedSizes)
 
     viewport->setTool(29);
     click(screen({1000, 800, 0}));
-    ASSERT_TRUE(viewport->firstPoint.has_value());
+    ASSERT_TRUE(viewport->previewState->firstPoint.has_value());
     type(QStringLiteral("100")); // a diameter
     ASSERT_EQ(objects().size(), 2u);
     EXPECT_NEAR(volume(objects().back()), 2.0 * half, 1.0);
@@ -296,10 +299,10 @@ TEST_F(ToolsTest, RevolveTurnsAProfileAboutTwoAxisPoints)
     for (const Case& c : {Case{"", ring}, Case{"180", ring / 2.0}}) {
         viewport->selectObjects({QStringLiteral("profile")});
         viewport->setTool(30);
-        ASSERT_FALSE(viewport->pickedElement.id.isEmpty()) << lastMessage.toStdString();
+        ASSERT_FALSE(viewport->previewState->pickedElement.id.isEmpty()) << lastMessage.toStdString();
         click(screen({0, 0, 0}));
         click(screen({0, 0, 100}));
-        ASSERT_TRUE(viewport->secondPoint.has_value()) << lastMessage.toStdString();
+        ASSERT_TRUE(viewport->previewState->secondPoint.has_value()) << lastMessage.toStdString();
         if (QString::fromLatin1(c.typed).isEmpty()) {
             viewport->setFocus();
             key(Qt::Key_Return);
@@ -357,7 +360,7 @@ TEST_F(ToolsTest, MoveCopyIsRepeatedAndDividedByTypedCounts)
     QApplication::sendEvent(viewport.get(), &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
     QApplication::sendEvent(viewport.get(), &release);
-    ASSERT_TRUE(viewport->copyMode);
+    ASSERT_TRUE(viewport->transformState->copyMode);
     type(QStringLiteral("400,0,0"));
     ASSERT_EQ(objects().size(), 2u);
     EXPECT_EQ(document->steps().back().label, QStringLiteral("Copy and move"));
@@ -437,23 +440,23 @@ TEST_F(ToolsTest, ToolStateSwitchingAndTemporaryPan)
     lookTop({0, 0, 0}, 2000);
     viewport->setTool(1);
     click(screen({0, 0, 0}));
-    ASSERT_TRUE(viewport->firstPoint.has_value());
+    ASSERT_TRUE(viewport->previewState->firstPoint.has_value());
     // Pan interrupts the line and Space's resume returns to it at the same point.
     viewport->setTool(18);
-    EXPECT_EQ(viewport->tool, 18);
-    ASSERT_TRUE(viewport->interruptedTool.has_value());
+    EXPECT_EQ(viewport->toolState->tool, 18);
+    ASSERT_TRUE(viewport->toolState->interruptedTool.has_value());
     EXPECT_TRUE(viewport->resumePreviousTool());
-    EXPECT_EQ(viewport->tool, 1);
-    EXPECT_TRUE(viewport->firstPoint.has_value());
+    EXPECT_EQ(viewport->toolState->tool, 1);
+    EXPECT_TRUE(viewport->previewState->firstPoint.has_value());
     // An edit of the document meanwhile ends the line instead.
     viewport->setTool(18);
     document->add(wt::box("x", 1000, 1000, 0));
     EXPECT_FALSE(viewport->resumePreviousTool());
-    EXPECT_FALSE(viewport->firstPoint.has_value());
+    EXPECT_FALSE(viewport->previewState->firstPoint.has_value());
     // Suspend and repeat for Space.
     viewport->setTool(2);
     EXPECT_TRUE(viewport->suspendTool());
-    EXPECT_EQ(viewport->tool, 0);
+    EXPECT_EQ(viewport->toolState->tool, 0);
     EXPECT_EQ(viewport->repeatableTool(), std::optional<int>(2));
     viewport->forgetSuspendedTool();
     EXPECT_FALSE(viewport->repeatableTool());

@@ -2,6 +2,12 @@
 // guide, a lone object turned about its own axis, the centre arc's degrees,
 // polygon side counts, a typed light move and the refusals on the way.
 #include "tests/viewport/widget_tools/tool_input_support.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_push_pull_state.h"
+#include "viewport/widget/viewport_selection_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 
 #include "model/records/render_light.h"
 #include "viewport/widget/gizmo_hits.h"
@@ -69,8 +75,8 @@ TEST_F(TypedValuesTest, TapeLengthAddsAGuideEdgeFromTheStartPoint)
         const std::size_t steps = document->undoIndex();
         viewport->setTool(12);
         click(screen(start));
-        ASSERT_TRUE(viewport->firstPoint) << c.typed;
-        const Vec3 from = *viewport->firstPoint;
+        ASSERT_TRUE(viewport->previewState->firstPoint) << c.typed;
+        const Vec3 from = *viewport->previewState->firstPoint;
         if (c.toward)
             hover(screen(*c.toward));
         type(QString::fromLatin1(c.typed));
@@ -83,8 +89,8 @@ TEST_F(TypedValuesTest, TapeLengthAddsAGuideEdgeFromTheStartPoint)
         const Vec3 shift = from - start; // the start click lands where the pick put it
         expectNear(a, from, c.typed);
         expectNear(b, c.end + shift, c.typed);
-        EXPECT_NEAR(viewport->dragDistance, ruvo::length(c.end - start), 1e-9) << c.typed;
-        EXPECT_FALSE(viewport->firstPoint) << c.typed;
+        EXPECT_NEAR(viewport->previewState->dragDistance, ruvo::length(c.end - start), 1e-9) << c.typed;
+        EXPECT_FALSE(viewport->previewState->firstPoint) << c.typed;
         expectOneUndoStep(before, steps, c.typed);
     }
 
@@ -94,7 +100,7 @@ TEST_F(TypedValuesTest, TapeLengthAddsAGuideEdgeFromTheStartPoint)
     const std::size_t count = objects().size();
     EXPECT_EQ(refusal(QStringLiteral("0")), QStringLiteral("Guide length must be nonzero"));
     EXPECT_EQ(refusal(QStringLiteral("30deg")), QStringLiteral("This tool needs a length"));
-    EXPECT_TRUE(viewport->firstPoint);
+    EXPECT_TRUE(viewport->previewState->firstPoint);
     EXPECT_EQ(objects().size(), count);
 }
 
@@ -151,7 +157,7 @@ TEST_F(TypedValuesTest, CentreArcTakesDegreesAndPolygonSidesReachThePrompt)
     viewport->setTool(5);
     type(QStringLiteral("8s"));
     EXPECT_EQ(prompt, QStringLiteral("Polygon · 8 sides"));
-    EXPECT_FALSE(viewport->firstPoint);
+    EXPECT_FALSE(viewport->previewState->firstPoint);
     for (const char* bad : {"2s", "129s", "8.5s"})
         EXPECT_EQ(refusal(QString::fromLatin1(bad)), QStringLiteral("Polygon sides must be 3–128")) << bad;
 }
@@ -180,8 +186,8 @@ TEST_F(TypedValuesTest, MoveToolMovesTheSelectedLightByTypedValues)
                           {"10,-20,30", 0, {610, 180, 2530}}};
     for (const Case& c : cases) {
         viewport->setTool(9);
-        viewport->selectedLightId = QStringLiteral("lamp");
-        viewport->axisLock = c.axisLock;
+        viewport->selectionState->selectedLightId = QStringLiteral("lamp");
+        viewport->snapState->axisLock = c.axisLock;
         const std::size_t steps = document->undoIndex();
         type(QString::fromLatin1(c.typed));
         expectNear(lamp(QStringLiteral("lamp")), c.at, c.typed);
@@ -191,14 +197,14 @@ TEST_F(TypedValuesTest, MoveToolMovesTheSelectedLightByTypedValues)
     EXPECT_TRUE(objects().empty());
 
     // In copy mode the copy moves and becomes the selected light.
-    viewport->copyMode = true;
+    viewport->transformState->copyMode = true;
     type(QStringLiteral("0,0,-100"));
     EXPECT_EQ(document->steps().back().label, QStringLiteral("Copy light"));
     ASSERT_EQ(document->data().renderLights.size(), 2u);
-    EXPECT_NE(viewport->selectedLightId, QStringLiteral("lamp"));
-    expectNear(lamp(viewport->selectedLightId), {610, 180, 2430}, "copy");
+    EXPECT_NE(viewport->selectionState->selectedLightId, QStringLiteral("lamp"));
+    expectNear(lamp(viewport->selectionState->selectedLightId), {610, 180, 2430}, "copy");
     expectNear(lamp(QStringLiteral("lamp")), {610, 180, 2530}, "source");
-    EXPECT_FALSE(viewport->copyMode);
+    EXPECT_FALSE(viewport->transformState->copyMode);
 
     const std::size_t steps = document->undoIndex();
     EXPECT_EQ(refusal(QStringLiteral("1,2")), QStringLiteral("燈光移動：輸入距離或世界座標位移 ΔX,ΔY,ΔZ。"));
@@ -244,7 +250,7 @@ TEST_F(TypedValuesTest, AnchoringFromTheSelectionRefusesWhatItCannotUse)
     viewport->setTool(1);
     click(screen({0, -300, 0}));
     viewport->setTool(18);
-    ASSERT_TRUE(viewport->interruptedTool);
+    ASSERT_TRUE(viewport->toolState->interruptedTool);
     EXPECT_EQ(refusal(QStringLiteral("500")),
               QStringLiteral("先按空白鍵繼續原本工具，再輸入尺寸 / Press Space to resume before entering dimensions"));
     EXPECT_TRUE(objects() == before);
@@ -287,7 +293,7 @@ TEST_F(TypedValuesTest, GumballRingsAndScaleGripsTakeDegreesAndFactors)
         // A press on the handle's centre or one of its drawn points that hits it.
         viewport->updateGizmo();
         std::optional<QPointF> at;
-        for (const ruvo::GizmoHandle& handle : viewport->gizmo.handles) {
+        for (const ruvo::GizmoHandle& handle : viewport->transformState->gizmo.handles) {
             if (handle.kind != c.kind || handle.axis != c.axis || at)
                 continue;
             QPointF centre;
@@ -296,7 +302,7 @@ TEST_F(TypedValuesTest, GumballRingsAndScaleGripsTakeDegreesAndFactors)
             QList<QPointF> candidates = handle.screenPoints;
             candidates.prepend(centre);
             for (const QPointF& p : candidates) {
-                const auto hit = ruvo::nearestGizmoHandle(viewport->gizmo, p);
+                const auto hit = ruvo::nearestGizmoHandle(viewport->transformState->gizmo, p);
                 if (!at && hit && hit->kind == c.kind && hit->axis == c.axis)
                     at = p;
             }
@@ -304,7 +310,7 @@ TEST_F(TypedValuesTest, GumballRingsAndScaleGripsTakeDegreesAndFactors)
         ASSERT_TRUE(at) << c.typed;
         mouse(QEvent::MouseMove, *at, Qt::NoButton, Qt::NoButton);
         mouse(QEvent::MouseButtonPress, *at, Qt::LeftButton, Qt::LeftButton);
-        ASSERT_TRUE(viewport->activeGizmoHandle) << c.typed;
+        ASSERT_TRUE(viewport->transformState->activeGizmoHandle) << c.typed;
         mouse(QEvent::MouseMove, *at + QPointF(20, 20), Qt::NoButton, Qt::LeftButton);
         type(QString::fromLatin1(c.typed));
         mouse(QEvent::MouseButtonRelease, *at + QPointF(20, 20), Qt::LeftButton, Qt::NoButton);
@@ -332,7 +338,7 @@ TEST_F(TypedValuesTest, PushPullDistanceFollowsTheDragSideUnlessSigned)
         mouse(QEvent::MouseButtonPress, top, Qt::LeftButton, Qt::LeftButton);
         ASSERT_TRUE(viewport->transaction.active) << c.typed << ": " << lastMessage.toStdString();
         mouse(QEvent::MouseMove, top - QPointF(0, c.drag), Qt::NoButton, Qt::LeftButton);
-        EXPECT_EQ(viewport->positiveBasis, c.drag > 0 ? 1 : -1) << c.typed;
+        EXPECT_EQ(viewport->pushPullState->positiveBasis, c.drag > 0 ? 1 : -1) << c.typed;
         type(QString::fromLatin1(c.typed));
         mouse(QEvent::MouseButtonRelease, top - QPointF(0, c.drag), Qt::LeftButton, Qt::NoButton);
         ASSERT_EQ(objects().size(), 1u) << c.typed;

@@ -2,6 +2,9 @@
 // the cursor, turns by whole multiples of 15°; a typed angle is taken as typed.
 // The held key reaches the application's modifier state as a real key would.
 #include "tests/viewport/widget/viewport_input_support.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "model/records/scene_hierarchy.h"
@@ -42,11 +45,11 @@ protected:
     std::optional<QPointF> ringPoint()
     {
         viewport->updateGizmo();
-        for (const ruvo::GizmoHandle& handle : viewport->gizmo.handles) {
+        for (const ruvo::GizmoHandle& handle : viewport->transformState->gizmo.handles) {
             if (handle.kind != ruvo::GizmoHandleKind::axisRing || handle.axis != 2)
                 continue;
             for (const QPointF& p : handle.screenPoints) {
-                const auto hit = ruvo::nearestGizmoHandle(viewport->gizmo, p);
+                const auto hit = ruvo::nearestGizmoHandle(viewport->transformState->gizmo, p);
                 if (hit && hit->kind == ruvo::GizmoHandleKind::axisRing && hit->axis == 2)
                     return p;
             }
@@ -73,14 +76,14 @@ TEST_F(GumballAngleSnapTest, ShiftHeldRingDragTurnsByMultiplesOf15Degrees)
         lookTop({100, 50, 0}, 2000);
         const std::vector<ruvo::Entity> before = objects();
         viewport->setTool(0);
-        viewport->snapSettings.active = false; // the cursor alone decides the angle
+        viewport->snapState->snapSettings.active = false; // the cursor alone decides the angle
         viewport->selectObjects({QStringLiteral("b")});
         const std::optional<QPointF> at = ringPoint();
         ASSERT_TRUE(at) << what;
         mouse(QEvent::MouseMove, *at, Qt::NoButton, Qt::NoButton);
         press(*at);
-        ASSERT_TRUE(viewport->activeGizmoHandle) << what << ": " << lastMessage.toStdString();
-        const QPointF pivot = screen(viewport->transformPivot);
+        ASSERT_TRUE(viewport->transformState->activeGizmoHandle) << what << ": " << lastMessage.toStdString();
+        const QPointF pivot = screen(viewport->transformState->transformPivot);
         const QPointF arm = *at - pivot;
         const double t = c.screenTurn * M_PI / 180.0;
         const QPointF to = pivot + QPointF(arm.x() * std::cos(t) - arm.y() * std::sin(t),
@@ -91,7 +94,7 @@ TEST_F(GumballAngleSnapTest, ShiftHeldRingDragTurnsByMultiplesOf15Degrees)
                 shift.emplace(viewport.get());
             EXPECT_EQ(bool(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier), c.shift) << what;
             drag(to);
-            const double shown = viewport->dragDistance;
+            const double shown = viewport->previewState->dragDistance;
             if (c.shift) {
                 EXPECT_NEAR(std::remainder(shown, 15.0), 0.0, 1e-9) << what << ": " << shown;
                 EXPECT_NEAR(std::abs(shown), c.angle, 1e-9) << what;
@@ -110,7 +113,7 @@ TEST_F(GumballAngleSnapTest, ShiftHeldRingDragTurnsByMultiplesOf15Degrees)
         ASSERT_EQ(document->undoIndex(), 1u) << what << ": " << lastMessage.toStdString();
         EXPECT_EQ(document->steps().back().label, QStringLiteral("Rotate"));
         // The box's footprint after the turn: 200 × 100 seen at that angle.
-        const double r = (c.shift ? c.angle : std::abs(viewport->dragDistance)) * M_PI / 180.0;
+        const double r = (c.shift ? c.angle : std::abs(viewport->previewState->dragDistance)) * M_PI / 180.0;
         const ruvo::Bounds b = bounds();
         if (c.shift) {
             EXPECT_NEAR(b.max.x - b.min.x, 200.0 * std::cos(r) + 100.0 * std::sin(r), 1e-6) << what;
@@ -130,20 +133,20 @@ TEST_F(GumballAngleSnapTest, ShiftHeldRotateToolSnapsTheDraggedAngleButNotATyped
     for (const Case& c : {Case{"", 30.0}, Case{"37", 37.0}}) {
         setObjects({wt::box("b", 0, 0, 0, 200, 100, 50)});
         lookTop({100, 50, 0}, 2000);
-        viewport->snapSettings.active = false;
+        viewport->snapState->snapSettings.active = false;
         const std::vector<ruvo::Entity> before = objects();
         viewport->selectObjects({QStringLiteral("b")});
         viewport->setTool(int(ruvo::Tool::Rotate));
         const Vec3 centre{-700, -600, 0}; // clear of the gumball's handles
         click(screen(centre));
         click(screen(centre + Vec3{400, 0, 0}));
-        ASSERT_TRUE(viewport->secondPoint) << c.typed << ": " << lastMessage.toStdString();
+        ASSERT_TRUE(viewport->previewState->secondPoint) << c.typed << ": " << lastMessage.toStdString();
         const double t = 37.0 * M_PI / 180.0;
         const QPointF end = screen(centre + Vec3{400 * std::cos(t), 400 * std::sin(t), 0});
         {
             HeldShift shift(viewport.get());
             hover(end);
-            EXPECT_NEAR(viewport->dragDistance, 30.0, 1e-9) << c.typed;
+            EXPECT_NEAR(viewport->previewState->dragDistance, 30.0, 1e-9) << c.typed;
             if (*c.typed)
                 type(QString::fromLatin1(c.typed));
             else

@@ -2,6 +2,10 @@
 // restore and edge end points, through the real widget and real input events.
 #include "tests/support/error_text.h"
 #include "tests/viewport/widget/viewport_input_support.h"
+#include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/entity_shape.h"
@@ -59,7 +63,7 @@ protected:
     std::optional<QPointF> handlePoint(ruvo::GizmoHandleKind kind, const Vec3& direction)
     {
         viewport->updateGizmo();
-        for (const ruvo::GizmoHandle& handle : viewport->gizmo.handles) {
+        for (const ruvo::GizmoHandle& handle : viewport->transformState->gizmo.handles) {
             if (handle.kind != kind || ruvo::length(handle.direction - direction) > 1e-6)
                 continue;
             QList<QPointF> candidates = handle.screenPoints;
@@ -73,7 +77,7 @@ protected:
                     candidates.append((handle.screenPoints[i] + handle.screenPoints[i + 1]) / 2.0);
             }
             for (const QPointF& p : candidates) {
-                const auto hit = ruvo::nearestGizmoHandle(viewport->gizmo, p);
+                const auto hit = ruvo::nearestGizmoHandle(viewport->transformState->gizmo, p);
                 if (hit && hit->kind == kind && ruvo::length(hit->direction - direction) <= 1e-6)
                     return p;
             }
@@ -84,7 +88,7 @@ protected:
     std::optional<QPointF> handleOnAxis(ruvo::GizmoHandleKind kind, int axis)
     {
         viewport->updateGizmo();
-        for (const ruvo::GizmoHandle& handle : viewport->gizmo.handles) {
+        for (const ruvo::GizmoHandle& handle : viewport->transformState->gizmo.handles) {
             if (handle.kind != kind || handle.axis != axis)
                 continue;
             QList<QPointF> candidates = handle.screenPoints;
@@ -93,7 +97,7 @@ protected:
                 centre += p / double(handle.screenPoints.size());
             candidates.prepend(centre);
             for (const QPointF& p : candidates) {
-                const auto hit = ruvo::nearestGizmoHandle(viewport->gizmo, p);
+                const auto hit = ruvo::nearestGizmoHandle(viewport->transformState->gizmo, p);
                 if (hit && hit->kind == kind && hit->axis == axis && ruvo::length(hit->position - handle.position) < 1e-9)
                     return p;
             }
@@ -157,8 +161,8 @@ TEST_F(TransformTest, GumballDragsAlongAnAxisOrInAPlaneByTypedValues)
         const std::optional<QPointF> at = handlePoint(c.kind, c.direction);
         ASSERT_TRUE(at) << c.typed;
         press(*at);
-        ASSERT_TRUE(viewport->activeGizmoHandle) << c.typed << ": " << lastMessage.toStdString();
-        EXPECT_EQ(viewport->toolStage, 3);
+        ASSERT_TRUE(viewport->transformState->activeGizmoHandle) << c.typed << ": " << lastMessage.toStdString();
+        EXPECT_EQ(viewport->toolState->toolStage, 3);
         drag(*at + QPointF(25, 15));
         type(QString::fromLatin1(c.typed));
         release(*at + QPointF(25, 15));
@@ -166,7 +170,7 @@ TEST_F(TransformTest, GumballDragsAlongAnAxisOrInAPlaneByTypedValues)
         expectBounds(bounds(QStringLiteral("b")), offset, offset + Vec3{200, 100, 50}, c.typed);
         EXPECT_EQ(document->steps().back().label, QStringLiteral("Move"));
         expectOneUndoStep(before, steps, c.typed);
-        EXPECT_FALSE(viewport->activeGizmoHandle);
+        EXPECT_FALSE(viewport->transformState->activeGizmoHandle);
     }
 }
 
@@ -201,7 +205,7 @@ TEST_F(TransformTest, GumballRingAndScaleHandlesByTypedValues)
                     at = handleOnAxis(c.kind, axis);
         ASSERT_TRUE(at) << c.typed << " " << int(c.kind);
         press(*at);
-        ASSERT_TRUE(viewport->activeGizmoHandle) << int(c.kind) << ": " << lastMessage.toStdString();
+        ASSERT_TRUE(viewport->transformState->activeGizmoHandle) << int(c.kind) << ": " << lastMessage.toStdString();
         drag(*at + QPointF(20, 20));
         type(QString::fromLatin1(c.typed));
         release(*at + QPointF(20, 20));
@@ -227,7 +231,7 @@ TEST_F(TransformTest, LockedOrSubElementOperandsTakeTheExactPath)
     click(from);
     ASSERT_TRUE(viewport->transaction.active) << lastMessage.toStdString();
     hover(screen({-500, -600, 0}));
-    EXPECT_FALSE(viewport->transformPreview.active);
+    EXPECT_FALSE(viewport->transformState->transformPreview.active);
     EXPECT_FALSE(viewport->transaction.previewValid);
     EXPECT_EQ(lastMessage, QStringLiteral("Selection contains locked geometry"));
     EXPECT_TRUE(objects() == before);
@@ -244,10 +248,10 @@ TEST_F(TransformTest, GumballPressesThatDoNotMoveAndThePivotHandle)
     ASSERT_TRUE(at);
     // A release within 3 pixels of the press changes nothing.
     press(*at);
-    ASSERT_TRUE(viewport->activeGizmoHandle);
+    ASSERT_TRUE(viewport->transformState->activeGizmoHandle);
     drag(*at + QPointF(1, 1));
     release(*at + QPointF(1, 1));
-    EXPECT_FALSE(viewport->activeGizmoHandle);
+    EXPECT_FALSE(viewport->transformState->activeGizmoHandle);
     EXPECT_FALSE(viewport->transaction.active);
     EXPECT_TRUE(objects() == before);
     EXPECT_EQ(document->undoIndex(), 0u);
@@ -256,8 +260,8 @@ TEST_F(TransformTest, GumballPressesThatDoNotMoveAndThePivotHandle)
     at = handlePoint(ruvo::GizmoHandleKind::axisArrow, {1, 0, 0});
     ASSERT_TRUE(at);
     press(*at, Qt::AltModifier);
-    ASSERT_TRUE(viewport->activeGizmoHandle);
-    EXPECT_TRUE(viewport->copyMode);
+    ASSERT_TRUE(viewport->transformState->activeGizmoHandle);
+    EXPECT_TRUE(viewport->transformState->copyMode);
     drag(*at + QPointF(30, 0));
     type(QStringLiteral("300"));
     release(*at + QPointF(30, 0));
@@ -271,17 +275,17 @@ TEST_F(TransformTest, GumballPressesThatDoNotMoveAndThePivotHandle)
     // The pivot handle never drags: it picks the pivot.
     viewport->selectObjects({QStringLiteral("b")});
     viewport->updateGizmo();
-    for (const ruvo::GizmoHandle& handle : viewport->gizmo.handles) {
+    for (const ruvo::GizmoHandle& handle : viewport->transformState->gizmo.handles) {
         if (handle.kind != ruvo::GizmoHandleKind::pivot || handle.screenPoints.isEmpty())
             continue;
         const QPointF p = handle.screenPoints.front();
-        const auto hit = ruvo::nearestGizmoHandle(viewport->gizmo, p);
+        const auto hit = ruvo::nearestGizmoHandle(viewport->transformState->gizmo, p);
         if (!hit || hit->kind != ruvo::GizmoHandleKind::pivot)
             continue;
         press(p);
         release(p);
-        EXPECT_EQ(viewport->tool, int(ruvo::Tool::SetPivot));
-        EXPECT_FALSE(viewport->activeGizmoHandle);
+        EXPECT_EQ(viewport->toolState->tool, int(ruvo::Tool::SetPivot));
+        EXPECT_FALSE(viewport->transformState->activeGizmoHandle);
         break;
     }
 }
@@ -291,13 +295,13 @@ TEST_F(TransformTest, GumballPressPixelIsRoundedHalfAwayFromZero)
     setObjects({wt::box("b", 0, 0, 0, 200, 100, 50)});
     viewport->selectObjects({QStringLiteral("b")});
     viewport->updateGizmo();
-    ASSERT_FALSE(viewport->gizmo.handles.empty());
-    const ruvo::GizmoHandle handle = viewport->gizmo.handles.front();
+    ASSERT_FALSE(viewport->transformState->gizmo.handles.empty());
+    const ruvo::GizmoHandle handle = viewport->transformState->gizmo.handles.front();
     for (const auto& [at, pixel] : {std::pair{QPointF(10.5, 20.5), QPoint(11, 21)},
                                     std::pair{QPointF(-0.5, 3.4), QPoint(-1, 3)}}) {
         viewport->startGumballDrag(handle, at, false);
-        EXPECT_EQ(viewport->pressPosition, pixel);
-        EXPECT_EQ(viewport->gumballPressPoint, at);
+        EXPECT_EQ(viewport->inputState->pressPosition, pixel);
+        EXPECT_EQ(viewport->transformState->gumballPressPoint, at);
         viewport->resetToolState();
     }
 }
@@ -311,17 +315,17 @@ TEST_F(TransformTest, LivePreviewsDrawThroughAMatrixAndCommitExactly)
     viewport->setTool(int(ruvo::Tool::Move));
     const QPointF from = screen({-700, -600, 0});
     const QPointF to = screen({-500, -550, 0});
-    ASSERT_FALSE(ruvo::nearestGizmoHandle(viewport->gizmo, from));
+    ASSERT_FALSE(ruvo::nearestGizmoHandle(viewport->transformState->gizmo, from));
     click(from);
     ASSERT_TRUE(viewport->transaction.active) << lastMessage.toStdString();
     hover(to);
-    ASSERT_TRUE(viewport->transformPreview.active);
-    EXPECT_TRUE(viewport->exactPreviewPending);
+    ASSERT_TRUE(viewport->transformState->transformPreview.active);
+    EXPECT_TRUE(viewport->previewState->exactPreviewPending);
     EXPECT_GE(counter("rigid_preview_frames"), 1.0);
-    EXPECT_EQ(viewport->transformPreview.transform.Form(), gp_Translation);
+    EXPECT_EQ(viewport->transformState->transformPreview.transform.Form(), gp_Translation);
     // The scene shows the objects where they were; the matrix moves them.
     EXPECT_TRUE(viewport->sceneObjects() == before);
-    const Vec3 shift = viewport->translation;
+    const Vec3 shift = viewport->transformState->translation;
     EXPECT_GT(ruvo::length(shift), 50.0);
     click(to);
     EXPECT_FALSE(viewport->transaction.active);
@@ -338,11 +342,11 @@ TEST_F(TransformTest, LivePreviewsDrawThroughAMatrixAndCommitExactly)
     click(screen(centre + Vec3{0, 300, -25}));
     ASSERT_TRUE(viewport->transaction.active);
     hover(screen(centre + Vec3{0, 600, -25}));
-    ASSERT_TRUE(viewport->transformPreview.active);
-    EXPECT_EQ(viewport->transformPreview.transform.Form(), gp_Other);
+    ASSERT_TRUE(viewport->transformState->transformPreview.active);
+    EXPECT_EQ(viewport->transformState->transformPreview.transform.Form(), gp_Other);
     EXPECT_GE(counter("affine_scale_preview_frames"), 1.0);
     EXPECT_TRUE(viewport->transaction.previewEntities == moved);
-    const double factor = viewport->dragDistance;
+    const double factor = viewport->previewState->dragDistance;
     EXPECT_GT(factor, 1.5);
     click(screen(centre + Vec3{0, 600, -25}));
     const ruvo::Bounds scaled = bounds(QStringLiteral("b"));
@@ -363,15 +367,15 @@ TEST_F(TransformTest, CtrlTogglesCopyModeOfARunningMove)
     click(from);
     ASSERT_TRUE(viewport->transaction.active);
     hover(to);
-    ASSERT_TRUE(viewport->transformPreview.active);
-    EXPECT_FALSE(viewport->transformPreview.copy);
+    ASSERT_TRUE(viewport->transformState->transformPreview.active);
+    EXPECT_FALSE(viewport->transformState->transformPreview.copy);
     for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
         QKeyEvent ctrl(type, Qt::Key_Control, type == QEvent::KeyPress ? Qt::ControlModifier : Qt::NoModifier);
         QApplication::sendEvent(viewport.get(), &ctrl);
     }
-    EXPECT_TRUE(viewport->copyMode);
-    EXPECT_TRUE(viewport->transformPreview.copy);
-    EXPECT_EQ(viewport->previewLabel, QStringLiteral("Copy and move"));
+    EXPECT_TRUE(viewport->transformState->copyMode);
+    EXPECT_TRUE(viewport->transformState->transformPreview.copy);
+    EXPECT_EQ(viewport->previewState->previewLabel, QStringLiteral("Copy and move"));
     click(to);
     ASSERT_EQ(objects().size(), 2u);
     EXPECT_EQ(document->steps().back().label, QStringLiteral("Copy and move"));
@@ -433,7 +437,7 @@ TEST_F(TransformTest, MovingSubElementsRebuildsTheSolidAsOneUndoStep)
     // A selected face copied in copy mode becomes a new object; the source stays.
     viewport->setSelection({ruvo::SelectionItem{QStringLiteral("s"), 1, top}});
     viewport->setTool(int(ruvo::Tool::Move));
-    viewport->copyMode = true;
+    viewport->transformState->copyMode = true;
     type(QStringLiteral("0,0,300"));
     ASSERT_EQ(objects().size(), 2u);
     EXPECT_NEAR(ruvo::solidVolume(worldShape(QStringLiteral("s"))), 1e6, 1e-3);
@@ -463,7 +467,7 @@ TEST_F(TransformTest, FacesWithTheirEdgesMoveAsOneConnectedPart)
         }
         viewport->setSelection(items);
         viewport->setTool(int(ruvo::Tool::Move));
-        viewport->copyMode = copy;
+        viewport->transformState->copyMode = copy;
     };
     const std::vector<ruvo::Entity> before = objects();
     firstBox(false);
@@ -511,9 +515,9 @@ TEST_F(TransformTest, LiveSubElementDragIsRecomputedExactlyAtCommit)
     ASSERT_TRUE(viewport->transaction.active) << lastMessage.toStdString();
     hover(screen({340, 300, 0}));
     // A sub-element selection never gets a live matrix.
-    EXPECT_FALSE(viewport->transformPreview.active);
+    EXPECT_FALSE(viewport->transformState->transformPreview.active);
     EXPECT_TRUE(viewport->transaction.previewValid) << lastMessage.toStdString();
-    const Vec3 shift = viewport->translation;
+    const Vec3 shift = viewport->transformState->translation;
     click(screen({340, 300, 0}));
     ASSERT_FALSE(viewport->transaction.active) << lastMessage.toStdString();
     const ruvo::Bounds b = bounds(QStringLiteral("s"));

@@ -6,6 +6,7 @@
 #include "tests/import/glb/glb_builder.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include <QFile>
 #include <QStatusBar>
@@ -60,7 +61,7 @@ TEST_F(GlbCommandTest, TheFileMenuImportsAModelAsOneUndoStepAndFramesIt)
     ASSERT_EQ(main.viewport->selection.items.size(), 1u);
     EXPECT_EQ(main.viewport->selection.items.front().objectId, root.id);
     EXPECT_EQ(main.workspaces->currentIndex(), 0);
-    EXPECT_EQ(main.viewport->tool, 0);
+    EXPECT_EQ(main.viewport->toolState->tool, 0);
     EXPECT_EQ(main.viewport->cameraState->cameraYaw, 40.0f);
     EXPECT_EQ(main.viewport->cameraState->cameraPitch, 35.0f);
     EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Imported 12 triangles"));

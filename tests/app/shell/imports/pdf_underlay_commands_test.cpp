@@ -6,6 +6,7 @@
 #include "tests/import/pdf/pdf_plans.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -132,7 +133,7 @@ TEST_F(PdfCommandsTest, ImportingCalibratesAndCommitsOnePageAsOneUndoStep)
     EXPECT_NEAR(made.width / made.height, 110.0 / 150.0, 1e-3);
     EXPECT_DOUBLE_EQ(made.opacity, 0.4);
     EXPECT_EQ(main.document.steps().back().label, QStringLiteral("Import PDF underlay"));
-    EXPECT_EQ(main.viewport->tool, 0);
+    EXPECT_EQ(main.viewport->toolState->tool, 0);
     EXPECT_EQ(main.workspaces->currentIndex(), 0);
     EXPECT_EQ(main.viewport->workPlane, 0);
     EXPECT_NEAR(main.viewport->cameraState->cameraPitch, 89.99f, 1e-3);
