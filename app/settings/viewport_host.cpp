@@ -2,8 +2,10 @@
 
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_dimension_state.h"
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_gl_state.h"
+#include "viewport/widget/viewport_overlay_state.h"
 
 namespace ruvo {
 
@@ -11,7 +13,7 @@ void connectViewport(SettingsHost& host, Viewport& view)
 {
     Viewport* v = &view;
     host.viewportWidget = v;
-    host.performanceOverlay = [v] { return v->performanceOverlay; };
+    host.performanceOverlay = [v] { return v->overlayState->performanceOverlay; };
     host.setPerformanceOverlay = [v](bool on) { v->setPerformanceOverlay(on); };
     host.applyResourceSettings = [v] { v->applyResourceSettings(); };
     host.clearDisplayCache = [v] { v->renderers.clearDisplayCache(); };
@@ -25,9 +27,9 @@ void connectViewport(SettingsHost& host, Viewport& view)
         pan = v->cameraState->panSpeed;
     };
     host.saveNavigationSpeeds = [v] { v->saveNavigationSpeeds(); };
-    host.crosshairSize = &v->crosshairSize;
-    host.dimensionTextHeight = &v->dimensionTextHeight;
-    host.cursorSize = [v] { return v->cursorSize; };
+    host.crosshairSize = &v->overlayState->crosshairSize;
+    host.dimensionTextHeight = &v->dimensionState->dimensionTextHeight;
+    host.cursorSize = [v] { return v->overlayState->cursorSize; };
     host.setCursorSize = [v](int pixels) { v->setCursorSize(pixels); };
     host.grid = &v->displayState->grid;
     host.repaintViewport = [v] { v->update(); };

@@ -10,7 +10,9 @@
 #include "model/records/model_dimension.h"
 #include "model/records/scoped_timer.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_dimension_state.h"
 #include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_draw_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 
 #include <Standard_Failure.hxx>
@@ -248,14 +250,14 @@ void MainWindow::activateTool(int tool)
     bringViewportForward();
     // The Arc and Curve entries start from their two-point and interpolated modes.
     if (tool == 4) {
-        viewport->arcMode = 1;
+        viewport->drawState->arcMode = 1;
         viewport->setProperty("arcMode", 1);
         for (QAction* entry : findChildren<QAction*>()) {
             if (entry->isCheckable() && entry->text() == QStringLiteral("2 points + bulge · 起終點／弧高"))
                 entry->setChecked(true);
         }
     } else if (tool == 20) {
-        viewport->curveMode = 1;
+        viewport->drawState->curveMode = 1;
     }
     // A tool held under a temporary Pan comes with the tool layers; until then
     // Select never resumes one.
@@ -303,7 +305,7 @@ void MainWindow::refresh()
 {
     if (boardThicknessBox) {
         const QSignalBlocker block(boardThicknessBox);
-        boardThicknessBox->setValue(viewport->boardThickness);
+        boardThicknessBox->setValue(viewport->drawState->boardThickness);
     }
     ScopedTimer timer("main_window_refresh");
     refreshing = true;
@@ -320,11 +322,12 @@ void MainWindow::refresh()
     refreshing = false;
     if (!selected.isEmpty() && !document.find(selected))
         viewport->selectObject(QString());
-    if (!viewport->selectedDimensionId.isEmpty()) {
+    if (!viewport->dimensionState->selectedDimensionId.isEmpty()) {
         const auto& dimensions = document.data().dimensions;
-        if (std::none_of(dimensions.begin(), dimensions.end(),
-                [&](const ModelDimension& dimension) { return dimension.id == viewport->selectedDimensionId; }))
-            viewport->selectedDimensionId = QString();
+        if (std::none_of(dimensions.begin(), dimensions.end(), [&](const ModelDimension& dimension) {
+                return dimension.id == viewport->dimensionState->selectedDimensionId;
+            }))
+            viewport->dimensionState->selectedDimensionId = QString();
     }
     updateProperties();
     if (undoAction)

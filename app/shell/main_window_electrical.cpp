@@ -6,6 +6,7 @@
 
 #include "import/electrical/electrical_points.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_electrical_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 
 #include <QComboBox>
@@ -74,7 +75,7 @@ void MainWindow::showElectricalSettings()
     mode->setObjectName(QStringLiteral("electricalPlacementMode"));
     mode->addItem(QStringLiteral("牆角定位：高度,橫向距離"));
     mode->addItem(QStringLiteral("直接點放（牆／板面）"));
-    mode->setCurrentIndex(viewport->wallCornerMode ? 0 : 1);
+    mode->setCurrentIndex(viewport->electricalState->wallCornerMode ? 0 : 1);
     form->addRow(QStringLiteral("放置方式"), mode);
 
     auto* kind = new QComboBox;
@@ -133,15 +134,15 @@ void MainWindow::showElectricalSettings()
     }
     settings.setValue(QStringLiteral("electrical/socketHeight"), socketHeight->value());
     settings.setValue(QStringLiteral("electrical/switchHeight"), switchHeight->value());
-    viewport->electricalSocketHeight = socketHeight->value();
-    viewport->electricalSwitchHeight = switchHeight->value();
+    viewport->electricalState->electricalSocketHeight = socketHeight->value();
+    viewport->electricalState->electricalSwitchHeight = switchHeight->value();
     ElectricalMetadata chosen;
     chosen.kind = static_cast<ElectricalKind>(kind->currentIndex());
     chosen.existing = phase->currentData().toBool();
     chosen.size = size->value();
     chosen.angle = angle->value();
-    viewport->wallCornerMode = mode->currentIndex() == 0;
-    viewport->cornerFrame.reset();
+    viewport->electricalState->wallCornerMode = mode->currentIndex() == 0;
+    viewport->electricalState->cornerFrame.reset();
     viewport->startElectricalPlacement(chosen);
     settings.setValue(QStringLiteral("electrical/kind"), static_cast<int>(chosen.kind));
     settings.setValue(QStringLiteral("electrical/existing"), chosen.existing);

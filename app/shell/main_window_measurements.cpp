@@ -5,6 +5,7 @@
 #include "app/shell/turn_profile_controls.h"
 #include "viewport/tools/tool_kind.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_draw_state.h"
 #include "viewport/widget/viewport_selection_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 
@@ -74,7 +75,7 @@ void MainWindow::createMeasurementsBar()
     boardThicknessBox->setDecimals(3);
     boardThicknessBox->setSuffix(QStringLiteral(" mm"));
     boardThicknessBox->setKeyboardTracking(false);
-    boardThicknessBox->setValue(viewport->boardThickness);
+    boardThicknessBox->setValue(viewport->drawState->boardThickness);
     boardLayout->addWidget(boardThicknessBox);
     row->addWidget(boardControls);
     boardControls->hide();

@@ -17,6 +17,7 @@
 #include "viewport/widget/performance_report.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_overlay_state.h"
 #include "viewport/widget/viewport_snap_state.h"
 
 #include <QAction>
@@ -205,7 +206,7 @@ void MainWindow::createSettingsMenus()
     shortcuts->setProperty("shortcutKey", QStringLiteral("Shortcuts…"));
     auto* overlay = action(settingsMenu, QStringLiteral("Developer Performance Overlay"), {}, {});
     overlay->setCheckable(true);
-    overlay->setChecked(viewport->performanceOverlay);
+    overlay->setChecked(viewport->overlayState->performanceOverlay);
     connect(overlay, &QAction::toggled, this, [this](bool on) { viewport->setPerformanceOverlay(on); });
     action(settingsMenu, QStringLiteral("Save Performance Log…"), {}, [this] {
         const QString path = askSaveFileName(this, QStringLiteral("Save Performance Log"), QStringLiteral("JSON (*.json)"),

@@ -9,6 +9,7 @@
 #include "model/records/scene_hierarchy.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_paint_state.h"
 
 #include <TopAbs_ShapeEnum.hxx>
 #include <TopExp_Explorer.hxx>
@@ -262,7 +263,7 @@ QWidget* MainWindow::createPaintControls()
 
 void MainWindow::choosePaintColour()
 {
-    const QColor chosen = askColour(this, viewport->paintColor, bilingual("油漆顏色", "Paint colour"));
+    const QColor chosen = askColour(this, viewport->paintState->paintColor, bilingual("油漆顏色", "Paint colour"));
     if (chosen.isValid()) {
         viewport->setPaintColor(chosen);
         updatePaintControls();
@@ -274,7 +275,7 @@ void MainWindow::editSelectedColour()
 {
     const SelectionMaterial summary = viewport->selectionMaterial();
     // The summary's colour is the first face's; it is common only when nothing is mixed.
-    const QColor start = !summary.mixed && summary.colour.isValid() ? summary.colour : viewport->paintColor;
+    const QColor start = !summary.mixed && summary.colour.isValid() ? summary.colour : viewport->paintState->paintColor;
     const QColor chosen = askColour(this, start, bilingual("修改所選顏色／染色", "Edit selected colour / tint"));
     if (!chosen.isValid())
         return;

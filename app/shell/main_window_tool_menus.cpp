@@ -7,6 +7,8 @@
 #include "surfaces/tools/surface_workbench.h"
 
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_dimension_state.h"
+#include "viewport/widget/viewport_draw_state.h"
 #include "viewport/widget/viewport_guide_state.h"
 #include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_tool_state.h"
@@ -156,18 +158,18 @@ void MainWindow::createPlaneToolbar()
 
     auto* free3d = new QCheckBox(bilingual("自由 3D", "Free 3D"), bar);
     free3d->setObjectName(QStringLiteral("freeDrawingToggle"));
-    free3d->setChecked(viewport->free3dDrawing);
+    free3d->setChecked(viewport->drawState->free3dDrawing);
     free3d->setToolTip(bilingual("保留跨高度磁吸；取消勾選可鎖定工作平面", "Keep 3D snap coordinates; uncheck to constrain planar tools"));
     connect(free3d, &QCheckBox::toggled, this, [this](bool on) { runGuarded([&] { viewport->setFree3dDrawing(on); }); });
     bar->addWidget(free3d);
 
     auto* horizontal = new QCheckBox(bilingual("水平畫線", "Horizontal line"), bar);
     horizontal->setObjectName(QStringLiteral("horizontalLineToggle"));
-    horizontal->setChecked(viewport->horizontalLineDrawing);
+    horizontal->setChecked(viewport->drawState->horizontalLineDrawing);
     horizontal->setToolTip(bilingual("直線保持起點高度；向上箭嘴可暫時鎖定 Z 軸。",
         "Keep the starting elevation; Up arrow can override with a Z lock."));
     connect(horizontal, &QCheckBox::toggled, this, [this](bool on) {
-        viewport->horizontalLineDrawing = on;
+        viewport->drawState->horizontalLineDrawing = on;
         QSettings().setValue(QStringLiteral("drawing/horizontalLine"), on);
     });
     bar->addWidget(horizontal);
@@ -262,8 +264,8 @@ void MainWindow::addPolygonOptions()
     auto* sides = new QSpinBox(modelOptionsToolbar);
     sides->setObjectName(QStringLiteral("polygonSides"));
     sides->setRange(3, 128);
-    sides->setValue(viewport->polygonSideCount);
-    connect(sides, &QSpinBox::valueChanged, this, [this](int value) { viewport->polygonSideCount = value; });
+    sides->setValue(viewport->drawState->polygonSideCount);
+    connect(sides, &QSpinBox::valueChanged, this, [this](int value) { viewport->drawState->polygonSideCount = value; });
     modelOptionsToolbar->addWidget(sides);
     auto* alignment = new QComboBox(modelOptionsToolbar);
     alignment->addItems({QStringLiteral("First vertex"), QStringLiteral("Edge aligned")});
@@ -439,7 +441,7 @@ void MainWindow::finishToolsMenu()
     for (const char* text : {"Aligned · 對齊", "Horizontal · 水平", "Vertical · 垂直", "Angular · 角度", "Radius · 半徑",
              "Diameter · 直徑"}) {
         action(dimensionType, QString::fromUtf8(text), {}, [this, kind] {
-            viewport->dimensionKind = kind;
+            viewport->dimensionState->dimensionKind = kind;
             bringViewportForward();
             viewport->setTool(13);
             showToolHint(false);
@@ -448,29 +450,30 @@ void MainWindow::finishToolsMenu()
     }
     action(dimensionType, bilingual("文字高度…", "Text height…"), {}, [this] {
         const auto height = askNumber(this, QStringLiteral("Dimension"), QStringLiteral("Text height (px)"),
-            viewport->dimensionTextHeight, 6, 256, 0, 1);
+                                      viewport->dimensionState->dimensionTextHeight, 6, 256, 0, 1);
         if (!height)
             return;
-        viewport->dimensionTextHeight = *height;
+        viewport->dimensionState->dimensionTextHeight = *height;
         QSettings().setValue(QStringLiteral("dimension/textHeight"), *height);
     });
     action(dimensionType, bilingual("套用樣式至選取標註…", "Style selected dimension…"), {}, [this] {
-        if (viewport->selectedDimensionId.isEmpty())
+        if (viewport->dimensionState->selectedDimensionId.isEmpty())
             throw std::runtime_error("Click a dimension line or text first");
         const QColor colour = askColour(this, QColor(QStringLiteral("#AEDDCB")), QString());
         if (colour.isValid())
-            viewport->styleDimension(viewport->dimensionTextHeight, colour,
-                static_cast<DimensionKind>(viewport->dimensionKind));
+            viewport->styleDimension(viewport->dimensionState->dimensionTextHeight, colour,
+                                     static_cast<DimensionKind>(viewport->dimensionState->dimensionKind));
     });
     action(dimensionType, bilingual("精度…", "Precision…"), {}, [this] {
         const auto places = askNumber(this, QStringLiteral("Dimension"), QStringLiteral("Decimal places"),
-            viewport->dimensionPrecision, 0, 6, 0, 1);
+                                      viewport->dimensionState->dimensionPrecision, 0, 6, 0, 1);
         if (places)
-            viewport->dimensionPrecision = int(*places);
+            viewport->dimensionState->dimensionPrecision = int(*places);
     });
     for (const char* unit : {"mm", "cm", "m", "in"}) {
         const QString text = QString::fromLatin1(unit);
-        action(dimensionType, QStringLiteral("Units: ") + text, {}, [this, text] { viewport->dimensionUnit = text; });
+        action(dimensionType, QStringLiteral("Units: ") + text, {},
+               [this, text] { viewport->dimensionState->dimensionUnit = text; });
     }
 
     auto* geometrySnaps = action(toolsMenu, bilingual("幾何吸附", "Geometry snaps"), {}, [] {});
@@ -493,18 +496,18 @@ void MainWindow::finishToolsMenu()
     auto* arcModeGroup = new QActionGroup(arcMode);
     for (int mode = 0; mode < 3; ++mode) {
         auto* entry = action(arcMode, QString::fromUtf8(arcModes[mode]), {}, [this, mode] {
-            viewport->arcMode = mode;
+            viewport->drawState->arcMode = mode;
             viewport->setProperty("arcMode", mode);
         });
         entry->setCheckable(true);
-        entry->setChecked(mode == viewport->arcMode);
+        entry->setChecked(mode == viewport->drawState->arcMode);
         arcModeGroup->addAction(entry);
     }
     action(drawMenu, bilingual("多邊形邊數…", "Polygon sides…"), {}, [this] {
-        const auto sides = askNumber(this, QStringLiteral("Polygon"), QStringLiteral("Sides"), viewport->polygonSideCount,
-            3, 128, 0, 1);
+        const auto sides = askNumber(this, QStringLiteral("Polygon"), QStringLiteral("Sides"),
+                                     viewport->drawState->polygonSideCount, 3, 128, 0, 1);
         if (sides)
-            viewport->polygonSideCount = int(*sides);
+            viewport->drawState->polygonSideCount = int(*sides);
     });
 }
 

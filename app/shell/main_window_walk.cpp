@@ -4,6 +4,7 @@
 #include "app/shell/walk_start_pick.h"
 
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_drawing_job_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_walk_state.h"
 #include "viewport/widget/walk_start_picker.h"
@@ -191,7 +192,7 @@ void MainWindow::pickWalkStart(std::function<void(bool)> done)
     workspaces->setCurrentWidget(viewport);
     const bool busy = viewport->findChild<QWidget*>(QStringLiteral("walkStartPicker"))
         || (viewport->transaction.active && viewport->transaction.previewValid) || viewport->previewState->firstPoint
-        || !viewport->drawingJobs.empty();
+        || !viewport->drawingJobState->drawingJobs.empty();
     if (busy) {
         statusBar()->showMessage(
             bilingual("請先完成目前操作，再揀漫遊起點。", "Finish the current operation before picking a start."), 6000);

@@ -5,6 +5,8 @@
 #include "app/shell/tool_hints.h"
 
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_draw_state.h"
+#include "viewport/widget/viewport_paint_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 
 #include <QAction>
@@ -149,7 +151,7 @@ void MainWindow::showToolHint(bool keepTyped)
     showPanel("boardDrawingControls", panels == 28, tool == 28);
     if (auto* thickness = findChild<QDoubleSpinBox*>(QStringLiteral("boardDrawingThickness"))) {
         const QSignalBlocker block(thickness);
-        thickness->setValue(viewport->boardThickness);
+        thickness->setValue(viewport->drawState->boardThickness);
     }
     showPanel("sphereForm", panels == 29, tool == 29);
     showPanel("turnProfileOptions", panels == 34, tool == 34);
@@ -192,18 +194,18 @@ void MainWindow::updatePaintControls()
     auto* colourButton = findChild<QPushButton*>(QStringLiteral("paintColor"));
     if (!colourButton)
         return;
-    const bool materialMode = viewport->materialPaintMode && viewport->currentRenderMaterial;
+    const bool materialMode = viewport->paintState->materialPaintMode && viewport->paintState->currentRenderMaterial;
     if (auto* mode = findChild<QComboBox*>(QStringLiteral("paintMode"))) {
         const QSignalBlocker block(mode);
         mode->setCurrentIndex(materialMode ? 1 : 0);
     }
     if (auto* library = findChild<QPushButton*>(QStringLiteral("paintMaterialLibrary")))
-        library->setText(materialMode
-                ? (english ? QStringLiteral("Material · ") : QStringLiteral("材質 · ")) + viewport->currentRenderMaterial->name
-                    + (english ? QStringLiteral(" · Change…") : QStringLiteral(" · 更改…"))
-                : bilingual("選材質／修改參數…", "Choose material / edit parameters…"));
+        library->setText(materialMode ? (english ? QStringLiteral("Material · ") : QStringLiteral("材質 · "))
+                                 + viewport->paintState->currentRenderMaterial->name
+                                 + (english ? QStringLiteral(" · Change…") : QStringLiteral(" · 更改…"))
+                                      : bilingual("選材質／修改參數…", "Choose material / edit parameters…"));
     QPixmap swatch(28, 20);
-    swatch.fill(viewport->paintColor);
+    swatch.fill(viewport->paintState->paintColor);
     {
         QPainter painter(&swatch);
         painter.setPen(QColor(QStringLiteral("#7f8790")));
@@ -212,8 +214,8 @@ void MainWindow::updatePaintControls()
     colourButton->setIcon(QIcon(swatch));
     colourButton->setIconSize(QSize(28, 20));
     colourButton->setText((english ? QStringLiteral("Colour (click to use)") : QStringLiteral("顏色（點此切換）"))
-        + QStringLiteral(" · ") + viewport->paintColor.name().toUpper() + QStringLiteral(" · ")
-        + (english ? QStringLiteral("Change…") : QStringLiteral("更改…")));
+                          + QStringLiteral(" · ") + viewport->paintState->paintColor.name().toUpper()
+                          + QStringLiteral(" · ") + (english ? QStringLiteral("Change…") : QStringLiteral("更改…")));
 
     const SelectionMaterial summary = viewport->selectionMaterial();
     const int faces = summary.faceCount;

@@ -2,6 +2,7 @@
 
 #include "app/shell/turn_profile_controls.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_draw_state.h"
 #include "viewport/widget/viewport_selection_state.h"
 
 #include <QCheckBox>
@@ -28,7 +29,7 @@ TEST_F(MeasurementsTest, TheBarSitsInAFixedBottomDockWithItsToolOptionsHidden)
     EXPECT_EQ(main.dockWidgetArea(dock), Qt::BottomDockWidgetArea);
     EXPECT_EQ(main.measurementInput->objectName(), "measurements");
     EXPECT_EQ(main.measurementInput->font().pixelSize(), 16);
-    EXPECT_EQ(main.boardThicknessBox->value(), main.viewport->boardThickness);
+    EXPECT_EQ(main.boardThicknessBox->value(), main.viewport->drawState->boardThickness);
     EXPECT_FALSE(main.boardControls->isVisibleTo(&main));
     auto* sphere = main.findChild<QComboBox*>("sphereForm");
     ASSERT_EQ(sphere->count(), 5);
@@ -39,7 +40,7 @@ TEST_F(MeasurementsTest, TheBarSitsInAFixedBottomDockWithItsToolOptionsHidden)
     EXPECT_FALSE(main.findChild<QWidget*>("turnProfileOptions")->isVisibleTo(&main));
 
     main.boardThicknessBox->setValue(25);
-    EXPECT_EQ(main.viewport->boardThickness, 25.0);
+    EXPECT_EQ(main.viewport->drawState->boardThickness, 25.0);
 }
 
 TEST_F(MeasurementsTest, TheInputFontIsClampedTo12To48Pixels)
@@ -105,7 +106,7 @@ TEST_F(MeasurementsTest, TypedBoardThicknessIsStoredAndCheckedByTheView)
     QTest::keyClick(thickness, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(thickness, "25");
     QTest::keyClick(thickness, Qt::Key_Return);
-    EXPECT_EQ(main.viewport->boardThickness, 25.0);
+    EXPECT_EQ(main.viewport->drawState->boardThickness, 25.0);
     EXPECT_EQ(QSettings().value("drawing/boardThickness").toDouble(), 25.0);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 

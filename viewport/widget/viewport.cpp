@@ -1,14 +1,23 @@
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_copy_state.h"
+#include "viewport/widget/viewport_dimension_state.h"
 #include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_divide_state.h"
+#include "viewport/widget/viewport_draw_state.h"
+#include "viewport/widget/viewport_drawing_job_state.h"
+#include "viewport/widget/viewport_electrical_state.h"
 #include "viewport/widget/viewport_gl_state.h"
 #include "viewport/widget/viewport_guide_state.h"
 #include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_overlay_state.h"
+#include "viewport/widget/viewport_paint_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_push_pull_state.h"
 #include "viewport/widget/viewport_section_state.h"
 #include "viewport/widget/viewport_selection_state.h"
 #include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_surface_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 #include "viewport/widget/viewport_transform_state.h"
 #include "viewport/widget/viewport_walk_state.h"
@@ -23,6 +32,7 @@
 
 #include <QCursor>
 #include <QPainter>
+#include <QPointer>
 #include <QSettings>
 #include <QSurfaceFormat>
 #include <QVariant>
@@ -91,8 +101,8 @@ Viewport::Viewport(Document& doc, QWidget* parent)
             guard->waitForDrawingJobs();
     });
 
-    drawingJobTimer.setInterval(4);
-    connect(&drawingJobTimer, &QTimer::timeout, this, [this] { pollDrawingJob(); });
+    drawingJobState->drawingJobTimer.setInterval(4);
+    connect(&drawingJobState->drawingJobTimer, &QTimer::timeout, this, [this] { pollDrawingJob(); });
 
     applyResourceSettings();
     loadRenderSettings();
@@ -105,12 +115,14 @@ Viewport::Viewport(Document& doc, QWidget* parent)
     });
 
     QSettings settings;
-    electricalSwitchHeight = std::clamp(settingNumber(settings, "electrical/switchHeight", 1300.0), 0.0, 20000.0);
-    electricalSocketHeight = std::clamp(settingNumber(settings, "electrical/socketHeight", 200.0), 0.0, 20000.0);
-    if (!std::isfinite(electricalSwitchHeight))
-        electricalSwitchHeight = 1300.0;
-    if (!std::isfinite(electricalSocketHeight))
-        electricalSocketHeight = 200.0;
+    electricalState->electricalSwitchHeight
+        = std::clamp(settingNumber(settings, "electrical/switchHeight", 1300.0), 0.0, 20000.0);
+    electricalState->electricalSocketHeight
+        = std::clamp(settingNumber(settings, "electrical/socketHeight", 200.0), 0.0, 20000.0);
+    if (!std::isfinite(electricalState->electricalSwitchHeight))
+        electricalState->electricalSwitchHeight = 1300.0;
+    if (!std::isfinite(electricalState->electricalSocketHeight))
+        electricalState->electricalSocketHeight = 200.0;
 
     const VisibilitySettings* visibility = &document->data().visibility;
     sceneRenderer.visibility = visibility;
@@ -120,16 +132,18 @@ Viewport::Viewport(Document& doc, QWidget* parent)
 
     const double board = settingNumber(settings, "drawing/boardThickness", 18.0);
     if (std::isfinite(board) && board >= 0.1 && board <= 1000.0)
-        boardThickness = board;
+        drawState->boardThickness = board;
     if (settings.contains(QStringLiteral("selection/regionTypes")))
         selectionState->regionSelectionTypes = settings.value(QStringLiteral("selection/regionTypes")).toInt() & 15;
     const QString paint = settings.value(QStringLiteral("paint/color"), QStringLiteral("#d6b98c")).toString();
     if (QColor::isValidColorName(paint))
-        paintColor = QColor::fromString(paint);
-    horizontalLineDrawing = settings.value(QStringLiteral("drawing/horizontalLine"), false).toBool();
-    crosshairSize = std::clamp(settings.value(QStringLiteral("cursor/crosshairSize"), 16).toInt(), 0, 256);
-    dimensionTextHeight = std::clamp(finiteOr(settingNumber(settings, "dimension/textHeight", 14.0), 14.0), 6.0, 256.0);
-    free3dDrawing = settings.value(QStringLiteral("drawing/free3d"), true).toBool();
+        paintState->paintColor = QColor::fromString(paint);
+    drawState->horizontalLineDrawing = settings.value(QStringLiteral("drawing/horizontalLine"), false).toBool();
+    overlayState->crosshairSize
+        = std::clamp(settings.value(QStringLiteral("cursor/crosshairSize"), 16).toInt(), 0, 256);
+    dimensionState->dimensionTextHeight
+        = std::clamp(finiteOr(settingNumber(settings, "dimension/textHeight", 14.0), 14.0), 6.0, 256.0);
+    drawState->free3dDrawing = settings.value(QStringLiteral("drawing/free3d"), true).toBool();
     setNavigationSpeeds(settingNumber(settings, "camera/orbitSpeed", 1.0), settingNumber(settings, "camera/zoomSpeed", 1.0),
                         settingNumber(settings, "camera/panSpeed", 1.0));
     walkState->walkHeight
@@ -157,10 +171,10 @@ Viewport::Viewport(Document& doc, QWidget* parent)
     overlay = new ViewportOverlay(this);
     overlay->show();
 
-    performanceOverlay = settings.value(QStringLiteral("performance/overlay"), false).toBool();
+    overlayState->performanceOverlay = settings.value(QStringLiteral("performance/overlay"), false).toBool();
 
     PerformanceLog& log = PerformanceLog::instance();
-    bool instrument = log.isEnabled() || performanceOverlay;
+    bool instrument = log.isEnabled() || overlayState->performanceOverlay;
     if (!instrument) {
         const char* path = std::getenv("RUVO_PERF_LOG");
         instrument = path && *path;
@@ -173,10 +187,11 @@ Viewport::Viewport(Document& doc, QWidget* parent)
 
 void Viewport::recordPresentLatency()
 {
-    if (!PerformanceLog::instance().isEnabled() || pendingEventTime == 0.0)
+    if (!PerformanceLog::instance().isEnabled() || overlayState->pendingEventTime == 0.0)
         return;
-    PerformanceLog::instance().record(QStringLiteral("event_to_present"), steadyMilliseconds() - pendingEventTime);
-    pendingEventTime = 0.0;
+    PerformanceLog::instance().record(QStringLiteral("event_to_present"),
+                                      steadyMilliseconds() - overlayState->pendingEventTime);
+    overlayState->pendingEventTime = 0.0;
 }
 
 void Viewport::setNavigationSpeeds(double orbit, double zoom, double pan)
@@ -240,7 +255,7 @@ void Viewport::loadRenderSettings()
 
 void Viewport::setCursorSize(int pixels)
 {
-    cursorSize = std::clamp(pixels, 24, 128);
+    overlayState->cursorSize = std::clamp(pixels, 24, 128);
     updateCursor();
 }
 
@@ -250,7 +265,7 @@ Viewport::~Viewport()
 {
     if (walkState->walkMode)
         QSettings().setValue(QStringLiteral("camera/walkFieldOfView"), walkState->walkFieldOfView);
-    drawingJobTimer.stop();
+    drawingJobState->drawingJobTimer.stop();
     disconnect(glState->contextTeardownConnection);
 
     const char* path = std::getenv("RUVO_PERF_LOG");
@@ -294,10 +309,10 @@ Viewport::~Viewport()
 
 void Viewport::syncDocument()
 {
-    if (copyArray && copyArray->revision != document->revision())
+    if (copyState->copyArray && copyState->copyArray->revision != document->revision())
         dropCopyArray();
-    if (lastCopyRevision && *lastCopyRevision != document->revision())
-        lastCopyRevision.reset();
+    if (copyState->lastCopyRevision && *copyState->lastCopyRevision != document->revision())
+        copyState->lastCopyRevision.reset();
     if (groupEditRevision != static_cast<std::int64_t>(document->revision())
         || displayState->groupEditContext != selection.editContext) {
         groupEditRenderer = PreviewRenderer();
@@ -314,8 +329,8 @@ void Viewport::syncDocument()
 
 const std::vector<Entity>& Viewport::sceneObjects() const
 {
-    if (!drawingJobs.empty())
-        return drawingJobScene;
+    if (!drawingJobState->drawingJobs.empty())
+        return drawingJobState->drawingJobScene;
     // A live transform draws the unchanged objects through its matrix.
     if (transaction.active && transaction.previewValid)
         return transformState->transformPreview.active ? transaction.baseEntities : transaction.previewEntities;
@@ -372,8 +387,8 @@ void Viewport::endMeshEditingPreview()
 void Viewport::setWorkPlane(int plane, double offset)
 {
     resetToolState();
-    workPlane = plane;
-    workPlaneOffset = offset;
+    drawState->workPlane = plane;
+    drawState->workPlaneOffset = offset;
     update();
 }
 

@@ -8,7 +8,6 @@
 #include "model/records/pdf_underlay.h"
 #include "model/records/project_data.h"
 #include "model/records/vec3.h"
-#include "render/walk/walk_bounds_index.h"
 #include "render/walk/walk_navigation.h"
 #include "surfaces/operations/direct_surface_job.h"
 #include "surfaces/operations/solid_union.h"
@@ -17,43 +16,34 @@
 #include "viewport/display/preview_renderer.h"
 #include "viewport/display/resource_settings.h"
 #include "viewport/display/selection_gizmo.h"
+#include "viewport/snapping/inference_reference.h"
+#include "viewport/snapping/snap_settings.h"
 #include "viewport/widget/selection_material.h"
 #include "viewport/widget/state_ptr.h"
 #include "viewport/widget/viewport_pick.h"
-#include "viewport/snapping/inference_reference.h"
-#include "viewport/snapping/snap_settings.h"
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QMatrix4x4>
-#include <QMetaObject>
 #include <QOpenGLFunctions_3_2_Core>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLWidget>
 #include <QPointF>
-#include <QPointer>
 #include <QPolygonF>
 #include <QSet>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 #include <gp_GTrsf.hxx>
 #include <gp_Trsf.hxx>
 
 #include <array>
-#include <atomic>
-#include <future>
-#include <map>
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <span>
@@ -66,18 +56,28 @@ namespace ruvo {
 
 class Document;
 class Viewport;
+struct DrawingJob;
 struct MeshBufferSet;
 struct SectionSettings;
 struct ViewportCameraState;
+struct ViewportCopyState;
+struct ViewportDimensionState;
 struct ViewportDisplayState;
+struct ViewportDivideState;
+struct ViewportDrawingJobState;
+struct ViewportDrawState;
+struct ViewportElectricalState;
 struct ViewportGlState;
 struct ViewportGuideState;
 struct ViewportInputState;
+struct ViewportOverlayState;
+struct ViewportPaintState;
 struct ViewportPreviewState;
 struct ViewportPushPullState;
 struct ViewportSectionState;
 struct ViewportSelectionState;
 struct ViewportSnapState;
+struct ViewportSurfaceState;
 struct ViewportToolState;
 struct ViewportTransformState;
 struct ViewportWalkState;
@@ -93,19 +93,6 @@ struct SurfaceHit {
 struct PickRay {
     Vec3 origin;
     Vec3 direction; // unit length
-};
-
-// A stroke drawn on a face of an existing object, pending in the preview or
-// queued to be imprinted on the CAD worker; the preview is shown in its place.
-struct DrawingJob {
-    QString ownerId;
-    QString label;
-    std::int32_t faceIndex = 0;
-    FaceFrame faceFrame;
-    QByteArray strokeBrep;
-    bool openStroke = false;
-    Entity preview;
-    double queuedAtMs = 0.0; // steady-clock ms; 0 while only pending
 };
 
 // Orbit camera matrices shared by the view, offscreen renders and the path tracer.
@@ -296,47 +283,26 @@ public:
 
     // ---- members shared by the viewport's parts ----
 
-    // Grid, tool and drawing settings.
-    bool horizontalLineDrawing = false;
-    int crosshairSize = 16;
-    int polygonSideCount = 6;
-    int dimensionKind = 0;
-    double dimensionTextHeight = 14.0;
-    int dimensionPrecision = 2;
-    QString dimensionUnit = QStringLiteral("mm");
-    double electricalSocketHeight = 200.0;
-    double electricalSwitchHeight = 1300.0;
-    QColor paintColor = QColor(QStringLiteral("#d6b98c"));
-    int cursorSize = 40;
-    double boardThickness = 18.0;
-    bool free3dDrawing = true;
-
-    // Overlay and instrumentation.
+    // The overlay widget, the document and its scene.
     ViewportOverlay* overlay = nullptr;
-    bool performanceOverlay = false;
-    double pendingEventTime = 0.0; // steady-clock ms of the latest unpresented input, 0 = none
-
-    // Document and scene.
     Document* document = nullptr;
     ViewportRenderers renderers;                        // modelScene is the scene renderer
     PreviewRenderer& sceneRenderer = renderers.modelScene;
     SelectionManager selection;
     GeometryTransaction transaction;
-    std::deque<DrawingJob> drawingJobs;
-    QTimer drawingJobTimer;
-    std::vector<Entity> drawingJobScene;
-    std::optional<std::uint64_t> lastCopyRevision; // document revision of the remembered last copy
 
     // Group-edit scene: the pick renderer of the display share, kept per revision and context.
     PreviewRenderer& groupEditRenderer = renderers.pickScene;
     std::int64_t& groupEditRevision = renderers.pickSceneRevision;
 
-    // The state of each concern, in a header of its own.
+    // The state of each concern, in a header of its own (viewport_<concern>_state.h),
+    // so that a file includes only the concerns it touches.
     StatePtr<ViewportCameraState> cameraState;
     StatePtr<ViewportWalkState> walkState;
-    StatePtr<ViewportGlState> glState;
     StatePtr<ViewportDisplayState> displayState;
+    StatePtr<ViewportGlState> glState;
     StatePtr<ViewportSectionState> sectionState;
+    StatePtr<ViewportOverlayState> overlayState;
     StatePtr<ViewportToolState> toolState;
     StatePtr<ViewportPreviewState> previewState;
     StatePtr<ViewportInputState> inputState;
@@ -344,18 +310,15 @@ public:
     StatePtr<ViewportGuideState> guideState;
     StatePtr<ViewportSelectionState> selectionState;
     StatePtr<ViewportTransformState> transformState;
+    StatePtr<ViewportDrawState> drawState;
+    StatePtr<ViewportDrawingJobState> drawingJobState;
     StatePtr<ViewportPushPullState> pushPullState;
-
-    // Frame.
-    bool materialPaintMode = false;
-    double lastFrameTime = 0.0;
-    std::vector<MeshVertex> electricalPreview;
-    bool electricalExisting = false;
-    bool presented = false;
-
-    // Work plane.
-    int workPlane = 0;
-    double workPlaneOffset = 0.0;
+    StatePtr<ViewportDivideState> divideState;
+    StatePtr<ViewportDimensionState> dimensionState;
+    StatePtr<ViewportPaintState> paintState;
+    StatePtr<ViewportCopyState> copyState;
+    StatePtr<ViewportElectricalState> electricalState;
+    StatePtr<ViewportSurfaceState> surfaceState;
 
 protected:
     void initializeGL() override;
@@ -423,28 +386,6 @@ public:
     template <class Menu>
     static void addMenuStep(Menu* menu, Viewport* viewport, const QString& text, std::function<void()> step,
                             bool enabled);
-
-    // Input state.
-    bool dimensionDragging = false;
-    ModelDimension draggedDimension;
-    QString selectedDimensionId;
-
-    // Tool state the overlay and the press step read.
-    std::vector<Vec3> lineChainPoints;
-    std::vector<Vec3> curveControlPoints;
-    std::vector<DimensionAnchor> dimensionAnchors;
-    bool pastePlacement = false;
-    bool eyedropperArmed = false;
-    std::vector<Vec3> divisionPoints;
-    int divideSegments = 6;
-    double divideSegmentLength = 0.0;
-    int divideStartX = 0;
-    bool divideChainActive = false;
-
-    // Performance overlay text, refreshed at most twice a second.
-    double performanceTextTime = 0.0;
-    double performanceCpuSeconds = 0.0;
-    QString performanceText;
 
 protected:
     bool event(QEvent* event) override;
@@ -522,10 +463,6 @@ public:
     bool divideUnderWay() const;
     // The part count for a cursor x: 6 plus one per 20 px moved since the start.
     int divideCountForCursor(int x) const;
-    TopoDS_Shape divideShape;
-    QString divideObjectId;
-    std::vector<int> divideEdgeNumbers;
-    std::uint64_t divideRevision = 0;
 
     // Paint bucket and eyedropper.
     void setPaintColor(const QColor& colour);
@@ -534,7 +471,6 @@ public:
     void startEyedropper(bool baseColourOnly);
     void pickPaintSample(const QPointF& point);
     void paintClickedFaces(const QPointF& point);
-    bool eyedropperBaseOnly = false;
 
     // The inspector text of the selection: the description, then each item's measures.
     QString selectionInfo() const;
@@ -559,9 +495,6 @@ public:
     void finishDimensionDrag();
     void styleDimension(double textHeight, const QColor& colour, DimensionKind kind);
     bool dimensionTextHit(const ModelDimension& dimension, const QPointF& point) const;
-    bool dimensionLabelHit = false;
-    std::optional<Vec3> dimensionDragReference;
-    std::optional<FaceFrame> dimensionDragPlane;
 
     // Selection commands: one face, an exact item list, and re-validation after outside edits.
     void selectFace(const QString& id, int face);
@@ -574,19 +507,6 @@ private:
 
     // --- tools, drawing commit and edits ---
 public:
-    // The last move-copy, from which typed counts build copy arrays.
-    struct CopyArrayState {
-        ProjectData before;
-        ProjectData after;
-        std::vector<SelectionItem> sourceSelection;
-        QString editContext;
-        std::int32_t pickMode = 0;
-        Vec3 offset;
-        std::uint64_t revision = 0;
-        std::vector<SelectionItem> copySelection;
-        std::vector<SelectionItem> copyItems;
-    };
-
     void enterTemporaryTool(int newTool);
     bool resumePreviousTool();
     bool suspendTool();
@@ -630,9 +550,6 @@ public:
     void revolveStep(const QPointF& at, bool shift = false);
     void finishRevolve(double angle);
 
-    std::optional<CopyArrayState> copyArray;
-    // A replacement display mesh of one object during a fast push/pull drag.
-
 private:
     void applyPreviewMesh();
     void buildProfilePreview(const Vec3& point, const std::optional<std::vector<double>>& typed);
@@ -674,8 +591,6 @@ public:
     // Forgets the remembered move-copy the typed array counts work on.
     void dropCopyArray();
 
-    // The selected render light and its pending drag; selecting geometry drops them.
-
 private:
     void offerPickCandidate(std::vector<ViewportPick>& list, std::vector<ViewportPick>& targets,
                             const ViewportPick& pick) const;
@@ -690,7 +605,6 @@ public:
     void setSnappingEnabled(bool on);
     // On a press of a drawing tool: the work plane, or the planar face clicked.
     void pickDrawingPlane(const QPointF& cursor);
-
 
 private:
     const DisplayObject* snapSceneObject(const QString& id);
@@ -711,11 +625,6 @@ public:
     std::optional<Vec3> inferSurfacePoint(const QPointF& point);
     // The quick preview (commit false) or the exact result (commit true) of a stroke in the tangent plane.
     void prepareSurfaceStroke(const TopoDS_Shape& stroke, bool commit);
-    // The target face (object id and face index) and the tangent frame at the first click.
-    ViewportPick drawingSurface;
-    std::optional<FaceFrame> drawingSurfaceFrame;
-    // Surface sketches a line chain gathered for its outline.
-    QList<QString> outlineStrokeIds;
 
     // The Curve tool: picked points become one smooth exact curve.
     void setCurveMode(int mode); // 0 Bezier, 1 interpolated, 2 NURBS control points
@@ -724,8 +633,6 @@ public:
     void finishCurve();
     // Replaces the selected curve's definition and commits its rebuilt shape.
     void editCurve(const CurveDefinition& definition);
-    int curveMode = 1;
-    bool curveClosed = false;
 
 private:
     void curvePress(const QPointF& at);
@@ -733,18 +640,6 @@ private:
     // --- profile edits, surface previews, background drawing jobs and click selection ---
 public:
     using DrawingWork = DrawingJob;
-    // What a finished drawing job hands back: the object list after the
-    // imprint, the owner's display object and the stroke's edges on it.
-    struct DrawingResult {
-        std::vector<Entity> objects;
-        DisplayObject display;
-        std::vector<SelectionItem> selection;
-    };
-    struct RunningDrawingJob {
-        std::shared_ptr<std::future<DrawingResult>> result;
-        std::uint64_t revision = 0; // document revision the job started from
-    };
-
     // Background drawing jobs: queued strokes committed in order, one undo step each.
     void queueDrawingJob();
     void startDrawingJob();
@@ -757,25 +652,13 @@ public:
     // Shows a surface tool's results as the preview, with their sources hidden.
     void previewSurfaceResults(std::span<const Entity> results, const QList<QString>& sourceIds);
 
-    std::optional<DrawingWork> pendingDrawingWork;
-    std::optional<RunningDrawingJob> runningDrawingJob;
-    bool queueingDrawingJob = false;
-    bool waitingForDrawingJobs = false;
-    bool committingDrawingJob = false;
-    QString drawingJobError;
     std::function<void(const QString&)> toolPromptChanged;
-    // Arc: 0 three points, 1 two points and bulge, 2 centre; the dynamic
-    // properties "arcMode", "polygonClockwise" and "polygonEdgeAligned" take over when set.
-    int arcMode = 1;
-    bool polygonClockwise = false;
-    bool polygonEdgeAligned = false;
 
 private:
     struct ProfileStroke;
     void profileEdit(std::vector<Entity>& entities, const ProfileStroke& stroke);
     void failDrawingJobs(const QString& message);
     int currentArcMode() const;
-    TopoDS_Shape strokeShape; // the stroke of the current profile preview
 
     // --- gumball, exact transforms and the local-edit batch ---
 public:
@@ -791,10 +674,6 @@ public:
     // Replaces the one selected straight sketch edge by the edge start-end.
     void editEdgeEndpoints(Vec3 start, Vec3 end);
 
-    QString hoverText;
-    // The part to move and the rest, per object, for one operation.
-
-
     // --- paste, tool cursors, object edit functions, erase and dissolve, corners and electrical points ---
 public:
     // Paste: the clipboard's geometry follows the cursor as a Move preview and
@@ -808,17 +687,9 @@ public:
     void erase(bool dissolve);
     void eraseLight();
 
-    // Paste mode is `pastePlacement`; these hold what it inserts.
-    std::vector<Entity> pasteObjects;
-    std::vector<ComponentDefinition> pasteDefinitions;
-    QMap<QString, RenderMaterial> pasteMaterials;
-    QMap<QString, QByteArray> pasteTextures;
-    Vec3 pasteAnchor;
-
     // The tool cursor drawn for (kind, size, device pixel ratio, variant); the
     // window sets it, since the drawn cursors live above the view.
     std::function<QCursor(int, int, double, int)> cursorFactory;
-    QString cursorKey; // of the cursor last set
 
 private:
     void commitPaste();
@@ -834,16 +705,6 @@ public:
     void applyElectricalToSelection();
     std::optional<ElectricalMetadata> selectedElectricalMetadata() const;
 
-    ElectricalMetadata electricalMetadata{ElectricalKind::SingleSocket, false, 90.0, 0.0};
-    bool wallCornerMode = true;
-    std::optional<FaceFrame> cornerFrame;   // x along the wall, y up
-    int lateralSign = 1;
-    bool lateralSideChosen = false;
-    QString electricalTargetId;
-    QString electricalParentId;
-    std::optional<FaceFrame> placementFrame;
-    std::vector<std::pair<Vec3, Vec3>> electricalPreviewLines;
-
 private:
     double electricalDefaultHeight() const;
     void resetElectricalPlacement();
@@ -851,59 +712,6 @@ private:
     // --- surface tools, pull, turn profile, solid booleans and visibility ---
 public:
     using DirectSurfaceResult = ::ruvo::DirectSurfaceResult;
-
-    // What the direct surface tools highlight: the face's triangles, the outline's lines and end points.
-    struct DirectSurfaceMesh {
-        std::vector<MeshVertex> triangles;
-        std::vector<MeshVertex> lines;
-        std::vector<Vec3> endPoints;
-    };
-    // Loose curve edges of the edit context joined at end points closer than 0.01 mm.
-    struct CurveGraph {
-        struct Vertex {
-            Vec3 point;
-            std::vector<int> edges;
-        };
-        struct Edge {
-            SelectionItem item;
-            int start = 0;
-            int end = 0;
-        };
-        std::vector<Vertex> vertices;
-        std::vector<Edge> edges;
-        QHash<QString, int> edgeLookup; // "id/index" to edge number
-        std::map<std::array<std::int64_t, 3>, std::vector<int>> cells;
-    };
-    // One per viewport: the Surface, Pull and Turn Profile tools' candidate and job.
-    struct DirectSurfaceState {
-        std::int64_t revision = -1;
-        QString editContext;
-        SelectionItem hoverItem;
-        std::optional<CurveGraph> curveGraph;
-        QList<SelectionItem> pickedCurves;
-        std::vector<Vec3> corners;
-        std::vector<Vec3> gapMarkers;
-        DirectSurfaceMesh hoverMesh;
-        DirectSurfaceMesh previewMesh;
-        std::optional<Vec3> pullDirection;
-        std::optional<SelectionItem> profile;
-        std::vector<MeshVertex> profilePolyline;
-        bool openCurve = false;
-        bool closedOutline = false;
-        bool existingFace = false;
-        bool ambiguousEdge = false;
-        std::shared_ptr<std::future<DirectSurfaceResult>> pendingJob;
-        std::shared_ptr<std::atomic<bool>> cancelFlag;
-        std::optional<DirectSurfaceResult> readyResult;
-        bool commitPending = false;
-    };
-    struct TurnProfileState {
-        std::optional<FaceFrame> axis;
-        std::vector<TurnStation> stations;
-        std::optional<std::array<Vec3, 2>> guideLine;
-        bool axisFromWorkPlane = false;
-        bool startPlaceholder = false;
-    };
 
     // Solid commands of the menus; refusals throw the user message.
     void applySolidEditPlain();
@@ -944,9 +752,6 @@ public:
     void faceTurnProfile();
     bool turnProfileCanPreview() const;
 
-    DirectSurfaceState directSurface;
-    TurnProfileState turnProfile;
-    std::uint64_t directSurfaceGeneration = 0;
     std::function<void(TurnStage, bool)> turnStageCallback;
     std::function<void(double, double)> turnDimensionCallback;
 
@@ -993,7 +798,6 @@ public:
     void makeFurniture(const QString& name);
     // Clears the furniture mark of every assembly the selection touches.
     void clearFurniture();
-
 
 private:
     // A press that finishes a pending guide offset, or a Tape-measure press
@@ -1062,9 +866,6 @@ public:
     std::optional<RenderMaterial> selectionRenderMaterial() const;
     void setMaterialPreview(bool on, bool store);
 
-    std::optional<RenderMaterial> currentRenderMaterial;
-    QMap<QString, QByteArray> currentRenderTextures;
-
 private:
     // The paint colour, the current material or the paint mode changed.
     void paintSourceChanged();
@@ -1082,9 +883,6 @@ public:
     std::optional<StraightEdgeHit> straightEdgeAt(const QPointF& pos);
     // Revolve hover: the axis-edge marker, or the tracked axis point.
     void revolveHover(const QPointF& pos, bool shift);
-
-    // The picked face's 0-based edges bordering a side face along the push
-    // direction; computed at the first drag frame after a pick.
 
 private:
     // The push/pull drag distance from a snap, the head-on view or the axis.

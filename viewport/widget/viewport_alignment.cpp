@@ -3,6 +3,7 @@
 // combined snap the drawing tools ask for.
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_draw_state.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_snap_state.h"
@@ -200,7 +201,8 @@ std::optional<SnapResult> Viewport::autoAlign(const QPointF& cursor, const std::
         return std::nullopt;
 
     std::optional<FaceFrame> plane = projectToPlane ? workPlane : std::nullopt;
-    if (horizontalLineDrawing && toolState->tool == 1 && previewState->firstPoint && snapState->axisLock != 3) {
+    if (drawState->horizontalLineDrawing && toolState->tool == 1 && previewState->firstPoint
+        && snapState->axisLock != 3) {
         FaceFrame level;
         level.origin = *previewState->firstPoint;
         plane = level;

@@ -2,6 +2,7 @@
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_draw_state.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_transform_state.h"
@@ -619,14 +620,14 @@ void Viewport::togglePerspective()
 
 FaceFrame Viewport::workPlaneFrame() const
 {
-    const double d = workPlaneOffset;
+    const double d = drawState->workPlaneOffset;
     FaceFrame frame;
-    if (workPlane == 2) {
+    if (drawState->workPlane == 2) {
         frame.origin = {d, 0.0, 0.0};
         frame.xAxis = {0.0, 1.0, 0.0};
         frame.yAxis = {0.0, 0.0, 1.0};
         frame.normal = {1.0, 0.0, 0.0};
-    } else if (workPlane == 1) {
+    } else if (drawState->workPlane == 1) {
         frame.origin = {0.0, d, 0.0};
         frame.xAxis = {1.0, 0.0, 0.0};
         frame.yAxis = {0.0, 0.0, 1.0};

@@ -2,6 +2,7 @@
 // offset or divides the offset into equal steps, rebuilt from the project as
 // it stood before the copy so a second count replaces the first.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_copy_state.h"
 
 #include "model/document/cad_task.h"
 #include "model/document/document.h"
@@ -54,14 +55,14 @@ ArrayResult buildArray(ProjectData project, const QList<QString>& sources, const
 void Viewport::applyCopyArray(const QString& text)
 {
     const CopyArrayRequest request = parseCopyArray(text);
-    if (!copyArray || copyArray->revision != document->revision() || copyArray->editContext != selection.editContext
-        || transaction.active)
+    if (!copyState->copyArray || copyState->copyArray->revision != document->revision()
+        || copyState->copyArray->editContext != selection.editContext || transaction.active)
         throw std::runtime_error("先用 M + Ctrl 移動複製一次，再輸入 *數量 或 /等份。");
-    const Vec3 spacing = request.divide ? copyArray->offset / request.count : copyArray->offset;
+    const Vec3 spacing = request.divide ? copyState->copyArray->offset / request.count : copyState->copyArray->offset;
     if (!std::isfinite(spacing.x) || !std::isfinite(spacing.y) || !std::isfinite(spacing.z) || length(spacing) <= 1e-7)
         throw std::runtime_error("複製間距太小；請增加移動距離或減少等份。");
 
-    CopyArrayState state = *copyArray;
+    CopyArrayState state = *copyState->copyArray;
     ProjectData project;
     std::vector<SelectionItem> items;
     if (request.count == 1) {
@@ -102,8 +103,8 @@ void Viewport::applyCopyArray(const QString& text)
         modelEditedCallback();
     state.revision = document->revision();
     state.copyItems = selection.items;
-    copyArray = state;
-    lastCopyRevision = document->revision();
+    copyState->copyArray = state;
+    copyState->lastCopyRevision = document->revision();
     if (messageCallback)
         messageCallback(QStringLiteral("%1：%2 個副本 + 原件 · 間距 %3 mm · 可再輸入 *數量 或 /等份；Esc 結束")
                             .arg(request.divide ? QStringLiteral("等分複製") : QStringLiteral("等距複製"))

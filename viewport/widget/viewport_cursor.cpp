@@ -2,7 +2,10 @@
 // key-switched modes choose a kind and variant; the cursor is set only when
 // that choice (or the size or screen ratio) changed.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_copy_state.h"
 #include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_overlay_state.h"
+#include "viewport/widget/viewport_paint_state.h"
 #include "viewport/widget/viewport_push_pull_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 #include "viewport/widget/viewport_transform_state.h"
@@ -37,16 +40,16 @@ void Viewport::updateCursor()
         inputs.gizmoItemType = int(transformState->activeGizmoHandle->kind);
     inputs.copyMode = transformState->copyMode;
     inputs.keepSeam = pushPullState->keepSeam;
-    inputs.eyedropper = eyedropperArmed;
-    inputs.pasting = pastePlacement;
+    inputs.eyedropper = paintState->eyedropperArmed;
+    inputs.pasting = copyState->pastePlacement;
     const CursorChoice choice = chooseToolCursor(inputs);
     const double ratio = devicePixelRatioF();
-    const QString key = cursorChoiceKey(choice, cursorSize, ratio);
-    if (key == cursorKey)
+    const QString key = cursorChoiceKey(choice, overlayState->cursorSize, ratio);
+    if (key == overlayState->cursorKey)
         return;
-    setCursor(cursorFactory ? cursorFactory(choice.kind, cursorSize, ratio, choice.variant)
+    setCursor(cursorFactory ? cursorFactory(choice.kind, overlayState->cursorSize, ratio, choice.variant)
                             : QCursor(standInShape(choice)));
-    cursorKey = key;
+    overlayState->cursorKey = key;
 }
 
 } // namespace ruvo

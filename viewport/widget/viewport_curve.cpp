@@ -2,6 +2,7 @@
 // by Enter or a double click and joined with the sketch lines and solids it
 // touches; and the commit of an edited curve definition.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_draw_state.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_tool_state.h"
@@ -40,18 +41,18 @@ CurveDefinition curveDefinition(int mode, const std::vector<Vec3>& points, bool 
 
 void Viewport::setCurveMode(int mode)
 {
-    curveMode = mode;
+    drawState->curveMode = mode;
     setProperty("curveKind", mode);
 }
 
 void Viewport::setCurveClosed(bool closed)
 {
-    curveClosed = closed;
+    drawState->curveClosed = closed;
 }
 
 void Viewport::curvePress(const QPointF& at)
 {
-    if (curveControlPoints.empty()) {
+    if (drawState->curveControlPoints.empty()) {
         if (surfaceDrawingActive())
             pickDrawingSurface(at);
         if (!transaction.active)
@@ -61,9 +62,9 @@ void Viewport::curvePress(const QPointF& at)
     const std::optional<Vec3> point = inferPoint(at, true);
     if (!point)
         return;
-    if (curveControlPoints.empty() || length(*point - curveControlPoints.back()) > 1e-7)
-        curveControlPoints.push_back(*point);
-    previewState->firstPoint = curveControlPoints.back(); // the anchor the next point is inferred from
+    if (drawState->curveControlPoints.empty() || length(*point - drawState->curveControlPoints.back()) > 1e-7)
+        drawState->curveControlPoints.push_back(*point);
+    previewState->firstPoint = drawState->curveControlPoints.back(); // the anchor the next point is inferred from
     previewState->currentPoint = point;
     inputState->inputStateTool = toolState->tool;
     inputState->interactionMarker = interactionPointPicked;
@@ -73,12 +74,12 @@ void Viewport::curvePress(const QPointF& at)
 
 void Viewport::previewCurve(const std::optional<Vec3>& cursor)
 {
-    std::vector<Vec3> points = curveControlPoints;
+    std::vector<Vec3> points = drawState->curveControlPoints;
     if (cursor && (points.empty() || length(*cursor - points.back()) > 1e-7))
         points.push_back(*cursor);
-    if (points.size() < 2 || (points.size() == 2 && curveClosed))
+    if (points.size() < 2 || (points.size() == 2 && drawState->curveClosed))
         return;
-    CurveDefinition definition = curveDefinition(curveMode, points, curveClosed);
+    CurveDefinition definition = curveDefinition(drawState->curveMode, points, drawState->curveClosed);
     const TopoDS_Shape shape = curveShape(definition);
 
     if (surfaceDrawingPicked()) {
@@ -112,11 +113,12 @@ void Viewport::previewCurve(const std::optional<Vec3>& cursor)
 
 void Viewport::finishCurve()
 {
-    const std::size_t count = curveControlPoints.size();
-    if (count < 2 || (curveClosed && count < 3))
+    const std::size_t count = drawState->curveControlPoints.size();
+    if (count < 2 || (drawState->curveClosed && count < 3))
         throw std::runtime_error("曲線點數不足 / Add more curve points before finishing");
     if (surfaceDrawingPicked()) {
-        const TopoDS_Shape shape = curveShape(curveDefinition(curveMode, curveControlPoints, curveClosed));
+        const TopoDS_Shape shape
+            = curveShape(curveDefinition(drawState->curveMode, drawState->curveControlPoints, drawState->curveClosed));
         prepareSurfaceStroke(shape, true);
         commitPreview();
         return;

@@ -1,6 +1,7 @@
 // Grabbing a model dimension by its text or line, sliding it in its own
 // plane, and restyling it; each change one undo step.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_dimension_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_snap_state.h"
 
@@ -40,7 +41,7 @@ bool Viewport::dimensionTextHit(const ModelDimension& dimension, const QPointF& 
 
 bool Viewport::beginDimensionDrag(const QPointF& point)
 {
-    selectedDimensionId.clear();
+    dimensionState->selectedDimensionId.clear();
     const auto& dimensions = document->data().dimensions;
     for (auto it = dimensions.rbegin(); it != dimensions.rend(); ++it) {
         const ModelDimension& d = *it;
@@ -56,17 +57,17 @@ bool Viewport::beginDimensionDrag(const QPointF& point)
         }
         if (!hit)
             continue;
-        selectedDimensionId = d.id;
-        draggedDimension = d;
-        dimensionDragging = true;
-        dimensionLabelHit = label;
+        dimensionState->selectedDimensionId = d.id;
+        dimensionState->draggedDimension = d;
+        dimensionState->dimensionDragging = true;
+        dimensionState->dimensionLabelHit = label;
         FaceFrame plane;
         plane.origin = d.placement;
         plane.xAxis = d.axisU;
         plane.yAxis = d.axisV;
         plane.normal = cross(d.axisU, d.axisV);
-        dimensionDragPlane = plane;
-        dimensionDragReference = pointOnPlane(point, plane);
+        dimensionState->dimensionDragPlane = plane;
+        dimensionState->dimensionDragReference = pointOnPlane(point, plane);
         selection.items.clear();
         update();
         return true;
@@ -76,23 +77,24 @@ bool Viewport::beginDimensionDrag(const QPointF& point)
 
 void Viewport::dragDimension(const QPointF& cursor)
 {
-    if (!dimensionDragging || !dimensionDragReference || !dimensionDragPlane)
+    if (!dimensionState->dimensionDragging || !dimensionState->dimensionDragReference
+        || !dimensionState->dimensionDragPlane)
         return;
     std::optional<Vec3> p;
     if (snapState->snapSettings.active)
-        if (const auto snap = snapPoint(cursor, dimensionDragPlane, true))
+        if (const auto snap = snapPoint(cursor, dimensionState->dimensionDragPlane, true))
             p = snap->point;
     if (!p)
-        p = pointOnPlane(cursor, *dimensionDragPlane);
+        p = pointOnPlane(cursor, *dimensionState->dimensionDragPlane);
     if (!p)
         return;
-    const Vec3 r = *dimensionDragReference;
+    const Vec3 r = *dimensionState->dimensionDragReference;
     for (const ModelDimension& stored : document->data().dimensions) {
-        if (stored.id != selectedDimensionId)
+        if (stored.id != dimensionState->selectedDimensionId)
             continue;
-        draggedDimension = stored;
-        if (dimensionLabelHit) {
-            draggedDimension.textOffset = stored.textOffset + (*p - r);
+        dimensionState->draggedDimension = stored;
+        if (dimensionState->dimensionLabelHit) {
+            dimensionState->draggedDimension.textOffset = stored.textOffset + (*p - r);
         } else {
             Vec3 delta = *p - r;
             if (const auto line = linearDimensionGeometry(document->data().objects, stored))
@@ -103,7 +105,7 @@ void Viewport::dragDimension(const QPointF& cursor)
                 previewState->currentPoint = r + delta;
                 snapState->snapLabel += QStringLiteral(" · 沿標註方向");
             }
-            draggedDimension.placement = stored.placement + delta;
+            dimensionState->draggedDimension.placement = stored.placement + delta;
         }
         break;
     }
@@ -112,25 +114,25 @@ void Viewport::dragDimension(const QPointF& cursor)
 
 void Viewport::finishDimensionDrag()
 {
-    if (!dimensionDragging)
+    if (!dimensionState->dimensionDragging)
         return;
-    const ModelDimension copy = draggedDimension;
+    const ModelDimension copy = dimensionState->draggedDimension;
     document->commit(QStringLiteral("Move dimension"), [&](ProjectData& project) {
         for (ModelDimension& d : project.dimensions)
             if (d.id == copy.id)
                 d = copy;
     });
     resetToolState();
-    dimensionDragging = false;
-    dimensionDragReference.reset();
-    dimensionDragPlane.reset();
+    dimensionState->dimensionDragging = false;
+    dimensionState->dimensionDragReference.reset();
+    dimensionState->dimensionDragPlane.reset();
     if (modelEditedCallback)
         modelEditedCallback();
 }
 
 void Viewport::styleDimension(double textHeight, const QColor& colour, DimensionKind kind)
 {
-    const QString id = selectedDimensionId;
+    const QString id = dimensionState->selectedDimensionId;
     document->commit(QStringLiteral("Dimension style"), [&](ProjectData& project) {
         bool matched = false;
         for (ModelDimension& d : project.dimensions) {

@@ -2,6 +2,9 @@
 // typed value rebuilds the preview from the transaction's base snapshot, and
 // the finishing click, release or typed value commits it as one undo step.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_copy_state.h"
+#include "viewport/widget/viewport_draw_state.h"
+#include "viewport/widget/viewport_drawing_job_state.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_push_pull_state.h"
@@ -59,7 +62,7 @@ void Viewport::updatePreview(const QPointF& cursor, std::optional<std::vector<do
     restoreLiveEdit();
     pushPullState->previewMesh.reset();
     toolState->toolMessage.clear();
-    if (pastePlacement) {
+    if (copyState->pastePlacement) {
         previewPaste(cursor, typed);
     } else if (isProfileTool(toolState->tool)) {
         if (const std::optional<Vec3> point = inferPoint(cursor, false))
@@ -78,13 +81,13 @@ void Viewport::updatePreview(const QPointF& cursor, std::optional<std::vector<do
 void Viewport::commitPreview()
 {
     ScopedTimer timer("drawing_commit");
-    if (pendingDrawingWork && transaction.previewValid) {
+    if (drawingJobState->pendingDrawingWork && transaction.previewValid) {
         // A stroke on a heavy solid is imprinted in the background.
         queueDrawingJob();
         return;
     }
     // Queued strokes commit first; the preview is then rebuilt on their result.
-    const bool jobsQueued = !drawingJobs.empty();
+    const bool jobsQueued = !drawingJobState->drawingJobs.empty();
     const std::optional<std::vector<double>> typedBefore = toolState->typedValues;
     waitForDrawingJobs();
     if (jobsQueued && isProfileTool(toolState->tool) && previewState->firstPoint) {
@@ -96,12 +99,12 @@ void Viewport::commitPreview()
             throw;
         }
         previewState->committing = false;
-        if (pendingDrawingWork && transaction.previewValid) {
+        if (drawingJobState->pendingDrawingWork && transaction.previewValid) {
             queueDrawingJob();
             return;
         }
     }
-    if (pastePlacement) {
+    if (copyState->pastePlacement) {
         commitPaste();
         return;
     }
@@ -124,7 +127,7 @@ void Viewport::commitPreview()
             throw std::runtime_error(toolState->toolMessage.toStdString());
         return;
     }
-    if (pendingDrawingWork) {
+    if (drawingJobState->pendingDrawingWork) {
         queueDrawingJob();
         return;
     }
@@ -136,8 +139,8 @@ void Viewport::commitPreview()
     const bool moveHandle = transformState->activeGizmoHandle
         && (transformState->activeGizmoHandle->kind == GizmoHandleKind::axisArrow
             || transformState->activeGizmoHandle->kind == GizmoHandleKind::planeSquare);
-    if (transformState->copyMode && !pastePlacement && (toolState->tool == int(ruvo::Tool::Move) || moveHandle)
-        && length(transformState->translation) > 1e-7) {
+    if (transformState->copyMode && !copyState->pastePlacement
+        && (toolState->tool == int(ruvo::Tool::Move) || moveHandle) && length(transformState->translation) > 1e-7) {
         copied.emplace();
         copied->before = document->data();
         copied->sourceSelection = selection.items;
@@ -222,8 +225,8 @@ void Viewport::commitPreview()
         copied->revision = document->revision();
         copied->copySelection = selection.items;
         copied->copyItems = selection.items;
-        copyArray = std::move(copied);
-        lastCopyRevision = document->revision();
+        copyState->copyArray = std::move(copied);
+        copyState->lastCopyRevision = document->revision();
         if (messageCallback)
             messageCallback(QStringLiteral("複製完成 · 輸入 *4 等距複製，或 /4 將距離分成 4 份 · Esc 結束陣列輸入"));
     }
@@ -234,7 +237,7 @@ void Viewport::placeChainPoint()
     if (!transaction.previewValid)
         return;
     const std::optional<Vec3> end = previewState->currentPoint ? previewState->currentPoint : previewState->firstPoint;
-    std::vector<Vec3> chain = lineChainPoints;
+    std::vector<Vec3> chain = drawState->lineChainPoints;
     if (chain.empty() && previewState->firstPoint)
         chain.push_back(*previewState->firstPoint);
     const bool closes = end && chain.size() >= 3 && length(*end - chain.front()) <= 1e-7;
@@ -250,7 +253,7 @@ void Viewport::placeChainPoint()
     previewState->firstPoint = end;
     previewState->currentPoint = end;
     takeSelectedObjects();
-    lineChainPoints = chain;
+    drawState->lineChainPoints = chain;
     inputState->inputStateTool = toolState->tool;
 }
 

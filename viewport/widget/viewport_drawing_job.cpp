@@ -4,6 +4,7 @@
 // order, and any other change of the document first waits for the queue.
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_drawing_job_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 
@@ -39,8 +40,8 @@ double steadyMs()
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-Viewport::DrawingResult runDrawingWork(std::vector<Entity> objects, const Viewport::DrawingWork& work,
-                                       const std::shared_ptr<const TessellationSnapshot>& snapshot)
+DrawingResult runDrawingWork(std::vector<Entity> objects, const Viewport::DrawingWork& work,
+                             const std::shared_ptr<const TessellationSnapshot>& snapshot)
 {
     countCadWorkerJob();
     ScopedTimer timer("drawing_worker_exact");
@@ -49,7 +50,7 @@ Viewport::DrawingResult runDrawingWork(std::vector<Entity> objects, const Viewpo
     const TopoDS_Shape stroke = readBrepPayload(work.strokeBrep);
     imprintEntityLocal(objects, work.ownerId, work.faceIndex, stroke, work.openStroke, work.faceFrame);
     const Entity* owner = findEntity(objects, work.ownerId);
-    Viewport::DrawingResult result;
+    DrawingResult result;
     result.display = prepareDisplayObject(worldPlacedEntity(objects, *owner), snapshot);
     for (int index : correspondingEdges(result.display.shape, stroke))
         result.selection.push_back(SelectionItem{work.ownerId, 2, index});
@@ -84,35 +85,36 @@ int faceHoldingPoint(const DisplayObject& display, const FaceFrame& frame, const
 
 void Viewport::queueDrawingJob()
 {
-    if (!pendingDrawingWork)
+    if (!drawingJobState->pendingDrawingWork)
         return;
-    if (drawingJobs.empty())
-        drawingJobError.clear();
-    DrawingWork work = std::move(*pendingDrawingWork);
-    pendingDrawingWork.reset();
+    if (drawingJobState->drawingJobs.empty())
+        drawingJobState->drawingJobError.clear();
+    DrawingWork work = std::move(*drawingJobState->pendingDrawingWork);
+    drawingJobState->pendingDrawingWork.reset();
     work.queuedAtMs = steadyMs();
-    drawingJobs.push_back(std::move(work));
+    drawingJobState->drawingJobs.push_back(std::move(work));
     PerformanceLog::instance().add("drawing_jobs_queued", 1);
-    queueingDrawingJob = true;
+    drawingJobState->queueingDrawingJob = true;
     try {
         resetToolState();
     } catch (...) {
-        queueingDrawingJob = false;
+        drawingJobState->queueingDrawingJob = false;
         throw;
     }
-    queueingDrawingJob = false;
+    drawingJobState->queueingDrawingJob = false;
     groupEditRevision = -1;
     startDrawingJob();
     syncDocument();
     if (toolPromptChanged)
-        toolPromptChanged(QStringLiteral("完成精確線／面中：%1 · 可以繼續畫線及移動畫面").arg(drawingJobs.size()));
+        toolPromptChanged(
+            QStringLiteral("完成精確線／面中：%1 · 可以繼續畫線及移動畫面").arg(drawingJobState->drawingJobs.size()));
 }
 
 void Viewport::startDrawingJob()
 {
-    if (runningDrawingJob || drawingJobs.empty())
+    if (drawingJobState->runningDrawingJob || drawingJobState->drawingJobs.empty())
         return;
-    DrawingWork work = drawingJobs.front();
+    DrawingWork work = drawingJobState->drawingJobs.front();
     std::vector<Entity> objects = document->data().objects;
     std::shared_ptr<const TessellationSnapshot> snapshot;
     for (const DisplayObject& object : sceneRenderer.objects)
@@ -127,28 +129,28 @@ void Viewport::startDrawingJob()
     RunningDrawingJob running;
     running.result = std::make_shared<std::future<DrawingResult>>(task->get_future());
     running.revision = document->revision();
-    runningDrawingJob = std::move(running);
+    drawingJobState->runningDrawingJob = std::move(running);
     cadWorkerPool()->start([task] { (*task)(); });
-    drawingJobTimer.start();
+    drawingJobState->drawingJobTimer.start();
 }
 
 void Viewport::pollDrawingJob()
 {
-    if (!runningDrawingJob) {
-        if (drawingJobs.empty())
-            drawingJobTimer.stop();
+    if (!drawingJobState->runningDrawingJob) {
+        if (drawingJobState->drawingJobs.empty())
+            drawingJobState->drawingJobTimer.stop();
         return;
     }
-    if (runningDrawingJob->result->wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    if (drawingJobState->runningDrawingJob->result->wait_for(std::chrono::seconds(0)) != std::future_status::ready)
         return;
-    RunningDrawingJob job = std::move(*runningDrawingJob);
-    runningDrawingJob.reset();
-    committingDrawingJob = true;
+    RunningDrawingJob job = std::move(*drawingJobState->runningDrawingJob);
+    drawingJobState->runningDrawingJob.reset();
+    drawingJobState->committingDrawingJob = true;
     try {
         DrawingResult result = job.result->get();
         if (job.revision != document->revision())
             throw std::runtime_error("Document changed; pending drawing was not applied to a different revision");
-        const DrawingWork& work = drawingJobs.front();
+        const DrawingWork& work = drawingJobState->drawingJobs.front();
 
         const bool wasActive = transaction.active;
         std::vector<Entity> carried;
@@ -168,7 +170,7 @@ void Viewport::pollDrawingJob()
         PerformanceLog::instance().record("drawing_exact_latency", steadyMs() - work.queuedAtMs);
         PerformanceLog::instance().add("drawing_jobs_committed", 1);
         const QString ownerId = work.ownerId;
-        drawingJobs.pop_front();
+        drawingJobState->drawingJobs.pop_front();
 
         if (wasActive) {
             transaction.begin(*document);
@@ -188,65 +190,66 @@ void Viewport::pollDrawingJob()
         selectionChanged();
         if (modelEditedCallback)
             modelEditedCallback();
-        if (!drawingJobs.empty()) {
+        if (!drawingJobState->drawingJobs.empty()) {
             startDrawingJob();
         } else {
-            drawingJobTimer.stop();
+            drawingJobState->drawingJobTimer.stop();
             if (toolPromptChanged)
                 toolPromptChanged(QStringLiteral("線／面已完成 · 可繼續繪圖"));
         }
     } catch (const Standard_Failure& failure) {
-        committingDrawingJob = false;
+        drawingJobState->committingDrawingJob = false;
         failDrawingJobs(QString::fromUtf8(failure.GetMessageString()));
         return;
     } catch (const std::exception& error) {
-        committingDrawingJob = false;
+        drawingJobState->committingDrawingJob = false;
         failDrawingJobs(QString::fromUtf8(error.what()));
         return;
     }
-    committingDrawingJob = false;
+    drawingJobState->committingDrawingJob = false;
 }
 
 void Viewport::failDrawingJobs(const QString& message)
 {
-    drawingJobError = message;
-    drawingJobTimer.stop();
-    drawingJobs.clear();
-    runningDrawingJob.reset();
+    drawingJobState->drawingJobError = message;
+    drawingJobState->drawingJobTimer.stop();
+    drawingJobState->drawingJobs.clear();
+    drawingJobState->runningDrawingJob.reset();
     groupEditRevision = -1;
-    queueingDrawingJob = true;
+    drawingJobState->queueingDrawingJob = true;
     try {
         resetToolState();
     } catch (...) {
     }
-    queueingDrawingJob = false;
+    drawingJobState->queueingDrawingJob = false;
     showToolMessage(QStringLiteral("未完成的線／面已取消；之前完成的步驟仍保留：") + message);
     PerformanceLog::instance().add("drawing_jobs_failed", 1);
 }
 
 void Viewport::waitForDrawingJobs()
 {
-    if (queueingDrawingJob || waitingForDrawingJobs || committingDrawingJob)
+    if (drawingJobState->queueingDrawingJob || drawingJobState->waitingForDrawingJobs
+        || drawingJobState->committingDrawingJob)
         return;
-    waitingForDrawingJobs = true;
+    drawingJobState->waitingForDrawingJobs = true;
     struct Clear {
         bool& flag;
         ~Clear() { flag = false; }
-    } clear{waitingForDrawingJobs};
-    if (!drawingJobs.empty()) {
+    } clear{drawingJobState->waitingForDrawingJobs};
+    if (!drawingJobState->drawingJobs.empty()) {
         QEventLoop loop;
         QTimer check;
         check.setInterval(4);
         QObject::connect(&check, &QTimer::timeout, &loop, [this, &loop] {
-            if (drawingJobs.empty())
+            if (drawingJobState->drawingJobs.empty())
                 loop.quit();
         });
         check.start();
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    if (!drawingJobError.isEmpty()) {
-        const QString text = drawingJobError;
-        drawingJobError.clear();
+    if (!drawingJobState->drawingJobError.isEmpty()) {
+        const QString text = drawingJobState->drawingJobError;
+        drawingJobState->drawingJobError.clear();
         throw std::runtime_error(text.toStdString());
     }
 }
@@ -254,17 +257,18 @@ void Viewport::waitForDrawingJobs()
 void Viewport::refreshScene()
 {
     sceneRenderer.visibilityAliases.clear();
-    for (const DrawingWork& work : drawingJobs)
+    for (const DrawingWork& work : drawingJobState->drawingJobs)
         sceneRenderer.visibilityAliases.insert(work.preview.id, work.ownerId);
-    if (transaction.active && pendingDrawingWork)
-        sceneRenderer.visibilityAliases.insert(pendingDrawingWork->preview.id, pendingDrawingWork->ownerId);
-    if (!drawingJobs.empty()) {
-        drawingJobScene = transaction.active && transaction.previewValid ? transaction.previewEntities
-                                                                         : document->data().objects;
-        for (const DrawingWork& work : drawingJobs)
-            drawingJobScene.push_back(work.preview);
+    if (transaction.active && drawingJobState->pendingDrawingWork)
+        sceneRenderer.visibilityAliases.insert(drawingJobState->pendingDrawingWork->preview.id,
+                                               drawingJobState->pendingDrawingWork->ownerId);
+    if (!drawingJobState->drawingJobs.empty()) {
+        drawingJobState->drawingJobScene
+            = transaction.active && transaction.previewValid ? transaction.previewEntities : document->data().objects;
+        for (const DrawingWork& work : drawingJobState->drawingJobs)
+            drawingJobState->drawingJobScene.push_back(work.preview);
     } else {
-        drawingJobScene.clear();
+        drawingJobState->drawingJobScene.clear();
     }
     // The context-target tables point into the scene's entity list.
     displayState->contextTargetMemo.clear();

@@ -1,5 +1,6 @@
 // Divide a chain of edges into equal arc-length parts, and weld free lines into one chain.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_divide_state.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 
@@ -33,7 +34,7 @@ int countOf(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
 
 bool Viewport::divideUnderWay() const
 {
-    return divideChainActive && !divideShape.IsNull();
+    return divideState->divideChainActive && !divideState->divideShape.IsNull();
 }
 
 void Viewport::startDivide()
@@ -66,12 +67,12 @@ void Viewport::startDivide()
     toolState->toolStage = 0;
     inputState->inputStateTool = 23; // the divide state below belongs to this tool
     updateCursor();
-    divideShape = shape;
-    divideObjectId = id;
-    divideEdgeNumbers = edges;
-    divideRevision = document->revision();
-    divideStartX = inputState->cursorPosition.x();
-    divideChainActive = true;
+    divideState->divideShape = shape;
+    divideState->divideObjectId = id;
+    divideState->divideEdgeNumbers = edges;
+    divideState->divideRevision = document->revision();
+    divideState->divideStartX = inputState->cursorPosition.x();
+    divideState->divideChainActive = true;
     setFocus(Qt::OtherFocusReason);
     setDivideSegments(6);
 }
@@ -82,10 +83,11 @@ void Viewport::setDivideSegments(int count)
         throw failure("請先選取線條並啟動 Divide。");
     if (count < 2 || count > 1000)
         throw failure("Segments 範圍為 2–1000。");
-    const DivisionPreview preview = ruvo::divisionPoints(divideShape, divideEdgeNumbers, count);
-    divideSegments = count;
-    this->divisionPoints = preview.points;
-    divideSegmentLength = preview.partLength;
+    const DivisionPreview preview
+        = ruvo::divisionPoints(divideState->divideShape, divideState->divideEdgeNumbers, count);
+    divideState->divideSegments = count;
+    this->divideState->divisionPoints = preview.points;
+    divideState->divideSegmentLength = preview.partLength;
     toolState->toolStage = 4;
     if (messageCallback)
         messageCallback(QStringLiteral("Divide · Segments: %1 · 每段 %2 mm · 移動滑鼠／輸入數目；點擊或 Enter 確認，Esc 取消")
@@ -96,7 +98,7 @@ void Viewport::setDivideSegments(int count)
 
 int Viewport::divideCountForCursor(int x) const
 {
-    const int k = (x - divideStartX) / 20; // truncates toward zero
+    const int k = (x - divideState->divideStartX) / 20; // truncates toward zero
     if (k < -3)
         return 2;
     if (k >= 995)
@@ -108,20 +110,20 @@ void Viewport::finishDivide()
 {
     if (!divideUnderWay())
         return;
-    if (document->revision() != divideRevision)
+    if (document->revision() != divideState->divideRevision)
         throw failure("模型已改變，請重新選取線條後 Divide。");
     const auto& objects = document->data().objects;
-    const Entity* entity = findEntity(objects, divideObjectId);
+    const Entity* entity = findEntity(objects, divideState->divideObjectId);
     if (!entity)
         throw failure("模型已改變，請重新選取線條後 Divide。");
     const Entity placed = worldPlacedEntity(objects, *entity);
-    const std::vector<int> edges = divideEdgeNumbers;
-    const int count = divideSegments;
+    const std::vector<int> edges = divideState->divideEdgeNumbers;
+    const int count = divideState->divideSegments;
     const TopoDS_Shape divided = cadTask(this, QStringLiteral("平分精確邊線…"),
                                          [placed, edges, count] { return divideEdges(entityWorldShape(placed), edges, count); });
-    if (document->revision() != divideRevision)
+    if (document->revision() != divideState->divideRevision)
         throw failure("模型已改變，平分結果未提交。");
-    const QString id = divideObjectId;
+    const QString id = divideState->divideObjectId;
     document->transact(QStringLiteral("Divide edge"),
                        [&](std::vector<Entity>& entities) { setWorldShape(entities, id, divided); });
     resetToolState();

@@ -1,6 +1,7 @@
 // The electrical point tool: symbols placed by height and lateral distance
 // from a clicked wall corner, or directly on the face under the cursor.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_electrical_state.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_tool_state.h"
@@ -48,36 +49,37 @@ const Entity* electricalGroupAbove(const std::vector<Entity>& entities, const QS
 
 double Viewport::electricalDefaultHeight() const
 {
-    return isSwitchKind(electricalMetadata.kind) ? electricalSwitchHeight : electricalSocketHeight;
+    return isSwitchKind(electricalState->electricalMetadata.kind) ? electricalState->electricalSwitchHeight
+                                                                  : electricalState->electricalSocketHeight;
 }
 
 void Viewport::startElectricalPlacement(const ElectricalMetadata& metadata)
 {
     Entity scratch(EntityKind::Group);
     applyElectricalSymbol(scratch, metadata);
-    electricalMetadata = metadata;
-    electricalExisting = metadata.existing;
+    electricalState->electricalMetadata = metadata;
+    electricalState->electricalExisting = metadata.existing;
     if (toolState->tool == electricalTool)
         electricalPlacementPreview(QPointF(inputState->cursorPosition));
 }
 
 void Viewport::resetElectricalPlacement()
 {
-    cornerFrame.reset();
-    lateralSign = 1;
-    lateralSideChosen = false;
-    electricalTargetId.clear();
-    electricalParentId.clear();
-    placementFrame.reset();
-    electricalPreviewLines.clear();
-    electricalPreview.clear();
+    electricalState->cornerFrame.reset();
+    electricalState->lateralSign = 1;
+    electricalState->lateralSideChosen = false;
+    electricalState->electricalTargetId.clear();
+    electricalState->electricalParentId.clear();
+    electricalState->placementFrame.reset();
+    electricalState->electricalPreviewLines.clear();
+    electricalState->electricalPreview.clear();
 }
 
 void Viewport::electricalPlacementPreview(const QPointF& at)
 {
-    placementFrame.reset();
-    electricalPreviewLines.clear();
-    electricalPreview.clear();
+    electricalState->placementFrame.reset();
+    electricalState->electricalPreviewLines.clear();
+    electricalState->electricalPreview.clear();
     FaceFrame frame = workPlaneFrame();
 
     const auto faceFrameOf = [this](const ViewportPick& hit) -> std::optional<FaceFrame> {
@@ -92,27 +94,27 @@ void Viewport::electricalPlacementPreview(const QPointF& at)
         return e ? e->parentId : QString();
     };
 
-    if (cornerFrame) {
-        frame = *cornerFrame;
+    if (electricalState->cornerFrame) {
+        frame = *electricalState->cornerFrame;
         const ViewportPick hit = pick(at, false, false);
-        const QPointF cornerOnScreen = projectToScreen(cornerFrame->origin);
+        const QPointF cornerOnScreen = projectToScreen(electricalState->cornerFrame->origin);
         if (!hit.id.isEmpty() && std::hypot(at.x() - cornerOnScreen.x(), at.y() - cornerOnScreen.y()) > 6.0) {
             if (const std::optional<FaceFrame> face = faceFrameOf(hit)) {
                 const Vec3 n = face->normal;
-                const double planeDistance = std::abs(dot(cornerFrame->origin - face->origin, n));
+                const double planeDistance = std::abs(dot(electricalState->cornerFrame->origin - face->origin, n));
                 if (std::abs(n.z) < 1e-4 && planeDistance < 0.001) {
-                    cornerFrame->xAxis = unit(Vec3{-n.y, n.x, 0.0});
-                    cornerFrame->yAxis = Vec3{0.0, 0.0, 1.0};
-                    cornerFrame->normal = n;
-                    frame = *cornerFrame;
-                    electricalTargetId = hit.id;
-                    electricalParentId = parentOf(hit.id);
+                    electricalState->cornerFrame->xAxis = unit(Vec3{-n.y, n.x, 0.0});
+                    electricalState->cornerFrame->yAxis = Vec3{0.0, 0.0, 1.0};
+                    electricalState->cornerFrame->normal = n;
+                    frame = *electricalState->cornerFrame;
+                    electricalState->electricalTargetId = hit.id;
+                    electricalState->electricalParentId = parentOf(hit.id);
                 }
             }
         }
     } else {
-        electricalParentId = selection.editContext;
-        electricalTargetId.clear();
+        electricalState->electricalParentId = selection.editContext;
+        electricalState->electricalTargetId.clear();
         static const QPointF nudges[] = {{0, 0}, {3, 0}, {-3, 0}, {0, 3}, {0, -3}};
         for (const QPointF& nudge : nudges) {
             const ViewportPick hit = pick(at + nudge, false, false);
@@ -127,8 +129,8 @@ void Viewport::electricalPlacementPreview(const QPointF& at)
                 frame.yAxis = unit(up);
                 frame.xAxis = cross(frame.yAxis, n);
                 frame.normal = n;
-                electricalTargetId = hit.id;
-                electricalParentId = parentOf(hit.id);
+                electricalState->electricalTargetId = hit.id;
+                electricalState->electricalParentId = parentOf(hit.id);
             }
             break;
         }
@@ -148,47 +150,51 @@ void Viewport::electricalPlacementPreview(const QPointF& at)
     }
 
     double lateral = 0.0;
-    if (cornerFrame) {
-        lateral = dot(*point - cornerFrame->origin, cornerFrame->xAxis);
+    if (electricalState->cornerFrame) {
+        lateral = dot(*point - electricalState->cornerFrame->origin, electricalState->cornerFrame->xAxis);
         if (std::abs(lateral) > 1.0) {
-            lateralSign = lateral < 0.0 ? -1 : 1;
-            lateralSideChosen = true;
+            electricalState->lateralSign = lateral < 0.0 ? -1 : 1;
+            electricalState->lateralSideChosen = true;
         }
-        point = cornerFrame->origin + cornerFrame->xAxis * lateral + cornerFrame->yAxis * electricalDefaultHeight();
+        point = electricalState->cornerFrame->origin + electricalState->cornerFrame->xAxis * lateral
+            + electricalState->cornerFrame->yAxis * electricalDefaultHeight();
     }
     previewState->currentPoint = point;
     frame.origin = *point;
-    placementFrame = frame;
+    electricalState->placementFrame = frame;
     inputState->hoverPick = ViewportPick{};
 
-    const double a = electricalMetadata.angle * std::numbers::pi / 180.0;
-    const double s = electricalMetadata.size;
+    const double a = electricalState->electricalMetadata.angle * std::numbers::pi / 180.0;
+    const double s = electricalState->electricalMetadata.size;
     const auto place = [&](const QPointF& p) {
         const double x = s * (p.x() * std::cos(a) - p.y() * std::sin(a));
         const double y = s * (p.x() * std::sin(a) + p.y() * std::cos(a));
         return frame.toWorld({x, y, 0.0});
     };
-    for (const DrawingCurve& curve : electricalSymbolCurves(electricalMetadata.kind, electricalMetadata.existing)) {
+    for (const DrawingCurve& curve : electricalSymbolCurves(electricalState->electricalMetadata.kind,
+                                                            electricalState->electricalMetadata.existing)) {
         const std::vector<QPointF> points = flattenCurve(curve, 0.002);
         for (std::size_t i = 1; i < points.size(); ++i)
-            electricalPreviewLines.push_back({place(points[i - 1]), place(points[i])});
+            electricalState->electricalPreviewLines.push_back({place(points[i - 1]), place(points[i])});
     }
-    if (cornerFrame) {
-        const Vec3 foot = cornerFrame->origin + frame.xAxis * dot(*point - cornerFrame->origin, frame.xAxis);
-        electricalPreviewLines.push_back({cornerFrame->origin, foot});
-        electricalPreviewLines.push_back({foot, *point});
+    if (electricalState->cornerFrame) {
+        const Vec3 foot = electricalState->cornerFrame->origin
+            + frame.xAxis * dot(*point - electricalState->cornerFrame->origin, frame.xAxis);
+        electricalState->electricalPreviewLines.push_back({electricalState->cornerFrame->origin, foot});
+        electricalState->electricalPreviewLines.push_back({foot, *point});
         if (messageCallback) {
-            const double height = dot(*point - cornerFrame->origin, cornerFrame->yAxis);
+            const double height
+                = dot(*point - electricalState->cornerFrame->origin, electricalState->cornerFrame->yAxis);
             messageCallback(QStringLiteral("電位定位 · 高度 %1 mm · 橫向 %2 mm · 輸入距離（使用預設高度）或 高度,距離；亦可再點一下；Esc 重新選角")
                                 .arg(QString::number(height, 'f', 1), QString::number(std::abs(lateral), 'f', 1)));
         }
     }
-    for (const auto& [from, to] : electricalPreviewLines) {
+    for (const auto& [from, to] : electricalState->electricalPreviewLines) {
         MeshVertex v;
         v.position = {float(from.x), float(from.y), float(from.z)};
-        electricalPreview.push_back(v);
+        electricalState->electricalPreview.push_back(v);
         v.position = {float(to.x), float(to.y), float(to.z)};
-        electricalPreview.push_back(v);
+        electricalState->electricalPreview.push_back(v);
     }
     toolState->toolStage = 4;
     update();
@@ -197,16 +203,16 @@ void Viewport::electricalPlacementPreview(const QPointF& at)
 void Viewport::placeElectricalClick(const QPointF& at)
 {
     electricalPlacementPreview(at);
-    if (!placementFrame)
+    if (!electricalState->placementFrame)
         return;
-    if (wallCornerMode && !cornerFrame) {
-        if (electricalTargetId.isEmpty() || std::abs(placementFrame->normal.z) > 1e-4)
+    if (electricalState->wallCornerMode && !electricalState->cornerFrame) {
+        if (electricalState->electricalTargetId.isEmpty() || std::abs(electricalState->placementFrame->normal.z) > 1e-4)
             throw std::runtime_error("牆角定位請先點垂直牆面上的參考角；地面電位可選「直接點放」。");
-        if (isEffectivelyLocked(document->data().objects, electricalTargetId))
+        if (isEffectivelyLocked(document->data().objects, electricalState->electricalTargetId))
             throw std::runtime_error("所指向物件已鎖定；請先解鎖。");
-        cornerFrame = placementFrame;
-        previewState->firstPoint = placementFrame->origin;
-        lateralSideChosen = false;
+        electricalState->cornerFrame = electricalState->placementFrame;
+        previewState->firstPoint = electricalState->placementFrame->origin;
+        electricalState->lateralSideChosen = false;
         if (messageCallback)
             messageCallback(QStringLiteral("參考角已定。沿牆向左／右移鼠標，輸入 高度,橫向距離，例如 200,1500，再按 Enter。"));
         update();
@@ -217,39 +223,42 @@ void Viewport::placeElectricalClick(const QPointF& at)
 
 void Viewport::applyElectricalNumbers(const QString& text)
 {
-    if (!cornerFrame)
+    if (!electricalState->cornerFrame)
         throw std::runtime_error("請先點牆角作參考，再移鼠標定方向，輸入 高度,橫向距離。");
     std::vector<double> values = parseLengthInput(text, false);
     if (values.size() == 1)
         values.insert(values.begin(), electricalDefaultHeight());
     if (values.size() != 2 || !(values[0] >= 0.0) || !(values[1] >= 0.0))
         throw std::runtime_error("請輸入 高度,橫向距離（非負毫米），例如 200,1500。");
-    if (values[1] > 0.0 && !lateralSideChosen)
+    if (values[1] > 0.0 && !electricalState->lateralSideChosen)
         throw std::runtime_error("請先沿牆向左或右移動鼠標，選擇電位方向。");
-    FaceFrame frame = *cornerFrame;
-    frame.origin = cornerFrame->origin + cornerFrame->xAxis * (values[1] * lateralSign) + cornerFrame->yAxis * values[0];
-    placementFrame = frame;
+    FaceFrame frame = *electricalState->cornerFrame;
+    frame.origin = electricalState->cornerFrame->origin
+        + electricalState->cornerFrame->xAxis * (values[1] * electricalState->lateralSign)
+        + electricalState->cornerFrame->yAxis * values[0];
+    electricalState->placementFrame = frame;
     commitElectrical();
 }
 
 void Viewport::commitElectrical()
 {
-    if (!placementFrame)
+    if (!electricalState->placementFrame)
         return;
-    if (!electricalTargetId.isEmpty() && isEffectivelyLocked(document->data().objects, electricalTargetId))
+    if (!electricalState->electricalTargetId.isEmpty()
+        && isEffectivelyLocked(document->data().objects, electricalState->electricalTargetId))
         throw std::runtime_error("所指向物件已鎖定；請先解鎖。");
-    const FaceFrame frame = *placementFrame;
-    const QString parent = electricalParentId;
-    const ElectricalMetadata metadata = electricalMetadata;
+    const FaceFrame frame = *electricalState->placementFrame;
+    const QString parent = electricalState->electricalParentId;
+    const ElectricalMetadata metadata = electricalState->electricalMetadata;
     document->transact(QStringLiteral("Place 3D electrical symbol"), [&](std::vector<Entity>& entities) {
         placeElectricalPoints(entities, parent, frame, metadata);
     });
-    cornerFrame.reset();
+    electricalState->cornerFrame.reset();
     previewState->firstPoint.reset();
-    lateralSideChosen = false;
-    electricalPreviewLines.clear();
-    electricalPreview.clear();
-    placementFrame.reset();
+    electricalState->lateralSideChosen = false;
+    electricalState->electricalPreviewLines.clear();
+    electricalState->electricalPreview.clear();
+    electricalState->placementFrame.reset();
     selection.items.clear();
     syncDocument();
     if (modelEditedCallback)
@@ -258,8 +267,9 @@ void Viewport::commitElectrical()
     if (messageCallback) {
         messageCallback(electricalKindLabel(metadata.kind)
                         + (metadata.existing ? QStringLiteral(" · 原有／藍色") : QStringLiteral(" · 新造／紅色"))
-                        + (wallCornerMode ? QStringLiteral(" · 已放置。再點牆角定位下一個電位；Space 返回選取。")
-                                          : QStringLiteral(" · 可繼續點放；Space 返回選取。")));
+                        + (electricalState->wallCornerMode
+                               ? QStringLiteral(" · 已放置。再點牆角定位下一個電位；Space 返回選取。")
+                               : QStringLiteral(" · 可繼續點放；Space 返回選取。")));
     }
 }
 
@@ -274,7 +284,7 @@ void Viewport::applyElectricalToSelection()
     }
     if (groups.isEmpty())
         throw std::runtime_error("請先選擇 3D 電掣／插座群組。");
-    const ElectricalMetadata metadata = electricalMetadata;
+    const ElectricalMetadata metadata = electricalState->electricalMetadata;
     document->transact(QStringLiteral("Edit 3D electrical symbols"), [&](std::vector<Entity>& entities) {
         for (const QString& id : groups)
             updateElectricalGroup(entities, id, metadata);

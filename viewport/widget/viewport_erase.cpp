@@ -2,6 +2,7 @@
 // edges and points of exact objects, as one undo step. Large exact objects are
 // worked on the CAD worker with their display objects prepared alongside.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_dimension_state.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_selection_state.h"
 
@@ -67,12 +68,12 @@ void Viewport::erase(bool dissolve)
         eraseLight();
         return;
     }
-    if (!selectedDimensionId.isEmpty()) {
-        const QString id = selectedDimensionId;
+    if (!dimensionState->selectedDimensionId.isEmpty()) {
+        const QString id = dimensionState->selectedDimensionId;
         document->commit(QStringLiteral("Delete dimension"), [&id](ProjectData& project) {
             std::erase_if(project.dimensions, [&id](const ModelDimension& d) { return d.id == id; });
         });
-        selectedDimensionId.clear();
+        dimensionState->selectedDimensionId.clear();
         resetToolState();
         if (modelEditedCallback)
             modelEditedCallback();

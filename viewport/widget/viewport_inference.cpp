@@ -2,6 +2,8 @@
 // the cursor is in 3D, and the drawing plane a press of a drawing tool picks.
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_copy_state.h"
+#include "viewport/widget/viewport_draw_state.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_snap_state.h"
@@ -74,7 +76,7 @@ std::optional<Vec3> Viewport::inferPoint(const QPointF& point, bool faceSnapping
     const std::optional<Vec3> anchor = previewState->firstPoint;
     bool faceFlag = faceSnapping;
 
-    if (toolState->tool == toolMove && free3dDrawing && !transformState->activeGizmoHandle) {
+    if (toolState->tool == toolMove && drawState->free3dDrawing && !transformState->activeGizmoHandle) {
         if (anchor) {
             plane.origin = *anchor;
         } else if (!selection.items.empty()) {
@@ -135,8 +137,9 @@ std::optional<Vec3> Viewport::inferPoint(const QPointF& point, bool faceSnapping
     setCurrentSnap(std::nullopt);
 
     bool project = false;
-    if (anchor && toolState->tool != toolDimension && !pastePlacement && inputState->controlPointDragIndex < 0) {
-        if (free3dDrawing)
+    if (anchor && toolState->tool != toolDimension && !copyState->pastePlacement
+        && inputState->controlPointDragIndex < 0) {
+        if (drawState->free3dDrawing)
             project = toolState->tool == toolOffset || toolState->tool == toolFillet;
         else
             project
@@ -148,8 +151,8 @@ std::optional<Vec3> Viewport::inferPoint(const QPointF& point, bool faceSnapping
     if (snap)
         result = snap->point;
 
-    const bool inferAxes = free3dDrawing && anchor && snapState->axisLock == 0 && snapState->snapCandidateIndex == 0
-        && (toolState->tool == toolLine || toolState->tool == toolGuide)
+    const bool inferAxes = drawState->free3dDrawing && anchor && snapState->axisLock == 0
+        && snapState->snapCandidateIndex == 0 && (toolState->tool == toolLine || toolState->tool == toolGuide)
         && snapState->snapSettings.enabled(QStringLiteral("Axis Inference"))
         && (!snap || snap->label == QStringLiteral("On Face") || snap->label == QStringLiteral("Parallel")
             || snap->label == QStringLiteral("Axis Inference"));
@@ -157,7 +160,7 @@ std::optional<Vec3> Viewport::inferPoint(const QPointF& point, bool faceSnapping
         const Vec3 r = pickRay(point).direction;
         double best = snapState->snapSettings.axisSensitivity;
         for (int axis = 1; axis <= 3; ++axis) {
-            if (axis == 3 && horizontalLineDrawing && toolState->tool == toolLine)
+            if (axis == 3 && drawState->horizontalLineDrawing && toolState->tool == toolLine)
                 continue;
             Vec3 a = axisDirection(axis);
             if (1.0 - dot(a, r) * dot(a, r) < 1e-6)
@@ -188,7 +191,7 @@ std::optional<Vec3> Viewport::inferPoint(const QPointF& point, bool faceSnapping
         return std::nullopt;
     Vec3 p = *result;
 
-    if (horizontalLineDrawing && toolState->tool == toolLine && anchor && snapState->axisLock != 3) {
+    if (drawState->horizontalLineDrawing && toolState->tool == toolLine && anchor && snapState->axisLock != 3) {
         const double formerZ = p.z;
         p.z = anchor->z;
         if (snapState->snapped && std::abs(formerZ - p.z) > 1e-7) {

@@ -2,8 +2,13 @@
 // layered cancel and typed values for the command input.
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_copy_state.h"
+#include "viewport/widget/viewport_divide_state.h"
+#include "viewport/widget/viewport_electrical_state.h"
 #include "viewport/widget/viewport_guide_state.h"
 #include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_overlay_state.h"
+#include "viewport/widget/viewport_paint_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_push_pull_state.h"
 #include "viewport/widget/viewport_snap_state.h"
@@ -55,7 +60,7 @@ bool typedValueText(const QString& text, bool arrayPossible)
 void Viewport::wheelEvent(QWheelEvent* event)
 {
     if (PerformanceLog::instance().isEnabled())
-        pendingEventTime = steadyMilliseconds();
+        overlayState->pendingEventTime = steadyMilliseconds();
     const int angle = event->angleDelta().y();
     const double notches = angle != 0 ? angle / 120.0 : event->pixelDelta().y() / 40.0;
     if (walkState->walkMode)
@@ -185,7 +190,7 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
             finishDivide();
             return;
         }
-        if (key == Qt::Key_Control && (toolState->tool == 9 || toolState->tool == 6) && !pastePlacement
+        if (key == Qt::Key_Control && (toolState->tool == 9 || toolState->tool == 6) && !copyState->pastePlacement
             && !event->isAutoRepeat()) {
             inputState->ctrlTapPending = true;
             inputState->ctrlTapSpoiled = false;
@@ -201,15 +206,15 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
             return;
         }
         if (key == Qt::Key_Escape) {
-            if (eyedropperArmed) {
-                eyedropperArmed = false;
+            if (paintState->eyedropperArmed) {
+                paintState->eyedropperArmed = false;
                 updateCursor();
                 if (messageCallback)
                     messageCallback(QStringLiteral("油漆桶 · 吸色已取消 / Eyedropper cancelled"));
                 return;
             }
             const bool transient = previewState->firstPoint || transaction.active || transformState->activeGizmoHandle
-                || inputState->boxSelecting || inputState->lassoActive || !electricalPreview.empty();
+                || inputState->boxSelecting || inputState->lassoActive || !electricalState->electricalPreview.empty();
             if (transient) {
                 resetToolState();
                 clearInputToolState();
@@ -217,7 +222,7 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
                 syncDocument();
                 return;
             }
-            const bool hadDivide = divideChainActive;
+            const bool hadDivide = divideState->divideChainActive;
             resetToolState();
             clearInputToolState();
             if (hadDivide) {
@@ -249,11 +254,11 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
             return;
         }
         if (isEnter(key)) {
-            if (toolState->tool == 8 && transaction.active && !pastePlacement) {
+            if (toolState->tool == 8 && transaction.active && !copyState->pastePlacement) {
                 commitPreview();
                 return;
             }
-            if (toolState->tool == 14 && !pastePlacement) {
+            if (toolState->tool == 14 && !copyState->pastePlacement) {
                 if (transaction.active && transaction.previewValid)
                     commitPreview();
                 else
@@ -264,7 +269,7 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
                 finishCurve();
                 return;
             }
-            if (pastePlacement) {
+            if (copyState->pastePlacement) {
                 commitPreview();
                 return;
             }
@@ -280,7 +285,7 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
                 trackAxisPoint(QPointF(inputState->cursorPosition));
             return;
         }
-        if (typedValueText(event->text(), lastCopyRevision.has_value())) {
+        if (typedValueText(event->text(), copyState->lastCopyRevision.has_value())) {
             inputState->interactionMarker = interactionTypedInput;
             if (commandCallback)
                 commandCallback(event->text());
@@ -310,7 +315,7 @@ void Viewport::keyReleaseEvent(QKeyEvent* event)
     }
     if (key == Qt::Key_Control && inputState->ctrlTapPending && !event->isAutoRepeat()) {
         inputState->ctrlTapPending = false;
-        if (!inputState->ctrlTapSpoiled && !pastePlacement) {
+        if (!inputState->ctrlTapSpoiled && !copyState->pastePlacement) {
             QString text;
             if (toolState->tool == 9) {
                 transformState->copyMode = !transformState->copyMode;

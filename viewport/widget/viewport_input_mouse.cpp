@@ -2,8 +2,11 @@
 // rubber bands, releases and double clicks.
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_dimension_state.h"
+#include "viewport/widget/viewport_divide_state.h"
 #include "viewport/widget/viewport_guide_state.h"
 #include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_overlay_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_tool_state.h"
@@ -49,7 +52,7 @@ void Viewport::mousePressEvent(QMouseEvent* event)
 {
     if (inputStateStale())
         clearInputToolState();
-    notePendingEvent(pendingEventTime);
+    notePendingEvent(overlayState->pendingEventTime);
     setFocus(Qt::OtherFocusReason);
     inputState->swallowRelease = false;
     inputState->cursorPosition = event->position().toPoint();
@@ -87,7 +90,7 @@ void Viewport::panBetween(const QPoint& from, const QPoint& to)
 void Viewport::mouseMoveEvent(QMouseEvent* event)
 {
     ScopedTimer timer("mouse_event");
-    notePendingEvent(pendingEventTime);
+    notePendingEvent(overlayState->pendingEventTime);
     const QPoint position = event->position().toPoint();
     if ((position - inputState->cursorPosition).manhattanLength() >= 4) {
         inputState->pickCycleIndex = 0;
@@ -170,7 +173,7 @@ void Viewport::generalHoverStep(const QPoint& position)
         trackAxisPoint(QPointF(position));
         return;
     }
-    if (dimensionDragging) {
+    if (dimensionState->dimensionDragging) {
         dragDimension(QPointF(position));
         return;
     }
@@ -180,7 +183,7 @@ void Viewport::generalHoverStep(const QPoint& position)
         return;
     }
     if (toolState->tool == 23 && divideUnderWay()) {
-        if (const int count = divideCountForCursor(position.x()); count != divideSegments)
+        if (const int count = divideCountForCursor(position.x()); count != divideState->divideSegments)
             setDivideSegments(count);
         return;
     }
@@ -286,7 +289,7 @@ void Viewport::generalReleaseStep(QMouseEvent* event)
         commitPreview();
         return;
     }
-    if (dimensionDragging) {
+    if (dimensionState->dimensionDragging) {
         finishDimensionDrag();
         return;
     }

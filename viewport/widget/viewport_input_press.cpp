@@ -2,8 +2,13 @@
 // stage. Tools whose operations are not in this build refuse with the tool
 // message instead of doing nothing.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_copy_state.h"
+#include "viewport/widget/viewport_dimension_state.h"
+#include "viewport/widget/viewport_divide_state.h"
+#include "viewport/widget/viewport_draw_state.h"
 #include "viewport/widget/viewport_guide_state.h"
 #include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_paint_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_tool_state.h"
@@ -45,7 +50,7 @@ void Viewport::toolPressStep(QMouseEvent* event)
         pullProfileStep(at);
         return;
     }
-    if (toolState->tool == 25 && (eyedropperArmed || alt)) {
+    if (toolState->tool == 25 && (paintState->eyedropperArmed || alt)) {
         pickPaintSample(at);
         return;
     }
@@ -100,7 +105,7 @@ void Viewport::toolPressStep(QMouseEvent* event)
         return;
     default: break;
     }
-    if (pastePlacement) {
+    if (copyState->pastePlacement) {
         updatePreview(at, std::nullopt);
         commitPreview();
         return;
@@ -226,13 +231,14 @@ void Viewport::toolPressStep(QMouseEvent* event)
         return;
     }
     case 13: {
-        const std::size_t needed = dimensionKind == 3 ? 3 : 2;
-        if (dimensionAnchors.size() < needed) {
+        const std::size_t needed = dimensionState->dimensionKind == 3 ? 3 : 2;
+        if (dimensionState->dimensionAnchors.size() < needed) {
             const auto point = inferPoint(at, true);
             if (!point)
                 return;
             const auto& objects = document->data().objects;
-            if ((dimensionKind == 4 || dimensionKind == 5) && dimensionAnchors.empty()) {
+            if ((dimensionState->dimensionKind == 4 || dimensionState->dimensionKind == 5)
+                && dimensionState->dimensionAnchors.empty()) {
                 // Radius and diameter measure from the circle's centre to its arc.
                 const ViewportPick hit = pick(at, true, true);
                 const Entity* entity = hit.kind == 2 ? findEntity(objects, hit.id) : nullptr;
@@ -240,12 +246,12 @@ void Viewport::toolPressStep(QMouseEvent* event)
                     throw std::runtime_error("Pick a circular edge for radius / diameter");
                 const auto [centre, arc] =
                     circleDimensionPoints(entityWorldShape(worldPlacedEntity(objects, *entity)), hit.index);
-                dimensionAnchors.push_back(makeDimensionAnchor(objects, hit.id, centre));
-                dimensionAnchors.push_back(makeDimensionAnchor(objects, hit.id, arc));
+                dimensionState->dimensionAnchors.push_back(makeDimensionAnchor(objects, hit.id, centre));
+                dimensionState->dimensionAnchors.push_back(makeDimensionAnchor(objects, hit.id, arc));
             } else {
                 const QString id = snapState->currentSnapObjectId.isEmpty() ? pick(at, true, true).id
                                                                             : snapState->currentSnapObjectId;
-                dimensionAnchors.push_back(makeDimensionAnchor(objects, id, *point));
+                dimensionState->dimensionAnchors.push_back(makeDimensionAnchor(objects, id, *point));
             }
             previewState->firstPoint = point;
             previewState->currentPoint = point;
@@ -267,15 +273,15 @@ void Viewport::toolPressStep(QMouseEvent* event)
             return;
         ModelDimension dimension;
         dimension.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        dimension.kind = static_cast<DimensionKind>(dimensionKind);
-        dimension.anchors = dimensionAnchors;
+        dimension.kind = static_cast<DimensionKind>(dimensionState->dimensionKind);
+        dimension.anchors = dimensionState->dimensionAnchors;
         dimension.placement = *point;
         const FaceFrame frame = snapState->drawingFaceFrame ? *snapState->drawingFaceFrame : workPlaneFrame();
         dimension.axisU = frame.xAxis;
         dimension.axisV = frame.yAxis;
-        dimension.textHeight = dimensionTextHeight;
-        dimension.precision = dimensionPrecision;
-        dimension.unit = dimensionUnit;
+        dimension.textHeight = dimensionState->dimensionTextHeight;
+        dimension.precision = dimensionState->dimensionPrecision;
+        dimension.unit = dimensionState->dimensionUnit;
         document->commit(QStringLiteral("Dimension"),
                          [&](ProjectData& project) { project.dimensions.push_back(dimension); });
         resetToolState();
@@ -300,7 +306,8 @@ namespace ruvo {
 bool Viewport::inputStateStale() const
 {
     // Points picked so far always come with a first point; a reset drops it.
-    const bool picked = !dimensionAnchors.empty() || !lineChainPoints.empty() || !curveControlPoints.empty();
+    const bool picked = !dimensionState->dimensionAnchors.empty() || !drawState->lineChainPoints.empty()
+        || !drawState->curveControlPoints.empty();
     return toolState->tool != inputState->inputStateTool || (picked && !previewState->firstPoint);
 }
 
@@ -311,9 +318,9 @@ void Viewport::clearInputToolState()
     previewState->secondPoint.reset();
     snapState->referencePick = ViewportPick{};
     snapState->drawingFaceFrame.reset();
-    lineChainPoints.clear();
-    curveControlPoints.clear();
-    dimensionAnchors.clear();
+    drawState->lineChainPoints.clear();
+    drawState->curveControlPoints.clear();
+    dimensionState->dimensionAnchors.clear();
     previewState->operandIds.clear();
     toolState->liveValue = 0.0;
     previewState->geometryPreview = false;
@@ -326,8 +333,8 @@ void Viewport::clearInputToolState()
     snapState->snapCandidateIndex = 0;
     guideState->guideSourceLine.reset();
     guideState->guideOffset.reset();
-    divisionPoints.clear();
-    divideChainActive = false;
+    divideState->divisionPoints.clear();
+    divideState->divideChainActive = false;
     inputState->boxSelecting = false;
     inputState->selectionPress = false;
     inputState->lassoActive = false;
@@ -335,7 +342,7 @@ void Viewport::clearInputToolState()
     inputState->dragToDrawArmed = false;
     transformState->secondGizmoHandle.reset();
     inputState->controlPointDragIndex = -1;
-    dimensionDragging = false;
+    dimensionState->dimensionDragging = false;
     snapState->axisLock = 0;
     guideState->parallelGuideDrag = false;
     snapState->axisTracking = false;

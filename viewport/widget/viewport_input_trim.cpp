@@ -1,6 +1,7 @@
 // Press steps that pick edges: Trim and Extend against a boundary, Restore
 // fillets, Fillet edge picking and the Eraser.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_dimension_state.h"
 #include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 
@@ -179,7 +180,7 @@ void eraserPress(Viewport& view, const QPointF& at)
     const ViewportPick target = view.selectionTarget(hit);
     if (target.id.isEmpty())
         return;
-    view.selectedDimensionId.clear();
+    view.dimensionState->selectedDimensionId.clear();
     view.selection.select(SelectionItem{target.id, target.kind, target.index}, false);
     view.selectionChanged();
     view.erase(false);

@@ -2,7 +2,9 @@
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_divide_state.h"
 #include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_overlay_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_section_state.h"
 #include "viewport/widget/viewport_snap_state.h"
@@ -46,7 +48,7 @@ void Viewport::drawOverlays(QPainter& painter)
         clearInputToolState();
     if (walkState->walkMode) {
         drawWalkReadout(painter);
-        if (performanceOverlay)
+        if (overlayState->performanceOverlay)
             drawPerformanceOverlay(painter);
         return;
     }
@@ -72,7 +74,7 @@ void Viewport::drawOverlays(QPainter& painter)
     drawPickLabel(painter);
     if (inputState->lassoActive)
         drawRegionSelection(painter, true);
-    if (toolState->tool == 23 && !divisionPoints.empty())
+    if (toolState->tool == 23 && !divideState->divisionPoints.empty())
         drawDivision(painter);
     if (inputState->boxSelecting)
         drawRegionSelection(painter, false);
@@ -95,7 +97,7 @@ void Viewport::drawOverlays(QPainter& painter)
         drawDimensionPreview(painter);
     drawSelectionBox(painter);
     drawGizmoHandles(painter);
-    if (performanceOverlay)
+    if (overlayState->performanceOverlay)
         drawPerformanceOverlay(painter);
 }
 

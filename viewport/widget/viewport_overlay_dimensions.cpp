@@ -1,6 +1,7 @@
 // Model dimensions drawn over the view from their anchors on the current
 // geometry, and the Dimension tool's live preview.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_dimension_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_snap_state.h"
 
@@ -27,7 +28,7 @@ void Viewport::drawDimension(QPainter& painter, const ModelDimension& d)
         else
             allResolved = false;
     }
-    painter.setPen(QPen(QBrush(d.color), d.id == selectedDimensionId ? 2.0 : 1.0));
+    painter.setPen(QPen(QBrush(d.color), d.id == dimensionState->selectedDimensionId ? 2.0 : 1.0));
     const QPointF q = projectToScreen(d.placement);
     auto line = [&](const Vec3& a, const Vec3& b) { painter.drawLine(projectToScreen(a), projectToScreen(b)); };
 
@@ -86,8 +87,8 @@ void Viewport::drawDimension(QPainter& painter, const ModelDimension& d)
 void Viewport::drawModelDimensions(QPainter& painter)
 {
     for (const ModelDimension& dimension : document->data().dimensions) {
-        if (dimensionDragging && dimension.id == draggedDimension.id)
-            drawDimension(painter, draggedDimension);
+        if (dimensionState->dimensionDragging && dimension.id == dimensionState->draggedDimension.id)
+            drawDimension(painter, dimensionState->draggedDimension);
         else
             drawDimension(painter, dimension);
     }
@@ -95,25 +96,25 @@ void Viewport::drawModelDimensions(QPainter& painter)
 
 void Viewport::drawDimensionPreview(QPainter& painter)
 {
-    const std::size_t count = dimensionAnchors.size();
-    if (count == 2 || (count == 3 && dimensionKind == 3)) {
+    const std::size_t count = dimensionState->dimensionAnchors.size();
+    if (count == 2 || (count == 3 && dimensionState->dimensionKind == 3)) {
         ModelDimension preview;
-        preview.kind = static_cast<DimensionKind>(dimensionKind);
-        preview.anchors = dimensionAnchors;
+        preview.kind = static_cast<DimensionKind>(dimensionState->dimensionKind);
+        preview.anchors = dimensionState->dimensionAnchors;
         preview.placement = *previewState->currentPoint;
         const FaceFrame frame = snapState->drawingFaceFrame ? *snapState->drawingFaceFrame : workPlaneFrame();
         preview.axisU = frame.xAxis;
         preview.axisV = frame.yAxis;
-        preview.textHeight = dimensionTextHeight;
-        preview.precision = dimensionPrecision;
-        preview.unit = dimensionUnit;
+        preview.textHeight = dimensionState->dimensionTextHeight;
+        preview.precision = dimensionState->dimensionPrecision;
+        preview.unit = dimensionState->dimensionUnit;
         drawDimension(painter, preview);
         return;
     }
     if (count == 0)
         return;
     painter.setPen(overlayPen("#AEDDCB", 1.0, Qt::DashLine));
-    for (const DimensionAnchor& anchor : dimensionAnchors)
+    for (const DimensionAnchor& anchor : dimensionState->dimensionAnchors)
         if (const auto point = resolveDimensionAnchor(document->data().objects, anchor))
             painter.drawLine(projectToScreen(*point), projectToScreen(*previewState->currentPoint));
 }

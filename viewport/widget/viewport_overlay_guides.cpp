@@ -4,6 +4,7 @@
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_guide_state.h"
 #include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_overlay_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_tool_state.h"
@@ -87,8 +88,8 @@ void Viewport::drawInferenceGuides(QPainter& painter)
 void Viewport::drawCurrentPoint(QPainter& painter)
 {
     const QPointF p = projectToScreen(*previewState->currentPoint);
-    if (crosshairSize > 0) {
-        const double h = crosshairSize / 2.0;
+    if (overlayState->crosshairSize > 0) {
+        const double h = overlayState->crosshairSize / 2.0;
         for (const auto& pen : {overlayPen("#182C26", 3.0), overlayPen("#E5ECEF", 1.0)}) {
             painter.setPen(pen);
             painter.drawLine(QPointF(p.x() - h, p.y()), QPointF(p.x() + h, p.y()));

@@ -1,6 +1,8 @@
 // Overlay previews of the drawing tools: division points, the Revolve axis
 // and rubber band, surface strokes, curve control polygons and the sphere.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_divide_state.h"
+#include "viewport/widget/viewport_draw_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_tool_state.h"
@@ -43,12 +45,13 @@ void Viewport::drawDivision(QPainter& painter)
 {
     painter.setPen(overlayPen("#36A3FF", 2.0));
     painter.setBrush(QColor(QStringLiteral("#36A3FF")));
-    for (const Vec3& point : divisionPoints)
+    for (const Vec3& point : divideState->divisionPoints)
         painter.drawEllipse(projectToScreen(point), 4.0, 4.0);
     painter.setBrush(Qt::NoBrush);
-    painter.drawText(QPointF(18, 50), QStringLiteral("Divide · Segments %1 · %2 mm / segment")
-                                          .arg(divideSegments)
-                                          .arg(divideSegmentLength, 0, 'f', 6));
+    painter.drawText(QPointF(18, 50),
+                     QStringLiteral("Divide · Segments %1 · %2 mm / segment")
+                         .arg(divideState->divideSegments)
+                         .arg(divideState->divideSegmentLength, 0, 'f', 6));
 }
 
 void Viewport::drawRubberBand(QPainter& painter)
@@ -96,7 +99,7 @@ void Viewport::drawCurvePolygon(QPainter& painter)
     if (drawingOnSurface(*this))
         return;
     QPolygonF polygon;
-    for (const Vec3& point : curveControlPoints)
+    for (const Vec3& point : drawState->curveControlPoints)
         polygon << projectToScreen(point);
     if (previewState->currentPoint)
         polygon << projectToScreen(*previewState->currentPoint);

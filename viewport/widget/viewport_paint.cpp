@@ -2,8 +2,12 @@
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_drawing_job_state.h"
+#include "viewport/widget/viewport_electrical_state.h"
 #include "viewport/widget/viewport_gl_state.h"
 #include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_overlay_state.h"
+#include "viewport/widget/viewport_paint_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 #include "viewport/widget/viewport_transform_state.h"
 #include "viewport/widget/viewport_walk_state.h"
@@ -295,9 +299,9 @@ void Viewport::paintGL()
     PerformanceLog& log = PerformanceLog::instance();
     if (log.isEnabled()) {
         const double now = steadyMilliseconds();
-        if (lastFrameTime != 0.0 && now - lastFrameTime < 250.0)
-            log.record(QStringLiteral("frame_interval"), now - lastFrameTime);
-        lastFrameTime = now;
+        if (overlayState->lastFrameTime != 0.0 && now - overlayState->lastFrameTime < 250.0)
+            log.record(QStringLiteral("frame_interval"), now - overlayState->lastFrameTime);
+        overlayState->lastFrameTime = now;
     }
     ScopedTimer timer("render_cpu");
     countDraw(1.0, "frames");
@@ -314,12 +318,12 @@ void Viewport::paintGL()
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-    presented = false;
+    overlayState->presented = false;
     if (displayState->presentationMode && displayState->displayMode == 0)
-        presented = paintPresentation();
+        overlayState->presented = paintPresentation();
 
     glDepthMask(GL_FALSE);
-    if (!presented) {
+    if (!overlayState->presented) {
         drawPdfUnderlays();
         if (displayState->grid.visible)
             drawGrid();
@@ -331,7 +335,7 @@ void Viewport::paintGL()
     prepareFrameSelection();
 
     glEnable(GL_POLYGON_OFFSET_FILL);
-    const float offset = presented ? -1.5f : 1.5f;
+    const float offset = overlayState->presented ? -1.5f : 1.5f;
     glPolygonOffset(offset, offset);
     if (displayState->displayMode != 1)
         drawFacePass();
@@ -346,10 +350,12 @@ void Viewport::paintGL()
     if (directSurfaceToolActive())
         drawDirectSurfacePreview();
 
-    if (toolState->tool == 27 && cameraState->navigationButtons == Qt::NoButton && !electricalPreview.empty()) {
+    if (toolState->tool == 27 && cameraState->navigationButtons == Qt::NoButton
+        && !electricalState->electricalPreview.empty()) {
         glDepthFunc(GL_LEQUAL);
-        drawScenePass(electricalPreview, GL_LINES,
-                      QColor(electricalExisting ? QStringLiteral("#0066CC") : QStringLiteral("#E53935")), false);
+        drawScenePass(
+            electricalState->electricalPreview, GL_LINES,
+            QColor(electricalState->electricalExisting ? QStringLiteral("#0066CC") : QStringLiteral("#E53935")), false);
         glDepthFunc(GL_LESS);
     }
 
@@ -450,7 +456,7 @@ bool Viewport::hoveredForDisplay(const DisplayObject& object)
 
 bool Viewport::plainForDisplay(const DisplayObject& object, bool polygonAppearance) const
 {
-    return toolState->tool == 25 || materialPaintMode || (polygonAppearance && isPolygonMesh(object));
+    return toolState->tool == 25 || paintState->materialPaintMode || (polygonAppearance && isPolygonMesh(object));
 }
 
 void Viewport::drawFacePass()
@@ -463,7 +469,7 @@ void Viewport::drawFacePass()
         const bool hasSelectedFaces = faces != displayState->selectedFaces.cend() && !faces->isEmpty();
         const bool faceHovered = r.id == inputState->hoverPick.id && inputState->hoverPick.kind == 1
             && displayState->effectiveHover.kind == 1;
-        if (presented && !hasSelectedFaces && !faceHovered)
+        if (overlayState->presented && !hasSelectedFaces && !faceHovered)
             continue;
         const bool plain = plainForDisplay(r, polygonAppearance);
         const bool selected = selectedForDisplay(r);
@@ -481,7 +487,7 @@ void Viewport::drawFacePass()
         }
         const bool tinted = (selected && !plain) || hovered;
         const bool hasTriangles = !r.mesh.vertices.empty();
-        if (!presented) {
+        if (!overlayState->presented) {
             bool drawn = false;
             if (displayState->materialPreview && displayState->displayMode == 0 && !r.hidden && !r.guide
                 && !r.infiniteGuide && hasTriangles && (!r.renderMaterial.isEmpty() || !r.renderFaceMaterials.isEmpty())
@@ -561,7 +567,7 @@ void Viewport::drawSelectedFaces(const DisplayObject& r, bool plain)
 void Viewport::drawEdgePass()
 {
     QSet<QString> pending;
-    for (const DrawingJob& job : drawingJobs)
+    for (const DrawingJob& job : drawingJobState->drawingJobs)
         pending.insert(job.preview.id);
     for (const DisplayObject& r : sceneRenderer.objects) {
         if (r.infiniteGuide)
@@ -569,7 +575,7 @@ void Viewport::drawEdgePass()
         if (isPolygonMesh(r) && displayState->displayMode != 1 && displayState->displayMode != 2)
             continue;
         const bool selected = selectedForDisplay(r);
-        if (presented && !r.electrical && !r.mesh.vertices.empty() && !selected)
+        if (overlayState->presented && !r.electrical && !r.mesh.vertices.empty() && !selected)
             continue;
         const bool preview = pending.contains(r.id);
         const bool raised = r.electrical || preview;

@@ -2,6 +2,7 @@
 // and whole objects, each paint one undoable step.
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_paint_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "model/document/document.h"
@@ -32,10 +33,10 @@ void Viewport::setPaintColor(const QColor& colour)
 {
     if (!colour.isValid())
         return;
-    materialPaintMode = false;
+    paintState->materialPaintMode = false;
     QColor opaque = colour;
     opaque.setAlpha(255);
-    paintColor = opaque;
+    paintState->paintColor = opaque;
     QSettings().setValue(QStringLiteral("paint/color"), opaque.name(QColor::HexRgb));
     paintSourceChanged();
 }
@@ -45,8 +46,8 @@ int Viewport::paintFaces(const std::vector<SelectionItem>& requested)
     const std::vector<SelectionItem> items = expandSelectionToFaces(requested);
     if (items.empty())
         return 0;
-    if (materialPaintMode && currentRenderMaterial)
-        return applyRenderMaterial(*currentRenderMaterial, currentRenderTextures, items);
+    if (paintState->materialPaintMode && paintState->currentRenderMaterial)
+        return applyRenderMaterial(*paintState->currentRenderMaterial, paintState->currentRenderTextures, items);
     const int handled = static_cast<int>(items.size());
     const auto& objects = document->data().objects;
     QHash<QString, int> faceCounts;
@@ -70,20 +71,21 @@ int Viewport::paintFaces(const std::vector<SelectionItem>& requested)
             const QColor current = e.faceColors.value(item.index, e.color);
             const QString material = e.renderFaceMaterials.contains(item.index) ? e.renderFaceMaterials.value(item.index)
                                                                                 : e.renderMaterial;
-            changes = changes || current != paintColor || !material.isEmpty();
+            changes = changes || current != paintState->paintColor || !material.isEmpty();
         } else {
             bool faceDiffers = false;
             for (const QColor& c : e.faceColors)
-                faceDiffers = faceDiffers || c != paintColor;
+                faceDiffers = faceDiffers || c != paintState->paintColor;
             bool faceMaterial = false;
             for (const QString& m : e.renderFaceMaterials)
                 faceMaterial = faceMaterial || !m.isEmpty();
-            changes = changes || e.color != paintColor || !e.renderMaterial.isEmpty() || faceDiffers || faceMaterial;
+            changes = changes || e.color != paintState->paintColor || !e.renderMaterial.isEmpty() || faceDiffers
+                || faceMaterial;
         }
     }
     if (!changes)
         return handled;
-    const QColor colour = paintColor;
+    const QColor colour = paintState->paintColor;
     document->transact(QStringLiteral("Paint selection"), [&](std::vector<Entity>& entities) {
         for (const SelectionItem& item : items) {
             Entity* e = findEntity(entities, item.objectId);
@@ -112,8 +114,8 @@ int Viewport::paintFaces(const std::vector<SelectionItem>& requested)
 
 void Viewport::startEyedropper(bool baseColourOnly)
 {
-    eyedropperBaseOnly = baseColourOnly;
-    eyedropperArmed = true;
+    paintState->eyedropperBaseOnly = baseColourOnly;
+    paintState->eyedropperArmed = true;
     updateCursor();
     setFocus(Qt::OtherFocusReason);
     if (messageCallback)
@@ -138,10 +140,10 @@ void Viewport::pickPaintSample(const QPointF& point)
     if (key.isEmpty() || !materials.contains(key)) {
         const QColor colour = entity->faceColors.value(hit.index, entity->color);
         setPaintColor(colour);
-        text = paintColor.name(QColor::HexRgb);
-    } else if (eyedropperBaseOnly) {
+        text = paintState->paintColor.name(QColor::HexRgb);
+    } else if (paintState->eyedropperBaseOnly) {
         setPaintColor(materials.value(key).tint);
-        text = paintColor.name(QColor::HexRgb);
+        text = paintState->paintColor.name(QColor::HexRgb);
     } else {
         // The images the material needs travel with it, so painting it into
         // another project keeps its textures.
@@ -154,10 +156,10 @@ void Viewport::pickPaintSample(const QPointF& point)
         setCurrentRenderMaterial(material, store);
         text = material.name;
     }
-    eyedropperArmed = false;
+    paintState->eyedropperArmed = false;
     updateCursor();
     if (paintSampleCallback)
-        paintSampleCallback(paintColor, materialPaintMode ? key : QString());
+        paintSampleCallback(paintState->paintColor, paintState->materialPaintMode ? key : QString());
     if (messageCallback)
         messageCallback(QStringLiteral("已吸取 / Sampled · ") + text + QStringLiteral(" · 可直接上色 / Ready to paint"));
 }

@@ -1,5 +1,6 @@
 // Paste of copied geometry as a movable preview, and linear copy arrays.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_copy_state.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_tool_state.h"
@@ -52,11 +53,11 @@ void Viewport::beginPastePlacement(ProjectData project)
     toolState->tool = int(ruvo::Tool::Move);
     inputState->inputStateTool = toolState->tool;
     PasteSet paste = preparePaste(std::move(project), document->data().objects, selection.editContext);
-    pasteMaterials = std::move(paste.materials);
-    pasteTextures = std::move(paste.textures);
-    pasteDefinitions = std::move(paste.definitions);
-    pasteObjects = std::move(paste.objects);
-    pasteAnchor = paste.anchor;
+    copyState->pasteMaterials = std::move(paste.materials);
+    copyState->pasteTextures = std::move(paste.textures);
+    copyState->pasteDefinitions = std::move(paste.definitions);
+    copyState->pasteObjects = std::move(paste.objects);
+    copyState->pasteAnchor = paste.anchor;
 
     takeSelectedObjects();
     previewState->operandIds = paste.roots;
@@ -64,12 +65,12 @@ void Viewport::beginPastePlacement(ProjectData project)
     // The pasted objects are not in the document yet: no rigid display shortcut.
     previewState->wholeObjectsOnly = false;
     previewState->wholeOperandIds.clear();
-    pastePlacement = true;
+    copyState->pastePlacement = true;
     updateCursor();
 
-    previewState->firstPoint = pasteAnchor;
+    previewState->firstPoint = copyState->pasteAnchor;
     FaceFrame frame = workPlaneFrame();
-    frame.origin = pasteAnchor;
+    frame.origin = copyState->pasteAnchor;
     previewState->pickFrame = frame;
     transformState->translation = Vec3{};
     updatePreview(QPointF(inputState->cursorPosition), std::nullopt);
@@ -85,13 +86,13 @@ void Viewport::previewPaste(const QPointF& cursor, const std::optional<std::vect
     if (!point && !hasTyped)
         return;
     // Typed values without a point under the cursor keep the last direction.
-    const Vec3 offset = point ? *point - pasteAnchor : transformState->translation;
+    const Vec3 offset = point ? *point - copyState->pasteAnchor : transformState->translation;
     const Vec3 d = hasTyped ? pasteOffset(offset, *typed) : offset;
     const gp_Trsf move = translationBy(d);
     QList<QString> results;
     const QList<QString> roots = previewState->operandIds;
     transaction.preview(
-        [&](std::vector<Entity>& entities) { results = applyPaste(entities, pasteObjects, roots, move); });
+        [&](std::vector<Entity>& entities) { results = applyPaste(entities, copyState->pasteObjects, roots, move); });
     previewState->previewResultIds = results;
     transformState->translation = d;
     previewState->dragDistance = length(d);
@@ -112,7 +113,7 @@ void Viewport::commitPaste()
     const QList<QString> results = previewState->previewResultIds;
     document->commit(QStringLiteral("Paste geometry"), [this](ProjectData& project) {
         project.objects = transaction.previewEntities;
-        mergePasteResources(project, pasteMaterials, pasteTextures, pasteDefinitions);
+        mergePasteResources(project, copyState->pasteMaterials, copyState->pasteTextures, copyState->pasteDefinitions);
     });
     transaction.cancel();
     toolState->toolStage = 6;
@@ -124,12 +125,12 @@ void Viewport::commitPaste()
 
 void Viewport::clearPasteState()
 {
-    pastePlacement = false;
-    pasteObjects.clear();
-    pasteDefinitions.clear();
-    pasteMaterials.clear();
-    pasteTextures.clear();
-    pasteAnchor = Vec3{};
+    copyState->pastePlacement = false;
+    copyState->pasteObjects.clear();
+    copyState->pasteDefinitions.clear();
+    copyState->pasteMaterials.clear();
+    copyState->pasteTextures.clear();
+    copyState->pasteAnchor = Vec3{};
 }
 
 void Viewport::linearArray(const Vec3& spacing, int count)

@@ -2,6 +2,7 @@
 // collections other subsystems read.
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_gl_state.h"
+#include "viewport/widget/viewport_overlay_state.h"
 
 #include "model/records/performance_log.h"
 #include "model/records/scoped_timer.h"
@@ -18,13 +19,13 @@ namespace ruvo {
 void Viewport::setPerformanceOverlay(bool on)
 {
     PerformanceLog& log = PerformanceLog::instance();
-    if (on && !performanceOverlay) {
+    if (on && !overlayState->performanceOverlay) {
         log.reset();
-        pendingEventTime = 0.0;
-        lastFrameTime = 0.0;
-        performanceTextTime = 0.0;
+        overlayState->pendingEventTime = 0.0;
+        overlayState->lastFrameTime = 0.0;
+        overlayState->performanceTextTime = 0.0;
     }
-    performanceOverlay = on;
+    overlayState->performanceOverlay = on;
     bool instrument = on;
     if (!instrument) {
         const char* path = std::getenv("RUVO_PERF_LOG");
@@ -38,15 +39,16 @@ void Viewport::setPerformanceOverlay(bool on)
 void Viewport::drawPerformanceOverlay(QPainter& painter)
 {
     const double now = steadyMilliseconds();
-    if (now - performanceTextTime > 500.0) {
+    if (now - overlayState->performanceTextTime > 500.0) {
         const QJsonObject report = performanceReport(PerformanceLog::instance());
         double cpu = processCpuSeconds();
         if (cpu < 0.0)
             cpu = 0.0;
-        const double percent = cpuPercentBetween(cpu, performanceCpuSeconds, now, performanceTextTime);
-        performanceCpuSeconds = cpu;
-        performanceTextTime = now;
-        performanceText = performanceOverlayText(report, glState->graphicsInfo, percent);
+        const double percent
+            = cpuPercentBetween(cpu, overlayState->performanceCpuSeconds, now, overlayState->performanceTextTime);
+        overlayState->performanceCpuSeconds = cpu;
+        overlayState->performanceTextTime = now;
+        overlayState->performanceText = performanceOverlayText(report, glState->graphicsInfo, percent);
     }
     painter.save();
     painter.fillRect(QRect(16, 90, 590, 172), QColor(10, 15, 22, 220));
@@ -54,7 +56,7 @@ void Viewport::drawPerformanceOverlay(QPainter& painter)
     QFont font = painter.font();
     font.setPixelSize(12);
     painter.setFont(font);
-    painter.drawText(QRect(24, 95, 574, 162), Qt::AlignLeft, performanceText);
+    painter.drawText(QRect(24, 95, 574, 162), Qt::AlignLeft, overlayState->performanceText);
     painter.restore();
 }
 

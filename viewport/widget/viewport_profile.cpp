@@ -6,6 +6,9 @@
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_draw_state.h"
+#include "viewport/widget/viewport_drawing_job_state.h"
+#include "viewport/widget/viewport_surface_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/subshape_lookup.h"
@@ -137,7 +140,7 @@ FaceFrame alignedFaceFrame(const FaceFrame& face, const FaceFrame& work, const V
 int Viewport::currentArcMode() const
 {
     const QVariant mode = property("arcMode");
-    return mode.isValid() ? mode.toInt() : arcMode;
+    return mode.isValid() ? mode.toInt() : drawState->arcMode;
 }
 
 void Viewport::profilePress(const QPointF& at)
@@ -150,7 +153,7 @@ void Viewport::profilePress(const QPointF& at)
         if (!point)
             return;
         takeSelectedObjects();
-        FaceFrame frame = surfaceDrawingPicked() ? *drawingSurfaceFrame : workPlaneFrame();
+        FaceFrame frame = surfaceDrawingPicked() ? *surfaceState->drawingSurfaceFrame : workPlaneFrame();
         frame.origin = *point;
         previewState->pickFrame = frame;
         previewState->pickedElement = ViewportPick{};
@@ -194,7 +197,7 @@ void Viewport::profilePress(const QPointF& at)
 void Viewport::buildProfilePreview(const Vec3& point, const std::optional<std::vector<double>>& typed)
 {
     ScopedTimer timer("profile_preview");
-    pendingDrawingWork.reset();
+    drawingJobState->pendingDrawingWork.reset();
     toolState->typedValues = typed && !typed->empty() ? typed : std::nullopt;
     if (!previewState->firstPoint)
         return;
@@ -209,7 +212,7 @@ void Viewport::buildProfilePreview(const Vec3& point, const std::optional<std::v
     const bool tilts = is(toolState->tool, ruvo::Tool::Rectangle) || is(toolState->tool, ruvo::Tool::Circle)
         || is(toolState->tool, ruvo::Tool::Arc) || is(toolState->tool, ruvo::Tool::Polygon)
         || is(toolState->tool, ruvo::Tool::Board);
-    if (free3dDrawing && tilts && !surfaceDrawingPicked()) {
+    if (drawState->free3dDrawing && tilts && !surfaceDrawingPicked()) {
         const Vec3 d = p - p0;
         if (is(toolState->tool, ruvo::Tool::Arc) && previewState->secondPoint) {
             const Vec3 e = *previewState->secondPoint - p0;
@@ -265,7 +268,7 @@ void Viewport::buildProfilePreview(const Vec3& point, const std::optional<std::v
     previewState->currentPoint = p;
     previewState->previewHighlights.clear();
     previewState->selectHighlightsOnCommit = false;
-    strokeShape.Nullify();
+    drawState->strokeShape.Nullify();
     const Vec3 l1 = frame.toLocal(p);
     const QString context = selection.editContext;
 
@@ -273,7 +276,7 @@ void Viewport::buildProfilePreview(const Vec3& point, const std::optional<std::v
         const double w = std::abs(l1.x - l0.x);
         const double d = std::abs(l1.y - l0.y);
         const double t = toolState->typedValues && toolState->typedValues->size() == 3 ? (*toolState->typedValues)[2]
-                                                                                       : boardThickness;
+                                                                                       : drawState->boardThickness;
         transaction.previewValid = false;
         if (!std::isfinite(w) || !std::isfinite(d) || w <= kTiny || d <= kTiny) {
             if (toolState->typedValues)
@@ -355,11 +358,11 @@ void Viewport::buildProfilePreview(const Vec3& point, const std::optional<std::v
         double angle = std::atan2(l1.y - l0.y, l1.x - l0.x);
         const QVariant aligned = property("polygonEdgeAligned");
         const QVariant clockwise = property("polygonClockwise");
-        const int sides = polygonSideCount;
-        if (aligned.isValid() ? aligned.toBool() : polygonEdgeAligned)
+        const int sides = drawState->polygonSideCount;
+        if (aligned.isValid() ? aligned.toBool() : drawState->polygonEdgeAligned)
             angle += std::numbers::pi / sides;
         shape = makePolygonFace(frame, pnt(p0), length(p - p0), sides, angle,
-                                clockwise.isValid() ? clockwise.toBool() : polygonClockwise);
+                                clockwise.isValid() ? clockwise.toBool() : drawState->polygonClockwise);
     } else if (is(toolState->tool, ruvo::Tool::Arc)) {
         if (!previewState->secondPoint)
             return;
@@ -374,8 +377,8 @@ void Viewport::buildProfilePreview(const Vec3& point, const std::optional<std::v
     } else if (is(toolState->tool, ruvo::Tool::Line)) {
         if (length(p - p0) < kTiny)
             throw std::runtime_error("Line is too short");
-        if (lineChainPoints.size() >= 3 && length(p - lineChainPoints.front()) <= kTiny) {
-            p = lineChainPoints.front();
+        if (drawState->lineChainPoints.size() >= 3 && length(p - drawState->lineChainPoints.front()) <= kTiny) {
+            p = drawState->lineChainPoints.front();
             closed = true;
             previewState->currentPoint = p;
         }
@@ -383,7 +386,7 @@ void Viewport::buildProfilePreview(const Vec3& point, const std::optional<std::v
     } else {
         return;
     }
-    strokeShape = shape;
+    drawState->strokeShape = shape;
     if (surfaceDrawingPicked()) {
         // On a picked surface the stroke is projected onto the face instead.
         previewState->dragDistance = length(p - p0);
@@ -453,7 +456,7 @@ void Viewport::buildProfilePreview(const Vec3& point, const std::optional<std::v
     }
 
     bool join = false;
-    if (drawingJobs.empty()) {
+    if (drawingJobState->drawingJobs.empty()) {
         if (previewState->committing || toolState->typedValues)
             join = true;
         else if (!heavy)

@@ -5,6 +5,8 @@
 #include "viewport/widget/viewport_profile_edit.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_draw_state.h"
+#include "viewport/widget/viewport_drawing_job_state.h"
 
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/entity_shape.h"
@@ -70,10 +72,10 @@ void Viewport::highlightStrokeEdges(const std::vector<Entity>& entities, const Q
     previewState->selectHighlightsOnCommit = true;
     previewState->previewHighlights.clear();
     const Entity* entity = findEntity(entities, id);
-    if (!entity || strokeShape.IsNull())
+    if (!entity || drawState->strokeShape.IsNull())
         return;
     const TopoDS_Shape shape = entityWorldShape(worldPlacedEntity(entities, *entity));
-    for (int index : correspondingEdges(shape, strokeShape))
+    for (int index : correspondingEdges(shape, drawState->strokeShape))
         previewState->previewHighlights.push_back(SelectionItem{id, 2, index});
 }
 
@@ -101,7 +103,7 @@ void Viewport::profileEdit(std::vector<Entity>& entities, const ProfileStroke& s
         work.openStroke = !stroke.closed && openTool;
         work.preview = pending;
         work.queuedAtMs = 0.0;
-        pendingDrawingWork = std::move(work);
+        drawingJobState->pendingDrawingWork = std::move(work);
         entities.push_back(std::move(pending));
         previewState->previewResultIds = {ownerId};
         previewState->exactPreviewPending = false;

@@ -5,6 +5,7 @@
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_surface_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/subshape_lookup.h"
@@ -53,7 +54,8 @@ Vec3 Viewport::lockedAxisDirection() const
     case 3: return {0.0, 0.0, 1.0};
     default: break;
     }
-    return directSurface.pullDirection ? *directSurface.pullDirection : workPlaneFrame().normal;
+    return surfaceState->directSurface.pullDirection ? *surfaceState->directSurface.pullDirection
+                                                     : workPlaneFrame().normal;
 }
 
 void Viewport::setPullAxisLock(int lock)
@@ -65,7 +67,7 @@ void Viewport::setPullAxisLock(int lock)
 void Viewport::pullClick(const QPointF& cursor)
 {
     directSurfaceHover(cursor);
-    DirectSurfaceState& s = directSurface;
+    DirectSurfaceState& s = surfaceState->directSurface;
     if (s.pickedCurves.isEmpty() || s.ambiguousEdge) {
         if (s.ambiguousEdge)
             directSurfaceMessage(
@@ -154,7 +156,7 @@ double Viewport::pullDistanceAtCursor(const QPointF& cursor)
 
 void Viewport::pullPreview(const QPointF& cursor)
 {
-    DirectSurfaceState& s = directSurface;
+    DirectSurfaceState& s = surfaceState->directSurface;
     const double distance = pullDistanceAtCursor(cursor);
     previewState->dragDistance = distance;
     const Vec3 d = lockedAxisDirection();
@@ -196,7 +198,7 @@ void Viewport::pullPreview(const QPointF& cursor)
 
 void Viewport::pullNumbers(const QString& text)
 {
-    DirectSurfaceState& s = directSurface;
+    DirectSurfaceState& s = surfaceState->directSurface;
     if (s.commitPending)
         return;
     if (!previewState->firstPoint)

@@ -3,6 +3,7 @@
 // applies, and the appearance summary of the selection.
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_paint_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "model/document/components.h"
@@ -273,17 +274,17 @@ void Viewport::clearRenderMaterial(const std::vector<SelectionItem>& items)
 void Viewport::setCurrentRenderMaterial(const RenderMaterial& material, const QMap<QString, QByteArray>& textures)
 {
     validateRenderMaterial(material);
-    currentRenderMaterial = material;
-    currentRenderTextures = textures;
-    materialPaintMode = true;
+    paintState->currentRenderMaterial = material;
+    paintState->currentRenderTextures = textures;
+    paintState->materialPaintMode = true;
     paintSourceChanged();
 }
 
 void Viewport::setMaterialPaintMode(bool on)
 {
-    if (on && !currentRenderMaterial)
+    if (on && !paintState->currentRenderMaterial)
         setCurrentRenderMaterial(builtinMaterialLibrary().first(), {});
-    materialPaintMode = on;
+    paintState->materialPaintMode = on;
     paintSourceChanged();
     update();
 }

@@ -2,6 +2,8 @@
 // everything in the open group; the group edit context; re-validation after
 // outside edits; and the common tail every selection change ends with.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_copy_state.h"
+#include "viewport/widget/viewport_dimension_state.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_selection_state.h"
 
@@ -16,7 +18,7 @@ void Viewport::clearOtherSelections()
 {
     selectionState->selectedLightId.clear();
     selectionState->lightDragActive = false;
-    selectedDimensionId.clear();
+    dimensionState->selectedDimensionId.clear();
 }
 
 void Viewport::selectObject(const QString& id)
@@ -109,7 +111,9 @@ void Viewport::selectionChanged()
             lightSelectionCallback();
     }
     // The remembered copy lasts only while its copies are exactly the selection.
-    if (copyArray && (copyArray->editContext != selection.editContext || copyArray->copySelection != selection.items))
+    if (copyState->copyArray
+        && (copyState->copyArray->editContext != selection.editContext
+            || copyState->copyArray->copySelection != selection.items))
         dropCopyArray();
     updateGizmo();
     update();
@@ -119,8 +123,8 @@ void Viewport::selectionChanged()
 
 void Viewport::dropCopyArray()
 {
-    copyArray.reset();
-    lastCopyRevision.reset();
+    copyState->copyArray.reset();
+    copyState->lastCopyRevision.reset();
 }
 
 QString Viewport::selectedId() const

@@ -3,6 +3,7 @@
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_drawing_job_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_tool_state.h"
@@ -71,7 +72,7 @@ void Viewport::ensureDisplayScene()
     groupEditRenderer = sceneRenderer;
     groupEditRenderer.visibility = &document->data().visibility;
     std::vector<Entity> entities = document->data().objects;
-    for (const DrawingJob& job : drawingJobs)
+    for (const DrawingJob& job : drawingJobState->drawingJobs)
         entities.push_back(job.preview);
     groupEditRenderer.rebuild(entities, selection.editContext);
     groupEditRevision = revision;

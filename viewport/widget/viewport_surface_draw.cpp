@@ -3,8 +3,10 @@
 // result computed on the CAD worker and handed to the geometry transaction.
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_draw_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_surface_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/brep_payload.h"
@@ -69,13 +71,14 @@ void Viewport::setSurfaceDrawing(bool on)
 
 bool Viewport::surfaceDrawingPicked() const
 {
-    return surfaceDrawingActive() && !drawingSurface.id.isEmpty() && drawingSurfaceFrame.has_value();
+    return surfaceDrawingActive() && !surfaceState->drawingSurface.id.isEmpty()
+        && surfaceState->drawingSurfaceFrame.has_value();
 }
 
 void Viewport::pickDrawingSurface(const QPointF& point)
 {
-    drawingSurface = ViewportPick{QString(), 1, 0, Vec3{}, 1e100};
-    drawingSurfaceFrame = workPlaneFrame();
+    surfaceState->drawingSurface = ViewportPick{QString(), 1, 0, Vec3{}, 1e100};
+    surfaceState->drawingSurfaceFrame = workPlaneFrame();
     ViewportPick hit = pick(point, false, false);
     if (hit.id.isEmpty())
         throw std::runtime_error("請點要畫圖嘅曲面 / Click the surface to draw on");
@@ -89,8 +92,8 @@ void Viewport::pickDrawingSurface(const QPointF& point)
     if (!object || !object->topology)
         throw std::runtime_error("請重新選取曲面 / Select the surface again");
     const TopoDS_Face face = TopoDS::Face(object->topology->faces.FindKey(hit.index));
-    drawingSurfaceFrame = surfacePointFrame(face, hit.point);
-    drawingSurface = hit;
+    surfaceState->drawingSurfaceFrame = surfacePointFrame(face, hit.point);
+    surfaceState->drawingSurface = hit;
     if (messageCallback)
         messageCallback(QStringLiteral("沿選定曲面畫圖 · 輸入尺寸以切平面為準 / Draw on the surface · dimensions use its "
                                        "tangent plane"));
@@ -130,21 +133,24 @@ std::optional<SnapResult> Viewport::surfaceSketchEndpoint(const QPointF& point, 
 
 std::optional<Vec3> Viewport::inferSurfacePoint(const QPointF& point)
 {
-    const FaceFrame& frame = *drawingSurfaceFrame;
-    if (toolState->tool == 1 && lineChainPoints.size() > 2
-        && pixelsBetween(projectToScreen(lineChainPoints.front()), point) <= snapState->snapSettings.sensitivity) {
-        const Vec3 first = lineChainPoints.front();
-        setCurrentSnap(SnapResult{first, drawingSurface.id, QStringLiteral("閉合輪廓 / Close outline"), std::nullopt, {}});
+    const FaceFrame& frame = *surfaceState->drawingSurfaceFrame;
+    if (toolState->tool == 1 && drawState->lineChainPoints.size() > 2
+        && pixelsBetween(projectToScreen(drawState->lineChainPoints.front()), point)
+            <= snapState->snapSettings.sensitivity) {
+        const Vec3 first = drawState->lineChainPoints.front();
+        setCurrentSnap(SnapResult{
+            first, surfaceState->drawingSurface.id, QStringLiteral("閉合輪廓 / Close outline"), std::nullopt, {}});
         previewState->currentPoint = first;
         return first;
     }
     std::optional<Vec3> candidate;
     const ViewportPick hit = pick(point, false, false);
-    if (hit.id == drawingSurface.id && hit.index == drawingSurface.index) {
-        if (const auto end = surfaceSketchEndpoint(point, drawingSurface)) {
+    if (hit.id == surfaceState->drawingSurface.id && hit.index == surfaceState->drawingSurface.index) {
+        if (const auto end = surfaceSketchEndpoint(point, surfaceState->drawingSurface)) {
             setCurrentSnap(end);
             candidate = end->point;
-        } else if (const auto snap = snapPoint(point, std::nullopt, false); snap && snap->objectId == drawingSurface.id) {
+        } else if (const auto snap = snapPoint(point, std::nullopt, false);
+                   snap && snap->objectId == surfaceState->drawingSurface.id) {
             setCurrentSnap(snap);
             candidate = snap->point;
         } else {
@@ -174,15 +180,15 @@ void Viewport::prepareSurfaceStroke(const TopoDS_Shape& stroke, bool commit)
     previewState->previewLabel = QStringLiteral("Draw on surface");
     previewState->previewHighlights.clear();
     previewState->selectHighlightsOnCommit = false;
-    const FaceFrame frame = drawingSurfaceFrame ? *drawingSurfaceFrame : workPlaneFrame();
+    const FaceFrame frame = surfaceState->drawingSurfaceFrame ? *surfaceState->drawingSurfaceFrame : workPlaneFrame();
 
     if (!commit) {
         QVariantList polylines;
-        if (const DisplayObject* object = displayObjectOf(sceneRenderer, drawingSurface.id);
+        if (const DisplayObject* object = displayObjectOf(sceneRenderer, surfaceState->drawingSurface.id);
             object && object->topology) {
             DisplayTopology& topology = *object->topology;
             // The index must still name a face of the shown object; the kernel says why not.
-            TopoDS::Face(topology.faces.FindKey(drawingSurface.index));
+            TopoDS::Face(topology.faces.FindKey(surfaceState->drawingSurface.index));
             const Bounds& box = topology.bounds;
             const double range = length(box.max - box.min) + 1.0;
             const gp_Dir direction(frame.normal.x, frame.normal.y, frame.normal.z);
@@ -207,7 +213,8 @@ void Viewport::prepareSurfaceStroke(const TopoDS_Shape& stroke, bool commit)
                     bool hit = false;
                     double bestParameter = range;
                     try {
-                        IntCurvesFace_Intersector& hits = topology.faceIntersector(drawingSurface.index, line, 2 * range);
+                        IntCurvesFace_Intersector& hits
+                            = topology.faceIntersector(surfaceState->drawingSurface.index, line, 2 * range);
                         if (hits.IsDone())
                             for (int i = 1; i <= hits.NbPnt(); ++i) {
                                 const double along = std::abs(hits.WParameter(i) - range);
@@ -236,14 +243,14 @@ void Viewport::prepareSurfaceStroke(const TopoDS_Shape& stroke, bool commit)
         return;
     }
 
-    const Entity* found = findEntity(transaction.baseEntities, drawingSurface.id);
+    const Entity* found = findEntity(transaction.baseEntities, surfaceState->drawingSurface.id);
     if (!found)
         throw std::runtime_error("請重新選取曲面 / Select the surface again");
     SurfaceStrokeInput input;
     input.target = worldPlacedEntity(transaction.baseEntities, *found);
     input.stroke = writeBrep(stroke);
     input.frame = frame;
-    input.faceIndex = drawingSurface.index;
+    input.faceIndex = surfaceState->drawingSurface.index;
     const QString context = selection.editContext;
     if ((toolState->tool == 1 || toolState->tool == 4) && subShapeCount(stroke, TopAbs_EDGE) == 1) {
         QHash<QString, std::pair<Vec3, Vec3>> candidates;
@@ -265,7 +272,7 @@ void Viewport::prepareSurfaceStroke(const TopoDS_Shape& stroke, bool commit)
         throw std::runtime_error("曲面已改動 / The surface changed");
 
     const Entity target = input.target;
-    const QList<QString> consumed = result.consumed.isEmpty() ? outlineStrokeIds : result.consumed;
+    const QList<QString> consumed = result.consumed.isEmpty() ? surfaceState->outlineStrokeIds : result.consumed;
     if (result.newFace != 0) {
         int matched = 0;
         transaction.preview([&](std::vector<Entity>& entities) {

@@ -6,6 +6,7 @@
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_surface_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 
 #include "model/document/document.h"
@@ -53,7 +54,7 @@ std::array<std::int64_t, 3> cellOf(const Vec3& p)
 }
 
 // The vertex within 0.01 mm of the point (on a tie the one met last), or a new one.
-int curveGraphVertex(Viewport::CurveGraph& graph, const Vec3& point)
+int curveGraphVertex(CurveGraph& graph, const Vec3& point)
 {
     const auto cell = cellOf(point);
     int best = -1;
@@ -80,9 +81,9 @@ int curveGraphVertex(Viewport::CurveGraph& graph, const Vec3& point)
     return index;
 }
 
-int farEnd(const Viewport::CurveGraph& graph, int edge, int from)
+int farEnd(const CurveGraph& graph, int edge, int from)
 {
-    const Viewport::CurveGraph::Edge& e = graph.edges[std::size_t(edge)];
+    const CurveGraph::Edge& e = graph.edges[std::size_t(edge)];
     return e.start == from ? e.end : e.start;
 }
 
@@ -100,17 +101,17 @@ void triangle(std::vector<MeshVertex>& out, const Vec3& a, const Vec3& b, const 
 
 bool Viewport::secondCurveHovered() const
 {
-    const DirectSurfaceState& s = directSurface;
+    const DirectSurfaceState& s = surfaceState->directSurface;
     return s.profile && s.openCurve && s.pickedCurves.size() == 1 && !(s.pickedCurves.front() == *s.profile);
 }
 
 void Viewport::scheduleDirectSurfacePreview(std::uint64_t generation)
 {
-    const std::int64_t revision = directSurface.revision;
-    const QString context = directSurface.editContext;
+    const std::int64_t revision = surfaceState->directSurface.revision;
+    const QString context = surfaceState->directSurface.editContext;
     QTimer::singleShot(30, this, [this, generation, revision, context] {
-        if (generation != directSurfaceGeneration || toolState->tool != int(ruvo::Tool::Surface)
-            || directSurface.revision != revision || directSurface.editContext != context)
+        if (generation != surfaceState->directSurfaceGeneration || toolState->tool != int(ruvo::Tool::Surface)
+            || surfaceState->directSurface.revision != revision || surfaceState->directSurface.editContext != context)
             return;
         runToolStep([this] { requestDirectSurface(Vec3{}, false); });
     });
@@ -152,18 +153,18 @@ void Viewport::buildCurveGraph()
                 graph.vertices[std::size_t(record.end)].edges.push_back(number);
         }
     }
-    directSurface.curveGraph = std::move(graph);
+    surfaceState->directSurface.curveGraph = std::move(graph);
 }
 
 void Viewport::updateDirectSurfaceCandidate(const SelectionItem& item)
 {
-    DirectSurfaceState& s = directSurface;
+    DirectSurfaceState& s = surfaceState->directSurface;
     if (item == s.hoverItem)
         return;
     if (s.closedOutline && !s.existingFace && s.pickedCurves.contains(item))
         return; // moving along the outline keeps it
     dropDirectSurfaceJob();
-    ++directSurfaceGeneration;
+    ++surfaceState->directSurfaceGeneration;
     s.hoverItem = item;
     s.pickedCurves.clear();
     s.gapMarkers.clear();
@@ -331,7 +332,7 @@ void Viewport::updateDirectSurfaceCandidate(const SelectionItem& item)
     }
     if (toolState->tool == int(ruvo::Tool::Surface)
         && ((!s.profile && s.closedOutline && !s.existingFace) || secondCurveHovered()))
-        scheduleDirectSurfacePreview(directSurfaceGeneration);
+        scheduleDirectSurfacePreview(surfaceState->directSurfaceGeneration);
 }
 
 void Viewport::directSurfaceHover(const QPointF& cursor)
@@ -341,7 +342,7 @@ void Viewport::directSurfaceHover(const QPointF& cursor)
         previewTurnProfile(cursor, true);
         return;
     }
-    DirectSurfaceState& s = directSurface;
+    DirectSurfaceState& s = surfaceState->directSurface;
     if (s.commitPending)
         return;
     if (toolState->tool == int(ruvo::Tool::Surface) && !s.corners.empty()) {
@@ -388,7 +389,7 @@ void Viewport::pullProfileStep(const QPointF& cursor)
         turnProfileClick(cursor);
         return;
     }
-    if (directSurface.commitPending)
+    if (surfaceState->directSurface.commitPending)
         return;
     if (toolState->tool == int(ruvo::Tool::Pull)) {
         if (previewState->firstPoint) {
@@ -404,7 +405,7 @@ void Viewport::pullProfileStep(const QPointF& cursor)
 
 void Viewport::surfaceToolClick(const QPointF& cursor)
 {
-    DirectSurfaceState& s = directSurface;
+    DirectSurfaceState& s = surfaceState->directSurface;
     if (!s.corners.empty()) {
         surfaceCornerClick(cursor);
         return;
@@ -440,7 +441,7 @@ void Viewport::surfaceCornerClick(const QPointF& cursor)
     const std::optional<Vec3> point = pickPoint(cursor);
     if (!point)
         return;
-    DirectSurfaceState& s = directSurface;
+    DirectSurfaceState& s = surfaceState->directSurface;
     if (s.corners.size() > 2) {
         const QPointF first = projectToScreen(s.corners.front());
         const double reach = std::min(8.0, snapState->snapSettings.sensitivity);
@@ -457,14 +458,14 @@ void Viewport::surfaceCornerClick(const QPointF& cursor)
 
 void Viewport::addSurfaceCorner(const Vec3& point)
 {
-    DirectSurfaceState& s = directSurface;
+    DirectSurfaceState& s = surfaceState->directSurface;
     for (const Vec3& corner : s.corners)
         if (length(corner - point) <= 1e-7)
             return;
     if (s.corners.empty()) {
         dropDirectSurfaceJob();
         s.readyResult.reset();
-        ++directSurfaceGeneration;
+        ++surfaceState->directSurfaceGeneration;
         s.pickedCurves.clear();
         s.gapMarkers.clear();
         s.openCurve = s.closedOutline = s.existingFace = s.ambiguousEdge = false;
@@ -483,7 +484,7 @@ void Viewport::addSurfaceCorner(const Vec3& point)
 
 void Viewport::surfaceCornerPreview(const QPointF& cursor)
 {
-    DirectSurfaceState& s = directSurface;
+    DirectSurfaceState& s = surfaceState->directSurface;
     previewState->currentPoint = pickPoint(cursor);
     std::vector<Vec3> polygon = s.corners;
     if (previewState->currentPoint && length(*previewState->currentPoint - s.corners.back()) > 1e-7
@@ -531,7 +532,7 @@ void Viewport::applyDirectSurfaceNumbers(const QString& text)
 
 void Viewport::surfaceNumbers(const QString& text)
 {
-    DirectSurfaceState& s = directSurface;
+    DirectSurfaceState& s = surfaceState->directSurface;
     if (s.commitPending)
         return;
     if (s.profile) {
@@ -562,11 +563,13 @@ void Viewport::surfaceNumbers(const QString& text)
 
 void Viewport::drawDirectSurfacePreview()
 {
-    if (!directSurfaceToolActive() || directSurface.revision != static_cast<std::int64_t>(document->revision())
-        || directSurface.editContext != selection.editContext)
+    if (!directSurfaceToolActive()
+        || surfaceState->directSurface.revision != static_cast<std::int64_t>(document->revision())
+        || surfaceState->directSurface.editContext != selection.editContext)
         return;
-    const DirectSurfaceMesh& mesh = directSurface.previewMesh;
-    const bool guide = toolState->tool == int(ruvo::Tool::TurnProfile) && turnProfile.guideLine.has_value();
+    const DirectSurfaceMesh& mesh = surfaceState->directSurface.previewMesh;
+    const bool guide
+        = toolState->tool == int(ruvo::Tool::TurnProfile) && surfaceState->turnProfile.guideLine.has_value();
     if (mesh.triangles.empty() && mesh.lines.empty() && !guide)
         return;
     glDepthFunc(GL_LEQUAL);
@@ -583,18 +586,19 @@ void Viewport::drawDirectSurfacePreview()
     if (!mesh.lines.empty())
         drawScenePass(mesh.lines, GL_LINES, QColor(QStringLiteral("#79E3FF")), false);
     if (guide)
-        drawScenePass({vertexAt((*turnProfile.guideLine)[0]), vertexAt((*turnProfile.guideLine)[1])}, GL_LINES,
-                      QColor(QStringLiteral("#FFD789")), false);
+        drawScenePass(
+            {vertexAt((*surfaceState->turnProfile.guideLine)[0]), vertexAt((*surfaceState->turnProfile.guideLine)[1])},
+            GL_LINES, QColor(QStringLiteral("#FFD789")), false);
     glDepthFunc(GL_LESS);
 }
 
 void Viewport::drawDirectSurfaceHandles(QPainter& painter)
 {
-    if (directSurface.revision != static_cast<std::int64_t>(document->revision())
-        || directSurface.editContext != selection.editContext)
+    if (surfaceState->directSurface.revision != static_cast<std::int64_t>(document->revision())
+        || surfaceState->directSurface.editContext != selection.editContext)
         return;
     const QRectF area = rect();
-    const DirectSurfaceState& s = directSurface;
+    const DirectSurfaceState& s = surfaceState->directSurface;
     if (toolState->tool == int(ruvo::Tool::Surface) && !s.corners.empty()) {
         painter.save();
         painter.setPen(QColor(QStringLiteral("#B9F3FF")));
@@ -619,12 +623,13 @@ void Viewport::drawDirectSurfaceHandles(QPainter& painter)
                 painter.drawEllipse(at, 5.0, 5.0);
         }
         painter.restore();
-    } else if (toolState->tool == int(ruvo::Tool::TurnProfile) && turnProfile.axis && !s.readyResult) {
+    } else if (toolState->tool == int(ruvo::Tool::TurnProfile) && surfaceState->turnProfile.axis && !s.readyResult) {
         painter.save();
         painter.setPen(QColor(QStringLiteral("#B9F3FF")));
         painter.setBrush(QColor(QStringLiteral("#083748")));
-        for (const TurnStation& station : turnProfile.stations) {
-            const QPointF at = projectToScreen(turnProfile.axis->toWorld({station.position, station.diameter / 2.0, 0.0}));
+        for (const TurnStation& station : surfaceState->turnProfile.stations) {
+            const QPointF at = projectToScreen(
+                surfaceState->turnProfile.axis->toWorld({station.position, station.diameter / 2.0, 0.0}));
             if (area.contains(at))
                 painter.drawEllipse(at, 3.0, 3.0);
         }

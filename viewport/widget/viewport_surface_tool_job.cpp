@@ -4,6 +4,7 @@
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_surface_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 
 #include "model/document/cad_task.h"
@@ -21,9 +22,9 @@
 namespace ruvo {
 namespace {
 
-Viewport::DirectSurfaceMesh previewOf(const Mesh& mesh)
+DirectSurfaceMesh previewOf(const Mesh& mesh)
 {
-    Viewport::DirectSurfaceMesh out;
+    DirectSurfaceMesh out;
     out.triangles = mesh.vertices;
     out.lines = mesh.lineVertices;
     return out;
@@ -41,39 +42,40 @@ void Viewport::directSurfaceMessage(const QString& text)
 
 void Viewport::dropDirectSurfaceJob()
 {
-    if (directSurface.cancelFlag)
-        directSurface.cancelFlag->exchange(true);
-    directSurface.cancelFlag.reset();
-    directSurface.pendingJob.reset();
+    if (surfaceState->directSurface.cancelFlag)
+        surfaceState->directSurface.cancelFlag->exchange(true);
+    surfaceState->directSurface.cancelFlag.reset();
+    surfaceState->directSurface.pendingJob.reset();
 }
 
 void Viewport::resetDirectSurfaceState()
 {
     dropDirectSurfaceJob();
-    ++directSurfaceGeneration;
-    directSurface = DirectSurfaceState{};
-    turnProfile = TurnProfileState{};
+    ++surfaceState->directSurfaceGeneration;
+    surfaceState->directSurface = DirectSurfaceState{};
+    surfaceState->turnProfile = TurnProfileState{};
 }
 
 void Viewport::ensureDirectSurfaceState()
 {
     const auto revision = static_cast<std::int64_t>(document->revision());
-    if (directSurface.revision == revision && directSurface.editContext == selection.editContext)
+    if (surfaceState->directSurface.revision == revision
+        && surfaceState->directSurface.editContext == selection.editContext)
         return;
-    if (directSurface.revision != -1) {
+    if (surfaceState->directSurface.revision != -1) {
         previewState->firstPoint.reset();
         clearSnapState();
     }
     resetDirectSurfaceState();
-    directSurface.revision = revision;
-    directSurface.editContext = selection.editContext;
+    surfaceState->directSurface.revision = revision;
+    surfaceState->directSurface.editContext = selection.editContext;
     if (toolState->tool == int(ruvo::Tool::TurnProfile))
         updateTurnProfileStatus();
 }
 
 void Viewport::requestDirectSurface(const Vec3& pullVector, bool commit)
 {
-    DirectSurfaceState& state = directSurface;
+    DirectSurfaceState& state = surfaceState->directSurface;
     if (commit) {
         if (state.readyResult) {
             DirectSurfaceResult ready = std::move(*state.readyResult);
@@ -89,7 +91,7 @@ void Viewport::requestDirectSurface(const Vec3& pullVector, bool commit)
     if (state.pendingJob)
         return; // the running job's result serves this request too
 
-    const std::uint64_t generation = directSurfaceGeneration;
+    const std::uint64_t generation = surfaceState->directSurfaceGeneration;
     DirectSurfaceRequest request;
     request.entities = document->data().objects;
     request.editContext = selection.editContext;
@@ -119,8 +121,9 @@ void Viewport::requestDirectSurface(const Vec3& pullVector, bool commit)
 
 void Viewport::pollDirectSurface(std::uint64_t generation)
 {
-    DirectSurfaceState& state = directSurface;
-    if (generation != directSurfaceGeneration || state.revision != static_cast<std::int64_t>(document->revision())
+    DirectSurfaceState& state = surfaceState->directSurface;
+    if (generation != surfaceState->directSurfaceGeneration
+        || state.revision != static_cast<std::int64_t>(document->revision())
         || state.editContext != selection.editContext)
         return; // superseded: the result is thrown away unread
     if (!state.pendingJob)
@@ -158,7 +161,7 @@ void Viewport::pollDirectSurface(std::uint64_t generation)
 void Viewport::applyDirectSurface(DirectSurfaceResult result)
 {
     const QString id = result.entity.id;
-    const auto stateRevision = static_cast<std::uint64_t>(directSurface.revision);
+    const auto stateRevision = static_cast<std::uint64_t>(surfaceState->directSurface.revision);
     commitDirectSurface(*document, result);
     if (toolState->interruptedTool && toolState->interruptedTool->revision == stateRevision)
         toolState->interruptedTool->revision = document->revision();
@@ -188,7 +191,7 @@ void Viewport::applyDirectSurface(DirectSurfaceResult result)
 
 bool Viewport::turnProfileCanPreview() const
 {
-    const std::vector<TurnStation>& stations = turnProfile.stations;
+    const std::vector<TurnStation>& stations = surfaceState->turnProfile.stations;
     if (stations.size() < 2 || !(stations.back().position - stations.front().position > 1e-7))
         return false;
     for (const TurnStation& station : stations)
@@ -201,11 +204,11 @@ void Viewport::updateTurnProfileStatus()
 {
     if (toolState->tool != int(ruvo::Tool::TurnProfile) || !turnStageCallback)
         return;
-    const TurnStage stage = directSurface.pendingJob ? TurnStage::BuildingPreview
-        : directSurface.readyResult                  ? TurnStage::InspectResult
-        : turnProfile.axis                           ? TurnStage::DrawOutline
-        : previewState->firstPoint                   ? TurnStage::PickAxisDirection
-                                                     : TurnStage::PickAxisStart;
+    const TurnStage stage = surfaceState->directSurface.pendingJob ? TurnStage::BuildingPreview
+        : surfaceState->directSurface.readyResult                  ? TurnStage::InspectResult
+        : surfaceState->turnProfile.axis                           ? TurnStage::DrawOutline
+        : previewState->firstPoint                                 ? TurnStage::PickAxisDirection
+                                                                   : TurnStage::PickAxisStart;
     turnStageCallback(stage, turnProfileCanPreview());
 }
 

@@ -1,8 +1,13 @@
 // The active tool and its operation: choosing, resetting, the temporary Pan,
 // suspending for Space, drawing options and taking the selection as operands.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_copy_state.h"
+#include "viewport/widget/viewport_draw_state.h"
+#include "viewport/widget/viewport_drawing_job_state.h"
 #include "viewport/widget/viewport_guide_state.h"
 #include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_overlay_state.h"
+#include "viewport/widget/viewport_paint_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_push_pull_state.h"
 #include "viewport/widget/viewport_snap_state.h"
@@ -65,7 +70,7 @@ void Viewport::setTool(int newTool)
         if (newTool == int(ruvo::Tool::Polygon))
             messageCallback(QStringLiteral("Polygon · %1 sides · point at centre, then first vertex · type 8s to "
                                            "change sides")
-                                .arg(polygonSideCount));
+                                .arg(drawState->polygonSideCount));
         else if (newTool == int(ruvo::Tool::PushPull))
             messageCallback(QStringLiteral("推拉 · 預設無新增分件線；點按 Ctrl 保留分件線，再按一次取消 / Ctrl "
                                            "toggles starting seam"));
@@ -94,8 +99,8 @@ void Viewport::resetToolState()
     toolState->typedValues.reset();
     previewState->selectedItems.clear();
     resetElectricalPlacement();
-    copyArray.reset();
-    lastCopyRevision.reset();
+    copyState->copyArray.reset();
+    copyState->lastCopyRevision.reset();
     transformState->translation = Vec3{};
     previewState->wholeOperandIds.clear();
     previewState->wholeObjectsOnly = false;
@@ -105,7 +110,7 @@ void Viewport::resetToolState()
     transformState->partitionCache.clear();
     snapState->axisSnapped = false;
     snapState->inferenceAnchor.reset();
-    hoverText.clear();
+    overlayState->hoverText.clear();
     pushPullState->positiveBasis = 1;
     pushPullState->keepSeam = false;
     previewState->exactPreviewPending = false;
@@ -113,7 +118,7 @@ void Viewport::resetToolState()
     previewState->committing = false;
     clearPasteState();
     transaction.cancel();
-    pendingDrawingWork.reset();
+    drawingJobState->pendingDrawingWork.reset();
     previewState->firstPoint.reset();
     previewState->currentPoint.reset();
     previewState->secondPoint.reset();
@@ -129,7 +134,7 @@ void Viewport::resetToolState()
     transformState->copyMode = false;
     inputState->ctrlTapPending = false;
     toolState->toolMessage.clear();
-    eyedropperArmed = false; // a reset ends sampling as Esc does
+    paintState->eyedropperArmed = false; // a reset ends sampling as Esc does
     toolState->toolStage = 7;
     clearInputToolState();
     updateCursor();
@@ -208,7 +213,7 @@ void Viewport::forgetSuspendedTool()
 void Viewport::setFree3dDrawing(bool on)
 {
     resetToolState();
-    free3dDrawing = on;
+    drawState->free3dDrawing = on;
     QSettings().setValue(QStringLiteral("drawing/free3d"), on);
     if (messageCallback)
         messageCallback(on ? QStringLiteral("自由 3D：磁吸保留真實高度；方向鍵可鎖軸，下鍵解鎖。")
@@ -219,7 +224,7 @@ void Viewport::setBoardThickness(double mm)
 {
     if (!std::isfinite(mm) || mm < 0.1 || mm > 1000.0)
         throw std::runtime_error("Board thickness must be 0.1–1000 mm");
-    boardThickness = mm;
+    drawState->boardThickness = mm;
     QSettings().setValue(QStringLiteral("drawing/boardThickness"), mm);
     if (toolState->tool == int(ruvo::Tool::Board) && previewState->firstPoint && transaction.active) {
         std::optional<std::vector<double>> typed = toolState->typedValues;
@@ -258,7 +263,7 @@ void Viewport::showToolMessage(const QString& text)
 
 void Viewport::takeSelectedObjects()
 {
-    copyArray.reset();
+    copyState->copyArray.reset();
     transformState->translation = Vec3{};
     transaction.begin(*document);
     transformState->partitionCache.clear();

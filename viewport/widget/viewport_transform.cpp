@@ -3,7 +3,9 @@
 // the cursor moves over whole, unlocked objects the display draws them through
 // one matrix; everything else, typed values and the commit take the exact edit.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_draw_state.h"
 #include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_overlay_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_tool_state.h"
@@ -168,10 +170,10 @@ void Viewport::buildTransformPreview(const QPointF& cursor, const std::optional<
                     along = dot(snap->point - *previewState->firstPoint, axis);
                     previewState->currentPoint = *previewState->firstPoint + along * axis;
                     snapState->axisSnapped = true;
-                    hoverText = snap->label;
+                    overlayState->hoverText = snap->label;
                     if (length(snap->point - *previewState->currentPoint) > kTiny) {
                         snapState->inferenceAnchor = snap->unprojectedPoint ? *snap->unprojectedPoint : snap->point;
-                        hoverText += QStringLiteral(" · 沿移動軸");
+                        overlayState->hoverText += QStringLiteral(" · 沿移動軸");
                     }
                 }
                 t = along * axis;
@@ -212,7 +214,7 @@ void Viewport::buildTransformPreview(const QPointF& cursor, const std::optional<
             if (!point && !hasTyped)
                 return;
             o = point ? *point - centre : u;
-            if (free3dDrawing && !hasTyped) {
+            if (drawState->free3dDrawing && !hasTyped) {
                 Vec3 n = cross(u, o);
                 if (length(n) <= kTiny && dot(u, o) < 0.0 && length(u) > kTiny) {
                     n = a - (dot(a, u) / dot(u, u)) * u;
@@ -306,7 +308,7 @@ void Viewport::buildTransformPreview(const QPointF& cursor, const std::optional<
                 if (!snapState->inferenceAnchor)
                     snapState->inferenceAnchor = previewState->currentPoint;
                 previewState->currentPoint = reference;
-                hoverText += QStringLiteral(" · 縮放參考");
+                overlayState->hoverText += QStringLiteral(" · 縮放參考");
             }
         }
         previewState->dragDistance = f;

@@ -6,6 +6,7 @@
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_surface_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 
 #include "model/document/cad_task.h"
@@ -90,11 +91,12 @@ Vec3 unit(const Vec3& v)
 
 std::optional<Vec3> Viewport::turnProfilePoint(const QPointF& cursor)
 {
-    FaceFrame plane = turnProfile.axis ? *turnProfile.axis : workPlaneFrame();
+    FaceFrame plane = surfaceState->turnProfile.axis ? *surfaceState->turnProfile.axis : workPlaneFrame();
     if (previewState->firstPoint)
         plane.origin = *previewState->firstPoint;
     if (snapState->snapSettings.active) {
-        if (const std::optional<SnapResult> snap = exactSnap(cursor, plane, turnProfile.axis.has_value())) {
+        if (const std::optional<SnapResult> snap
+            = exactSnap(cursor, plane, surfaceState->turnProfile.axis.has_value())) {
             setCurrentSnap(snap);
             return snap->point;
         }
@@ -106,7 +108,7 @@ std::optional<Vec3> Viewport::turnProfilePoint(const QPointF& cursor)
 
 void Viewport::placeTurnAxisPoint(const Vec3& point)
 {
-    TurnProfileState& t = turnProfile;
+    TurnProfileState& t = surfaceState->turnProfile;
     const FaceFrame plane = workPlaneFrame();
     if (!previewState->firstPoint) {
         previewState->firstPoint = point;
@@ -168,8 +170,8 @@ TurnStation Viewport::turnStationAt(const FaceFrame& frame, const Vec3& point)
     const Vec3 local = frame.toLocal(point);
     double x = local.x;
     const double y = local.y;
-    if (!turnProfile.stations.empty()) {
-        const double last = turnProfile.stations.back().position;
+    if (!surfaceState->turnProfile.stations.empty()) {
+        const double last = surfaceState->turnProfile.stations.back().position;
         if (std::abs(x - last) <= 1e-7 || axisInferenceHit(frame, {last, y, 0.0}))
             x = last;
     }
@@ -179,8 +181,8 @@ TurnStation Viewport::turnStationAt(const FaceFrame& frame, const Vec3& point)
 
 void Viewport::flipTurnStation(TurnStation& station, FaceFrame& frame) const
 {
-    const std::vector<TurnStation>& stations = turnProfile.stations;
-    if (turnProfile.axisFromWorkPlane && station.position < 0.0 && !stations.empty()
+    const std::vector<TurnStation>& stations = surfaceState->turnProfile.stations;
+    if (surfaceState->turnProfile.axisFromWorkPlane && station.position < 0.0 && !stations.empty()
         && stations.back().position == 0.0) {
         station.position = -station.position;
         frame.xAxis = -frame.xAxis;
@@ -198,10 +200,10 @@ bool Viewport::acceptsTurnStation(const TurnStation& station) const
 {
     if (!std::isfinite(station.position) || !std::isfinite(station.diameter) || station.diameter < 0.0)
         return false;
-    const std::vector<TurnStation>& stations = turnProfile.stations;
+    const std::vector<TurnStation>& stations = surfaceState->turnProfile.stations;
     if (stations.empty())
         return true;
-    if (turnProfile.startPlaceholder && station.position == 0.0)
+    if (surfaceState->turnProfile.startPlaceholder && station.position == 0.0)
         return station.diameter > 1e-7;
     const double dx = station.position - stations.back().position;
     const double dr = (station.diameter - stations.back().diameter) / 2.0;
@@ -221,7 +223,7 @@ void Viewport::addTurnStation(const TurnStation& station)
     if (!acceptsTurnStation(station))
         throw std::runtime_error("請沿軸向前畫及輸入非負直徑；圓弧 R 最少係兩點距離嘅一半 / Draw forward with a "
                                  "non-negative diameter; arc R must reach both points");
-    TurnProfileState& t = turnProfile;
+    TurnProfileState& t = surfaceState->turnProfile;
     if (t.startPlaceholder && station.position == 0.0 && !t.stations.empty())
         t.stations.front() = station;
     else
@@ -240,9 +242,9 @@ void Viewport::notifyTurnDimension(double position, double diameter)
 
 void Viewport::previewTurnProfile(const QPointF& cursor, bool reportDimension)
 {
-    if (directSurface.pendingJob || directSurface.readyResult)
+    if (surfaceState->directSurface.pendingJob || surfaceState->directSurface.readyResult)
         return; // the preview shows the computed result
-    TurnProfileState& t = turnProfile;
+    TurnProfileState& t = surfaceState->turnProfile;
     const std::optional<Vec3> point = turnProfilePoint(cursor);
     if (t.axis) {
         FaceFrame frame = *t.axis;
@@ -269,8 +271,8 @@ void Viewport::previewTurnProfile(const QPointF& cursor, bool reportDimension)
                                 QString::number(station.position, 'f', 3), QString::number(station.diameter, 'f', 3));
             }
         }
-        directSurface.previewMesh = DirectSurfaceMesh{};
-        directSurface.previewMesh.lines = outlineLines(stations, frame);
+        surfaceState->directSurface.previewMesh = DirectSurfaceMesh{};
+        surfaceState->directSurface.previewMesh.lines = outlineLines(stations, frame);
     } else if (previewState->firstPoint && point) {
         t.guideLine = std::array<Vec3, 2>{*previewState->firstPoint, *point};
     }
@@ -279,21 +281,21 @@ void Viewport::previewTurnProfile(const QPointF& cursor, bool reportDimension)
 
 void Viewport::turnProfileClick(const QPointF& cursor)
 {
-    if (directSurface.pendingJob)
+    if (surfaceState->directSurface.pendingJob)
         return;
-    if (directSurface.readyResult) {
+    if (surfaceState->directSurface.readyResult) {
         turnProfileNumbers(QString());
         return;
     }
     const std::optional<Vec3> point = turnProfilePoint(cursor);
     if (!point)
         return;
-    if (turnProfile.axis) {
-        FaceFrame frame = *turnProfile.axis;
+    if (surfaceState->turnProfile.axis) {
+        FaceFrame frame = *surfaceState->turnProfile.axis;
         TurnStation station = turnStationAt(frame, *point);
         flipTurnStation(station, frame);
         addTurnStation(station);
-        turnProfile.axis = frame;
+        surfaceState->turnProfile.axis = frame;
     } else {
         placeTurnAxisPoint(*point);
     }
@@ -302,7 +304,7 @@ void Viewport::turnProfileClick(const QPointF& cursor)
 
 void Viewport::turnProfileNumbers(const QString& text)
 {
-    const bool idle = !directSurface.pendingJob && !directSurface.readyResult;
+    const bool idle = !surfaceState->directSurface.pendingJob && !surfaceState->directSurface.readyResult;
     const QString trimmed = text.trimmed();
     if (!trimmed.isEmpty()) {
         if (!idle) {
@@ -310,7 +312,7 @@ void Viewport::turnProfileNumbers(const QString& text)
             return;
         }
         const std::vector<double> values = parseLengthInput(trimmed, false);
-        if (turnProfile.axis) {
+        if (surfaceState->turnProfile.axis) {
             if (values.size() != 2 && values.size() != 3)
                 throw std::runtime_error("請輸入 軸向位置,直徑 或 軸向位置,直徑,R / Enter position,diameter or "
                                          "position,diameter,R");
@@ -328,13 +330,13 @@ void Viewport::turnProfileNumbers(const QString& text)
         previewTurnProfile(QPointF(inputState->cursorPosition), false);
         return;
     }
-    if (directSurface.readyResult) {
-        DirectSurfaceResult ready = std::move(*directSurface.readyResult);
-        directSurface.readyResult.reset();
+    if (surfaceState->directSurface.readyResult) {
+        DirectSurfaceResult ready = std::move(*surfaceState->directSurface.readyResult);
+        surfaceState->directSurface.readyResult.reset();
         applyDirectSurface(std::move(ready));
         return;
     }
-    if (!directSurface.pendingJob)
+    if (!surfaceState->directSurface.pendingJob)
         requestTurnProfile();
 }
 
@@ -350,26 +352,26 @@ void Viewport::requestTurnProfile()
     request.editContext = selection.editContext;
     if (!request.editContext.isEmpty() && isEffectivelyLocked(request.entities, request.editContext))
         throw std::runtime_error("請先解鎖編輯中嘅群組 / Unlock the editing group first");
-    request.axisFrame = *turnProfile.axis;
+    request.axisFrame = *surfaceState->turnProfile.axis;
     request.result = property("turnProfileResult").toInt();
-    request.stations = property("turnProfileMirror").toBool() ? mirrorTurnProfile(turnProfile.stations)
-                                                               : turnProfile.stations;
-    directSurface.cancelFlag = std::make_shared<std::atomic<bool>>(false);
-    request.cancelFlag = directSurface.cancelFlag;
+    request.stations = property("turnProfileMirror").toBool() ? mirrorTurnProfile(surfaceState->turnProfile.stations)
+                                                              : surfaceState->turnProfile.stations;
+    surfaceState->directSurface.cancelFlag = std::make_shared<std::atomic<bool>>(false);
+    request.cancelFlag = surfaceState->directSurface.cancelFlag;
     auto task = std::make_shared<std::packaged_task<DirectSurfaceResult()>>(
         [request = std::move(request)] { return computeTurnProfile(request); });
-    directSurface.pendingJob = std::make_shared<std::future<DirectSurfaceResult>>(task->get_future());
+    surfaceState->directSurface.pendingJob = std::make_shared<std::future<DirectSurfaceResult>>(task->get_future());
     cadWorkerPool()->start([task] { (*task)(); });
     updateTurnProfileStatus();
-    ++directSurfaceGeneration;
-    pollDirectSurface(directSurfaceGeneration);
+    ++surfaceState->directSurfaceGeneration;
+    pollDirectSurface(surfaceState->directSurfaceGeneration);
 }
 
 void Viewport::stepBackTurnProfile()
 {
     ensureDirectSurfaceState();
-    TurnProfileState& t = turnProfile;
-    if (!directSurface.pendingJob && !directSurface.readyResult) {
+    TurnProfileState& t = surfaceState->turnProfile;
+    if (!surfaceState->directSurface.pendingJob && !surfaceState->directSurface.readyResult) {
         if (t.axisFromWorkPlane) {
             if (t.stations.size() <= 1) {
                 t = TurnProfileState{};
@@ -400,8 +402,8 @@ void Viewport::turnProfileOptionsChanged()
     runToolStep([this] {
         ensureDirectSurfaceState();
         dropDirectSurfaceJob();
-        ++directSurfaceGeneration;
-        directSurface.readyResult.reset();
+        ++surfaceState->directSurfaceGeneration;
+        surfaceState->directSurface.readyResult.reset();
         updateTurnProfileStatus();
         previewTurnProfile(QPointF(inputState->cursorPosition), false);
     });
@@ -411,10 +413,10 @@ void Viewport::addTurnProfileDimension(double position, double diameter)
 {
     runToolStep([&] {
         ensureDirectSurfaceState();
-        if (directSurface.pendingJob || directSurface.readyResult)
+        if (surfaceState->directSurface.pendingJob || surfaceState->directSurface.readyResult)
             return;
         const TurnStation station = makeTurnStation(position, diameter);
-        if (!turnProfile.axis)
+        if (!surfaceState->turnProfile.axis)
             throw std::runtime_error("請先在畫布點起點 / Pick the starting point on the canvas first");
         addTurnStation(station);
         previewTurnProfile(QPointF(inputState->cursorPosition), false);
@@ -437,13 +439,15 @@ void Viewport::previousTurnProfile()
 void Viewport::faceTurnProfile()
 {
     ensureDirectSurfaceState();
-    const FaceFrame frame = turnProfile.axis ? *turnProfile.axis : workPlaneFrame();
+    const FaceFrame frame = surfaceState->turnProfile.axis ? *surfaceState->turnProfile.axis : workPlaneFrame();
     Vec3 n = frame.normal;
     CameraPose pose = cameraPose();
     if (previewState->firstPoint) {
         if (dot(orbitEye() - *previewState->firstPoint, n) < 0.0)
             n = -n;
-        const double half = turnProfile.stations.empty() ? 0.0 : turnProfile.stations.back().position / 2.0;
+        const double half = surfaceState->turnProfile.stations.empty()
+            ? 0.0
+            : surfaceState->turnProfile.stations.back().position / 2.0;
         pose.target = *previewState->firstPoint + frame.xAxis * half;
     }
     const double horizontal = std::hypot(n.x, n.y);

@@ -1,6 +1,8 @@
 // Typed values of the measurements box: lengths, sizes, angles, factors and
 // copy counts drive the active tool's preview and commit it.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_copy_state.h"
+#include "viewport/widget/viewport_draw_state.h"
 #include "viewport/widget/viewport_guide_state.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_preview_state.h"
@@ -72,7 +74,7 @@ void Viewport::applyNumbers(const QString& text)
         finishRevolve(angle.front());
         return;
     }
-    if (isCopyArrayText(trimmed, copyArray.has_value())) {
+    if (isCopyArrayText(trimmed, copyState->copyArray.has_value())) {
         applyCopyArray(trimmed);
         return;
     }
@@ -82,7 +84,7 @@ void Viewport::applyNumbers(const QString& text)
         const int sides = trimmed.chopped(1).toInt(&ok, 10);
         if (!ok || sides < 3 || sides > 128)
             throw std::runtime_error("Polygon sides must be 3–128");
-        polygonSideCount = sides;
+        drawState->polygonSideCount = sides;
         if (previewState->firstPoint)
             updatePreview(QPointF(inputState->cursorPosition), std::nullopt);
         const QString prompt = QStringLiteral("Polygon · %1 sides").arg(sides);

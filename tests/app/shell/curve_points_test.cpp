@@ -6,6 +6,7 @@
 #include "geometry/exact/entity_shape.h"
 #include "model/document/document.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_draw_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 
 #include <QCheckBox>
@@ -166,9 +167,9 @@ TEST_F(CurvePointsTest, SurfaceDrawingAndCurveEntriesSetTheViewModes)
     ASSERT_TRUE(nurbs && nurbs->isEnabled());
     nurbs->trigger();
     EXPECT_EQ(main.viewport->toolState->tool, 20);
-    EXPECT_EQ(main.viewport->curveMode, 2);
+    EXPECT_EQ(main.viewport->drawState->curveMode, 2);
     EXPECT_TRUE(nurbs->isChecked());
     main.command(QStringLiteral("tool_20"))->trigger();
-    EXPECT_EQ(main.viewport->curveMode, 1);
+    EXPECT_EQ(main.viewport->drawState->curveMode, 1);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }

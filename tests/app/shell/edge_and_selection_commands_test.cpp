@@ -7,6 +7,9 @@
 #include "model/document/dimension_anchors.h"
 #include "model/records/scene_hierarchy.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_dimension_state.h"
+#include "viewport/widget/viewport_divide_state.h"
+#include "viewport/widget/viewport_draw_state.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 
@@ -156,7 +159,7 @@ TEST_F(CommandsTest, DivideByATypedOrMovedCountGivesEqualPartsAsOneUndoStep)
         main.viewport->setSelection({ruvo::SelectionItem{"line", 2, 1}});
         divide->trigger();
         EXPECT_EQ(main.viewport->toolState->tool, 23);
-        EXPECT_EQ(main.viewport->divideSegments, 6);
+        EXPECT_EQ(main.viewport->divideState->divideSegments, 6);
         EXPECT_TRUE(main.statusBar()->currentMessage().contains(QStringLiteral("每段 100.000000 mm")));
 
         const std::size_t steps = main.document.undoIndex();
@@ -167,7 +170,7 @@ TEST_F(CommandsTest, DivideByATypedOrMovedCountGivesEqualPartsAsOneUndoStep)
         } else {
             const QPointF moved = start + QPointF(20 * (c.parts - 6), 0);
             mouse(*main.viewport, QEvent::MouseMove, moved, Qt::NoButton, Qt::NoButton);
-            EXPECT_EQ(main.viewport->divideSegments, c.parts);
+            EXPECT_EQ(main.viewport->divideState->divideSegments, c.parts);
             click(*main.viewport, moved);
         }
 
@@ -271,7 +274,7 @@ TEST_F(CommandsTest, StyleSelectedDimensionAsksForAColourOnlyWithADimensionSelec
         {"Vertical · 垂直", QColor(Qt::red), "", ruvo::DimensionKind::Vertical},
         {"Radius · 半徑", QColor(Qt::blue), "", ruvo::DimensionKind::Radius}};
     std::size_t applied = 0;
-    main.viewport->dimensionTextHeight = 20;
+    main.viewport->dimensionState->dimensionTextHeight = 20;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kindEntry);
         messages.clear();
@@ -279,7 +282,7 @@ TEST_F(CommandsTest, StyleSelectedDimensionAsksForAColourOnlyWithADimensionSelec
         // Select the dimension by clicking its line with the Select tool.
         main.viewport->setTool(0);
         click(*main.viewport, main.viewport->projectToScreen({50, -50, 0}));
-        EXPECT_EQ(main.viewport->selectedDimensionId, QStringLiteral("dim"));
+        EXPECT_EQ(main.viewport->dimensionState->selectedDimensionId, QStringLiteral("dim"));
         answer = c.colour;
         const int before = asked;
         style->trigger();
@@ -309,15 +312,15 @@ TEST_F(CommandsTest, FreeThreeDimensionalDrawingSwitchIsStoredAndExplained)
     ASSERT_TRUE(free3d);
     EXPECT_TRUE(free3d->isEnabled());
     EXPECT_TRUE(free3d->isChecked());
-    EXPECT_TRUE(main.viewport->free3dDrawing);
+    EXPECT_TRUE(main.viewport->drawState->free3dDrawing);
     EXPECT_NE(free3d->statusTip(), QStringLiteral("Not available in this build"));
 
     free3d->click();
-    EXPECT_FALSE(main.viewport->free3dDrawing);
+    EXPECT_FALSE(main.viewport->drawState->free3dDrawing);
     EXPECT_FALSE(QSettings().value(QStringLiteral("drawing/free3d"), true).toBool());
     EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("工作平面鎖定：平面工具會投影到目前工作平面。"));
     free3d->click();
-    EXPECT_TRUE(main.viewport->free3dDrawing);
+    EXPECT_TRUE(main.viewport->drawState->free3dDrawing);
     EXPECT_TRUE(QSettings().value(QStringLiteral("drawing/free3d"), false).toBool());
     EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("自由 3D：磁吸保留真實高度；方向鍵可鎖軸，下鍵解鎖。"));
     EXPECT_TRUE(messages.isEmpty());

@@ -5,6 +5,7 @@
 #include "import/electrical/electrical_points.h"
 #include "model/records/scene_hierarchy.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_electrical_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 
 #include <QAction>
@@ -75,9 +76,10 @@ TEST_F(ElectricalDialogTest, StartingPlacementStoresTheChoiceAndStartsTheTool)
         return 1;
     });
     EXPECT_EQ(main.viewport->toolState->tool, 27);
-    EXPECT_FALSE(main.viewport->wallCornerMode);
-    EXPECT_EQ(main.viewport->electricalMetadata, (ruvo::ElectricalMetadata{ruvo::ElectricalKind(3), true, 120, 0}));
-    EXPECT_EQ(main.viewport->electricalSwitchHeight, 1250);
+    EXPECT_FALSE(main.viewport->electricalState->wallCornerMode);
+    EXPECT_EQ(main.viewport->electricalState->electricalMetadata,
+              (ruvo::ElectricalMetadata{ruvo::ElectricalKind(3), true, 120, 0}));
+    EXPECT_EQ(main.viewport->electricalState->electricalSwitchHeight, 1250);
     QSettings settings;
     EXPECT_EQ(settings.value(QStringLiteral("electrical/kind")).toInt(), 3);
     EXPECT_TRUE(settings.value(QStringLiteral("electrical/existing")).toBool());

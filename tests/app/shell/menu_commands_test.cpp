@@ -1,6 +1,8 @@
 #include "shell_test_support.h"
 
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_dimension_state.h"
+#include "viewport/widget/viewport_draw_state.h"
 #include "viewport/widget/viewport_guide_state.h"
 #include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_tool_state.h"
@@ -330,7 +332,7 @@ TEST_F(WindowTest, DimensionTypeEntriesStartTheDimensionToolInTheirKind)
     auto& main = open(true);
     main.workspaces->setCurrentIndex(1);
     byCommandId(main, QStringLiteral("Angular · 角度"))->trigger();
-    EXPECT_EQ(main.viewport->dimensionKind, 3);
+    EXPECT_EQ(main.viewport->dimensionState->dimensionKind, 3);
     EXPECT_EQ(main.viewport->toolState->tool, 13);
     EXPECT_EQ(main.workspaces->currentWidget(), main.viewport);
     EXPECT_TRUE(main.toolActions.at(13)->isChecked());
@@ -408,18 +410,18 @@ namespace {
 TEST_F(WindowTest, TheArcAndCurveEntriesStartFromTheirDefaultModes)
 {
     auto& main = open(true);
-    main.viewport->arcMode = 2;
-    main.viewport->curveMode = 2;
+    main.viewport->drawState->arcMode = 2;
+    main.viewport->drawState->curveMode = 2;
     main.findChild<QAction*>(QStringLiteral("tool_4"))->trigger();
     EXPECT_EQ(main.viewport->toolState->tool, 4);
-    EXPECT_EQ(main.viewport->arcMode, 1);
+    EXPECT_EQ(main.viewport->drawState->arcMode, 1);
     for (QAction* entry : main.findChildren<QAction*>()) {
         if (entry->text() == QStringLiteral("2 points + bulge · 起終點／弧高"))
             EXPECT_TRUE(entry->isChecked());
     }
     main.findChild<QAction*>(QStringLiteral("tool_20"))->trigger();
     EXPECT_EQ(main.viewport->toolState->tool, 20);
-    EXPECT_EQ(main.viewport->curveMode, 1);
+    EXPECT_EQ(main.viewport->drawState->curveMode, 1);
 }
 
 } // namespace

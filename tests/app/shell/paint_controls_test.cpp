@@ -6,6 +6,7 @@
 #include "model/records/builtin_materials.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_paint_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 
 #include <QAction>
@@ -98,14 +99,14 @@ TEST_F(PaintControlsTest, ModeBoxSwitchesMaterialPaintingAndOpensNothing)
     const int windows = main.findChildren<QWidget*>().size();
 
     emit mode->activated(1);
-    EXPECT_TRUE(main.viewport->materialPaintMode);
-    ASSERT_TRUE(main.viewport->currentRenderMaterial.has_value());
-    EXPECT_EQ(*main.viewport->currentRenderMaterial, ruvo::builtinMaterialLibrary().first());
+    EXPECT_TRUE(main.viewport->paintState->materialPaintMode);
+    ASSERT_TRUE(main.viewport->paintState->currentRenderMaterial.has_value());
+    EXPECT_EQ(*main.viewport->paintState->currentRenderMaterial, ruvo::builtinMaterialLibrary().first());
     EXPECT_EQ(mode->currentIndex(), 1);
     EXPECT_EQ(library->text(), QString::fromUtf8("Material · 橡木 · 原木 · Change…"));
 
     emit mode->activated(0);
-    EXPECT_FALSE(main.viewport->materialPaintMode);
+    EXPECT_FALSE(main.viewport->paintState->materialPaintMode);
     EXPECT_EQ(mode->currentIndex(), 0);
     EXPECT_EQ(library->text(), "Choose material / edit parameters…");
     EXPECT_EQ(main.findChildren<QWidget*>().size(), windows);
@@ -121,19 +122,19 @@ TEST_F(PaintControlsTest, PaintColourDialogSetsTheColourAndAlwaysFocusesTheView)
 {
     auto& main = paintWindow();
     auto* button = child<QPushButton>(main, "paintColor");
-    const QColor before = main.viewport->paintColor;
+    const QColor before = main.viewport->paintState->paintColor;
 
     button->setFocus();
     button->click();
     EXPECT_EQ(dialogTitle, "Paint colour");
     EXPECT_EQ(dialogStart, before);
-    EXPECT_EQ(main.viewport->paintColor, before);
+    EXPECT_EQ(main.viewport->paintState->paintColor, before);
     EXPECT_EQ(main.focusWidget(), main.viewport);
 
     answer_colour = QColor(10, 20, 30, 100);
     button->setFocus();
     button->click();
-    EXPECT_EQ(main.viewport->paintColor, QColor(10, 20, 30));
+    EXPECT_EQ(main.viewport->paintState->paintColor, QColor(10, 20, 30));
     EXPECT_EQ(QSettings().value("paint/color").toString(), "#0a141e");
     EXPECT_EQ(button->text(), "Colour (click to use) · #0A141E · Change…");
     EXPECT_EQ(main.focusWidget(), main.viewport);
@@ -157,9 +158,9 @@ TEST_F(PaintControlsTest, TintOfASharedMaterialKeepsTheMaterial)
     EXPECT_EQ(entity(main, "a").renderFaceMaterials.value(1), id);
     EXPECT_EQ(entity(main, "a").renderFaceMaterials.value(2), id);
     EXPECT_EQ(entity(main, "a").renderFaceMaterials.value(3), "ash");
-    ASSERT_TRUE(main.viewport->currentRenderMaterial.has_value());
-    EXPECT_EQ(*main.viewport->currentRenderMaterial, tinted);
-    EXPECT_TRUE(main.viewport->materialPaintMode);
+    ASSERT_TRUE(main.viewport->paintState->currentRenderMaterial.has_value());
+    EXPECT_EQ(*main.viewport->paintState->currentRenderMaterial, tinted);
+    EXPECT_TRUE(main.viewport->paintState->materialPaintMode);
     EXPECT_EQ(child<QComboBox>(main, "paintMode")->currentIndex(), 1);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
@@ -183,8 +184,8 @@ TEST_F(PaintControlsTest, TintOfDifferentMaterialsPaintsAPlainColour)
         EXPECT_TRUE(entity(main, "a").renderFaceMaterials.value(face).isEmpty()) << face;
     }
     EXPECT_EQ(entity(main, "a").renderFaceMaterials.value(2), "oak");
-    EXPECT_EQ(main.viewport->paintColor, QColor(0, 200, 100));
-    EXPECT_FALSE(main.viewport->materialPaintMode);
+    EXPECT_EQ(main.viewport->paintState->paintColor, QColor(0, 200, 100));
+    EXPECT_FALSE(main.viewport->paintState->materialPaintMode);
 }
 
 TEST_F(PaintControlsTest, MixedPlainColoursStartTheDialogAtThePaintColour)
@@ -240,12 +241,12 @@ TEST_F(PaintControlsTest, EyedroppersAndPaintFacesStartThePaintBucket)
     } rows[] = {{"paintEyedropper", true, false}, {"paintColourEyedropper", true, true}, {"paintContinuous", false, false}};
     for (const auto& row : rows) {
         main.activateTool(0);
-        main.viewport->eyedropperArmed = false;
-        main.viewport->eyedropperBaseOnly = false;
+        main.viewport->paintState->eyedropperArmed = false;
+        main.viewport->paintState->eyedropperBaseOnly = false;
         child<QPushButton>(main, row.button)->click();
         EXPECT_EQ(main.viewport->toolState->tool, 25) << row.button;
-        EXPECT_EQ(main.viewport->eyedropperArmed, row.armed) << row.button;
-        EXPECT_EQ(main.viewport->eyedropperBaseOnly, row.baseOnly) << row.button;
+        EXPECT_EQ(main.viewport->paintState->eyedropperArmed, row.armed) << row.button;
+        EXPECT_EQ(main.viewport->paintState->eyedropperBaseOnly, row.baseOnly) << row.button;
         EXPECT_TRUE(main.findChild<QAction*>("tool_25")->isChecked()) << row.button;
         EXPECT_EQ(main.hintLabel->text(), "Paint bucket: click to paint · Alt+click to sample · Space to select");
     }

@@ -2,6 +2,8 @@
 
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_dimension_state.h"
+#include "viewport/widget/viewport_draw_state.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -102,7 +104,7 @@ TEST_F(WindowTest, NumberDialogsOfferTheirRangesAndStoreOnlyOnOk)
     EXPECT_EQ(asked.minimum, 6);
     EXPECT_EQ(asked.maximum, 256);
     EXPECT_EQ(asked.decimals, 0);
-    EXPECT_EQ(main.viewport->dimensionTextHeight, 24.0);
+    EXPECT_EQ(main.viewport->dimensionState->dimensionTextHeight, 24.0);
     EXPECT_EQ(QSettings().value(QStringLiteral("dimension/textHeight")).toDouble(), 24.0);
 
     reply = 2.5;
@@ -117,7 +119,7 @@ TEST_F(WindowTest, NumberDialogsOfferTheirRangesAndStoreOnlyOnOk)
     byCommandId(main, QStringLiteral("Polygon sides…"))->trigger();
     EXPECT_EQ(asked.minimum, 3);
     EXPECT_EQ(asked.maximum, 128);
-    EXPECT_EQ(main.viewport->polygonSideCount, 6);
+    EXPECT_EQ(main.viewport->drawState->polygonSideCount, 6);
 }
 
 TEST_F(WindowTest, PreferenceTogglesStoreAtOnceAndStartFromTheSettings)

@@ -6,6 +6,8 @@
 #include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 #include "viewport/widget/viewport_transform_state.h"
+#include "viewport/widget/viewport_copy_state.h"
+#include "viewport/widget/viewport_dimension_state.h"
 
 #include "viewport/widget/context_menu_runner.h"
 
@@ -165,7 +167,7 @@ TEST_F(InputTest, KeysReachTheToolsAndShortcutsOnlyOutsideWalkMode)
     keyClick(Qt::Key_5);
     keyClick(Qt::Key_X);
     EXPECT_EQ(commands, QStringList{"5"}); // "x" only after a copy that can become an array
-    viewport->lastCopyRevision = document->revision();
+    viewport->copyState->lastCopyRevision = document->revision();
     keyClick(Qt::Key_X);
     EXPECT_EQ(commands, (QStringList{"5", "x"}));
 
@@ -352,21 +354,21 @@ TEST_F(InputTest, TapeMeasureLeavesAGuideAndDimensionToolCommitsADimension)
     viewport->setTool(13);
     click({250, 300});
     click({450, 300});
-    EXPECT_EQ(viewport->dimensionAnchors.size(), 2u);
+    EXPECT_EQ(viewport->dimensionState->dimensionAnchors.size(), 2u);
     click({350, 250});
     ASSERT_EQ(document->data().dimensions.size(), 1u);
     EXPECT_EQ(document->steps().back().label, "Dimension");
     EXPECT_EQ(document->data().dimensions[0].anchors.size(), 2u);
-    EXPECT_TRUE(viewport->dimensionAnchors.empty());
+    EXPECT_TRUE(viewport->dimensionState->dimensionAnchors.empty());
     EXPECT_EQ(edits, 2);
 
     // A tool left half way leaves nothing behind for the next one.
     click({250, 300});
-    ASSERT_EQ(viewport->dimensionAnchors.size(), 1u);
+    ASSERT_EQ(viewport->dimensionState->dimensionAnchors.size(), 1u);
     viewport->setTool(0);
     viewport->setTool(13);
     click({260, 300});
-    EXPECT_EQ(viewport->dimensionAnchors.size(), 1u);
+    EXPECT_EQ(viewport->dimensionState->dimensionAnchors.size(), 1u);
     viewport->setTool(0);
     mouse(QEvent::MouseMove, {100, 100}, Qt::NoButton, Qt::NoButton);
     EXPECT_FALSE(viewport->previewState->currentPoint.has_value());

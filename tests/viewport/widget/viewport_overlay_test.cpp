@@ -5,6 +5,7 @@
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_transform_state.h"
+#include "viewport/widget/viewport_overlay_state.h"
 
 #include "model/records/performance_log.h"
 
@@ -107,7 +108,7 @@ TEST_F(OverlayTest, PerformanceOverlayEmptiesTheLogAndKeepsItWhenSwitchedOff)
     // The dark panel at (16, 90) with its first line in light blue.
     EXPECT_TRUE(wt::colourNear(image.pixelColor(20, 250), QColor(10, 15, 22), 16));
     EXPECT_GT(inkIn(image, 95, 112, QColor("#CDE7FA"), 600), 20);
-    EXPECT_TRUE(viewport->performanceText.startsWith("Developer Performance · "));
+    EXPECT_TRUE(viewport->overlayState->performanceText.startsWith("Developer Performance · "));
     EXPECT_TRUE(log.timingsSnapshot().contains("overlay_cpu"));
     EXPECT_TRUE(QSettings().value("performance/overlay").toBool());
 
@@ -167,7 +168,7 @@ TEST_F(OverlayTest, SelectionBoxSnapMarkerAndDimensionColours)
 
     // The current point: a square of the marker size, green when snapped.
     lookFront({0, 0, 0}, 600);
-    viewport->crosshairSize = 0;
+    viewport->overlayState->crosshairSize = 0;
     viewport->previewState->currentPoint = ruvo::Vec3{0, 0, 0};
     const QPointF p = viewport->projectToScreen({0, 0, 0});
     image = screen();
@@ -324,13 +325,13 @@ TEST_F(OverlayTest, PresentedFrameRecordsTheLatencyOfThePendingInput)
     QMouseEvent move(QEvent::MouseMove, QPointF(100, 100), viewport->mapToGlobal(QPointF(100, 100)), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(viewport.get(), &move);
-    EXPECT_GT(viewport->pendingEventTime, 0.0);
+    EXPECT_GT(viewport->overlayState->pendingEventTime, 0.0);
     QEventLoop loop;
     QObject::connect(viewport.get(), &QOpenGLWidget::frameSwapped, &loop, &QEventLoop::quit);
     QTimer::singleShot(3000, &loop, &QEventLoop::quit);
     viewport->update();
     loop.exec();
-    EXPECT_EQ(viewport->pendingEventTime, 0.0);
+    EXPECT_EQ(viewport->overlayState->pendingEventTime, 0.0);
     EXPECT_EQ(log.timingsSnapshot().value("event_to_present").count, 1u);
     EXPECT_EQ(log.timingsSnapshot().value("mouse_event").count, 1u);
     log.setEnabled(false);

@@ -5,6 +5,12 @@
 #include "viewport/widget/viewport_section_state.h"
 #include "viewport/widget/viewport_walk_state.h"
 #include "viewport/widget/viewport_selection_state.h"
+#include "viewport/widget/viewport_copy_state.h"
+#include "viewport/widget/viewport_dimension_state.h"
+#include "viewport/widget/viewport_draw_state.h"
+#include "viewport/widget/viewport_electrical_state.h"
+#include "viewport/widget/viewport_overlay_state.h"
+#include "viewport/widget/viewport_paint_state.h"
 
 #include "model/records/performance_log.h"
 #include "model/records/scene_hierarchy.h"
@@ -127,14 +133,14 @@ TEST_F(SceneTest, DrawCallsAndGpuTimingAreCounted)
 TEST_F(SceneTest, FrameIntervalsAndGpuQueriesOnlyWhileInstrumented)
 {
     ruvo::PerformanceLog& log = ruvo::PerformanceLog::instance();
-    viewport->lastFrameTime = 0.0;
+    viewport->overlayState->lastFrameTime = 0.0;
     frame();
     EXPECT_EQ(log.timingsSnapshot().value("frame_interval").count, 0u); // the first frame has no interval
-    viewport->lastFrameTime = ruvo::steadyMilliseconds() - 1.0;
+    viewport->overlayState->lastFrameTime = ruvo::steadyMilliseconds() - 1.0;
     frame();
     EXPECT_EQ(log.timingsSnapshot().value("frame_interval").count, 1u);
     // A gap of 250 ms or more is idle time, not a slow frame.
-    viewport->lastFrameTime = ruvo::steadyMilliseconds() - 300.0;
+    viewport->overlayState->lastFrameTime = ruvo::steadyMilliseconds() - 300.0;
     frame();
     EXPECT_EQ(log.timingsSnapshot().value("frame_interval").count, 1u);
 
@@ -143,12 +149,12 @@ TEST_F(SceneTest, FrameIntervalsAndGpuQueriesOnlyWhileInstrumented)
     viewport->makeCurrent();
     viewport->probeGraphics(); // starts from empty slots
     viewport->doneCurrent();
-    const double last = viewport->lastFrameTime;
+    const double last = viewport->overlayState->lastFrameTime;
     frame();
     frame();
     for (const ruvo::GpuQuerySlot& slot : viewport->glState->gpuQueries)
         EXPECT_EQ(slot.name, 0u);
-    EXPECT_EQ(viewport->lastFrameTime, last);
+    EXPECT_EQ(viewport->overlayState->lastFrameTime, last);
     log.setEnabled(true);
 }
 
@@ -156,10 +162,10 @@ TEST_F(SceneTest, SyncDropsStaleStateAndMeshPreviewShowsEditsWithoutCommitting)
 {
     setObjects({wt::box("a", 0, 0, 0), wt::box("b", 300, 0, 0)});
     viewport->selection.items = {{"a", 0, 0}, {"gone", 0, 0}};
-    viewport->lastCopyRevision = document->revision();
+    viewport->copyState->lastCopyRevision = document->revision();
     document->transact("Touch", [](std::vector<ruvo::Entity>& objects) { objects[1].name = "b2"; });
     viewport->syncDocument();
-    EXPECT_FALSE(viewport->lastCopyRevision.has_value());
+    EXPECT_FALSE(viewport->copyState->lastCopyRevision.has_value());
     ASSERT_EQ(viewport->selection.items.size(), 1u);
     EXPECT_EQ(viewport->selection.items[0].objectId, "a");
 
@@ -289,9 +295,9 @@ TEST_F(ConstructionTest, SettingsAreReadWithTheirRanges)
     ruvo::Document document;
     {
         ruvo::Viewport plain(document);
-        EXPECT_EQ(plain.boardThickness, 18.0);
+        EXPECT_EQ(plain.drawState->boardThickness, 18.0);
         EXPECT_FALSE(plain.selectionState->regionSelectionTypes.has_value());
-        EXPECT_EQ(plain.paintColor, QColor("#d6b98c"));
+        EXPECT_EQ(plain.paintState->paintColor, QColor("#d6b98c"));
         EXPECT_EQ(plain.walkState->walkStepHeight, 220.0);
         EXPECT_EQ(plain.objectName(), "viewport");
         EXPECT_EQ(plain.minimumSize(), QSize(500, 400));
@@ -305,28 +311,32 @@ TEST_F(ConstructionTest, SettingsAreReadWithTheirRanges)
         std::function<void(const ruvo::Viewport&)> check;
     };
     const Case cases[] = {
-        {"drawing/boardThickness", 0.05, [](const ruvo::Viewport& v) { EXPECT_EQ(v.boardThickness, 18.0); }},
-        {"drawing/boardThickness", 2000, [](const ruvo::Viewport& v) { EXPECT_EQ(v.boardThickness, 18.0); }},
-        {"drawing/boardThickness", 0.1, [](const ruvo::Viewport& v) { EXPECT_EQ(v.boardThickness, 0.1); }},
-        {"drawing/boardThickness", 1000, [](const ruvo::Viewport& v) { EXPECT_EQ(v.boardThickness, 1000.0); }},
+        {"drawing/boardThickness", 0.05, [](const ruvo::Viewport& v) { EXPECT_EQ(v.drawState->boardThickness, 18.0); }},
+        {"drawing/boardThickness", 2000, [](const ruvo::Viewport& v) { EXPECT_EQ(v.drawState->boardThickness, 18.0); }},
+        {"drawing/boardThickness", 0.1, [](const ruvo::Viewport& v) { EXPECT_EQ(v.drawState->boardThickness, 0.1); }},
+        {"drawing/boardThickness", 1000,
+         [](const ruvo::Viewport& v) { EXPECT_EQ(v.drawState->boardThickness, 1000.0); }},
         {"camera/walkStepHeight", "inf",
          [](const ruvo::Viewport& v) { EXPECT_EQ(v.walkState->walkStepHeight, 220.0); }},
         {"camera/walkStepHeight", "abc", [](const ruvo::Viewport& v) { EXPECT_EQ(v.walkState->walkStepHeight, 50.0); }},
         {"camera/walkStepHeight", 10, [](const ruvo::Viewport& v) { EXPECT_EQ(v.walkState->walkStepHeight, 50.0); }},
         {"camera/walkStepHeight", 600, [](const ruvo::Viewport& v) { EXPECT_EQ(v.walkState->walkStepHeight, 450.0); }},
         {"camera/walkFieldOfView", 5, [](const ruvo::Viewport& v) { EXPECT_EQ(v.walkState->walkFieldOfView, 15.0); }},
-        {"cursor/crosshairSize", -3, [](const ruvo::Viewport& v) { EXPECT_EQ(v.crosshairSize, 0); }},
-        {"cursor/crosshairSize", 300, [](const ruvo::Viewport& v) { EXPECT_EQ(v.crosshairSize, 256); }},
+        {"cursor/crosshairSize", -3, [](const ruvo::Viewport& v) { EXPECT_EQ(v.overlayState->crosshairSize, 0); }},
+        {"cursor/crosshairSize", 300, [](const ruvo::Viewport& v) { EXPECT_EQ(v.overlayState->crosshairSize, 256); }},
         {"selection/regionTypes", 31,
          [](const ruvo::Viewport& v) { EXPECT_EQ(v.selectionState->regionSelectionTypes, 15); }},
         {"selection/regionTypes", 0,
          [](const ruvo::Viewport& v) { EXPECT_EQ(v.selectionState->regionSelectionTypes, 0); }},
-        {"paint/color", "not a colour", [](const ruvo::Viewport& v) { EXPECT_EQ(v.paintColor, QColor("#d6b98c")); }},
-        {"paint/color", "#123456", [](const ruvo::Viewport& v) { EXPECT_EQ(v.paintColor, QColor("#123456")); }},
+        {"paint/color", "not a colour",
+         [](const ruvo::Viewport& v) { EXPECT_EQ(v.paintState->paintColor, QColor("#d6b98c")); }},
+        {"paint/color", "#123456",
+         [](const ruvo::Viewport& v) { EXPECT_EQ(v.paintState->paintColor, QColor("#123456")); }},
         {"electrical/switchHeight", 99999,
-         [](const ruvo::Viewport& v) { EXPECT_EQ(v.electricalSwitchHeight, 20000.0); }},
+         [](const ruvo::Viewport& v) { EXPECT_EQ(v.electricalState->electricalSwitchHeight, 20000.0); }},
         {"camera/orbitSpeed", 12, [](const ruvo::Viewport& v) { EXPECT_EQ(v.cameraState->orbitSpeed, 5.0); }},
-        {"dimension/textHeight", 2, [](const ruvo::Viewport& v) { EXPECT_EQ(v.dimensionTextHeight, 6.0); }},
+        {"dimension/textHeight", 2,
+         [](const ruvo::Viewport& v) { EXPECT_EQ(v.dimensionState->dimensionTextHeight, 6.0); }},
         // The grid dialog stores the origin under "x", "y" and "z".
         {"grid/x", 250.5, [](const ruvo::Viewport& v) { EXPECT_EQ(v.displayState->grid.originX, 250.5); }},
         {"grid/z", -40, [](const ruvo::Viewport& v) { EXPECT_EQ(v.displayState->grid.originZ, -40.0); }},
@@ -363,7 +373,7 @@ TEST_F(ConstructionTest, InstrumentationFollowsThePerformanceLogVariable)
     QSettings().setValue("performance/overlay", true);
     {
         ruvo::Viewport viewport(document);
-        EXPECT_TRUE(viewport.performanceOverlay);
+        EXPECT_TRUE(viewport.overlayState->performanceOverlay);
     }
     EXPECT_TRUE(log.isEnabled());
     unsetenv("RUVO_PERF_LOG");

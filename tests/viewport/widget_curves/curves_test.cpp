@@ -5,6 +5,8 @@
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_draw_state.h"
+#include "viewport/widget/viewport_surface_state.h"
 
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/entity_shape.h"
@@ -138,7 +140,7 @@ TEST_F(CurvesTest, ClosedStrokeOnACylinderOrSphereSplitsTheFace)
         EXPECT_EQ(lastMessage, QStringLiteral("請點要畫圖嘅曲面 / Click the surface to draw on"));
         click(screen({0, -100, 100}));
         ASSERT_TRUE(viewport->surfaceDrawingPicked()) << lastMessage.toStdString();
-        EXPECT_NEAR(std::abs(viewport->drawingSurfaceFrame->normal.y), 1.0, 1e-3);
+        EXPECT_NEAR(std::abs(viewport->surfaceState->drawingSurfaceFrame->normal.y), 1.0, 1e-3);
         hover(screen({40, -100, 100}));
         // The preview follows the face: its points lie on the solid's surface.
         // One edge is sampled at 13 points; all of them land on the face here.
@@ -198,7 +200,7 @@ TEST_F(CurvesTest, LineStrokesOnACylinderJoinIntoAnOutline)
     hover(screen(corners[0]) + QPointF(3, -2));
     EXPECT_EQ(viewport->snapState->snapLabel, QStringLiteral("閉合輪廓 / Close outline"));
     ASSERT_TRUE(viewport->previewState->currentPoint);
-    EXPECT_EQ(*viewport->previewState->currentPoint, viewport->lineChainPoints.front());
+    EXPECT_EQ(*viewport->previewState->currentPoint, viewport->drawState->lineChainPoints.front());
     click(screen(corners[0]));
     EXPECT_EQ(document->steps().back().label, QStringLiteral("Split surface outline")) << lastMessage.toStdString();
     ASSERT_EQ(objects().size(), 1u) << "the sketches of the outline are gone";

@@ -1,6 +1,7 @@
 // A circle drawn through the real widget right on the seam of a cylinder and of a sphere:
 // the seam must not keep the enclosed region from becoming one selectable face.
 #include "tests/viewport/widget/viewport_input_support.h"
+#include "viewport/widget/viewport_surface_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/exact_validation.h"
@@ -71,7 +72,8 @@ TEST_F(SeamStrokeTest, TypedCircleOnTheSeamSplitsOffOneFace)
         viewport->setSurfaceDrawing(true);
         click(screen({100, 0, 100}));
         ASSERT_TRUE(viewport->surfaceDrawingPicked()) << lastMessage.toStdString();
-        ASSERT_NEAR(viewport->drawingSurfaceFrame->normal.x, 1.0, 1e-3) << "the view does not face the seam";
+        ASSERT_NEAR(viewport->surfaceState->drawingSurfaceFrame->normal.x, 1.0, 1e-3)
+            << "the view does not face the seam";
         hover(screen({100, 20, 100}));
         type(QStringLiteral("30"));
 

@@ -1,5 +1,6 @@
 // The cursor choice, as a table and through real input on the widget.
 #include "tests/viewport/widget_edits/edits_test_support.h"
+#include "viewport/widget/viewport_overlay_state.h"
 
 #include "viewport/tools/cursor_choice.h"
 
@@ -79,7 +80,7 @@ protected:
             made.append(ruvo::cursorChoiceKey({kind, variant}, size, ratio));
             return QCursor(Qt::CrossCursor);
         };
-        viewport->cursorKey.clear();
+        viewport->overlayState->cursorKey.clear();
         viewport->updateCursor();
     }
     void modifierKey(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers)

@@ -3,6 +3,7 @@
 #include "tests/viewport/widget_edits/edits_test_support.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_selection_state.h"
+#include "viewport/widget/viewport_dimension_state.h"
 
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/subshape_lookup.h"
@@ -184,7 +185,7 @@ TEST_F(EraseTest, ASelectedLightThenADimensionIsDeletedBeforeAnyGeometry)
     document->reset(project);
     viewport->syncDocument();
     viewport->selectObjects({QStringLiteral("b")});
-    viewport->selectedDimensionId = QStringLiteral("d");
+    viewport->dimensionState->selectedDimensionId = QStringLiteral("d");
     viewport->selectionState->selectedLightId = QStringLiteral("lamp");
     ASSERT_TRUE(run([&] { viewport->erase(true); })) << lastMessage.toStdString();
     EXPECT_EQ(document->steps().back().label, QStringLiteral("Delete light"));
@@ -194,7 +195,7 @@ TEST_F(EraseTest, ASelectedLightThenADimensionIsDeletedBeforeAnyGeometry)
     ASSERT_TRUE(run([&] { viewport->erase(false); })) << lastMessage.toStdString();
     EXPECT_EQ(document->steps().back().label, QStringLiteral("Delete dimension"));
     EXPECT_TRUE(document->data().dimensions.empty());
-    EXPECT_TRUE(viewport->selectedDimensionId.isEmpty());
+    EXPECT_TRUE(viewport->dimensionState->selectedDimensionId.isEmpty());
     EXPECT_TRUE(viewport->selection.contains(QStringLiteral("b")));
     EXPECT_EQ(objects().size(), 1u);
 }

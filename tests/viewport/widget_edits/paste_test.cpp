@@ -2,6 +2,7 @@
 // the document: each paste or array is one undo step with fresh ids.
 #include "tests/viewport/widget_edits/edits_test_support.h"
 #include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_copy_state.h"
 
 #include "model/document/clipboard_selection.h"
 #include "model/document/material_ids.h"
@@ -80,13 +81,13 @@ TEST_F(PasteTest, ClickPlacesTheCopyAtThePickedPointAsOneUndoStep)
     const ruvo::ProjectData before = document->data();
     const std::size_t steps = document->undoIndex();
     ASSERT_TRUE(run([&] { viewport->pasteFromClipboard(); })) << lastMessage.toStdString();
-    EXPECT_TRUE(viewport->pastePlacement);
+    EXPECT_TRUE(viewport->copyState->pastePlacement);
     EXPECT_EQ(viewport->toolState->tool, 9);
     EXPECT_EQ(lastMessage, QStringLiteral("Paste preview · click a snapped point to place · Enter accepts · Esc cancels"));
     EXPECT_EQ(document->undoIndex(), steps) << "the preview is not a step";
 
     click(screen({600, 100, 0}));
-    EXPECT_FALSE(viewport->pastePlacement);
+    EXPECT_FALSE(viewport->copyState->pastePlacement);
     ASSERT_EQ(objects().size(), 3u);
     EXPECT_EQ(document->steps().back().label, QStringLiteral("Paste geometry"));
     const auto copies = pasted();
@@ -227,7 +228,7 @@ TEST_F(PasteTest, DamagedOrForeignClipboardDataIsRefusedAndNothingChanges)
         EXPECT_FALSE(lastMessage.isEmpty()) << c.what;
         if (*c.message)
             EXPECT_EQ(lastMessage, QString::fromUtf8(c.message)) << c.what;
-        EXPECT_FALSE(viewport->pastePlacement) << c.what;
+        EXPECT_FALSE(viewport->copyState->pastePlacement) << c.what;
         EXPECT_FALSE(viewport->transaction.active) << c.what;
         EXPECT_TRUE(document->data() == before) << c.what;
         EXPECT_EQ(document->undoIndex(), steps) << c.what;
@@ -247,8 +248,8 @@ TEST_F(PasteTest, EscapeDiscardsThePreview)
     ASSERT_TRUE(run([&] { viewport->pasteFromClipboard(); }));
     hover(screen({500, 0, 0}));
     key(Qt::Key_Escape);
-    EXPECT_FALSE(viewport->pastePlacement);
-    EXPECT_TRUE(viewport->pasteObjects.empty());
+    EXPECT_FALSE(viewport->copyState->pastePlacement);
+    EXPECT_TRUE(viewport->copyState->pasteObjects.empty());
     EXPECT_TRUE(document->data() == before);
 }
 

@@ -3,6 +3,7 @@
 // appearance summary of the selection and painting with a material.
 #include "tests/support/error_text.h"
 #include "tests/viewport/widget_edits/edits_test_support.h"
+#include "viewport/widget/viewport_paint_state.h"
 
 #include "model/document/document.h"
 #include "model/document/material_ids.h"
@@ -204,28 +205,29 @@ TEST_F(RenderMaterialsTest, MaterialPaintingStartsFromTheFirstBuiltinMaterial)
     viewport->paintStateCallback = [&] { ++notices; };
     viewport->setMaterialPaintMode(true);
     EXPECT_EQ(notices, 2);
-    ASSERT_TRUE(viewport->currentRenderMaterial.has_value());
-    EXPECT_EQ(*viewport->currentRenderMaterial, ruvo::builtinMaterialLibrary().first());
-    EXPECT_TRUE(viewport->materialPaintMode);
+    ASSERT_TRUE(viewport->paintState->currentRenderMaterial.has_value());
+    EXPECT_EQ(*viewport->paintState->currentRenderMaterial, ruvo::builtinMaterialLibrary().first());
+    EXPECT_TRUE(viewport->paintState->materialPaintMode);
 
     const std::size_t steps = document->undoIndex();
     EXPECT_EQ(viewport->paintFaces({SelectionItem{"b", 1, 1}, SelectionItem{"b", 1, 2}}), 2);
     EXPECT_EQ(document->undoIndex(), steps + 1);
-    EXPECT_EQ(entity("b").renderFaceMaterials.value(2), ruvo::renderMaterialHash(*viewport->currentRenderMaterial));
+    EXPECT_EQ(entity("b").renderFaceMaterials.value(2),
+              ruvo::renderMaterialHash(*viewport->paintState->currentRenderMaterial));
 
     // Off keeps the material for a later switch back; a colour turns it off too.
     viewport->setMaterialPaintMode(false);
-    EXPECT_FALSE(viewport->materialPaintMode);
-    EXPECT_TRUE(viewport->currentRenderMaterial.has_value());
+    EXPECT_FALSE(viewport->paintState->materialPaintMode);
+    EXPECT_TRUE(viewport->paintState->currentRenderMaterial.has_value());
     viewport->setMaterialPaintMode(true);
     viewport->setPaintColor(QColor(1, 2, 3));
-    EXPECT_FALSE(viewport->materialPaintMode);
+    EXPECT_FALSE(viewport->paintState->materialPaintMode);
 
     RenderMaterial broken = walnut();
     broken.roughness = 5;
     EXPECT_EQ(varno_test::errorOf([&] { viewport->setCurrentRenderMaterial(broken, {}); }), "Invalid surface parameters");
-    EXPECT_FALSE(viewport->materialPaintMode);
-    EXPECT_EQ(viewport->currentRenderMaterial->name, ruvo::builtinMaterialLibrary().first().name);
+    EXPECT_FALSE(viewport->paintState->materialPaintMode);
+    EXPECT_EQ(viewport->paintState->currentRenderMaterial->name, ruvo::builtinMaterialLibrary().first().name);
 }
 
 TEST_F(RenderMaterialsTest, PaintBucketClicksPaintAndAltClicksSample)
@@ -254,11 +256,11 @@ TEST_F(RenderMaterialsTest, PaintBucketClicksPaintAndAltClicksSample)
     viewport->applyRenderMaterial(custom, {{custom.albedo, image}}, {SelectionItem{"b", 1, hit.index}});
     viewport->syncDocument();
     click(front, Qt::AltModifier);
-    EXPECT_TRUE(viewport->materialPaintMode);
-    ASSERT_TRUE(viewport->currentRenderMaterial.has_value());
-    EXPECT_EQ(*viewport->currentRenderMaterial, custom);
-    EXPECT_EQ(viewport->currentRenderTextures.value(custom.albedo), image);
-    EXPECT_EQ(viewport->currentRenderTextures.size(), 1);
+    EXPECT_TRUE(viewport->paintState->materialPaintMode);
+    ASSERT_TRUE(viewport->paintState->currentRenderMaterial.has_value());
+    EXPECT_EQ(*viewport->paintState->currentRenderMaterial, custom);
+    EXPECT_EQ(viewport->paintState->currentRenderTextures.value(custom.albedo), image);
+    EXPECT_EQ(viewport->paintState->currentRenderTextures.size(), 1);
     EXPECT_EQ(messages.back(), QStringLiteral("已吸取 / Sampled · Walnut · 可直接上色 / Ready to paint"));
 
     // The next click paints the sampled material onto the face under it.
@@ -293,11 +295,11 @@ TEST_F(RenderMaterialsTest, ToolResetEndsSampling)
     viewport->selection.items.clear();
     viewport->setPaintColor(QColor(0, 90, 200));
     viewport->startEyedropper(false);
-    ASSERT_TRUE(viewport->eyedropperArmed);
+    ASSERT_TRUE(viewport->paintState->eyedropperArmed);
     // Another tool and back: the paint bucket paints again instead of sampling.
     viewport->setTool(1);
     viewport->setTool(25);
-    EXPECT_FALSE(viewport->eyedropperArmed);
+    EXPECT_FALSE(viewport->paintState->eyedropperArmed);
     const QPointF front = screen({350, 0, 50});
     const ruvo::ViewportPick hit = viewport->pick(front, false, false);
     ASSERT_EQ(hit.id, QStringLiteral("b"));

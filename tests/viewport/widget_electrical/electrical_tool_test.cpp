@@ -2,6 +2,7 @@
 // corner placement by typed height and distance, direct placement on faces,
 // refusals, and rewriting placed symbols.
 #include "tests/viewport/widget/viewport_input_support.h"
+#include "viewport/widget/viewport_electrical_state.h"
 
 #include "model/records/scene_hierarchy.h"
 
@@ -81,11 +82,11 @@ TEST_F(ElectricalToolTest, CornerPlacementUsesTheKindsDefaultHeightAndTheChosenS
         SCOPED_TRACE(c.name);
         viewport->startElectricalPlacement(kind(c.kind));
         click({1000, 0, 300});
-        ASSERT_TRUE(viewport->cornerFrame.has_value()) << lastMessage.toStdString();
-        const Vec3 corner = viewport->cornerFrame->origin;
+        ASSERT_TRUE(viewport->electricalState->cornerFrame.has_value()) << lastMessage.toStdString();
+        const Vec3 corner = viewport->electricalState->cornerFrame->origin;
         EXPECT_NEAR(corner.y, 0.0, 1e-6);
-        expectNear(viewport->cornerFrame->xAxis, {1, 0, 0}, 1e-9);
-        expectNear(viewport->cornerFrame->yAxis, {0, 0, 1}, 1e-9);
+        expectNear(viewport->electricalState->cornerFrame->xAxis, {1, 0, 0}, 1e-9);
+        expectNear(viewport->electricalState->cornerFrame->yAxis, {0, 0, 1}, 1e-9);
         hover(c.sideHover);
         EXPECT_TRUE(lastMessage.startsWith(QStringLiteral("電位定位 · 高度 "))) << lastMessage.toStdString();
         const std::size_t steps = document->undoIndex();
@@ -98,7 +99,7 @@ TEST_F(ElectricalToolTest, CornerPlacementUsesTheKindsDefaultHeightAndTheChosenS
         EXPECT_EQ(symbol.kind, ruvo::EntityKind::Brep);
         EXPECT_EQ(symbol.parentId, objects()[objects().size() - 2].id);
         // Every point starts again from a new corner.
-        EXPECT_FALSE(viewport->cornerFrame.has_value());
+        EXPECT_FALSE(viewport->electricalState->cornerFrame.has_value());
         EXPECT_TRUE(lastMessage.endsWith(QStringLiteral(" · 已放置。再點牆角定位下一個電位；Space 返回選取。")));
     }
     document->undo();
@@ -114,12 +115,12 @@ TEST_F(ElectricalToolTest, TypedValuesAtTheCornerAndRefusals)
 
     // A corner click on the floor slab's top face is refused.
     click({2000, -1000, 0});
-    EXPECT_FALSE(viewport->cornerFrame.has_value());
+    EXPECT_FALSE(viewport->electricalState->cornerFrame.has_value());
     EXPECT_EQ(lastMessage, "牆角定位請先點垂直牆面上的參考角；地面電位可選「直接點放」。");
 
     click({1000, 0, 300});
-    ASSERT_TRUE(viewport->cornerFrame.has_value());
-    const Vec3 corner = viewport->cornerFrame->origin;
+    ASSERT_TRUE(viewport->electricalState->cornerFrame.has_value());
+    const Vec3 corner = viewport->electricalState->cornerFrame->origin;
     const std::size_t count = objects().size();
     for (const char* bad : {"200,10", "-5,10", "1,2,3"}) {
         EXPECT_FALSE(type(QString::fromLatin1(bad))) << bad;
@@ -129,14 +130,14 @@ TEST_F(ElectricalToolTest, TypedValuesAtTheCornerAndRefusals)
     EXPECT_EQ(lastMessage, "請先沿牆向左或右移動鼠標，選擇電位方向。");
     EXPECT_FALSE(type(QStringLiteral("-5,10")));
     EXPECT_EQ(lastMessage, "請輸入 高度,橫向距離（非負毫米），例如 200,1500。");
-    ASSERT_TRUE(viewport->cornerFrame.has_value()) << "a refusal keeps the corner";
+    ASSERT_TRUE(viewport->electricalState->cornerFrame.has_value()) << "a refusal keeps the corner";
     ASSERT_TRUE(type(QStringLiteral("0,0"))) << lastMessage.toStdString();
     expectNear(lastPlacedOrigin(), corner);
 }
 
 TEST_F(ElectricalToolTest, DirectPlacementLaysSymbolsOnTheFaceUnderTheCursor)
 {
-    viewport->wallCornerMode = false;
+    viewport->electricalState->wallCornerMode = false;
     viewport->startElectricalPlacement(kind(ruvo::ElectricalKind::FloorSocket, true));
     const std::size_t count = objects().size();
     click({2000, -1000, 0});
@@ -165,12 +166,12 @@ TEST_F(ElectricalToolTest, LockedTargetsAndSelectionEdits)
     setObjects(entities);
     viewport->startElectricalPlacement(kind(ruvo::ElectricalKind::SingleSocket));
     click({1000, 0, 300});
-    EXPECT_FALSE(viewport->cornerFrame.has_value());
+    EXPECT_FALSE(viewport->electricalState->cornerFrame.has_value());
     EXPECT_EQ(lastMessage, "所指向物件已鎖定；請先解鎖。");
 
     entities[0].locked = false;
     setObjects(entities);
-    viewport->wallCornerMode = false;
+    viewport->electricalState->wallCornerMode = false;
     click({1000, 0, 300});
     ASSERT_EQ(objects().size(), 4u);
     const QString groupId = objects()[2].id;
@@ -197,10 +198,10 @@ TEST_F(ElectricalToolTest, LockedTargetsAndSelectionEdits)
 
 TEST_F(ElectricalToolTest, InvalidSettingsAreRefusedBeforePlacement)
 {
-    const ruvo::ElectricalMetadata before = viewport->electricalMetadata;
+    const ruvo::ElectricalMetadata before = viewport->electricalState->electricalMetadata;
     EXPECT_FALSE(viewport->runToolStep([&] { viewport->startElectricalPlacement({ruvo::ElectricalKind(3), false, 0.5, 0}); }));
     EXPECT_EQ(lastMessage, "Invalid electrical symbol settings");
-    EXPECT_EQ(viewport->electricalMetadata, before);
+    EXPECT_EQ(viewport->electricalState->electricalMetadata, before);
 }
 
 } // namespace

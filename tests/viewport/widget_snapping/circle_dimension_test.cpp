@@ -1,6 +1,7 @@
 // Radius and diameter dimensions placed with the Dimension tool on a circular edge.
 #include "tests/viewport/widget/viewport_input_support.h"
 #include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_dimension_state.h"
 
 #include "model/document/dimension_anchors.h"
 
@@ -39,13 +40,14 @@ TEST_F(CircleDimensionTest, RadiusAndDiameterMeasureTheCircleFromItsCentre)
     for (const Case& c : {Case{4, "R 50.00 mm", 50.0}, Case{5, "Ø 100.00 mm", 100.0}}) {
         SCOPED_TRACE(c.label);
         viewport->resetToolState();
-        viewport->dimensionKind = c.kind;
+        viewport->dimensionState->dimensionKind = c.kind;
         const std::vector<Entity> before = objects();
         const std::size_t steps = document->undoIndex();
         const std::size_t count = document->data().dimensions.size();
         // The top rim away from the seam, which lies at angle 0.
         click(screen({0, 50, 80}));
-        ASSERT_EQ(viewport->dimensionAnchors.size(), 2u) << viewport->toolState->toolMessage.toStdString();
+        ASSERT_EQ(viewport->dimensionState->dimensionAnchors.size(), 2u)
+            << viewport->toolState->toolMessage.toStdString();
         click(screen({-120, 120, 80}));
         ASSERT_EQ(document->data().dimensions.size(), count + 1);
         const ModelDimension& made = document->data().dimensions.back();
@@ -72,16 +74,16 @@ TEST_F(CircleDimensionTest, AStraightEdgeOrNoEdgeIsRefused)
         for (int kind : {4, 5}) {
             SCOPED_TRACE(c.message);
             viewport->resetToolState();
-            viewport->dimensionKind = kind;
+            viewport->dimensionState->dimensionKind = kind;
             viewport->toolState->toolMessage.clear();
             click(screen(c.at));
             EXPECT_EQ(viewport->toolState->toolMessage, QString::fromUtf8(c.message));
-            EXPECT_TRUE(viewport->dimensionAnchors.empty());
+            EXPECT_TRUE(viewport->dimensionState->dimensionAnchors.empty());
             EXPECT_TRUE(document->data().dimensions.empty());
         }
     }
     // The same press measures an aligned dimension from the straight edge as before.
-    viewport->dimensionKind = 0;
+    viewport->dimensionState->dimensionKind = 0;
     click(screen({200, -50, 100}));
-    EXPECT_EQ(viewport->dimensionAnchors.size(), 1u);
+    EXPECT_EQ(viewport->dimensionState->dimensionAnchors.size(), 1u);
 }

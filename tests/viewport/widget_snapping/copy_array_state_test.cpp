@@ -2,6 +2,7 @@
 // kept while its copies stay selected, dropped by anything else.
 #include "tests/viewport/widget/widget_test_support.h"
 #include "viewport/widget/viewport_transform_state.h"
+#include "viewport/widget/viewport_copy_state.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -54,8 +55,8 @@ TEST_F(CopyArrayStateTest, KeptWhileTheCopiesStaySelected)
 {
     moveCopy("400,0,0");
     ASSERT_EQ(document->data().objects.size(), 3u);
-    ASSERT_TRUE(viewport->copyArray);
-    const Viewport::CopyArrayState& state = *viewport->copyArray;
+    ASSERT_TRUE(viewport->copyState->copyArray);
+    const CopyArrayState& state = *viewport->copyState->copyArray;
     EXPECT_EQ(state.sourceSelection, (std::vector<SelectionItem>{{"b", 0, 0}}));
     EXPECT_EQ(state.copySelection, viewport->selection.items);
     EXPECT_EQ(state.copyItems, state.copySelection);
@@ -67,9 +68,9 @@ TEST_F(CopyArrayStateTest, KeptWhileTheCopiesStaySelected)
 
     const std::vector<SelectionItem> copies = viewport->selection.items;
     viewport->setSelection(copies); // the copies again
-    EXPECT_TRUE(viewport->copyArray);
+    EXPECT_TRUE(viewport->copyState->copyArray);
     viewport->selectObject("other");
-    EXPECT_FALSE(viewport->copyArray);
+    EXPECT_FALSE(viewport->copyState->copyArray);
     EXPECT_TRUE(arrayRefused("*4"));
 }
 
@@ -79,16 +80,16 @@ TEST_F(CopyArrayStateTest, DroppedByUndoAndNeverLeftByPlainOrZeroMoves)
     viewport->setTool(9);
     ASSERT_FALSE(viewport->transformState->copyMode);
     ASSERT_TRUE(viewport->runToolStep([&] { viewport->applyNumbers("0,100,0"); })) << lastMessage.toStdString();
-    EXPECT_FALSE(viewport->copyArray);
+    EXPECT_FALSE(viewport->copyState->copyArray);
     viewport->setTool(0);
 
     moveCopy("400,0,0");
-    ASSERT_TRUE(viewport->copyArray);
+    ASSERT_TRUE(viewport->copyState->copyArray);
     document->undo();
     viewport->syncDocument();
-    EXPECT_FALSE(viewport->copyArray);
+    EXPECT_FALSE(viewport->copyState->copyArray);
 
     viewport->setTool(0);
     moveCopy("0,0,0");
-    EXPECT_FALSE(viewport->copyArray);
+    EXPECT_FALSE(viewport->copyState->copyArray);
 }

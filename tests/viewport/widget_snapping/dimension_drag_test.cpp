@@ -2,6 +2,7 @@
 #include "tests/support/error_text.h"
 #include "tests/viewport/widget/widget_test_support.h"
 #include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_dimension_state.h"
 
 #include "model/document/dimension_anchors.h"
 
@@ -58,24 +59,24 @@ TEST_F(DimensionDragTest, LineIsGrabbedWithinSevenPixelsAndSlidesOnlySideways)
 {
     ASSERT_TRUE(linearDimensionGeometry(document->data().objects, stored()));
     EXPECT_FALSE(viewport->beginDimensionDrag(onLine(7.2)));
-    EXPECT_TRUE(viewport->selectedDimensionId.isEmpty());
+    EXPECT_TRUE(viewport->dimensionState->selectedDimensionId.isEmpty());
     viewport->selection.items = {SelectionItem{"box", 0, 0}};
     const QPointF press = onLine(6.0);
     ASSERT_TRUE(viewport->beginDimensionDrag(press));
-    EXPECT_EQ(viewport->selectedDimensionId, QStringLiteral("dim"));
-    EXPECT_FALSE(viewport->dimensionLabelHit);
+    EXPECT_EQ(viewport->dimensionState->selectedDimensionId, QStringLiteral("dim"));
+    EXPECT_FALSE(viewport->dimensionState->dimensionLabelHit);
     EXPECT_TRUE(viewport->selection.items.empty());
 
     viewport->dragDimension(press + QPointF(40, 30)); // diagonally on screen
     const Vec3 before = stored().placement;
-    EXPECT_NEAR(viewport->draggedDimension.placement.x, before.x, 1e-6);
-    EXPECT_GT(std::fabs(viewport->draggedDimension.placement.y - before.y), 1.0);
+    EXPECT_NEAR(viewport->dimensionState->draggedDimension.placement.x, before.x, 1e-6);
+    EXPECT_GT(std::fabs(viewport->dimensionState->draggedDimension.placement.y - before.y), 1.0);
     const std::size_t steps = document->undoIndex();
     viewport->finishDimensionDrag();
     EXPECT_EQ(document->undoIndex(), steps + 1);
     EXPECT_EQ(document->steps().back().label, QStringLiteral("Move dimension"));
-    EXPECT_FALSE(viewport->dimensionDragging);
-    EXPECT_EQ(viewport->selectedDimensionId, QStringLiteral("dim"));
+    EXPECT_FALSE(viewport->dimensionState->dimensionDragging);
+    EXPECT_EQ(viewport->dimensionState->selectedDimensionId, QStringLiteral("dim"));
     EXPECT_NE(stored().placement, before);
     document->undo();
     EXPECT_EQ(stored().placement, before);
@@ -85,13 +86,13 @@ TEST_F(DimensionDragTest, TextDragMovesOnlyTheTextOffset)
 {
     const QPointF label = viewport->projectToScreen(stored().placement + stored().textOffset) + QPointF(8, -8);
     ASSERT_TRUE(viewport->beginDimensionDrag(label));
-    EXPECT_TRUE(viewport->dimensionLabelHit);
+    EXPECT_TRUE(viewport->dimensionState->dimensionLabelHit);
     const QPointF right = viewport->projectToScreen(stored().placement + stored().textOffset + Vec3{100, 0, 0})
         - viewport->projectToScreen(stored().placement + stored().textOffset);
     viewport->dragDimension(label + right);
-    EXPECT_NEAR(viewport->draggedDimension.textOffset.x, 100, 0.5);
-    EXPECT_NEAR(viewport->draggedDimension.textOffset.y, -150, 0.5);
-    EXPECT_EQ(viewport->draggedDimension.placement, stored().placement);
+    EXPECT_NEAR(viewport->dimensionState->draggedDimension.textOffset.x, 100, 0.5);
+    EXPECT_NEAR(viewport->dimensionState->draggedDimension.textOffset.y, -150, 0.5);
+    EXPECT_EQ(viewport->dimensionState->draggedDimension.placement, stored().placement);
     viewport->finishDimensionDrag();
     EXPECT_NEAR(stored().textOffset.x, 100, 0.5);
 }
@@ -100,7 +101,7 @@ TEST_F(DimensionDragTest, RestyleIsOneStepAndRefusesAngularSwitches)
 {
     EXPECT_EQ(varno_test::errorOf([&] { viewport->styleDimension(20, Qt::red, DimensionKind::Vertical); }),
               "Select a dimension first");
-    viewport->selectedDimensionId = "dim";
+    viewport->dimensionState->selectedDimensionId = "dim";
     const std::size_t steps = document->undoIndex();
     EXPECT_EQ(varno_test::errorOf([&] { viewport->styleDimension(20, Qt::red, DimensionKind::Angular); }),
               "Changing between angular and linear dimensions requires new references");

@@ -2,6 +2,7 @@
 #include "tests/support/error_text.h"
 #include "tests/viewport/widget/widget_test_support.h"
 #include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_divide_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "model/records/scene_hierarchy.h"
@@ -46,9 +47,9 @@ TEST_F(EdgeToolsTest, DivideALineIntoEqualPartsAsOneUndoStep)
     viewport->selection.items = {SelectionItem{"line", 0, 0}};
     viewport->startDivide();
     EXPECT_EQ(viewport->toolState->tool, 23);
-    EXPECT_EQ(viewport->divideSegments, 6);
-    ASSERT_EQ(viewport->divisionPoints.size(), 7u);
-    EXPECT_NEAR(viewport->divisionPoints[1].x, 100.0, 1e-9);
+    EXPECT_EQ(viewport->divideState->divideSegments, 6);
+    ASSERT_EQ(viewport->divideState->divisionPoints.size(), 7u);
+    EXPECT_NEAR(viewport->divideState->divisionPoints[1].x, 100.0, 1e-9);
     ASSERT_FALSE(messages.isEmpty());
     EXPECT_TRUE(messages.back().contains(QStringLiteral("每段 100.000000 mm"))) << messages.back().toStdString();
 
@@ -56,7 +57,7 @@ TEST_F(EdgeToolsTest, DivideALineIntoEqualPartsAsOneUndoStep)
     EXPECT_EQ(varno_test::errorOf([&] { viewport->setDivideSegments(1001); }), "Segments 範圍為 2–1000。");
     viewport->setDivideSegments(1000);
     viewport->setDivideSegments(2);
-    const int x = viewport->divideStartX;
+    const int x = viewport->divideState->divideStartX;
     EXPECT_EQ(viewport->divideCountForCursor(x + 40), 8);
     EXPECT_EQ(viewport->divideCountForCursor(x + 79), 9);
     EXPECT_EQ(viewport->divideCountForCursor(x - 80), 2);

@@ -5,6 +5,7 @@
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_draw_state.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -65,7 +66,7 @@ void expectPoint(const std::optional<Vec3>& actual, const Vec3& expected, double
 
 TEST_F(InferenceTest, LockedWorkPlaneProjectsPlanarToolsOnly)
 {
-    viewport->free3dDrawing = false;
+    viewport->drawState->free3dDrawing = false;
     const QPointF topCorner = screen({100, 100, 100});
     start(2, {-200, -200, 0}); // Rectangle
     expectPoint(viewport->inferPoint(topCorner, true), {100, 100, 0});
@@ -104,14 +105,14 @@ TEST_F(InferenceTest, AxisInferenceFromTheAnchor)
 
 TEST_F(InferenceTest, HorizontalLinesAxisLockAndTheLookingAlongError)
 {
-    viewport->horizontalLineDrawing = true;
+    viewport->drawState->horizontalLineDrawing = true;
     start(1, {0, -200, 0});
     const auto level = viewport->inferPoint(screen({200, -50, 350}), true); // a corner 350 mm up
     expectPoint(level, {200, -50, 0});
     EXPECT_EQ(viewport->snapState->snapLabel, "Endpoint · 水平投影");
     ASSERT_TRUE(viewport->snapState->currentSnapUnprojected);
     EXPECT_NEAR(viewport->snapState->currentSnapUnprojected->z, 350.0, 1e-9);
-    viewport->horizontalLineDrawing = false;
+    viewport->drawState->horizontalLineDrawing = false;
 
     // A locked axis keeps the point on the line through the anchor.
     viewport->snapState->axisLock = 1;

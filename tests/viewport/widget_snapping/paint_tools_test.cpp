@@ -1,6 +1,7 @@
 // The paint bucket and eyedropper on a real box in a shown viewport.
 #include "tests/support/error_text.h"
 #include "tests/viewport/widget/widget_test_support.h"
+#include "viewport/widget/viewport_paint_state.h"
 
 #include "model/document/material_ids.h"
 #include "model/records/scene_hierarchy.h"
@@ -44,10 +45,10 @@ protected:
 TEST_F(PaintToolsTest, PaintColourIsOpaqueAndStored)
 {
     viewport->setPaintColor(QColor(10, 20, 30, 128));
-    EXPECT_EQ(viewport->paintColor, QColor(10, 20, 30));
+    EXPECT_EQ(viewport->paintState->paintColor, QColor(10, 20, 30));
     EXPECT_EQ(QSettings().value("paint/color").toString(), QStringLiteral("#0a141e"));
     viewport->setPaintColor(QColor());
-    EXPECT_EQ(viewport->paintColor, QColor(10, 20, 30));
+    EXPECT_EQ(viewport->paintState->paintColor, QColor(10, 20, 30));
 }
 
 TEST_F(PaintToolsTest, FacesAndObjectsPaintAsOneStepEach)
@@ -124,8 +125,8 @@ TEST_F(PaintToolsTest, ClickPaintsTheFaceOrTheSelectionAndTheEyedropperSamples)
     viewport->setPaintColor(QColor(1, 1, 1));
     viewport->startEyedropper(false);
     viewport->pickPaintSample(front);
-    EXPECT_EQ(viewport->paintColor, QColor(9, 9, 9));
-    EXPECT_FALSE(viewport->eyedropperArmed);
+    EXPECT_EQ(viewport->paintState->paintColor, QColor(9, 9, 9));
+    EXPECT_FALSE(viewport->paintState->eyedropperArmed);
     EXPECT_EQ(messages.back(), QStringLiteral("已吸取 / Sampled · #090909 · 可直接上色 / Ready to paint"));
 
     // A face of the box still under its material: base colour only takes the tint.
@@ -133,22 +134,22 @@ TEST_F(PaintToolsTest, ClickPaintsTheFaceOrTheSelectionAndTheEyedropperSamples)
     viewport->syncDocument();
     viewport->startEyedropper(true);
     viewport->pickPaintSample(viewport->projectToScreen({50, 0, 50}));
-    EXPECT_EQ(viewport->paintColor, QColor(180, 140, 90));
+    EXPECT_EQ(viewport->paintState->paintColor, QColor(180, 140, 90));
     // Without base colour only the material becomes current for painting.
     viewport->startEyedropper(false);
     viewport->pickPaintSample(viewport->projectToScreen({50, 0, 50}));
-    EXPECT_TRUE(viewport->materialPaintMode);
-    ASSERT_TRUE(viewport->currentRenderMaterial.has_value());
-    EXPECT_EQ(viewport->currentRenderMaterial->name, QStringLiteral("Oak"));
+    EXPECT_TRUE(viewport->paintState->materialPaintMode);
+    ASSERT_TRUE(viewport->paintState->currentRenderMaterial.has_value());
+    EXPECT_EQ(viewport->paintState->currentRenderMaterial->name, QStringLiteral("Oak"));
     // Applied materials are stored under their content id.
     EXPECT_EQ(viewport->paintFaces({SelectionItem{"other", 1, 1}}), 1);
-    const QString oakId = renderMaterialHash(*viewport->currentRenderMaterial);
+    const QString oakId = renderMaterialHash(*viewport->paintState->currentRenderMaterial);
     EXPECT_EQ(entity("other").renderFaceMaterials.value(1), oakId);
     EXPECT_EQ(document->data().renderMaterials.value(oakId).name, QStringLiteral("Oak"));
 
     // A click beside the model leaves sampling on.
     viewport->startEyedropper(false);
     viewport->pickPaintSample(QPointF(2, 2));
-    EXPECT_TRUE(viewport->eyedropperArmed);
+    EXPECT_TRUE(viewport->paintState->eyedropperArmed);
     EXPECT_EQ(messages.back(), QStringLiteral("請點一下可見的模型表面 / Click a visible model surface"));
 }

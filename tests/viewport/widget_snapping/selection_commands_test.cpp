@@ -1,6 +1,7 @@
 // Selection commands and the group edit context on a small document.
 #include "tests/viewport/widget/widget_test_support.h"
 #include "viewport/widget/viewport_selection_state.h"
+#include "viewport/widget/viewport_dimension_state.h"
 
 using namespace ruvo;
 
@@ -54,10 +55,10 @@ TEST_F(SelectionCommandsTest, GroupContextSelectAllAndExit)
 
 TEST_F(SelectionCommandsTest, FaceItemsAndPruneAfterOutsideEdits)
 {
-    viewport->selectedDimensionId = "d";
+    viewport->dimensionState->selectedDimensionId = "d";
     viewport->selectFace("loose", 3);
     EXPECT_EQ(viewport->selection.items, (std::vector<SelectionItem>{{"loose", 1, 3}}));
-    EXPECT_TRUE(viewport->selectedDimensionId.isEmpty());
+    EXPECT_TRUE(viewport->dimensionState->selectedDimensionId.isEmpty());
     viewport->setSelection({{"a", 0, 0}, {"a", 0, 0}, {"nothing", 0, 0}});
     EXPECT_EQ(viewport->selection.items.size(), 3u);
 

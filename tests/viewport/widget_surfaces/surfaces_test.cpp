@@ -5,6 +5,7 @@
 #include "tests/viewport/widget/viewport_input_support.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_surface_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "model/document/cad_task.h"
@@ -265,10 +266,11 @@ TEST_F(SurfacesTest, SurfaceToolFillsAnOutlineOfThreeLines)
     const QPointF onEdge = screen({200, 0, 0});
     hover(onEdge);
     EXPECT_EQ(lastMessage, QStringLiteral("點一下按輪廓起面 / Click to fill the outline"));
-    EXPECT_EQ(viewport->directSurface.pickedCurves.size(), 3);
+    EXPECT_EQ(viewport->surfaceState->directSurface.pickedCurves.size(), 3);
     // The exact fill is computed ahead while the cursor rests.
-    ASSERT_TRUE(waitFor([&] { return viewport->directSurface.readyResult.has_value(); })) << lastMessage.toStdString();
-    EXPECT_FALSE(viewport->directSurface.previewMesh.triangles.empty());
+    ASSERT_TRUE(waitFor([&] { return viewport->surfaceState->directSurface.readyResult.has_value(); }))
+        << lastMessage.toStdString();
+    EXPECT_FALSE(viewport->surfaceState->directSurface.previewMesh.triangles.empty());
     click(onEdge);
     ASSERT_EQ(objects().size(), 4u) << lastMessage.toStdString();
     const ruvo::Entity& surface = objects().back();
@@ -290,7 +292,7 @@ TEST_F(SurfacesTest, OpenOutlinesAndLooseLinesAreNotFilled)
     viewport->setTool(32);
     hover(screen({200, 0, 0}));
     EXPECT_EQ(lastMessage, QStringLiteral("輪廓未收口 · 橙色點顯示開口 / Close the marked gap"));
-    EXPECT_EQ(viewport->directSurface.gapMarkers.size(), 2u);
+    EXPECT_EQ(viewport->surfaceState->directSurface.gapMarkers.size(), 2u);
     hover(screen({1000, 150, 0}));
     EXPECT_EQ(lastMessage, QStringLiteral("點第一條曲線，再指向另一條 / Pick a curve, then point at another"));
     EXPECT_EQ(run([&] { viewport->applyDirectSurfaceNumbers(QStringLiteral("100,200")); }),
@@ -309,11 +311,11 @@ TEST_F(SurfacesTest, SharedEdgesAreAmbiguousAndOuterEdgesPickTheShortestLoop)
     viewport->setTool(32);
     hover(screen({100, 50, 0}));
     EXPECT_EQ(lastMessage, QStringLiteral("共用邊有多個輪廓 · 點外圍邊 / Pick a perimeter edge"));
-    EXPECT_EQ(viewport->directSurface.pickedCurves.size(), 1);
+    EXPECT_EQ(viewport->surfaceState->directSurface.pickedCurves.size(), 1);
     hover(screen({0, 50, 0}));
     EXPECT_EQ(lastMessage, QStringLiteral("點一下按輪廓起面 / Click to fill the outline"));
     QStringList loop;
-    for (const ruvo::SelectionItem& item : viewport->directSurface.pickedCurves)
+    for (const ruvo::SelectionItem& item : viewport->surfaceState->directSurface.pickedCurves)
         loop.append(item.objectId);
     loop.sort();
     EXPECT_EQ(loop, (QStringList{"bottom1", "left", "shared", "top1"}));
@@ -326,11 +328,12 @@ TEST_F(SurfacesTest, TwoOpenCurvesAreJoinedIntoOneSurface)
     lookTop({200, 150, 0}, 1000);
     viewport->setTool(32);
     click(screen({200, 0, 0}));
-    ASSERT_TRUE(viewport->directSurface.profile.has_value()) << lastMessage.toStdString();
+    ASSERT_TRUE(viewport->surfaceState->directSurface.profile.has_value()) << lastMessage.toStdString();
     EXPECT_EQ(lastMessage, QStringLiteral("指向另一條開放曲線睇預覽 / Point at another open curve to preview"));
     hover(screen({200, 300, 0}));
     EXPECT_EQ(lastMessage, QStringLiteral("點一下連成曲面 · Esc 重揀 / Click to join the curves into a surface"));
-    ASSERT_TRUE(waitFor([&] { return viewport->directSurface.readyResult.has_value(); })) << lastMessage.toStdString();
+    ASSERT_TRUE(waitFor([&] { return viewport->surfaceState->directSurface.readyResult.has_value(); }))
+        << lastMessage.toStdString();
     click(screen({200, 300, 0}));
     ASSERT_EQ(objects().size(), 3u) << lastMessage.toStdString();
     EXPECT_NEAR(ruvo::surfaceArea(worldShape(objects().back())), 400.0 * 300.0, 1.0);
@@ -345,9 +348,9 @@ TEST_F(SurfacesTest, TypedCornersMakeAPatchAndTheFourthCommits)
     viewport->setTool(32);
     for (const char* corner : {"0,0,0", "100,0,0", "100,100,0"})
         type(QString::fromLatin1(corner));
-    EXPECT_EQ(viewport->directSurface.corners.size(), 3u);
+    EXPECT_EQ(viewport->surfaceState->directSurface.corners.size(), 3u);
     type(QStringLiteral("100,100,0")); // a repeated corner is ignored
-    EXPECT_EQ(viewport->directSurface.corners.size(), 3u);
+    EXPECT_EQ(viewport->surfaceState->directSurface.corners.size(), 3u);
     type(QStringLiteral("0,100,20"));
     ASSERT_TRUE(waitFor([&] { return objects().size() == 1; })) << lastMessage.toStdString();
     const ruvo::Entity& patch = objects().front();
@@ -369,10 +372,10 @@ TEST_F(SurfacesTest, EscapeCancelsAWaitingCommitAndLeavesTheDocument)
     {
         WorkerGate gate;
         click(screen({200, 0, 0}));
-        EXPECT_TRUE(viewport->directSurface.commitPending);
+        EXPECT_TRUE(viewport->surfaceState->directSurface.commitPending);
         EXPECT_EQ(lastMessage, QStringLiteral("建立幾何中 · Esc 取消 / Building geometry · Esc to cancel"));
         key(Qt::Key_Escape);
-        EXPECT_FALSE(viewport->directSurface.commitPending);
+        EXPECT_FALSE(viewport->surfaceState->directSurface.commitPending);
     }
     // The worker drains; nothing is committed.
     QElapsedTimer clock;
@@ -418,7 +421,7 @@ TEST_F(SurfacesTest, PullingAStraightLineMakesASurfaceInItsPlace)
     click(screen({100, 0, 0}));
     ASSERT_TRUE(viewport->previewState->firstPoint.has_value()) << lastMessage.toStdString();
     // A straight profile has no plane: it pulls along the work plane's normal.
-    EXPECT_FALSE(viewport->directSurface.pullDirection.has_value());
+    EXPECT_FALSE(viewport->surfaceState->directSurface.pullDirection.has_value());
     type(QStringLiteral("100"));
     ASSERT_TRUE(waitFor([&] { return document->undoIndex() == 1; })) << lastMessage.toStdString();
     ASSERT_EQ(objects().size(), 1u);
@@ -498,15 +501,16 @@ TEST_F(SurfacesTest, TurnProfileBuildsTheRevolvedSolidOfTypedStations)
     std::vector<ruvo::TurnStage> stages;
     viewport->turnStageCallback = [&](ruvo::TurnStage stage, bool) { stages.push_back(stage); };
     type(QStringLiteral("0,0,0"));                 // axis start on the work plane's x axis
-    ASSERT_TRUE(viewport->turnProfile.axis.has_value());
+    ASSERT_TRUE(viewport->surfaceState->turnProfile.axis.has_value());
     type(QStringLiteral("0,40"));                  // replaces the start station: radius 20 at the start
     type(QStringLiteral("100,40"));
-    EXPECT_EQ(viewport->turnProfile.stations.size(), 2u);
+    EXPECT_EQ(viewport->surfaceState->turnProfile.stations.size(), 2u);
     EXPECT_EQ(run([&] { viewport->applyDirectSurfaceNumbers(QStringLiteral("50,40")); }),
               "請沿軸向前畫及輸入非負直徑；圓弧 R 最少係兩點距離嘅一半 / Draw forward with a non-negative diameter; "
               "arc R must reach both points");
     key(Qt::Key_Return);                           // preview
-    ASSERT_TRUE(waitFor([&] { return viewport->directSurface.readyResult.has_value(); })) << lastMessage.toStdString();
+    ASSERT_TRUE(waitFor([&] { return viewport->surfaceState->directSurface.readyResult.has_value(); }))
+        << lastMessage.toStdString();
     EXPECT_EQ(stages.back(), ruvo::TurnStage::InspectResult);
     EXPECT_EQ(document->undoIndex(), 0u);
     key(Qt::Key_Return);                           // finish
@@ -524,19 +528,19 @@ TEST_F(SurfacesTest, TurnProfileTwoPointAxisNeedsTwoDistinctPoints)
     viewport->setTool(34);
     viewport->setProperty("turnProfileAxis", 2);
     type(QStringLiteral("0,0,0"));
-    EXPECT_FALSE(viewport->turnProfile.axis.has_value());
+    EXPECT_FALSE(viewport->surfaceState->turnProfile.axis.has_value());
     EXPECT_EQ(run([&] { viewport->applyDirectSurfaceNumbers(QStringLiteral("0,0,0")); }),
               "軸線需要兩個不同位置 / The axis needs two distinct points");
     EXPECT_TRUE(viewport->previewState->firstPoint.has_value());
     EXPECT_EQ(run([&] { viewport->applyDirectSurfaceNumbers(QStringLiteral("10,20")); }),
               "呢一步請點軸點，或輸入 X,Y,Z / Pick an axis point or type X,Y,Z");
     type(QStringLiteral("0,100,0"));
-    ASSERT_TRUE(viewport->turnProfile.axis.has_value());
-    EXPECT_EQ(viewport->turnProfile.axis->xAxis, (Vec3{0, 1, 0}));
-    EXPECT_TRUE(viewport->turnProfile.stations.empty());
+    ASSERT_TRUE(viewport->surfaceState->turnProfile.axis.has_value());
+    EXPECT_EQ(viewport->surfaceState->turnProfile.axis->xAxis, (Vec3{0, 1, 0}));
+    EXPECT_TRUE(viewport->surfaceState->turnProfile.stations.empty());
     // Back returns to the second axis point, then to the start.
     key(Qt::Key_Backspace);
-    EXPECT_FALSE(viewport->turnProfile.axis.has_value());
+    EXPECT_FALSE(viewport->surfaceState->turnProfile.axis.has_value());
     EXPECT_TRUE(viewport->previewState->firstPoint.has_value());
     key(Qt::Key_Backspace);
     EXPECT_FALSE(viewport->previewState->firstPoint.has_value());
@@ -550,13 +554,15 @@ TEST_F(SurfacesTest, TurnProfileBackAndMirror)
     type(QStringLiteral("0,0,0"));
     type(QStringLiteral("60,40"));
     key(Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return viewport->directSurface.readyResult.has_value(); })) << lastMessage.toStdString();
+    ASSERT_TRUE(waitFor([&] { return viewport->surfaceState->directSurface.readyResult.has_value(); }))
+        << lastMessage.toStdString();
     // Back while the result is shown returns to the outline with every station kept.
     key(Qt::Key_Backspace);
-    EXPECT_FALSE(viewport->directSurface.readyResult.has_value());
-    EXPECT_EQ(viewport->turnProfile.stations.size(), 2u);
+    EXPECT_FALSE(viewport->surfaceState->directSurface.readyResult.has_value());
+    EXPECT_EQ(viewport->surfaceState->turnProfile.stations.size(), 2u);
     viewport->advanceTurnProfile();
-    ASSERT_TRUE(waitFor([&] { return viewport->directSurface.readyResult.has_value(); })) << lastMessage.toStdString();
+    ASSERT_TRUE(waitFor([&] { return viewport->surfaceState->directSurface.readyResult.has_value(); }))
+        << lastMessage.toStdString();
     viewport->advanceTurnProfile();
     ASSERT_EQ(objects().size(), 1u) << lastMessage.toStdString();
     // Two cones of radius 20 and length 60 base to base.

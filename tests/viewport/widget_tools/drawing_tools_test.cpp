@@ -3,6 +3,8 @@
 #include "tests/viewport/widget_tools/tool_input_support.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_tool_state.h"
+#include "viewport/widget/viewport_draw_state.h"
+#include "viewport/widget/viewport_drawing_job_state.h"
 
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/subshape_lookup.h"
@@ -81,7 +83,7 @@ TEST_F(DrawingToolsTest, ArcsFinishWithTheTypedRadiusOrAngle)
     }
 
     // Centre mode: the typed angle turns from the start point about the normal.
-    viewport->arcMode = 2;
+    viewport->drawState->arcMode = 2;
     const struct {
         double angle;
         double turns;
@@ -101,7 +103,7 @@ TEST_F(DrawingToolsTest, ArcsFinishWithTheTypedRadiusOrAngle)
     }
 
     // A radius below half the chord is refused.
-    viewport->arcMode = 1;
+    viewport->drawState->arcMode = 1;
     viewport->setTool(4);
     click(screen({-400, 600, 0}));
     click(screen({400, 600, 0}));
@@ -307,7 +309,7 @@ TEST_F(DrawingJobsTest, StrokesOnAHeavySolidCommitInOrderOnceEach)
     const int faces = drumFaces();
     rectangleOnTop({-200, -100, 300}, QStringLiteral("150,80"));
     // Queued: the document waits, the view shows the pending stroke over the drum.
-    ASSERT_EQ(viewport->drawingJobs.size(), 1u) << lastMessage.toStdString();
+    ASSERT_EQ(viewport->drawingJobState->drawingJobs.size(), 1u) << lastMessage.toStdString();
     EXPECT_EQ(document->undoIndex(), 0u);
     const auto& shown = viewport->sceneObjects();
     ASSERT_EQ(shown.size(), 2u);
@@ -318,7 +320,7 @@ TEST_F(DrawingJobsTest, StrokesOnAHeavySolidCommitInOrderOnceEach)
     EXPECT_EQ(prompts.back(), QStringLiteral("完成精確線／面中：2 · 可以繼續畫線及移動畫面"));
 
     viewport->waitForDrawingJobs();
-    EXPECT_TRUE(viewport->drawingJobs.empty());
+    EXPECT_TRUE(viewport->drawingJobState->drawingJobs.empty());
     ASSERT_EQ(document->undoIndex(), 2u);
     EXPECT_EQ(document->steps()[0].label, QStringLiteral("Draw on face"));
     EXPECT_EQ(drumFaces(), faces + 2);
@@ -338,7 +340,7 @@ TEST_F(DrawingJobsTest, AJobIsRefusedAfterTheDocumentMovedOn)
 {
     const ruvo::Entity drum = objects().front();
     rectangleOnTop({-200, -100, 300}, QStringLiteral("150,80"));
-    ASSERT_EQ(viewport->drawingJobs.size(), 1u) << lastMessage.toStdString();
+    ASSERT_EQ(viewport->drawingJobState->drawingJobs.size(), 1u) << lastMessage.toStdString();
     // A change that reaches the document without waiting for the queue.
     document->setListener(viewport.get(), [] {});
     document->add(wt::box(QStringLiteral("other"), 900, 0, 0));
@@ -349,7 +351,7 @@ TEST_F(DrawingJobsTest, AJobIsRefusedAfterTheDocumentMovedOn)
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(QString::fromUtf8(error.what()), refusal);
     }
-    EXPECT_TRUE(viewport->drawingJobs.empty());
+    EXPECT_TRUE(viewport->drawingJobState->drawingJobs.empty());
     EXPECT_EQ(lastMessage, QStringLiteral("未完成的線／面已取消；之前完成的步驟仍保留：") + refusal);
     EXPECT_EQ(document->undoIndex(), 1u); // only the outside change
     EXPECT_TRUE(*document->find(drum.id) == drum);

@@ -5,6 +5,7 @@
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 #include "viewport/widget/viewport_transform_state.h"
+#include "viewport/widget/viewport_draw_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/subshape_lookup.h"
@@ -465,7 +466,7 @@ TEST_F(ToolsTest, ToolStateSwitchingAndTemporaryPan)
         EXPECT_THROW(viewport->setBoardThickness(bad), std::runtime_error);
     viewport->setBoardThickness(0.1);
     viewport->setBoardThickness(1000);
-    EXPECT_DOUBLE_EQ(viewport->boardThickness, 1000);
+    EXPECT_DOUBLE_EQ(viewport->drawState->boardThickness, 1000);
     // Typed values need a running operation or a tool that can start one.
     viewport->setTool(0);
     EXPECT_FALSE(viewport->runToolStep([&] { viewport->applyNumbers(QStringLiteral("20")); }));

@@ -8,6 +8,7 @@
 #include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 #include "viewport/widget/viewport_transform_state.h"
+#include "viewport/widget/viewport_draw_state.h"
 
 #include "model/records/render_light.h"
 #include "viewport/widget/gizmo_hits.h"
@@ -140,7 +141,7 @@ TEST_F(TypedValuesTest, RotateTurnsALoneObjectAboutItsOwnOriginAndAxis)
 TEST_F(TypedValuesTest, CentreArcTakesDegreesAndPolygonSidesReachThePrompt)
 {
     lookTop({0, 0, 0}, 3000);
-    viewport->arcMode = 2;
+    viewport->drawState->arcMode = 2;
     viewport->setTool(4);
     click(screen({0, 0, 0}));
     click(screen({300, 0, 0}));

@@ -6,6 +6,7 @@
 #include "tests/import/pdf/pdf_plans.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_draw_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 
 #include <QCheckBox>
@@ -135,7 +136,7 @@ TEST_F(PdfCommandsTest, ImportingCalibratesAndCommitsOnePageAsOneUndoStep)
     EXPECT_EQ(main.document.steps().back().label, QStringLiteral("Import PDF underlay"));
     EXPECT_EQ(main.viewport->toolState->tool, 0);
     EXPECT_EQ(main.workspaces->currentIndex(), 0);
-    EXPECT_EQ(main.viewport->workPlane, 0);
+    EXPECT_EQ(main.viewport->drawState->workPlane, 0);
     EXPECT_NEAR(main.viewport->cameraState->cameraPitch, 89.99f, 1e-3);
 
     main.undoAction->trigger();
@@ -182,8 +183,8 @@ TEST_F(PdfCommandsTest, AnElevationUnderlaySetsItsWorkPlaneAndKeepsTheCamera)
     ASSERT_EQ(main.document.data().underlays.size(), 1u);
     EXPECT_EQ(main.document.data().underlays.front().plane, 1);
     EXPECT_EQ(main.document.data().underlays.front().origin.y, 250.0);
-    EXPECT_EQ(main.viewport->workPlane, 1);
-    EXPECT_EQ(main.viewport->workPlaneOffset, 250.0);
+    EXPECT_EQ(main.viewport->drawState->workPlane, 1);
+    EXPECT_EQ(main.viewport->drawState->workPlaneOffset, 250.0);
     EXPECT_EQ(main.viewport->cameraState->cameraPitch, pitch);
 }
 
