@@ -2,7 +2,7 @@
 
 #include "geometry/exact/mesh_normals.h"
 #include "mesh/core/mesh_identity.h"
-#include "mesh/core/tool_arguments.h"
+#include "model/records/argument_readers.h"
 #include "mesh/subd/subd_layout.h"
 #include "model/records/entity.h"
 #include "model/records/polygon_mesh.h"

@@ -174,6 +174,11 @@ MeshWeights blendSkinWeights(const MeshWeights& first, const MeshWeights& second
         else
             list.push_back({in.bone, in.weight * t});
     }
+    return normalizeSkinInfluences(std::move(list));
+}
+
+MeshWeights normalizeSkinInfluences(std::vector<MeshInfluence> list)
+{
     std::erase_if(list, [](const MeshInfluence& e) { return !(e.weight > 0.0); });
     std::stable_sort(list.begin(), list.end(), [](const MeshInfluence& l, const MeshInfluence& r) { return l.weight > r.weight; });
     if (list.size() > 4)

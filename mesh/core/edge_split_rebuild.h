@@ -72,6 +72,10 @@ void rebuildSplitTriangle(TriangleRebuildContext& context, const PolygonMesh& me
 // bone, the four largest kept and normalised.
 MeshWeights blendSkinWeights(const MeshWeights& first, const MeshWeights& second, double t);
 
+// A skin record from any list of influences: weights of 0 or less dropped,
+// largest first (earlier first among equals), four kept, summing to 1.
+MeshWeights normalizeSkinInfluences(std::vector<MeshInfluence> list);
+
 // Rebuilds the mesh with every edge of non-zero fraction split; returns the
 // triangles added (0 and the mesh untouched when nothing was split).
 std::size_t rebuildWithEdgeSplits(PolygonMesh& mesh, const EdgeFractions& fractions,

@@ -2,11 +2,6 @@
 
 namespace ruvo {
 
-QJsonArray toJsonArray(const Vec3& point)
-{
-    return QJsonArray{point.x, point.y, point.z};
-}
-
 QJsonObject boundsJson(const Bounds& box)
 {
     QJsonObject json;

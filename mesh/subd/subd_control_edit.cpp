@@ -3,7 +3,7 @@
 #include "mesh/subd/authored_normals.h"
 #include "mesh/subd/mesh_editing_state.h"
 #include "mesh/core/mesh_identity.h"
-#include "mesh/core/tool_arguments.h"
+#include "model/records/argument_readers.h"
 #include "mesh/subd/subd_evaluation.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "mesh/core/mesh_diagnostics.h"
 #include "mesh/core/mesh_identity.h"
 #include "mesh/core/profile_surface.h"
-#include "mesh/core/tool_arguments.h"
+#include "model/records/argument_readers.h"
 #include "mesh/subd/subd_cage.h"
 #include "mesh/subd/subd_cage_edit.h"
 #include "model/records/entity.h"
