@@ -1,0 +1,371 @@
+#include "mesh/editing/polygon_stroke.h"
+
+#include "mesh/core/edge_split_rebuild.h"
+#include "mesh/core/fold_guard.h"
+#include "mesh/subd/authored_normals.h"
+#include "model/records/polygon_mesh.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <queue>
+#include <stdexcept>
+
+namespace ruvo {
+namespace {
+
+// A vertex facing away from the brush by more than about 99 degrees stays.
+constexpr double facingLimit = -0.15;
+
+bool finiteWithin(const Vec3& v, double limit)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z)
+        && std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}) <= limit;
+}
+
+double falloffOf(BrushFalloff shape, double x)
+{
+    switch (shape) {
+    case BrushFalloff::Linear: return x;
+    case BrushFalloff::Sharp: return x * x;
+    default: return x * x * (3.0 - 2.0 * x);
+    }
+}
+
+Vec3 mirrored(const Vec3& v) { return {-v.x, v.y, v.z}; }
+
+double squaredToSegment(const Vec3& p, const Vec3& a, const Vec3& b)
+{
+    const Vec3 ab = b - a;
+    const double l = dot(ab, ab);
+    const double t = l > 0.0 ? std::clamp(dot(p - a, ab) / l, 0.0, 1.0) : 0.0;
+    const Vec3 d = p - (a + t * ab);
+    return dot(d, d);
+}
+
+} // namespace
+
+PolygonStroke::PolygonStroke(BrushKind kind, const PolygonMesh& mesh, bool pickedFace, bool mirror)
+    : kind_(kind)
+    , pickedFace_(pickedFace)
+{
+    normals_ = mesh.normals.empty() ? areaWeightedVertexNormals(mesh, mesh.vertices) : mesh.normals;
+    if (!pickedFace && kind != BrushKind::Smooth)
+        return;
+    const std::size_t n = mesh.vertices.size();
+    std::vector<std::uint32_t> degree(n + 1, 0);
+    for (const auto& t : mesh.triangles)
+        for (std::uint32_t v : t)
+            degree[v] += 2;
+    offsets_.assign(n + 1, 0);
+    for (std::size_t v = 0; v < n; ++v)
+        offsets_[v + 1] = offsets_[v] + degree[v];
+    neighbours_.resize(offsets_[n]);
+    std::vector<std::uint32_t> fill(offsets_.begin(), offsets_.end() - 1);
+    for (const auto& t : mesh.triangles)
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::uint32_t v = t[k];
+            neighbours_[fill[v]++] = t[(k + 1) % 3];
+            neighbours_[fill[v]++] = t[(k + 2) % 3];
+        }
+    // Sort each list and squeeze out repeats in place.
+    std::uint32_t write = 0;
+    for (std::size_t v = 0; v < n; ++v) {
+        const auto begin = neighbours_.begin() + offsets_[v];
+        const auto end = neighbours_.begin() + offsets_[v + 1];
+        std::sort(begin, end);
+        const auto last = std::unique(begin, end);
+        const std::uint32_t start = write;
+        for (auto it = begin; it != last; ++it)
+            neighbours_[write++] = *it;
+        offsets_[v] = start;
+    }
+    offsets_[n] = write;
+    neighbours_.resize(write);
+    if (pickedFace && mirror) {
+        std::vector<Bounds> boxes;
+        boxes.reserve(mesh.triangles.size());
+        for (const auto& t : mesh.triangles)
+            boxes.push_back(triangleBounds({mesh.vertices[t[0]], mesh.vertices[t[1]], mesh.vertices[t[2]]}));
+        triangleTree_.build(boxes);
+    }
+}
+
+std::vector<double> PolygonStroke::surfaceDistances(const PolygonMesh& mesh, int face, const Vec3& centre,
+                                                    const Vec3& normal, double radius) const
+{
+    std::vector<double> distance(mesh.vertices.size(), std::numeric_limits<double>::infinity());
+    if (face < 0)
+        return distance;
+    using Entry = std::pair<double, std::uint32_t>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+    const auto relax = [&](std::uint32_t w, double e) {
+        if (e < radius && e < distance[w] && dot(normals_[w], normal) >= facingLimit) {
+            distance[w] = e;
+            queue.push({e, w});
+        }
+    };
+    for (std::uint32_t corner : mesh.triangles[static_cast<std::size_t>(face)])
+        relax(corner, length(mesh.vertices[corner] - centre));
+    while (!queue.empty()) {
+        const auto [e, w] = queue.top();
+        queue.pop();
+        if (e != distance[w])
+            continue;
+        for (std::uint32_t i = offsets_[w]; i < offsets_[w + 1]; ++i) {
+            const std::uint32_t z = neighbours_[i];
+            relax(z, e + length(mesh.vertices[w] - mesh.vertices[z]));
+        }
+    }
+    return distance;
+}
+
+int PolygonStroke::reflectedFace(const PolygonMesh& mesh, const Vec3& centre, const Vec3& normal, double radius) const
+{
+    const Vec3 c = mirrored(centre);
+    const Vec3 n = mirrored(normal);
+    const Vec3 reach{radius, radius, radius};
+    double best = radius * radius;
+    int found = -1;
+    triangleTree_.query({c - reach, c + reach}, [&](std::int32_t t) {
+        const auto& tri = mesh.triangles[static_cast<std::size_t>(t)];
+        const Vec3& p0 = mesh.vertices[tri[0]];
+        const Vec3& p1 = mesh.vertices[tri[1]];
+        const Vec3& p2 = mesh.vertices[tri[2]];
+        const Vec3 K = cross(p1 - p0, p2 - p0);
+        if (dot(K, K) < 1e-20 || dot(K, n) <= 0.0)
+            return;
+        const Vec3 projected = c - (dot(c - p0, K) / dot(K, K)) * K;
+        const std::array<const Vec3*, 3> p{&p0, &p1, &p2};
+        bool inside = true;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const Vec3& a = *p[i];
+            const Vec3& b = *p[(i + 1) % 3];
+            if (dot(cross(b - a, projected - a), K) < 0.0)
+                inside = false;
+        }
+        double squared = 0.0;
+        if (inside) {
+            const Vec3 d = c - projected;
+            squared = dot(d, d);
+        } else {
+            squared = std::min({squaredToSegment(c, p0, p1), squaredToSegment(c, p1, p2), squaredToSegment(c, p2, p0)});
+        }
+        if (squared < best) {
+            best = squared;
+            found = t;
+        }
+    });
+    return found;
+}
+
+bool PolygonStroke::apply(PolygonMesh& mesh, const BrushStamp& stamp)
+{
+    const std::size_t n = mesh.vertices.size();
+    if (!finiteWithin(stamp.centre, 10'000'000.0) || !finiteWithin(stamp.normal, 10'000'000.0)
+        || !finiteWithin(stamp.delta, 10'000'000.0) || !std::isfinite(stamp.radius) || !(stamp.radius > 1e-7)
+        || !std::isfinite(stamp.strength) || std::abs(stamp.strength) > 100'000.0)
+        throw std::runtime_error("Invalid sculpt brush radius or strength.");
+    if (!stamp.editWeights.empty() && stamp.editWeights.size() != n)
+        throw std::runtime_error("Sculpt region no longer matches the mesh topology.");
+    if (mesh.rig && mesh.rig->isPosed())
+        throw std::runtime_error("Reset the pose before sculpting or painting bind weights.");
+    if (kind_ == BrushKind::Weight
+        && (!mesh.rig || stamp.bone < 0 || static_cast<std::size_t>(stamp.bone) >= mesh.rig->bones.size()))
+        throw std::runtime_error("Select a bound bone to paint its influence.");
+    const double normalLength = length(stamp.normal);
+    if (!(normalLength > 1e-7))
+        throw std::runtime_error("The brush needs a surface normal.");
+    const Vec3 unit = stamp.normal / normalLength;
+
+    std::vector<double> primary, mirroredDistance;
+    if (pickedFace_) {
+        if (stamp.face < 0 || static_cast<std::size_t>(stamp.face) >= mesh.triangles.size())
+            throw std::runtime_error("Pick a triangle on the surface to sculpt.");
+        const std::uint32_t q = mesh.triangles[static_cast<std::size_t>(stamp.face)][0];
+        if (connected_.empty()) {
+            connected_.assign(n, false);
+            std::vector<std::uint32_t> stack{q};
+            connected_[q] = true;
+            while (!stack.empty()) {
+                const std::uint32_t v = stack.back();
+                stack.pop_back();
+                for (std::uint32_t i = offsets_[v]; i < offsets_[v + 1]; ++i)
+                    if (!connected_[neighbours_[i]]) {
+                        connected_[neighbours_[i]] = true;
+                        stack.push_back(neighbours_[i]);
+                    }
+            }
+        }
+        // A stroke stays on the surface piece where it started.
+        if (!connected_[q])
+            return false;
+        primary = surfaceDistances(mesh, stamp.face, stamp.centre, unit, stamp.radius);
+        if (stamp.mirrorX)
+            mirroredDistance = surfaceDistances(mesh, reflectedFace(mesh, stamp.centre, unit, stamp.radius),
+                                                mirrored(stamp.centre), mirrored(unit), stamp.radius);
+    }
+    if (kind_ == BrushKind::Weight)
+        return paintWeights(mesh, stamp, unit, primary, mirroredDistance);
+
+    // Each new position depends on its own old one, except for smooth; the
+    // old positions are kept only where something reads them afterwards.
+    const bool keepStart = kind_ == BrushKind::Smooth || !mesh.normals.empty();
+    std::vector<Vec3> start;
+    if (keepStart)
+        start = mesh.vertices;
+    std::vector<Vec3> working;
+    if (kind_ == BrushKind::Smooth)
+        working = start;
+    const std::vector<Vec3>& from = keepStart ? start : mesh.vertices;
+    std::vector<Vec3>& to = kind_ == BrushKind::Smooth ? working : mesh.vertices;
+
+    const double r2 = stamp.radius * stamp.radius;
+    const double s = stamp.strength;
+    const double k = std::min(std::abs(s), 100.0) * 0.01;
+    const Vec3 mirrorCentre = mirrored(stamp.centre);
+    const Vec3 mirrorNormal = mirrored(unit);
+    const Vec3 mirrorDelta = mirrored(stamp.delta);
+    bool changed = false;
+    for (std::size_t v = 0; v < n; ++v) {
+        const Vec3 p = from[v];
+        bool useMirror = false;
+        if (stamp.mirrorX) {
+            if (pickedFace_) {
+                useMirror = primary[v] > mirroredDistance[v];
+            } else {
+                const Vec3 a = p - stamp.centre, b = p - mirrorCentre;
+                useMirror = dot(a, a) > dot(b, b);
+            }
+        }
+        const Vec3& C = useMirror ? mirrorCentre : stamp.centre;
+        const Vec3 offset = p - C;
+        const double squared = dot(offset, offset);
+        if (squared >= r2)
+            continue;
+        const Vec3& N = useMirror ? mirrorNormal : unit;
+        const Vec3& m = normals_[v];
+        if (dot(m, N) < facingLimit)
+            continue;
+        const double d = pickedFace_ ? (useMirror ? mirroredDistance[v] : primary[v]) : std::sqrt(squared);
+        if (!(d < stamp.radius))
+            continue;
+        double f = falloffOf(stamp.falloff, 1.0 - d / stamp.radius);
+        if (!stamp.editWeights.empty())
+            f *= stamp.editWeights[v];
+        if (!(f > 0.0))
+            continue;
+        const double h = dot(offset, N);
+        const Vec3 t = offset - h * N;
+        Vec3 q = p;
+        switch (kind_) {
+        case BrushKind::Draw: q = p + (f * s) * N; break;
+        case BrushKind::Inflate: q = p + (f * s) * m; break;
+        case BrushKind::Crease: q = p - (f * s) * (t / stamp.radius + N); break;
+        case BrushKind::Smooth: {
+            const std::uint32_t first = offsets_[v], last = offsets_[v + 1];
+            if (first == last)
+                break;
+            Vec3 mean;
+            for (std::uint32_t i = first; i < last; ++i)
+                mean += from[neighbours_[i]];
+            mean = mean / static_cast<double>(last - first);
+            q = p + (f * k) * (mean - p);
+            break;
+        }
+        case BrushKind::Flatten: q = p - (f * k * h) * N; break;
+        case BrushKind::Grab: q = p + f * (useMirror ? mirrorDelta : stamp.delta); break;
+        case BrushKind::Clay: q = p + (f * std::clamp(s - h, std::min(s, 0.0), std::max(s, 0.0))) * N; break;
+        case BrushKind::Pinch: {
+            const double radial = length(t);
+            if (radial > 1e-7)
+                q = p - (f * std::clamp(s / radial, -0.45, 0.45)) * t;
+            break;
+        }
+        case BrushKind::Scrape: q = p - (f * std::clamp(h, std::min(s, 0.0), std::max(s, 0.0))) * N; break;
+        case BrushKind::Weight: break;
+        }
+        if (q != p) {
+            to[v] = q;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return false;
+    if (kind_ == BrushKind::Smooth) {
+        std::vector<bool> limited;
+        limitTriangleFlips(mesh.triangles, start, start, working, limited);
+        if (working == start)
+            return false;
+        mesh.vertices = std::move(working);
+    }
+    if (keepStart)
+        carryAuthoredNormals(mesh, start);
+    return true;
+}
+
+bool PolygonStroke::paintWeights(PolygonMesh& mesh, const BrushStamp& stamp, const Vec3& unit,
+                                 const std::vector<double>& primary, const std::vector<double>& mirroredDistance)
+{
+    MeshRig& rig = *mesh.rig;
+    if (rig.bones.size() == 1)
+        return false;
+    const std::int32_t b = stamp.bone;
+    const double r2 = stamp.radius * stamp.radius;
+    const Vec3 mirrorCentre = mirrored(stamp.centre);
+    const Vec3 mirrorNormal = mirrored(unit);
+    bool changed = false;
+    for (std::size_t v = 0; v < mesh.vertices.size(); ++v) {
+        const Vec3& p = mesh.vertices[v];
+        bool useMirror = false;
+        if (stamp.mirrorX) {
+            if (pickedFace_) {
+                useMirror = primary[v] > mirroredDistance[v];
+            } else {
+                const Vec3 a = p - stamp.centre, c = p - mirrorCentre;
+                useMirror = dot(a, a) > dot(c, c);
+            }
+        }
+        const Vec3 offset = p - (useMirror ? mirrorCentre : stamp.centre);
+        const double squared = dot(offset, offset);
+        if (squared >= r2 || dot(normals_[v], useMirror ? mirrorNormal : unit) < facingLimit)
+            continue;
+        const double d = pickedFace_ ? (useMirror ? mirroredDistance[v] : primary[v]) : std::sqrt(squared);
+        if (!(d < stamp.radius))
+            continue;
+        double f = falloffOf(stamp.falloff, 1.0 - d / stamp.radius);
+        if (!stamp.editWeights.empty())
+            f *= stamp.editWeights[v];
+        if (!(f > 0.0))
+            continue;
+        MeshWeights& record = rig.weights[v];
+        double current = 0.0;
+        for (const MeshInfluence& in : record)
+            if (in.weight > 0.0 && in.bone == b) {
+                current = in.weight;
+                break;
+            }
+        const double target = std::clamp(current + stamp.strength * 0.01 * f, 0.0, 1.0);
+        if (target == current)
+            continue;
+        std::vector<MeshInfluence> others;
+        for (const MeshInfluence& in : record)
+            if (in.bone != b && in.weight > 0.0)
+                others.push_back(in);
+        if (others.empty())
+            others.push_back({b == 0 ? 1 : 0, 1.0});
+        if (target > 0.0 && others.size() == 4)
+            others.pop_back();
+        double sum = 0.0;
+        for (const MeshInfluence& in : others)
+            sum += in.weight;
+        for (MeshInfluence& in : others)
+            in.weight *= (1.0 - target) / sum;
+        others.push_back({b, target});
+        record = normalizeSkinInfluences(std::move(others));
+        changed = true;
+    }
+    return changed;
+}
+
+} // namespace ruvo

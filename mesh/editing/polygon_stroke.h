@@ -1,0 +1,61 @@
+#pragma once
+
+#include "model/records/bounds_tree.h"
+#include "model/records/vec3.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace ruvo {
+
+struct PolygonMesh;
+
+// Sculpt brushes, by the values agents name them in order.
+enum class BrushKind : int { Draw, Inflate, Crease, Smooth, Flatten, Grab, Weight, Clay, Pinch, Scrape };
+enum class BrushFalloff : int { Smooth, Linear, Sharp };
+
+// One stamp of a brush in the mesh's own frame.
+struct BrushStamp {
+    Vec3 centre;
+    Vec3 normal;                    // any non-zero length
+    Vec3 delta;                     // grab only
+    double radius = 40.0;
+    double strength = 5.0;          // mm; percent for smooth, flatten and weight
+    bool mirrorX = false;           // also acts mirrored across X = 0
+    std::int32_t bone = -1;         // weight brush
+    std::int32_t face = -1;         // picked triangle, -1 for none
+    std::span<const double> editWeights; // one per vertex, or empty
+    BrushFalloff falloff = BrushFalloff::Smooth;
+};
+
+// One stroke of a brush: what stays the same between stamps (normals,
+// neighbours, the mirror lookup tree, the surface piece under a picked
+// face) is taken once from the mesh at the start of the stroke.
+class PolygonStroke {
+public:
+    PolygonStroke(BrushKind kind, const PolygonMesh& mesh, bool pickedFace, bool mirror);
+
+    // Moves the vertices inside the brush (or repaints one bone's skin
+    // influence) with the falloff; true when anything changed. Every check
+    // runs before the mesh is touched.
+    bool apply(PolygonMesh& mesh, const BrushStamp& stamp);
+
+private:
+    int reflectedFace(const PolygonMesh& mesh, const Vec3& centre, const Vec3& normal, double radius) const;
+    std::vector<double> surfaceDistances(const PolygonMesh& mesh, int face, const Vec3& centre, const Vec3& normal,
+                                         double radius) const;
+    bool paintWeights(PolygonMesh& mesh, const BrushStamp& stamp, const Vec3& normal,
+                      const std::vector<double>& primary, const std::vector<double>& mirrored);
+
+    BrushKind kind_;
+    std::vector<Vec3> normals_;
+    // Neighbours of vertex v: neighbours_[offsets_[v]] to neighbours_[offsets_[v + 1]], ascending.
+    std::vector<std::uint32_t> offsets_;
+    std::vector<std::uint32_t> neighbours_;
+    BoundsTree triangleTree_;
+    bool pickedFace_ = false;
+    std::vector<bool> connected_;
+};
+
+} // namespace ruvo
