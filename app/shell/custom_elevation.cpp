@@ -1,8 +1,7 @@
 #include "app/shell/custom_elevation.h"
 
+#include "drawings/views/view_choices.h"
 #include "model/records/project_data.h"
-
-#include <QUuid>
 
 #include <QLocale>
 
@@ -22,11 +21,7 @@ QString customElevationName(double heading)
 
 DrawingView customElevationView(const ProjectData& project, const QList<QString>& sourceIds, double heading)
 {
-    DrawingView view;
-    view.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    view.sourceProjectId = project.projectId;
-    view.type = DrawingCustom;
-    view.sources = sourceIds;
+    DrawingView view = newDrawingView(project, DrawingCustom, sourceIds);
     view.azimuth = heading;
     view.elevation = 0.0;
     view.name = customElevationName(heading);

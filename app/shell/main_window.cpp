@@ -5,7 +5,9 @@
 #include "app/settings/shortcut_profiles.h"
 #include "app/settings/tool_palette.h"
 
+#include "app/icons/icon_kit.h"
 #include "app/shell/shell_dialogs.h"
+#include "drawings/workspace/drawing_workspace.h"
 #include "model/document/visibility.h"
 #include "model/records/model_dimension.h"
 #include "model/records/scoped_timer.h"
@@ -54,9 +56,11 @@ MainWindow::MainWindow()
 
     workspaces = new QTabWidget;
     workspaces->setObjectName(QStringLiteral("workspaces"));
-    // The 2D drawing workspace is a later layer; its tab holds a plain page until then.
-    drawingWorkspace = new QWidget(this);
+    drawingWorkspace = new DrawingWorkspace(document, this);
     drawingWorkspace->setObjectName(QStringLiteral("drawingWorkspace"));
+    drawingWorkspace->onProjectChanged = [this] { refresh(); };
+    drawingWorkspace->selectedModelIds = [this] { return viewport->selection.selectedIds(); };
+    drawingWorkspace->cursorFactory = [](int kind, double ratio) { return toolCursor(kind, cursorSize(), ratio, 0); };
     workspaces->addTab(viewport, bilingual("3D 建模", "3D Model"));
     workspaces->addTab(drawingWorkspace, bilingual("2D 工程圖", "2D Drawings"));
     setCentralWidget(workspaces);
@@ -341,6 +345,8 @@ void MainWindow::refresh()
     setTitleFromDocument();
     refreshedRevision = document.revision();
     refreshedUndoIndex = document.undoIndex();
+    // A projection that fails here is shown by the tab, never thrown into the event loop.
+    drawingWorkspace->runGuarded([this] { drawingWorkspace->deferRefresh(); });
 }
 
 void MainWindow::reconcileOutliner()

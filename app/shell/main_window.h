@@ -38,6 +38,7 @@ class QTreeWidgetItem;
 
 namespace ruvo {
 
+class DrawingWorkspace;
 class VarnoMcpLocalServer;
 class Viewport;
 
@@ -131,8 +132,8 @@ public:
     Document document;
     Viewport* viewport = nullptr;
     QTabWidget* workspaces = nullptr;
-    // The 2D drawing tab; a plain page until the drawing workspace lands.
-    QWidget* drawingWorkspace = nullptr;
+    // The 2D drawing tab.
+    DrawingWorkspace* drawingWorkspace = nullptr;
     QLineEdit* panelMaterialEdit = nullptr;
     QLineEdit* panelRoleEdit = nullptr;
     QComboBox* phaseCombo = nullptr;
@@ -206,6 +207,8 @@ public:
     void applySectionControls();
     void useSelectionForSection();
     void createSectionDrawing();
+    // A horizontal elevation drawing along the heading the 3D view looks in.
+    void createCustomElevation();
     // The end of a walk-start pick (null when cancelled); see walk_start_pick.h.
     struct WalkStartPick;
     struct WalkStartPickContext;

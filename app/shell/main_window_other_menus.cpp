@@ -12,6 +12,7 @@
 #include "app/shell/shell_dialogs.h"
 #include "app/shell/terms_dialog.h"
 
+#include "drawings/workspace/drawing_workspace.h"
 #include "model/records/performance_log.h"
 #include "model/records/scene_hierarchy.h"
 #include "viewport/widget/performance_report.h"
@@ -66,6 +67,7 @@ void MainWindow::fillSettingsHost()
     settingsHost.applyAutosaveSettings = [this] { applyAutosaveSettings(); };
     settingsHost.snapSettings = &viewport->snapState->snapSettings;
     settingsHost.snapSettingsChanged = [this] { viewport->update(); };
+    settingsHost.updateDrawingCursor = [this] { drawingWorkspace->updateCursor(); };
 }
 
 QMenu* MainWindow::createPopupMenu()
@@ -143,10 +145,9 @@ void MainWindow::createFurnitureMenu()
     action(furnitureMenu, bilingual("取消傢俬標記（保留群組）", "Remove furniture designation"), {}, [this] {
         viewport->clearFurniture();
     })->setObjectName(QStringLiteral("clearFurniture"));
-    // The drawing set needs the drawing workspace.
-    auto* drawings = action(furnitureMenu, bilingual("傢俬整套出圖…", "Furniture drawing set…"), {}, {});
+    auto* drawings = action(furnitureMenu, bilingual("傢俬整套出圖…", "Furniture drawing set…"), {},
+        [this] { drawingWorkspace->furnitureExportDialog(viewport->selection.selectedIds()); });
     drawings->setObjectName(QStringLiteral("furnitureDrawings"));
-    unavailable(drawings);
     if (!modellingToolbar->actions().isEmpty())
         modellingToolbar->insertAction(modellingToolbar->actions().constFirst(), command(QStringLiteral("quickCabinet")));
 }
@@ -163,24 +164,36 @@ void MainWindow::nameFurnitureAssembly()
 
 void MainWindow::createDrawingsMenu()
 {
-    unavailable(action(drawingsMenu, bilingual("傢俬整套出圖（單一檔案）…", "Furniture drawing set (one file)…"), {}, {}));
-    unavailable(action(drawingsMenu, bilingual("DXF 出圖預覽…", "DXF export preview…"), {}, {}));
-    auto* elevation = action(drawingsMenu, bilingual("自訂立面（目前方向）…", "Custom elevation (current heading)…"), {}, {});
+    const auto furnitureSet = [this] { drawingWorkspace->furnitureExportDialog(viewport->selection.selectedIds()); };
+    action(drawingsMenu, bilingual("傢俬整套出圖（單一檔案）…", "Furniture drawing set (one file)…"), {}, furnitureSet);
+    action(drawingsMenu, bilingual("DXF 出圖預覽…", "DXF export preview…"), {},
+        [this] { drawingWorkspace->exportDialog(viewport->selection.selectedIds()); });
+    auto* elevation = action(drawingsMenu, bilingual("自訂立面（目前方向）…", "Custom elevation (current heading)…"), {},
+        [this] { createCustomElevation(); });
     elevation->setObjectName(QStringLiteral("customElevation"));
-    unavailable(elevation);
-    auto* autoDimension = action(drawingsMenu, bilingual("自動尺寸標註", "Auto Dimension"), {}, {});
+    auto* autoDimension = action(drawingsMenu, bilingual("自動尺寸標註", "Auto Dimension"), {}, [this] {
+        workspaces->setCurrentWidget(drawingWorkspace);
+        if (auto* button = drawingWorkspace->findChild<QPushButton*>(QStringLiteral("autoDimension")))
+            button->click();
+    });
     autoDimension->setProperty("shortcutScope", QStringLiteral("workspaces"));
     drawingWorkspace->addAction(autoDimension);
-    unavailable(autoDimension);
-    auto* services = action(drawingsMenu, QStringLiteral("建立電圖及燈圖（分開兩張）"), {}, {});
+    auto* services = action(drawingsMenu, QStringLiteral("建立電圖及燈圖（分開兩張）"), {}, [this] {
+        workspaces->setCurrentWidget(drawingWorkspace);
+        drawingWorkspace->createServicesPlans();
+        refresh();
+    });
     services->setObjectName(QStringLiteral("createServicesPlans"));
-    unavailable(services);
     // Kinds in menu order: plan, front, right, left, section.
-    const std::pair<const char*, const char*> views[] = {{"建立平面圖", "Create plan"},
-        {"建立正面圖", "Create front elevation"}, {"建立右側圖", "Create right elevation"},
-        {"建立左側圖", "Create left elevation"}, {"建立剖面圖", "Create section"}};
-    for (const auto& [chinese, englishText] : views)
-        unavailable(action(drawingsMenu, bilingual(chinese, englishText), {}, {}));
+    const std::tuple<const char*, const char*, int> views[] = {{"建立平面圖", "Create plan", 0},
+        {"建立正面圖", "Create front elevation", 1}, {"建立右側圖", "Create right elevation", 2},
+        {"建立左側圖", "Create left elevation", 4}, {"建立剖面圖", "Create section", 3}};
+    for (const auto& [chinese, englishText, kind] : views)
+        action(drawingsMenu, bilingual(chinese, englishText), {}, [this, kind = kind] {
+            workspaces->setCurrentWidget(drawingWorkspace);
+            drawingWorkspace->createView(kind, {});
+            refresh();
+        });
 }
 
 void MainWindow::createSettingsMenus()

@@ -3,6 +3,8 @@
 #include "app/shell/main_window.h"
 
 #include "app/shell/section_plane.h"
+#include "drawings/views/view_choices.h"
+#include "drawings/workspace/drawing_workspace.h"
 #include "model/records/scene_hierarchy.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_section_state.h"
@@ -120,10 +122,6 @@ void MainWindow::showSectionControls()
     auto* drawing = new QPushButton(QString::fromUtf8("由此剖切面建立 2D 剖面圖"));
     drawing->setObjectName(QStringLiteral("createViewportSection"));
     form->addRow(drawing);
-    // Section drawings come with the drawing layers.
-    drawing->setEnabled(false);
-    drawing->setToolTip(QStringLiteral("Not available in this build"));
-    drawing->setStatusTip(QStringLiteral("Not available in this build"));
     dock->setWidget(content);
     addDockWidget(Qt::RightDockWidgetArea, dock);
     if (auto* properties = findChild<QDockWidget*>(QStringLiteral("propertiesDock")))
@@ -200,9 +198,16 @@ void MainWindow::createSectionDrawing()
     const Entity* target = document.find(settings.targetId);
     if (!target)
         throw std::runtime_error("剖切物件已移除，請重新選取。");
-    // The view would be named sectionDrawingTitle(target->name, axis, offset); the
-    // drawing model and its tab are not part of this build.
-    throw std::runtime_error("Not available in this build");
+    // The plane lies in the target's own frame, as the cut in the 3D view does.
+    DrawingView view = newDrawingView(document.data(), DrawingSection, {target->id});
+    view.frameGroupId = target->id;
+    view.sectionAxis = std::clamp(settings.axis, 0, 2);
+    view.sectionDepth = settings.offset;
+    view.sectionReverse = settings.flipped;
+    view.name = sectionDrawingTitle(target->name, settings.axis, settings.offset);
+    workspaces->setCurrentWidget(drawingWorkspace);
+    drawingWorkspace->createConfiguredView(view);
+    refresh();
 }
 
 } // namespace ruvo

@@ -2,6 +2,7 @@
 
 #include "app/shell/door_hinge_edit.h"
 #include "app/shell/section_plane.h"
+#include "drawings/workspace/drawing_workspace.h"
 #include "tests/support/error_text.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_section_state.h"
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
 #include <QUuid>
 
 namespace {
@@ -126,6 +129,47 @@ TEST_F(SectionTest, ClosingTheDockSwitchesTheCutOff)
     ASSERT_TRUE(main.viewport->sectionState->section.enabled);
     main.findChild<QDockWidget*>("sectionDock")->close();
     EXPECT_FALSE(main.viewport->sectionState->section.enabled);
+}
+
+// The dock's plane becomes a section drawing of the target in the 2D tab, cut
+// where the 3D view cuts: a 600 mm wide box cut across Y shows its 600 x 700 outline.
+TEST_F(SectionTest, TheDocksPlaneBecomesASectionDrawingOfTheTarget)
+{
+    ruvo::Entity table = box("Table", 600, 400, 700);
+    ruvo::MainWindow& main = withProject({table});
+    main.show();
+    main.viewport->selectObjects({table.id});
+    main.showSectionControls();
+    in<QDoubleSpinBox>(main, "sectionPosition")->setValue(150.0);
+    auto* create = in<QPushButton>(main, "createViewportSection");
+    ASSERT_TRUE(create->isEnabled());
+    QTest::mouseClick(create, Qt::LeftButton);
+
+    ASSERT_EQ(main.document.data().drawings.size(), 1u);
+    const ruvo::DrawingView& view = main.document.data().drawings.front();
+    EXPECT_EQ(view.type, ruvo::DrawingSection);
+    EXPECT_EQ(view.name, QString::fromUtf8("Table · 剖面 Y=150 mm"));
+    EXPECT_EQ(view.sources, QList<QString>{table.id});
+    EXPECT_EQ(view.sectionAxis, 1);
+    EXPECT_EQ(view.sectionDepth, 150.0);
+    EXPECT_EQ(main.workspaces->currentWidget(), main.drawingWorkspace);
+    ASSERT_TRUE(main.drawingWorkspace->currentDocument);
+    const ruvo::DrawingDocument& cut = *main.drawingWorkspace->currentDocument;
+    ASSERT_FALSE(cut.hatches.empty());
+    QPolygonF outline;
+    for (const std::vector<QPointF>& loop : cut.hatches.front().boundaries)
+        for (const QPointF p : loop)
+            outline.append(p);
+    EXPECT_NEAR(outline.boundingRect().width(), 600.0, 1e-6);
+    EXPECT_NEAR(outline.boundingRect().height(), 700.0, 1e-6);
+
+    // A target removed since is refused and nothing is stored.
+    main.document.erase(table.id);
+    main.refresh();
+    const std::size_t steps = main.document.undoIndex();
+    QTest::mouseClick(create, Qt::LeftButton);
+    EXPECT_EQ(main.document.undoIndex(), steps);
+    EXPECT_EQ(messages.last(), QString::fromUtf8("Operation not completed: 剖切物件已移除，請重新選取。"));
 }
 
 TEST(DoorHinge, AHingeLivesOnOneLevelOfADoor)

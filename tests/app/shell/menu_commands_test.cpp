@@ -197,11 +197,7 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
         // polygon workbench, photo and AI drafts
         "Polygon modelling…", "Model from photo…", "AI model from photo…",
         // furniture
-        "Quick Cabinet…", "Box to Cabinet · Beta…", "Set as door / Hinge settings…", "Furniture drawing set…",
-        // drawings
-        "Furniture drawing set (one file)…", "DXF export preview…", "Custom elevation (current heading)…",
-        "Auto Dimension", "建立電圖及燈圖（分開兩張）", "Create plan", "Create front elevation", "Create right elevation",
-        "Create left elevation", "Create section",
+        "Quick Cabinet…", "Box to Cabinet · Beta…", "Set as door / Hinge settings…",
         // AI services
         "AI Services…"};
     expected.sort();

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "drawings/cad_export/cad_writer.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace ruvo {
+
+struct DrawingDocument;
+
+// Writes a drawing through the DXF (or paused DWG) writer into a private
+// staging folder on the CAD worker, then, after `beforePublish` (which vetoes
+// by throwing), publishes the verified bytes to `path` atomically and reads
+// them back. The reports beside `path` are written on every way out.
+ExportReport writeCadTask(QWidget* parent, const QString& path, const DrawingDocument& drawing,
+                          const QString& converterPath, bool dwg, const std::function<void()>& beforePublish);
+
+} // namespace ruvo

@@ -1,0 +1,49 @@
+// The CAD export dialog on its real widgets: previews per view and on one
+// sheet, the controls each mode allows, and Save writing one verified DXF.
+#include "workspace_support.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace workspace_test;
+
+namespace {
+
+template <class T>
+T* in(QWidget& dialog, const char* name)
+{
+    T* found = dialog.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+} // namespace
+
+TEST_F(WorkspaceTest, OneCurrentViewIsPreviewedAndCheckedWithoutASheet)
+{
+    ruvo::DrawingWorkspace& tab = open();
+    tab.createView(ruvo::DrawingTop, {});
+    QString text;
+    int tabs = -1;
+    varno_test::ModalSteps steps;
+    steps.then(QStringLiteral("cadExportDialog"), [&](QWidget& dialog) {
+        text = in<QLabel>(dialog, "exportValidationStatus")->text();
+        tabs = in<QTabWidget>(dialog, "cadPreviewTabs")->count();
+        EXPECT_EQ(in<QComboBox>(dialog, "exportViewMode")->currentIndex(), 7);
+        EXPECT_EQ(in<QComboBox>(dialog, "exportFormat")->currentIndex(), 1);
+        EXPECT_FALSE(in<QLineEdit>(dialog, "odaConverterPath")->isVisible());
+        EXPECT_TRUE(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->isEnabled());
+        static_cast<QDialog&>(dialog).reject();
+    });
+    QTest::mouseClick(child<QPushButton>("exportCad"), Qt::LeftButton);
+    ASSERT_TRUE(steps.done());
+    EXPECT_EQ(tabs, 1);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("1 個視圖合併為一個 CAD 檔案 · 1:1 mm\n"))) << text.toStdString();
+}
