@@ -5,6 +5,7 @@
 
 #include "drawings/workspace/drawing_workspace.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
 
 #include <QTabWidget>
 
@@ -16,7 +17,7 @@ void MainWindow::createCustomElevation()
 {
     const std::optional<double> heading = askNumber(this, QStringLiteral("自訂立面出圖"),
         QStringLiteral("先環視模型至所需方向，再用此角度建立水平正交立面。\n方位角（0° 前、90° 右）；有選取時只出所選物件："),
-        proposedElevationHeading(viewport->cameraYaw), -180.0, 180.0, 2, 1.0);
+        proposedElevationHeading(viewport->cameraState->cameraYaw), -180.0, 180.0, 2, 1.0);
     if (!heading)
         return;
     const DrawingView view = customElevationView(document.data(), viewport->selection.selectedIds(), *heading);

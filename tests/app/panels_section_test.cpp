@@ -116,7 +116,8 @@ TEST_F(SectionTest, SliderPositionAxisAndReverseDriveTheCut)
     EXPECT_TRUE(main.viewport->sectionState->section.flipped);
     in<QCheckBox>(main, "sectionEnabled")->setChecked(false);
     EXPECT_FALSE(main.viewport->sectionState->section.enabled);
-    EXPECT_FALSE(in<QPushButton>(main, "createViewportSection")->isEnabled());
+    // The plane stays where it was, so a section drawing can still be made from it.
+    EXPECT_TRUE(in<QPushButton>(main, "createViewportSection")->isEnabled());
 }
 
 TEST_F(SectionTest, ClosingTheDockSwitchesTheCutOff)

@@ -12,6 +12,7 @@
 #include "drawings/generation/source_signature.h"
 #include "drawings/workspace/drawing_workspace.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_camera_state.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -297,7 +298,7 @@ TEST_F(DrawingTabTest, TheMenuEntriesReachTheTabAndItsDialogs)
     ruvo::MainWindow& main = shown({left, right});
 
     // Custom elevation: the heading proposed from the camera, the selection as sources.
-    main.viewport->cameraYaw = 190.0f;
+    main.viewport->cameraState->cameraYaw = 190.0f;
     main.viewport->selectObjects({left.id, right.id});
     std::optional<double> proposal;
     ruvo::shellDialogs().number = [&](QWidget*, const QString& title, const QString&, double value, double minimum,
