@@ -2,6 +2,9 @@
 // sheet, the controls each mode allows, and Save writing one verified DXF.
 #include "workspace_support.h"
 
+#include "drawings/cad_export/cad_writer.h"
+#include "drawings/workspace/oda_controls.h"
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -46,4 +49,18 @@ TEST_F(WorkspaceTest, OneCurrentViewIsPreviewedAndCheckedWithoutASheet)
     ASSERT_TRUE(steps.done());
     EXPECT_EQ(tabs, 1);
     EXPECT_TRUE(text.startsWith(QStringLiteral("1 個視圖合併為一個 CAD 檔案 · 1:1 mm\n"))) << text.toStdString();
+}
+
+// The verdicts name an independent read-back only when one ran: a usable
+// converter on its own proves nothing, as no converter is run for DXF.
+TEST(CadExportVerdict, NamesAReadBackOnlyWhenOneRan)
+{
+    ruvo::ExportReport notRun;
+    ruvo::ExportReport ran;
+    ran.verification.independentReader = QStringLiteral("ODA File Converter 25.4");
+    EXPECT_EQ(ruvo::cadExportHeadline(notRun),
+              QStringLiteral("DXF 已寫出；獨立 CAD 開檔尚未驗證，請設定 ODA 或以 CAD 開啟檢查。\n"));
+    EXPECT_EQ(ruvo::cadExportHeadline(ran), QStringLiteral("DXF 獨立 CAD 開檔驗證通過\n"));
+    EXPECT_EQ(ruvo::furnitureExportVerdict(notRun), QStringLiteral("DXF 已寫出；未作獨立 CAD 開檔驗證，請以 CAD 開啟檢查。"));
+    EXPECT_EQ(ruvo::furnitureExportVerdict(ran), QStringLiteral("已通過外部 ODA 讀回驗證；未作 AutoCAD 人工驗收。"));
 }
