@@ -49,7 +49,9 @@ PolygonStroke::PolygonStroke(BrushKind kind, const PolygonMesh& mesh, bool picke
     : kind_(kind)
     , pickedFace_(pickedFace)
 {
-    normals_ = mesh.normals.empty() ? areaWeightedVertexNormals(mesh, mesh.vertices) : mesh.normals;
+    // Vertex normals of the stroke-start surface are worked out on first use,
+    // for the vertices a stamp reaches: a stroke rarely covers the mesh.
+    authoredNormals_ = mesh.normals;
     if (!pickedFace && kind != BrushKind::Smooth)
         return;
     const std::size_t n = mesh.vertices.size();
@@ -91,6 +93,55 @@ PolygonStroke::PolygonStroke(BrushKind kind, const PolygonMesh& mesh, bool picke
     }
 }
 
+void PolygonStroke::ensureNormals(const PolygonMesh& mesh, const Vec3& centre, double radius, bool mirror)
+{
+    if (!authoredNormals_.empty())
+        return;
+    const double r2 = radius * radius;
+    const Vec3 mirrorCentre = mirrored(centre);
+    std::vector<std::uint32_t> wanted;
+    for (std::size_t v = 0; v < mesh.vertices.size(); ++v) {
+        const Vec3 a = mesh.vertices[v] - centre;
+        const Vec3 b = mesh.vertices[v] - mirrorCentre;
+        if ((dot(a, a) < r2 || (mirror && dot(b, b) < r2)) && !normals_.contains(static_cast<std::uint32_t>(v)))
+            wanted.push_back(static_cast<std::uint32_t>(v));
+    }
+    if (wanted.empty())
+        return;
+    std::vector<bool> isWanted(mesh.vertices.size(), false);
+    for (std::uint32_t v : wanted)
+        isWanted[v] = true;
+    const auto startOf = [&](std::uint32_t v) -> const Vec3& {
+        const auto found = startPositions_.find(v);
+        return found == startPositions_.end() ? mesh.vertices[v] : found->second;
+    };
+    // Area-weighted sums in triangle order, as for the whole mesh.
+    std::unordered_map<std::uint32_t, Vec3> sums;
+    sums.reserve(wanted.size());
+    for (const auto& t : mesh.triangles) {
+        if (!isWanted[t[0]] && !isWanted[t[1]] && !isWanted[t[2]])
+            continue;
+        const Vec3& p0 = startOf(t[0]);
+        const Vec3 n = cross(startOf(t[1]) - p0, startOf(t[2]) - p0);
+        for (std::uint32_t v : t)
+            if (isWanted[v])
+                sums[v] += n;
+    }
+    for (std::uint32_t v : wanted) {
+        const Vec3 sum = sums[v];
+        const double l = length(sum);
+        normals_.emplace(v, l > 1e-12 ? sum / l : Vec3{});
+    }
+}
+
+Vec3 PolygonStroke::normalAt(std::uint32_t v) const
+{
+    if (!authoredNormals_.empty())
+        return authoredNormals_[v];
+    const auto found = normals_.find(v);
+    return found == normals_.end() ? Vec3{} : found->second;
+}
+
 std::vector<double> PolygonStroke::surfaceDistances(const PolygonMesh& mesh, int face, const Vec3& centre,
                                                     const Vec3& normal, double radius) const
 {
@@ -100,7 +151,7 @@ std::vector<double> PolygonStroke::surfaceDistances(const PolygonMesh& mesh, int
     using Entry = std::pair<double, std::uint32_t>;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
     const auto relax = [&](std::uint32_t w, double e) {
-        if (e < radius && e < distance[w] && dot(normals_[w], normal) >= facingLimit) {
+        if (e < radius && e < distance[w] && dot(normalAt(w), normal) >= facingLimit) {
             distance[w] = e;
             queue.push({e, w});
         }
@@ -177,6 +228,7 @@ bool PolygonStroke::apply(PolygonMesh& mesh, const BrushStamp& stamp)
     if (!(normalLength > 1e-7))
         throw std::runtime_error("The brush needs a surface normal.");
     const Vec3 unit = stamp.normal / normalLength;
+    ensureNormals(mesh, stamp.centre, stamp.radius, stamp.mirrorX);
 
     std::vector<double> primary, mirroredDistance;
     if (pickedFace_) {
@@ -244,7 +296,7 @@ bool PolygonStroke::apply(PolygonMesh& mesh, const BrushStamp& stamp)
         if (squared >= r2)
             continue;
         const Vec3& N = useMirror ? mirrorNormal : unit;
-        const Vec3& m = normals_[v];
+        const Vec3 m = normalAt(static_cast<std::uint32_t>(v));
         if (dot(m, N) < facingLimit)
             continue;
         const double d = pickedFace_ ? (useMirror ? mirroredDistance[v] : primary[v]) : std::sqrt(squared);
@@ -286,6 +338,7 @@ bool PolygonStroke::apply(PolygonMesh& mesh, const BrushStamp& stamp)
         case BrushKind::Weight: break;
         }
         if (q != p) {
+            noteStart(static_cast<std::uint32_t>(v), p);
             to[v] = q;
             changed = true;
         }
@@ -328,7 +381,7 @@ bool PolygonStroke::paintWeights(PolygonMesh& mesh, const BrushStamp& stamp, con
         }
         const Vec3 offset = p - (useMirror ? mirrorCentre : stamp.centre);
         const double squared = dot(offset, offset);
-        if (squared >= r2 || dot(normals_[v], useMirror ? mirrorNormal : unit) < facingLimit)
+        if (squared >= r2 || dot(normalAt(static_cast<std::uint32_t>(v)), useMirror ? mirrorNormal : unit) < facingLimit)
             continue;
         const double d = pickedFace_ ? (useMirror ? mirroredDistance[v] : primary[v]) : std::sqrt(squared);
         if (!(d < stamp.radius))

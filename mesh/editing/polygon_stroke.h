@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace ruvo {
@@ -42,6 +43,10 @@ public:
     bool apply(PolygonMesh& mesh, const BrushStamp& stamp);
 
 private:
+    // Fills in the stroke-start normals of the vertices inside the stamp (and its mirror image).
+    void ensureNormals(const PolygonMesh& mesh, const Vec3& centre, double radius, bool mirror);
+    Vec3 normalAt(std::uint32_t v) const;
+    void noteStart(std::uint32_t v, const Vec3& position) { startPositions_.emplace(v, position); }
     int reflectedFace(const PolygonMesh& mesh, const Vec3& centre, const Vec3& normal, double radius) const;
     std::vector<double> surfaceDistances(const PolygonMesh& mesh, int face, const Vec3& centre, const Vec3& normal,
                                          double radius) const;
@@ -49,7 +54,13 @@ private:
                       const std::vector<double>& primary, const std::vector<double>& mirrored);
 
     BrushKind kind_;
-    std::vector<Vec3> normals_;
+    // Authored normals, copied whole; otherwise the area-weighted normals of
+    // the stroke-start surface, worked out for the vertices stamps reach, from
+    // the positions the stroke has not moved and the start positions of
+    // those it has.
+    std::vector<Vec3> authoredNormals_;
+    std::unordered_map<std::uint32_t, Vec3> normals_;
+    std::unordered_map<std::uint32_t, Vec3> startPositions_;
     // Neighbours of vertex v: neighbours_[offsets_[v]] to neighbours_[offsets_[v + 1]], ascending.
     std::vector<std::uint32_t> offsets_;
     std::vector<std::uint32_t> neighbours_;

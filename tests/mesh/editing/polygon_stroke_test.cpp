@@ -163,6 +163,26 @@ TEST(PolygonStroke, VerticesFacingAwayOrAtTheRadiusStay)
     EXPECT_EQ(moved, 1);
 }
 
+TEST(PolygonStroke, LaterStampsOfAStrokeUseTheStrokeStartNormals)
+{
+    // The first inflate stamp lifts a bump around (10, 10); the second, at
+    // (13, 10), reaches vertex (13, 10) first, beside the lifted slope. Its
+    // normal is that of the flat grid the stroke started on, so it rises
+    // straight up; a fresh stroke would tilt it away from the bump.
+    PolygonMesh mesh = liftedGrid(0.0);
+    const std::size_t probe = 13 + 10 * 21;
+    PolygonStroke stroke(BrushKind::Inflate, mesh, false, false);
+    ASSERT_TRUE(stroke.apply(mesh, stampAt({10, 10, 0}, 3.0, 2.0)));
+    ASSERT_EQ(mesh.vertices[probe], (Vec3{13, 10, 0}));
+    PolygonMesh fresh = mesh;
+    ASSERT_TRUE(stroke.apply(mesh, stampAt({13, 10, 0}, 3.0, 2.0)));
+    EXPECT_EQ(mesh.vertices[probe].x, 13.0);
+    EXPECT_EQ(mesh.vertices[probe].y, 10.0);
+    EXPECT_NEAR(mesh.vertices[probe].z, 2.0, 1e-12);
+    ASSERT_TRUE(stampOnce(BrushKind::Inflate, fresh, stampAt({13, 10, 0}, 3.0, 2.0)));
+    EXPECT_GT(fresh.vertices[probe].x, 13.0);
+}
+
 TEST(PolygonStroke, SmoothTakesTheStrengthAsACappedPercent)
 {
     // One grid vertex pushed 0.3 mm along x inside the plane; the brush is
