@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -100,17 +101,19 @@ protected:
 
     QString status() const { return workspace->statusLabel->text(); }
 
-    // Runs the action; the warning box it brings up is read and closed. Empty when none came.
+    // Runs the action; the warning box it brings up is read and closed. Empty
+    // when none came. Other modal windows (a progress dialog) are left alone.
     QString boxFrom(const std::function<void()>& action)
     {
         QString seen;
-        varno_test::ModalSteps steps;
-        steps.then({}, [&](QWidget& modal) {
-            if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box->isVisible()) {
                 seen = box->windowTitle() + QStringLiteral(": ") + box->text();
                 box->button(QMessageBox::Ok)->click();
             }
         });
+        poll.start(10);
         action();
         return seen;
     }

@@ -1,0 +1,217 @@
+// The tab's commands on its real buttons: an update that a model edit
+// overtakes, hiding, deleting and showing dimensions, notes, and the list of
+// views written as one file for agents.
+#include "workspace_support.h"
+
+#include "drawings/generation/source_signature.h"
+#include "drawings/views/view_choices.h"
+#include "model/document/cad_task.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <future>
+
+using namespace workspace_test;
+
+namespace {
+
+// Holds the CAD worker until released, so a job queued behind it waits in
+// the runner's event loop for as long as the test needs.
+class WorkerGate {
+public:
+    WorkerGate()
+    {
+        std::shared_future<void> opened = open_.get_future().share();
+        ruvo::cadWorkerPool()->start([opened] { opened.wait(); });
+    }
+    ~WorkerGate() { release(); }
+    void release()
+    {
+        if (!released_)
+            open_.set_value();
+        released_ = true;
+    }
+
+private:
+    std::promise<void> open_;
+    bool released_ = false;
+};
+
+} // namespace
+
+TEST_F(WorkspaceTest, AModelEditLandingDuringTheUpdateRefusesIt)
+{
+    Kitchen kitchen;
+    ruvo::DrawingWorkspace& tab = open(kitchen.objects());
+    const QString id = tab.createView(ruvo::DrawingTop, {});
+    const ruvo::DrawingDocument shown = *tab.currentDocument;
+    const std::size_t steps = document.undoIndex();
+
+    WorkerGate gate;
+    // Runs inside the runner's wait: the edit lands, then the projection may go on.
+    QTimer::singleShot(0, [&] {
+        document.edit(kitchen.tall.id, [](ruvo::Entity& e) { e.height = 1800; }, QStringLiteral("Resize"));
+        gate.release();
+    });
+    EXPECT_EQ(boxFrom([&] { QTest::mouseClick(child<QPushButton>("updateDrawing"), Qt::LeftButton); }),
+              QStringLiteral("Drawing: Model changed during generation"));
+    EXPECT_EQ(document.undoIndex(), steps + 1);
+    EXPECT_EQ(lastUndoLabel(), QStringLiteral("Resize"));
+    EXPECT_TRUE(ruvo::drawingIsOutdated(document.data(), *tab.currentView()));
+    ASSERT_TRUE(tab.currentDocument);
+    EXPECT_EQ(tab.currentDocument->curves, shown.curves);
+    EXPECT_EQ(tab.currentView()->id, id);
+}
+
+TEST_F(WorkspaceTest, DimensionsAreHiddenDeletedAndShownEachInOneStep)
+{
+    Kitchen kitchen;
+    ruvo::DrawingWorkspace& tab = open(kitchen.objects());
+    tab.createView(ruvo::DrawingTop, {});
+    tab.autoDimension(kitchen.tall.id, {QStringLiteral("overall")});
+    ASSERT_TRUE(tab.currentDocument);
+    ASSERT_GE(tab.currentDocument->dimensions.size(), 2u);
+
+    // Selects a dimension with a click on its line; returns its key.
+    const auto clickDimension = [&](std::size_t index) {
+        const ruvo::DrawingDimension d = tab.currentDocument->dimensions[index];
+        const QPointF at = d.dimensionLine().pointAt(0.3);
+        QTest::mouseClick(tab.canvas->viewport(), Qt::LeftButton, {}, tab.canvas->mapFromScene(QPointF(at.x(), -at.y())));
+        return ruvo::dimensionKey(d);
+    };
+    const auto presentation = [&](const QString& key) { return tab.currentView()->dimensionEdits.value(key); };
+    const auto drawnKeys = [&] {
+        QStringList keys;
+        for (const ruvo::DrawingDimension& d : tab.currentDocument->dimensions)
+            keys.append(ruvo::dimensionKey(d));
+        return keys;
+    };
+
+    const QString hidden = clickDimension(0);
+    ASSERT_EQ(ruvo::selectedDimensionKey(tab.scene), hidden);
+    const std::size_t before = document.undoIndex();
+    QTest::mouseClick(child<QPushButton>("hideDrawingDimension"), Qt::LeftButton);
+    ASSERT_EQ(document.undoIndex(), before + 1);
+    EXPECT_EQ(lastUndoLabel(), QStringLiteral("Edit drawing dimension"));
+    EXPECT_FALSE(presentation(hidden).visible);
+    EXPECT_FALSE(drawnKeys().contains(hidden));
+    EXPECT_FALSE(ruvo::drawingIsOutdated(document.data(), *tab.currentView()));
+
+    const QString deleted = clickDimension(0);
+    ASSERT_NE(deleted, hidden);
+    QTest::mouseClick(child<QPushButton>("deleteDrawingDimension"), Qt::LeftButton);
+    ASSERT_EQ(document.undoIndex(), before + 2);
+    EXPECT_TRUE(presentation(deleted).deleted);
+    EXPECT_FALSE(drawnKeys().contains(deleted));
+
+    // Nothing selected: the command says what it needs and commits nothing.
+    tab.scene->clearSelection();
+    EXPECT_EQ(boxFrom([&] { QTest::mouseClick(child<QPushButton>("hideDrawingDimension"), Qt::LeftButton); }),
+              QStringLiteral("Drawing: 請先選擇尺寸線或文字。"));
+    EXPECT_EQ(document.undoIndex(), before + 2);
+
+    // Show brings back the hidden one; the deleted one stays deleted.
+    QTest::mouseClick(child<QPushButton>("showDrawingDimensions"), Qt::LeftButton);
+    ASSERT_EQ(document.undoIndex(), before + 3);
+    EXPECT_EQ(lastUndoLabel(), QStringLiteral("Show drawing dimensions"));
+    EXPECT_TRUE(presentation(hidden).visible);
+    EXPECT_TRUE(drawnKeys().contains(hidden));
+    EXPECT_FALSE(drawnKeys().contains(deleted));
+
+    document.undo();
+    EXPECT_FALSE(presentation(hidden).visible);
+}
+
+TEST_F(WorkspaceTest, ANoteGoesBelowTheDrawingAsTypedAndABlankOneIsNotStored)
+{
+    ruvo::DrawingWorkspace& tab = open();
+    tab.createView(ruvo::DrawingFront, {});
+    const QRectF drawn = tab.scene->itemsBoundingRect();
+    const std::size_t before = document.undoIndex();
+    for (const QString& typed : {QStringLiteral("  Check the hinge side  "), QStringLiteral("   ")}) {
+        varno_test::ModalSteps steps;
+        steps.then({}, [&](QWidget& modal) {
+            auto* input = qobject_cast<QInputDialog*>(&modal);
+            ASSERT_NE(input, nullptr);
+            EXPECT_EQ(input->windowTitle(), QStringLiteral("人工備註 / Manual annotation"));
+            input->findChild<QLineEdit*>()->setText(typed);
+            input->accept();
+        });
+        QTest::mouseClick(child<QPushButton>("addDrawingNote"), Qt::LeftButton);
+        EXPECT_TRUE(steps.done());
+    }
+    ASSERT_EQ(document.undoIndex(), before + 1);
+    EXPECT_EQ(lastUndoLabel(), QStringLiteral("Add annotation"));
+    ASSERT_EQ(tab.currentView()->notes.size(), 1u);
+    const ruvo::DrawingNote note = tab.currentView()->notes.front();
+    EXPECT_EQ(note.text, QStringLiteral("  Check the hinge side  "));
+    EXPECT_NEAR(note.x, drawn.left(), 1e-6);
+    EXPECT_NEAR(note.y, -drawn.bottom() - 30.0, 1e-6);
+    // A note changes no source: the drawing stays current.
+    EXPECT_FALSE(ruvo::drawingIsOutdated(document.data(), *tab.currentView()));
+}
+
+TEST_F(WorkspaceTest, ViewsAreWrittenAsOneFileWithTheSummaryAgentsRead)
+{
+    Kitchen kitchen;
+    ruvo::DrawingWorkspace& tab = open(kitchen.objects());
+    const ruvo::DrawingView plan = ruvo::newDrawingView(document.data(), ruvo::DrawingTop, {});
+    const ruvo::DrawingView front = ruvo::newDrawingView(document.data(), ruvo::DrawingFront, {});
+    QTemporaryDir folder;
+
+    struct Case {
+        const char* name;
+        std::vector<ruvo::DrawingView> views;
+    };
+    const Case cases[] = {{"plan.txt", {plan}}, {"two views.dxf", {plan, front}}};
+    for (const Case& c : cases) {
+        const QString path = folder.filePath(QString::fromUtf8(c.name));
+        const QJsonObject summary = tab.exportCadViews(path, c.views, {});
+        EXPECT_EQ(summary.keys(), (QStringList{"bytes", "curves", "dimensions", "format", "validation", "view_count"}))
+            << c.name;
+        EXPECT_EQ(summary.value("format").toString(), QStringLiteral("dxf"));
+        EXPECT_EQ(summary.value("view_count").toInt(), int(c.views.size()));
+        ASSERT_TRUE(QFileInfo::exists(path)) << c.name;
+        EXPECT_EQ(summary.value("bytes").toDouble(), double(QFileInfo(path).size())) << c.name;
+        EXPECT_GT(summary.value("curves").toInt(), 0);
+        EXPECT_TRUE(summary.value("validation").isObject());
+        EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".validation.json")));
+    }
+
+    // A DWG name in capitals is refused before anything is projected.
+    const double jobs = counter("cad_worker_jobs");
+    const QString dwg = folder.filePath(QStringLiteral("plan.DWG"));
+    try {
+        tab.exportCadViews(dwg, {plan}, {});
+        ADD_FAILURE() << "DWG was written";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "DWG requires a usable installed ODA File Converter. Direct DXF export is available.");
+    }
+    EXPECT_EQ(counter("cad_worker_jobs"), jobs);
+    EXPECT_FALSE(QFileInfo::exists(dwg));
+
+    // A refusal just before publishing leaves the file there as it was, and
+    // the reports beside it say why.
+    const QString existing = folder.filePath(QStringLiteral("plan.txt"));
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    try {
+        tab.exportCadViews(existing, {front}, [] { throw std::runtime_error("The project changed while exporting"); });
+        ADD_FAILURE() << "published";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "The project changed while exporting");
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
+    QFile log(existing + QStringLiteral(".export.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("FAILED: The project changed while exporting"));
+}
