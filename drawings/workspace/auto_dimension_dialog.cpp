@@ -3,6 +3,8 @@
 // made again at every generation, so they follow the model.
 #include "drawings/workspace/drawing_workspace.h"
 
+#include "drawings/workspace/failure_text.h"
+
 #include "model/document/document.h"
 #include "model/records/scene_hierarchy.h"
 
@@ -17,7 +19,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <Standard_Failure.hxx>
 
 #include <map>
 #include <stdexcept>
@@ -107,7 +108,7 @@ void DrawingWorkspace::autoDimensionDialog(const QString& sourceId, const QStrin
         return selected;
     };
     const auto refreshAutoDimensionPreview = [&] {
-        try {
+        const QString failure = failureText([&] {
             const QStringList selected = selectedKinds();
             DrawingView request = view;
             request.autoDimensions[sources->currentData().toString()] = selected;
@@ -116,11 +117,9 @@ void DrawingWorkspace::autoDimensionDialog(const QString& sourceId, const QStrin
             summary->setText(QStringLiteral("%1 dimensions · mm\n").arg(drawing.dimensions.size())
                              + drawing.warnings.join(QStringLiteral("\n")));
             ok->setEnabled(!selected.isEmpty() && !drawing.dimensions.empty());
-        } catch (const Standard_Failure& failure) {
-            summary->setText(QString::fromUtf8(failure.GetMessageString()));
-        } catch (const std::exception& error) {
-            summary->setText(QString::fromUtf8(error.what()));
-        }
+        });
+        if (!failure.isEmpty())
+            summary->setText(failure);
     };
     for (const auto& [key, box] : boxes)
         connect(box, &QCheckBox::toggled, &dialog, refreshAutoDimensionPreview);

@@ -8,10 +8,9 @@
 #include "drawings/generation/drawing_sheet.h"
 #include "drawings/generation/furniture_drawing_views.h"
 #include "drawings/workspace/cad_export_task.h"
+#include "drawings/workspace/failure_text.h"
 #include "drawings/workspace/oda_controls.h"
 #include "model/document/document.h"
-
-#include <Standard_Failure.hxx>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -184,7 +183,7 @@ void DrawingWorkspace::exportDialog(const QList<QString>& selectedIds)
             tabs->removeTab(0);
             delete page;
         }
-        try {
+        const QString failure = failureText([&] {
             FurnitureDrawingOptions options;
             options.fiveViews = true;
             options.iso = iso->isChecked();
@@ -245,14 +244,11 @@ void DrawingWorkspace::exportDialog(const QList<QString>& selectedIds)
             validation->setText(QStringLiteral("%1 個視圖合併為一個 CAD 檔案 · 1:1 mm\n").arg(perViewDocuments.size())
                                 + lines.join(QStringLiteral("\n")));
             updateOdaStatus(oda);
-        } catch (const Standard_Failure& failure) {
+        });
+        if (!failure.isEmpty()) {
             perViewDocuments.clear();
             combinedDocument.reset();
-            validation->setText(QString::fromUtf8(failure.GetMessageString()));
-        } catch (const std::exception& error) {
-            perViewDocuments.clear();
-            combinedDocument.reset();
-            validation->setText(QString::fromUtf8(error.what()));
+            validation->setText(failure);
         }
         QTimer::singleShot(0, &dialog, fitCurrentPreview);
         previewBusy = false;

@@ -9,14 +9,13 @@
 #include "drawings/generation/furniture_drawing_set.h"
 #include "drawings/generation/source_signature.h"
 #include "drawings/workspace/cad_export_task.h"
+#include "drawings/workspace/failure_text.h"
 #include "drawings/workspace/oda_controls.h"
 #include "model/document/cad_task.h"
 #include "model/document/document.h"
 #include "model/records/furniture_assembly.h"
 #include "model/records/scene_hierarchy.h"
 #include "model/records/scoped_timer.h"
-
-#include <Standard_Failure.hxx>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,18 +49,6 @@ QCheckBox* optionBox(QVBoxLayout* column, const char* name, const QString& text,
     box->setChecked(checked);
     column->addWidget(box);
     return box;
-}
-
-QString failureText(const std::function<void()>& step)
-{
-    try {
-        step();
-    } catch (const Standard_Failure& failure) {
-        return QString::fromUtf8(failure.GetMessageString());
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    }
-    return {};
 }
 
 } // namespace
@@ -404,6 +391,7 @@ void DrawingWorkspace::furnitureExportDialog(const QList<QString>& selectedIds)
     connect(odaPath, &QLineEdit::textChanged, &dialog, updateExportButtons);
     connect(choose, &QPushButton::clicked, &dialog, [&] { chooseOdaConverter(&dialog, odaPath); });
     connect(generate, &QPushButton::clicked, &dialog, generateFurniturePreview);
+
     connect(fit, &QPushButton::clicked, &dialog, fitPreview);
     connect(focus, &QComboBox::currentIndexChanged, &dialog, focusPreviewView);
     connect(store, &QPushButton::clicked, &dialog, storeFurnitureSet);
