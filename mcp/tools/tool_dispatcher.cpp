@@ -1,6 +1,10 @@
 #include "mcp/tools/tool_dispatcher.h"
 
+#include "mcp/tools/measure_tool.h"
+#include "mcp/tools/observation_cache_holder.h"
+#include "mcp/tools/observation_tool.h"
 #include "mcp/tools/scene_listing.h"
+#include "mcp/tools/view_images.h"
 #include "viewport/widget/viewport.h"
 
 #include <QApplication>
@@ -41,11 +45,31 @@ QJsonObject notInThisBuild(const McpCall& call)
     throw std::runtime_error("Not available in this build: " + call.tool.toStdString());
 }
 
+QJsonObject measure(const McpCall& call)
+{
+    return mcpMeasure(call.document, call.viewport, call.arguments);
+}
+
+// The view tool: the live camera actions, a path render, a screenshot for an
+// empty call, and off-screen observation images for everything else.
+QJsonObject view(const McpCall& call)
+{
+    const QJsonValue action = call.arguments.value("action");
+    if (action == QJsonValue("get_camera") || action == QJsonValue("set_camera") || action == QJsonValue("zoom_to"))
+        return notInThisBuild(call);
+    if (action == QJsonValue("render"))
+        return mcpPathRender(call.document, call.viewport, call.arguments);
+    if (call.arguments.isEmpty())
+        return mcpViewportScreenshot(call.document, call.viewport);
+    return mcp_observation::observe(call.document, call.viewport.selection, call.arguments, &call.viewport,
+                                    observationCache(call.viewport));
+}
+
 // Every tool by its exact name; a tool plugs in by replacing its entry.
 const std::pair<const char*, McpTool> tools[] = {
     {"varno_scene", sceneListing},
-    {"varno_measure", notInThisBuild},
-    {"varno_view", notInThisBuild},
+    {"varno_measure", measure},
+    {"varno_view", view},
     {"varno_draw", notInThisBuild},
     {"varno_edit", notInThisBuild},
     {"varno_surface", notInThisBuild},

@@ -20,13 +20,32 @@ function outcome(result) {
   return { result: result.structuredContent };
 }
 
+// A result with pictures: the structured part and the image contents.
+function withImages(result) {
+  const images = (result.content ?? []).filter((item) => item.type === "image");
+  return { ...outcome(result), images: images.map(({ mimeType, data }) => ({ mimeType, data })) };
+}
+
+const baseCabinet = () => findings.scene.result.objects[1].object_id;
+
 const steps = {
   server: async () => ({ info: client.getServerVersion(), instructions: client.getInstructions() }),
   tools: async () => (await client.listTools()).tools.map((tool) => tool.name),
   scene: async () => outcome(await client.callTool({ name: "varno_scene", arguments: {} })),
   firstPage: async () => outcome(await client.callTool({ name: "varno_scene", arguments: { limit: 2 } })),
   wrongType: async () => outcome(await client.callTool({ name: "varno_scene", arguments: { limit: "2" } })),
-  notYet: async () => outcome(await client.callTool({ name: "varno_measure", arguments: {} })),
+  notYet: async () => outcome(await client.callTool({ name: "varno_walk", arguments: { operation: "inspect" } })),
+  measure: async () =>
+    outcome(await client.callTool({ name: "varno_measure", arguments: { object_ids: [baseCabinet()] } })),
+  image: async () =>
+    withImages(
+      await client.callTool({
+        name: "varno_view",
+        arguments: { object_ids: [baseCabinet()], view: "front", mode: "object_id", width: 320, height: 240 },
+      }),
+    ),
+  screenshot: async () => withImages(await client.callTool({ name: "varno_view", arguments: {} })),
+  render: async () => outcome(await client.callTool({ name: "varno_view", arguments: { action: "render", width: 64 } })),
   unknownTool: async () => {
     try {
       await client.callTool({ name: "varno_nothing", arguments: {} });
@@ -38,8 +57,8 @@ const steps = {
   ping: async () => client.ping(),
 };
 
-await client.connect(transport);
 const findings = {};
+await client.connect(transport);
 for (const [name, step] of Object.entries(steps)) findings[name] = await step();
 await client.close();
 process.stdout.write(JSON.stringify(findings) + "\n");

@@ -3,6 +3,7 @@
 #include "model/records/project_data.h"
 #include "tests/mcp/program/agent_session.h"
 
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,7 +12,8 @@ using mcp_test::AgentSession;
 
 namespace {
 
-// A small kitchen: two cabinets and a worktop in a group.
+// A small kitchen: two cabinets and a worktop in a group; the base cabinet
+// is a box of 600 x 560 x 720 mm.
 ruvo::ProjectData kitchen()
 {
     ruvo::ProjectData project;
@@ -24,12 +26,22 @@ ruvo::ProjectData kitchen()
         part.parentId = group.id;
         project.objects.push_back(part);
     }
+    ruvo::Entity& base = project.objects[1];
+    base.width = 600;
+    base.depth = 560;
+    base.height = 720;
     return project;
 }
 
 QJsonObject parsed(const QByteArray& json)
 {
     return QJsonDocument::fromJson(json).object();
+}
+
+QImage decoded(const QJsonValue& image)
+{
+    EXPECT_EQ(image.toObject().value("mimeType"), QJsonValue("image/png"));
+    return QImage::fromData(QByteArray::fromBase64(image.toObject().value("data").toString().toLatin1()), "PNG");
 }
 
 QStringList names(const QJsonArray& objects)
@@ -77,7 +89,36 @@ TEST_F(AgentSession, TheSdkClientListsTheToolsAndReadsTheOpenProject)
 
     EXPECT_EQ(findings.value("wrongType").toObject(),
               (QJsonObject{{"error", "Unknown tool argument or invalid argument type."}}));
-    EXPECT_EQ(findings.value("notYet").toObject(), (QJsonObject{{"error", "Not available in this build: varno_measure"}}));
+    EXPECT_EQ(findings.value("notYet").toObject(), (QJsonObject{{"error", "Not available in this build: varno_walk"}}))
+        << QJsonDocument(findings.value("notYet").toObject()).toJson().toStdString();
+
+    const QJsonObject measured = findings.value("measure").toObject().value("result").toObject();
+    const QJsonObject cabinet = measured.value("objects").toArray().at(0).toObject();
+    EXPECT_EQ(cabinet.value("name"), QJsonValue("Base cabinet")) << findings.value("measure").toString().toStdString();
+    EXPECT_NEAR(cabinet.value("volume_mm3").toDouble(), 600.0 * 560 * 720, 1e-3);
+    EXPECT_NEAR(cabinet.value("surface_area_mm2").toDouble(), 2 * (600.0 * 560 + 600 * 720 + 560 * 720), 1e-3);
+
+    // The observation image shows the cabinet in its palette colour at the centre.
+    const QJsonObject image = findings.value("image").toObject();
+    ASSERT_EQ(image.value("images").toArray().size(), 1) << QJsonDocument(image).toJson().toStdString();
+    const QImage picture = decoded(image.value("images").toArray().at(0));
+    ASSERT_EQ(picture.size(), QSize(320, 240));
+    const QJsonArray rgb = image.value("result").toObject().value("object_palette").toArray().at(0).toObject()
+                               .value("rgb").toArray();
+    EXPECT_EQ(picture.pixel(160, 120), qRgb(rgb.at(0).toInt(), rgb.at(1).toInt(), rgb.at(2).toInt()));
+    EXPECT_FALSE(image.value("result").toObject().contains("images_png"));
+
+    // The screenshot is what the window's 3D view shows.
+    const QJsonObject screenshot = findings.value("screenshot").toObject();
+    ASSERT_EQ(screenshot.value("images").toArray().size(), 1) << QJsonDocument(screenshot).toJson().toStdString();
+    const QImage frame = decoded(screenshot.value("images").toArray().at(0));
+    EXPECT_FALSE(frame.isNull());
+    EXPECT_LE(frame.width(), 1280);
+    EXPECT_LE(frame.height(), 960);
+    EXPECT_EQ(screenshot.value("result").toObject().value("project_id"), QJsonValue(project.projectId));
+    // The path tracer is not part of this build.
+    EXPECT_EQ(findings.value("render").toObject(),
+              (QJsonObject{{"error", "Not available in this build: CPU path tracing"}}));
     EXPECT_EQ(findings.value("unknownTool").toObject().value("code"), QJsonValue(-32602));
     EXPECT_TRUE(findings.value("unknownTool").toObject().value("message").toString().contains("Unknown tool"));
     EXPECT_EQ(findings.value("ping").toObject(), QJsonObject{});
