@@ -17,12 +17,19 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+
 #include <cmath>
 #include <future>
 
 using namespace ruvo;
 using observation_test::boxMesh;
 using observation_test::boxSolid;
+using observation_test::brepEntity;
 using observation_test::meshEntity;
 using varno_test::errorOf;
 
@@ -115,6 +122,59 @@ TEST(McpMeasureTool, ReportsAnExactBoxAndAMeshFromTheirDimensions)
     // With diagnostics the mesh gets its closed volume, computed in the background.
     const QJsonObject deep = model.measure({{"object_ids", model.ids({model.wall})}, {"mesh_diagnostics", "basic"}});
     EXPECT_NEAR(deep.value("objects")[0].toObject().value("volume_mm3").toDouble(), 20.0 * 1000 * 2000, 1e-3);
+}
+
+TEST(McpMeasureTool, PagesFacesAndEdgesWithTheirCurvatureAndContinuity)
+{
+    Model model;
+    model.document.add(brepEntity(BRepPrimAPI_MakeSphere(250.0).Shape(), "Ball", {0, 0, 2000}));
+    const TopoDS_Shape cube = BRepPrimAPI_MakeBox(400, 400, 400).Shape();
+    BRepFilletAPI_MakeFillet fillet(cube);
+    for (TopExp_Explorer edges(cube, TopAbs_EDGE); edges.More(); edges.Next())
+        fillet.Add(20.0, TopoDS::Edge(edges.Current()));
+    model.document.add(brepEntity(fillet.Shape(), "Rounded", {0, 0, 3000}));
+    const QString ball = model.document.data().objects[7].id;
+    const QString rounded = model.document.data().objects[8].id;
+
+    // The sphere bends by 1/R everywhere.
+    const QJsonObject sphere = model.measure({{"object_ids", model.ids({ball})}, {"faces", true}, {"cad_face_curvature", true}})
+                                   .value("objects")[0]
+                                   .toObject();
+    const QJsonArray range =
+        sphere.value("faces")[0].toObject().value("curvature").toObject().value("absolute_principal_range_per_mm").toArray();
+    ASSERT_EQ(range.size(), 2) << QJsonDocument(sphere).toJson().toStdString();
+    EXPECT_NEAR(range[0].toDouble(), 1.0 / 250, 1e-9);
+    EXPECT_NEAR(range[1].toDouble(), 1.0 / 250, 1e-9);
+
+    // A square box edge keeps position but not tangent (G0); a rounded one keeps both (G1).
+    const QJsonObject square = model.measure({{"object_ids", model.ids({model.boxA})}, {"edges", true},
+                                              {"cad_edge_continuity", true}, {"faces", true}, {"face_offset", 4}})
+                                   .value("objects")[0]
+                                   .toObject();
+    EXPECT_EQ(square.value("face_count"), QJsonValue(6));
+    ASSERT_EQ(square.value("faces").toArray().size(), 2);
+    EXPECT_EQ(square.value("faces")[0].toObject().value("face"), QJsonValue(5));
+    EXPECT_EQ(square.value("edge_count"), QJsonValue(12));
+    for (const QJsonValue& edge : square.value("edges").toArray()) {
+        const QJsonObject continuity = edge.toObject().value("continuity").toObject();
+        EXPECT_EQ(continuity.value("status"), QJsonValue("sampled_normal_change"));
+        EXPECT_NEAR(continuity.value("max_normal_angle_deg").toDouble(), 90.0, 1e-6);
+    }
+    const QJsonObject round =
+        model.measure({{"object_ids", model.ids({rounded})}, {"edges", true}, {"cad_edge_continuity", true}})
+            .value("objects")[0]
+            .toObject();
+    int tangent = 0;
+    for (const QJsonValue& edge : round.value("edges").toArray())
+        tangent += edge.toObject().value("continuity").toObject().value("status") == QJsonValue("sampled_tangent");
+    EXPECT_GT(tangent, 0) << QJsonDocument(round).toJson().toStdString();
+    for (const QJsonValue& edge : round.value("edges").toArray()) {
+        if (edge.toObject().value("degenerate").toBool())
+            continue; // the collapsed edges of the rounded corners
+        const QString status = edge.toObject().value("continuity").toObject().value("status").toString();
+        EXPECT_TRUE(status == "sampled_tangent" || status == "periodic_seam" || status == "insufficient_regular_samples")
+            << status.toStdString();
+    }
 }
 
 TEST(McpMeasureTool, MeasuresOverlapContactAndDistancesAgainstKnownTruth)
