@@ -121,8 +121,13 @@ protected:
     {
         QByteArray ids;
         const QString pid = QString::number(process->processId());
-        if (!waitUntil([&] { return xdotool({"search", "--onlyvisible", "--pid", pid, "--name", title}, &ids) == 0 && !ids.trimmed().isEmpty(); }, 60000))
+        const auto shown = [&] { return xdotool({"search", "--onlyvisible", "--pid", pid, "--name", title}, &ids) == 0 && !ids.trimmed().isEmpty(); };
+        // A program that ends without its window has nothing to answer: say so at once.
+        if (!waitUntil([&] { return shown() || process->waitForFinished(0) || process->state() != QProcess::Running; }, 120000) || !shown()) {
+            ADD_FAILURE() << "no window \"" << title.toStdString() << "\"; program state " << process->state()
+                          << ", output: " << process->readAllStandardError().toStdString();
             return false;
+        }
         const QString window = QString::fromLatin1(ids.trimmed().split('\n').last());
         for (int attempt = 0; attempt < 100; ++attempt) {
             xdotool({"key", "--window", window, key});

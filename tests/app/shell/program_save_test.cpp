@@ -112,6 +112,7 @@ TEST_F(ProgramSave, ASavePastTheFileSizeLimitIsRefusedAndTheProgramGoesOn)
     };
     ASSERT_TRUE(waitUntil([&] { return saveRefused() || !varno.running(); }, 60000)) << fileBytes(log).toStdString();
     EXPECT_TRUE(varno.running()) << "ended by the file-size limit";
-    EXPECT_TRUE(varno.windowNamed(QStringLiteral("^pantry\\.ruvo \\*")));
+    // The title may be repainted after the log line is written.
+    EXPECT_TRUE(waitUntil([&] { return varno.windowNamed(QStringLiteral("^pantry\\.ruvo \\*")); }, 30000)) << varno.windowTitle().toStdString();
     EXPECT_EQ(fileBytes(path), before);
 }
