@@ -1,0 +1,98 @@
+// The auto-dimension dialog on its real widgets: the source chooser up the
+// group chain, the kinds each view allows, the stored request in key order,
+// and the include-3D switch as its own undo step.
+#include "workspace_support.h"
+
+#include "drawings/generation/source_signature.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QRegularExpression>
+
+using namespace workspace_test;
+
+namespace {
+
+QCheckBox* kind(QWidget& dialog, const char* key)
+{
+    auto* box = dialog.findChild<QCheckBox*>(QStringLiteral("autoDim_") + QString::fromLatin1(key));
+    EXPECT_NE(box, nullptr) << key;
+    return box;
+}
+
+} // namespace
+
+TEST_F(WorkspaceTest, TheDialogOffersTheGroupChainAndStoresTheCheckedKindsInKeyOrder)
+{
+    Kitchen kitchen;
+    ruvo::DrawingWorkspace& tab = open(kitchen.objects());
+    tab.createView(ruvo::DrawingTop, {});
+    QStringList chain;
+    QString chosen;
+    QString summary;
+    varno_test::ModalSteps steps;
+    steps.then(QStringLiteral("autoDimensionDialog"), [&](QWidget& dialog) {
+        auto* source = dialog.findChild<QComboBox*>(QStringLiteral("dimensionSource"));
+        for (int i = 0; i < source->count(); ++i)
+            chain.append(source->itemText(i));
+        chosen = source->currentText();
+        // A plan has no heights; no edge was picked.
+        EXPECT_FALSE(kind(dialog, "height")->isEnabled());
+        EXPECT_TRUE(kind(dialog, "width")->isEnabled());
+        EXPECT_TRUE(kind(dialog, "depth")->isEnabled());
+        EXPECT_FALSE(kind(dialog, "selected")->isEnabled());
+        EXPECT_TRUE(kind(dialog, "overall")->isChecked());
+        QTest::mouseClick(kind(dialog, "internal"), Qt::LeftButton);
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->text().contains(QStringLiteral("dimensions · mm")))
+                summary = label->text();
+        QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        EXPECT_TRUE(ok->isEnabled());
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    tab.autoDimensionDialog(kitchen.carcass.id, {});
+    ASSERT_TRUE(steps.done());
+    EXPECT_EQ(chain, (QStringList{QStringLiteral("Carcass"), QStringLiteral("Base cabinet")}));
+    EXPECT_EQ(chosen, QStringLiteral("Base cabinet"));
+    EXPECT_TRUE(summary.contains(QRegularExpression(QStringLiteral("^[1-9][0-9]* dimensions · mm")))) << summary.toStdString();
+    EXPECT_EQ(lastUndoLabel(), QStringLiteral("Auto Dimension"));
+    EXPECT_EQ(tab.currentView()->autoDimensions.value(kitchen.base.id),
+              (QStringList{QStringLiteral("internal"), QStringLiteral("overall")}));
+    EXPECT_FALSE(tab.currentView()->lastGeneratedRevision == 0);
+
+    // A front view has no depths; with nothing checked OK is off, and Cancel stores nothing.
+    tab.createView(ruvo::DrawingFront, {});
+    const std::size_t before = document.undoIndex();
+    varno_test::ModalSteps front;
+    front.then(QStringLiteral("autoDimensionDialog"), [&](QWidget& dialog) {
+        EXPECT_FALSE(kind(dialog, "depth")->isEnabled());
+        EXPECT_TRUE(kind(dialog, "height")->isEnabled());
+        QTest::mouseClick(kind(dialog, "overall"), Qt::LeftButton);
+        EXPECT_FALSE(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled());
+        static_cast<QDialog&>(dialog).reject();
+    });
+    tab.autoDimensionDialog(kitchen.tall.id, {});
+    ASSERT_TRUE(front.done());
+    EXPECT_EQ(document.undoIndex(), before);
+}
+
+TEST_F(WorkspaceTest, TheInclude3DSwitchIsOneStepEachWayAndKeepsTheRevisionStamp)
+{
+    ruvo::DrawingWorkspace& tab = open();
+    tab.createView(ruvo::DrawingFront, {});
+    const qint64 stamp = tab.currentView()->lastGeneratedRevision;
+    auto* include = child<QCheckBox>("include3DDimensions");
+    const std::size_t before = document.undoIndex();
+    QTest::mouseClick(include, Qt::LeftButton);
+    EXPECT_TRUE(tab.currentView()->include3DDimensions);
+    QTest::mouseClick(include, Qt::LeftButton);
+    EXPECT_FALSE(tab.currentView()->include3DDimensions);
+    ASSERT_EQ(document.undoIndex(), before + 2);
+    EXPECT_EQ(document.steps()[before].label, QStringLiteral("Include 3D Dimensions"));
+    EXPECT_EQ(lastUndoLabel(), QStringLiteral("Include 3D Dimensions"));
+    EXPECT_EQ(tab.currentView()->lastGeneratedRevision, stamp);
+    EXPECT_FALSE(ruvo::drawingIsOutdated(document.data(), *tab.currentView()));
+    document.undo();
+    EXPECT_TRUE(tab.currentView()->include3DDimensions);
+}
