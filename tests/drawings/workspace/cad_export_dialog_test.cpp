@@ -64,3 +64,59 @@ TEST(CadExportVerdict, NamesAReadBackOnlyWhenOneRan)
     EXPECT_EQ(ruvo::furnitureExportVerdict(notRun), QStringLiteral("DXF 已寫出；未作獨立 CAD 開檔驗證，請以 CAD 開啟檢查。"));
     EXPECT_EQ(ruvo::furnitureExportVerdict(ran), QStringLiteral("已通過外部 ODA 讀回驗證；未作 AutoCAD 人工驗收。"));
 }
+
+TEST_F(WorkspaceTest, EachModeOffersItsControlsAndAllDrawingsGoOnOneSheet)
+{
+    ruvo::DrawingWorkspace& tab = open({box("Table", 1000, 500, 700)});
+    struct Seen {
+        int tabs = 0;
+        QString first;
+        QString status;
+        bool choice = false, depth = false, iso = false, save = false;
+    };
+    std::vector<Seen> seen;
+    const auto look = [&](QWidget& dialog) {
+        Seen s;
+        auto* tabs = in<QTabWidget>(dialog, "cadPreviewTabs");
+        s.tabs = tabs->count();
+        s.first = tabs->count() > 0 ? tabs->tabText(0) : QString();
+        s.status = in<QLabel>(dialog, "exportValidationStatus")->text();
+        s.choice = in<QComboBox>(dialog, "exportViewMode")->isEnabled();
+        s.depth = in<QDoubleSpinBox>(dialog, "exportSectionDepth")->isEnabled();
+        s.iso = in<QCheckBox>(dialog, "modeFurnitureIso")->isEnabled();
+        s.save = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->isEnabled();
+        seen.push_back(s);
+    };
+    varno_test::ModalSteps steps;
+    steps.then(QStringLiteral("cadExportDialog"), [&](QWidget& dialog) {
+        look(dialog); // no view yet: a plan
+        in<QComboBox>(dialog, "exportViewMode")->setCurrentIndex(3);
+        look(dialog); // a section: the depth applies
+        in<QComboBox>(dialog, "exportViewMode")->setCurrentIndex(4);
+        look(dialog); // no stored views: five on one sheet
+        in<QComboBox>(dialog, "exportDrawingMode")->setCurrentIndex(1);
+        look(dialog); // furniture only, and there is none
+        static_cast<QDialog&>(dialog).reject();
+    });
+    tab.exportDialog({});
+    ASSERT_TRUE(steps.done());
+    ASSERT_EQ(seen.size(), 4u);
+
+    EXPECT_EQ(seen[0].tabs, 1);
+    EXPECT_TRUE(seen[0].choice);
+    EXPECT_FALSE(seen[0].depth);
+    EXPECT_FALSE(seen[0].iso) << "engineering mode draws no furniture";
+    EXPECT_TRUE(seen[0].save);
+    EXPECT_TRUE(seen[1].depth);
+    EXPECT_EQ(seen[2].tabs, 6);
+    EXPECT_EQ(seen[2].first, QStringLiteral("整張圖紙 / One file"));
+    EXPECT_TRUE(seen[2].status.startsWith(QStringLiteral("5 個視圖合併為一個 CAD 檔案 · 1:1 mm\n"))) << seen[2].status.toStdString();
+    EXPECT_FALSE(seen[2].depth);
+    EXPECT_FALSE(seen[3].choice);
+    EXPECT_FALSE(seen[3].depth);
+    EXPECT_TRUE(seen[3].iso);
+    EXPECT_FALSE(seen[3].save);
+    EXPECT_EQ(seen[3].status, QStringLiteral("未有已命名傢俬，請先在「傢俬」選單將群組標記為一件傢俬。"));
+    // The dialog's mode stays with the tab.
+    EXPECT_EQ(tab.modeCombo->currentIndex(), 1);
+}
