@@ -34,6 +34,16 @@ void requireUnchanged(const Document& document, const QJsonObject& summary)
     requireTrue(mcpProjectSummary(document) == summary, "The open project changed during measurement. Measure again.");
 }
 
+// The summary with the task's report under `key`, once the project is known unchanged.
+QJsonObject measuredReply(const Document& document, const QJsonObject& summary, const char* key,
+                          const QJsonObject& report)
+{
+    requireUnchanged(document, summary);
+    QJsonObject result = summary;
+    result.insert(QLatin1String(key), report);
+    return result;
+}
+
 QJsonObject meshDeviation(Document& document, Viewport& viewport, const QJsonObject& arguments,
                           const QJsonObject& summary)
 {
@@ -60,11 +70,8 @@ QJsonObject meshDeviation(Document& document, Viewport& viewport, const QJsonObj
             return measureMeshDeviation(first, second, samples, maxSearch, region, progress->cancelled);
         },
         progress);
-    requireUnchanged(document, summary);
     report.insert("object_ids", QJsonArray::fromStringList(ids));
-    QJsonObject result = summary;
-    result.insert("mesh_deviation", report);
-    return result;
+    return measuredReply(document, summary, "mesh_deviation", report);
 }
 
 QJsonObject meshOverlap(Document& document, Viewport& viewport, const QJsonObject& arguments,
@@ -80,11 +87,8 @@ QJsonObject meshOverlap(Document& document, Viewport& viewport, const QJsonObjec
         &viewport, "量度網格交疊 / Measure mesh overlap",
         [objects = document.data().objects, ids, cell, progress] { return measureMeshOverlap(objects, ids, cell, progress); },
         progress);
-    requireUnchanged(document, summary);
     report.insert("object_ids", QJsonArray::fromStringList(ids));
-    QJsonObject result = summary;
-    result.insert("mesh_overlap", report);
-    return result;
+    return measuredReply(document, summary, "mesh_overlap", report);
 }
 
 QJsonObject collision(Document& document, Viewport& viewport, const QJsonObject& arguments, const QJsonObject& summary)
@@ -102,10 +106,7 @@ QJsonObject collision(Document& document, Viewport& viewport, const QJsonObject&
             return measureSolidCollisions(objects, ids, tolerance, progress);
         },
         progress);
-    requireUnchanged(document, summary);
-    QJsonObject result = summary;
-    result.insert("collision", report);
-    return result;
+    return measuredReply(document, summary, "collision", report);
 }
 
 QJsonObject geometryReport(Document& document, Viewport& viewport, const QJsonObject& arguments,

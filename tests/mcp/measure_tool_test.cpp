@@ -332,39 +332,63 @@ TEST(McpMeasureTool, RefusesBadInputBeforeMeasuring)
     EXPECT_FALSE(observationCache(model.viewport));
 }
 
+namespace {
+
+// What happens while the one CAD worker is held, so that a task is still
+// waiting when its progress dialog appears: the dialogs' labels, and what the
+// user does when the dialog shows (a change, a cancel) before the worker goes on.
+struct WhileHeld {
+    std::function<void()> meanwhile = [] {};
+    bool cancel = false;
+    QStringList labels;
+
+    std::string run(const std::function<void()>& call)
+    {
+        std::promise<void> gate;
+        std::shared_future<void> opened = gate.get_future().share();
+        cadWorkerPool()->start([opened] { opened.wait(); });
+        struct Dialog : CadTaskDialog {
+            WhileHeld& held;
+            std::promise<void>& gate;
+            bool canceled = false;
+            Dialog(WhileHeld& h, std::promise<void>& g) : held(h), gate(g) {}
+            void show() override
+            {
+                held.meanwhile();
+                canceled = held.cancel;
+                gate.set_value();
+            }
+            void close() override {}
+            bool wasCanceled() const override { return canceled; }
+            void setLabelText(const QString&) override {}
+            void setValue(int) override {}
+            void removeCancelButton() override {}
+        };
+        const CadTaskDialogFactory previous = setCadTaskDialogFactory([&](QWidget*, const QString& label, int) {
+            labels.append(label);
+            return std::make_unique<Dialog>(*this, gate);
+        });
+        const std::string error = errorOf(call);
+        setCadTaskDialogFactory(previous);
+        return error;
+    }
+};
+
+} // namespace
+
 TEST(McpMeasureTool, ACancelledProfileWaitsBehindItsDialogAndLeavesNothing)
 {
     Model model;
-    // Hold the one CAD worker so that the task is still waiting when its dialog appears.
-    std::promise<void> gate;
-    std::shared_future<void> opened = gate.get_future().share();
-    cadWorkerPool()->start([opened] { opened.wait(); });
-    QStringList labels;
     bool timerRan = false;
     QTimer::singleShot(0, [&] { timerRan = true; });
-    struct Dialog : CadTaskDialog {
-        std::promise<void>& gate;
-        bool canceled = false;
-        explicit Dialog(std::promise<void>& g) : gate(g) {}
-        void show() override
-        {
-            canceled = true; // the user cancels as soon as it shows
-            gate.set_value();
-        }
-        void close() override {}
-        bool wasCanceled() const override { return canceled; }
-        void setLabelText(const QString&) override {}
-        void setValue(int) override {}
-        void removeCancelButton() override {}
-    };
-    const CadTaskDialogFactory previous = setCadTaskDialogFactory([&](QWidget*, const QString& label, int) {
-        labels.append(label);
-        return std::make_unique<Dialog>(gate);
+    WhileHeld held;
+    held.cancel = true; // the user cancels as soon as it shows
+    const std::string error = held.run([&] {
+        model.measure({{"action", "ray_profile"},
+                       {"object_ids", model.ids({model.wall})},
+                       {"rays", QJsonArray{ray({900, 500, 1000}, {1, 0, 0})}}});
     });
-    const std::string error = model.refusal({{"action", "ray_profile"},
-                                             {"object_ids", model.ids({model.wall})},
-                                             {"rays", QJsonArray{ray({900, 500, 1000}, {1, 0, 0})}}});
-    setCadTaskDialogFactory(previous);
+    QStringList labels = held.labels;
     EXPECT_EQ(labels, QStringList{"Mesh ray profiles / 網格射線量度"});
     EXPECT_TRUE(error == "Operation cancelled; exact result was not committed" || error == "Observation cancelled.")
         << error;
@@ -372,7 +396,7 @@ TEST(McpMeasureTool, ACancelledProfileWaitsBehindItsDialogAndLeavesNothing)
     EXPECT_FALSE(observationCache(model.viewport));
 
     // The labels of the other background measurements.
-    setCadTaskDialogFactory([&](QWidget* parent, const QString& label, int maximum) {
+    const CadTaskDialogFactory previous = setCadTaskDialogFactory([&](QWidget* parent, const QString& label, int maximum) {
         labels.append(label);
         return makeCadProgressDialog(parent, label, maximum);
     });
@@ -385,4 +409,44 @@ TEST(McpMeasureTool, ACancelledProfileWaitsBehindItsDialogAndLeavesNothing)
     setCadTaskDialogFactory(previous);
     EXPECT_EQ(labels, (QStringList{"檢查實體碰撞 / Checking solid interference", "量度網格交疊 / Measure mesh overlap",
                                    "Mesh deviation / 網格偏差", "Model measurements / 模型量度"}));
+}
+
+TEST(McpMeasureTool, AResultFromAChangedProjectOrContextIsNeverReported)
+{
+    Model model;
+    const QJsonObject rays{{"action", "ray_profile"},
+                           {"object_ids", model.ids({model.wall})},
+                           {"rays", QJsonArray{ray({900, 500, 1000}, {1, 0, 0})}}};
+    int renames = 0;
+    const std::function<void()> edit = [&] {
+        model.document.edit(model.boxA, [&](Entity& e) { e.name = QStringLiteral("A%1").arg(++renames); }, "Rename");
+    };
+    const std::function<void()> enterGroup = [&] { model.viewport.selection.editContext = model.boxA; };
+    const struct {
+        const std::function<void()>& meanwhile;
+        QString tool;
+        QJsonObject arguments;
+        std::string message;
+    } cases[] = {
+        {edit, "varno_measure", {{"action", "collision"}, {"object_ids", model.ids({model.boxA, model.boxB})}},
+         "The open project changed during measurement. Measure again."},
+        {edit, "varno_measure", {{"object_ids", model.ids({model.wall})}, {"mesh_diagnostics", "deep"}},
+         "The open project changed during measurement. Measure again."},
+        {edit, "varno_measure", rays, "The open project or context changed during measurement."},
+        {enterGroup, "varno_measure", rays, "The open project or context changed during measurement."},
+        {edit, "varno_view", {{"object_ids", model.ids({model.wall})}},
+         "The open project changed during observation. Capture again."},
+    };
+    for (const auto& each : cases) {
+        model.viewport.selection.editContext.clear();
+        WhileHeld held;
+        held.meanwhile = each.meanwhile;
+        EXPECT_EQ(held.run([&] {
+            varnoMcpAction(model.document, model.viewport, each.tool, each.arguments, [] {},
+                           [](const QString&, const QJsonObject&) { return QJsonObject{}; });
+        }),
+                  each.message)
+            << QJsonDocument(each.arguments).toJson().toStdString();
+        EXPECT_FALSE(observationCache(model.viewport)) << "a scene from a changed project was kept";
+    }
 }
