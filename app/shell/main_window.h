@@ -78,7 +78,9 @@ public:
     // The selected curve's control points in a table, committed as one undo step.
     void editCurveControlPoints();
     void showToolHint(bool keepTyped);
-    void selectToolCommand();
+    // The Select command and Space: back to Select from a temporary tool, else
+    // again the tool Space suspended, else suspends the drawing tool, else Select.
+    void selectOrReturn();
     void updatePaintControls();
 
     // Project files.
@@ -121,6 +123,15 @@ public:
     QJsonObject handleMcpToolCall(const QString& tool, const QJsonObject& arguments);
     // The tools that live in the window: project, walk and workspace.
     QJsonObject routeMcpWindowTool(const QString& tool, const QJsonObject& arguments);
+    // varno_project: inspect, save, save as, open and export the project.
+    QJsonObject mcpProject(const QJsonObject& arguments);
+    // The project summary with the current file's "path" and "dirty".
+    QJsonObject mcpProjectStatus();
+    // varno_walk: start, stop, step and look in the walkthrough, and its settings.
+    QJsonObject mcpWalk(const QJsonObject& arguments);
+    // varno_workspace: the active tool and the panels, Space, the edit group
+    // and the selection.
+    QJsonObject mcpWorkspace(const QJsonObject& arguments);
     VarnoMcpLocalServer* mcpServer = nullptr;
 
     // Listeners the render and material docks install; empty until then.

@@ -16,7 +16,6 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
-#include <stdexcept>
 
 namespace ruvo {
 
@@ -78,10 +77,13 @@ QJsonObject MainWindow::handleMcpToolCall(const QString& tool, const QJsonObject
     return result;
 }
 
-QJsonObject MainWindow::routeMcpWindowTool(const QString& tool, const QJsonObject&)
+QJsonObject MainWindow::routeMcpWindowTool(const QString& tool, const QJsonObject& arguments)
 {
-    // The project, walk and workspace tools are not part of this build.
-    throw std::runtime_error("Not available in this build: " + tool.toStdString());
+    if (tool == QLatin1String("varno_project"))
+        return mcpProject(arguments);
+    if (tool == QLatin1String("varno_walk"))
+        return mcpWalk(arguments);
+    return mcpWorkspace(arguments);
 }
 
 } // namespace ruvo

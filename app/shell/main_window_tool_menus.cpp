@@ -102,7 +102,7 @@ void MainWindow::createToolMenus()
         QMenu* menu = surfaceTool(tool) ? surfacesMenu : drawTool(tool) ? drawMenu : toolsMenu;
         std::function<void()> run = [this, tool] { activateTool(tool); };
         if (tool == 0)
-            run = [this] { selectToolCommand(); };
+            run = [this] { selectOrReturn(); };
         if (tool == 20)
             run = [this] {
                 viewport->setCurveMode(1);

@@ -4,6 +4,7 @@
 #include "app/shell/shell_dialogs.h"
 #include "app/settings/tool_palette.h"
 
+#include "mcp/tools/tool_replies.h"
 #include "model/document/cad_task.h"
 #include "model/document/project_file.h"
 #include "model/records/project_data.h"
@@ -206,10 +207,7 @@ void MainWindow::offerRecovery()
 
 bool requestedSnapshotMatches(const QJsonObject& arguments, const MainWindow& window)
 {
-    const QJsonValue id = arguments.value(QStringLiteral("project_id"));
-    const QJsonValue revision = arguments.value(QStringLiteral("revision"));
-    return id.isString() && revision.isString() && id.toString() == window.document.data().projectId
-        && revision.toString() == QString::number(window.document.revision());
+    return mcpRevisionMatches(window.document, arguments);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)

@@ -176,9 +176,21 @@ void MainWindow::showToolHint(bool keepTyped)
     }
 }
 
-void MainWindow::selectToolCommand()
+void MainWindow::selectOrReturn()
 {
     bringViewportForward();
+    if (!viewport->toolState->interruptedTool) {
+        if (const std::optional<int> again = viewport->repeatableTool()) {
+            activateTool(*again);
+            return;
+        }
+        if (viewport->suspendTool()) {
+            if (QAction* select = toolActions.count(0) ? toolActions.at(0) : nullptr)
+                select->setChecked(true);
+            showToolHint(false);
+            return;
+        }
+    }
     if (viewport->toolState->tool != 0) {
         activateTool(0);
         return;

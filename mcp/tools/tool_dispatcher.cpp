@@ -1,10 +1,12 @@
 #include "mcp/tools/tool_dispatcher.h"
 
 #include "mcp/tools/measure_tool.h"
+#include "mcp/tools/model_tools.h"
 #include "mcp/tools/observation_cache_holder.h"
 #include "mcp/tools/observation_tool.h"
 #include "mcp/tools/scene_listing.h"
 #include "mcp/tools/view_images.h"
+#include "mcp/tools/view_tool.h"
 #include "viewport/widget/viewport.h"
 
 #include <QApplication>
@@ -56,7 +58,7 @@ QJsonObject view(const McpCall& call)
 {
     const QJsonValue action = call.arguments.value("action");
     if (action == QJsonValue("get_camera") || action == QJsonValue("set_camera") || action == QJsonValue("zoom_to"))
-        return notInThisBuild(call);
+        return mcpView(call.document, call.viewport, call.arguments);
     if (action == QJsonValue("render"))
         return mcpPathRender(call.document, call.viewport, call.arguments);
     if (call.arguments.isEmpty())
@@ -65,19 +67,24 @@ QJsonObject view(const McpCall& call)
                                     observationCache(call.viewport));
 }
 
+QJsonObject modelChange(const McpCall& call)
+{
+    return mcpModelTool(call.document, call.viewport, call.tool, call.arguments, call.refresh);
+}
+
 // Every tool by its exact name; a tool plugs in by replacing its entry.
 const std::pair<const char*, McpTool> tools[] = {
     {"varno_scene", sceneListing},
     {"varno_measure", measure},
     {"varno_view", view},
-    {"varno_draw", notInThisBuild},
-    {"varno_edit", notInThisBuild},
+    {"varno_draw", modelChange},
+    {"varno_edit", modelChange},
     {"varno_surface", notInThisBuild},
     {"varno_workspace", inMainWindow},
     {"varno_project", inMainWindow},
     {"varno_walk", inMainWindow},
     {"varno_mesh", notInThisBuild},
-    {"varno_undo", notInThisBuild},
+    {"varno_undo", modelChange},
 };
 
 // All calls arrive on the GUI thread, so this is one flag for the application.

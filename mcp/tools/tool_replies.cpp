@@ -18,6 +18,13 @@ QJsonObject mcpProjectSummary(const Document& document)
             {"object_count", static_cast<qint64>(project.objects.size())}};
 }
 
+bool mcpRevisionMatches(const Document& document, const QJsonObject& arguments)
+{
+    const QJsonObject summary = mcpProjectSummary(document);
+    return arguments.value("project_id") == summary.value("project_id")
+        && arguments.value("revision") == summary.value("revision");
+}
+
 QString encodeObservationPng(const QImage& image)
 {
     QByteArray bytes;

@@ -14,6 +14,11 @@ class Document;
 // Two summaries differ once the project or its revision changed.
 QJsonObject mcpProjectSummary(const Document& document);
 
+// Whether the call names the open project as last read: "project_id" and
+// "revision" are the JSON strings of the project id and of the revision in
+// decimal. A missing member or a revision sent as a number never matches.
+bool mcpRevisionMatches(const Document& document, const QJsonObject& arguments);
+
 // The image as PNG in base64 text; throws "Could not encode the observation image."
 QString encodeObservationPng(const QImage& image);
 

@@ -3,6 +3,7 @@
 #include "mcp/bridge/desktop_server.h"
 #include "mcp/tools/tool_dispatcher.h"
 #include "model/document/document.h"
+#include "tests/mcp/desktop_fixture.h"
 #include "tests/mcp/mcp_support.h"
 #include "tests/support/error_text.h"
 #include "viewport/widget/viewport.h"
@@ -20,25 +21,12 @@ using varno_test::errorOf;
 
 namespace {
 
-// A project of two boxes in a (never shown) 3D view.
-struct Desktop {
-    ruvo::Document document;
-    ruvo::Viewport viewport{document};
-    int refreshes = 0;
-    std::function<void()> refresh = [this] { ++refreshes; };
-    ruvo::McpWindowTool windowTool = [](const QString& tool, const QJsonObject&) {
-        return QJsonObject{{"window_tool", tool}};
-    };
-
+// A project of two boxes.
+struct Desktop : mcp_test::Desktop {
     Desktop()
     {
         document.add(ruvo::Entity(ruvo::EntityKind::Rectangle));
         document.add(ruvo::Entity(ruvo::EntityKind::Rectangle));
-    }
-
-    QJsonObject call(const QString& tool, const QJsonObject& arguments = {})
-    {
-        return ruvo::varnoMcpAction(document, viewport, tool, arguments, refresh, windowTool);
     }
 };
 
@@ -56,7 +44,7 @@ TEST(McpDispatcher, RoutesByExactToolName)
     for (const char* tool : {"varno_workspace", "varno_walk", "varno_project"})
         EXPECT_EQ(desktop.call(tool), (QJsonObject{{"window_tool", tool}})) << tool;
     EXPECT_EQ(errorOf([&] { desktop.call("Varno_scene"); }), "Unknown varno tool.");
-    EXPECT_EQ(errorOf([&] { desktop.call("varno_undo"); }), "Not available in this build: varno_undo");
+    EXPECT_EQ(errorOf([&] { desktop.call("varno_surface"); }), "Not available in this build: varno_surface");
     // A failed call leaves nothing behind: the next one runs.
     EXPECT_EQ(desktop.call("varno_scene").value("object_count"), QJsonValue(2));
 }

@@ -1,12 +1,15 @@
 // An agent's session with `varno --mcp` through the official MCP TypeScript
 // SDK: its stdio transport starts the server with the SDK's default
 // environment, as agents do. Each step records what it saw; the findings are
-// printed as one JSON object for the test to check.
-// Usage: node sdk_client.mjs <path of varno>
+// printed as one JSON object for the test to check. With a folder it then
+// works through the open project as an agent does, each change made against
+// the revision of the reply before, and saves the result there.
+// Usage: node sdk_client.mjs <path of varno> [folder]
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 
 const program = process.argv[2];
+const folder = process.argv[3];
 const transport = new StdioClientTransport({ command: program, args: ["--mcp"], stderr: "inherit" });
 const client = new Client({ name: "varno-tests", version: "1.0.0" });
 
@@ -34,7 +37,8 @@ const steps = {
   scene: async () => outcome(await client.callTool({ name: "varno_scene", arguments: {} })),
   firstPage: async () => outcome(await client.callTool({ name: "varno_scene", arguments: { limit: 2 } })),
   wrongType: async () => outcome(await client.callTool({ name: "varno_scene", arguments: { limit: "2" } })),
-  notYet: async () => outcome(await client.callTool({ name: "varno_walk", arguments: { operation: "inspect" } })),
+  notYet: async () =>
+    outcome(await client.callTool({ name: "varno_surface", arguments: { operation: "nurbs_controls" } })),
   measure: async () =>
     outcome(await client.callTool({ name: "varno_measure", arguments: { object_ids: [baseCabinet()] } })),
   image: async () =>
@@ -57,8 +61,49 @@ const steps = {
   ping: async () => client.ping(),
 };
 
+// The open project as the last reply named it.
+let project = {};
+const call = async (name, args = {}) => {
+  const result = outcome(await client.callTool({ name, arguments: { ...project, ...args } }));
+  if (result.result?.revision) project = { project_id: result.result.project_id, revision: result.result.revision };
+  return result;
+};
+const named = (scene, name) => scene.result.objects.find((object) => object.name === name).object_id;
+
+const work = {
+  read: async () => call("varno_scene"),
+  firstGroup: async () =>
+    call("varno_edit", {
+      operation: "group",
+      object_ids: [named(findings.read, "Base cabinet"), named(findings.read, "Tall cabinet")],
+      name: "Undone pair",
+    }),
+  // The revision read before that change is stale now.
+  stale: async () =>
+    outcome(
+      await client.callTool({
+        name: "varno_edit",
+        arguments: {
+          project_id: findings.read.result.project_id,
+          revision: findings.read.result.revision,
+          operation: "hide",
+          object_ids: [named(findings.read, "Worktop")],
+        },
+      }),
+    ),
+  undo: async () => call("varno_undo"),
+  group: async () =>
+    call("varno_edit", {
+      operation: "group",
+      object_ids: [named(findings.read, "Base cabinet"), named(findings.read, "Tall cabinet")],
+      name: "  Cabinet   pair ",
+    }),
+  saveAs: async () => call("varno_project", { operation: "save_as", path: `${folder}/agent.ruvo` }),
+};
+
 const findings = {};
 await client.connect(transport);
 for (const [name, step] of Object.entries(steps)) findings[name] = await step();
+if (folder) for (const [name, step] of Object.entries(work)) findings[name] = await step();
 await client.close();
 process.stdout.write(JSON.stringify(findings) + "\n");

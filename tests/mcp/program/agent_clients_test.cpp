@@ -58,14 +58,14 @@ const QStringList toolNames{"varno_scene", "varno_measure", "varno_view",    "va
 
 } // namespace
 
-TEST_F(AgentSession, TheSdkClientListsTheToolsAndReadsTheOpenProject)
+TEST_F(AgentSession, TheSdkClientListsTheToolsAndWorksOnTheOpenProject)
 {
     const ruvo::ProjectData project = kitchen();
     const QString path = home.path() + "/kitchen.ruvo";
     ruvo::saveProjectFile(path, project, false);
     ASSERT_TRUE(startDesktop(path)) << desktop.readAllStandardError().toStdString();
 
-    const Run run = node({"sdk_client.mjs", mcp_test::varnoProgram});
+    const Run run = node({"sdk_client.mjs", mcp_test::varnoProgram, home.path()});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QJsonObject findings = parsed(run.out);
     EXPECT_EQ(findings.value("server").toObject().value("info").toObject(),
@@ -89,7 +89,7 @@ TEST_F(AgentSession, TheSdkClientListsTheToolsAndReadsTheOpenProject)
 
     EXPECT_EQ(findings.value("wrongType").toObject(),
               (QJsonObject{{"error", "Unknown tool argument or invalid argument type."}}));
-    EXPECT_EQ(findings.value("notYet").toObject(), (QJsonObject{{"error", "Not available in this build: varno_walk"}}))
+    EXPECT_EQ(findings.value("notYet").toObject(), (QJsonObject{{"error", "Not available in this build: varno_surface"}}))
         << QJsonDocument(findings.value("notYet").toObject()).toJson().toStdString();
 
     const QJsonObject measured = findings.value("measure").toObject().value("result").toObject();
@@ -122,6 +122,35 @@ TEST_F(AgentSession, TheSdkClientListsTheToolsAndReadsTheOpenProject)
     EXPECT_EQ(findings.value("unknownTool").toObject().value("code"), QJsonValue(-32602));
     EXPECT_TRUE(findings.value("unknownTool").toObject().value("message").toString().contains("Unknown tool"));
     EXPECT_EQ(findings.value("ping").toObject(), QJsonObject{});
+
+    // The agent's session on the project, each step against the last reply's revision.
+    const auto reply = [&](const char* step) { return findings.value(step).toObject().value("result").toObject(); };
+    const auto revisionOf = [&](const char* step) { return reply(step).value("revision").toString().toULongLong(); };
+    EXPECT_TRUE(reply("firstGroup").contains("group_id"));
+    EXPECT_GT(revisionOf("firstGroup"), revisionOf("read"));
+    EXPECT_EQ(findings.value("stale").toObject(),
+              (QJsonObject{{"error", "The open project or revision changed. Read varno_scene again before changing the model."}}));
+    EXPECT_GT(revisionOf("undo"), revisionOf("firstGroup"));
+    EXPECT_EQ(reply("undo").value("object_count"), QJsonValue(4));
+    const QString groupId = reply("group").value("group_id").toString();
+    EXPECT_EQ(reply("saveAs").value("path"), QJsonValue(home.path() + "/agent.ruvo"));
+    EXPECT_EQ(reply("saveAs").value("dirty"), QJsonValue(false));
+
+    const ruvo::ProjectData saved = ruvo::loadProjectFile(home.path() + "/agent.ruvo");
+    EXPECT_EQ(saved.projectId, project.projectId);
+    QStringList savedNames;
+    for (const ruvo::Entity& entity : saved.objects) {
+        savedNames.append(entity.name);
+        if (entity.name == "Base cabinet" || entity.name == "Tall cabinet")
+            EXPECT_EQ(entity.parentId, groupId) << entity.name.toStdString();
+        if (entity.name == "Worktop")
+            EXPECT_TRUE(entity.visible);
+        if (entity.id == groupId)
+            EXPECT_EQ(entity.parentId, project.objects[0].id);
+    }
+    EXPECT_TRUE(savedNames.contains("Cabinet pair"));
+    EXPECT_FALSE(savedNames.contains("Undone pair"));
+    EXPECT_EQ(saved.objects.size(), 5u);
 }
 
 TEST_F(AgentSession, TheInspectorListsTheToolsAndCallsTheScene)

@@ -1,0 +1,184 @@
+// varno_project: an agent inspects, saves, saves as and opens project files
+// of the window, and asks for DXF exports.
+#include "drawings/views/view_choices.h"
+#include "model/document/project_file.h"
+#include "tests/mcp/desktop_fixture.h"
+#include "tests/mcp/window/window_support.h"
+#include "viewport/widget/viewport_preview_state.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+class ProjectTool : public mcp_test::WindowToolTest {
+protected:
+    ruvo::MainWindow& cabinet()
+    {
+        return shownWith({mcp_test::box("Cabinet", {0, 0, 0})});
+    }
+
+    QJsonObject project(const QJsonObject& arguments) { return call("varno_project", arguments); }
+
+    // Changes the open project, so that it has unsaved work.
+    void rename(const QString& name)
+    {
+        const QString id = window->document.data().objects.front().id;
+        window->document.edit(id, [&](ruvo::Entity& entity) { entity.name = name; }, "Rename");
+    }
+
+    QString at(const QString& name) const { return folder.filePath(name); }
+
+    QTemporaryDir folder;
+};
+
+} // namespace
+
+TEST_F(ProjectTool, InspectTellsTheFileStateAndTheSavedDrawings)
+{
+    ruvo::MainWindow& main = cabinet();
+    const QJsonObject untitled = project({{"operation", "inspect"}});
+    EXPECT_EQ(untitled.value("path"), QJsonValue(""));
+    EXPECT_EQ(untitled.value("dirty"), QJsonValue(false));
+    EXPECT_EQ(untitled.value("drawings"), QJsonArray{});
+    EXPECT_EQ(untitled.value("export_formats"), (QJsonArray{"dxf"}));
+    EXPECT_EQ(untitled.value("object_count"), QJsonValue(1));
+
+    ruvo::ProjectData withDrawing = main.document.data();
+    ruvo::DrawingView front = ruvo::newDrawingView(withDrawing, ruvo::DrawingFront, {});
+    front.name = "Cabinet front";
+    withDrawing.drawings.push_back(front);
+    main.document.commit("Drawing", [&](ruvo::ProjectData& data) { data = withDrawing; });
+    const QJsonObject listed = project({{"operation", "inspect"}});
+    EXPECT_EQ(listed.value("drawings"),
+              (QJsonArray{QJsonObject{{"drawing_id", front.id}, {"name", "Cabinet front"}, {"view", "Front / 正面"}}}));
+    EXPECT_EQ(listed.value("dirty"), QJsonValue(true));
+    EXPECT_EQ(errorOf("varno_project", {{"operation", "inspect"}, {"revision", "1"}}),
+              "Unexpected surface parameter: revision");
+}
+
+TEST_F(ProjectTool, SaveAsWritesANewFileThatSaveThenKeepsCurrent)
+{
+    ruvo::MainWindow& main = cabinet();
+    QDir(folder.path()).mkdir("folder");
+    QFile existing(at("existing.ruvo"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("kept");
+    existing.close();
+    const struct {
+        QJsonObject arguments;
+        const char* error;
+    } refusals[] = {
+        {{{"operation", "publish"}}, "Choose a project operation."},
+        {{{"operation", "save"}, {"project_id", main.document.data().projectId},
+          {"revision", static_cast<double>(main.document.revision())}},
+         "The open project or revision changed. Read varno_scene again."},
+        {current({{"operation", "save"}}), "Use save_as with an absolute .ruvo path for a new project."},
+        {current({{"operation", "save_as"}, {"path", "relative.ruvo"}}), "Supply an absolute local file path."},
+        {current({{"operation", "save_as"}, {"path", ""}}), "Supply an absolute local file path."},
+        {current({{"operation", "save_as"}, {"path", at("existing.ruvo")}}),
+         "Output already exists. Choose a new path or request overwrite."},
+        {current({{"operation", "save_as"}, {"path", at("folder")}, {"overwrite", true}}), "Choose a regular output file path."},
+        {current({{"operation", "save_as"}, {"path", at("plan.dxf")}}), "Use a .ruvo path to save a complete varno project."},
+        {current({{"operation", "save_as"}, {"path", at("new.ruvo")}, {"overwrite", "yes"}}),
+         "Use true or false for boolean parameters."},
+        {current({{"operation", "save_as"}, {"path", at("new.ruvo")}, {"save_current", true}}),
+         "Unexpected surface parameter: save_current"},
+    };
+    for (const auto& each : refusals)
+        EXPECT_EQ(errorOf("varno_project", each.arguments), each.error);
+    EXPECT_FALSE(QFile::exists(at("new.ruvo")));
+    QFile kept(at("existing.ruvo"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "kept");
+
+    rename("Saved cabinet");
+    const QJsonObject saved = project(current({{"operation", "save_as"}, {"path", at("Kitchen.RUVO")}}));
+    EXPECT_EQ(saved.value("path"), QJsonValue(at("Kitchen.RUVO")));
+    EXPECT_EQ(saved.value("dirty"), QJsonValue(false));
+    EXPECT_EQ(ruvo::loadProjectFile(at("Kitchen.RUVO")).objects.front().name, "Saved cabinet");
+
+    rename("Saved again");
+    EXPECT_EQ(project(current({{"operation", "save"}})).value("dirty"), QJsonValue(false));
+    EXPECT_EQ(ruvo::loadProjectFile(at("Kitchen.RUVO")).objects.front().name, "Saved again");
+    project(current({{"operation", "save_as"}, {"path", at("existing.ruvo")}, {"overwrite", true}}));
+    EXPECT_EQ(ruvo::loadProjectFile(at("existing.ruvo")).objects.front().name, "Saved again");
+    EXPECT_EQ(main.currentPath, at("existing.ruvo"));
+}
+
+TEST_F(ProjectTool, OpenKeepsUnsavedWorkUnlessToldToSaveIt)
+{
+    ruvo::MainWindow& main = cabinet();
+    ruvo::ProjectData other;
+    other.objects = {mcp_test::box("Other table", {0, 0, 0}), mcp_test::box("Other chair", {500, 0, 0})};
+    ruvo::saveProjectFile(at("other.ruvo"), other, false);
+    project(current({{"operation", "save_as"}, {"path", at("mine.ruvo")}}));
+
+    rename("Unsaved");
+    // The project already open answers at once, unsaved work and all.
+    const QJsonObject same = project(current({{"operation", "open"}, {"path", at("mine.ruvo")}}));
+    EXPECT_EQ(same.value("dirty"), QJsonValue(true));
+    const struct {
+        QJsonObject arguments;
+        const char* error;
+    } refusals[] = {
+        {current({{"operation", "open"}, {"path", at("missing.ruvo")}}), "Choose an existing .ruvo project file."},
+        {current({{"operation", "open"}, {"path", folder.path()}}), "Choose an existing .ruvo project file."},
+        {current({{"operation", "open"}, {"path", at("other.ruvo")}}),
+         "Unsaved changes. Save the current project or pass save_current before opening another file."},
+        {current({{"operation", "open"}, {"path", at("other.ruvo")}, {"overwrite", true}}),
+         "Unexpected surface parameter: overwrite"},
+    };
+    for (const auto& each : refusals)
+        EXPECT_EQ(errorOf("varno_project", each.arguments), each.error);
+    main.viewport->previewState->firstPoint = ruvo::Vec3{};
+    EXPECT_EQ(errorOf("varno_project", current({{"operation", "open"}, {"path", at("other.ruvo")}, {"save_current", true}})),
+              "Finish the active drawing or drag in varno before opening another project.");
+    main.viewport->previewState->firstPoint.reset();
+    EXPECT_EQ(main.document.data().objects.front().name, "Unsaved");
+
+    showDrawingTab();
+    const QJsonObject opened = project(current({{"operation", "open"}, {"path", at("other.ruvo")}, {"save_current", true}}));
+    EXPECT_EQ(opened.value("project_id"), QJsonValue(other.projectId));
+    EXPECT_EQ(opened.value("object_count"), QJsonValue(2));
+    EXPECT_EQ(opened.value("path"), QJsonValue(at("other.ruvo")));
+    EXPECT_TRUE(viewportTabShown());
+    EXPECT_EQ(ruvo::loadProjectFile(at("mine.ruvo")).objects.front().name, "Unsaved");
+}
+
+TEST_F(ProjectTool, AnUntitledProjectWithUnsavedWorkMustBeSavedAsFirst)
+{
+    ruvo::MainWindow& main = cabinet();
+    ruvo::saveProjectFile(at("other.ruvo"), ruvo::ProjectData(), false);
+    rename("Unsaved");
+    EXPECT_EQ(errorOf("varno_project", current({{"operation", "open"}, {"path", at("other.ruvo")}, {"save_current", true}})),
+              "Save the current untitled project with save_as before opening another file.");
+    EXPECT_EQ(main.document.data().objects.front().name, "Unsaved");
+}
+
+TEST_F(ProjectTool, ExportRefusesBeforeDrawingAnything)
+{
+    ruvo::MainWindow& main = cabinet();
+    QFile existing(at("plan.dxf"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+    const struct {
+        QJsonObject arguments;
+        const char* error;
+    } refusals[] = {
+        {current({{"operation", "export"}, {"path", at("plan.dwg")}}), "Choose a .dxf export path."},
+        {current({{"operation", "export"}, {"path", at("plan.dxf")}}),
+         "Output already exists. Choose a new path or request overwrite."},
+        {current({{"operation", "export"}, {"path", at("new.dxf")}, {"object_ids", QJsonArray{}}}),
+         "Supply up to 24 existing object IDs."},
+        {current({{"operation", "export"}, {"path", at("new.dxf")}, {"views", QJsonArray{"plan", "plan"}}}),
+         "Choose distinct plan, front, back, left, right, iso or section views."},
+        {current({{"operation", "export"}, {"path", at("new.dxf")}, {"save_current", true}}),
+         "Unexpected surface parameter: save_current"},
+    };
+    for (const auto& each : refusals)
+        EXPECT_EQ(errorOf("varno_project", each.arguments), each.error);
+    EXPECT_FALSE(QFile::exists(at("new.dxf")));
+    EXPECT_EQ(main.document.undoIndex(), 0u);
+}
