@@ -1,0 +1,116 @@
+#include "mesh/editing/voxel_reconstruction.h"
+
+#include "mesh/editing/polygon_voxel.h"
+#include "mesh/editing/voxel_surface.h"
+
+#include <QJsonArray>
+
+#include <gp_Trsf.hxx>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace ruvo {
+namespace {
+
+void pollEvery4096(std::size_t i, const std::function<bool()>& cancel, const char* message)
+{
+    if (i % 4096 == 0 && cancel && cancel())
+        throw std::runtime_error(message);
+}
+
+Bounds unite(Bounds a, const Bounds& b)
+{
+    a.include(b.min);
+    a.include(b.max);
+    return a;
+}
+
+} // namespace
+
+ReconstructedMesh reconstructMesh(const PolygonMesh& mesh, const PolygonMesh* tool, double cellMm, VoxelMode mode,
+                                  const std::function<bool()>& cancel)
+{
+    const bool boolean = mode == VoxelMode::Union || mode == VoxelMode::Intersection || mode == VoxelMode::Difference;
+    if (boolean != (tool != nullptr))
+        throw std::invalid_argument("reconstructMesh: a tool mesh goes with the Boolean modes only");
+    // The retopology pass relaxes the rebuilt surface before snapping it back,
+    // and that relaxation is not part of this build.
+    if (mode == VoxelMode::Retopology)
+        throw std::runtime_error("Retopology is not available in this build.");
+
+    Bounds box = polygonMeshBounds(mesh, gp_Trsf());
+    if (mode == VoxelMode::Union)
+        box = unite(box, polygonMeshBounds(*tool, gp_Trsf()));
+    const polygon_voxel::Lattice lattice = polygon_voxel::checkVoxelSize(box, cellMm);
+    const polygon_voxel::Source source(mesh, true);
+    std::vector<float> field = polygon_voxel::sampleVoxels(source, lattice, cancel);
+    if (tool) {
+        const std::vector<float> other = polygon_voxel::sampleVoxels(polygon_voxel::Source(*tool, true), lattice, cancel);
+        for (std::size_t i = 0; i < field.size(); ++i)
+            field[i] = mode == VoxelMode::Union          ? std::min(field[i], other[i])
+                     : mode == VoxelMode::Intersection ? std::max(field[i], other[i])
+                                                       : std::max(field[i], -other[i]);
+    }
+    // Outside on the lattice's faces, so the surface closes inside it.
+    for (std::int32_t k = 0; k < lattice.nz; ++k)
+        for (std::int32_t j = 0; j < lattice.ny; ++j)
+            for (std::int32_t i = 0; i < lattice.nx; ++i)
+                if (i == 0 || j == 0 || k == 0 || i == lattice.nx - 1 || j == lattice.ny - 1 || k == lattice.nz - 1)
+                    field[static_cast<std::size_t>(i + lattice.nx * (j + lattice.ny * k))] = static_cast<float>(cellMm);
+
+    ReconstructedMesh result;
+    result.mesh = extractVoxelSurface(lattice, field, cancel);
+    if (result.mesh.triangles.empty())
+        throw std::runtime_error("The sampled operation has no solid result at this resolution.");
+    validatePolygonMesh(result.mesh);
+
+    QJsonObject& report = result.report;
+    report.insert(QLatin1String("method"), QStringLiteral("voxel_isosurface"));
+    report.insert(QLatin1String("cell_mm"), cellMm);
+    report.insert(QLatin1String("grid"), QJsonArray{lattice.nx, lattice.ny, lattice.nz});
+    report.insert(QLatin1String("approximate"), true);
+    if (!tool) {
+        const double reach = 3.0 * cellMm;
+        qint64 measured = 0;
+        double largest = 0.0, squares = 0.0;
+        for (std::size_t v = 0; v < result.mesh.vertices.size(); ++v) {
+            pollEvery4096(v, cancel, "Measuring surface deviation cancelled.");
+            const polygon_voxel::Source::Hit hit = source.nearest(result.mesh.vertices[v], reach);
+            if (hit.triangle < 0)
+                continue;
+            ++measured;
+            largest = std::max(largest, hit.distance);
+            squares += hit.distance * hit.distance;
+        }
+        const bool carryUvs = !mesh.uvs.empty();
+        if (carryUvs) {
+            result.mesh.uvs.reserve(3 * result.mesh.triangles.size());
+            for (const auto& t : result.mesh.triangles)
+                for (std::uint32_t v : t) {
+                    const polygon_voxel::Source::Hit hit = source.nearest(result.mesh.vertices[v], reach);
+                    MeshUv uv{0.0, 0.0};
+                    if (hit.triangle >= 0) {
+                        const std::size_t base = 3 * static_cast<std::size_t>(hit.triangle);
+                        for (int c = 0; c < 3; ++c) {
+                            uv[0] += hit.weights[c] * mesh.uvs[base + c][0];
+                            uv[1] += hit.weights[c] * mesh.uvs[base + c][1];
+                        }
+                    }
+                    result.mesh.uvs.push_back(uv);
+                }
+        }
+        const auto count = static_cast<qint64>(result.mesh.vertices.size());
+        report.insert(QLatin1String("measured_vertices"), measured);
+        report.insert(QLatin1String("unmeasured_vertices"), count - measured);
+        report.insert(QLatin1String("max_sample_deviation_mm"), largest);
+        report.insert(QLatin1String("rms_sample_deviation_mm"),
+                      measured > 0 ? std::sqrt(squares / static_cast<double>(measured)) : 0.0);
+        report.insert(QLatin1String("reprojected_uv"), carryUvs);
+    }
+    validatePolygonMesh(result.mesh);
+    return result;
+}
+
+} // namespace ruvo
