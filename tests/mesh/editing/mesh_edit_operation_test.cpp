@@ -29,7 +29,7 @@ PolygonMesh riggedGrid()
     PolygonMesh mesh = flatGrid();
     for (int b = 0; b < 4; ++b) {
         const QJsonObject args{{"head", QJsonArray{2.5 * b, 5, 1}}, {"tail", QJsonArray{2.5 * (b + 1), 5, 1}},
-                               {"parent", b - 1}};
+                               {"parent", b - 1}, {"name", QStringLiteral("bone %1").arg(b)}};
         ruvo::runMeshEditOperation(mesh, QStringLiteral("add_bone"), args, nullptr, {});
     }
     return mesh;
@@ -185,4 +185,20 @@ TEST(MeshEditOperation, ArgumentReadersOfTheMeshTool)
     const PolygonMesh rigged = riggedGrid();
     EXPECT_EQ(ruvo::readBoneIndex(rigged, json(R"({"bone":3})")), 3);
     EXPECT_EQ(errorOf([&] { ruvo::readBoneIndex(flatGrid(), json(R"({"bone":0})")); }), "The mesh does not have a rig.");
+}
+
+TEST(MeshEditOperation, EditedMeshesSaveAndReadBackEqual)
+{
+    // Every kind of data an edit writes survives the saved blob exactly.
+    PolygonMesh mesh = riggedGrid();
+    for (const auto& [operation, arguments] :
+         {std::pair{"sculpt", R"({"center":[5,5,0],"normal":[0,0,1],"radius":3,"strength":1.25})"},
+          std::pair{"sculpt", R"({"brush":"weight","center":[2,5,0],"normal":[0,0,1],"radius":3,"bone":1,"strength":30})"},
+          std::pair{"unwrap", R"({"projection":"cylinder"})"},
+          std::pair{"extrude", R"({"face":7,"distance":-0.75})"},
+          std::pair{"set_uv", R"({"face":3,"corner":2,"uv":[0.125,0.875]})"},
+          std::pair{"pose", R"({"bone":2,"rotation":[0,15,-7.5]})"}}) {
+        ASSERT_EQ(run(mesh, operation, arguments), "") << operation;
+        EXPECT_EQ(ruvo::decodePolygonMeshData(ruvo::encodePolygonMeshData(mesh)), mesh) << operation;
+    }
 }
