@@ -108,9 +108,9 @@ void PolygonStroke::ensureNormals(const PolygonMesh& mesh, const Vec3& centre, d
     }
     if (wanted.empty())
         return;
-    std::vector<bool> isWanted(mesh.vertices.size(), false);
+    std::vector<std::uint8_t> isWanted(mesh.vertices.size(), 0);
     for (std::uint32_t v : wanted)
-        isWanted[v] = true;
+        isWanted[v] = 1;
     const auto startOf = [&](std::uint32_t v) -> const Vec3& {
         const auto found = startPositions_.find(v);
         return found == startPositions_.end() ? mesh.vertices[v] : found->second;
@@ -210,6 +210,35 @@ int PolygonStroke::reflectedFace(const PolygonMesh& mesh, const Vec3& centre, co
     return found;
 }
 
+inline double PolygonStroke::falloffAt(const StampFrame& frame, const BrushStamp& stamp,
+                                       const std::vector<double>& primary, const std::vector<double>& mirroredDistance,
+                                       std::size_t v, const Vec3& p, bool& useMirror) const
+{
+    const Vec3& mirrorCentre = frame.mirrorCentre;
+    useMirror = false;
+    if (stamp.mirrorX) {
+        if (pickedFace_) {
+            useMirror = primary[v] > mirroredDistance[v];
+        } else {
+            const Vec3 a = p - stamp.centre, b = p - mirrorCentre;
+            useMirror = dot(a, a) > dot(b, b);
+        }
+    }
+    const Vec3 offset = p - (useMirror ? mirrorCentre : stamp.centre);
+    const double squared = dot(offset, offset);
+    if (squared >= frame.r2)
+        return 0.0;
+    if (dot(normalAt(static_cast<std::uint32_t>(v)), useMirror ? frame.mirrorNormal : frame.unit) < facingLimit)
+        return 0.0;
+    const double d = pickedFace_ ? (useMirror ? mirroredDistance[v] : primary[v]) : std::sqrt(squared);
+    if (!(d < stamp.radius))
+        return 0.0;
+    double f = falloffOf(stamp.falloff, 1.0 - d / stamp.radius);
+    if (!stamp.editWeights.empty())
+        f *= stamp.editWeights[v];
+    return f;
+}
+
 bool PolygonStroke::apply(PolygonMesh& mesh, const BrushStamp& stamp)
 {
     const std::size_t n = mesh.vertices.size();
@@ -272,41 +301,24 @@ bool PolygonStroke::apply(PolygonMesh& mesh, const BrushStamp& stamp)
     const std::vector<Vec3>& from = keepStart ? start : mesh.vertices;
     std::vector<Vec3>& to = kind_ == BrushKind::Smooth ? working : mesh.vertices;
 
-    const double r2 = stamp.radius * stamp.radius;
     const double s = stamp.strength;
     const double k = std::min(std::abs(s), 100.0) * 0.01;
-    const Vec3 mirrorCentre = mirrored(stamp.centre);
-    const Vec3 mirrorNormal = mirrored(unit);
+    const StampFrame frame{unit, mirrored(stamp.centre), mirrored(unit), stamp.radius * stamp.radius};
+    const Vec3& mirrorCentre = frame.mirrorCentre;
+    const Vec3& mirrorNormal = frame.mirrorNormal;
     const Vec3 mirrorDelta = mirrored(stamp.delta);
     bool changed = false;
     for (std::size_t v = 0; v < n; ++v) {
         const Vec3 p = from[v];
+        if (!stamp.mirrorX && dot(p - stamp.centre, p - stamp.centre) >= frame.r2)
+            continue; // the common case, kept cheap
         bool useMirror = false;
-        if (stamp.mirrorX) {
-            if (pickedFace_) {
-                useMirror = primary[v] > mirroredDistance[v];
-            } else {
-                const Vec3 a = p - stamp.centre, b = p - mirrorCentre;
-                useMirror = dot(a, a) > dot(b, b);
-            }
-        }
-        const Vec3& C = useMirror ? mirrorCentre : stamp.centre;
-        const Vec3 offset = p - C;
-        const double squared = dot(offset, offset);
-        if (squared >= r2)
-            continue;
-        const Vec3& N = useMirror ? mirrorNormal : unit;
-        const Vec3 m = normalAt(static_cast<std::uint32_t>(v));
-        if (dot(m, N) < facingLimit)
-            continue;
-        const double d = pickedFace_ ? (useMirror ? mirroredDistance[v] : primary[v]) : std::sqrt(squared);
-        if (!(d < stamp.radius))
-            continue;
-        double f = falloffOf(stamp.falloff, 1.0 - d / stamp.radius);
-        if (!stamp.editWeights.empty())
-            f *= stamp.editWeights[v];
+        const double f = falloffAt(frame, stamp, primary, mirroredDistance, v, p, useMirror);
         if (!(f > 0.0))
             continue;
+        const Vec3 offset = p - (useMirror ? mirrorCentre : stamp.centre);
+        const Vec3& N = useMirror ? mirrorNormal : unit;
+        const Vec3 m = normalAt(static_cast<std::uint32_t>(v));
         const double h = dot(offset, N);
         const Vec3 t = offset - h * N;
         Vec3 q = p;
@@ -364,31 +376,12 @@ bool PolygonStroke::paintWeights(PolygonMesh& mesh, const BrushStamp& stamp, con
     if (rig.bones.size() == 1)
         return false;
     const std::int32_t b = stamp.bone;
-    const double r2 = stamp.radius * stamp.radius;
-    const Vec3 mirrorCentre = mirrored(stamp.centre);
-    const Vec3 mirrorNormal = mirrored(unit);
+    const StampFrame frame{unit, mirrored(stamp.centre), mirrored(unit), stamp.radius * stamp.radius};
     bool changed = false;
     for (std::size_t v = 0; v < mesh.vertices.size(); ++v) {
-        const Vec3& p = mesh.vertices[v];
         bool useMirror = false;
-        if (stamp.mirrorX) {
-            if (pickedFace_) {
-                useMirror = primary[v] > mirroredDistance[v];
-            } else {
-                const Vec3 a = p - stamp.centre, c = p - mirrorCentre;
-                useMirror = dot(a, a) > dot(c, c);
-            }
-        }
-        const Vec3 offset = p - (useMirror ? mirrorCentre : stamp.centre);
-        const double squared = dot(offset, offset);
-        if (squared >= r2 || dot(normalAt(static_cast<std::uint32_t>(v)), useMirror ? mirrorNormal : unit) < facingLimit)
-            continue;
-        const double d = pickedFace_ ? (useMirror ? mirroredDistance[v] : primary[v]) : std::sqrt(squared);
-        if (!(d < stamp.radius))
-            continue;
-        double f = falloffOf(stamp.falloff, 1.0 - d / stamp.radius);
-        if (!stamp.editWeights.empty())
-            f *= stamp.editWeights[v];
+        // The mirrored side paints the same bone.
+        const double f = falloffAt(frame, stamp, primary, mirroredDistance, v, mesh.vertices[v], useMirror);
         if (!(f > 0.0))
             continue;
         MeshWeights& record = rig.weights[v];

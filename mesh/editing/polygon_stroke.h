@@ -50,6 +50,16 @@ private:
     int reflectedFace(const PolygonMesh& mesh, const Vec3& centre, const Vec3& normal, double radius) const;
     std::vector<double> surfaceDistances(const PolygonMesh& mesh, int face, const Vec3& centre, const Vec3& normal,
                                          double radius) const;
+    // The falloff at vertex v (position p) times its edit weight, 0 where the
+    // stamp does not reach it; useMirror tells which side reached it.
+    struct StampFrame {
+        Vec3 unit;
+        Vec3 mirrorCentre;
+        Vec3 mirrorNormal;
+        double r2 = 0.0;
+    };
+    double falloffAt(const StampFrame& frame, const BrushStamp& stamp, const std::vector<double>& primary,
+                     const std::vector<double>& mirroredDistance, std::size_t v, const Vec3& p, bool& useMirror) const;
     bool paintWeights(PolygonMesh& mesh, const BrushStamp& stamp, const Vec3& normal,
                       const std::vector<double>& primary, const std::vector<double>& mirrored);
 

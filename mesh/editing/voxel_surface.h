@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mesh/editing/polygon_voxel.h"
+#include "mcp/measure/voxel_source.h"
 #include "model/records/polygon_mesh.h"
 
 #include <functional>

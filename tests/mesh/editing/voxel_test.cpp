@@ -1,6 +1,6 @@
 // Voxel sources, lattices and samples, and the surface extracted from a
 // sampled field.
-#include "mesh/editing/polygon_voxel.h"
+#include "mcp/measure/voxel_source.h"
 #include "mesh/editing/voxel_surface.h"
 
 #include "editing_shapes.h"
@@ -131,7 +131,11 @@ TEST(VoxelSource, LatticeBudgets)
     EXPECT_EQ(errorOf([&] { ruvo::polygon_voxel::checkVoxelSize({{0, 0, 0}, {140, 140, 140}}, 1.0); }),
               "This voxel size exceeds the 2.5-million-sample budget. Use a larger cell size.");
     const Lattice placed = ruvo::polygon_voxel::checkVoxelSize({{0, 0, 0}, {100, 100, 100}}, 10.0);
-    EXPECT_EQ(placed, (Lattice{15, 15, 15, {-21.7, -23.1, -24.3}, 10.0}));
+    EXPECT_EQ(placed.nx, 15);
+    EXPECT_EQ(placed.ny, 15);
+    EXPECT_EQ(placed.nz, 15);
+    EXPECT_EQ(placed.origin, (Vec3{-21.7, -23.1, -24.3}));
+    EXPECT_EQ(placed.cell, 10.0);
 }
 
 TEST(VoxelSource, SamplesAreNegativeExactlyInsideEitherWinding)
@@ -142,7 +146,7 @@ TEST(VoxelSource, SamplesAreNegativeExactlyInsideEitherWinding)
         std::swap(t[1], t[2]);
     for (const PolygonMesh& mesh : {box, reversed}) {
         const Source source(mesh, true);
-        const Lattice lattice = ruvo::polygon_voxel::checkVoxelSize(source.bounds, 1.0);
+        const Lattice lattice = ruvo::polygon_voxel::checkVoxelSize(source.bounds(), 1.0);
         const std::vector<float> values = ruvo::polygon_voxel::sampleVoxels(source, lattice, {});
         for (int k = 0; k < lattice.nz; ++k)
             for (int j = 0; j < lattice.ny; ++j)
@@ -163,7 +167,7 @@ TEST(VoxelSource, SamplesAreNegativeExactlyInsideEitherWinding)
               "winding first.");
     const Source source(box, true);
     EXPECT_EQ(errorOf([&] {
-                  ruvo::polygon_voxel::sampleVoxels(source, ruvo::polygon_voxel::checkVoxelSize(source.bounds, 1.0),
+                  ruvo::polygon_voxel::sampleVoxels(source, ruvo::polygon_voxel::checkVoxelSize(source.bounds(), 1.0),
                                                     [] { return true; });
               }),
               "Voxel sampling cancelled.");
@@ -174,7 +178,7 @@ TEST(VoxelSurface, ASampledSphereComesBackWithinOneCell)
     const PolygonMesh sphere = editing_test::sphere(50.0, 64, 32);
     const Source source(sphere, true);
     const double cell = 4.0;
-    const Lattice lattice = ruvo::polygon_voxel::checkVoxelSize(source.bounds, cell);
+    const Lattice lattice = ruvo::polygon_voxel::checkVoxelSize(source.bounds(), cell);
     const std::vector<float> field = ruvo::polygon_voxel::sampleVoxels(source, lattice, {});
     const PolygonMesh rebuilt = ruvo::extractVoxelSurface(lattice, field, {});
     ruvo::validatePolygonMesh(rebuilt);
