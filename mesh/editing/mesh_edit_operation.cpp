@@ -18,14 +18,11 @@ namespace ruvo {
 namespace {
 
 constexpr double coordinateLimit = 10'000'000.0;
-const char* const notWhole = "Use a whole number for topology indices, degrees of curves and regions.";
 const char* const noRig = "The mesh does not have a rig.";
 
 int wholeInRange(const QJsonObject& arguments, const char* key, double highest)
 {
-    const double value = requiredNumber(arguments, QLatin1String(key), 0.0, highest);
-    requireTrue(value == std::floor(value), notWhole);
-    return static_cast<int>(value);
+    return mcpWholeNumber(arguments, QLatin1String(key), 0, static_cast<std::int32_t>(highest));
 }
 
 double lastTriangle(const PolygonMesh& mesh) { return static_cast<double>(mesh.triangles.size()) - 1.0; }

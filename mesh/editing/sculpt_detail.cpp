@@ -20,15 +20,6 @@
 namespace ruvo {
 namespace {
 
-const char* const notWhole = "Use a whole number for topology indices, degrees of curves and regions.";
-
-int wholeNumber(const QJsonObject& object, const char* key, double lowest, double highest)
-{
-    const double value = requiredNumber(object, QLatin1String(key), lowest, highest);
-    requireTrue(value == std::floor(value), notWhole);
-    return static_cast<int>(value);
-}
-
 bool nearSegment(const Vec3& centre, const Vec3& a, const Vec3& b, double radius)
 {
     const Vec3 ab = b - a;
@@ -115,7 +106,7 @@ int refineSculptDetail(PolygonMesh& mesh, Entity& entity, QJsonObject& region, Q
     if (mesh.rig && mesh.rig->isPosed())
         throw std::runtime_error("Reset the pose before adaptive sculpt subdivision.");
     const double detail = requiredNumber(brush, QStringLiteral("detail_edge_mm"), 0.001, 1'000'000.0);
-    const int passes = brush.contains(QLatin1String("detail_passes")) ? wholeNumber(brush, "detail_passes", 1, 8) : 2;
+    const int passes = brush.contains(QLatin1String("detail_passes")) ? mcpWholeNumber(brush, QStringLiteral("detail_passes"), 1, 8) : 2;
     brush.remove(QLatin1String("detail_edge_mm"));
     brush.remove(QLatin1String("detail_passes"));
     const Vec3 centre = jsonVec3(brush.value(QLatin1String("center")), -10'000'000.0, 10'000'000.0);
@@ -127,10 +118,10 @@ int refineSculptDetail(PolygonMesh& mesh, Entity& entity, QJsonObject& region, Q
         region.remove(QLatin1String("topology_id"));
         region.remove(QLatin1String("region_id"));
     }
-    const auto lastTriangle = [&] { return static_cast<double>(mesh.triangles.size()) - 1.0; };
+    const auto lastTriangle = [&] { return static_cast<std::int32_t>(mesh.triangles.size()) - 1; };
     // The picked face keeps the refinement on the surface piece under the brush.
     if (brush.contains(QLatin1String("face")) && !region.contains(QLatin1String("seed_triangle")))
-        region.insert(QLatin1String("seed_triangle"), wholeNumber(brush, "face", 0.0, lastTriangle()));
+        region.insert(QLatin1String("seed_triangle"), mcpWholeNumber(brush, QStringLiteral("face"), 0, lastTriangle()));
 
     int total = 0;
     for (int pass = 0; pass < passes; ++pass) {
@@ -141,7 +132,7 @@ int refineSculptDetail(PolygonMesh& mesh, Entity& entity, QJsonObject& region, Q
         const std::vector<Vec3> positions = mesh.vertices;
         DetailSplitContext context{&weights, &edges, &bits, &positions, detail, radius, -1, {}, centre, mirror};
         if (brush.contains(QLatin1String("face"))) {
-            context.pickedTriangle = wholeNumber(brush, "face", 0.0, lastTriangle());
+            context.pickedTriangle = mcpWholeNumber(brush, QStringLiteral("face"), 0, lastTriangle());
             context.pickedCorners = mesh.triangles[static_cast<std::size_t>(context.pickedTriangle)];
         }
         std::vector<std::uint64_t> sources;
