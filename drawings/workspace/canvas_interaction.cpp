@@ -387,7 +387,7 @@ void DrawingWorkspace::setDimensionState(const QString& key, bool visible, bool 
 {
     const DrawingView* view = currentView();
     if (!view)
-        throw std::runtime_error("Create a drawing first");
+        throw std::runtime_error("請先選擇圖紙。");
     DimensionPresentation presentation = view->dimensionPresentation(key);
     if (currentDocument)
         shownPresentation(*currentDocument, key, presentation);

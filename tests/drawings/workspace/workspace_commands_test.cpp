@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QColorDialog>
 #include <QInputDialog>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -214,4 +215,66 @@ TEST_F(WorkspaceTest, ViewsAreWrittenAsOneFileWithTheSummaryAgentsRead)
     QFile log(existing + QStringLiteral(".export.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("FAILED: The project changed while exporting"));
+}
+
+TEST_F(WorkspaceTest, TheStyleCommandAsksHeightOffsetAndColourAndACancelWritesNothing)
+{
+    Kitchen kitchen;
+    ruvo::DrawingWorkspace& tab = open(kitchen.objects());
+    tab.createView(ruvo::DrawingTop, {});
+    tab.autoDimension(kitchen.tall.id, {QStringLiteral("overall")});
+    ASSERT_FALSE(tab.currentDocument->dimensions.empty());
+    const ruvo::DrawingDimension d = tab.currentDocument->dimensions.front();
+    const QString key = ruvo::dimensionKey(d);
+    const auto select = [&] {
+        const QPointF at = d.dimensionLine().pointAt(0.3);
+        QTest::mouseClick(tab.canvas->viewport(), Qt::LeftButton, {}, tab.canvas->mapFromScene(QPointF(at.x(), -at.y())));
+    };
+    const auto number = [](double value) {
+        return [value](QWidget& modal) {
+            auto* input = qobject_cast<QInputDialog*>(&modal);
+            ASSERT_NE(input, nullptr);
+            input->setDoubleValue(value);
+            input->accept();
+        };
+    };
+
+    // Cancelled at the offset: nothing is written.
+    select();
+    const std::size_t before = document.undoIndex();
+    varno_test::ModalSteps cancelled;
+    cancelled.then({}, number(30)).then({}, [](QWidget& modal) { static_cast<QDialog&>(modal).reject(); });
+    QTest::mouseClick(child<QPushButton>("drawingDimensionStyle"), Qt::LeftButton);
+    EXPECT_TRUE(cancelled.done());
+    EXPECT_EQ(document.undoIndex(), before);
+
+    select();
+    varno_test::ModalSteps styled;
+    styled.then({}, number(30)).then({}, number(220)).then({}, [](QWidget& modal) {
+        auto* colours = qobject_cast<QColorDialog*>(&modal);
+        ASSERT_NE(colours, nullptr);
+        colours->setCurrentColor(QColor(QStringLiteral("#aa3300")));
+        colours->accept();
+    });
+    QTest::mouseClick(child<QPushButton>("drawingDimensionStyle"), Qt::LeftButton);
+    ASSERT_TRUE(styled.done());
+    ASSERT_EQ(document.undoIndex(), before + 1);
+    EXPECT_EQ(lastUndoLabel(), QStringLiteral("Edit drawing dimension"));
+    const ruvo::DimensionPresentation p = tab.currentView()->dimensionEdits.value(key);
+    EXPECT_EQ(p.textHeight, 30.0);
+    EXPECT_EQ(p.offset, 220.0);
+    EXPECT_EQ(p.color, QStringLiteral("#aa3300"));
+    EXPECT_TRUE(p.visible);
+    EXPECT_FALSE(p.deleted);
+    EXPECT_FALSE(ruvo::drawingIsOutdated(document.data(), *tab.currentView()));
+
+    // Only a curve selected: the command says what it needs.
+    tab.scene->clearSelection();
+    for (QGraphicsItem* item : tab.scene->items())
+        if (item->data(ruvo::ItemDimensionKey).toString().isEmpty() && item->flags() & QGraphicsItem::ItemIsSelectable) {
+            item->setSelected(true);
+            break;
+        }
+    EXPECT_EQ(boxFrom([&] { QTest::mouseClick(child<QPushButton>("drawingDimensionStyle"), Qt::LeftButton); }),
+              QStringLiteral("Drawing: Select a dimension line or text in the drawing"));
 }
