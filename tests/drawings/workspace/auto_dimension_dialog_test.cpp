@@ -96,3 +96,46 @@ TEST_F(WorkspaceTest, TheInclude3DSwitchIsOneStepEachWayAndKeepsTheRevisionStamp
     document.undo();
     EXPECT_TRUE(tab.currentView()->include3DDimensions);
 }
+
+// The pick on the canvas: near an edge it takes the edge, further in the
+// object under the point, on empty paper nothing; each hit opens the dialog.
+TEST_F(WorkspaceTest, APickTakesTheEdgeNearbyElseTheObjectUnderThePoint)
+{
+    const ruvo::Entity table = box("Table", 1000, 500, 700);
+    ruvo::DrawingWorkspace& tab = open({table});
+    tab.createView(ruvo::DrawingTop, {});
+    const QPoint left = tab.canvas->mapFromScene(QPointF(0, -250));
+    struct Case {
+        QPoint at;
+        bool opens;
+        bool edge;
+        const char* what;
+    };
+    const Case cases[] = {{left + QPoint(6, 0), true, true, "6 px from the left edge"},
+                          {left + QPoint(8, 0), true, false, "8 px in: the table under the point"},
+                          {left + QPoint(-40, 0), false, false, "paper beside the table"}};
+    for (const Case& c : cases) {
+        QTest::mouseClick(child<QPushButton>("autoDimension"), Qt::LeftButton);
+        ASSERT_TRUE(tab.pickingDimensionSource);
+        QString source;
+        bool edges = false;
+        varno_test::ModalSteps steps;
+        steps.then(QStringLiteral("autoDimensionDialog"), [&](QWidget& dialog) {
+            source = dialog.findChild<QComboBox*>(QStringLiteral("dimensionSource"))->currentText();
+            edges = kind(dialog, "selected")->isEnabled();
+            static_cast<QDialog&>(dialog).reject();
+        });
+        QTest::mouseClick(tab.canvas->viewport(), Qt::LeftButton, {}, c.at);
+        if (c.opens) {
+            EXPECT_TRUE(varno_test::waitUntil([&] { return steps.done(); })) << c.what;
+            EXPECT_EQ(source, QStringLiteral("Table")) << c.what;
+            EXPECT_EQ(edges, c.edge) << c.what;
+            EXPECT_FALSE(tab.pickingDimensionSource) << c.what;
+        } else {
+            EXPECT_EQ(status(), QStringLiteral("此處沒有可標註物件，請點選圖中的幾何；Esc 取消。")) << c.what;
+            EXPECT_TRUE(tab.pickingDimensionSource) << c.what;
+            QTest::keyClick(tab.canvas, Qt::Key_Escape);
+            EXPECT_EQ(status(), QStringLiteral("已取消自動標註。"));
+        }
+    }
+}
