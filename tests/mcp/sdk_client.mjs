@@ -72,6 +72,10 @@ const named = (scene, name) => scene.result.objects.find((object) => object.name
 
 const work = {
   read: async () => call("varno_scene"),
+  draw: async () =>
+    call("varno_draw", {
+      plan: { name: "Island", commands: [{ tool: "box", at: [3000, 0, 0], size: [800, 500, 900] }] },
+    }),
   firstGroup: async () =>
     call("varno_edit", {
       operation: "group",
@@ -99,6 +103,12 @@ const work = {
       name: "  Cabinet   pair ",
     }),
   saveAs: async () => call("varno_project", { operation: "save_as", path: `${folder}/agent.ruvo` }),
+  exportPlan: async () =>
+    call("varno_project", {
+      operation: "export",
+      path: `${folder}/island.dxf`,
+      object_ids: findings.draw.result.object_ids,
+    }),
 };
 
 const findings = {};

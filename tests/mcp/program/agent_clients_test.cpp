@@ -1,12 +1,15 @@
 // Agents that we did not write work with the open project through varno --mcp.
 #include "model/document/project_file.h"
+#include "model/document/selection_transforms.h"
 #include "model/records/project_data.h"
 #include "tests/mcp/program/agent_session.h"
+#include "tests/support/ezdxf_writer.h"
 
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 using mcp_test::AgentSession;
 
@@ -126,12 +129,17 @@ TEST_F(AgentSession, TheSdkClientListsTheToolsAndWorksOnTheOpenProject)
     // The agent's session on the project, each step against the last reply's revision.
     const auto reply = [&](const char* step) { return findings.value(step).toObject().value("result").toObject(); };
     const auto revisionOf = [&](const char* step) { return reply(step).value("revision").toString().toULongLong(); };
+    EXPECT_GT(revisionOf("draw"), revisionOf("read"));
+    const QJsonArray drawnIds = reply("draw").value("object_ids").toArray();
+    ASSERT_EQ(drawnIds.size(), 1) << QJsonDocument(findings.value("draw").toObject()).toJson().toStdString();
+    const QString island = drawnIds.at(0).toString();
+    EXPECT_EQ(reply("draw").value("created").toArray().at(0).toObject().value("name"), QJsonValue("Island"));
     EXPECT_TRUE(reply("firstGroup").contains("group_id"));
-    EXPECT_GT(revisionOf("firstGroup"), revisionOf("read"));
+    EXPECT_GT(revisionOf("firstGroup"), revisionOf("draw"));
     EXPECT_EQ(findings.value("stale").toObject(),
               (QJsonObject{{"error", "The open project or revision changed. Read varno_scene again before changing the model."}}));
     EXPECT_GT(revisionOf("undo"), revisionOf("firstGroup"));
-    EXPECT_EQ(reply("undo").value("object_count"), QJsonValue(4));
+    EXPECT_EQ(reply("undo").value("object_count"), QJsonValue(6));
     const QString groupId = reply("group").value("group_id").toString();
     EXPECT_EQ(reply("saveAs").value("path"), QJsonValue(home.path() + "/agent.ruvo"));
     EXPECT_EQ(reply("saveAs").value("dirty"), QJsonValue(false));
@@ -139,7 +147,16 @@ TEST_F(AgentSession, TheSdkClientListsTheToolsAndWorksOnTheOpenProject)
     const ruvo::ProjectData saved = ruvo::loadProjectFile(home.path() + "/agent.ruvo");
     EXPECT_EQ(saved.projectId, project.projectId);
     QStringList savedNames;
+    int islandParts = 0;
     for (const ruvo::Entity& entity : saved.objects) {
+        if (entity.parentId == island) {
+            ++islandParts;
+            const ruvo::Bounds bounds = ruvo::selectionBounds(saved.objects, {entity.id});
+            EXPECT_NEAR(bounds.min.x, 3000, 1e-6);
+            EXPECT_NEAR(bounds.max.x - bounds.min.x, 800, 1e-6);
+            EXPECT_NEAR(bounds.max.y - bounds.min.y, 500, 1e-6);
+            EXPECT_NEAR(bounds.max.z - bounds.min.z, 900, 1e-6);
+        }
         savedNames.append(entity.name);
         if (entity.name == "Base cabinet" || entity.name == "Tall cabinet")
             EXPECT_EQ(entity.parentId, groupId) << entity.name.toStdString();
@@ -150,7 +167,28 @@ TEST_F(AgentSession, TheSdkClientListsTheToolsAndWorksOnTheOpenProject)
     }
     EXPECT_TRUE(savedNames.contains("Cabinet pair"));
     EXPECT_FALSE(savedNames.contains("Undone pair"));
-    EXPECT_EQ(saved.objects.size(), 5u);
+    EXPECT_EQ(islandParts, 1) << "the drawn box";
+    EXPECT_EQ(saved.objects.size(), 7u);
+
+    // The exported plan of the drawn box, read back by ezdxf.
+    const QJsonObject exported = reply("exportPlan").value("export").toObject();
+    ASSERT_EQ(exported.value("path"), QJsonValue(home.path() + "/island.dxf"))
+        << QJsonDocument(findings.value("exportPlan").toObject()).toJson().toStdString();
+    EXPECT_EQ(exported.value("format"), QJsonValue("dxf"));
+    EXPECT_EQ(exported.value("view_count"), QJsonValue(1));
+    EXPECT_EQ(exported.value("source_revision"), reply("saveAs").value("revision"));
+    const QString python = varno_test::ezdxfPython();
+    ASSERT_FALSE(python.isEmpty()) << "scripts/install-deps.sh installs python3-ezdxf";
+    QProcess audit;
+    audit.start(python, {"-c", R"(import sys, ezdxf
+import ezdxf.bbox
+doc = ezdxf.readfile(sys.argv[1])
+box = ezdxf.bbox.extents(doc.modelspace().query("LINE LWPOLYLINE POLYLINE"))
+print(len(doc.audit().errors), round(box.size.x), round(box.size.y))
+)", home.path() + "/island.dxf"});
+    ASSERT_TRUE(audit.waitForFinished(120000));
+    EXPECT_EQ(QString::fromUtf8(audit.readAllStandardOutput()).trimmed(), "0 800 500")
+        << audit.readAllStandardError().toStdString();
 }
 
 TEST_F(AgentSession, TheInspectorListsTheToolsAndCallsTheScene)
