@@ -19,6 +19,7 @@
 
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
@@ -175,6 +176,66 @@ TEST(McpMeasureTool, PagesFacesAndEdgesWithTheirCurvatureAndContinuity)
         EXPECT_TRUE(status == "sampled_tangent" || status == "periodic_seam" || status == "insufficient_regular_samples")
             << status.toStdString();
     }
+}
+
+TEST(McpMeasureTool, ListsTheKindsOfFacesAndEdgesInTheWorld)
+{
+    Model model;
+    model.document.add(brepEntity(BRepPrimAPI_MakeCylinder(25.0, 100.0).Shape(), "Rod", {0, 0, 500}));
+    model.document.add(brepEntity(BRepPrimAPI_MakeSphere(50.0).Shape(), "Ball", {0, 0, 900}));
+    const QString rod = model.document.data().objects[7].id;
+    const QString ball = model.document.data().objects[8].id;
+    const QJsonArray objects = model.measure({{"object_ids", model.ids({model.boxA, rod, ball})},
+                                              {"faces", true},
+                                              {"edges", true},
+                                              {"cad_edge_continuity", true}})
+                                   .value("objects")
+                                   .toArray();
+    const QJsonObject box = objects[0].toObject();
+    ASSERT_EQ(box.value("faces").toArray().size(), 6);
+    for (const QJsonValue& face : box.value("faces").toArray())
+        EXPECT_EQ(face.toObject().value("surface_type"), QJsonValue("plane"));
+    for (const QJsonValue& edge : box.value("edges").toArray())
+        EXPECT_TRUE(edge.toObject().value("straight").toBool());
+
+    const QJsonObject cylinder = objects[1].toObject();
+    int sides = 0;
+    for (const QJsonValue& face : cylinder.value("faces").toArray()) {
+        if (face.toObject().value("surface_type") != QJsonValue("cylinder"))
+            continue;
+        ++sides;
+        const QJsonObject axis = face.toObject().value("cylinder").toObject();
+        EXPECT_DOUBLE_EQ(axis.value("radius_mm").toDouble(), 25.0);
+        EXPECT_EQ(axis.value("axis_direction"), (QJsonArray{0, 0, 1}));
+        EXPECT_EQ(axis.value("axis_origin_mm")[0], QJsonValue(0));
+        EXPECT_EQ(axis.value("axis_origin_mm")[1], QJsonValue(0));
+    }
+    EXPECT_EQ(sides, 1);
+    int circles = 0;
+    for (const QJsonValue& edge : cylinder.value("edges").toArray()) {
+        const QJsonObject circle = edge.toObject().value("circle").toObject();
+        if (circle.isEmpty())
+            continue;
+        ++circles;
+        EXPECT_DOUBLE_EQ(circle.value("radius_mm").toDouble(), 25.0);
+        EXPECT_DOUBLE_EQ(circle.value("sweep_deg").toDouble(), 360.0);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(edge.toObject().value("start_mm")[k].toDouble(), edge.toObject().value("end_mm")[k].toDouble(), 1e-9);
+        const double z = circle.value("center_mm")[2].toDouble();
+        EXPECT_TRUE(z == 500.0 || z == 600.0) << z;
+    }
+    EXPECT_EQ(circles, 2);
+
+    // The sphere's poles are degenerate edges, listed bare even with continuity asked for.
+    const QJsonObject sphere = objects[2].toObject();
+    EXPECT_EQ(sphere.value("faces")[0].toObject().value("surface_type"), QJsonValue("sphere"));
+    int poles = 0;
+    for (const QJsonValue& edge : sphere.value("edges").toArray())
+        if (edge.toObject().value("degenerate").toBool()) {
+            ++poles;
+            EXPECT_EQ(edge.toObject().size(), 2);
+        }
+    EXPECT_EQ(poles, 2);
 }
 
 TEST(McpMeasureTool, MeasuresOverlapContactAndDistancesAgainstKnownTruth)
