@@ -101,6 +101,8 @@ MainWindow::MainWindow()
     if (measurementInput)
         measurementInput->installEventFilter(this);
     viewport->toolResetCallback = [this] { showToolHint(false); };
+    // Space no longer restarts the dropped tool: the hint must stop saying so.
+    viewport->toolState->rememberedToolDropped = [this] { showToolHint(true); };
     viewport->cursorFactory = [](int kind, int size, double ratio, int variant) {
         return toolCursor(kind, size, ratio, variant);
     };
@@ -252,21 +254,23 @@ void MainWindow::bringViewportForward()
 void MainWindow::activateTool(int tool)
 {
     bringViewportForward();
-    // The Arc and Curve entries start from their two-point and interpolated modes.
-    if (tool == 4) {
-        viewport->drawState->arcMode = 1;
-        viewport->setProperty("arcMode", 1);
-        for (QAction* entry : findChildren<QAction*>()) {
-            if (entry->isCheckable() && entry->text() == QStringLiteral("2 points + bulge · 起終點／弧高"))
-                entry->setChecked(true);
-        }
-    } else if (tool == 20) {
-        viewport->drawState->curveMode = 1;
+    if (tool == 0 && viewport->resumePreviousTool()) {
+        // Back to the tool held under the temporary Pan, typed numbers and all.
+        showToolHint(true);
+        if (measurementInput && !measurementInput->text().isEmpty())
+            measurementInput->setFocus(Qt::OtherFocusReason);
+        return;
     }
-    // A tool held under a temporary Pan comes with the tool layers; until then
-    // Select never resumes one.
     viewport->setTool(tool);
-    showToolHint(false);
+    showToolHint(viewport->toolState->interruptedTool.has_value());
+}
+
+void MainWindow::chooseArcMode(int mode)
+{
+    viewport->drawState->arcMode = mode;
+    viewport->setProperty("arcMode", mode);
+    if (QAction* entry = arcModeEntries.at(std::size_t(mode)))
+        entry->setChecked(true);
 }
 
 QString MainWindow::windowTitleText() const
@@ -322,6 +326,10 @@ void MainWindow::refresh()
     if (auto* hideRest = command(QStringLiteral("hideRestOfModel"))) {
         const QSignalBlocker block(hideRest);
         hideRest->setChecked(document.data().visibility.hideRest);
+    }
+    if (auto* showHidden = command(QStringLiteral("showHiddenObjects"))) {
+        const QSignalBlocker block(showHidden);
+        showHidden->setChecked(viewport->displayState->hiddenPreview);
     }
     refreshing = false;
     if (!selected.isEmpty() && !document.find(selected))

@@ -15,6 +15,7 @@
 
 #include <TopoDS_Shape.hxx>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -81,6 +82,8 @@ public:
     // The Select command and Space: back to Select from a temporary tool, else
     // again the tool Space suspended, else suspends the drawing tool, else Select.
     void selectOrReturn();
+    // The Arc tool's mode with its check mark in the Arc-mode submenu.
+    void chooseArcMode(int mode);
     void updatePaintControls();
 
     // Project files.
@@ -301,6 +304,7 @@ private:
     QToolBar* modelOptionsToolbar = nullptr;
     QToolBar* surfaceToolbar = nullptr;
     QCheckBox* gumballBox = nullptr;
+    std::array<QAction*, 3> arcModeEntries{};
     bool refreshPending = false;
     std::size_t refreshedRevision = 0;
     std::size_t refreshedUndoIndex = 0;

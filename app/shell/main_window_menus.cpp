@@ -4,6 +4,7 @@
 
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include <QAction>
 #include <QColorDialog>
@@ -124,7 +125,13 @@ void MainWindow::createEditMenu()
         {bilingual("獨立元件", "Make Unique"), ""}};
     const QHash<QString, std::function<void()>> built{
         {QStringLiteral("Select all in context"), [this] { viewport->selectAll(); }},
-        {QStringLiteral("Duplicate, then move"), [this] { viewport->duplicateSelection(); }},
+        {QStringLiteral("Duplicate, then move"),
+            [this] {
+                viewport->duplicateSelection();
+                bringViewportForward();
+                viewport->setTool(9);
+                showToolHint(viewport->toolState->interruptedTool.has_value());
+            }},
         {QStringLiteral("Delete selection"), [this] { viewport->erase(false); }},
         {QStringLiteral("Dissolve selected edges"), [this] { viewport->erase(true); }},
         {QStringLiteral("Linear copy array…"), [this] { linearArrayDialog(); }},

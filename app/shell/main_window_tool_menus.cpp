@@ -103,6 +103,12 @@ void MainWindow::createToolMenus()
         std::function<void()> run = [this, tool] { activateTool(tool); };
         if (tool == 0)
             run = [this] { selectOrReturn(); };
+        // The Arc and Curve entries always start in their usual modes.
+        if (tool == 4)
+            run = [this] {
+                chooseArcMode(1);
+                activateTool(4);
+            };
         if (tool == 20)
             run = [this] {
                 viewport->setCurveMode(1);
@@ -137,10 +143,13 @@ void MainWindow::createToolMenus()
     createPreferencesMenu();
 
     auto* sharpen = action(toolsMenu, bilingual("圓角還原直角", "Restore Sharp Corners"), {}, [this] {
-        if (viewport->selection.items.empty())
-            viewport->setTool(35);
-        else
+        if (!viewport->selection.items.empty()) {
             viewport->sharpenSelectedCorners();
+            return;
+        }
+        bringViewportForward();
+        viewport->setTool(35);
+        showToolHint(viewport->toolState->interruptedTool.has_value());
     });
     sharpen->setObjectName(QStringLiteral("sharpenCorners"));
     sharpen->setToolTip(bilingual("逐一點選圓角弧或圓角面，再按 Enter 一次還原。亦可預選多條邊或整件物件。",
@@ -244,7 +253,7 @@ void MainWindow::createModelOptionsToolbar()
     gumballBox = gumball;
     gumball->setChecked(true);
     connect(gumball, &QCheckBox::toggled, this, [this](bool on) {
-        viewport->setProperty("gizmoVisible", on);
+        viewport->transformState->gizmo.enabled = on;
         viewport->update();
     });
     modelOptionsToolbar->addWidget(gumball);
@@ -295,7 +304,7 @@ void MainWindow::createSurfacesMenu()
         viewport->setCurveMode(2);
         bringViewportForward();
         viewport->setTool(20);
-        showToolHint(true);
+        showToolHint(viewport->toolState->interruptedTool.has_value());
     });
     nurbs->setObjectName(QStringLiteral("nurbsCurve"));
     nurbs->setProperty("commandId", QStringLiteral("NURBS / control-point spline"));
@@ -356,12 +365,16 @@ void MainWindow::createSurfacesMenu()
         const QString name = QString::fromLatin1(operation.name);
         const QString title = bilingual(operation.chinese, operation.english);
         std::function<void()> run = [this, commandHost] {
-            activateTool(0);
+            bringViewportForward();
+            if (viewport->toolState->tool != 0)
+                activateTool(0);
             toggleSurfaceControls(commandHost(), english, 0.0);
         };
         if (const auto workbench = workbenchOperation(name))
             run = [this, title, kind = *workbench] {
-                activateTool(0);
+                bringViewportForward();
+                viewport->setTool(0);
+                showToolHint(false);
                 openSurfaceWorkbench(this, viewport, &document, kind, title, QString(), english, true);
             };
         auto* entry = action(surfacesMenu, title, {}, run);
@@ -496,12 +509,15 @@ void MainWindow::finishToolsMenu()
     auto* arcModeGroup = new QActionGroup(arcMode);
     for (int mode = 0; mode < 3; ++mode) {
         auto* entry = action(arcMode, QString::fromUtf8(arcModes[mode]), {}, [this, mode] {
-            viewport->drawState->arcMode = mode;
-            viewport->setProperty("arcMode", mode);
+            chooseArcMode(mode);
+            bringViewportForward();
+            viewport->setTool(4);
+            showToolHint(viewport->toolState->interruptedTool.has_value());
         });
         entry->setCheckable(true);
         entry->setChecked(mode == viewport->drawState->arcMode);
         arcModeGroup->addAction(entry);
+        arcModeEntries.at(std::size_t(mode)) = entry;
     }
     action(drawMenu, bilingual("多邊形邊數…", "Polygon sides…"), {}, [this] {
         const auto sides = askNumber(this, QStringLiteral("Polygon"), QStringLiteral("Sides"),

@@ -125,7 +125,7 @@ ToolHintText toolHintText(int tool, bool english, const ToolHintState& state)
 void MainWindow::showToolHint(bool keepTyped)
 {
     const int tool = viewport->toolState->tool;
-    const int curveMode = viewport->property("curveKind").toInt();
+    const int curveMode = viewport->drawState->curveMode;
     QAction* checked = tool == 20 && curveMode == 2 ? command(QStringLiteral("nurbsCurve"))
                                                    : (toolActions.count(tool) ? toolActions.at(tool) : nullptr);
     if (checked)
@@ -134,12 +134,16 @@ void MainWindow::showToolHint(bool keepTyped)
         return;
 
     ToolHintState state;
-    state.arcMode = viewport->property("arcMode").toInt();
+    const QVariant arcMode = viewport->property("arcMode");
+    state.arcMode = arcMode.isValid() ? arcMode.toInt() : viewport->drawState->arcMode;
     state.curveMode = curveMode;
     state.statusMessage = statusBar()->currentMessage();
-    // No tool is held under a temporary Pan until the tool layers bring that.
+    const auto& interrupted = viewport->toolState->interruptedTool;
+    state.held = interrupted.has_value();
+    state.repeatable = viewport->repeatableTool().has_value();
     const bool held = state.held;
-    const int panels = tool;
+    // Under a temporary Pan the held tool's panels stay in view.
+    const int panels = held ? interrupted->tool : tool;
     ToolHintText text = toolHintText(tool, english, state);
 
     const auto showPanel = [this](const char* name, bool visible, bool enabled) {
@@ -179,22 +183,27 @@ void MainWindow::showToolHint(bool keepTyped)
 void MainWindow::selectOrReturn()
 {
     bringViewportForward();
-    if (!viewport->toolState->interruptedTool) {
-        if (const std::optional<int> again = viewport->repeatableTool()) {
-            activateTool(*again);
+    const int tool = viewport->toolState->tool;
+    if (viewport->toolState->interruptedTool) {
+        if (tool != 0) {
+            activateTool(0);
+            return;
+        }
+    } else {
+        if (const std::optional<int> previous = viewport->repeatableTool()) {
+            activateTool(*previous);
             return;
         }
         if (viewport->suspendTool()) {
-            if (QAction* select = toolActions.count(0) ? toolActions.at(0) : nullptr)
-                select->setChecked(true);
             showToolHint(false);
             return;
         }
+        if (tool != 0) {
+            activateTool(0);
+            return;
+        }
     }
-    if (viewport->toolState->tool != 0) {
-        activateTool(0);
-        return;
-    }
+    // A visible surface workbench keeps its picks.
     for (QDialog* dialog : findChildren<QDialog*>(QStringLiteral("surfaceWorkbench")))
         if (dialog->isVisible())
             return;

@@ -406,6 +406,7 @@ private:
     void generalReleaseStep(QMouseEvent* event);
     void panBetween(const QPoint& from, const QPoint& to);
     void keyPressOutsideWalk(QKeyEvent* event);
+    void refreshMoveAtCursor();
     [[noreturn]] void refuseUnbuilt(const QString& what);
     // Overlay layers.
     Vec3 liveTransformed(const QString& id, const Vec3& point) const;

@@ -1,5 +1,6 @@
 // Orbit camera, standard views, walk mode switch, framing and plane functions.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/screen_projection.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_draw_state.h"
@@ -289,12 +290,7 @@ void Viewport::setWalkMode(bool on)
 
 QPointF Viewport::projectToScreen(const Vec3& world) const
 {
-    const QVector4D clip = cameraState->viewProjectionMatrix * QVector4D(toQ(world), 1.0f);
-    if (std::abs(clip.w()) < 1e-9)
-        return {-1e9, -1e9};
-    const double x = clip.x() / clip.w();
-    const double y = clip.y() / clip.w();
-    return {(x + 1.0) * width() * 0.5, (1.0 - y) * height() * 0.5};
+    return projectWorldToScreen(cameraState->viewProjectionMatrix, width(), height(), world);
 }
 
 PickRay Viewport::pickRay(const QPointF& point) const
@@ -417,6 +413,9 @@ void Viewport::fitAll()
     }
     const double f = std::max(rect.width() / (0.8 * width()), rect.height() / (0.78 * height()));
     cameraState->cameraDistance = static_cast<float>(std::max(cameraState->cameraDistance * f, 10.0));
+    // A fit during a drag ends the drag.
+    cameraState->navigationButtons = Qt::NoButton;
+    cameraState->orbitPivotValid = false;
     cameraChanged();
 }
 

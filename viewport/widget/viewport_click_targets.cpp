@@ -288,8 +288,9 @@ void Viewport::setSelectionMode(int index)
     if (groups)
         selection.pickKind = 0;
     inputState->pickCycleIndex = 0;
-    if (selectionFilterCallback)
-        selectionFilterCallback();
+    // The region filter row is not this; only the selection listeners hear of it.
+    if (selectionCallback)
+        selectionCallback(selectedId());
     update();
 }
 

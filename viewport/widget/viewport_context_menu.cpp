@@ -87,7 +87,9 @@ void Viewport::contextMenuEvent(QContextMenuEvent* event)
                     if (doorSettingsCallback)
                         doorSettingsCallback();
                 },
-                singleRoot);
+                singleRoot && doorSettingsCallback);
+    if (!doorSettingsCallback)
+        menu.actions().constLast()->setStatusTip(QStringLiteral("Not available in this build"));
     addMenuStep(&menu, this, QStringLiteral("放大至所選 / Zoom to Selection"), [this] { fitSelected(); }, nonEmpty);
     addMenuStep(&menu, this, QStringLiteral("移動 / Move"), [this] { setTool(9); }, nonEmpty);
     addMenuStep(&menu, this, QStringLiteral("複製 / Copy"), [this] { duplicateSelection(); }, nonEmpty);

@@ -3,7 +3,7 @@
 // Each is one undo step; a refusal leaves the document unchanged and reaches
 // the caller as the message.
 #include "viewport/widget/viewport.h"
-#include "viewport/widget/viewport_transform_state.h"
+#include "viewport/widget/viewport_walk_state.h"
 
 #include "model/document/components.h"
 #include "model/document/document.h"
@@ -42,21 +42,21 @@ void Viewport::eraseSelection()
 
 void Viewport::mirrorSelection(int axis)
 {
-    waitForDrawingJobs();
-    if (selection.items.empty())
-        throw std::runtime_error("請先選取要反轉的物件或群組。");
-    for (const SelectionItem& item : selection.items)
+    if (walkState->walkMode)
+        return;
+    resetToolState();
+    for (const SelectionItem& item : selection.resolved(document->data().objects))
         if (item.kind != 0)
             throw std::runtime_error("請選取整件物件或群組再鏡像反轉。");
     const QList<QString> roots = editableRoots(*document, selection, "請先選取要反轉的物件或群組。");
+    // Mirrored about the objects' own centre, never about a gumball pivot.
     const Bounds box = visibleBounds(roots);
-    const Vec3 pivot = transformState->customPivot ? *transformState->customPivot : (box.min + box.max) * 0.5;
-    resetToolState();
+    const Vec3 pivot = (box.min + box.max) * 0.5;
     document->transact(QStringLiteral("Mirror objects"), [&](std::vector<Entity>& entities) {
         ruvo::mirrorSelection(entities, roots, pivot, axis);
     });
     syncDocument();
-    selectObjects(roots);
+    selectionChanged();
     if (modelEditedCallback)
         modelEditedCallback();
 }

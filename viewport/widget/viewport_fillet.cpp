@@ -30,7 +30,7 @@ void Viewport::startFilletPreview(const ViewportPick& hit)
     previewState->currentPoint = hit.point;
     inputState->inputStateTool = toolState->tool;
     if (messageCallback)
-        messageCallback(QStringLiteral("移動預覽圓角 · 點擊或 Enter 確定，或輸入 R20 / Move to preview, click or type a radius"));
+        messageCallback(QStringLiteral("移動滑鼠預覽圓角 · 輸入 R50 · 點擊或 Enter 確認"));
     update();
 }
 

@@ -142,6 +142,8 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
             sharpenSelectedCorners();
             return;
         }
+        if (key == Qt::Key_Escape)
+            forgetSuspendedTool();
         if (directSurfaceToolActive()
             && (key == Qt::Key_Escape || isEnter(key) || key == Qt::Key_Backspace
                 || (key == Qt::Key_Tab && previewState->firstPoint))) {
@@ -181,9 +183,7 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
             return;
         }
         if (key == Qt::Key_Shift && toolState->tool == 9 && !event->isAutoRepeat()) {
-            if (!transaction.active)
-                previewState->currentPoint = inferPoint(QPointF(inputState->cursorPosition), true);
-            update();
+            refreshMoveAtCursor();
             return;
         }
         if (toolState->tool == 23 && isEnter(key)) {
@@ -248,7 +248,14 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
                     messageCallback(QStringLiteral("Tab 切換 Point / Edge / Face 候選，再點擊選取"));
             } else {
                 ++snapState->snapCandidateIndex;
-                previewState->currentPoint = inferPoint(QPointF(inputState->cursorPosition), true);
+                const QPointF at(inputState->cursorPosition);
+                if (guideState->guideOffset) {
+                    trackAxisPoint(at);
+                } else {
+                    previewState->currentPoint = inferPoint(at, true);
+                    if (transaction.active)
+                        updatePreview(at, std::nullopt);
+                }
             }
             update();
             return;
@@ -299,6 +306,17 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
         QOpenGLWidget::keyPressEvent(event);
 }
 
+// The Move tool's inference reads Shift, so its change shows without a mouse move.
+void Viewport::refreshMoveAtCursor()
+{
+    const QPointF at(inputState->cursorPosition);
+    if (transaction.active)
+        updatePreview(at, std::nullopt);
+    else
+        previewState->currentPoint = inferPoint(at, true);
+    update();
+}
+
 void Viewport::keyReleaseEvent(QKeyEvent* event)
 {
     const int key = event->key();
@@ -340,11 +358,7 @@ void Viewport::keyReleaseEvent(QKeyEvent* event)
         return;
     }
     if (key == Qt::Key_Shift && toolState->tool == 9 && !event->isAutoRepeat()) {
-        if (transaction.active)
-            runToolStep([this] { updatePreview(QPointF(inputState->cursorPosition), std::nullopt); });
-        else
-            previewState->currentPoint = inferPoint(QPointF(inputState->cursorPosition), true);
-        update();
+        runToolStep([this] { refreshMoveAtCursor(); });
         event->accept();
         return;
     }

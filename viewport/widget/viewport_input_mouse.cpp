@@ -205,10 +205,10 @@ void Viewport::generalHoverStep(const QPoint& position)
             previewState->currentPoint = inferPoint(at, true);
             if (previewState->currentPoint) {
                 const Vec3 d = *previewState->currentPoint - *previewState->firstPoint;
-                toolState->liveValue = length(d);
+                previewState->dragDistance = length(d);
                 if (messageCallback)
                     messageCallback(QStringLiteral("%1 mm · ΔX %2 · ΔY %3 · ΔZ %4")
-                                        .arg(QString::number(toolState->liveValue, 'f', 3),
+                                        .arg(QString::number(previewState->dragDistance, 'f', 3),
                                              QString::number(d.x, 'f', 3), QString::number(d.y, 'f', 3),
                                              QString::number(d.z, 'f', 3)));
             }

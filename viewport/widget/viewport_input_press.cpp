@@ -204,8 +204,8 @@ void Viewport::toolPressStep(QMouseEvent* event)
             return;
         }
         const Vec3 d = *point - *previewState->firstPoint;
-        toolState->liveValue = length(d);
-        if (toolState->liveValue <= 1e-7)
+        previewState->dragDistance = length(d);
+        if (previewState->dragDistance <= 1e-7)
             return;
         if (guideState->tapeCreatesGuides) {
             const TopoDS_Shape edge
@@ -223,7 +223,7 @@ void Viewport::toolPressStep(QMouseEvent* event)
         previewState->currentPoint.reset();
         if (messageCallback)
             messageCallback(QStringLiteral("%1 mm · ΔX %2 · ΔY %3 · ΔZ %4")
-                                .arg(QString::number(toolState->liveValue, 'f', 3), QString::number(d.x, 'f', 3),
+                                .arg(QString::number(length(d), 'f', 3), QString::number(d.x, 'f', 3),
                                      QString::number(d.y, 'f', 3), QString::number(d.z, 'f', 3)));
         if (modelEditedCallback)
             modelEditedCallback();
@@ -308,7 +308,9 @@ bool Viewport::inputStateStale() const
     // Points picked so far always come with a first point; a reset drops it.
     const bool picked = !dimensionState->dimensionAnchors.empty() || !drawState->lineChainPoints.empty()
         || !drawState->curveControlPoints.empty();
-    return toolState->tool != inputState->inputStateTool || (picked && !previewState->firstPoint);
+    // Under a temporary Pan the state still belongs to the interrupted tool.
+    const int owner = toolState->interruptedTool ? toolState->interruptedTool->tool : toolState->tool;
+    return owner != inputState->inputStateTool || (picked && !previewState->firstPoint);
 }
 
 void Viewport::clearInputToolState()
@@ -322,7 +324,6 @@ void Viewport::clearInputToolState()
     drawState->curveControlPoints.clear();
     dimensionState->dimensionAnchors.clear();
     previewState->operandIds.clear();
-    toolState->liveValue = 0.0;
     previewState->geometryPreview = false;
     snapState->snapped = false;
     snapState->snapLabel.clear();

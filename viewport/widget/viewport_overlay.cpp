@@ -43,9 +43,6 @@ QString Viewport::describeSelection() const
 void Viewport::drawOverlays(QPainter& painter)
 {
     ScopedTimer timer("overlay_cpu");
-    // Points and anchors of a tool that is no longer active are not shown.
-    if (inputStateStale())
-        clearInputToolState();
     if (walkState->walkMode) {
         drawWalkReadout(painter);
         if (overlayState->performanceOverlay)
@@ -59,7 +56,8 @@ void Viewport::drawOverlays(QPainter& painter)
         if (item.kind == 3)
             selectedVertices[item.objectId].insert(item.index);
 
-    // Direct-surface handles and render lights belong to tools not in this build.
+    if (directSurfaceToolActive())
+        drawDirectSurfaceHandles(painter);
     if (sectionState->section.enabled) {
         painter.setPen(QColor(QStringLiteral("#FFC36C")));
         painter.drawText(QPointF(18, 72), sectionLabelText(sectionState->section.axis, sectionState->section.offset));
@@ -80,8 +78,6 @@ void Viewport::drawOverlays(QPainter& painter)
         drawRegionSelection(painter, false);
     drawRubberBand(painter);
     drawSurfaceStrokes(painter);
-    if (directSurfaceToolActive())
-        drawDirectSurfaceHandles(painter);
     if (toolState->tool == 20)
         drawCurvePolygon(painter);
     drawSelectedCurvePoints(painter);
@@ -127,7 +123,7 @@ void Viewport::drawValueReadout(QPainter& painter)
 {
     if (toolState->tool == 30 || toolState->tool == 34 || (toolState->tool == 29 && previewState->firstPoint))
         return;
-    if (!(previewState->firstPoint || transformState->activeGizmoHandle) || !std::isfinite(toolState->liveValue))
+    if (!(previewState->firstPoint || transformState->activeGizmoHandle) || !std::isfinite(previewState->dragDistance))
         return;
     QString unit = QStringLiteral("mm");
     if (toolState->tool == 10
@@ -136,7 +132,7 @@ void Viewport::drawValueReadout(QPainter& painter)
     else if (toolState->tool == 11)
         unit = QStringLiteral("×");
     painter.setPen(QColor(QStringLiteral("#F8DC9A")));
-    painter.drawText(QPointF(18, 50), valueReadoutText(toolState->liveValue, unit));
+    painter.drawText(QPointF(18, 50), valueReadoutText(previewState->dragDistance, unit));
 }
 
 void Viewport::drawPromptLine(QPainter& painter)
@@ -153,7 +149,7 @@ void Viewport::drawPromptLine(QPainter& painter)
         state.selectedEdgeCount += item.kind == 2 ? 1 : 0;
     state.hasFirstPoint = previewState->firstPoint.has_value();
     state.previewing = previewState->geometryPreview;
-    state.liveValue = toolState->liveValue;
+    state.liveValue = previewState->dragDistance;
     state.hasBoundary
         = !snapState->referencePick.id.isEmpty() && findEntity(sceneObjects(), snapState->referencePick.id);
     const QString prompt = toolPromptText(state);

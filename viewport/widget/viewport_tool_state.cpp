@@ -38,6 +38,16 @@ bool panInterrupts(int tool)
     return tool > 24 || (tool >= 1 && tool <= 16) || (tool >= 20 && tool <= 23);
 }
 
+// Puts a flag back to its value at construction, also when an exception leaves.
+struct RestoredFlag {
+    explicit RestoredFlag(bool& flag) : flag(flag), value(flag) {}
+    ~RestoredFlag() { flag = value; }
+    RestoredFlag(const RestoredFlag&) = delete;
+    RestoredFlag& operator=(const RestoredFlag&) = delete;
+    bool& flag;
+    const bool value;
+};
+
 } // namespace
 
 void Viewport::setTool(int newTool)
@@ -105,6 +115,7 @@ void Viewport::resetToolState()
     previewState->wholeOperandIds.clear();
     previewState->wholeObjectsOnly = false;
     toolState->interruptedTool.reset();
+    inputState->temporaryPan = false;
     transformState->activeGizmoHandle.reset();
     transformState->transformPreview = TransformPreview();
     transformState->partitionCache.clear();
@@ -152,7 +163,11 @@ void Viewport::enterTemporaryTool(int newTool)
             = InterruptedTool{toolState->tool, toolState->toolStage, inputState->pressPosition, document->revision()};
     toolState->tool = newTool;
     toolState->toolStage = 0;
+    inputState->temporaryPan = true;
+    inputState->selectionPress = false;
     inputState->hoverPick = ViewportPick{};
+    snapState->inferenceGuides.clear();
+    snapState->snapCandidateCount = 0;
     inputState->ctrlTapPending = false;
     updateGizmo();
     updateCursor();
@@ -170,6 +185,10 @@ bool Viewport::resumePreviousTool()
     }
     const InterruptedTool held = *toolState->interruptedTool;
     toolState->interruptedTool.reset();
+    inputState->temporaryPan = false;
+    inputState->selectionPress = false;
+    snapState->inferenceGuides.clear();
+    snapState->snapCandidateCount = 0;
     toolState->tool = held.tool;
     toolState->toolStage = held.stage;
     inputState->pressPosition = held.pressPosition;
@@ -186,7 +205,19 @@ bool Viewport::suspendTool()
     if (walkState->walkMode || isNavigationOrSelectTool(toolState->tool))
         return false;
     const int was = toolState->tool;
-    setTool(int(ruvo::Tool::Select));
+    if (was == int(ruvo::Tool::Curve) && drawState->curveControlPoints.size() >= 2) {
+        // Two points make an open curve whatever the closed setting says.
+        const RestoredFlag closed{drawState->curveClosed};
+        if (drawState->curveControlPoints.size() == 2)
+            drawState->curveClosed = false;
+        finishCurve();
+    }
+    {
+        // The reset inside must not wait for the drawing jobs the curve queued.
+        const RestoredFlag queueing{drawingJobState->queueingDrawingJob};
+        drawingJobState->queueingDrawingJob = true;
+        setTool(int(ruvo::Tool::Select));
+    }
     toolState->suspendedTool = SuspendedTool{was, document->data().projectId};
     return true;
 }

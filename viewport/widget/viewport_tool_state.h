@@ -28,7 +28,6 @@ struct ViewportToolState {
     int toolStage = 0;
     std::optional<std::vector<double>> typedValues;
     QString toolMessage;
-    double liveValue = 0.0;
     std::optional<InterruptedTool> interruptedTool;
     std::optional<SuspendedTool> suspendedTool;
     std::function<void()> rememberedToolDropped;

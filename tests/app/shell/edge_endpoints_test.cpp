@@ -15,7 +15,9 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QTabWidget>
 
 namespace {
 
@@ -80,8 +82,13 @@ TEST_F(WindowTest, RestoreSharpCornersWithoutASelectionPicksTheTool)
     QAction* entry = actionNamed(main, QStringLiteral("Restore Sharp Corners"));
     ASSERT_TRUE(entry);
     EXPECT_TRUE(entry->isEnabled());
+    main.command(QStringLiteral("tool_1"))->trigger();
+    main.workspaces->setCurrentIndex(1);
     entry->trigger();
     EXPECT_EQ(main.viewport->toolState->tool, 35);
+    // The view comes forward with the picking tool's hint.
+    EXPECT_EQ(main.workspaces->currentWidget(), main.viewport);
+    EXPECT_EQ(main.hintLabel->text(), QStringLiteral("Toggle fillet arcs or faces, then press Enter to restore"));
     EXPECT_TRUE(messages.isEmpty());
 }
 

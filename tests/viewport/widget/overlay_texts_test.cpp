@@ -1,7 +1,4 @@
 #include "viewport/widget/overlay_texts.h"
-#include "viewport/widget/screen_projection.h"
-
-#include <QMatrix4x4>
 
 #include <gtest/gtest.h>
 
@@ -43,36 +40,6 @@ TEST(OverlayTexts, ToolPrompts)
     trim.hasBoundary = true;
     EXPECT_EQ(ruvo::toolPromptText(trim), "② 點要剪走的一段 · Esc 重選界線");
     EXPECT_TRUE(ruvo::toolPromptText(ruvo::ToolPromptState{}).isEmpty());
-}
-
-TEST(ScreenProjection, EyePlaneBehindTheEyeAndFrustumClipping)
-{
-    QMatrix4x4 m;
-    m.perspective(60.0f, 4.0f / 3.0f, 10.0f, 10000.0f);
-    m.lookAt({0, -1000, 0}, {0, 0, 0}, {0, 0, 1});
-    // The target sits at the centre; a point in the eye plane cannot be projected.
-    const QPointF centre = ruvo::projectWorldToScreen(m, 640, 480, {0, 0, 0});
-    EXPECT_NEAR(centre.x(), 320.0, 1e-3);
-    EXPECT_NEAR(centre.y(), 240.0, 1e-3);
-    EXPECT_EQ(ruvo::projectWorldToScreen(m, 640, 480, {300, -1000, 0}), QPointF(-1e9, -1e9));
-    // Behind the eye the point is mirrored, not rejected.
-    const QPointF behind = ruvo::projectWorldToScreen(m, 640, 480, {100, -2000, 0});
-    EXPECT_LT(behind.x(), 320.0);
-    EXPECT_LT(ruvo::clipW(m, {100, -2000, 0}), 0.0f);
-
-    // A horizontal line through the target runs from edge to edge of the view.
-    const auto piece = ruvo::clipLineToFrustum({0, 0, 0}, {1, 0, 0}, m, 640, 480);
-    ASSERT_TRUE(piece);
-    EXPECT_NEAR(std::min(piece->first.x(), piece->second.x()), 0.0, 0.01);
-    EXPECT_NEAR(std::max(piece->first.x(), piece->second.x()), 640.0, 0.01);
-    EXPECT_NEAR(piece->first.y(), 240.0, 0.01);
-    // A line along the view through the target ends at the near and far planes,
-    // both on the centre pixel; a line beside the view shows nothing.
-    const auto along = ruvo::clipLineToFrustum({0, 0, 0}, {0, 1, 0}, m, 640, 480);
-    ASSERT_TRUE(along);
-    EXPECT_NEAR(along->first.x(), 320.0, 0.01);
-    EXPECT_FALSE(ruvo::clipLineToFrustum({0, 0, 5000}, {1, 0, 0}, m, 640, 480));
-    EXPECT_FALSE(ruvo::clipLineToFrustum({0, 0, 0}, {1e-8, 0, 0}, m, 640, 480));
 }
 
 } // namespace

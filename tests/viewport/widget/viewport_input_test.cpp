@@ -339,7 +339,7 @@ TEST_F(InputTest, TapeMeasureLeavesAGuideAndDimensionToolCommitsADimension)
     click({300, 300});
     ASSERT_TRUE(viewport->previewState->firstPoint.has_value());
     mouse(QEvent::MouseMove, {400, 300}, Qt::NoButton, Qt::NoButton);
-    EXPECT_GT(viewport->toolState->liveValue, 0.0);
+    EXPECT_GT(viewport->previewState->dragDistance, 0.0);
     click({400, 300});
     ASSERT_EQ(document->data().objects.size(), 1u);
     EXPECT_EQ(document->data().objects[0].name, "Measurement guide");

@@ -436,31 +436,9 @@ TEST_F(ToolsTest, EraseGroupAndComponentAreOneUndoStepEach)
     EXPECT_EQ(lastMessage, QStringLiteral("請先選取要建立群組／元件的幾何。 / Select geometry first"));
 }
 
-TEST_F(ToolsTest, ToolStateSwitchingAndTemporaryPan)
+TEST_F(ToolsTest, BoardThicknessBoundsAndTypedValuesNeedAnOperation)
 {
-    lookTop({0, 0, 0}, 2000);
-    viewport->setTool(1);
-    click(screen({0, 0, 0}));
-    ASSERT_TRUE(viewport->previewState->firstPoint.has_value());
-    // Pan interrupts the line and Space's resume returns to it at the same point.
-    viewport->setTool(18);
-    EXPECT_EQ(viewport->toolState->tool, 18);
-    ASSERT_TRUE(viewport->toolState->interruptedTool.has_value());
-    EXPECT_TRUE(viewport->resumePreviousTool());
-    EXPECT_EQ(viewport->toolState->tool, 1);
-    EXPECT_TRUE(viewport->previewState->firstPoint.has_value());
-    // An edit of the document meanwhile ends the line instead.
-    viewport->setTool(18);
-    document->add(wt::box("x", 1000, 1000, 0));
-    EXPECT_FALSE(viewport->resumePreviousTool());
-    EXPECT_FALSE(viewport->previewState->firstPoint.has_value());
-    // Suspend and repeat for Space.
-    viewport->setTool(2);
-    EXPECT_TRUE(viewport->suspendTool());
-    EXPECT_EQ(viewport->toolState->tool, 0);
-    EXPECT_EQ(viewport->repeatableTool(), std::optional<int>(2));
-    viewport->forgetSuspendedTool();
-    EXPECT_FALSE(viewport->repeatableTool());
+    const std::size_t count = objects().size();
     // Board thickness bounds.
     for (double bad : {0.05, 1000.5, std::nan("")})
         EXPECT_THROW(viewport->setBoardThickness(bad), std::runtime_error);
@@ -474,7 +452,7 @@ TEST_F(ToolsTest, ToolStateSwitchingAndTemporaryPan)
     viewport->setTool(2);
     EXPECT_FALSE(viewport->runToolStep([&] { viewport->applyNumbers(QStringLiteral("20")); }));
     EXPECT_EQ(lastMessage, QStringLiteral("Rectangle needs width, depth"));
-    EXPECT_EQ(objects().size(), 1u);
+    EXPECT_EQ(objects().size(), count);
 }
 
 } // namespace
