@@ -536,7 +536,7 @@ TEST_F(InputTest, RightClickSelectsWhatIsUnderTheCursorAndLocksIt)
     EXPECT_TRUE(enabled["建立群組 / Make Group"]);
     EXPECT_FALSE(enabled["解散一層 / Explode"]);
     EXPECT_FALSE(enabled["Divide / 平分"]);
-    EXPECT_TRUE(enabled["設為門板／門鉸設定…"]);
+    EXPECT_FALSE(enabled["設為門板／門鉸設定…"]); // no door dialog in this build
     EXPECT_TRUE(document->find("a")->locked);
     EXPECT_FALSE(document->find("b")->locked);
 

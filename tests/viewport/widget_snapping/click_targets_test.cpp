@@ -189,8 +189,11 @@ TEST_F(ClickTargetsTest, SelectionModeEntries)
         int filter;
     } entries[] = {{0, true, 0, 0}, {1, false, 0, 0}, {2, false, 1, 0}, {3, false, 2, 0},
                    {4, false, 0, 1}, {5, false, 0, 2}, {6, false, 3, 0}};
+    // The selection listeners hear of each change; the region filter row does not.
     int notified = 0;
-    viewport->selectionFilterCallback = [&] { ++notified; };
+    int filterSyncs = 0;
+    viewport->selectionCallback = [&](const QString&) { ++notified; };
+    viewport->selectionFilterCallback = [&] { ++filterSyncs; };
     for (const Entry& e : entries) {
         viewport->inputState->pickCycleIndex = 2;
         viewport->setSelectionMode(e.index);
@@ -200,6 +203,7 @@ TEST_F(ClickTargetsTest, SelectionModeEntries)
         EXPECT_EQ(viewport->inputState->pickCycleIndex, 0) << e.index;
     }
     EXPECT_EQ(notified, 7);
+    EXPECT_EQ(filterSyncs, 0);
 }
 
 TEST_F(ClickTargetsTest, VerticesWithinAQuarterPixelGoNearerTheEyeFirst)
