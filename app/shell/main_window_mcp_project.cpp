@@ -3,6 +3,7 @@
 // file and exports drawings as DXF.
 #include "app/shell/main_window.h"
 #include "app/shell/mcp_drawing_export.h"
+#include "app/shell/reply_guards.h"
 #include "app/shell/output_publish.h"
 
 #include "drawings/views/view_frame.h"
@@ -85,7 +86,7 @@ QJsonObject MainWindow::mcpProject(const QJsonObject& arguments)
         } else {
             publishOutputFile(
                 file, [&](const QString& staged) { exported = mcpDrawingExport(*this, request, staged); },
-                [&] { requireTrue(request.snapshotMatches(), "The project changed before the export was published."); });
+                cadPublishGuard(request.snapshotMatches));
         }
         exported.insert("path", file.absoluteFilePath());
         exported.insert("source_project_id", arguments.value("project_id"));

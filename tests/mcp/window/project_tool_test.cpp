@@ -182,3 +182,35 @@ TEST_F(ProjectTool, ExportRefusesBeforeDrawingAnything)
     EXPECT_FALSE(QFile::exists(at("new.dxf")));
     EXPECT_EQ(main.document.undoIndex(), 0u);
 }
+
+TEST_F(ProjectTool, ExportWritesTheViewsAsOneVerifiedFileAndLeavesTheProjectAlone)
+{
+    ruvo::MainWindow& main = cabinet();
+    const std::size_t revision = main.document.revision();
+    const QJsonObject reply =
+        project(current({{"operation", "export"}, {"path", at("views.dxf")}, {"views", QJsonArray{"front", "plan"}}}));
+    const QJsonObject exported = reply.value("export").toObject();
+    EXPECT_EQ(exported.value("path"), QJsonValue(QFileInfo(at("views.dxf")).absoluteFilePath()));
+    EXPECT_EQ(exported.value("format"), QJsonValue("dxf"));
+    EXPECT_EQ(exported.value("view_count"), QJsonValue(2));
+    EXPECT_GT(exported.value("curves").toInt(), 0);
+    EXPECT_EQ(exported.value("source_revision"), QJsonValue(QString::number(revision)));
+    QFile written(at("views.dxf"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.size(), exported.value("bytes").toInteger());
+    EXPECT_EQ(main.document.revision(), revision);
+    EXPECT_EQ(main.document.undoIndex(), 0u);
+    EXPECT_TRUE(main.document.data().drawings.empty()) << "fresh views are never kept";
+
+    // Overwriting is asked for; a saved view is exported by its id alone.
+    ruvo::ProjectData withDrawing = main.document.data();
+    withDrawing.drawings.push_back(ruvo::newDrawingView(withDrawing, ruvo::DrawingFront, {}));
+    main.document.commit("Drawing", [&](ruvo::ProjectData& data) { data = withDrawing; });
+    const QJsonArray saved{withDrawing.drawings.front().id};
+    EXPECT_EQ(errorOf("varno_project", current({{"operation", "export"}, {"path", at("views.dxf")}, {"overwrite", true},
+                                                {"drawing_ids", saved}, {"hidden_lines", false}})),
+              "Use saved drawing_ids or specify settings for a fresh projection.");
+    const QJsonObject again = project(
+        current({{"operation", "export"}, {"path", at("views.dxf")}, {"overwrite", true}, {"drawing_ids", saved}}));
+    EXPECT_EQ(again.value("export").toObject().value("view_count"), QJsonValue(1));
+}
