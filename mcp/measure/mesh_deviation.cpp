@@ -1,6 +1,6 @@
 #include "mcp/measure/mesh_deviation.h"
 
-#include "mcp/measure/voxel_source.h"
+#include "mesh/core/voxel_source.h"
 #include "model/records/reply_numbers.h"
 #include "model/records/scene_hierarchy.h"
 

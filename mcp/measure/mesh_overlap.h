@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mcp/measure/voxel_source.h"
+#include "mesh/core/voxel_source.h"
 #include "model/records/entity.h"
 #include "model/records/polygon_mesh.h"
 

@@ -1,6 +1,6 @@
 #include "mesh/editing/voxel_reconstruction.h"
 
-#include "mcp/measure/voxel_source.h"
+#include "mesh/core/voxel_source.h"
 #include "mesh/editing/voxel_surface.h"
 
 #include <QJsonArray>

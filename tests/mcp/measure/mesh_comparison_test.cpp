@@ -1,7 +1,7 @@
 // The voxel source, and the mesh deviation and overlap measured with it.
 #include "mcp/measure/mesh_deviation.h"
 #include "mcp/measure/mesh_overlap.h"
-#include "mcp/measure/voxel_source.h"
+#include "mesh/core/voxel_source.h"
 #include "model/document/cad_task.h"
 #include "tests/ai/observation/scene_fixtures.h"
 #include "tests/support/error_text.h"

@@ -1,6 +1,6 @@
 // Voxel sources, lattices and samples, and the surface extracted from a
 // sampled field.
-#include "mcp/measure/voxel_source.h"
+#include "mesh/core/voxel_source.h"
 #include "mesh/editing/voxel_surface.h"
 
 #include "editing_shapes.h"

@@ -1,4 +1,4 @@
-#include "mcp/measure/voxel_source.h"
+#include "mesh/core/voxel_source.h"
 
 #include "mesh/core/mesh_diagnostics.h"
 #include "mesh/core/triangle_tests.h"
