@@ -16,11 +16,16 @@ QThreadPool* cadWorkerPool()
     // destructor waits for a running job.
     static QThreadPool* const pool = [] {
         static QThreadPool instance;
-        instance.setMaxThreadCount(1);
-        instance.setExpiryTimeout(-1);
+        setUpSingleWorkerPool(instance);
         return &instance;
     }();
     return pool;
+}
+
+void setUpSingleWorkerPool(QThreadPool& pool)
+{
+    pool.setMaxThreadCount(1);
+    pool.setExpiryTimeout(-1);
 }
 
 void countCadWorkerJob()

@@ -29,6 +29,9 @@ struct CadTaskProgress {
 // that never expires, so CAD jobs run one after the other.
 QThreadPool* cadWorkerPool();
 
+// Sets a pool up as the CAD worker's is: at most one thread, never expiring.
+void setUpSingleWorkerPool(QThreadPool& pool);
+
 // Counts one job on the CAD worker pool and, once per thread, the thread.
 void countCadWorkerJob();
 
