@@ -21,23 +21,10 @@ double rayBoxEntry(const Vec3& origin, const Vec3& inverse, double tMin, double 
 void intersectSceneTriangle(const RayQuery& query, std::int32_t k)
 {
     const model_observation::SceneTriangle& tri = query.scene.triangles[static_cast<std::size_t>(k)];
-    const Vec3 e1 = tri.b - tri.a;
-    const Vec3 e2 = tri.c - tri.a;
-    const Vec3 p = cross(query.direction, e2);
-    const double det = dot(e1, p);
-    if (std::abs(det) <= 1e-24)
+    const std::optional<RayTriangleCrossing> crossing = crossRayTriangle(query.origin, query.direction, tri.a, tri.b, tri.c);
+    if (!crossing || crossing->t < query.minimum || crossing->t > query.best)
         return;
-    const Vec3 s = query.origin - tri.a;
-    const double u = dot(s, p) / det;
-    if (u < -1e-10 || u > 1.0000000001)
-        return;
-    const Vec3 q = cross(s, e1);
-    const double v = dot(query.direction, q) / det;
-    if (v < -1e-10 || u + v > 1.0000000001)
-        return;
-    const double t = dot(e2, q) / det;
-    if (t < query.minimum || t > query.best)
-        return;
+    const auto [t, u, v] = *crossing;
     if (t == query.best && query.hit.triangle >= 0 && query.hit.triangle <= k)
         return;
     query.best = t;

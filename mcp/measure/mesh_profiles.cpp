@@ -1,6 +1,7 @@
 #include "mcp/measure/mesh_profiles.h"
 
 #include "ai/observation/ray_queries.h"
+#include "mesh/core/triangle_tests.h"
 #include "model/document/cad_task.h"
 #include "model/records/reply_numbers.h"
 
@@ -46,23 +47,10 @@ struct RayWalk {
         if (progress.cancelled.load())
             throw std::runtime_error("Observation cancelled.");
         const SceneTriangle& tri = scene.triangles[static_cast<std::size_t>(index)];
-        const Vec3 e1 = tri.b - tri.a;
-        const Vec3 e2 = tri.c - tri.a;
-        const Vec3 p = cross(ray.direction, e2);
-        const double det = dot(e1, p);
-        if (std::abs(det) <= 1e-24)
+        const std::optional<RayTriangleCrossing> crossing = crossRayTriangle(ray.origin, ray.direction, tri.a, tri.b, tri.c);
+        if (!crossing || crossing->t < minimum || crossing->t > maximum)
             return;
-        const Vec3 s = ray.origin - tri.a;
-        const double u = dot(s, p) / det;
-        if (u < -1e-10 || u > 1.0000000001)
-            return;
-        const Vec3 q = cross(s, e1);
-        const double v = dot(ray.direction, q) / det;
-        if (v < -1e-10 || u + v > 1.0000000001)
-            return;
-        const double t = dot(e2, q) / det;
-        if (t < minimum || t > maximum)
-            return;
+        const auto [t, u, v] = *crossing;
         if (facing != RayFacing::Any) {
             const double side = dot(ray.direction, unitNormal(tri));
             if (facing == RayFacing::Front ? !(side < 0.0) : !(side > 0.0))

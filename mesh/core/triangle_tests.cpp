@@ -108,6 +108,26 @@ bool triangleTouchesSphere(const std::array<Vec3, 3>& p, const MeshSphereRegion&
     return true;
 }
 
+std::optional<RayTriangleCrossing> crossRayTriangle(const Vec3& origin, const Vec3& direction, const Vec3& a,
+                                                    const Vec3& b, const Vec3& c)
+{
+    const Vec3 e1 = b - a;
+    const Vec3 e2 = c - a;
+    const Vec3 p = cross(direction, e2);
+    const double det = dot(e1, p);
+    if (std::abs(det) <= 1e-24)
+        return std::nullopt;
+    const Vec3 s = origin - a;
+    const double u = dot(s, p) / det;
+    if (u < -1e-10 || u > 1.0000000001)
+        return std::nullopt;
+    const Vec3 q = cross(s, e1);
+    const double v = dot(direction, q) / det;
+    if (v < -1e-10 || u + v > 1.0000000001)
+        return std::nullopt;
+    return RayTriangleCrossing{dot(e2, q) / det, u, v};
+}
+
 double rayBoxEntry(const MeshRay& ray, const Bounds& box)
 {
     double entry = ray.start;
@@ -147,23 +167,11 @@ void nearestRayTriangle(const MeshRay& ray, const BoundsTree& index, const std::
             if (t == exclude)
                 continue;
             const MeshTriangle& tri = triangles[static_cast<std::size_t>(t)];
-            const Vec3& p0 = vertices[tri[0]];
-            const Vec3 e1 = vertices[tri[1]] - p0;
-            const Vec3 e2 = vertices[tri[2]] - p0;
-            const Vec3 pv = cross(ray.direction, e2);
-            const double det = dot(e1, pv);
-            if (std::abs(det) <= 1e-24)
+            const std::optional<RayTriangleCrossing> crossing =
+                crossRayTriangle(ray.origin, ray.direction, vertices[tri[0]], vertices[tri[1]], vertices[tri[2]]);
+            if (!crossing)
                 continue;
-            const double inv = 1.0 / det;
-            const Vec3 tv = ray.origin - p0;
-            const double u = dot(tv, pv) * inv;
-            if (u < -1e-10 || u > 1.0000000001)
-                continue;
-            const Vec3 qv = cross(tv, e1);
-            const double v = dot(ray.direction, qv) * inv;
-            if (v < -1e-10 || u + v > 1.0000000001)
-                continue;
-            const double distance = dot(e2, qv) * inv;
+            const double distance = crossing->t;
             if (distance < 1e-7 || distance > best)
                 continue;
             if (distance == best && hit >= 0 && hit < t)

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace ruvo {
@@ -43,6 +44,17 @@ bool trianglesTouch(const std::array<Vec3, 3>& a, const std::array<Vec3, 3>& b);
 // True when the triangle comes within the sphere's radius of its centre;
 // normal must be the triangle's unit normal (zero for a degenerate one).
 bool triangleTouchesSphere(const std::array<Vec3, 3>& corners, const MeshSphereRegion& sphere, const Vec3& normal);
+
+// Where a ray's line crosses triangle a, b, c: t in multiples of the
+// direction, u and v the weights of b and c (each within 1e-10 of the
+// triangle); none when the line runs parallel to its plane.
+struct RayTriangleCrossing {
+    double t = 0.0;
+    double u = 0.0;
+    double v = 0.0;
+};
+std::optional<RayTriangleCrossing> crossRayTriangle(const Vec3& origin, const Vec3& direction, const Vec3& a,
+                                                    const Vec3& b, const Vec3& c);
 
 // Entry parameter of the ray into the box within its range, +infinity on a miss.
 double rayBoxEntry(const MeshRay& ray, const Bounds& box);
