@@ -1,5 +1,6 @@
 #include "mcp/measure/mesh_deviation.h"
 
+#include "mcp/measure/mesh_overlap.h"
 #include "mesh/core/voxel_source.h"
 #include "model/records/reply_numbers.h"
 #include "model/records/scene_hierarchy.h"
@@ -43,20 +44,7 @@ struct Candidate {
 
 PolygonMesh worldPolygonMesh(const std::vector<Entity>& objects, const QString& id)
 {
-    const Entity* entity = findEntity(objects, id);
-    if (!entity)
-        throw std::runtime_error("Missing scene object");
-    PolygonMesh mesh = decodePolygonMeshData(entity->geometryData);
-    const gp_Trsf transform = worldTransform(objects, id);
-    std::vector<Vec3> positions = mesh.rig ? mesh.rig->posedVertices(mesh) : mesh.vertices;
-    for (Vec3& p : positions) {
-        gp_Pnt point(p.x, p.y, p.z);
-        point.Transform(transform);
-        p = {point.X(), point.Y(), point.Z()};
-    }
-    mesh.vertices = std::move(positions);
-    mesh.rig.reset();
-    return mesh;
+    return relativeWorldPolygonMesh(objects, id, Vec3{});
 }
 
 QJsonObject directedMeshDeviation(const PolygonMesh& source, const PolygonMesh& target, int samples,
