@@ -120,3 +120,12 @@ TEST(McpBridgeClient, NoDesktopListeningFailsWithinTheConnectionWait)
               (QJsonObject{{"error", "Open varno and enable MCP → Enable varno MCP in the desktop application."}}));
     EXPECT_LT(clock.elapsed(), 1500);
 }
+
+TEST(McpBridgeClient, ADesktopThatNeverAnswersIsNoReplyAfterTheReplyWait)
+{
+    const FakeDesktop silent([](QLocalSocket*, const QByteArray&) {});
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(call(silent.path()), noReply);
+    EXPECT_GE(clock.elapsed(), ruvo::mcp_bridge::replyMilliseconds);
+}

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QStandardPaths>
 
 #include <cstring>
@@ -168,4 +170,24 @@ TEST(McpBridgeServer, DisablingDuringACallDropsItsReply)
     EXPECT_EQ(reply, (QJsonObject{{"error", "No reply from varno. Check varno_scene before retrying any modification."}}));
     EXPECT_EQ(served.calls.size(), 1);
     EXPECT_FALSE(served.server.isListening());
+}
+
+TEST(McpBridgeServer, AConnectionThatNeverEndsItsLineIsClosedAfterItsLifetime)
+{
+    Served served;
+    const qint64 open = whileServing([&] {
+        QLocalSocket socket;
+        socket.connectToServer(served.server.socketPath());
+        if (!socket.waitForConnected(5000))
+            return qint64(-1);
+        QElapsedTimer clock;
+        clock.start();
+        socket.write(R"({"version":1,"tool":)");
+        socket.flush();
+        socket.waitForDisconnected(2 * ruvo::mcp_bridge::connectionMilliseconds);
+        return socket.state() == QLocalSocket::UnconnectedState ? clock.elapsed() : qint64(-2);
+    });
+    // The server's clock starts when it accepts, a moment before ours.
+    EXPECT_GE(open, ruvo::mcp_bridge::connectionMilliseconds - 1000);
+    EXPECT_TRUE(served.calls.isEmpty());
 }
