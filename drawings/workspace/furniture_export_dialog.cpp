@@ -10,6 +10,7 @@
 #include "drawings/generation/source_signature.h"
 #include "drawings/workspace/cad_export_task.h"
 #include "drawings/workspace/failure_text.h"
+#include "drawings/workspace/furniture_angle_dialog.h"
 #include "drawings/workspace/oda_controls.h"
 #include "model/document/cad_task.h"
 #include "model/document/document.h"
@@ -115,9 +116,6 @@ void DrawingWorkspace::furnitureExportDialog(const QList<QString>& selectedIds)
     auto* adjust = new QPushButton(QStringLiteral("點選門板／調整自訂角度…"));
     adjust->setObjectName(QStringLiteral("furnitureAdjustView"));
     column->addWidget(adjust);
-    // The rotating preview of the angle dialog comes with the furniture generators.
-    adjust->setEnabled(false);
-    adjust->setStatusTip(QStringLiteral("Not available in this build"));
     auto* angleRow = new QWidget;
     auto* angleLayout = new QHBoxLayout(angleRow);
     angleLayout->setContentsMargins(0, 0, 0, 0);
@@ -391,6 +389,11 @@ void DrawingWorkspace::furnitureExportDialog(const QList<QString>& selectedIds)
     connect(odaPath, &QLineEdit::textChanged, &dialog, updateExportButtons);
     connect(choose, &QPushButton::clicked, &dialog, [&] { chooseOdaConverter(&dialog, odaPath); });
     connect(generate, &QPushButton::clicked, &dialog, generateFurniturePreview);
+    connect(adjust, &QPushButton::clicked, &dialog, [&] {
+        openFurnitureAngleDialog(&dialog, document.data(),
+                                 {list, &interiorHiddenIds, azimuth, elevation, interior, custom, angleRow, status,
+                                  invalidatePreview});
+    });
 
     connect(fit, &QPushButton::clicked, &dialog, fitPreview);
     connect(focus, &QComboBox::currentIndexChanged, &dialog, focusPreviewView);
