@@ -20,6 +20,7 @@
 #include "viewport/widget/viewport_surface_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 #include "viewport/widget/viewport_transform_state.h"
+#include "viewport/widget/viewport_underlay_state.h"
 #include "viewport/widget/viewport_walk_state.h"
 
 #include "geometry/exact/exact_validation.h"

@@ -80,6 +80,7 @@ struct ViewportSnapState;
 struct ViewportSurfaceState;
 struct ViewportToolState;
 struct ViewportTransformState;
+struct ViewportUnderlayState;
 struct ViewportWalkState;
 
 // A polygon-mesh triangle under a widget point.
@@ -310,6 +311,7 @@ public:
     StatePtr<ViewportGuideState> guideState;
     StatePtr<ViewportSelectionState> selectionState;
     StatePtr<ViewportTransformState> transformState;
+    StatePtr<ViewportUnderlayState> underlayState;
     StatePtr<ViewportDrawState> drawState;
     StatePtr<ViewportDrawingJobState> drawingJobState;
     StatePtr<ViewportPushPullState> pushPullState;

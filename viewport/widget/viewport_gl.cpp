@@ -219,7 +219,6 @@ void Viewport::forgetGpuObjects()
     glState->subElementSelection.clear();
     glState->subElementKeys.clear();
     glState->subElementMovingIds.clear();
-    glState->pdfUnderlayTextures.clear();
 }
 
 void Viewport::initializeGL()

@@ -87,8 +87,6 @@ struct ViewportGlState {
     std::vector<SelectionItem> subElementSelection;
     std::vector<OutlineBatchKey> subElementKeys;
     QSet<QString> subElementMovingIds;
-    QOpenGLShaderProgram pdfUnderlayProgram;
-    QHash<QString, GLuint> pdfUnderlayTextures;
     ProgramUniforms modelUniforms;
     ProgramUniforms lineUniforms;
     ProgramUniforms pointUniforms;

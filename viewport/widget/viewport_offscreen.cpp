@@ -1,5 +1,4 @@
-// Offscreen render of a camera pose into a small image (saved-view thumbnails),
-// and the PDF underlay resources of the frame.
+// Offscreen render of a camera pose into a small image (saved-view thumbnails).
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
@@ -8,9 +7,6 @@
 #include "model/document/document.h"
 
 #include <QOpenGLFramebufferObject>
-#include <QSet>
-
-#include <array>
 
 #include <memory>
 
@@ -114,113 +110,6 @@ QImage Viewport::renderToImage(const CameraPose& pose)
     }
     doneCurrent();
     return result;
-}
-
-void Viewport::initPdfUnderlayShader()
-{
-    renewShaderProgram(glState->pdfUnderlayProgram);
-    glState->pdfUnderlayProgram.addShaderFromSourceCode(QOpenGLShader::Vertex, R"(#version 150
-in vec3 position;
-in vec2 uv;
-uniform mat4 mvp;
-out vec2 imageUv;
-void main()
-{
-    imageUv = uv;
-    gl_Position = mvp * vec4(position, 1.0);
-}
-)");
-    glState->pdfUnderlayProgram.addShaderFromSourceCode(QOpenGLShader::Fragment, R"(#version 150
-in vec2 imageUv;
-uniform sampler2D image;
-uniform float opacity;
-out vec4 fragColor;
-void main()
-{
-    vec4 c = texture(image, imageUv);
-    fragColor = vec4(c.rgb, c.a * opacity);
-}
-)");
-    glState->pdfUnderlayProgram.bindAttributeLocation("position", 0);
-    glState->pdfUnderlayProgram.bindAttributeLocation("uv", 1);
-    if (!glState->pdfUnderlayProgram.link())
-        qFatal("PDF texture shader failed");
-}
-
-void Viewport::releasePdfUnderlayTextures()
-{
-    for (GLuint texture : std::as_const(glState->pdfUnderlayTextures))
-        glDeleteTextures(1, &texture);
-    glState->pdfUnderlayTextures.clear();
-    glState->pdfUnderlayProgram.removeAllShaders();
-}
-
-void Viewport::drawPdfUnderlays()
-{
-    const std::vector<PdfUnderlay>& underlays = document->data().underlays;
-    if (underlays.empty() || !glState->pdfUnderlayProgram.isLinked())
-        return;
-    // Textures follow the page images: one per underlay id and image.
-    QSet<QString> wanted;
-    glState->pdfUnderlayProgram.bind();
-    glState->pdfUnderlayProgram.setUniformValue("mvp", cameraState->viewProjectionMatrix);
-    glState->pdfUnderlayProgram.setUniformValue("image", 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(glState->vertexArray);
-    glBindBuffer(GL_ARRAY_BUFFER, glState->vertexBuffer);
-    glEnableVertexAttribArray(0);
-    glEnableVertexAttribArray(1);
-    for (const PdfUnderlay& underlay : underlays) {
-        if (!underlay.visible || underlay.png.isEmpty())
-            continue;
-        const QString key = underlay.id + QLatin1Char(':') + QString::number(qHash(underlay.png), 16);
-        wanted.insert(key);
-        GLuint texture = glState->pdfUnderlayTextures.value(key, 0);
-        if (texture == 0) {
-            const QImage page = QImage::fromData(underlay.png).convertToFormat(QImage::Format_RGBA8888);
-            if (page.isNull())
-                continue;
-            glGenTextures(1, &texture);
-            glBindTexture(GL_TEXTURE_2D, texture);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, page.width(), page.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         page.constBits());
-            glState->pdfUnderlayTextures.insert(key, texture);
-        }
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glState->pdfUnderlayProgram.setUniformValue("opacity", static_cast<float>(underlay.opacity));
-        // Image rows run from the top of the page down.
-        std::array<float, 20> quad{};
-        const double corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-        for (int i = 0; i < 4; ++i) {
-            const Vec3 p = underlayPoint(underlay, corners[i][0], corners[i][1]);
-            float* v = quad.data() + 5 * i;
-            v[0] = static_cast<float>(p.x);
-            v[1] = static_cast<float>(p.y);
-            v[2] = static_cast<float>(p.z);
-            v[3] = static_cast<float>(corners[i][0]);
-            v[4] = static_cast<float>(1.0 - corners[i][1]);
-        }
-        glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad.data(), GL_STREAM_DRAW);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 20, nullptr);
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 20, reinterpret_cast<const void*>(12));
-        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-    }
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glBindVertexArray(0);
-    glState->pdfUnderlayProgram.release();
-    for (auto it = glState->pdfUnderlayTextures.begin(); it != glState->pdfUnderlayTextures.end();) {
-        if (wanted.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        glDeleteTextures(1, &it.value());
-        it = glState->pdfUnderlayTextures.erase(it);
-    }
 }
 
 } // namespace ruvo
