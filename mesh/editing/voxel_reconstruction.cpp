@@ -1,6 +1,8 @@
 #include "mesh/editing/voxel_reconstruction.h"
 
+#include "mesh/core/fold_guard.h"
 #include "mesh/core/voxel_source.h"
+#include "mesh/editing/surface_relax.h"
 #include "mesh/editing/voxel_surface.h"
 
 #include <QJsonArray>
@@ -35,11 +37,6 @@ ReconstructedMesh reconstructMesh(const PolygonMesh& mesh, const PolygonMesh* to
     const bool boolean = mode == VoxelMode::Union || mode == VoxelMode::Intersection || mode == VoxelMode::Difference;
     if (boolean != (tool != nullptr))
         throw std::invalid_argument("reconstructMesh: a tool mesh goes with the Boolean modes only");
-    // The retopology pass relaxes the rebuilt surface before snapping it back,
-    // and that relaxation is not part of this build.
-    if (mode == VoxelMode::Retopology)
-        throw std::runtime_error("Retopology is not available in this build.");
-
     Bounds box = polygonMeshBounds(mesh, gp_Trsf());
     if (mode == VoxelMode::Union)
         box = unite(box, polygonMeshBounds(*tool, gp_Trsf()));
@@ -67,10 +64,33 @@ ReconstructedMesh reconstructMesh(const PolygonMesh& mesh, const PolygonMesh* to
     validatePolygonMesh(result.mesh);
 
     QJsonObject& report = result.report;
-    report.insert(QLatin1String("method"), QStringLiteral("voxel_isosurface"));
+    report.insert(QLatin1String("method"), mode == VoxelMode::Retopology ? QStringLiteral("reprojected_triangular_topology")
+                                                                         : QStringLiteral("voxel_isosurface"));
     report.insert(QLatin1String("cell_mm"), cellMm);
     report.insert(QLatin1String("grid"), QJsonArray{lattice.nx, lattice.ny, lattice.nz});
     report.insert(QLatin1String("approximate"), true);
+    if (mode == VoxelMode::Retopology) {
+        // Even out the lattice's triangles, then snap them back onto the source.
+        const PolygonMesh unedited = result.mesh;
+        std::vector<double> weights(unedited.vertices.size(), 1.0);
+        relaxMeshSurface(result.mesh, unedited, weights, 3, false, false);
+        const std::vector<Vec3> before = result.mesh.vertices;
+        for (std::size_t v = 0; v < result.mesh.vertices.size(); ++v) {
+            pollEvery4096(v, cancel, "Surface reprojection cancelled.");
+            const polygon_voxel::Source::Hit hit = source.nearest(result.mesh.vertices[v], 2.5 * cellMm);
+            if (hit.triangle >= 0)
+                result.mesh.vertices[v] = hit.point;
+        }
+        std::vector<bool> limited;
+        limitTriangleFlips(result.mesh.triangles, before, before, result.mesh.vertices, limited);
+        qint64 moved = 0;
+        for (std::size_t v = 0; v < before.size(); ++v)
+            moved += result.mesh.vertices[v] != before[v] ? 1 : 0;
+        report.insert(QLatin1String("reprojection_moved_vertices"), moved);
+        report.insert(QLatin1String("reprojection_limited_vertices"),
+                      static_cast<qint64>(std::count(limited.begin(), limited.end(), true)));
+        validatePolygonMesh(result.mesh);
+    }
     if (!tool) {
         const double reach = 3.0 * cellMm;
         qint64 measured = 0;

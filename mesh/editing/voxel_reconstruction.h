@@ -18,8 +18,9 @@ struct ReconstructedMesh {
 
 // Samples the closed mesh (combined with the closed tool for the Booleans)
 // as a signed field on a lattice of `cellMm` cells and extracts its zero
-// level as a new mesh. Without a tool the new vertices' distance to the
-// source is measured and the source's UVs are carried over.
+// level as a new mesh; retopology then relaxes it and snaps it back onto the
+// source. Without a tool the new vertices' distance to the source is
+// measured and the source's UVs are carried over.
 ReconstructedMesh reconstructMesh(const PolygonMesh& mesh, const PolygonMesh* tool, double cellMm, VoxelMode mode,
                                   const std::function<bool()>& cancel);
 
