@@ -262,6 +262,7 @@ private:
     void createFurnitureMenu();
     // Asks the name of a new furniture assembly, proposing the selected group's.
     void nameFurnitureAssembly();
+    void convertBoxToCabinet();
     void createMcpMenu();
     void createDrawingsMenu();
     void createModelOptionsToolbar();

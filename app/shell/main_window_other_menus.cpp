@@ -124,9 +124,12 @@ void MainWindow::createFurnitureMenu()
         {"砌櫃模式…", "Quick Cabinet…", "quickCabinet"}, {"方盒起櫃 · Beta…", "Box to Cabinet · Beta…", "boxCabinet"},
         {"設為門板／門鉸設定…", "Set as door / Hinge settings…", "doorSettings"}};
     for (const auto& [chinese, englishText, name] : first) {
-        auto* entry = action(furnitureMenu, bilingual(chinese, englishText), {}, {});
+        const bool boxCabinet = qstrcmp(name, "boxCabinet") == 0;
+        auto* entry = action(furnitureMenu, bilingual(chinese, englishText), {},
+            boxCabinet ? std::function<void()>([this] { convertBoxToCabinet(); }) : std::function<void()>());
         entry->setObjectName(QString::fromLatin1(name));
-        unavailable(entry);
+        if (!boxCabinet)
+            unavailable(entry);
     }
     auto* mirror = furnitureMenu->addMenu(bilingual("鏡像反轉", "Mirror"));
     const QString mirrorTip = bilingual("以全部所選物件的共同中心，沿場景軸鏡像；可 Undo。",

@@ -197,7 +197,7 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
         // polygon workbench, photo and AI drafts
         "Polygon modelling…", "Model from photo…", "AI model from photo…",
         // furniture
-        "Quick Cabinet…", "Box to Cabinet · Beta…", "Set as door / Hinge settings…",
+        "Quick Cabinet…", "Set as door / Hinge settings…",
         // AI services
         "AI Services…"};
     expected.sort();

@@ -1,0 +1,116 @@
+// Box to Cabinet from the Furniture menu, through the real window and dialog.
+#include "tests/app/shell/shell_test_support.h"
+#include "tests/support/wait_until.h"
+#include "tests/support/when_modal.h"
+
+#include "furniture/dialogs/box_cabinet_dialog.h"
+#include "furniture/generators/box_front.h"
+#include "viewport/widget/viewport.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+using shell_test::WindowTest;
+
+ruvo::Entity box()
+{
+    ruvo::Entity e(ruvo::EntityKind::Rectangle);
+    e.name = QStringLiteral("Wardrobe");
+    e.width = 1200;
+    e.depth = 600;
+    e.height = 2000;
+    return e;
+}
+
+// The side facing -Y in the box's own frame.
+int frontFace(const ruvo::Entity& e)
+{
+    for (const ruvo::BoxFront& f : ruvo::findBoxFronts(e))
+        if (f.width == 1200 && gp_Pnt(0, 0, 0).Transformed(f.placement).Distance(gp_Pnt(0, 0, 0)) < 1e-9)
+            return f.faceIndex;
+    return 0;
+}
+
+void openFurnitureEntry(ruvo::MainWindow& main)
+{
+    main.show();
+    main.activateWindow();
+    QMenu* furniture = nullptr;
+    for (QAction* top : main.menuBar()->actions())
+        if (top->text().contains(QStringLiteral("Furniture")))
+            furniture = top->menu();
+    ASSERT_NE(furniture, nullptr);
+    QAction* entry = main.command(QStringLiteral("boxCabinet"));
+    ASSERT_TRUE(entry->isEnabled());
+    furniture->popup(main.mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(varno_test::waitUntil([&] { return furniture->isVisible(); }));
+    furniture->setActiveAction(entry);
+    QTest::keyClick(furniture, Qt::Key_Return);
+}
+
+TEST_F(WindowTest, ASelectedBoxBecomesACabinetInOneUndoStep)
+{
+    const ruvo::Entity original = box();
+    ruvo::MainWindow& main = withProject({original});
+    main.viewport->selection.items = {{original.id, 1, frontFace(original)}};
+    const std::size_t steps = main.document.undoIndex();
+
+    bool seen = false;
+    varno_test::whenModal([&](QWidget* modal) {
+        auto* dialog = dynamic_cast<ruvo::BoxCabinetDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_NE(dialog->front, nullptr); // the selected face
+        auto* preset = dialog->findChild<QComboBox*>(QStringLiteral("boxCabinetPreset"));
+        preset->showPopup();
+        QTest::keyClick(preset->view(), Qt::Key_Down);
+        QTest::keyClick(preset->view(), Qt::Key_Down);
+        QTest::keyClick(preset->view(), Qt::Key_Down);
+        QTest::keyClick(preset->view(), Qt::Key_Return);
+        EXPECT_EQ(preset->currentIndex(), 3); // open bookcase
+        auto* convert = dialog->findChild<QPushButton*>(QStringLiteral("convertBoxCabinet"));
+        EXPECT_FALSE(convert->isEnabled());
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("generateBoxCabinetPreview")), Qt::LeftButton);
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("boxCabinetStatus"))->text(),
+                  QStringLiteral("12 boards · shelves by bay 3 / 3 · 0 doors · 18 mm boards · 9 mm back"));
+        ASSERT_TRUE(convert->isEnabled());
+        seen = true;
+        QTest::mouseClick(convert, Qt::LeftButton);
+    });
+    openFurnitureEntry(main);
+    ASSERT_TRUE(varno_test::waitUntil([&] { return seen && !QApplication::activeModalWidget(); }));
+
+    const auto& objects = main.document.data().objects;
+    ASSERT_EQ(objects.size(), 13u);
+    EXPECT_EQ(objects.front().id, original.id);
+    EXPECT_EQ(objects.front().kind, ruvo::EntityKind::Group);
+    EXPECT_TRUE(objects.front().furniture);
+    EXPECT_EQ(main.viewport->selectedId(), original.id);
+    EXPECT_EQ(main.document.undoIndex(), steps + 1);
+
+    main.document.undo();
+    ASSERT_EQ(main.document.data().objects.size(), 1u);
+    EXPECT_EQ(main.document.data().objects.front(), original);
+    main.document.redo();
+    EXPECT_EQ(main.document.data().objects.size(), 13u);
+    EXPECT_EQ(main.document.data().objects.front().id, original.id);
+}
+
+TEST_F(WindowTest, TwoSelectedObjectsAreRefusedWithNothingChanged)
+{
+    const ruvo::Entity a = box(), b = box();
+    ruvo::MainWindow& main = withProject({a, b});
+    main.viewport->selectObjects({a.id, b.id});
+    main.command(QStringLiteral("boxCabinet"))->trigger();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front().endsWith(QStringLiteral("請先選取一個長方體。 / Select one rectangular solid first.")));
+    EXPECT_EQ(main.document.data().objects.size(), 2u);
+}
+
+} // namespace
