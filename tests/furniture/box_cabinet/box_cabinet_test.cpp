@@ -1,6 +1,7 @@
 // The cabinet built inside a box: boards, door profiles, finish and refusals.
 #include "furniture/generators/box_cabinet.h"
 #include "tests/furniture/joiner_checks.h"
+#include "tests/support/error_text.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "model/records/entity.h"
@@ -55,16 +56,6 @@ std::vector<const ruvo::Entity*> boardsOf(const ruvo::QuickCabinetResult& r)
         if (e.panel)
             list.push_back(&e);
     return list;
-}
-
-std::string errorOf(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
 }
 
 TEST(BoxCabinet, SlabDoorWardrobeHasTheBoardsAJoinerExpects)
@@ -221,7 +212,7 @@ TEST(BoxCabinet, LayoutsThatCannotBeBuiltAreRefused)
         {tooMany, frontOf(600, 400, 2000), "各櫃格的層板數量無效。 / Invalid shelf count for cabinet bays."},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(errorOf([&] { ruvo::buildBoxCabinet(box1200(), c.front, c.layout); }), c.message);
+        EXPECT_EQ(varno_test::errorOf([&] { ruvo::buildBoxCabinet(box1200(), c.front, c.layout); }), c.message);
 }
 
 } // namespace

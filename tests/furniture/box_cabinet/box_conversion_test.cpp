@@ -2,6 +2,7 @@
 #include "furniture/generators/box_cabinet.h"
 #include "furniture/generators/box_conversion.h"
 #include "tests/furniture/joiner_checks.h"
+#include "tests/support/error_text.h"
 
 #include "model/document/dimension_anchors.h"
 #include "model/records/project_data.h"
@@ -52,16 +53,6 @@ Fixture fixture()
     layout.doors = 2;
     f.cabinet = ruvo::buildBoxCabinet(box, f.front, layout);
     return f;
-}
-
-std::string errorOf(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
 }
 
 TEST(BoxConversion, TheCabinetFillsTheBoxWhereItStood)
@@ -136,7 +127,7 @@ TEST(BoxConversion, RefusalsLeaveTheProjectAsItWas)
         Fixture f = fixture();
         c.spoil(f);
         const ruvo::ProjectData before = f.project;
-        EXPECT_EQ(errorOf([&] { ruvo::convertBoxToCabinet(f.project, f.box, f.front, f.cabinet); }), c.message);
+        EXPECT_EQ(varno_test::errorOf([&] { ruvo::convertBoxToCabinet(f.project, f.box, f.front, f.cabinet); }), c.message);
         EXPECT_EQ(f.project.objects, before.objects);
         EXPECT_EQ(f.project.dimensions, before.dimensions);
     }
