@@ -4,6 +4,7 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <Geom_BSplineCurve.hxx>
+#include <Precision.hxx>
 #include <Standard_Failure.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
@@ -103,6 +104,10 @@ TopoDS_Edge bulgeArc(const gp_Pnt& a, const gp_Pnt& b, double bulge)
 {
     const double dx = b.X() - a.X();
     const double dy = b.Y() - a.Y();
+    // Ends that meet (within the kernel's confusion) leave no circle to find;
+    // say so here rather than leave it to a kernel failure of its own.
+    if (!(std::hypot(dx, dy) >= Precision::Confusion()))
+        throw std::runtime_error("Invalid polyline arc");
     // Relative to a, so large coordinates keep their digits.
     const double mx = dx / 2 + bulge / 2 * dy;
     const double my = dy / 2 - bulge / 2 * dx;
