@@ -95,6 +95,9 @@ public:
     void openProjectCommand();
     void openRequestedPath(const QString& path);
     void offerRecovery();
+    // Imports a DXF drawing; `services` also builds walls and electrical points
+    // from a power or lighting plan on the project's shared CAD origin.
+    void importCad(bool services);
 
     // Imports: one PDF page as an underlay, and the list of the project's underlays.
     void importPdf();

@@ -76,8 +76,8 @@ void MainWindow::createFileMenu()
         [this] { saveProject(true); });
     fileMenu->addSeparator();
     const std::tuple<QString, const char*, std::function<void()>> imports[] = {
-        {QStringLiteral("匯入 DXF… / Import CAD…"), "importCad", {}},
-        {QStringLiteral("匯入電圖／燈圖 · 自動起牆…"), "importCadServices", {}},
+        {QStringLiteral("匯入 DXF… / Import CAD…"), "importCad", [this] { importCad(false); }},
+        {QStringLiteral("匯入電圖／燈圖 · 自動起牆…"), "importCadServices", [this] { importCad(true); }},
         {bilingual("匯入 GLB 網格與材質…", "Import GLB Mesh and Materials…"), "importGlb", [this] { importGlb(); }},
         {QStringLiteral("匯入 PDF 底圖… / Import PDF underlay…"), "importPdf", [this] { importPdf(); }},
         {QStringLiteral("PDF 底圖管理… / PDF underlays…"), "manageUnderlays", [this] { manageUnderlays(); }}};

@@ -137,8 +137,7 @@ void MainWindow::openPath(const QString& path)
     viewport->setWalkMode(false);
     document.reset(std::move(read));
     currentPath = path;
-    viewport->resetToolState();
-    viewport->selectObject(QString());
+    viewport->selectImported(QString());
     refresh();
     fitViewIfAnything();
     discardRecovery();

@@ -254,12 +254,6 @@ void Viewport::loadRenderSettings()
     // The presentation display keeps its settings of its own; nothing to load here yet.
 }
 
-void Viewport::setCursorSize(int pixels)
-{
-    overlayState->cursorSize = std::clamp(pixels, 24, 128);
-    updateCursor();
-}
-
 // ---- teardown, document sync, scene source ----
 
 Viewport::~Viewport()

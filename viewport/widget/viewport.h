@@ -163,10 +163,15 @@ public:
     void applyResourceSettings();
     QJsonObject resourceSettingsReport() const;
     void loadRenderSettings();
+    // Cursor size in pixels, 24 to 128; the cursor is chosen again at once.
     void setCursorSize(int pixels);
 
     // Document sync, scene source, mesh-editing preview.
     void syncDocument();
+    // After an import or a replaced document: the tool state reset, any open
+    // group left, the object `id` (when not empty) the whole selection and the
+    // view in line with the document; the camera stays where it is.
+    void selectImported(const QString& id);
     const std::vector<Entity>& sceneObjects() const;
     void refreshScene();
     void beginMeshEditingPreview();

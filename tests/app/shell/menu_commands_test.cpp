@@ -192,8 +192,6 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
     }
     disabled.sort();
     QStringList expected{
-        // import (CAD, GLB, PDF)
-        "匯入 DXF… / Import CAD…", "匯入電圖／燈圖 · 自動起牆…",
         // polygon workbench, photo and AI drafts
         "Polygon modelling…", "Model from photo…", "AI model from photo…",
         // furniture
