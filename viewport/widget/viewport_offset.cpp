@@ -1,6 +1,7 @@
 // The Offset tool: a face outline offset inwards (imprinted on the face) or
 // outwards (a new profile), or a path of curves offset beside itself.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/face_press_target.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 
@@ -28,21 +29,34 @@ void Viewport::offsetPress(const QPointF& at)
         commitPreview();
         return;
     }
-    const ViewportPick hit = pick(at, true, false);
+    ViewportPick hit = pick(at, false, true);
     if (hit.id.isEmpty())
         return;
+    if (!faceToolMayStart(*this, hit))
+        return;
     const Entity* entity = findEntity(document->data().objects, hit.id);
-    if (!entity || entity->kind == EntityKind::Group)
+    if (!entity)
         throw std::runtime_error("Select a face first");
     const TopoDS_Shape shape = entityWorldShape(worldPlacedEntity(document->data().objects, *entity));
-    if (TopExp_Explorer(shape, TopAbs_FACE).More() && hit.kind == 1) {
-        previewState->pickFrame = planarFaceFrame(TopoDS::Face(subShape(shape, TopAbs_FACE, hit.index)), Vec3{});
-    } else {
+    if (!TopExp_Explorer(shape, TopAbs_FACE).More()) {
+        // A path of curves offsets in the work plane through the press.
         previewState->pickFrame = workPlaneFrame();
+        previewState->pickFrame->origin = hit.point;
+        hit.kind = 2;
+        hit.index = 0;
+    } else {
+        if (hit.kind != 1)
+            throw std::runtime_error("Select a face first");
+        previewState->pickFrame = planarFaceFrame(TopoDS::Face(subShape(shape, TopAbs_FACE, hit.index)), hit.point);
     }
     previewState->pickedElement = hit;
     previewState->firstPoint = hit.point;
     previewState->currentPoint = hit.point;
+    if (!selection.contains(hit.id)) {
+        selection.select(hit.index > 0 ? SelectionItem{hit.id, hit.kind, hit.index} : SelectionItem{hit.id, 0, 0},
+                         false);
+        selectionChanged();
+    }
     takeSelectedObjects();
     if (previewState->operandIds.isEmpty())
         previewState->operandIds = {hit.id};

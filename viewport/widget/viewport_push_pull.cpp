@@ -1,6 +1,7 @@
 // Push/Pull: the press on a face, the fast drag preview of the moved display
 // mesh and the exact result, computed on the CAD worker before a commit.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/face_press_target.h"
 #include "viewport/widget/viewport_gl_state.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_preview_state.h"
@@ -42,11 +43,13 @@ void Viewport::pushPullPress(const QPointF& at)
         commitPreview();
         return;
     }
-    const ViewportPick hit = pick(at, false, false);
-    if (hit.id.isEmpty() || hit.kind != 1 || hit.index < 1)
+    const ViewportPick hit = pickObject(at);
+    if (hit.id.isEmpty())
+        return;
+    if (!faceToolMayStart(*this, hit))
         return;
     const Entity* entity = findEntity(document->data().objects, hit.id);
-    if (!entity || entity->kind == EntityKind::Group)
+    if (!entity || hit.kind != 1 || hit.index < 1)
         throw std::runtime_error("Select a face first");
     const TopoDS_Shape shape = entityWorldShape(worldPlacedEntity(document->data().objects, *entity));
     previewState->pickFrame = faceFrame(TopoDS::Face(subShape(shape, TopAbs_FACE, hit.index)));

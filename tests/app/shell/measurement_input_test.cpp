@@ -24,16 +24,6 @@ namespace {
 
 class MeasurementInputTest : public shell_test::ShownWindowTest {
 protected:
-    // Looks along `view` at `target` with `size` mm in sight.
-    void look(ruvo::Viewport& view, int standard, const ruvo::Vec3& target, double size)
-    {
-        view.setStandardView(standard);
-        ruvo::CameraPose pose = view.cameraPose();
-        pose.target = target;
-        pose.distance = size;
-        view.setCameraPose(pose);
-        view.grabFramebuffer();
-    }
     using ShownWindowTest::click;
     void click(ruvo::Viewport& view, const ruvo::Vec3& world) { click(view, view.projectToScreen(world)); }
     void enter(ruvo::MainWindow& main, const QString& text)

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QAction>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -41,6 +43,44 @@ protected:
         mouse(view, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
         mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
         mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
+
+    // Two clicks in quick succession, as the system reports them.
+    static void doubleClick(ruvo::Viewport& view, QPointF at)
+    {
+        click(view, at);
+        mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        mouse(view, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+        mouse(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
+
+    // A key pressed and let go on the view.
+    static void key(ruvo::Viewport& view, int code, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QKeyEvent press(QEvent::KeyPress, code, modifiers);
+        QApplication::sendEvent(&view, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, modifiers);
+        QApplication::sendEvent(&view, &release);
+    }
+
+    // The main window's command with that object name, enabled, triggered as a menu click would.
+    static void command(ruvo::MainWindow& main, const char* name)
+    {
+        auto* action = main.findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_TRUE(action) << name;
+        ASSERT_TRUE(action->isEnabled()) << name;
+        action->trigger();
+    }
+
+    // Looks along the standard view at `target` with `size` mm in sight.
+    static void look(ruvo::Viewport& view, int standard, const ruvo::Vec3& target, double size)
+    {
+        view.setStandardView(standard);
+        ruvo::CameraPose pose = view.cameraPose();
+        pose.target = target;
+        pose.distance = size;
+        view.setCameraPose(pose);
+        view.grabFramebuffer();
     }
 };
 
