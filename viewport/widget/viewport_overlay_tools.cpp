@@ -150,10 +150,10 @@ bool Viewport::drawSpherePreview(QPainter& painter)
     Vec3 u{1, 0, 0};
     Vec3 v{0, 1, 0};
     Vec3 n{0, 0, 1};
-    if ((form == 3 || form == 4) && snapState->drawingFaceFrame) {
-        u = snapState->drawingFaceFrame->xAxis;
-        v = snapState->drawingFaceFrame->yAxis;
-        n = snapState->drawingFaceFrame->normal;
+    if ((form == 3 || form == 4) && previewState->pickFrame) {
+        u = previewState->pickFrame->xAxis;
+        v = previewState->pickFrame->yAxis;
+        n = previewState->pickFrame->normal;
     }
     if (form == 2 || form == 4)
         n = -n;

@@ -13,6 +13,10 @@
 #include "model/records/scene_hierarchy.h"
 #include "viewport/tools/sphere_geometry.h"
 
+#include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
 #include <gp_Ax3.hxx>
 #include <gp_Trsf.hxx>
 
@@ -20,19 +24,42 @@
 
 namespace ruvo {
 
+namespace {
+
+// A face that bounds no solid of the shape has no outside to point to.
+bool looseFace(const TopoDS_Shape& shape, const TopoDS_Shape& face)
+{
+    if (shape.ShapeType() == TopAbs_SOLID)
+        return false;
+    for (TopExp_Explorer solid(shape, TopAbs_SOLID); solid.More(); solid.Next()) {
+        TopTools_IndexedMapOfShape faces;
+        TopExp::MapShapes(solid.Current(), TopAbs_FACE, faces);
+        if (faces.Contains(face))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void Viewport::pickSphereCentre(const QPointF& at)
 {
     previewState->firstPoint.reset();
     previewState->pickFrame.reset();
     previewState->pickedElement = ViewportPick{};
     std::optional<Vec3> centre = inferPoint(at, true);
-    const ViewportPick hit = pick(at, false, false);
+    const ViewportPick hit = pickObject(at);
     if (!hit.id.isEmpty()) {
         for (const DisplayObject& object : sceneRenderer.objects) {
             if (object.id != hit.id || !object.topology || !object.topology->faceFrames.contains(hit.index))
                 continue;
             FaceFrame frame = object.topology->faceFrames.value(hit.index);
             frame.origin = hit.point;
+            if (dot(frame.normal, pickRay(at).direction) > 0.0 && !object.shape.IsNull()
+                && looseFace(object.shape, object.topology->faces.FindKey(hit.index))) {
+                frame.yAxis = -frame.yAxis;
+                frame.normal = -frame.normal;
+            }
             previewState->pickFrame = frame;
             previewState->pickedElement = hit;
             if (!centre)
