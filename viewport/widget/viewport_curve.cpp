@@ -2,6 +2,7 @@
 // by Enter or a double click and joined with the sketch lines and solids it
 // touches; and the commit of an edited curve definition.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/curve_point_drag.h"
 #include "viewport/widget/viewport_draw_state.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_preview_state.h"
@@ -174,19 +175,8 @@ void Viewport::editCurve(const CurveDefinition& definition)
     const Entity* entity = findEntity(document->data().objects, id);
     if (!entity || !entity->curve)
         throw std::runtime_error("Select an editable curve");
-    const TopoDS_Shape shape = curveShape(definition);
-    const QByteArray payload = writeBrep(shape);
-    const Bounds box = shapeBounds(shape);
     document->edit(
-        id,
-        [&](Entity& e) {
-            e.curve = definition;
-            e.geometryData = payload;
-            e.width = box.max.x - box.min.x;
-            e.depth = box.max.y - box.min.y;
-            e.height = box.max.z - box.min.z;
-        },
-        QStringLiteral("Edit curve control points"));
+        id, [&](Entity& e) { applyCurveDefinition(e, definition); }, QStringLiteral("Edit curve control points"));
     syncDocument();
     if (modelEditedCallback)
         modelEditedCallback();

@@ -18,6 +18,7 @@
 #include "model/records/scene_hierarchy.h"
 #include "model/records/scoped_timer.h"
 #include "viewport/tools/tool_kind.h"
+#include "viewport/widget/curve_point_drag.h"
 #include "viewport/widget/gizmo_hits.h"
 
 #include <QApplication>
@@ -177,6 +178,10 @@ void Viewport::generalHoverStep(const QPoint& position)
         dragDimension(QPointF(position));
         return;
     }
+    if (inputState->controlPointDragIndex >= 0) {
+        dragCurvePoint(*this, QPointF(position));
+        return;
+    }
     if (toolState->tool == int(ruvo::Tool::Revolve) && !previewState->pickedElement.id.isEmpty()
         && !previewState->secondPoint) {
         revolveHover(QPointF(position), inputState->heldModifiers & Qt::ShiftModifier);
@@ -291,6 +296,10 @@ void Viewport::generalReleaseStep(QMouseEvent* event)
     }
     if (dimensionState->dimensionDragging) {
         finishDimensionDrag();
+        return;
+    }
+    if (inputState->controlPointDragIndex >= 0) {
+        finishCurvePointDrag(*this);
         return;
     }
     if (toolState->tool == 24 && inputState->lassoActive) {

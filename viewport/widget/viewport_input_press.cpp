@@ -21,6 +21,7 @@
 #include "model/document/document.h"
 #include "model/records/scene_hierarchy.h"
 #include "viewport/widget/circle_dimension.h"
+#include "viewport/widget/curve_point_drag.h"
 #include "viewport/widget/fillet_press.h"
 #include "viewport/widget/gizmo_hits.h"
 
@@ -122,6 +123,8 @@ void Viewport::toolPressStep(QMouseEvent* event)
         restoreFilletsPress(at);
         return;
     }
+    if (toolState->tool == 0 && beginCurvePointDrag(*this, at))
+        return;
 
     if ((toolState->tool == 0 || toolState->tool == 9 || toolState->tool == 10 || toolState->tool == 11)
         && !previewState->firstPoint) {
