@@ -54,8 +54,7 @@ void Viewport::setCurveClosed(bool closed)
 void Viewport::curvePress(const QPointF& at)
 {
     if (drawState->curveControlPoints.empty()) {
-        if (surfaceDrawingActive())
-            pickDrawingSurface(at);
+        pickDrawingPlane(at);
         if (!transaction.active)
             transaction.begin(*document);
         previewState->previewResultIds.clear();

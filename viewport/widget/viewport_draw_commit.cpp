@@ -8,6 +8,8 @@
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_push_pull_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_surface_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 #include "viewport/widget/viewport_transform_state.h"
 
@@ -151,6 +153,15 @@ void Viewport::commitPreview()
 
     ProjectData project = document->data();
     project.objects = transaction.previewEntities;
+    // References to the sketches an outline used follow the object it split.
+    if (const QStringList strokes = property("surfaceOutlineStrokes").toStringList(); !strokes.isEmpty()) {
+        const QString owner = previewState->pickedElement.id.isEmpty() ? surfaceState->drawingSurface.id
+                                                                        : previewState->pickedElement.id;
+        QMap<QString, QString> toOwner;
+        for (const QString& id : strokes)
+            toOwner.insert(id, owner);
+        project.remapObjectIds(transaction.baseEntities, toOwner);
+    }
 
     const bool joins = toolState->tool == int(ruvo::Tool::PushPull) || isTransformTool(toolState->tool)
         || transformState->activeGizmoHandle;
@@ -240,20 +251,37 @@ void Viewport::placeChainPoint()
     std::vector<Vec3> chain = drawState->lineChainPoints;
     if (chain.empty() && previewState->firstPoint)
         chain.push_back(*previewState->firstPoint);
-    const bool closes = end && chain.size() >= 3 && length(*end - chain.front()) <= 1e-7;
+    // The commit's reset clears what the next segment carries on with.
+    const std::vector<InferenceReference> references = snapState->inferenceReferences;
+    QList<QString> chainIds = surfaceState->outlineStrokeIds;
     const std::optional<FaceFrame> frame = previewState->pickFrame;
     const ViewportPick face = previewState->pickedElement;
+    QList<QString> resultIds = previewState->previewResultIds;
+    const bool onSurface = surfaceDrawingPicked();
+    const std::uint64_t revision = document->revision();
+    const bool closes = end && chain.size() >= 3 && length(*end - chain.front()) <= 1e-7;
     commitPreview();
+    if (onSurface) {
+        // Nothing committed, or the outline split the face: the chain is done.
+        if (document->revision() == revision || (selection.items.size() == 1 && selection.items.front().kind == 1))
+            return;
+        resultIds.append(selectedId());
+    }
     if (!end || closes)
         return;
-    // The next segment starts where this one ended, on the same face.
+    snapState->inferenceReferences = references;
     chain.push_back(*end);
-    previewState->pickFrame = frame;
-    previewState->pickedElement = face;
+    if (!resultIds.isEmpty() && !resultIds.front().isEmpty() && resultIds.front() != face.id)
+        chainIds.append(resultIds.front());
     previewState->firstPoint = end;
     previewState->currentPoint = end;
+    previewState->pickFrame = frame;
+    if (previewState->pickFrame && !onSurface)
+        previewState->pickFrame->origin = *end;
+    previewState->pickedElement = findEntity(document->data().objects, face.id) ? face : ViewportPick{};
     takeSelectedObjects();
     drawState->lineChainPoints = chain;
+    surfaceState->outlineStrokeIds = chainIds;
     inputState->inputStateTool = toolState->tool;
 }
 

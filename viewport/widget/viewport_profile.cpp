@@ -5,6 +5,7 @@
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 #include "viewport/widget/viewport_draw_state.h"
 #include "viewport/widget/viewport_drawing_job_state.h"
@@ -26,6 +27,7 @@
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepClass_FaceClassifier.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -147,11 +149,13 @@ void Viewport::profilePress(const QPointF& at)
 {
     const bool twoStage = is(toolState->tool, ruvo::Tool::Arc) || is(toolState->tool, ruvo::Tool::Ellipse);
     if (!previewState->firstPoint) {
-        if (surfaceDrawingActive())
-            pickDrawingSurface(at);
+        // Later points are inferred on the plane of the face pressed on, or on the picked surface.
+        pickDrawingPlane(at);
         const std::optional<Vec3> point = inferPoint(at, true);
         if (!point)
             return;
+        if (snapState->drawingFaceFrame)
+            snapState->drawingFaceFrame->origin = *point;
         takeSelectedObjects();
         FaceFrame frame = surfaceDrawingPicked() ? *surfaceState->drawingSurfaceFrame : workPlaneFrame();
         frame.origin = *point;
@@ -388,7 +392,17 @@ void Viewport::buildProfilePreview(const Vec3& point, const std::optional<std::v
     }
     drawState->strokeShape = shape;
     if (surfaceDrawingPicked()) {
-        // On a picked surface the stroke is projected onto the face instead.
+        // On a picked surface the stroke is projected onto the face instead; a
+        // chain that closes goes as its whole outline, so the face is split at once.
+        if (closed) {
+            BRepBuilderAPI_MakePolygon outline;
+            for (const Vec3& corner : drawState->lineChainPoints)
+                outline.Add(pnt(corner));
+            outline.Close();
+            if (!outline.IsDone())
+                throw std::runtime_error("未能閉合輪廓 / Could not close the outline");
+            shape = outline.Wire();
+        }
         previewState->dragDistance = length(p - p0);
         previewState->currentPoint = p;
         prepareSurfaceStroke(shape, previewState->committing || toolState->typedValues.has_value());

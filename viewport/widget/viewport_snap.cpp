@@ -293,7 +293,7 @@ std::optional<Vec3> Viewport::pickPoint(const QPointF& position)
     if (snapState->snapSettings.active)
         if (const auto snap = exactSnap(position, workPlaneFrame(), false))
             return snap->point;
-    const ViewportPick hit = pick(position, false, false);
+    const ViewportPick hit = pickObject(position);
     if (!hit.id.isEmpty())
         return hit.point;
     return pointOnPlane(position, workPlaneFrame());

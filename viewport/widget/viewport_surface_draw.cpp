@@ -79,7 +79,7 @@ void Viewport::pickDrawingSurface(const QPointF& point)
 {
     surfaceState->drawingSurface = ViewportPick{QString(), 1, 0, Vec3{}, 1e100};
     surfaceState->drawingSurfaceFrame = workPlaneFrame();
-    ViewportPick hit = pick(point, false, false);
+    ViewportPick hit = pickObject(point);
     if (hit.id.isEmpty())
         throw std::runtime_error("請點要畫圖嘅曲面 / Click the surface to draw on");
     if (contextChild(document->data().objects, hit.id, selection.editContext) != hit.id)
@@ -121,7 +121,7 @@ std::optional<SnapResult> Viewport::surfaceSketchEndpoint(const QPointF& point, 
             if (pixels > radius)
                 continue;
             // The end must be seen on the target face, not hidden behind other geometry.
-            const ViewportPick there = pick(screen, false, false);
+            const ViewportPick there = pickObject(screen);
             if (there.id != surface.id || there.index != surface.index || length(there.point - end) > 0.02)
                 continue;
             result = SnapResult{end, object.id, QStringLiteral("Endpoint · Surface sketch"), std::nullopt, {}};
@@ -144,7 +144,7 @@ std::optional<Vec3> Viewport::inferSurfacePoint(const QPointF& point)
         return first;
     }
     std::optional<Vec3> candidate;
-    const ViewportPick hit = pick(point, false, false);
+    const ViewportPick hit = pickObject(point);
     if (hit.id == surfaceState->drawingSurface.id && hit.index == surfaceState->drawingSurface.index) {
         if (const auto end = surfaceSketchEndpoint(point, surfaceState->drawingSurface)) {
             setCurrentSnap(end);

@@ -11,6 +11,7 @@
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_push_pull_state.h"
 #include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_surface_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 #include "viewport/widget/viewport_transform_state.h"
 #include "viewport/widget/viewport_walk_state.h"
@@ -105,6 +106,7 @@ void Viewport::resetToolState()
     resetDirectSurfaceState();
     setProperty("surfaceStrokePreview", QVariant());
     setProperty("surfaceOutlineStrokes", QVariant());
+    surfaceState->outlineStrokeIds.clear();
     waitForDrawingJobs();
     toolState->typedValues.reset();
     previewState->selectedItems.clear();

@@ -11,6 +11,7 @@
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/exact_validation.h"
+#include "model/document/dimension_anchors.h"
 #include "model/records/scene_hierarchy.h"
 #include "viewport/snapping/surface_sketch.h"
 
@@ -209,6 +210,49 @@ TEST_F(CurvesTest, LineStrokesOnACylinderJoinIntoAnOutline)
     EXPECT_EQ(ruvo::subShapeCount(split, TopAbs_FACE), ruvo::subShapeCount(original, TopAbs_FACE) + 1);
     EXPECT_NEAR(area(split), area(original), 1e-6 * area(original));
     EXPECT_NEAR(volume(split), volume(original), 1e-6 * volume(original));
+}
+
+// A stroke that closes an outline with earlier sketches takes them away, and
+// what was measured on them now refers to the object whose face they split.
+TEST_F(CurvesTest, ReferencesToTheSketchesOfAnOutlineFollowTheSplitObject)
+{
+    Entity solid = ruvo::makeBrepEntity(BRepPrimAPI_MakeCylinder(100, 200).Shape(), QStringLiteral("Solid"), QString(), {});
+    solid.id = QStringLiteral("solid");
+    setObjects({solid});
+    look(1, {0, 0, 100}, 400);
+    viewport->setTool(1);
+    viewport->setSurfaceDrawing(true);
+    const double x = 30.0;
+    const double y = -std::sqrt(100.0 * 100 - x * x);
+    const Vec3 corners[] = {{-x, y, 60}, {x, y, 60}, {x, y, 140}, {-x, y, 140}};
+    for (const Vec3& corner : corners)
+        click(screen(corner));
+    key(Qt::Key_Escape);
+    ASSERT_EQ(objects().size(), 4u) << lastMessage.toStdString();
+    QString first;
+    for (const Entity& e : objects())
+        if (e.name == ruvo::surfaceSketchName && first.isEmpty())
+            first = e.id;
+    ruvo::ModelDimension measured;
+    measured.id = QStringLiteral("dim");
+    for (const Vec3& corner : {corners[0], corners[1]})
+        measured.anchors.push_back(ruvo::makeDimensionAnchor(objects(), first, corner));
+    measured.placement = {0, -150, 60};
+    document->commit(QStringLiteral("Dimension"), [&](ruvo::ProjectData& p) { p.dimensions.push_back(measured); });
+    viewport->syncDocument();
+
+    // A new stroke from the last corner back to the first closes the outline.
+    click(screen(corners[3]));
+    click(screen(corners[0]));
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Split surface outline")) << lastMessage.toStdString();
+    ASSERT_EQ(objects().size(), 1u);
+    ASSERT_EQ(document->data().dimensions.size(), 1u);
+    for (const ruvo::DimensionAnchor& anchor : document->data().dimensions.front().anchors) {
+        EXPECT_EQ(anchor.objectId, QStringLiteral("solid"));
+        const auto point = ruvo::resolveDimensionAnchor(objects(), anchor);
+        ASSERT_TRUE(point);
+        EXPECT_LT(std::min(ruvo::length(*point - corners[0]), ruvo::length(*point - corners[1])), 1e-3);
+    }
 }
 
 // The three kinds of curve finish, by Enter or a double click, into valid exact curves that

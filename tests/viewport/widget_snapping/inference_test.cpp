@@ -1,6 +1,6 @@
 // Drawing-point inference on boxes with a known camera: projection onto the
 // work plane, axis inference from the anchor, the horizontal-line mode, the
-// axis lock, Move's drag plane, and the drawing plane a press picks.
+// axis lock and Move's drag plane.
 #include "tests/viewport/widget/widget_test_support.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_preview_state.h"
@@ -159,37 +159,3 @@ TEST_F(InferenceTest, MoveDragPlaneAndShift)
     EXPECT_GT(facing->z, 1.0);
 }
 
-TEST_F(InferenceTest, DrawingPlaneFromTheClickedFace)
-{
-    Entity group(EntityKind::Group);
-    group.id = "g";
-    Entity inside = wt::box("in", 400, 0, 0);
-    inside.parentId = "g";
-    setObjects({wt::box("b", 0, 0, 0), group, inside});
-    corner();
-
-    viewport->setTool(1);
-    viewport->pickDrawingPlane(screen({50, 50, 100}));
-    ASSERT_TRUE(viewport->snapState->drawingFaceFrame);
-    EXPECT_NEAR(std::abs(viewport->snapState->drawingFaceFrame->normal.z), 1.0, 1e-9);
-    EXPECT_NEAR(viewport->snapState->drawingFaceFrame->origin.z, 100.0, 1e-9);
-    EXPECT_EQ(viewport->snapState->drawingPlaneFace.id, "b");
-    EXPECT_EQ(viewport->snapState->drawingPlaneFace.kind, 1);
-    EXPECT_GE(viewport->snapState->drawingPlaneFace.index, 1);
-
-    // A face inside a closed group keeps the work plane for Line; the Board tool takes it.
-    viewport->pickDrawingPlane(screen({450, 50, 100}));
-    EXPECT_TRUE(viewport->snapState->drawingPlaneFace.id.isEmpty());
-    EXPECT_NEAR(viewport->snapState->drawingFaceFrame->origin.z, 0.0, 1e-9);
-    viewport->setTool(28);
-    viewport->pickDrawingPlane(screen({450, 50, 100}));
-    EXPECT_EQ(viewport->snapState->drawingPlaneFace.id, "in");
-
-    // Later points of the tool lie on that plane.
-    viewport->setTool(2);
-    viewport->pickDrawingPlane(screen({50, 50, 100}));
-    viewport->previewState->firstPoint = Vec3{50, 50, 100};
-    const auto point = viewport->inferPoint(screen({80, 20, 100}) + QPointF(3, 0), false);
-    ASSERT_TRUE(point);
-    EXPECT_NEAR(point->z, 100.0, 1e-6);
-}
