@@ -24,6 +24,7 @@
 #include "viewport/widget/curve_point_drag.h"
 #include "viewport/widget/fillet_press.h"
 #include "viewport/widget/gizmo_hits.h"
+#include "viewport/widget/tool_dimension.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -274,17 +275,8 @@ void Viewport::toolPressStep(QMouseEvent* event)
         const auto point = inferPoint(at, false);
         if (!point)
             return;
-        ModelDimension dimension;
+        ModelDimension dimension = toolDimension(*this, *point);
         dimension.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        dimension.kind = static_cast<DimensionKind>(dimensionState->dimensionKind);
-        dimension.anchors = dimensionState->dimensionAnchors;
-        dimension.placement = *point;
-        const FaceFrame frame = snapState->drawingFaceFrame ? *snapState->drawingFaceFrame : workPlaneFrame();
-        dimension.axisU = frame.xAxis;
-        dimension.axisV = frame.yAxis;
-        dimension.textHeight = dimensionState->dimensionTextHeight;
-        dimension.precision = dimensionState->dimensionPrecision;
-        dimension.unit = dimensionState->dimensionUnit;
         document->commit(QStringLiteral("Dimension"),
                          [&](ProjectData& project) { project.dimensions.push_back(dimension); });
         resetToolState();

@@ -8,6 +8,7 @@
 #include "model/document/dimension_anchors.h"
 #include "model/document/document.h"
 #include "viewport/widget/overlay_pens.h"
+#include "viewport/widget/tool_dimension.h"
 
 #include <QPainter>
 #include <QPolygonF>
@@ -98,17 +99,7 @@ void Viewport::drawDimensionPreview(QPainter& painter)
 {
     const std::size_t count = dimensionState->dimensionAnchors.size();
     if (count == 2 || (count == 3 && dimensionState->dimensionKind == 3)) {
-        ModelDimension preview;
-        preview.kind = static_cast<DimensionKind>(dimensionState->dimensionKind);
-        preview.anchors = dimensionState->dimensionAnchors;
-        preview.placement = *previewState->currentPoint;
-        const FaceFrame frame = snapState->drawingFaceFrame ? *snapState->drawingFaceFrame : workPlaneFrame();
-        preview.axisU = frame.xAxis;
-        preview.axisV = frame.yAxis;
-        preview.textHeight = dimensionState->dimensionTextHeight;
-        preview.precision = dimensionState->dimensionPrecision;
-        preview.unit = dimensionState->dimensionUnit;
-        drawDimension(painter, preview);
+        drawDimension(painter, toolDimension(*this, *previewState->currentPoint));
         return;
     }
     if (count == 0)
