@@ -6,51 +6,14 @@
 
 #include "model/document/cad_task.h"
 #include "model/document/document.h"
-#include "model/document/selection_transforms.h"
-#include "model/records/groups.h"
-#include "model/records/scene_hierarchy.h"
-#include "model/records/scoped_timer.h"
 #include "viewport/tools/copy_array.h"
-
-#include <gp_Trsf.hxx>
+#include "viewport/tools/copy_array_build.h"
 
 #include <cmath>
 #include <memory>
 #include <stdexcept>
 
 namespace ruvo {
-
-namespace {
-
-struct ArrayResult {
-    ProjectData project;
-    QList<QString> copyIds;
-};
-
-ArrayResult buildArray(ProjectData project, const QList<QString>& sources, const std::vector<Vec3>& offsets,
-                       const std::shared_ptr<CadTaskProgress>& progress)
-{
-    ScopedTimer timer("copy_array");
-    ArrayResult result;
-    for (const QString& id : sources)
-        if (!findEntity(project.objects, id) || isEffectivelyLocked(project.objects, id))
-            throw std::runtime_error("複製來源已失效或已鎖定。");
-    int done = 0;
-    for (const Vec3& offset : offsets) {
-        if (progress->cancelled.load())
-            throw std::runtime_error("已取消陣列；原模型保持不變。");
-        const QList<QString> copies = duplicateEntities(project.objects, sources);
-        gp_Trsf move;
-        move.SetTranslation(gp_Vec(offset.x, offset.y, offset.z));
-        transformSelection(project.objects, copies, move);
-        result.copyIds += copies;
-        progress->current.store(++done);
-    }
-    result.project = std::move(project);
-    return result;
-}
-
-} // namespace
 
 void Viewport::applyCopyArray(const QString& text)
 {
@@ -69,26 +32,21 @@ void Viewport::applyCopyArray(const QString& text)
         project = state.after;
         items = state.copySelection;
     } else {
-        QList<QString> sources;
-        for (const SelectionItem& item : state.sourceSelection) {
-            if (item.kind != 0)
-                throw std::runtime_error("複製來源已失效或已鎖定。");
-            if (!sources.contains(item.objectId))
-                sources.append(item.objectId);
-        }
-        sources = selectionRoots(state.before.objects, sources);
+        SelectionManager source;
+        source.items = state.sourceSelection;
+        source.editContext = state.editContext;
+        source.pickKind = state.pickMode;
         auto progress = std::make_shared<CadTaskProgress>();
         progress->total = request.count;
         const std::vector<Vec3> offsets = copyArrayOffsets(state.offset, request);
-        ArrayResult built = cadTask(
+        CopyArrayResult built = cadTask(
             this, request.divide ? QStringLiteral("等分複製 / Dividing copy spacing") : QStringLiteral("等距複製 / Repeating copies"),
-            [before = state.before, sources, offsets, progress] {
-                return buildArray(before, sources, offsets, progress);
+            [before = state.before, source, offsets, progress] {
+                return buildCopyArray(before, source, offsets, progress);
             },
             progress);
         project = std::move(built.project);
-        for (const QString& id : built.copyIds)
-            items.push_back(SelectionItem{id, 0, 0});
+        items = std::move(built.selectionItems);
     }
     if (document->revision() != state.revision)
         throw std::runtime_error("模型已變更，請重新移動複製後再建立陣列。");

@@ -353,7 +353,8 @@ TEST_F(ToolsTest, CopyPutsTheSelectionOnTheClipboardForOtherPrograms)
 
 TEST_F(ToolsTest, MoveCopyIsRepeatedAndDividedByTypedCounts)
 {
-    setObjects({wt::box("b", 0, 0, 0, 100, 100, 100)});
+    // Narrower than the divided spacing, so the copies do not touch and join.
+    setObjects({wt::box("b", 0, 0, 0, 50, 100, 100)});
     lookTop({300, 50, 0}, 2000);
     viewport->selectObjects({QStringLiteral("b")});
     viewport->setTool(9);
@@ -398,6 +399,59 @@ TEST_F(ToolsTest, MoveCopyIsRepeatedAndDividedByTypedCounts)
     // After an undo the remembered copy is stale.
     EXPECT_FALSE(viewport->runToolStep([&] { viewport->applyCopyArray(QStringLiteral("*3")); }));
     EXPECT_EQ(lastMessage, QStringLiteral("先用 M + Ctrl 移動複製一次，再輸入 *數量 或 /等份。"));
+}
+
+// Copies of a selected face or edge, arrayed by a typed count, are objects of
+// their own and stay selected as faces or edges.
+TEST_F(ToolsTest, MoveCopiesOfFacesAndEdgesAreArrayedAndStaySubElements)
+{
+    const struct {
+        int kind;
+        TopAbs_ShapeEnum type;
+    } cases[] = {{1, TopAbs_FACE}, {2, TopAbs_EDGE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        setObjects({wt::box("b", 0, 0, 0, 100, 100, 100)});
+        lookTop({600, 50, 0}, 2500);
+        // The highest piece of its kind: the top face, or an edge of the top.
+        const TopoDS_Shape shape = ruvo::entityWorldShape(worldPlaced(objects().front()));
+        int top = 0;
+        for (int i = 1; i <= ruvo::subShapeCount(shape, c.type) && top == 0; ++i)
+            if (ruvo::shapeBounds(ruvo::subShape(shape, c.type, i)).min.z > 99.9)
+                top = i;
+        ASSERT_GT(top, 0);
+        viewport->selection.items = {ruvo::SelectionItem{QStringLiteral("b"), c.kind, top}};
+        viewport->selectionChanged();
+        viewport->setTool(9);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+        QApplication::sendEvent(viewport.get(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
+        QApplication::sendEvent(viewport.get(), &release);
+        type(QStringLiteral("400,0,0"));
+        ASSERT_EQ(objects().size(), 2u) << lastMessage.toStdString();
+
+        type(QStringLiteral("*3"));
+        ASSERT_EQ(objects().size(), 4u) << lastMessage.toStdString();
+        EXPECT_EQ(document->steps().back().label, QStringLiteral("Repeat Move Copy spacing"));
+        std::vector<double> xs;
+        for (const ruvo::Entity& e : objects()) {
+            if (e.id == QStringLiteral("b"))
+                continue;
+            EXPECT_EQ(e.name, QStringLiteral("Array geometry"));
+            EXPECT_EQ(ruvo::subShapeCount(ruvo::entityWorldShape(worldPlaced(e)), TopAbs_SOLID), 0);
+            xs.push_back(bounds(e).min.x);
+        }
+        std::sort(xs.begin(), xs.end());
+        ASSERT_EQ(xs.size(), 3u);
+        for (std::size_t i = 0; i < xs.size(); ++i)
+            EXPECT_NEAR(xs[i], 400.0 * double(i + 1), 1e-6);
+        ASSERT_EQ(viewport->selection.items.size(), 3u);
+        for (const ruvo::SelectionItem& item : viewport->selection.items) {
+            EXPECT_EQ(item.kind, c.kind);
+            EXPECT_NE(item.objectId, QStringLiteral("b"));
+        }
+        key(Qt::Key_Escape);
+    }
 }
 
 TEST_F(ToolsTest, EraseGroupAndComponentAreOneUndoStepEach)
