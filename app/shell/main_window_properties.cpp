@@ -10,6 +10,7 @@
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_paint_state.h"
+#include "viewport/widget/viewport_selection_state.h"
 
 #include <TopAbs_ShapeEnum.hxx>
 #include <TopExp_Explorer.hxx>
@@ -349,7 +350,15 @@ void MainWindow::updateProperties()
     } else {
         visibleCheck->setChecked(false);
         lockedCheck->setChecked(false);
-        info = bilingual("請選取物件。所有尺寸以毫米儲存。", "Select an entity. All dimensions are stored in mm.");
+        const auto light = viewport->renderLight(viewport->selectionState->selectedLightId);
+        if (light) {
+            const auto number = [](double v) { return QString::number(v, 'g', 6); };
+            info = bilingual("選取類型：燈光\n", "Selection Type: Light\n") + light->name
+                + QStringLiteral("\nX %1 · Y %2 · Z %3 mm")
+                      .arg(number(light->position.x), number(light->position.y), number(light->position.z));
+        } else {
+            info = bilingual("請選取物件。所有尺寸以毫米儲存。", "Select an entity. All dimensions are stored in mm.");
+        }
     }
 
     for (QWidget* field : std::initializer_list<QWidget*>{panelMaterialEdit, panelRoleEdit, grainCombo}) {

@@ -694,6 +694,15 @@ public:
     // Delete (or Dissolve coplanar split edges) of the selected light, dimension or geometry.
     void erase(bool dissolve);
     void eraseLight();
+    // Render lights in the view: the project's light, the one whose marker is
+    // within 14 pixels, selecting one (an empty id deselects), a press that
+    // lands on one, its copy beside it, and the markers painted over the view.
+    std::optional<RenderLight> renderLight(const QString& id) const;
+    QString renderLightAt(const QPointF& point) const;
+    void selectRenderLight(const QString& id);
+    bool pickRenderLight(QMouseEvent* event);
+    void duplicateLight();
+    void drawLightGizmos(QPainter& painter);
 
     // The tool cursor drawn for (kind, size, device pixel ratio, variant); the
     // window sets it, since the drawn cursors live above the view.

@@ -16,6 +16,7 @@
 #include "model/records/scene_hierarchy.h"
 #include "viewport/tools/tool_kind.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_selection_state.h"
 
 #include <BRep_Builder.hxx>
 #include <TopExp.hxx>
@@ -284,6 +285,10 @@ void Viewport::makeComponentOfSelection()
 void Viewport::duplicateSelection()
 {
     waitForDrawingJobs();
+    if (!selectionState->selectedLightId.isEmpty()) {
+        duplicateLight();
+        return;
+    }
     if (selection.items.empty())
         throw std::runtime_error("Select objects to duplicate first");
     const SelectionManager chosen = selection;

@@ -11,6 +11,7 @@
 #include "viewport/widget/viewport_paint_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_push_pull_state.h"
+#include "viewport/widget/viewport_selection_state.h"
 #include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 #include "viewport/widget/viewport_transform_state.h"
@@ -228,6 +229,8 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
             if (hadDivide) {
                 selectionChanged();
                 syncDocument();
+            } else if (!selectionState->selectedLightId.isEmpty()) {
+                selectRenderLight(QString());
             } else if (!selection.items.empty()) {
                 selection.items.clear();
                 selectionChanged();

@@ -65,7 +65,8 @@ void Viewport::toolPressStep(QMouseEvent* event)
         inputState->boxSelectionCorner = at;
         return;
     }
-    // Render lights are not part of this build, so no press lands on one.
+    if (pickRenderLight(event))
+        return;
 
     if (toolState->tool == 0 && inputState->clickTimer.isValid()
         && inputState->clickTimer.elapsed() <= QApplication::doubleClickInterval()

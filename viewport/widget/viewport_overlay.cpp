@@ -7,6 +7,7 @@
 #include "viewport/widget/viewport_overlay_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_section_state.h"
+#include "viewport/widget/viewport_selection_state.h"
 #include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 #include "viewport/widget/viewport_transform_state.h"
@@ -36,6 +37,8 @@ Vec3 Viewport::liveTransformed(const QString& id, const Vec3& point) const
 
 QString Viewport::describeSelection() const
 {
+    if (const auto light = renderLight(selectionState->selectedLightId))
+        return QStringLiteral("Selected: Light / 燈光 · ") + light->name;
     ScopedTimer timer("selection_description");
     return selectionDescription(selection.items, document->data().objects, selectionShapeLookup());
 }
@@ -58,6 +61,7 @@ void Viewport::drawOverlays(QPainter& painter)
 
     if (directSurfaceToolActive())
         drawDirectSurfaceHandles(painter);
+    drawLightGizmos(painter);
     if (sectionState->section.enabled) {
         painter.setPen(QColor(QStringLiteral("#FFC36C")));
         painter.drawText(QPointF(18, 72), sectionLabelText(sectionState->section.axis, sectionState->section.offset));
