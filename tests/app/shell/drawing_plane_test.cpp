@@ -21,12 +21,9 @@ protected:
     // The box "b" at the origin and the box "in" inside the closed group "g".
     ruvo::MainWindow& scene()
     {
-        ruvo::Entity group(ruvo::EntityKind::Group);
-        group.id = QStringLiteral("g");
-        group.name = QStringLiteral("g");
-        ruvo::Entity inside = wt::box(QStringLiteral("in"), 400, 0, 0);
-        inside.parentId = QStringLiteral("g");
-        ruvo::MainWindow& main = shown({wt::box(QStringLiteral("b"), 0, 0, 0), group, inside});
+        std::vector<ruvo::Entity> objects = groupedBox(QStringLiteral("g"), QStringLiteral("in"), 400);
+        objects.insert(objects.begin(), wt::box(QStringLiteral("b"), 0, 0, 0));
+        ruvo::MainWindow& main = shown(objects);
         look(*main.viewport, 5, {250, 50, 50}, 1400);
         return main;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/app/shell/shell_test_support.h"
+#include "tests/viewport/widget/widget_test_support.h"
 
 #include "viewport/widget/viewport.h"
 
@@ -70,6 +71,17 @@ protected:
         ASSERT_TRUE(action) << name;
         ASSERT_TRUE(action->isEnabled()) << name;
         action->trigger();
+    }
+
+    // The closed group `group` holding the 100 mm box `box` at (x, 0, 0).
+    static std::vector<ruvo::Entity> groupedBox(const QString& group, const QString& box, double x)
+    {
+        ruvo::Entity holder(ruvo::EntityKind::Group);
+        holder.id = group;
+        holder.name = group;
+        ruvo::Entity inside = wt::box(box, x, 0, 0);
+        inside.parentId = group;
+        return {holder, inside};
     }
 
     // Looks along the standard view at `target` with `size` mm in sight.
