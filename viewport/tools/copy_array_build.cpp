@@ -10,7 +10,7 @@
 #include "model/records/groups.h"
 #include "model/records/scene_hierarchy.h"
 #include "model/records/scoped_timer.h"
-#include "viewport/snapping/subshape_matching.h"
+#include "viewport/tools/carried_selection.h"
 
 #include <BRep_Builder.hxx>
 #include <TopExp.hxx>
@@ -104,29 +104,24 @@ QSet<QString> objectIds(const std::vector<Entity>& entities)
 void selectResult(std::vector<SelectionItem>& items, const QString& x, const QString& w, const QList<int>* kinds,
                   const std::vector<Entity>& snapshot, const std::vector<Entity>& objects)
 {
-    auto add = [&items](const SelectionItem& item) {
-        if (std::find(items.begin(), items.end(), item) == items.end())
-            items.push_back(item);
-    };
     const Entity* now = findEntity(objects, w);
     const Entity* old = findEntity(snapshot, x);
     if (!now || !kinds || !old) {
-        add(SelectionItem{w, 0, 0});
+        if (std::find(items.begin(), items.end(), SelectionItem{w, 0, 0}) == items.end())
+            items.push_back(SelectionItem{w, 0, 0});
         return;
     }
     const TopoDS_Shape before = placedShape(snapshot, *old);
     const TopoDS_Shape after = placedShape(objects, *now);
     for (const int kind : *kinds) {
         if (kind == 2) {
-            for (const int index : correspondingEdges(after, before))
-                add(SelectionItem{w, 2, index});
+            appendCarriedItems(items, w, after, before, 2);
             continue;
         }
         TopTools_IndexedMapOfShape pieces;
         TopExp::MapShapes(before, shapeType(kind), pieces);
         for (int i = 1; i <= pieces.Extent(); ++i)
-            if (const int index = matchingSubshapeIndex(after, pieces(i), shapeType(kind)))
-                add(SelectionItem{w, kind, index});
+            appendCarriedItems(items, w, after, pieces(i), kind);
     }
 }
 

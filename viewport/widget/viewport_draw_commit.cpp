@@ -13,6 +13,8 @@
 #include "viewport/widget/viewport_tool_state.h"
 #include "viewport/widget/viewport_transform_state.h"
 
+#include "geometry/exact/entity_shape.h"
+#include "geometry/exact/subshape_lookup.h"
 #include "geometry/topology/join_contacting.h"
 #include "model/document/cad_task.h"
 #include "model/document/document.h"
@@ -20,6 +22,7 @@
 #include "model/records/entity_compare.h"
 #include "model/records/scene_hierarchy.h"
 #include "model/records/scoped_timer.h"
+#include "viewport/tools/carried_selection.h"
 #include "viewport/tools/tool_kind.h"
 
 #include <QApplication>
@@ -51,6 +54,33 @@ QList<QString> changedResultIds(const std::vector<Entity>& base, const std::vect
             changed.append(id);
     }
     return changed;
+}
+
+// Highlights on objects the join merged, found again on the objects now holding them.
+std::vector<SelectionItem> carriedHighlights(const std::vector<SelectionItem>& highlights,
+                                             const QMap<QString, QString>& merged, const std::vector<Entity>& before,
+                                             const std::vector<Entity>& after)
+{
+    std::vector<SelectionItem> carried;
+    for (const SelectionItem& item : highlights) {
+        if (!merged.contains(item.objectId)) {
+            carried.push_back(item);
+            continue;
+        }
+        const QString now = merged.value(item.objectId);
+        if (item.kind == 0) {
+            carried.push_back(SelectionItem{now, 0, 0});
+            continue;
+        }
+        const Entity* old = findEntity(before, item.objectId);
+        const Entity* holder = findEntity(after, now);
+        if (!old || !holder)
+            continue;
+        const TopAbs_ShapeEnum type = item.kind == 1 ? TopAbs_FACE : item.kind == 2 ? TopAbs_EDGE : TopAbs_VERTEX;
+        const TopoDS_Shape piece = subShape(entityWorldShape(worldPlacedEntity(before, *old)), type, item.index);
+        appendCarriedItems(carried, now, entityWorldShape(worldPlacedEntity(after, *holder)), piece, item.kind);
+    }
+    return carried;
 }
 
 } // namespace
@@ -174,13 +204,20 @@ void Viewport::commitPreview()
             for (auto it = reasons.begin(); it != reasons.end(); ++it)
                 if (it.value() != 0)
                     hidden.insert(it.key());
+            // Objects the display shows unchanged lend their bounds, so the join need not rebuild them.
+            QMap<QString, Bounds> known;
+            for (const DisplayObject& object : sceneRenderer.objects) {
+                const Entity* entity = object.topology ? findEntity(project.objects, object.id) : nullptr;
+                if (entity && placedSignature(project.objects, *entity) == object.geometryKey)
+                    known.insert(object.id, object.topology->bounds);
+            }
             auto progress = std::make_shared<CadTaskProgress>();
             std::vector<Entity> joined = project.objects;
             const QMap<QString, QString> merged = cadTask(
                 this, QStringLiteral("接合接觸幾何 / Joining touching geometry"),
-                [&joined, changed, hidden, progress] {
+                [&joined, changed, known, hidden, progress] {
                     ScopedTimer join("contact_join");
-                    return joinContactingGeometry(joined, changed, {}, hidden,
+                    return joinContactingGeometry(joined, changed, known, hidden,
                                                   [progress] { return progress->cancelled.load(); });
                 },
                 progress);
@@ -195,11 +232,7 @@ void Viewport::commitPreview()
                         remapped.append(now);
                 }
                 resultIds = remapped;
-                std::vector<SelectionItem> kept;
-                for (const SelectionItem& item : highlights)
-                    if (!merged.contains(item.objectId) || merged.value(item.objectId) == item.objectId)
-                        kept.push_back(item);
-                highlights = kept;
+                highlights = carriedHighlights(highlights, merged, unjoined, project.objects);
             }
         }
     }

@@ -7,6 +7,11 @@
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 
+#include "geometry/exact/entity_shape.h"
+#include "geometry/exact/subshape_lookup.h"
+#include "model/records/scene_hierarchy.h"
+
+#include <QLineEdit>
 #include <QStatusBar>
 
 namespace {
@@ -16,12 +21,9 @@ protected:
     // A box inside the group "g" at the origin and a loose box beside it.
     ruvo::MainWindow& scene()
     {
-        ruvo::Entity group(ruvo::EntityKind::Group);
-        group.id = QStringLiteral("g");
-        group.name = QStringLiteral("g");
-        ruvo::Entity inside = wt::box(QStringLiteral("in"), 0, 0, 0);
-        inside.parentId = QStringLiteral("g");
-        ruvo::MainWindow& main = shown({group, inside, wt::box(QStringLiteral("loose"), 300, 0, 0)});
+        std::vector<ruvo::Entity> objects = groupedBox(QStringLiteral("g"), QStringLiteral("in"), 0);
+        objects.push_back(wt::box(QStringLiteral("loose"), 300, 0, 0));
+        ruvo::MainWindow& main = shown(objects);
         look(*main.viewport, 5, {200, 50, 50}, 1400);
         return main;
     }
@@ -82,6 +84,42 @@ TEST_F(FaceToolPressTest, OffsetSelectsTheFaceItStartsFrom)
     ASSERT_EQ(view.selection.items.size(), 1u);
     EXPECT_EQ(view.selection.items.front().kind, 0);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+} // namespace
+
+namespace {
+
+class PushJoinTest : public shell_test::ShownWindowTest {};
+
+TEST_F(PushJoinTest, APushThatJoinsANeighbourKeepsThePushedFaceSelected)
+{
+    // The low box "n" stands against the back of "a"; pushing the top of "a"
+    // up joins the two, and the top face stays the selection on the joined solid.
+    ruvo::MainWindow& main = shown({wt::box(QStringLiteral("a"), 0, 0, 0), wt::box(QStringLiteral("n"), 0, 100, 0, 100, 100, 50)});
+    ruvo::Viewport& view = *main.viewport;
+    look(view, 5, {50, 100, 50}, 1400);
+    command(main, "tool_6");
+    click(view, view.projectToScreen({50, 50, 100}));
+    ASSERT_TRUE(view.previewState->firstPoint.has_value()) << main.statusBar()->currentMessage().toStdString();
+    auto* box = main.findChild<QLineEdit*>(QStringLiteral("measurements"));
+    ASSERT_TRUE(box);
+    box->setFocus();
+    box->setText(QStringLiteral("50"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(box, &enter);
+
+    const auto& objects = main.document.data().objects;
+    ASSERT_EQ(objects.size(), 1u) << messages.join('\n').toStdString();
+    ASSERT_EQ(view.selection.items.size(), 1u);
+    const ruvo::SelectionItem face = view.selection.items.front();
+    EXPECT_EQ(face.objectId, objects.front().id);
+    ASSERT_EQ(face.kind, 1);
+    const TopoDS_Shape joined = ruvo::entityWorldShape(ruvo::worldPlacedEntity(objects, objects.front()));
+    const ruvo::Bounds top = ruvo::shapeBounds(ruvo::subShape(joined, TopAbs_FACE, face.index));
+    EXPECT_NEAR(top.min.z, 150.0, 1e-6);
+    EXPECT_NEAR(top.max.z, 150.0, 1e-6);
+    EXPECT_NEAR(top.max.y, 100.0, 1e-6);
 }
 
 } // namespace
