@@ -111,6 +111,10 @@ public:
     // `parentItem` (top level when null), recursively; defined with the outliner.
     void buildOutlinerItems(const QString& parentId, QTreeWidgetItem* parentItem, OutlinerBuild& build);
     void convertPanelToRaw();
+    // Furniture: the quick cabinet dialog, then paste placement of its piece;
+    // the hinge settings of the one selected door leaf, as one undo step.
+    void showQuickCabinet();
+    void showDoorSettings();
     void showAbout();
     void showControlsHelp();
     QString controlsHelpText() const;

@@ -120,17 +120,15 @@ void MainWindow::convertPanelToRaw()
 
 void MainWindow::createFurnitureMenu()
 {
-    const std::tuple<const char*, const char*, const char*> first[] = {
-        {"砌櫃模式…", "Quick Cabinet…", "quickCabinet"}, {"方盒起櫃 · Beta…", "Box to Cabinet · Beta…", "boxCabinet"},
-        {"設為門板／門鉸設定…", "Set as door / Hinge settings…", "doorSettings"}};
-    for (const auto& [chinese, englishText, name] : first) {
-        const bool boxCabinet = qstrcmp(name, "boxCabinet") == 0;
-        auto* entry = action(furnitureMenu, bilingual(chinese, englishText), {},
-            boxCabinet ? std::function<void()>([this] { convertBoxToCabinet(); }) : std::function<void()>());
-        entry->setObjectName(QString::fromLatin1(name));
-        if (!boxCabinet)
-            unavailable(entry);
-    }
+    action(furnitureMenu, bilingual("砌櫃模式…", "Quick Cabinet…"), {}, [this] { showQuickCabinet(); })
+        ->setObjectName(QStringLiteral("quickCabinet"));
+    action(furnitureMenu, bilingual("方盒起櫃 · Beta…", "Box to Cabinet · Beta…"), {}, [this] { convertBoxToCabinet(); })
+        ->setObjectName(QStringLiteral("boxCabinet"));
+    auto* doors = action(furnitureMenu, bilingual("設為門板／門鉸設定…", "Set as door / Hinge settings…"), {},
+        [this] { showDoorSettings(); });
+    doors->setObjectName(QStringLiteral("doorSettings"));
+    // The view's context menu offers the same command.
+    viewport->doorSettingsCallback = [doors] { doors->trigger(); };
     auto* mirror = furnitureMenu->addMenu(bilingual("鏡像反轉", "Mirror"));
     const QString mirrorTip = bilingual("以全部所選物件的共同中心，沿場景軸鏡像；可 Undo。",
         "Mirror about the combined selection center along scene axes; supports Undo.");

@@ -36,15 +36,7 @@ CabinetDemoBuilder::CabinetDemoBuilder(const QuickCabinetParameters& parameters)
     : parameters_(parameters)
 {
     const QuickCabinetParameters& p = parameters_;
-    for (double v : {p.width, p.depth, p.height, p.thickness, p.backThickness, p.gap})
-        if (!std::isfinite(v))
-            fail("尺寸必須是有限數字。");
-    for (double v : {p.width, p.depth, p.height})
-        if (v < 1.0 || v > 10000.0)
-            fail("外尺寸須為 1–10000 mm。");
-    if (p.thickness < 1.0 || p.thickness > 100.0 || p.backThickness < 1.0 || p.backThickness > 100.0 || p.gap < 0.0
-        || p.gap > 20.0)
-        fail("請檢查板厚、背板厚度及門縫。");
+    checkCabinetSizes(p, "外尺寸須為 1–10000 mm。");
 
     const QString name = p.name.trimmed();
     Entity root = makeCabinetGroup(name.isEmpty() ? quickCabinetDefaults(p.kind).name : name, {});
@@ -183,7 +175,7 @@ void CabinetDemoBuilder::addDoors(const QString& name, double x, double y, doubl
 
 QuickCabinetResult CabinetDemoBuilder::finish()
 {
-    validateEntities(result_.project.objects);
+    validateEntityRecords(result_.project.objects);
     result_.clearBay = 0.0;
     result_.clearShelfHeight = 0.0;
     return std::move(result_);

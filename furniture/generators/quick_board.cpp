@@ -1,5 +1,6 @@
 #include "furniture/generators/quick_board.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace ruvo {
@@ -9,6 +10,19 @@ namespace {
 const QString quickNotes = QStringLiteral("Quick cabinet · finished rectangular board dimensions in mm");
 
 } // namespace
+
+void checkCabinetSizes(const QuickCabinetParameters& p, const char* outsideMessage)
+{
+    for (double v : {p.width, p.depth, p.height, p.thickness, p.backThickness, p.gap})
+        if (!std::isfinite(v))
+            throw std::runtime_error("尺寸必須是有限數字。");
+    for (double v : {p.width, p.depth, p.height})
+        if (v < 1.0 || v > 10000.0)
+            throw std::runtime_error(outsideMessage);
+    if (p.thickness < 1.0 || p.thickness > 100.0 || p.backThickness < 1.0 || p.backThickness > 100.0 || p.gap < 0.0
+        || p.gap > 20.0)
+        throw std::runtime_error("請檢查板厚、背板厚度及門縫。");
+}
 
 Entity makeCabinetGroup(const QString& name, const QString& parentId)
 {

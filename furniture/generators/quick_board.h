@@ -17,6 +17,10 @@ struct QuickBoardContext {
     QString parent;
 };
 
+// Finite sizes; the outside size within 1..10000 (else `outsideMessage`);
+// board and back thickness within 1..100 and the gap within 0..20.
+void checkCabinetSizes(const QuickCabinetParameters& parameters, const char* outsideMessage);
+
 // A new group named `name` under `parentId` (top level when empty).
 Entity makeCabinetGroup(const QString& name, const QString& parentId);
 

@@ -39,15 +39,7 @@ constexpr KindDefaults kindDefaults[] = {
 
 void validateCommon(const QuickCabinetParameters& p)
 {
-    for (double v : {p.width, p.depth, p.height, p.thickness, p.backThickness, p.gap})
-        if (!std::isfinite(v))
-            fail("尺寸必須是有限數字。");
-    for (double v : {p.width, p.depth, p.height})
-        if (v < 1.0 || v > 10000.0)
-            fail("闊、深、高須為 1–10000 mm。");
-    if (p.thickness < 1.0 || p.thickness > 100.0 || p.backThickness < 1.0 || p.backThickness > 100.0 || p.gap < 0.0
-        || p.gap > 20.0)
-        fail("請檢查板厚、背板厚度及門縫。");
+    checkCabinetSizes(p, "闊、深、高須為 1–10000 mm。");
     const int maxDoors = p.kind == int(QuickCabinetKind::ModularCabinet) ? 3 : 2;
     if (p.dividers < 0 || p.dividers > 6 || p.shelves < 0 || p.shelves > 12 || p.doors < 0 || p.doors > maxDoors)
         fail("層板、直隔板或門板數量超出範圍。");
@@ -159,7 +151,9 @@ QuickCabinetResult generateQuickCabinet(const QuickCabinetParameters& parameters
     } else {
         buildCarcass(context, shelvesPerBay, insetDoors);
     }
-    validateEntities(result.project.objects);
+    // The boards are rectangles of positive size: their solids are valid by
+    // construction, and the commit that places them checks them once more.
+    validateEntityRecords(result.project.objects);
     return result;
 }
 

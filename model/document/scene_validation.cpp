@@ -71,6 +71,25 @@ private:
     bool keysBuilt = false;
 };
 
+// Every parent id names a group of the list, with no cycle on the way up.
+void checkHierarchy(const std::vector<Entity>& entities, const QHash<QString, const Entity*>& byId)
+{
+    QSet<QString> visited;
+    for (const Entity& entity : entities) {
+        visited.clear();
+        QString current = entity.parentId;
+        while (!current.isEmpty()) {
+            if (visited.contains(current))
+                throw std::runtime_error("Cyclic group hierarchy");
+            visited.insert(current);
+            const Entity* parent = byId.value(current, nullptr);
+            if (!parent || parent->kind != EntityKind::Group)
+                throw std::runtime_error("Missing group parent");
+            current = parent->parentId;
+        }
+    }
+}
+
 } // namespace
 
 void validateScene(const std::vector<Entity>& entities, const std::vector<Entity>* previous)
@@ -120,20 +139,22 @@ void validateScene(const std::vector<Entity>& entities, const std::vector<Entity
     }
 
     // Only once every entity passed on its own: the hierarchy.
-    QSet<QString> visited;
+    checkHierarchy(entities, byId);
+}
+
+void validateEntityRecords(const std::vector<Entity>& entities)
+{
+    if (entities.size() > maxSceneEntities)
+        throw std::runtime_error("Phase 1 limit: 10,000 entities");
+    QHash<QString, const Entity*> byId;
+    byId.reserve(static_cast<qsizetype>(entities.size()));
     for (const Entity& entity : entities) {
-        visited.clear();
-        QString current = entity.parentId;
-        while (!current.isEmpty()) {
-            if (visited.contains(current))
-                throw std::runtime_error("Cyclic group hierarchy");
-            visited.insert(current);
-            const Entity* parent = byId.value(current, nullptr);
-            if (!parent || parent->kind != EntityKind::Group)
-                throw std::runtime_error("Missing group parent");
-            current = parent->parentId;
-        }
+        validateEntity(entity);
+        if (byId.contains(entity.id))
+            throw std::runtime_error("Duplicate object ID");
+        byId.insert(entity.id, &entity);
     }
+    checkHierarchy(entities, byId);
 }
 
 void validateEntities(const std::vector<Entity>& entities)

@@ -16,6 +16,11 @@ void validateScene(const std::vector<Entity>& entities, const std::vector<Entity
 // For lists without a trusted earlier state.
 void validateEntities(const std::vector<Entity>& entities);
 
+// The same checks without building any geometry: each entity's own fields,
+// unique ids, the group hierarchy and the size limit. For lists whose fields
+// give valid shapes by construction; the commit validates their geometry.
+void validateEntityRecords(const std::vector<Entity>& entities);
+
 // For a list changed from `previous`.
 void validatePreview(const std::vector<Entity>& entities, const std::vector<Entity>& previous);
 

@@ -67,8 +67,10 @@ TEST(RecordsScene, IdsAndHierarchy)
         {"entity fault before hierarchy", {orphan, badFirst}, "Invalid CAD layer name"},
         {"nested groups", {group("outer"), group("inner", "outer"), nested}, ""},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(errorOf([&] { validateEntities(c.list); }), c.message) << c.what;
+        EXPECT_EQ(errorOf([&] { validateEntityRecords(c.list); }), c.message) << c.what;
+    }
 }
 
 TEST(RecordsScene, GeometryErrorsPassThrough)
@@ -80,6 +82,8 @@ TEST(RecordsScene, GeometryErrorsPassThrough)
     Entity brep(EntityKind::Brep);
     brep.geometryData = "not a b-rep";
     EXPECT_NE(errorOf([&] { validateEntities({brep}); }), "");
+    // The record checks alone build nothing.
+    EXPECT_EQ(errorOf([&] { validateEntityRecords({mesh, brep}); }), "");
 }
 
 TEST(RecordsScene, UnchangedGeometrySkipsValidation)

@@ -194,8 +194,6 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
     QStringList expected{
         // polygon workbench, photo and AI drafts
         "Polygon modelling…", "Model from photo…", "AI model from photo…",
-        // furniture
-        "Quick Cabinet…", "Set as door / Hinge settings…",
         // AI services
         "AI Services…"};
     expected.sort();

@@ -321,19 +321,20 @@ TEST_F(ToolSwitchingTest, DuplicateThenMoveShowsTheMoveToolOnTheViewTab)
     EXPECT_EQ(main.measurementInput->text(), QStringLiteral("12"));
 }
 
-TEST_F(ToolSwitchingTest, TheDoorSettingsEntryWaitsForItsDialog)
+TEST_F(ToolSwitchingTest, TheDoorSettingsEntryOpensTheWindowsDialog)
 {
     ruvo::MainWindow& main = start({wt::box(QStringLiteral("b"), 0, 0, 0, 400, 400, 400)});
     ruvo::Viewport& view = *main.viewport;
-    ASSERT_FALSE(view.doorSettingsCallback);
+    ASSERT_TRUE(view.doorSettingsCallback);
     QAction* door = nullptr;
     bool shown = false;
     ruvo::setContextMenuRunner([&](QMenu& menu, const QPoint&) -> QAction* {
         shown = true;
         for (QAction* entry : menu.actions())
             if (entry->text() == QStringLiteral("設為門板／門鉸設定…")) {
-                EXPECT_FALSE(entry->isEnabled());
-                EXPECT_EQ(entry->statusTip(), QStringLiteral("Not available in this build"));
+                // The right-clicked box is the one selection root.
+                EXPECT_TRUE(entry->isEnabled());
+                EXPECT_TRUE(entry->statusTip().isEmpty());
                 door = entry;
             }
         return nullptr;

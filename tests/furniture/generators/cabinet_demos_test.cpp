@@ -2,6 +2,7 @@
 #include "furniture/generators/cabinet_demo_builder.h"
 #include "furniture/generators/cabinet_demos.h"
 #include "tests/furniture/joiner_checks.h"
+#include "tests/support/error_text.h"
 
 #include "model/records/scene_hierarchy.h"
 
@@ -14,15 +15,7 @@ namespace {
 using joiner::boxOf;
 using joiner::expectBox;
 
-std::string errorOf(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
-}
+using varno_test::errorOf;
 
 QStringList names(const ruvo::QuickCabinetResult& r, const QStringList& ids)
 {

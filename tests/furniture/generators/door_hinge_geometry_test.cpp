@@ -1,5 +1,6 @@
 // The door leaf's box, its outer face and the hinge built on one of its edges.
 #include "furniture/generators/door_hinge_geometry.h"
+#include "tests/support/error_text.h"
 
 #include "model/records/scene_hierarchy.h"
 
@@ -37,15 +38,7 @@ void expectVec(const ruvo::Vec3& a, const ruvo::Vec3& b)
     EXPECT_NEAR(a.z, b.z, 1e-9);
 }
 
-std::string errorOf(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
-}
+using varno_test::errorOf;
 
 const ruvo::Bounds leaf{{0, 0, 0}, {600, 18, 720}};
 

@@ -1,6 +1,7 @@
 // Quick cabinets of kinds 0 to 3 and what every preset makes at its defaults.
 #include "furniture/generators/quick_cabinet.h"
 #include "tests/furniture/joiner_checks.h"
+#include "tests/support/error_text.h"
 
 #include "model/records/scene_hierarchy.h"
 
@@ -20,15 +21,7 @@ int boardCount(const ruvo::QuickCabinetResult& r)
     return n;
 }
 
-std::string errorOf(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return {};
-}
+using varno_test::errorOf;
 
 struct PresetCase {
     int kind;
