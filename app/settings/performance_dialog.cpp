@@ -73,11 +73,7 @@ int resolvedWorkerCount(int threads, int processors)
 
 int resolvedHiddenBudgetMiB(bool retain, int hiddenMiB, std::uint64_t totalMemory)
 {
-    if (!retain)
-        return 0;
-    if (hiddenMiB > 0)
-        return std::clamp(hiddenMiB, 64, 65536);
-    return static_cast<int>(automaticHiddenCacheMiB(totalMemory));
+    return static_cast<int>(hiddenCacheMiB(retain, hiddenMiB, totalMemory));
 }
 
 int presetHiddenCacheMiB(std::uint64_t totalMemory)

@@ -18,18 +18,22 @@ std::int64_t automaticHiddenCacheMiB(std::uint64_t totalBytes)
     return static_cast<std::int64_t>(std::min<std::uint64_t>(mib, 2048));
 }
 
+std::int64_t hiddenCacheMiB(bool retain, std::int64_t settingMiB, std::uint64_t totalBytes)
+{
+    if (!retain)
+        return 0;
+    if (settingMiB > 0)
+        return std::clamp<std::int64_t>(settingMiB, 64, 65536);
+    return automaticHiddenCacheMiB(totalBytes);
+}
+
 std::int64_t hiddenCacheBudgetBytes()
 {
     QSettings settings;
-    if (!settings.value(QStringLiteral("performance/retainHiddenGeometry"), true).toBool())
-        return 0;
-    const qlonglong v = settings.value(QStringLiteral("performance/hiddenCacheMiB"), 0).toLongLong();
-    std::int64_t mib = 0;
-    if (v > 0)
-        mib = std::clamp<std::int64_t>(v, 64, 65536);
-    else
-        mib = automaticHiddenCacheMiB(totalPhysicalMemoryBytes());
-    return mib * 1'048'576;
+    return hiddenCacheMiB(settings.value(QStringLiteral("performance/retainHiddenGeometry"), true).toBool(),
+                          settings.value(QStringLiteral("performance/hiddenCacheMiB"), 0).toLongLong(),
+                          totalPhysicalMemoryBytes())
+        * 1'048'576;
 }
 
 std::uint64_t PreviewRenderer::memoryBytes() const

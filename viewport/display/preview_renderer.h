@@ -56,5 +56,8 @@ std::int64_t lastMeshSerial();
 std::int64_t hiddenCacheBudgetBytes();
 // The automatic rule for a machine with `totalBytes` of memory (0: unknown).
 std::int64_t automaticHiddenCacheMiB(std::uint64_t totalBytes);
+// The budget those two settings give: 0 when not retained, a set size held
+// to 64..65536, else the automatic rule.
+std::int64_t hiddenCacheMiB(bool retain, std::int64_t settingMiB, std::uint64_t totalBytes);
 
 } // namespace ruvo
