@@ -40,11 +40,15 @@ for t in "${targets[@]}"; do
   # Open requests are read up to one byte past their 64 KiB limit.
   length=()
   if [ "$t" = session_lock ]; then length=(-max_len=70000); fi
+  # Embedded textures may be 8192 px square, and a 16-bit one decodes to
+  # 805 MB before it is scaled down: that is a texture the readers accept.
+  malloc=512
+  if [ "$t" = glb_reader ]; then malloc=1024; fi
   committed=()
   if [ -d "$root/tests/fuzz/corpus/$t" ]; then committed=("$root/tests/fuzz/corpus/$t"); fi
   ASAN_OPTIONS="detect_leaks=$leaks:allocator_may_return_null=0:handle_abort=1" \
     "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -malloc_limit_mb=512 -detect_leaks="$leaks" -print_final_stats=1 "${length[@]}" \
+      -malloc_limit_mb="$malloc" -detect_leaks="$leaks" -print_final_stats=1 "${length[@]}" \
       -artifact_prefix="$build/artifacts/$t-" \
       "$build/corpus/$t" "$build/seeds/$t" "${committed[@]}" >"$build/logs/$t.log" 2>&1 &
   pids+=($!)
