@@ -34,7 +34,7 @@ public:
     XServer()
     {
         // Xvfb picks a free display and tells its number on standard output.
-        server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"});
         if (!server.waitForStarted())
             return;
         while (!server.canReadLine() && server.waitForReadyRead(10'000)) {

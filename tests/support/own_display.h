@@ -13,7 +13,9 @@ public:
     OwnDisplay()
     {
         // Xvfb picks a free display and tells its number on standard output.
-        server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        // Without -noreset the server resets when its last client leaves, and
+        // a program connecting in that moment finds no display.
+        server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
         if (!server.waitForStarted())
             return;
         while (!server.canReadLine() && server.waitForReadyRead(10'000)) {
