@@ -179,8 +179,34 @@ RenderMaterial renderMaterialFromJson(const QJsonObject& o)
     return m;
 }
 
+namespace {
+
+// libpng allocates a chunk's declared length before reading it, so a forged length in a
+// small file would ask for gigabytes; a chunk can never be longer than the bytes left.
+bool pngChunksFitTheData(const QByteArray& bytes)
+{
+    static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+    if (!bytes.startsWith(signature))
+        return true;
+    qsizetype at = signature.size();
+    while (at + 12 <= bytes.size()) {
+        const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + at);
+        const quint64 length = (quint64(p[0]) << 24) | (quint64(p[1]) << 16) | (quint64(p[2]) << 8) | p[3];
+        if (length > quint64(bytes.size() - at - 12))
+            return false;
+        if (bytes.mid(at + 4, 4) == "IEND")
+            return true;
+        at += qsizetype(length) + 12;
+    }
+    return at == bytes.size();
+}
+
+} // namespace
+
 QImage decodeTextureImage(const QByteArray& bytes, int maxSide)
 {
+    if (!pngChunksFitTheData(bytes))
+        throw std::runtime_error("Cannot decode material texture");
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
