@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numeric>
+#include <cstring>
 
 namespace ruvo {
 namespace {
@@ -20,35 +20,63 @@ WeldKey weldKey(const PolygonMesh& mesh, std::size_t v)
     return {p.x, p.y, p.z, n.x, n.y, n.z};
 }
 
+std::uint64_t bitsOf(double d)
+{
+    d += 0.0; // -0 and +0 are one key, as they compare equal
+    std::uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return bits;
+}
+
+std::uint64_t hashKey(const WeldKey& key)
+{
+    std::uint64_t h = 0x9e3779b97f4a7c15ull;
+    for (double d : key) {
+        h ^= bitsOf(d);
+        h *= 0xff51afd7ed558ccdull;
+        h ^= h >> 33;
+    }
+    return h;
+}
+
 // New index per old vertex: first occurrences of a key in index order get
-// the next number. A sort by (key, index) gives the same numbering as an
-// ordered map from key to first index, with one allocation.
+// the next number. An open-addressed table from key to first index keeps that
+// numbering in one pass (a sort of millions of six-number keys was the cost).
 std::vector<std::uint32_t> weldMap(const PolygonMesh& mesh, std::vector<std::uint32_t>& kept)
 {
     const std::size_t count = mesh.vertices.size();
-    std::vector<std::uint32_t> order(count);
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [&mesh](std::uint32_t a, std::uint32_t b) {
-        const WeldKey ka = weldKey(mesh, a);
-        const WeldKey kb = weldKey(mesh, b);
-        if (ka < kb)
-            return true;
-        if (kb < ka)
-            return false;
-        return a < b;
-    });
-    std::vector<std::uint32_t> first(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const bool sameAsPrevious = i > 0 && !(weldKey(mesh, order[i - 1]) < weldKey(mesh, order[i]));
-        first[order[i]] = sameAsPrevious ? first[order[i - 1]] : order[i];
-    }
+    std::size_t capacity = 16;
+    while (capacity < count * 2)
+        capacity *= 2;
+    // Each slot holds the key's upper hash bits beside the vertex index, so a
+    // probe reads another vertex only when those bits match.
+    constexpr std::uint64_t unused = ~std::uint64_t(0);
+    std::vector<std::uint64_t> table(capacity, unused);
+    std::vector<std::uint64_t> hashes(count);
+    for (std::size_t v = 0; v < count; ++v)
+        hashes[v] = hashKey(weldKey(mesh, v));
     std::vector<std::uint32_t> map(count);
+    // The table is larger than the caches: fetch a few probes ahead.
+    constexpr std::size_t ahead = 16;
     for (std::size_t v = 0; v < count; ++v) {
-        if (first[v] == v) {
-            map[v] = static_cast<std::uint32_t>(kept.size());
-            kept.push_back(static_cast<std::uint32_t>(v));
-        } else {
-            map[v] = map[first[v]];
+        if (v + ahead < count)
+            __builtin_prefetch(&table[hashes[v + ahead] & (capacity - 1)]);
+        const std::uint64_t tag = hashes[v] & 0xffffffff00000000ull;
+        std::size_t at = hashes[v] & (capacity - 1);
+        while (true) {
+            const std::uint64_t slot = table[at];
+            if (slot == unused) {
+                table[at] = tag | v;
+                map[v] = static_cast<std::uint32_t>(kept.size());
+                kept.push_back(static_cast<std::uint32_t>(v));
+                break;
+            }
+            const auto other = static_cast<std::uint32_t>(slot);
+            if ((slot & 0xffffffff00000000ull) == tag && weldKey(mesh, other) == weldKey(mesh, v)) {
+                map[v] = map[other];
+                break;
+            }
+            at = (at + 1) & (capacity - 1);
         }
     }
     return map;
