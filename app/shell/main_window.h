@@ -276,6 +276,8 @@ private:
     void createSurfacesMenu();
     void finishToolsMenu();
     void addPolygonOptions();
+    // Finds or makes the polygon workbench dock, then shows and raises it.
+    void openPolygonWorkbench();
     void setGeometrySnaps(bool on);
     void createSettingsMenus();
     void fillSettingsHost();

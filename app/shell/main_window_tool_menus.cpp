@@ -2,6 +2,7 @@
 // modelling, work-plane, modelling-options and surface toolbars.
 #include "app/shell/main_window.h"
 #include "app/shell/shell_dialogs.h"
+#include "mesh/workbench/polygon_workbench.h"
 #include "surfaces/tools/nurbs_refinement_command.h"
 #include "surfaces/tools/surface_control_editor.h"
 #include "surfaces/tools/surface_workbench.h"
@@ -80,9 +81,9 @@ bool viewTool(int tool)
 
 void MainWindow::createToolMenus()
 {
-    auto* polygonWorkbench = action(toolsMenu, bilingual("網格建模…", "Polygon modelling…"), {}, {});
+    auto* polygonWorkbench
+        = action(toolsMenu, bilingual("網格建模…", "Polygon modelling…"), {}, [this] { openPolygonWorkbench(); });
     polygonWorkbench->setObjectName(QStringLiteral("openPolygonWorkbench"));
-    unavailable(polygonWorkbench);
     auto* fromPhoto = action(toolsMenu, bilingual("按圖建形…", "Model from photo…"), {}, {});
     fromPhoto->setObjectName(QStringLiteral("modelFromPhoto"));
     unavailable(fromPhoto);
@@ -265,6 +266,26 @@ void MainWindow::createModelOptionsToolbar()
         viewport->update();
     });
     modelOptionsToolbar->addWidget(axes);
+}
+
+void MainWindow::openPolygonWorkbench()
+{
+    auto* dock = findChild<PolygonWorkbench*>(QStringLiteral("polygonWorkbench"));
+    if (!dock) {
+        PolygonWorkbenchHost host;
+        host.window = this;
+        host.viewport = viewport;
+        host.document = &document;
+        host.refresh = [this] { refresh(); };
+        host.activateTool = [this](int tool) { activateTool(tool); };
+        host.showStatusMessage = [this](const QString& text, int milliseconds) {
+            statusBar()->showMessage(text, milliseconds);
+        };
+        dock = new PolygonWorkbench(std::move(host), english);
+        addDockWidget(Qt::RightDockWidgetArea, dock);
+    }
+    dock->show();
+    dock->raise();
 }
 
 void MainWindow::addPolygonOptions()
