@@ -3,12 +3,16 @@
 #include "furniture/dialogs/box_cabinet_options.h"
 #include "furniture/dialogs/furniture_angle_preview.h"
 #include "furniture/generators/box_cabinet.h"
+#include "furniture/generators/layout_request.h"
+
+#include <Standard_Failure.hxx>
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -55,6 +59,7 @@ BoxCabinetDialog::BoxCabinetDialog(QWidget* parent, bool english, const Entity& 
     modes->setObjectName(QStringLiteral("boxCabinetModes"));
     options = new BoxCabinetOptions(english, modes);
     modes->addTab(options, text("Choose a style", "揀款起櫃"));
+    modes->addTab(buildTextPage(), text("Text / AI", "文字／AI"));
     left->addWidget(modes);
     generate = new QPushButton(text("Generate preview", "建立預覽"), this);
     generate->setObjectName(QStringLiteral("generateBoxCabinetPreview"));
@@ -99,12 +104,14 @@ BoxCabinetDialog::BoxCabinetDialog(QWidget* parent, bool english, const Entity& 
         if (modes->currentIndex() == 0)
             clearPreview();
     };
+    // A click is only taken on the frame the user sees.
     preview->faceClicked = [this](int face) {
-        if (pickingFront)
+        if (pickingFront && !preview->framePending())
             chooseFront(face);
     };
     connect(chooseAgain, &QPushButton::clicked, this, [this] {
         front = nullptr;
+        cancelChatRequest();
         sizeLabel->clear();
         clearPreview();
         showBoxForPicking();
@@ -112,16 +119,17 @@ BoxCabinetDialog::BoxCabinetDialog(QWidget* parent, bool english, const Entity& 
     connect(generate, &QPushButton::clicked, this, [this] { generatePreview(); });
     connect(inside, &QCheckBox::toggled, this, [this] { applyInside(); });
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        if (cabinet)
+        if (cabinet && !busy())
             accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    wireTextPage();
 
     showBoxForPicking();
     for (const BoxFront& candidate : fronts)
         if (candidate.faceIndex == faceIndex)
             chooseFront(faceIndex);
-    updateButtons();
+    updateLocalAiStatus(QString());
 }
 
 BoxCabinetDialog::~BoxCabinetDialog() = default;
@@ -133,6 +141,8 @@ QString BoxCabinetDialog::text(const char* englishText, const char* chinese) con
 
 void BoxCabinetDialog::done(int result)
 {
+    cancelChatRequest();
+    abortModelReply();
     preview->close();
     QDialog::done(result);
 }
@@ -170,6 +180,7 @@ void BoxCabinetDialog::chooseFront(int faceIndex)
         status->setText(text("Click an upright side as the cabinet front.", "請點一個直立側面作正面。"));
         return;
     }
+    cancelChatRequest();
     front = chosen;
     const QString w = general(front->width, 12), d = general(front->depth, 12), h = general(front->height, 12);
     sizeLabel->setText(english ? QStringLiteral("Outside size locked   W %1 × D %2 × H %3 mm").arg(w, d, h)
@@ -194,6 +205,8 @@ void BoxCabinetDialog::clearPreview()
     if (!front)
         hint->setText(text("Click the cabinet front in the preview. Drag to rotate the box.",
                            "在預覽點選櫃的正面。拖動畫面可轉到另一邊。"));
+    else if (modes->currentIndex() == 1)
+        hint->setText(text("Describe the layout, then generate a preview.", "輸入要求，再建立預覽。"));
     else
         hint->setText(text("Pick a style or edit each bay, then generate a preview.", "揀櫃款或調整每格，再建立預覽。"));
     updateButtons();
@@ -201,21 +214,51 @@ void BoxCabinetDialog::clearPreview()
 
 void BoxCabinetDialog::updateButtons()
 {
-    generate->setEnabled(front != nullptr);
-    convert->setEnabled(cabinet.has_value());
+    const bool textTab = modes->currentIndex() == 1;
+    const bool layoutReady = !textTab || (!requestText().isEmpty() && (!useModel->isChecked() || isModelInstalled()));
+    generate->setEnabled(front != nullptr && !busy() && layoutReady);
+    convert->setEnabled(cabinet.has_value() && !busy());
     inside->setEnabled(cabinet && !cabinet->frontIds.isEmpty());
     chooseAgain->setEnabled(front != nullptr);
+    checkAgain->setEnabled(!busy() && modelReply == nullptr);
+}
+
+QString BoxCabinetDialog::requestText() const
+{
+    return instructions->toPlainText().trimmed();
+}
+
+void BoxCabinetDialog::showLayoutError(const QString& message)
+{
+    status->setText(message);
+    updateButtons();
 }
 
 void BoxCabinetDialog::generatePreview()
 {
-    if (!front)
+    if (!front || chatReply)
         return;
     clearPreview();
     try {
-        showLayout(options->layout());
+        if (modes->currentIndex() != 1) {
+            showLayout(options->layout());
+            return;
+        }
+        const QString request = requestText();
+        if (request.isEmpty() || request.size() > 1000) {
+            status->setText(text("Enter 1–1000 characters.", "請輸入 1 至 1000 字。"));
+            updateButtons();
+            return;
+        }
+        if (!useModel->isChecked()) {
+            showLayout(parseLayoutRequest(request));
+            return;
+        }
+        sendChatRequest(request);
     } catch (const std::exception& e) {
-        status->setText(QString::fromUtf8(e.what()));
+        showLayoutError(QString::fromUtf8(e.what()));
+    } catch (const Standard_Failure& e) {
+        showLayoutError(QString::fromUtf8(e.GetMessageString()));
     }
 }
 

@@ -5,13 +5,21 @@
 #include "furniture/generators/quick_cabinet.h"
 #include "model/records/entity.h"
 
+#include <QByteArray>
 #include <QDialog>
+#include <QSet>
+#include <QString>
 
 #include <optional>
 #include <vector>
 
 class QCheckBox;
 class QLabel;
+class QLineEdit;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
@@ -22,8 +30,9 @@ class BoxCabinetOptions;
 class FurnitureAnglePreview;
 
 // Turns one box into a cabinet of boards: the user clicks the side to use
-// as the front, chooses a layout, previews it and converts. The box itself
-// is never touched here; the caller commits `cabinet` for `front`.
+// as the front, chooses a layout (a style, fixed phrases or a request to the
+// local Ollama model), previews it and converts. The box itself is never
+// touched here; the caller commits `cabinet` for `front`.
 class BoxCabinetDialog : public QDialog {
 public:
     // Throws the refusal of findBoxFronts before any widget exists.
@@ -40,6 +49,20 @@ public:
     // Builds the cabinet for the chosen front and shows it, or throws
     // without touching the dialog.
     void showLayout(const BoxCabinetLayout& layout);
+    // The "Generate preview" click: the layout of the current tab.
+    void generatePreview();
+    // Aborts the pending chat request, if any, without a message.
+    void cancelChatRequest();
+    void showLayoutError(const QString& message);
+
+    // Local model availability: the model list, the named model, the status
+    // row and the download of the default model.
+    void checkLocalModels(const QString& missingText);
+    bool isModelInstalled() const;
+    void updateLocalAiStatus(const QString& message);
+    void downloadDefaultModel();
+
+    enum ModelState { Checking = 0, Unavailable = 1, Listed = 2, Downloading = 3 };
 
     const bool english;
     const Entity box;
@@ -49,10 +72,31 @@ public:
     bool pickingFront = false;
     std::optional<QuickCabinetResult> cabinet;
 
+    QNetworkAccessManager* network = nullptr;
+    // One slot for the model list and the download: at most one runs.
+    QNetworkReply* modelReply = nullptr;
+    int modelState = Checking;
+    QSet<QString> installedModels;
+    QByteArray pullBuffer;
+    QString pullError;
+    bool pullSucceeded = false;
+    QNetworkReply* chatReply = nullptr;
+    QByteArray chatBuffer;
+
 private:
     QString text(const char* englishText, const char* chinese) const;
-    void generatePreview();
+    QWidget* buildTextPage();
+    void wireTextPage();
     void applyInside();
+    bool busy() const { return chatReply != nullptr; }
+    QString requestText() const;
+    void abortModelReply();
+    void finishModelList(QNetworkReply* reply, const QString& missingText);
+    // Splits the streamed progress into lines; true when the pull must stop.
+    bool readPullProgress(QNetworkReply* reply);
+    void finishPull(QNetworkReply* reply);
+    void sendChatRequest(const QString& request);
+    void finishChat(QNetworkReply* reply);
 
     QLabel* hint = nullptr;
     QLabel* sizeLabel = nullptr;
@@ -65,6 +109,16 @@ private:
     QPushButton* chooseAgain = nullptr;
     QCheckBox* inside = nullptr;
     QPushButton* convert = nullptr;
+    QPlainTextEdit* instructions = nullptr;
+    QCheckBox* useModel = nullptr;
+    QWidget* localAiPanel = nullptr;
+    QLabel* modelStatus = nullptr;
+    QLineEdit* modelName = nullptr;
+    QPushButton* checkAgain = nullptr;
+    QPushButton* downloadOllama = nullptr;
+    QPushButton* downloadModel = nullptr;
+    QProgressBar* progress = nullptr;
+    QPushButton* cancelDownload = nullptr;
 };
 
 } // namespace ruvo

@@ -65,6 +65,9 @@ public:
     void requestFrame();
     // The frame timer's slot: adopts a finished frame and launches the next.
     void advanceFrame();
+    // A frame is requested or still being drawn: the image on screen is not
+    // the view's current state yet.
+    bool framePending() const { return dirty || frameJob.valid(); }
 
     struct Pick {
         QString id;
