@@ -4,11 +4,13 @@
 #include "furniture/dialogs/furniture_angle_preview.h"
 #include "furniture/dialogs/ollama_request.h"
 #include "furniture/generators/model_layout_answer.h"
+#include "tests/furniture/box_cabinet/wardrobe_box.h"
 #include "tests/support/ollama_stand_in.h"
 #include "tests/support/type_text.h"
 #include "tests/support/wait_until.h"
 
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -39,23 +41,17 @@ const QString downloadFailed =
     QStringLiteral("The download did not finish. Check the connection and disk space, then retry.");
 const QString couldNotFinish = QStringLiteral("Local AI could not finish. Check Ollama and the model, then retry.");
 
-ruvo::Entity wardrobe()
-{
-    ruvo::Entity e(ruvo::EntityKind::Rectangle);
-    e.name = QStringLiteral("Wardrobe");
-    e.width = 1200;
-    e.depth = 600;
-    e.height = 2000;
-    return e;
-}
+using box_cabinet_test::frontFace;
+using box_cabinet_test::wardrobeBox;
 
-int sideFacingMinusY(const ruvo::Entity& e)
-{
-    for (const ruvo::BoxFront& f : ruvo::findBoxFronts(e))
-        if (f.width == 1200 && gp_Pnt(0, 0, 0).Transformed(f.placement).Distance(gp_Pnt(0, 0, 0)) < 1e-9)
-            return f.faceIndex;
-    return 0;
-}
+// Takes the URLs the dialog would hand to the web browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
 
 // A chat reply body holding `answer` as the model's message.
 QByteArray chatBody(const QByteArray& answer)
@@ -89,8 +85,8 @@ protected:
 
     void open()
     {
-        const ruvo::Entity box = wardrobe();
-        dialog = std::make_unique<ruvo::BoxCabinetDialog>(nullptr, true, box, sideFacingMinusY(box));
+        const ruvo::Entity box = wardrobeBox();
+        dialog = std::make_unique<ruvo::BoxCabinetDialog>(nullptr, true, box, frontFace(box));
         dialog->show();
     }
 
@@ -455,6 +451,19 @@ TEST_F(LocalModel, BasicTextModeReadsFixedPhrases)
                                        "instructions with commas."));
     EXPECT_FALSE(dialog->cabinet.has_value());
 
+    // Counts the phrases pass on are judged by the board builder.
+    const std::pair<const char*, const char*> refused[] = {
+        {"20 shelves", "各櫃格的層板數量無效。 / Invalid shelf count for cabinet bays."},
+        {"5 doors", "層板、直隔板或門板數量超出範圍。"},
+        {"board thickness 0.5", "請檢查板厚、背板厚度及門縫。"},
+    };
+    for (const auto& [request, message] : refused) {
+        child<QPlainTextEdit>("boxCabinetInstructions")->setPlainText(QString::fromUtf8(request));
+        QTest::mouseClick(generate(), Qt::LeftButton);
+        EXPECT_EQ(status(), QString::fromUtf8(message)) << request;
+        EXPECT_FALSE(dialog->cabinet.has_value());
+    }
+
     child<QPlainTextEdit>("boxCabinetInstructions")->setPlainText(QString(1001, QLatin1Char('a')));
     QTest::mouseClick(generate(), Qt::LeftButton);
     EXPECT_EQ(status(), QStringLiteral("Enter 1–1000 characters."));
@@ -479,20 +488,13 @@ TEST_F(LocalModel, AModelThatIsNotInstalledIsCheckedNotAsked)
 
 TEST_F(LocalModel, PreviewClicksWaitForTheFrameOnScreen)
 {
-    const ruvo::Entity box = wardrobe();
+    const ruvo::Entity box = wardrobeBox();
     dialog = std::make_unique<ruvo::BoxCabinetDialog>(nullptr, true, box, 0);
     dialog->show();
     auto* preview = child<ruvo::FurnitureAnglePreview>("boxCabinetPreview");
     ASSERT_TRUE(waitUntil([&] { return !preview->framePending() && !preview->shownImage().isNull(); }));
-    // A point on an upright side in the frame shown.
-    QPoint side;
-    const std::vector<ruvo::BoxFront> fronts = ruvo::findBoxFronts(box);
-    for (int y = 0; y < preview->height() && side.isNull(); y += 8)
-        for (int x = 0; x < preview->width() && side.isNull(); x += 8)
-            if (const auto pick = preview->pickAt(QPointF(x, y)))
-                for (const ruvo::BoxFront& f : fronts)
-                    if (f.faceIndex == pick->faceIndex)
-                        side = QPoint(x, y);
+    // A point on the side facing -Y in the frame shown.
+    const QPoint side = box_cabinet_test::pointOnFace(*preview, frontFace(box));
     ASSERT_FALSE(side.isNull());
     preview->requestFrame();
     QTest::mouseClick(preview, Qt::LeftButton, {}, side);
@@ -503,4 +505,58 @@ TEST_F(LocalModel, PreviewClicksWaitForTheFrameOnScreen)
     EXPECT_EQ(dialog->front->faceIndex, preview->pickAt(side)->faceIndex);
 }
 
+TEST_F(LocalModel, DownloadOllamaOpensItsPageInTheBrowser)
+{
+    ruvo::setOllamaPortForTests(OllamaStandIn::closedPort());
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    openTextTab();
+    QTest::mouseClick(button("Download Ollama…"), Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    ASSERT_EQ(catcher.opened.size(), 1);
+    EXPECT_EQ(catcher.opened.front().host(), QStringLiteral("ollama.com"));
+    EXPECT_EQ(server.requests.size(), 0);
+}
+
+TEST_F(LocalModel, ClosingTheDialogDropsEveryPendingRequest)
+{
+    QList<QPointer<QTcpSocket>> held;
+    auto hold = [&](const OllamaStandIn::Request&, QTcpSocket* s) { held.append(s); };
+    server.on("/api/chat", hold);
+    openTextTab();
+    typeRequest(QStringLiteral("two doors"));
+    QTest::mouseClick(generate(), Qt::LeftButton);
+    server.on("/api/tags", hold);
+    auto* use = child<QCheckBox>("boxCabinetUseModel");
+    dialog->checkLocalModels(QString()); // runs beside the chat
+    ASSERT_TRUE(waitUntil([&] { return held.size() == 2; }));
+    ASSERT_TRUE(dialog->chatReply && dialog->modelReply);
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_EQ(dialog->chatReply, nullptr);
+    EXPECT_EQ(dialog->modelReply, nullptr);
+    // The server sees both connections go.
+    ASSERT_TRUE(waitUntil([&] { return !held[0] && !held[1]; }));
+    EXPECT_TRUE(use->isChecked());
+    EXPECT_EQ(dialog->modelState, ruvo::BoxCabinetDialog::Checking);
+}
+
+TEST_F(LocalModel, TheRowSpeaksTheInterfaceLanguage)
+{
+    const ruvo::Entity box = wardrobeBox();
+    dialog = std::make_unique<ruvo::BoxCabinetDialog>(nullptr, false, box, frontFace(box));
+    dialog->show();
+    QTabBar* bar = child<QTabWidget>("boxCabinetModes")->tabBar();
+    EXPECT_EQ(bar->tabText(1), QStringLiteral("文字／AI"));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    waitIdle();
+    EXPECT_EQ(modelStatus(), QStringLiteral("本機 AI 已就緒。"));
+    auto* field = child<QPlainTextEdit>("boxCabinetInstructions");
+    field->setPlainText(QString(1001, QLatin1Char('x')));
+    QTest::mouseClick(generate(), Qt::LeftButton);
+    EXPECT_EQ(status(), QStringLiteral("請輸入 1 至 1000 字。"));
+}
+
 } // namespace
+
+#include "local_model_test.moc"

@@ -7,6 +7,7 @@
 #include "furniture/dialogs/furniture_angle_preview.h"
 #include "furniture/dialogs/ollama_request.h"
 #include "furniture/generators/box_front.h"
+#include "tests/furniture/box_cabinet/wardrobe_box.h"
 #include "tests/support/ollama_stand_in.h"
 #include "tests/support/type_text.h"
 #include "viewport/widget/viewport.h"
@@ -29,23 +30,12 @@ namespace {
 
 using shell_test::WindowTest;
 
+using box_cabinet_test::frontFace;
+using box_cabinet_test::pointOnFace;
+
 ruvo::Entity box()
 {
-    ruvo::Entity e(ruvo::EntityKind::Rectangle);
-    e.name = QStringLiteral("Wardrobe");
-    e.width = 1200;
-    e.depth = 600;
-    e.height = 2000;
-    return e;
-}
-
-// The side facing -Y in the box's own frame.
-int frontFace(const ruvo::Entity& e)
-{
-    for (const ruvo::BoxFront& f : ruvo::findBoxFronts(e))
-        if (f.width == 1200 && gp_Pnt(0, 0, 0).Transformed(f.placement).Distance(gp_Pnt(0, 0, 0)) < 1e-9)
-            return f.faceIndex;
-    return 0;
+    return box_cabinet_test::wardrobeBox();
 }
 
 void openFurnitureEntry(ruvo::MainWindow& main)
@@ -112,16 +102,6 @@ TEST_F(WindowTest, ASelectedBoxBecomesACabinetInOneUndoStep)
     EXPECT_EQ(main.document.data().objects.front().id, original.id);
 }
 
-// A point of the preview's shown frame on the box's face `face`.
-QPoint pointOnFace(ruvo::FurnitureAnglePreview* preview, int face)
-{
-    for (int y = 0; y < preview->height(); y += 6)
-        for (int x = 0; x < preview->width(); x += 6)
-            if (const auto pick = preview->pickAt(QPointF(x, y)); pick && pick->faceIndex == face)
-                return {x, y};
-    return {};
-}
-
 TEST_F(WindowTest, AWrittenRequestThroughTheLocalModelBecomesTheCabinet)
 {
     varno_test::OllamaStandIn server;
@@ -152,7 +132,7 @@ TEST_F(WindowTest, AWrittenRequestThroughTheLocalModelBecomesTheCabinet)
         EXPECT_EQ(dialog->front, nullptr);
         auto* preview = dialog->findChild<ruvo::FurnitureAnglePreview*>(QStringLiteral("boxCabinetPreview"));
         ASSERT_TRUE(varno_test::waitUntil([&] { return !preview->framePending() && !preview->shownImage().isNull(); }));
-        const QPoint front = pointOnFace(preview, frontFace(original));
+        const QPoint front = pointOnFace(*preview, frontFace(original));
         ASSERT_FALSE(front.isNull());
         QTest::mouseClick(preview, Qt::LeftButton, {}, front);
         ASSERT_NE(dialog->front, nullptr);
