@@ -1,12 +1,12 @@
 #include "mesh/workbench/polygon_workbench.h"
 
-#include "mesh/workbench/material_texture.h"
 #include "mesh/workbench/polygon_stroke_state.h"
 #include "mesh/workbench/polygon_uv_canvas.h"
 #include "mesh/workbench/polygon_viewport_overlay.h"
 #include "model/document/document.h"
 #include "model/records/render_material.h"
 #include "model/records/scene_hierarchy.h"
+#include "model/records/texture_store.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_tool_state.h"

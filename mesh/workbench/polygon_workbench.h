@@ -116,6 +116,8 @@ private:
     void addShape(bool human, const QString& templatePath);
     void addProfileLoft(int level);
     void fuseMeshes();
+    // Selects a mesh just added, frames the view when asked, and reports it.
+    void finishAddedMesh(const Entity& entity, bool frame);
     void requirePickedTriangle() const;
 
     // Tools and overlay.

@@ -1,6 +1,7 @@
 // The mesh edit commit: every workbench edit of the target mesh runs here.
 #include "mesh/workbench/polygon_workbench.h"
 
+#include "mesh/workbench/mesh_entity_store.h"
 #include "model/document/cad_task.h"
 #include "model/document/document.h"
 #include "viewport/widget/viewport.h"
@@ -27,11 +28,7 @@ void PolygonWorkbench::modify(const QString& label, const std::function<void(Pol
         [entity = std::move(entity), edit, progress]() mutable {
             PolygonMesh mesh = decodePolygonMeshData(entity.geometryData);
             edit(mesh, entity);
-            entity.geometryData = encodePolygonMeshData(mesh);
-            const Bounds box = polygonMeshBounds(mesh, gp_Trsf());
-            entity.width = box.max.x - box.min.x;
-            entity.depth = box.max.y - box.min.y;
-            entity.height = box.max.z - box.min.z;
+            storeMeshInEntity(entity, mesh);
             return entity;
         },
         progress);

@@ -8,6 +8,7 @@
 #include "mesh/subd/authored_normals.h"
 #include "mesh/subd/subd_cage.h"
 #include "mesh/subd/subdivision_levels.h"
+#include "mesh/workbench/mesh_operation.h"
 #include "mesh/workbench/polygon_uv_canvas.h"
 #include "mesh/workbench/polygon_viewport_overlay.h"
 #include "model/document/cad_task.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QInputDialog>
 #include <QMainWindow>
@@ -42,6 +44,20 @@ void PolygonWorkbench::buildShapePage()
     form->addRow(bilingual("直徑／高度（mm）", "Diameter / height (mm)"),
                  addVectorRow(sizeBoxes_, 1.0, 20000.0, {260.0, 180.0, 1700.0}, QString(), QStringLiteral("polygonSize")));
 
+    addButton(form, bilingual("建立橢球", "Create ellipsoid"), QStringLiteral("polygonCreateEllipsoid"),
+              [this] { addShape(false, QString()); });
+    addButton(form, bilingual("建立人體底模", "Create human base mesh"), QStringLiteral("polygonCreateBody"),
+              [this] { addShape(true, QString()); });
+    addButton(form, bilingual("匯入其他人體底模…", "Import another body template…"),
+        QStringLiteral("polygonImportHumanTemplate"), [this] {
+            const QString path = QFileDialog::getOpenFileName(this, bilingual("揀人體 Demo 工程", "Choose body template"),
+                QString(), bilingual("varno 工程 (*.ruvo)", "varno project (*.ruvo)"));
+            if (!path.isEmpty())
+                addShape(true, path);
+        });
+    addButton(form, bilingual("融合兩件網格…", "Fuse two meshes…"), QStringLiteral("polygonFuseMeshes"),
+              [this] { fuseMeshes(); });
+
     subdLevelBox_ = new QSpinBox;
     subdLevelBox_->setObjectName(QStringLiteral("polygonSubdLevel"));
     subdLevelBox_->setRange(0, 3);
@@ -49,6 +65,10 @@ void PolygonWorkbench::buildShapePage()
     subdLevelBox_->setSpecialValueText(bilingual("0 · 控制網格", "0 · Control cage"));
     form->addRow(bilingual("SubD 級數", "SubD level"), subdLevelBox_);
 
+    QPushButton* loft = addButton(form, bilingual("截面放樣成 SubD", "Loft profiles to SubD"),
+        QStringLiteral("polygonLoftCage"), [this] { addProfileLoft(subdLevelBox_->value()); });
+    loft->setToolTip(bilingual("選取兩個或以上封閉平面截面，例如放喺唔同高度嘅圓，再按此建立可編輯曲面。",
+        "Select two or more closed planar profiles at different stations to create an editable SubD loft."));
     addButton(form, bilingual("套用 SubD 級數", "Apply SubD level"), QStringLiteral("polygonApplySubd"), [this] {
         const int level = subdLevelBox_->value();
         modify(bilingual("SubD 曲面", "SubD surface"), [level](PolygonMesh& mesh, Entity& entity) {
@@ -93,6 +113,12 @@ void PolygonWorkbench::buildShapePage()
     creaseStrengthBox_ = makeSpinBox(QStringLiteral("polygonCreaseStrength"), 0.0, 10.0, 0.5, QString());
     form->addRow(bilingual("SubD 折線強度", "SubD crease sharpness"), creaseStrengthBox_);
 
+    addButton(form, bilingual("固定 SubD 成網格", "Bake SubD to mesh"), QStringLiteral("polygonBakeSubd"), [this] {
+        modify(bilingual("固定 SubD 成網格", "Bake SubD to mesh"), [](PolygonMesh& mesh, Entity& entity) {
+            runMeshOperation(QStringLiteral("bake_subd"), mesh, entity, {}, nullptr, {});
+        });
+    });
+
     faceBox_ = new QSpinBox;
     faceBox_->setObjectName(QStringLiteral("polygonFace"));
     faceBox_->setRange(0, 0);
@@ -123,10 +149,7 @@ void PolygonWorkbench::buildShapePage()
                 before = mesh.vertices;
             if (triangle >= mesh.triangles.size())
                 throw std::runtime_error("The picked triangle is no longer part of the mesh.");
-            Vec3& vertex = mesh.vertices[mesh.triangles[triangle][corner]];
-            vertex.x += offset.x;
-            vertex.y += offset.y;
-            vertex.z += offset.z;
+            mesh.vertices[mesh.triangles[triangle][corner]] += offset;
             if (!before.empty())
                 carryAuthoredNormals(mesh, before);
         });

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 
@@ -43,6 +44,26 @@ inline bool waitUntil(const std::function<bool()>& condition, int milliseconds =
 // The shown main window with the workbench open from the Tools menu.
 class WorkbenchWindowTest : public shell_test::ShownWindowTest {
 protected:
+    void TearDown() override
+    {
+        modalPoll.stop();
+        ShownWindowTest::TearDown();
+    }
+
+    // Answers the next modal dialog of type T once it is up.
+    template <class T>
+    void whenModal(std::function<void(T*)> answer)
+    {
+        modalPoll.disconnect();
+        QObject::connect(&modalPoll, &QTimer::timeout, [this, answer] {
+            if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+                modalPoll.stop();
+                answer(dialog);
+            }
+        });
+        modalPoll.start(10);
+    }
+
     ruvo::PolygonWorkbench& openWorkbench(ruvo::MainWindow& main)
     {
         command(main, "openPolygonWorkbench");
@@ -84,6 +105,20 @@ protected:
     {
         return dock.widget()->findChildren<QLabel*>().front()->text();
     }
+
+    // Types a value into a dock's number box as the user does: select all, type, Enter.
+    template <class Box>
+    static void type(ruvo::PolygonWorkbench& dock, const char* name, const QString& value)
+    {
+        auto* box = dock.findChild<Box*>(QString::fromLatin1(name));
+        ASSERT_TRUE(box) << name;
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, value);
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+
+    QTimer modalPoll;
 };
 
 } // namespace workbench_test
