@@ -23,6 +23,7 @@ struct PolygonWorkbench::StrokeState {
     Entity entity{EntityKind::Mesh};
     PolygonMesh mesh;
     std::unique_ptr<PolygonStroke> stroke;
+    int brush = 0; // the brush kind, 6 for bone weights
     BrushStamp stamp;
     std::vector<double> weights; // storage behind stamp.editWeights
     gp_Trsf toLocal;

@@ -21,6 +21,7 @@ void PolygonViewportOverlay::paintEvent(QPaintEvent*)
     if (!painter)
         return;
     QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
     painter(p);
 }
 

@@ -22,6 +22,7 @@
 #include <optional>
 
 class QCheckBox;
+class QColor;
 class QComboBox;
 class QDoubleSpinBox;
 class QFormLayout;
@@ -34,6 +35,8 @@ class QTabWidget;
 namespace ruvo {
 
 struct CadTaskProgress;
+struct CagePatchPick;
+struct SurfaceHit;
 class Document;
 class PolygonUvCanvas;
 class PolygonViewportOverlay;
@@ -88,6 +91,9 @@ public:
     void modify(const QString& label, const std::function<void(PolygonMesh&, Entity&)>& edit,
                 std::shared_ptr<CadTaskProgress> progress = {});
 
+    // The modal "Refine surface" dialog with its live compare preview; commits on Apply.
+    void refineSurface();
+
     // Page building, shared by the four pages.
     QFormLayout* addPage(const QString& title);
     QPushButton* addButton(QFormLayout* form, const QString& text, const QString& name, std::function<void()> action);
@@ -123,6 +129,28 @@ private:
     // Tools and overlay.
     void startTool(QPushButton* button, int mode);
     void paintOverlay(QPainter& painter);
+    void paintBridgePicks(QPainter& painter, const std::map<int, Vec3>& picks, const QColor& fill);
+    // A checkable page button that starts (or, checked, ends) a tool mode.
+    QPushButton* addToolButton(QFormLayout* form, const QString& text, const QString& name, int mode);
+    void toolPress(const QPointF& position);
+    void toolMove(const QPointF& position);
+    void editControlCage(const SurfaceHit& hit);
+
+    // Brush strokes of the Sculpt page and of weight painting.
+    void updateStrengthSuffix();
+    void beginStroke(const QPointF& widgetPoint, const SurfaceHit& hit);
+    void strokeTo(const QPointF& widgetPoint, bool final);
+    void finishStroke();
+    void dropStroke();
+
+    // Sculpt along a path, SubD patch bridges and local detail.
+    void addGuidePoint(const SurfaceHit& hit);
+    void commitGuide();
+    void pickBridgeTriangle(const SurfaceHit& hit);
+    bool bridgeInputsCurrent() const;
+    void commitBridge();
+    static CagePatchPick bridgePatchFromPicks(PolygonMesh mesh, Entity entity, const std::map<int, Vec3>& picks);
+    void subdivideAt(const SurfaceHit& hit);
 
     // Handlers of the dock's own signals and timer.
     void pageChanged();

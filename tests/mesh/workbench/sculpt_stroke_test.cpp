@@ -1,0 +1,254 @@
+// Brush strokes dragged across a mesh in the real window: the mesh changes
+// only under the brush, as one undo step; strokes overtaken by another edit
+// are dropped; the Sculpt page's refusals change nothing.
+
+#include "workbench_window.h"
+
+#include "mesh/workbench/polygon_viewport_overlay.h"
+#include "model/document/document.h"
+#include "model/records/scene_hierarchy.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+
+using workbench_test::ball;
+using workbench_test::waitUntil;
+
+namespace {
+
+class SculptStrokeTest : public workbench_test::WorkbenchWindowTest {
+protected:
+    // The blob the view shows for `id` (the live preview while one runs).
+    static QByteArray shownBlob(ruvo::Viewport& view, const QString& id)
+    {
+        const ruvo::Entity* shown = ruvo::findEntity(view.sceneObjects(), id);
+        return shown ? shown->geometryData : QByteArray();
+    }
+
+    // Presses the left button at the first point and drags through the others
+    // as a hand does: on to the next point once the view shows the last sample.
+    static bool drag(ruvo::Viewport& view, const QString& id, const std::vector<QPointF>& points, bool release = true)
+    {
+        mouse(view, QEvent::MouseMove, points.front(), Qt::NoButton, Qt::NoButton);
+        mouse(view, QEvent::MouseButtonPress, points.front(), Qt::LeftButton, Qt::LeftButton);
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            const QByteArray last = shownBlob(view, id);
+            if (!waitUntil([&] {
+                    mouse(view, QEvent::MouseMove, points[i], Qt::NoButton, Qt::LeftButton);
+                    return shownBlob(view, id) != last;
+                }))
+                return false;
+        }
+        if (release)
+            mouse(view, QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton);
+        return true;
+    }
+
+    static void showPage(ruvo::PolygonWorkbench& dock, int index)
+    {
+        auto* tabs = dock.findChild<QTabWidget*>(QStringLiteral("polygonTabs"));
+        QTabBar* bar = tabs->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+        ASSERT_EQ(tabs->currentIndex(), index);
+    }
+
+    // Widget points across the middle of the ball's image, 14 px apart.
+    static std::vector<QPointF> acrossBall(ruvo::Viewport& view, ruvo::Vec3 centre)
+    {
+        const QPointF middle = view.projectToScreen(centre);
+        std::vector<QPointF> points;
+        for (int i = -2; i <= 2; ++i)
+            points.push_back(middle + QPointF(14.0 * i, 3.0 * i));
+        return points;
+    }
+};
+
+double distanceToPolyline(const ruvo::Vec3& p, const std::vector<ruvo::Vec3>& line)
+{
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        const ruvo::Vec3 ab = line[i + 1] - line[i];
+        const double t = std::clamp(ruvo::dot(p - line[i], ab) / std::max(ruvo::dot(ab, ab), 1e-12), 0.0, 1.0);
+        best = std::min(best, ruvo::length(p - (line[i] + ab * t)));
+    }
+    return best;
+}
+
+TEST_F(SculptStrokeTest, ADragChangesTheMeshUnderTheBrushAsOneUndoStep)
+{
+    const ruvo::Vec3 centre{0, 0, 200};
+    ruvo::MainWindow& main = shown({ball("a", centre, 300.0)});
+    ruvo::Viewport& view = *main.viewport;
+    view.fitAll();
+    view.grabFramebuffer();
+    ruvo::PolygonWorkbench& dock = openWorkbench(main);
+    clickAt(main, centre);
+    ASSERT_TRUE(waitUntil([&] { return dock.target().mesh.has_value(); }));
+    showPage(dock, 1);
+    auto* brush = dock.findChild<QComboBox*>(QStringLiteral("polygonBrush"));
+    auto* strength = dock.findChild<QDoubleSpinBox*>(QStringLiteral("polygonBrushStrength"));
+    EXPECT_EQ(brush->currentText(), "Draw");
+    EXPECT_EQ(strength->suffix(), " mm");
+    brush->setCurrentIndex(brush->findData(5));
+    EXPECT_EQ(strength->suffix(), " %");
+    EXPECT_EQ(strength->value(), 8.0);
+    brush->setCurrentIndex(0);
+    press(dock, "polygonStartSculpt");
+    ASSERT_EQ(status(dock), "Drag on the mesh to brush. Esc exits.");
+
+    const std::vector<QPointF> points = acrossBall(view, centre);
+    std::vector<ruvo::Vec3> path;
+    for (const QPointF& point : points) {
+        const std::optional<ruvo::SurfaceHit> hit = view.pickSurfaceHit(point);
+        ASSERT_TRUE(hit && hit->id == "a");
+        path.push_back(hit->point - centre);
+    }
+    const ruvo::Entity before = *main.document.find("a");
+    const std::size_t steps = main.document.undoIndex();
+    ASSERT_TRUE(drag(view, "a", points));
+    EXPECT_TRUE(waitUntil([&] { return status(dock) == "Sculpt stroke"; })) << status(dock).toStdString();
+    EXPECT_FALSE(view.property("meshEditingPreview").toBool());
+    EXPECT_EQ(main.document.undoIndex(), steps + 1);
+    EXPECT_EQ(main.document.steps().back().label, "Sculpt stroke");
+
+    const ruvo::PolygonMesh start = ruvo::decodePolygonMeshData(before.geometryData);
+    const ruvo::PolygonMesh after = ruvo::decodePolygonMeshData(main.document.find("a")->geometryData);
+    ASSERT_EQ(after.vertices.size(), start.vertices.size());
+    const double radius = dock.findChild<QDoubleSpinBox*>(QStringLiteral("polygonBrushRadius"))->value();
+    std::size_t moved = 0;
+    for (std::size_t v = 0; v < start.vertices.size(); ++v) {
+        if (after.vertices[v] == start.vertices[v])
+            continue;
+        ++moved;
+        EXPECT_LE(distanceToPolyline(start.vertices[v], path), radius + 1e-6) << v;
+    }
+    EXPECT_GT(moved, 0u);
+
+    main.undoAction->trigger();
+    EXPECT_EQ(main.document.find("a")->geometryData, before.geometryData);
+    EXPECT_EQ(main.document.find("a")->height, before.height);
+}
+
+TEST_F(SculptStrokeTest, AStrokeOvertakenByAnotherEditIsDropped)
+{
+    const ruvo::Vec3 centre{0, 0, 200};
+    ruvo::MainWindow& main = shown({ball("a", centre, 300.0), ball("b", {2000, 0, 200})});
+    ruvo::Viewport& view = *main.viewport;
+    view.zoomToObjects({"a"});
+    view.grabFramebuffer();
+    ruvo::PolygonWorkbench& dock = openWorkbench(main);
+    clickAt(main, centre);
+    ASSERT_TRUE(waitUntil([&] { return dock.target().mesh.has_value(); }));
+    showPage(dock, 1);
+    press(dock, "polygonStartSculpt");
+    const QByteArray before = main.document.find("a")->geometryData;
+    const std::vector<QPointF> points = acrossBall(view, centre);
+    ASSERT_TRUE(drag(view, "a", {points[0], points[1]}, false));
+    ASSERT_TRUE(view.property("meshEditingPreview").toBool());
+
+    main.document.edit("b", [](ruvo::Entity& b) { b.name = QStringLiteral("moved on"); }, QStringLiteral("Rename"));
+    const std::size_t steps = main.document.undoIndex();
+    EXPECT_TRUE(waitUntil([&] {
+        mouse(view, QEvent::MouseMove, points[3], Qt::NoButton, Qt::LeftButton);
+        return !view.property("meshEditingPreview").toBool();
+    }));
+    mouse(view, QEvent::MouseButtonRelease, points[3], Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(main.document.find("a")->geometryData, before);
+    EXPECT_EQ(main.document.undoIndex(), steps);
+    EXPECT_EQ(status(dock), "Drag on the mesh to brush. Esc exits.");
+
+    // The next press starts a fresh stroke, and Esc drops it unchanged.
+    ASSERT_TRUE(drag(view, "a", {points[0], points[2]}, false));
+    key(view, Qt::Key_Escape);
+    EXPECT_FALSE(view.property("meshEditingPreview").toBool());
+    EXPECT_FALSE(dock.findChild<QPushButton*>(QStringLiteral("polygonStartSculpt"))->isChecked());
+    mouse(view, QEvent::MouseButtonRelease, points[2], Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(main.document.find("a")->geometryData, before);
+    EXPECT_EQ(main.document.undoIndex(), steps);
+}
+
+TEST_F(SculptStrokeTest, TheBrushCircleIsDrawnWhereTheCursorIs)
+{
+    const ruvo::Vec3 centre{0, 0, 200};
+    ruvo::MainWindow& main = shown({ball("a", centre, 300.0)});
+    ruvo::Viewport& view = *main.viewport;
+    view.fitAll();
+    view.grabFramebuffer();
+    ruvo::PolygonWorkbench& dock = openWorkbench(main);
+    ruvo::PolygonViewportOverlay* overlay = nullptr;
+    for (QWidget* child : view.findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<ruvo::PolygonViewportOverlay*>(child))
+            overlay = found;
+    ASSERT_TRUE(overlay && overlay->isVisible());
+    EXPECT_EQ(overlay->geometry(), view.rect());
+    clickAt(main, centre);
+    ASSERT_TRUE(waitUntil([&] { return dock.target().mesh.has_value(); }));
+    showPage(dock, 1);
+    press(dock, "polygonStartSculpt");
+
+    const QPointF at = view.projectToScreen(centre) + QPointF(10.0, -5.0);
+    mouse(view, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    const QImage image = overlay->grab().toImage();
+    // Along the row through the cursor: clear at the cursor, the brush colour
+    // at the same distance to its left and right.
+    const int y = qRound(at.y());
+    const int x0 = qRound(at.x());
+    auto isBrush = [&](int x) {
+        const QColor c = image.pixelColor(x, y);
+        return c.alpha() > 60 && c.red() > 200 && c.green() > 150 && c.blue() > 90 && c.blue() < 220;
+    };
+    EXPECT_EQ(image.pixelColor(x0, y).alpha(), 0);
+    int right = 1;
+    while (x0 + right < image.width() && !isBrush(x0 + right))
+        ++right;
+    ASSERT_LT(x0 + right, image.width());
+    EXPECT_GE(right, 3);
+    EXPECT_LE(right, 401);
+    EXPECT_TRUE(isBrush(x0 - right) || isBrush(x0 - right + 1) || isBrush(x0 - right - 1)) << right;
+
+    // Off the mesh the circle goes; hiding the dock hides the overlay.
+    mouse(view, QEvent::MouseMove, QPointF(3, 3), Qt::NoButton, Qt::NoButton);
+    const QImage empty = overlay->grab().toImage();
+    EXPECT_EQ(empty.pixelColor(x0 + right, y).alpha(), 0);
+    dock.close();
+    EXPECT_TRUE(waitUntil([&] { return !overlay->isVisible(); }));
+    EXPECT_FALSE(view.property("showPolygonAppearance").toBool());
+}
+
+TEST_F(SculptStrokeTest, SculptToolsRefuseWithTheirMessages)
+{
+    ruvo::Entity locked = ball("locked", {900, 0, 200});
+    locked.locked = true;
+    ruvo::MainWindow& main = shown({ball("a", {0, 0, 200}), locked});
+    ruvo::Viewport& view = *main.viewport;
+    view.fitAll();
+    view.grabFramebuffer();
+    ruvo::PolygonWorkbench& dock = openWorkbench(main);
+    showPage(dock, 1);
+    const std::size_t revision = main.document.revision();
+    struct Case {
+        const char* what;
+        std::function<void()> select;
+        const char* button;
+        QString message;
+    };
+    const Case cases[] = {
+        {"nothing selected", [] {}, "polygonStartSculpt", "Select one polygon mesh in the viewport."},
+        {"a locked mesh", [&] { clickAt(main, {900, 0, 200}); }, "polygonStartDetail", "Unlock the mesh before editing."},
+        {"no path", [&] { clickAt(main, {0, 0, 200}); }, "polygonCommitGuide", "Pick at least two positions on the mesh."},
+    };
+    for (const Case& each : cases) {
+        view.selectObjects({});
+        each.select();
+        press(dock, each.button);
+        EXPECT_EQ(status(dock), each.message) << each.what;
+        EXPECT_FALSE(dock.findChild<QPushButton*>(QString::fromLatin1(each.button))->isChecked()) << each.what;
+        EXPECT_EQ(dock.toolMode(), 0) << each.what;
+    }
+    EXPECT_EQ(main.document.revision(), revision);
+}
+
+} // namespace
