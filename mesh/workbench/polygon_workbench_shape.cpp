@@ -37,6 +37,14 @@ void PolygonWorkbench::requirePickedTriangle() const
         throw std::runtime_error("Select a mesh triangle first.");
 }
 
+QPushButton* PolygonWorkbench::addToolButton(QFormLayout* form, const QString& text, const QString& name, int mode)
+{
+    QPushButton* button = addButton(form, text, name, [] {});
+    button->setCheckable(true);
+    connect(button, &QPushButton::clicked, this, [this, button, mode] { runGuarded([this, button, mode] { startTool(button, mode); }); });
+    return button;
+}
+
 void PolygonWorkbench::buildShapePage()
 {
     QFormLayout* form = addPage(bilingual("造型", "Shape"));
@@ -110,8 +118,11 @@ void PolygonWorkbench::buildShapePage()
             toggleSurfaceControls(surfaces, english_, radius);
         });
 
+    addToolButton(form, bilingual("插入 SubD 邊環", "Insert SubD loop cut"), QStringLiteral("polygonControlLoop"), 6);
     creaseStrengthBox_ = makeSpinBox(QStringLiteral("polygonCreaseStrength"), 0.0, 10.0, 0.5, QString());
     form->addRow(bilingual("SubD 折線強度", "SubD crease sharpness"), creaseStrengthBox_);
+    addToolButton(form, bilingual("標記折線", "Mark crease edge"), QStringLiteral("polygonCreaseEdge"), 7);
+    addToolButton(form, bilingual("標記尖點", "Mark corner vertex"), QStringLiteral("polygonCreaseVertex"), 8);
 
     addButton(form, bilingual("固定 SubD 成網格", "Bake SubD to mesh"), QStringLiteral("polygonBakeSubd"), [this] {
         modify(bilingual("固定 SubD 成網格", "Bake SubD to mesh"), [](PolygonMesh& mesh, Entity& entity) {
@@ -131,6 +142,7 @@ void PolygonWorkbench::buildShapePage()
             overlay_->update();
     });
 
+    addToolButton(form, bilingual("在模型選面", "Pick triangle in model"), QStringLiteral("polygonPickFace"), 1);
     cornerBox_ = new QComboBox;
     cornerBox_->addItems({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
     form->addRow(bilingual("面頂點", "Corner"), cornerBox_);
@@ -185,6 +197,11 @@ void PolygonWorkbench::buildShapePage()
     branch->setToolTip(bilingual("用「在模型選面」點一個面。輸入正數向外拉出，負數向內凹。",
         "Pick a triangle in the model. Enter a positive distance to extend it or a negative distance to recess it."));
 
+    QPushButton* bridge = addToolButton(form, bilingual("連接兩個 SubD 開口", "Bridge SubD patches"),
+        QStringLiteral("polygonCageBridge"), 9);
+    bridge->setToolTip(bilingual("先選承接嘅網格，再點兩件網格互相面向嘅面。可以點同一件網格嘅多個相連面，Enter 連接。",
+        "Select the receiver, then click the facing patches on both meshes. Click multiple connected faces as needed "
+        "and press Enter."));
     addButton(form, bilingual("細分並平滑", "Subdivide and smooth"), QStringLiteral("polygonSubdivide"), [this] {
         modify(bilingual("細分網格", "Subdivide mesh"),
                [](PolygonMesh& mesh, Entity& entity) { mesh = subdivideMesh(mesh, true, &entity); });

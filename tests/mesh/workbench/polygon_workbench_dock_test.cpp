@@ -2,6 +2,7 @@
 
 #include "model/document/document.h"
 
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -88,6 +89,43 @@ TEST_F(WorkbenchDockTest, RefusesEditsWithTheirMessagesAndChangesNothing)
         EXPECT_EQ(main.document.revision(), revision) << each.what;
     }
     EXPECT_EQ(main.viewport->selection.items.size(), 1u);
+}
+
+// A checkable tool button starts its mode and ends it on the second click;
+// selecting another mesh or hiding the dock ends it too.
+TEST_F(WorkbenchDockTest, ToolButtonsEndTheirToolWithTheTargetOrTheDock)
+{
+    ruvo::MainWindow& main = shown({ball("a", {0, 0, 200}), ball("b", {600, 0, 200})});
+    main.viewport->fitAll();
+    ruvo::PolygonWorkbench& dock = openWorkbench(main);
+    EXPECT_TRUE(main.viewport->property("showPolygonAppearance").toBool());
+    auto* pick = dock.findChild<QPushButton*>(QStringLiteral("polygonPickFace"));
+    ASSERT_TRUE(pick);
+    auto* face = dock.findChild<QSpinBox*>(QStringLiteral("polygonFace"));
+
+    clickAt(main, {0, 0, 200});
+    ASSERT_TRUE(waitUntil([&] { return dock.target().id == "a"; }));
+    EXPECT_EQ(face->maximum(), int(triangleCount(*main.document.find("a"))));
+    QTest::mouseClick(pick, Qt::LeftButton);
+    EXPECT_TRUE(pick->isChecked());
+    EXPECT_EQ(dock.toolMode(), 1);
+    QTest::mouseClick(pick, Qt::LeftButton);
+    EXPECT_FALSE(pick->isChecked());
+    EXPECT_EQ(dock.toolMode(), 0);
+
+    type<QSpinBox>(dock, "polygonFace", "3");
+    QTest::mouseClick(pick, Qt::LeftButton);
+    clickAt(main, {600, 0, 200});
+    ASSERT_TRUE(waitUntil([&] { return dock.target().id == "b"; }));
+    EXPECT_EQ(dock.toolMode(), 0);
+    EXPECT_FALSE(pick->isChecked());
+    EXPECT_EQ(face->value(), 0);
+
+    QTest::mouseClick(pick, Qt::LeftButton);
+    dock.close();
+    EXPECT_EQ(dock.toolMode(), 0);
+    EXPECT_FALSE(pick->isChecked());
+    EXPECT_FALSE(main.viewport->property("showPolygonAppearance").toBool());
 }
 
 // A commit that reaches the document while the edit computes wins: the edit
