@@ -1,13 +1,13 @@
 #pragma once
 
 #include "tests/app/shell/shown_window_support.h"
+#include "tests/support/wait_until.h"
 
 #include "mesh/core/ellipsoid_mesh.h"
 #include "mesh/workbench/polygon_workbench.h"
 #include "model/records/polygon_mesh.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -29,17 +29,7 @@ inline ruvo::Entity ball(const QString& id, ruvo::Vec3 centre, double radius = 1
     return entity;
 }
 
-inline bool waitUntil(const std::function<bool()>& condition, int milliseconds = 20000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using varno_test::waitUntil;
 
 // The shown main window with the workbench open from the Tools menu.
 class WorkbenchWindowTest : public shell_test::ShownWindowTest {
