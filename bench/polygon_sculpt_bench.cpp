@@ -1,0 +1,226 @@
+// links: varno_polygon_workbench varno_mesh_editing varno_widget varno_viewport varno_model
+// Sculpting a 500,000-triangle mesh through the polygon workbench: one frame
+// of a dragged stroke (the sample's stamps, the live preview and the painted
+// frame that uploads it) beside the bare stamps of PolygonStroke on the same
+// mesh, and the commit of a stroke at release beside its mesh edit alone.
+// Needs a display: run it under xvfb-run with QT_QPA_PLATFORM=xcb.
+#include "bench/widget_bench_main.h"
+#include "mesh/editing/polygon_stroke.h"
+#include "mesh/workbench/polygon_workbench.h"
+#include "model/document/document.h"
+#include "model/records/entity.h"
+#include "model/records/polygon_mesh.h"
+#include "model/records/scene_hierarchy.h"
+#include "viewport/widget/viewport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QWindow>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+constexpr int side = 500; // 500 x 500 squares, two triangles each
+constexpr double spacing = 2.0;
+
+// A gently waved sheet of 500,000 triangles, 1 m across, facing +z.
+ruvo::PolygonMesh sheet()
+{
+    ruvo::PolygonMesh mesh;
+    mesh.vertices.reserve((side + 1) * (side + 1));
+    for (int j = 0; j <= side; ++j)
+        for (int i = 0; i <= side; ++i)
+            mesh.vertices.push_back({spacing * i, spacing * j, 8.0 * std::sin(0.02 * i) * std::cos(0.02 * j)});
+    const auto at = [](int i, int j) { return static_cast<std::uint32_t>(j * (side + 1) + i); };
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i) {
+            mesh.triangles.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+            mesh.triangles.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+        }
+    return mesh;
+}
+
+class BenchViewport : public ruvo::Viewport {
+public:
+    using ruvo::Viewport::Viewport;
+
+    void paintFrame()
+    {
+        makeCurrent();
+        paintGL();
+        glFinish();
+    }
+};
+
+struct SculptScene {
+    ruvo::Document document;
+    QMainWindow window;
+    BenchViewport* viewport = nullptr;
+    ruvo::PolygonWorkbench* workbench = nullptr;
+    ruvo::PolygonMesh mesh = sheet();
+
+    SculptScene()
+    {
+        ruvo::Entity entity(ruvo::EntityKind::Mesh);
+        entity.id = QStringLiteral("sheet");
+        entity.geometryData = ruvo::encodePolygonMeshData(mesh);
+        entity.width = entity.depth = spacing * side;
+        entity.height = 16.0;
+        ruvo::ProjectData project;
+        project.objects.push_back(entity);
+        document.reset(project);
+        viewport = new BenchViewport(document, &window);
+        window.setCentralWidget(viewport);
+        ruvo::PolygonWorkbenchHost host;
+        host.window = &window;
+        host.viewport = viewport;
+        host.document = &document;
+        host.refresh = [this] { viewport->syncDocument(); };
+        host.activateTool = [this](int tool) { viewport->setTool(tool); };
+        workbench = new ruvo::PolygonWorkbench(host, true);
+        window.addDockWidget(Qt::RightDockWidgetArea, workbench);
+        window.resize(1280, 800);
+        window.show();
+        QElapsedTimer wait;
+        wait.start();
+        while (!(window.windowHandle() && window.windowHandle()->isExposed()) && wait.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        viewport->grabFramebuffer();
+        viewport->setStandardView(0);
+        viewport->fitAll();
+        viewport->selectObject(QStringLiteral("sheet"));
+        workbench->syncTarget();
+        workbench->findChild<QTabWidget*>(QStringLiteral("polygonTabs"))->setCurrentIndex(1);
+        workbench->findChild<QPushButton*>(QStringLiteral("polygonStartSculpt"))->click();
+        viewport->paintFrame();
+    }
+
+    QPointF screen(double x, double y) const
+    {
+        return viewport->projectToScreen({x, y, 0.0});
+    }
+
+    void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    }
+
+    QByteArray shown() const
+    {
+        return ruvo::findEntity(viewport->sceneObjects(), QStringLiteral("sheet"))->geometryData;
+    }
+};
+
+std::unique_ptr<SculptScene> sharedScene;
+
+SculptScene& scene()
+{
+    if (!sharedScene)
+        sharedScene = std::make_unique<SculptScene>();
+    return *sharedScene;
+}
+
+// Lets the stroke's sample throttle (at most 150 ms) run out, untimed.
+void awaitNextSample()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 160)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+double millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_StrokeFrameThroughWorkbench(benchmark::State& state)
+{
+    SculptScene& s = scene();
+    s.mouse(QEvent::MouseButtonPress, s.screen(300, 500), Qt::LeftButton, Qt::LeftButton);
+    int step = 0;
+    int shownFrames = 0;
+    for (auto _ : state) {
+        awaitNextSample();
+        const QByteArray before = s.shown();
+        const QPointF at = s.screen(300.0 + 12.0 * (++step % 30), 500.0);
+        const auto start = std::chrono::steady_clock::now();
+        s.mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+        s.viewport->paintFrame();
+        state.SetIterationTime(millisecondsSince(start) / 1000.0);
+        shownFrames += s.shown() != before;
+    }
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(s.viewport, &escape);
+    state.counters["previewed_frames"] = shownFrames;
+}
+BENCHMARK(BM_StrokeFrameThroughWorkbench)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+// The floor: the stamps of one such sample on the same mesh, nothing shown.
+void BM_StrokeFrameStampsAlone(benchmark::State& state)
+{
+    ruvo::PolygonMesh mesh = scene().mesh;
+    ruvo::PolygonStroke stroke(ruvo::BrushKind::Draw, mesh, true, false);
+    ruvo::BrushStamp stamp;
+    stamp.normal = {0, 0, 1};
+    stamp.radius = 65.0;
+    stamp.strength = 8.0;
+    int step = 0;
+    for (auto _ : state) {
+        stamp.centre = {300.0 + 12.0 * (++step % 30), 500.0, 0.0};
+        stamp.face = static_cast<std::int32_t>(2 * (250 * side + 150 + 6 * (step % 30)));
+        benchmark::DoNotOptimize(stroke.apply(mesh, stamp));
+    }
+}
+BENCHMARK(BM_StrokeFrameStampsAlone)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+
+// A stroke of 8 samples, then its commit at release; the share of the commit
+// in the whole is reported.
+void BM_StrokeCommitAgainstItsEdit(benchmark::State& state)
+{
+    SculptScene& s = scene();
+    double editMs = 0.0;
+    double commitMs = 0.0;
+    if (s.workbench->toolMode() != 2)
+        s.workbench->findChild<QPushButton*>(QStringLiteral("polygonStartSculpt"))->click();
+    for (auto _ : state) {
+        s.mouse(QEvent::MouseButtonPress, s.screen(300, 400), Qt::LeftButton, Qt::LeftButton);
+        for (int i = 1; i <= 8; ++i) {
+            awaitNextSample();
+            const auto start = std::chrono::steady_clock::now();
+            s.mouse(QEvent::MouseMove, s.screen(300.0 + 15.0 * i, 400.0), Qt::NoButton, Qt::LeftButton);
+            editMs += millisecondsSince(start);
+        }
+        awaitNextSample();
+        const std::size_t steps = s.document.undoIndex();
+        const auto start = std::chrono::steady_clock::now();
+        s.mouse(QEvent::MouseButtonRelease, s.screen(300.0 + 15.0 * 8, 400.0), Qt::LeftButton, Qt::NoButton);
+        commitMs += millisecondsSince(start);
+        if (s.document.undoIndex() != steps + 1)
+            state.SkipWithError("the stroke did not commit");
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["edit_ms"] = editMs / n;
+    state.counters["commit_ms"] = commitMs / n;
+    state.counters["commit_share"] = commitMs / (commitMs + editMs);
+}
+BENCHMARK(BM_StrokeCommitAgainstItsEdit)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return runWidgetBenchmarks(argc, argv, "xcb", [] { sharedScene.reset(); });
+}
