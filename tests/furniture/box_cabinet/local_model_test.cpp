@@ -409,24 +409,44 @@ TEST_F(LocalModel, ARefusedOrBrokenAnswerBuildsNothing)
     }
 }
 
-TEST_F(LocalModel, TypingWhileTheModelWorksCancelsQuietly)
+TEST_F(LocalModel, ChangingAnInputWhileTheModelWorksCancelsQuietly)
 {
-    QPointer<QTcpSocket> chat;
-    server.on("/api/chat", [&](const OllamaStandIn::Request&, QTcpSocket* s) { chat = s; });
-    openTextTab();
-    typeRequest(QStringLiteral("two doors"));
-    QTest::mouseClick(generate(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return chat != nullptr; }));
-    typeRequest(QStringLiteral(" please"));
-    EXPECT_EQ(dialog->chatReply, nullptr);
-    EXPECT_EQ(status(), QString());
-    // The late answer reaches nobody.
-    if (chat)
-        OllamaStandIn::reply(chat, 200, chatBody(R"({"shelves":[1],"leftShelves":-1,"rightShelves":-1,"doors":2,"back":true,"thickness":18,"unsupported":""})"));
-    ASSERT_TRUE(waitUntil([&] { return chat == nullptr; }));
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(dialog->cabinet.has_value());
-    EXPECT_EQ(status(), QString());
+    const QByteArray late = chatBody(
+        R"({"shelves":[1],"leftShelves":-1,"rightShelves":-1,"doors":2,"back":true,"thickness":18,"unsupported":""})");
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"typing in the request", [this] { typeRequest(QStringLiteral(" please")); }},
+        {"typing in the model name",
+         [this] { QTest::keyClick(child<QLineEdit>("boxCabinetModelName"), Qt::Key_Backspace); }},
+        {"the model check box", [this] { QTest::mouseClick(child<QCheckBox>("boxCabinetUseModel"), Qt::LeftButton); }},
+        {"the style tab",
+         [this] {
+             QTabBar* bar = child<QTabWidget>("boxCabinetModes")->tabBar();
+             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+         }},
+        {"choosing the front again", [this] { QTest::mouseClick(button("Choose front again"), Qt::LeftButton); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPointer<QTcpSocket> chat;
+        server.on("/api/chat", [&](const OllamaStandIn::Request&, QTcpSocket* s) { chat = s; });
+        openTextTab();
+        typeRequest(QStringLiteral("two doors"));
+        QTest::mouseClick(generate(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return chat != nullptr; }));
+        c.change();
+        EXPECT_EQ(dialog->chatReply, nullptr);
+        EXPECT_EQ(status(), QString());
+        // The late answer reaches nobody.
+        if (chat)
+            OllamaStandIn::reply(chat, 200, late);
+        ASSERT_TRUE(waitUntil([&] { return chat == nullptr; }));
+        waitIdle();
+        EXPECT_FALSE(dialog->cabinet.has_value());
+        EXPECT_EQ(status(), QString());
+    }
 }
 
 TEST_F(LocalModel, BasicTextModeReadsFixedPhrases)
