@@ -216,7 +216,8 @@ QImage decodeTextureImage(const QByteArray& bytes, int maxSide)
     if (size.width() < 0 || size.height() < 0 || size.width() > 8192 || size.height() > 8192)
         throw std::runtime_error("Texture dimensions must be at most 8192 × 8192");
     if (size.width() > maxSide || size.height() > maxSide)
-        reader.setScaledSize(size.scaled(maxSide, maxSide, Qt::KeepAspectRatio));
+        // A long, thin image keeps at least one pixel across.
+        reader.setScaledSize(size.scaled(maxSide, maxSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     const QImage image = reader.read();
     if (image.isNull())
         throw std::runtime_error("Cannot decode material texture");
