@@ -11,7 +11,7 @@ packages=(
   xvfb xauth libgl1-mesa-dri imagemagick xclip xdotool x11-utils fonts-wqy-microhei qt6-translations-l10n
   clang-14 libclang-rt-14-dev
   python3-ezdxf gdal-bin
-  qt6-pdf-dev python3-reportlab ghostscript assimp-utils
+  qt6-pdf-dev python3-reportlab ghostscript assimp-utils qt6-image-formats-plugins
   fonts-liberation2 fonts-noto-cjk
 )
 missing=()

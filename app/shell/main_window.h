@@ -115,6 +115,8 @@ public:
     // the hinge settings of the one selected door leaf, as one undo step.
     void showQuickCabinet();
     void showDoorSettings();
+    // The photo-form tool beside the window, one at a time.
+    void showPhotoForm();
     void showAbout();
     void showControlsHelp();
     QString controlsHelpText() const;

@@ -84,9 +84,8 @@ void MainWindow::createToolMenus()
     auto* polygonWorkbench
         = action(toolsMenu, bilingual("網格建模…", "Polygon modelling…"), {}, [this] { openPolygonWorkbench(); });
     polygonWorkbench->setObjectName(QStringLiteral("openPolygonWorkbench"));
-    auto* fromPhoto = action(toolsMenu, bilingual("按圖建形…", "Model from photo…"), {}, {});
+    auto* fromPhoto = action(toolsMenu, bilingual("按圖建形…", "Model from photo…"), {}, [this] { showPhotoForm(); });
     fromPhoto->setObjectName(QStringLiteral("modelFromPhoto"));
-    unavailable(fromPhoto);
     auto* photoDraft = action(toolsMenu, bilingual("AI 按圖起模…", "AI model from photo…"), {}, {});
     photoDraft->setObjectName(QStringLiteral("photoDraftFromImage"));
     unavailable(photoDraft);

@@ -192,8 +192,8 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
     }
     disabled.sort();
     QStringList expected{
-        // photo and AI drafts
-        "Model from photo…", "AI model from photo…",
+        // AI drafts
+        "AI model from photo…",
         // AI services
         "AI Services…"};
     expected.sort();
