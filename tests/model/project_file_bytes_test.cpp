@@ -1,0 +1,37 @@
+#include "project_support.h"
+
+#include "model/document/project_document.h"
+#include "model/document/project_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+using namespace ruvo;
+using project_test::readFile;
+
+namespace {
+
+const QString fixturePath = QStringLiteral(VARNO_TEST_DATA_DIR "/fixture_project.ruvo");
+
+} // namespace
+
+// The fixture was written by an earlier build: opening and saving it must give
+// its bytes back exactly, whatever is done to make saving or opening faster.
+TEST(ProjectFileBytes, FixtureSavesToTheSameBytes)
+{
+    const QByteArray expected = readFile(fixturePath);
+    ASSERT_FALSE(expected.isEmpty());
+    const ProjectData opened = loadProjectFile(fixturePath);
+    EXPECT_EQ(writeProjectJson(opened), expected);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Fixture.ruvo"));
+    saveProjectFile(path, opened, true);
+    EXPECT_EQ(readFile(path), expected);
+    ProjectData edited = opened;
+    edited.objects.back().name = QStringLiteral("Edited");
+    saveProjectFile(path, edited, true);
+    EXPECT_EQ(readFile(path + QStringLiteral(".bak")), expected);
+    EXPECT_TRUE(loadProjectFile(path) == edited);
+}
