@@ -1,11 +1,14 @@
 #include "model/document/objects_document.h"
 
 #include "model/records/entity_json.h"
+#include "model/document/parallel_chunks.h"
 #include "model/document/scene_validation.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace ruvo {
@@ -24,9 +27,74 @@ QJsonObject writeObjectsDocument(const std::vector<Entity>& entities)
     return document;
 }
 
+namespace {
+
+// Entities are written in chunks of this many per thread at least.
+constexpr std::size_t entitiesPerChunk = 64;
+
+// The root's empty objects array as the indented writer gives it; keys at the
+// root are the only text after a line break and four blanks, and there is one
+// "objects" key, so this cannot occur anywhere else.
+constexpr char emptyObjects[] = "\n    \"objects\": [\n    ]";
+
+// One entity as an item of the root's objects array: every line two levels in.
+void appendEntityItem(QByteArray& out, const Entity& entity, bool last)
+{
+    const QByteArray text = QJsonDocument(writeEntityJson(entity)).toJson(QJsonDocument::Indented);
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf('\n', start);
+        if (end < 0)
+            end = text.size();
+        out.append("        ", 8);
+        out.append(text.constData() + start, end - start);
+        start = end + 1;
+        if (start >= text.size() && !last)
+            out.append(',');
+        out.append('\n');
+    }
+}
+
+} // namespace
+
+QByteArray objectsJsonItems(const std::vector<Entity>& entities)
+{
+    const std::size_t count = entities.size();
+    const std::size_t chunks = std::max<std::size_t>(1, (count + entitiesPerChunk - 1) / entitiesPerChunk);
+    std::vector<QByteArray> pieces(chunks);
+    forEachChunk(chunks, 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t chunk = begin; chunk < end; ++chunk) {
+            const std::size_t last = std::min(count, (chunk + 1) * entitiesPerChunk);
+            for (std::size_t i = chunk * entitiesPerChunk; i < last; ++i)
+                appendEntityItem(pieces[chunk], entities[i], i + 1 == count);
+        }
+    });
+    qsizetype size = 0;
+    for (const QByteArray& piece : pieces)
+        size += piece.size();
+    QByteArray items;
+    items.reserve(size);
+    for (const QByteArray& piece : pieces)
+        items.append(piece);
+    return items;
+}
+
+QByteArray indentedWithObjects(const QJsonObject& root, const QByteArray& items)
+{
+    QByteArray text = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    if (items.isEmpty())
+        return text;
+    const qsizetype at = text.indexOf(emptyObjects);
+    if (at < 0 || text.indexOf(emptyObjects, at + 1) >= 0)
+        throw std::logic_error("Objects array not found in the written document");
+    // Between "[\n" and the closing "    ]".
+    text.insert(at + qsizetype(sizeof(emptyObjects)) - 1 - 5, items);
+    return text;
+}
+
 QByteArray objectsDocumentBytes(const std::vector<Entity>& entities)
 {
-    return QJsonDocument(writeObjectsDocument(entities)).toJson(QJsonDocument::Indented);
+    return indentedWithObjects(writeObjectsDocument({}), objectsJsonItems(entities));
 }
 
 std::vector<Entity> readObjectsDocument(const QJsonObject& document)
@@ -46,13 +114,26 @@ std::vector<Entity> readObjectsDocument(const QJsonObject& document)
     if (static_cast<std::size_t>(array.size()) > maxSceneEntities)
         throw std::runtime_error("Too many objects");
 
+    // Read on all cores; the first fault in the list's order is the one reported.
+    const std::size_t count = static_cast<std::size_t>(array.size());
+    const std::size_t chunks = std::max<std::size_t>(1, (count + entitiesPerChunk - 1) / entitiesPerChunk);
+    std::vector<std::vector<Entity>> pieces(chunks);
+    forEachChunk(chunks, 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t chunk = begin; chunk < end; ++chunk) {
+            const std::size_t last = std::min(count, (chunk + 1) * entitiesPerChunk);
+            pieces[chunk].reserve(last - chunk * entitiesPerChunk);
+            for (std::size_t i = chunk * entitiesPerChunk; i < last; ++i) {
+                const QJsonValue value = array.at(qsizetype(i));
+                if (!value.isObject())
+                    throw std::runtime_error("Invalid object");
+                pieces[chunk].push_back(readEntityJson(value.toObject()));
+            }
+        }
+    });
     std::vector<Entity> entities;
-    entities.reserve(static_cast<std::size_t>(array.size()));
-    for (const QJsonValue& value : array) {
-        if (!value.isObject())
-            throw std::runtime_error("Invalid object");
-        entities.push_back(readEntityJson(value.toObject()));
-    }
+    entities.reserve(count);
+    for (std::vector<Entity>& piece : pieces)
+        std::move(piece.begin(), piece.end(), std::back_inserter(entities));
     validateEntities(entities);
     return entities;
 }

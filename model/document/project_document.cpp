@@ -50,7 +50,12 @@ bool needsVersion7(const ProjectData& project)
 
 QByteArray writeProjectJson(const ProjectData& project)
 {
-    QJsonObject root = writeObjectsDocument(project.objects);
+    return writeProjectJson(project, objectsJsonItems(project.objects));
+}
+
+QByteArray writeProjectJson(const ProjectData& project, const QByteArray& objectItems)
+{
+    QJsonObject root = writeObjectsDocument({});
     root.insert(QStringLiteral("visibility"), visibilityToJson(project.visibility));
 
     int version = 3;
@@ -90,7 +95,7 @@ QByteArray writeProjectJson(const ProjectData& project)
     root.insert(QStringLiteral("drawings"), drawingsToJson(project.drawings));
     root.insert(QStringLiteral("definitions"), definitionsToJson(project.definitions));
     root.insert(QStringLiteral("dimensions"), dimensionsToJson(project.dimensions, project.objects));
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+    return indentedWithObjects(root, objectItems);
 }
 
 ProjectData readProjectJson(const QByteArray& bytes)

@@ -1,6 +1,7 @@
 #include "model/document/project_file.h"
 
 #include "model/records/project_data.h"
+#include "model/document/objects_document.h"
 #include "model/document/project_document.h"
 #include "model/document/project_validation.h"
 
@@ -8,6 +9,8 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <exception>
+#include <future>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -57,12 +60,60 @@ void openSaveFile(QSaveFile& file, const QString& path, const char* message)
         throwFileError(QString::fromUtf8(message), path, file.errorString());
 }
 
+// The last bytes that were read as a project in this process. Whether bytes
+// read as a project depends on the bytes alone, so a file holding exactly these
+// needs no second reading; any other content is read in full.
+struct ProvenBytes {
+    std::mutex mutex;
+    QByteArray bytes;
+};
+
+ProvenBytes& provenBytes()
+{
+    static ProvenBytes proven;
+    return proven;
+}
+
+void rememberProvenBytes(const QByteArray& bytes)
+{
+    ProvenBytes& proven = provenBytes();
+    std::lock_guard lock(proven.mutex);
+    proven.bytes = bytes;
+}
+
+QByteArray lastProvenBytes()
+{
+    ProvenBytes& proven = provenBytes();
+    std::lock_guard lock(proven.mutex);
+    return proven.bytes;
+}
+
+// Whether the file at path holds exactly the given bytes, compared piece by piece.
+bool fileHolds(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (bytes.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() != bytes.size())
+        return false;
+    qint64 compared = 0;
+    while (compared < bytes.size()) {
+        const QByteArray piece = file.read(std::min(bytes.size() - compared, pieceSize));
+        if (piece.isEmpty() || !std::equal(piece.cbegin(), piece.cend(), bytes.constData() + compared))
+            return false;
+        compared += piece.size();
+    }
+    return file.error() == QFileDevice::NoError && file.size() == bytes.size();
+}
+
 // Whether the file at path reads back as a project. A save whose read-back
 // failed leaves damaged bytes there, which must never replace the backup.
 bool readsBackAsProject(const QString& path)
 {
+    if (fileHolds(path, lastProvenBytes()))
+        return true;
     try {
-        (void)readProjectJson(readProjectFileBytes(path));
+        const QByteArray bytes = readProjectFileBytes(path);
+        (void)readProjectJson(bytes);
+        rememberProvenBytes(bytes);
         return true;
     } catch (const std::bad_alloc&) {
         throw;
@@ -185,10 +236,28 @@ QByteArray readProjectFileBytes(const QString& path)
 void saveProjectFile(const QString& path, const ProjectData& project, bool backup)
 {
     try {
-        validateProjectData(project);
-        const QByteArray bytes = writeProjectJson(project);
+        // Checking the project, writing its objects and reading the file to be
+        // backed up do not depend on each other, so they run side by side; their
+        // faults are reported in the order of the steps, and nothing is written
+        // before the check has passed.
+        constexpr auto policy = std::launch::async | std::launch::deferred;
+        std::future<void> checked = std::async(policy, [&project] { validateProjectData(project); });
+        std::future<bool> previousGood;
         if (backup)
-            backupGoodProjectFile(path);
+            previousGood = std::async(policy, [&path] { return QFile::exists(path) && readsBackAsProject(path); });
+        std::exception_ptr writeFault;
+        QByteArray items;
+        try {
+            items = objectsJsonItems(project.objects);
+        } catch (...) {
+            writeFault = std::current_exception();
+        }
+        checked.get();
+        if (writeFault)
+            std::rethrow_exception(writeFault);
+        const QByteArray bytes = writeProjectJson(project, items);
+        if (backup && previousGood.get())
+            backupProjectFile(path);
         writeAndVerifyProjectFile(path, bytes);
     } catch (const std::bad_alloc&) {
         throw std::runtime_error(
@@ -199,7 +268,10 @@ void saveProjectFile(const QString& path, const ProjectData& project, bool backu
 ProjectData loadProjectFile(const QString& path)
 {
     try {
-        return readProjectJson(readProjectFileBytes(path));
+        const QByteArray bytes = readProjectFileBytes(path);
+        ProjectData project = readProjectJson(bytes);
+        rememberProvenBytes(bytes);
+        return project;
     } catch (const std::bad_alloc&) {
         throw std::runtime_error("Insufficient memory to open this project");
     }

@@ -3,6 +3,7 @@
 #include "geometry/exact/subshape_lookup.h"
 #include "model/records/entity_compare.h"
 #include "model/records/entity_validation.h"
+#include "model/document/parallel_chunks.h"
 #include "model/records/performance_log.h"
 #include "model/records/scene_hierarchy.h"
 #include "model/records/scoped_timer.h"
@@ -10,6 +11,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <exception>
+#include <new>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -90,6 +93,86 @@ void checkHierarchy(const std::vector<Entity>& entities, const QHash<QString, co
     }
 }
 
+// Shapes are checked in chunks of this many entities per thread at least.
+constexpr std::size_t entitiesPerChunk = 32;
+
+// The one-by-one checks of a list with no previous state, done on all cores with
+// the verdict of one pass in order: entity i's fields, then its ID, then its
+// shape, the first fault met in that order thrown. A shape is checked once per
+// distinct unplaced geometry, at its first entity.
+void validateEntitiesInParallel(const std::vector<Entity>& entities, QHash<QString, const Entity*>& byId)
+{
+    const std::size_t count = entities.size();
+    std::vector<std::exception_ptr> fieldFaults(count);
+    std::vector<QByteArray> signatures(count);
+    forEachChunk(count, entitiesPerChunk, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const Entity& entity = entities[i];
+            try {
+                validateEntity(entity);
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (...) {
+                fieldFaults[i] = std::current_exception();
+                continue;
+            }
+            if (entity.kind == EntityKind::Group)
+                continue;
+            Entity unplaced = entity;
+            unplaced.position = Vec3{};
+            unplaced.rotation = Vec3{};
+            signatures[i] = geometrySignature(unplaced);
+        }
+    });
+
+    PerformanceLog& log = PerformanceLog::instance();
+    QSet<QByteArray> validated;
+    std::vector<std::size_t> shapes;
+    std::exception_ptr orderFault;
+    for (std::size_t i = 0; i < count && !orderFault; ++i) {
+        const Entity& entity = entities[i];
+        if (fieldFaults[i]) {
+            orderFault = fieldFaults[i];
+            break;
+        }
+        if (byId.contains(entity.id)) {
+            orderFault = std::make_exception_ptr(std::runtime_error("Duplicate object ID"));
+            break;
+        }
+        byId.insert(entity.id, &entity);
+        if (entity.kind == EntityKind::Group)
+            continue;
+        if (validated.contains(signatures[i])) {
+            log.add(QStringLiteral("identical_geometry_validation_hits"), 1.0);
+            continue;
+        }
+        validated.insert(signatures[i]);
+        shapes.push_back(i);
+    }
+
+    // Only shapes before the first fault of fields or IDs are reached in order.
+    std::vector<std::exception_ptr> shapeFaults(shapes.size());
+    forEachChunk(shapes.size(), 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) {
+            try {
+                ScopedTimer timer("preview_validation");
+                validateEntityGeometry(entities[shapes[k]]);
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (...) {
+                shapeFaults[k] = std::current_exception();
+                return;
+            }
+            log.add(QStringLiteral("validated_shapes"), 1.0);
+        }
+    });
+    for (const std::exception_ptr& fault : shapeFaults)
+        if (fault)
+            std::rethrow_exception(fault);
+    if (orderFault)
+        std::rethrow_exception(orderFault);
+}
+
 } // namespace
 
 void validateScene(const std::vector<Entity>& entities, const std::vector<Entity>* previous)
@@ -97,13 +180,18 @@ void validateScene(const std::vector<Entity>& entities, const std::vector<Entity
     if (entities.size() > maxSceneEntities)
         throw std::runtime_error("Phase 1 limit: 10,000 entities");
 
-    std::optional<PreviousIndex> before;
-    if (previous)
-        before.emplace(*previous);
-
-    PerformanceLog& log = PerformanceLog::instance();
     QHash<QString, const Entity*> byId;
     byId.reserve(static_cast<qsizetype>(entities.size()));
+    if (!previous) {
+        validateEntitiesInParallel(entities, byId);
+        // Only once every entity passed on its own: the hierarchy.
+        checkHierarchy(entities, byId);
+        return;
+    }
+
+    PreviousIndex before(*previous);
+
+    PerformanceLog& log = PerformanceLog::instance();
     QSet<QByteArray> validated;
 
     for (const Entity& entity : entities) {
@@ -113,14 +201,12 @@ void validateScene(const std::vector<Entity>& entities, const std::vector<Entity
         byId.insert(entity.id, &entity);
         if (entity.kind == EntityKind::Group)
             continue;
-        if (before) {
-            const Entity* old = before->find(entity.id);
-            if (old && old->sameGeometry(entity, true))
-                continue;
-            if (before->anySameGeometry(entity)) {
-                log.add(QStringLiteral("identical_geometry_validation_hits"), 1.0);
-                continue;
-            }
+        const Entity* old = before.find(entity.id);
+        if (old && old->sameGeometry(entity, true))
+            continue;
+        if (before.anySameGeometry(entity)) {
+            log.add(QStringLiteral("identical_geometry_validation_hits"), 1.0);
+            continue;
         }
         Entity unplaced = entity;
         unplaced.position = Vec3{};

@@ -35,3 +35,26 @@ TEST(ProjectFileBytes, FixtureSavesToTheSameBytes)
     EXPECT_EQ(readFile(path + QStringLiteral(".bak")), expected);
     EXPECT_TRUE(loadProjectFile(path) == edited);
 }
+
+// Bytes once read as a project are not read again when the file to back up
+// still holds them; any other content, even of the same size, is.
+TEST(ProjectFileBytes, BackupReadsAFileThatChangedSinceItWasOpened)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Changed.ruvo"));
+    const QByteArray good = readFile(fixturePath);
+    project_test::writeFile(path, good);
+    const ProjectData opened = loadProjectFile(path);
+
+    // Damaged in place, same size: no longer a project, so it is not backed up.
+    QByteArray damaged = good;
+    damaged[damaged.size() / 2] = '\x01';
+    project_test::writeFile(path, damaged);
+    saveProjectFile(path, opened, true);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".bak")));
+    EXPECT_EQ(readFile(path), good);
+
+    // The good bytes again: backed up as before.
+    saveProjectFile(path, opened, true);
+    EXPECT_EQ(readFile(path + QStringLiteral(".bak")), good);
+}

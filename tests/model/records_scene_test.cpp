@@ -86,6 +86,41 @@ TEST(RecordsScene, GeometryErrorsPassThrough)
     EXPECT_EQ(errorOf([&] { validateEntityRecords({mesh, brep}); }), "");
 }
 
+// A long list is checked on all cores; the fault reported is still the first one
+// met going through the list in order, whichever chunk holds it.
+TEST(RecordsScene, LongListReportsTheFirstFaultInOrder)
+{
+    Entity mesh(EntityKind::Mesh);
+    mesh.geometryData = "VNM1";
+    const char* const meshFault = "Invalid varno polygon mesh data.";
+    const auto badLayer = [](Entity e) {
+        e.layer.clear();
+        return e;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, Entity>> faults;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"field fault before a shape fault", {{40, badLayer(boxes(1)[0])}, {900, mesh}}, "Invalid CAD layer name"},
+        {"shape fault before a field fault", {{40, mesh}, {900, badLayer(boxes(1)[0])}}, meshFault},
+        {"duplicate ID before a shape fault", {{30, boxes(1)[0]}, {900, mesh}}, "Duplicate object ID"},
+        {"shape fault before a duplicate ID", {{30, mesh}, {900, boxes(1)[0]}}, meshFault},
+        {"only the last one", {{999, mesh}}, meshFault},
+    };
+    for (const Case& c : cases) {
+        std::vector<Entity> list = boxes(1000);
+        for (const auto& [index, entity] : c.faults) {
+            const QString id = list[std::size_t(index)].id;
+            list[std::size_t(index)] = entity;
+            if (entity.id != QStringLiteral("box-0"))
+                list[std::size_t(index)].id = id;
+        }
+        EXPECT_EQ(errorOf([&] { validateEntities(list); }), c.message) << c.what;
+    }
+}
+
 TEST(RecordsScene, UnchangedGeometrySkipsValidation)
 {
     const std::vector<Entity> before = boxes(200);
