@@ -101,7 +101,10 @@ doc.saveas(path)
             // Back in the main window once the preview is gone; the import is one change to save.
             dialogs = waitUntil([&] { return windowNamed(x, "CAD 匯入預覽 / Import preview").isEmpty(); }, 60000);
             typeInto("house.ruvo", {"ctrl+s"});
-            saved = waitUntil([&] { return QFile::exists(project + QStringLiteral(".bak")); }, 60000);
+            // The backup is made before the new bytes land: saved once the title drops its change mark.
+            saved = waitUntil([&] {
+                return QFile::exists(project + QStringLiteral(".bak")) && !windowNamed(x, "house.ruvo — varno").isEmpty();
+            }, 60000);
         }
     }
     varno.kill();

@@ -64,12 +64,27 @@ TEST(ProgramDrawing, TypedRectanglePulledIntoABoxIsSavedAsOneSolid)
         keys({"Return", "p"});
         xdotool(x, {"type", "--window", window, "--delay", "60", "720"});
         keys({"Return", "ctrl+s"});
-        saved = waitUntil([&] { return QFile::exists(path + QStringLiteral(".bak")); }, 60000);
-        // Quit through File > Exit, its last entry, as a user would.
+        // The backup comes first and the save's modal progress goes last: done
+        // once the title no longer marks the project as changed.
+        const auto title = [&] {
+            QByteArray name;
+            xdotool(x, {"getwindowname", window}, &name);
+            return QString::fromUtf8(name).trimmed();
+        };
+        saved = waitUntil([&] {
+            return QFile::exists(path + QStringLiteral(".bak")) && title().startsWith(QStringLiteral("workshop.ruvo — varno"));
+        }, 60000);
+        // Quit through File > Exit, its last entry, as a user would, once the
+        // menu's own window is up.
+        const auto visibleWindows = [&] {
+            QByteArray found;
+            return xdotool(x, {"search", "--onlyvisible", "--name", ""}, &found) == 0 ? found.trimmed().split('\n').size() : 0;
+        };
+        const qsizetype before = visibleWindows();
         xdotool(x, {"mousemove", "--window", window, "20", "10"});
         xdotool(x, {"click", "1"});
-        QThread::msleep(1000); // the menu opens before the keys arrive, even on a busy machine
-        keys({"Up", "Return"});
+        if (waitUntil([&] { return visibleWindows() > before; }, 60000))
+            keys({"Up", "Return"});
     }
     const bool quit = varno.waitForFinished(60000);
     if (!quit) {
