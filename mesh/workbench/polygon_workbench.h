@@ -125,8 +125,6 @@ private:
     // Selects a mesh just added, frames the view when asked, and reports it.
     void finishAddedMesh(const Entity& entity, bool frame);
     void requirePickedTriangle() const;
-    // A checkable page button that starts (or, pressed again, ends) a viewport tool mode.
-    QPushButton* addToolButton(QFormLayout* form, const QString& text, const QString& name, int mode);
 
     // Tools and overlay.
     void startTool(QPushButton* button, int mode);

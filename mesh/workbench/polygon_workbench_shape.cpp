@@ -37,14 +37,6 @@ void PolygonWorkbench::requirePickedTriangle() const
         throw std::runtime_error("Select a mesh triangle first.");
 }
 
-QPushButton* PolygonWorkbench::addToolButton(QFormLayout* form, const QString& text, const QString& name, int mode)
-{
-    QPushButton* button = addButton(form, text, name, [] {});
-    button->setCheckable(true);
-    connect(button, &QPushButton::clicked, this, [this, button, mode] { runGuarded([this, button, mode] { startTool(button, mode); }); });
-    return button;
-}
-
 void PolygonWorkbench::buildShapePage()
 {
     QFormLayout* form = addPage(bilingual("造型", "Shape"));
