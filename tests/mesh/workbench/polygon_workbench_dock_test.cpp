@@ -115,7 +115,8 @@ TEST_F(WorkbenchDockTest, ToolButtonsEndTheirToolWithTheTargetOrTheDock)
 
     type<QSpinBox>(dock, "polygonFace", "3");
     QTest::mouseClick(pick, Qt::LeftButton);
-    clickAt(main, {600, 0, 200});
+    // The pick tool takes the view's clicks: the selection changes elsewhere (the outliner, an agent).
+    main.viewport->selectObject("b");
     ASSERT_TRUE(waitUntil([&] { return dock.target().id == "b"; }));
     EXPECT_EQ(dock.toolMode(), 0);
     EXPECT_FALSE(pick->isChecked());
