@@ -47,6 +47,18 @@ protected:
         return true;
     }
 
+    // The workbench on the Sculpt page with the ball "a" at `centre` its target, framed alone.
+    ruvo::PolygonWorkbench& sculptingBall(ruvo::MainWindow& main, ruvo::Vec3 centre)
+    {
+        main.viewport->zoomToObjects({"a"});
+        main.viewport->grabFramebuffer();
+        ruvo::PolygonWorkbench& dock = openWorkbench(main);
+        clickAt(main, centre);
+        EXPECT_TRUE(waitUntil([&] { return dock.target().mesh.has_value(); }));
+        showPage(dock, 1);
+        return dock;
+    }
+
     static void showPage(ruvo::PolygonWorkbench& dock, int index)
     {
         auto* tabs = dock.findChild<QTabWidget*>(QStringLiteral("polygonTabs"));
@@ -82,12 +94,7 @@ TEST_F(SculptStrokeTest, ADragChangesTheMeshUnderTheBrushAsOneUndoStep)
     const ruvo::Vec3 centre{0, 0, 200};
     ruvo::MainWindow& main = shown({ball("a", centre, 300.0)});
     ruvo::Viewport& view = *main.viewport;
-    view.fitAll();
-    view.grabFramebuffer();
-    ruvo::PolygonWorkbench& dock = openWorkbench(main);
-    clickAt(main, centre);
-    ASSERT_TRUE(waitUntil([&] { return dock.target().mesh.has_value(); }));
-    showPage(dock, 1);
+    ruvo::PolygonWorkbench& dock = sculptingBall(main, centre);
     auto* brush = dock.findChild<QComboBox*>(QStringLiteral("polygonBrush"));
     auto* strength = dock.findChild<QDoubleSpinBox*>(QStringLiteral("polygonBrushStrength"));
     EXPECT_EQ(brush->currentText(), "Draw");
@@ -137,12 +144,7 @@ TEST_F(SculptStrokeTest, AStrokeOvertakenByAnotherEditIsDropped)
     const ruvo::Vec3 centre{0, 0, 200};
     ruvo::MainWindow& main = shown({ball("a", centre, 300.0), ball("b", {2000, 0, 200})});
     ruvo::Viewport& view = *main.viewport;
-    view.zoomToObjects({"a"});
-    view.grabFramebuffer();
-    ruvo::PolygonWorkbench& dock = openWorkbench(main);
-    clickAt(main, centre);
-    ASSERT_TRUE(waitUntil([&] { return dock.target().mesh.has_value(); }));
-    showPage(dock, 1);
+    ruvo::PolygonWorkbench& dock = sculptingBall(main, centre);
     press(dock, "polygonStartSculpt");
     const QByteArray before = main.document.find("a")->geometryData;
     const std::vector<QPointF> points = acrossBall(view, centre);
