@@ -57,6 +57,8 @@ void PolygonWorkbench::buildShapePage()
         });
     addButton(form, bilingual("融合兩件網格…", "Fuse two meshes…"), QStringLiteral("polygonFuseMeshes"),
               [this] { fuseMeshes(); });
+    addButton(form, bilingual("修整表面…", "Refine surface…"), QStringLiteral("polygonRefineSurface"),
+              [this] { refineSurface(); });
 
     subdLevelBox_ = new QSpinBox;
     subdLevelBox_->setObjectName(QStringLiteral("polygonSubdLevel"));
