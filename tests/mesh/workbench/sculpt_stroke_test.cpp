@@ -6,11 +6,13 @@
 
 #include "mesh/workbench/polygon_viewport_overlay.h"
 #include "model/document/document.h"
+#include "mesh/core/mesh_identity.h"
 #include "model/records/scene_hierarchy.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QJsonObject>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -218,6 +220,45 @@ TEST_F(SculptStrokeTest, TheBrushCircleIsDrawnWhereTheCursorIs)
     dock.close();
     EXPECT_TRUE(waitUntil([&] { return !overlay->isVisible(); }));
     EXPECT_FALSE(view.property("showPolygonAppearance").toBool());
+}
+
+TEST_F(SculptStrokeTest, StrokesThatEndWithNothingChangedCommitNothing)
+{
+    // "a" is masked everywhere; "g" is free.
+    const ruvo::Vec3 centre{0, 0, 200};
+    ruvo::Entity masked = ball("a", centre, 300.0);
+    const ruvo::PolygonMesh mesh = ruvo::decodePolygonMeshData(masked.geometryData);
+    const QByteArray mask(static_cast<int>(mesh.vertices.size()), char(255));
+    masked.meshEditing.insert("selection", QJsonObject{{"mask", QString::fromLatin1(mask.toBase64())},
+                                                       {"topology_id", ruvo::meshTopologyId(mesh)}});
+    ruvo::MainWindow& main = shown({masked});
+    ruvo::Viewport& view = *main.viewport;
+    ruvo::PolygonWorkbench& dock = sculptingBall(main, centre);
+    press(dock, "polygonStartSculpt");
+    const std::size_t steps = main.document.undoIndex();
+    const std::vector<QPointF> points = acrossBall(view, centre);
+    mouse(view, QEvent::MouseButtonPress, points[1], Qt::LeftButton, Qt::LeftButton);
+    EXPECT_TRUE(view.property("meshEditingPreview").toBool());
+    mouse(view, QEvent::MouseButtonRelease, points[1], Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(main.document.undoIndex(), steps);
+    EXPECT_EQ(status(dock), "Drag on the mesh to brush. Esc exits.");
+
+    // Grab dragged away and back to where it was pressed.
+    main.document.edit("a", [](ruvo::Entity& a) { a.meshEditing = {}; }, QStringLiteral("Clear mask"));
+    const QByteArray before = main.document.find("a")->geometryData;
+    auto* brush = dock.findChild<QComboBox*>(QStringLiteral("polygonBrush"));
+    brush->setCurrentIndex(brush->findData(5));
+    dock.findChild<QDoubleSpinBox*>(QStringLiteral("polygonBrushStrength"))->setValue(100.0);
+    const std::size_t cleared = main.document.undoIndex();
+    ASSERT_TRUE(drag(view, "a", {points[2], points[2] + QPointF(30, 20)}, false));
+    EXPECT_NE(shownBlob(view, "a"), before);
+    EXPECT_TRUE(waitUntil([&] {
+        mouse(view, QEvent::MouseMove, points[2], Qt::NoButton, Qt::LeftButton);
+        return shownBlob(view, "a") == before;
+    }));
+    mouse(view, QEvent::MouseButtonRelease, points[2], Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(main.document.undoIndex(), cleared);
+    EXPECT_EQ(main.document.find("a")->geometryData, before);
 }
 
 TEST_F(SculptStrokeTest, SculptToolsRefuseWithTheirMessages)
