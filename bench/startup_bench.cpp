@@ -1,11 +1,16 @@
 // links: varno_shell varno_viewport varno_model varno_geometry
 // The desktop start with a 10,000-object project named on the command line:
 // from building the main window to the first frame it paints with the
-// project's objects (beside reading the same file alone), and the refresh
-// that follows a one-object change in it (beside a refresh with no change).
+// project's objects, beside its floor (reading the same file, then building
+// every object's shape and display mesh on all cores, no window) and at a
+// quarter and a half of the size to show how it grows (10,000 objects is the
+// most a project holds); and the refresh that follows a one-object change in
+// it (beside a refresh with no change).
 // Needs a display: run under xvfb-run with QT_QPA_PLATFORM=xcb.
 #include "app/shell/main_window.h"
 #include "app/shell/startup.h"
+#include "geometry/exact/display_mesh.h"
+#include "geometry/exact/entity_shape.h"
 #include "model/document/project_file.h"
 #include "model/records/project_data.h"
 #include "viewport/widget/viewport.h"
@@ -20,8 +25,12 @@
 #include <QTimer>
 #include <QUuid>
 
+#include <atomic>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -29,18 +38,18 @@ constexpr int projectObjects = 10000;
 constexpr int columns = 100;
 constexpr double spacing = 800.0;
 
-QString& projectPath()
+QString& projectFolder()
 {
-    static QString path;
-    return path;
+    static QString folder;
+    return folder;
 }
 
 // Boards and cylinders standing in a grid, each of its own size.
-ruvo::ProjectData sampleProject()
+ruvo::ProjectData sampleProject(int objects)
 {
     ruvo::ProjectData project;
-    project.objects.reserve(projectObjects);
-    for (int i = 0; i < projectObjects; ++i) {
+    project.objects.reserve(std::size_t(objects));
+    for (int i = 0; i < objects; ++i) {
         ruvo::Entity entity;
         entity.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         entity.name = QStringLiteral("Part %1").arg(i);
@@ -53,6 +62,18 @@ ruvo::ProjectData sampleProject()
         project.objects.push_back(entity);
     }
     return project;
+}
+
+// The sample project of that many objects, written once.
+QString projectPath(int objects = projectObjects)
+{
+    static std::map<int, QString> paths;
+    QString& path = paths[objects];
+    if (path.isEmpty()) {
+        path = projectFolder() + QStringLiteral("/large-%1.ruvo").arg(objects);
+        ruvo::saveProjectFile(path, sampleProject(objects), false);
+    }
+    return path;
 }
 
 // Serves events until the viewport has swapped a frame, at most 60 s.
@@ -73,18 +94,50 @@ bool waitForFrame(ruvo::Viewport& viewport)
 
 void BM_ReadProjectAlone(benchmark::State& state)
 {
+    const QString path = projectPath();
     for (auto _ : state) {
-        ruvo::ProjectData project = ruvo::loadProjectFile(projectPath());
+        ruvo::ProjectData project = ruvo::loadProjectFile(path);
         benchmark::DoNotOptimize(project.objects.data());
     }
 }
 
+// The floor of the start: the file read, then every object's exact shape and
+// display mesh built by the kernel on every core.
+void BM_ReadAndMeshOnAllCores(benchmark::State& state)
+{
+    const QString path = projectPath(int(state.range(0)));
+    for (auto _ : state) {
+        const ruvo::ProjectData project = ruvo::loadProjectFile(path);
+        std::vector<ruvo::Mesh> meshes(project.objects.size());
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            for (std::size_t i = next++; i < meshes.size(); i = next++)
+                meshes[i] = ruvo::tessellateShape(ruvo::entityWorldShape(project.objects[i]), false);
+        };
+        std::vector<std::thread> threads;
+        for (unsigned i = 1; i < std::max(1u, std::thread::hardware_concurrency()); ++i)
+            threads.emplace_back(work);
+        work();
+        for (std::thread& thread : threads)
+            thread.join();
+        benchmark::DoNotOptimize(meshes.data());
+    }
+    state.counters["objects"] = double(state.range(0));
+}
+
+// The start as it comes; with a second argument of 1, with the geometry pool
+// set to as many workers as there are cores, as the floor has (automatic gives
+// eight above ten cores).
 void BM_StartToFirstFrame(benchmark::State& state)
 {
+    const QString path = projectPath(int(state.range(0)));
+    const bool allCores = state.range(1) != 0;
+    if (allCores)
+        QSettings().setValue(QStringLiteral("performance/geometryThreads"), int(std::thread::hardware_concurrency()));
     for (auto _ : state) {
         auto window = std::make_unique<ruvo::MainWindow>();
         window->show();
-        window->openPath(projectPath());
+        window->openPath(path);
         if (!waitForFrame(*window->viewport)) {
             state.SkipWithError("no frame painted");
             break;
@@ -95,7 +148,9 @@ void BM_StartToFirstFrame(benchmark::State& state)
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
-    state.counters["objects"] = projectObjects;
+    state.counters["objects"] = double(state.range(0));
+    if (allCores)
+        QSettings().remove(QStringLiteral("performance/geometryThreads"));
 }
 
 void refreshBench(benchmark::State& state, bool change)
@@ -130,7 +185,9 @@ void BM_RefreshAfterOneObjectChange(benchmark::State& state)
 }
 
 BENCHMARK(BM_ReadProjectAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ReadAndMeshOnAllCores)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime()->Arg(projectObjects);
+BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime()
+    ->Args({projectObjects / 4, 0})->Args({projectObjects / 2, 0})->Args({projectObjects, 0})->Args({projectObjects, 1});
 BENCHMARK(BM_RefreshWithoutChange)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 BENCHMARK(BM_RefreshAfterOneObjectChange)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
@@ -148,8 +205,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("varno"));
     QSettings().setValue(QStringLiteral("autosave/enabled"), false);
 
-    projectPath() = home.filePath(QStringLiteral("large.ruvo"));
-    ruvo::saveProjectFile(projectPath(), sampleProject(), false);
+    projectFolder() = home.path();
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
