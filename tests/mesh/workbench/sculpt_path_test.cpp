@@ -112,4 +112,20 @@ TEST_F(SculptPathTest, PathAndDetailRefusalsChangeNothing)
     EXPECT_EQ(dock.toolMode(), 4);
 }
 
+TEST_F(SculptPathTest, APathHoldsAtMost128Points)
+{
+    const ruvo::Vec3 centre{0, 0, 200};
+    ruvo::MainWindow& main = shown({ball("a", centre, 300.0)});
+    ruvo::Viewport& view = *main.viewport;
+    ruvo::PolygonWorkbench& dock = sculptPage(main, centre);
+    press(dock, "polygonStartGuide");
+    const QPointF middle = view.projectToScreen(centre);
+    for (int i = 0; i < 128; ++i)
+        clickScreen(view, middle + QPointF(3.0 * (i % 16) - 24.0, 3.0 * (i / 16) - 12.0));
+    EXPECT_EQ(status(dock), "Click along the mesh. Enter applies, Backspace removes a point, Esc cancels.");
+    clickScreen(view, middle + QPointF(30.0, 30.0));
+    EXPECT_EQ(status(dock), "Apply this path before adding another.");
+    EXPECT_EQ(dock.toolMode(), 5);
+}
+
 } // namespace
