@@ -141,4 +141,24 @@ TEST(FormPreview, DrawsTheFacesTowardsTheViewerOnly)
         << "seen from behind";
 }
 
+TEST(FormPreview, DraggingOrbitsWithinItsPitchAndADoubleClickResetsTheView)
+{
+    ruvo::FormPreview preview;
+    preview.resize(160, 120);
+    QTest::mousePress(&preview, Qt::LeftButton, {}, {80, 60});
+    QMouseEvent move(QEvent::MouseMove, QPointF(90, 260), preview.mapToGlobal(QPointF(90, 260)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QApplication::sendEvent(&preview, &move);
+    EXPECT_NEAR(preview.yaw, -0.4 + 0.12, 1e-12);
+    EXPECT_DOUBLE_EQ(preview.pitch, 1.5) << "200 pixels down would pass the limit";
+    for (int i = 0; i < 30; ++i)
+        wheel(preview, {40, 30}, 120);
+    EXPECT_DOUBLE_EQ(preview.zoom, 32.0);
+    QTest::mouseDClick(&preview, Qt::LeftButton, {}, {80, 60});
+    EXPECT_DOUBLE_EQ(preview.yaw, -0.4);
+    EXPECT_DOUBLE_EQ(preview.pitch, 0.16);
+    EXPECT_DOUBLE_EQ(preview.zoom, 1.0);
+    EXPECT_EQ(preview.pan, QPointF());
+}
+
 } // namespace

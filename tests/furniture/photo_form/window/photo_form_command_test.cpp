@@ -130,9 +130,11 @@ TEST_F(PhotoFormCommandTest, APartTracedOverAPhotoIsCreatedAsOneUndoStep)
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("formName"));
     QTest::keyClicks(name, QStringLiteral("  Carved rose  "));
     const std::size_t steps = main.document.undoIndex();
+    const ruvo::CameraPose before = main.viewport->cameraPose();
     QTest::mouseClick(create, Qt::LeftButton);
 
     ASSERT_EQ(main.document.undoIndex(), steps + 1) << status(*dialog).toStdString();
+    EXPECT_NE(main.viewport->cameraPose(), before) << "the first part of a project is fitted into view";
     EXPECT_EQ(main.document.steps().back().label, QStringLiteral("Model part from widths"));
     const std::vector<ruvo::Entity>& objects = main.document.data().objects;
     ASSERT_EQ(objects.size(), 1u);
@@ -256,6 +258,16 @@ TEST_F(PhotoFormCommandTest, TheSidePanelFollowsTheCanvasAndTheProfile)
     EXPECT_TRUE(canvas.sections.empty());
     EXPECT_EQ(canvas.selectedSection, -1);
     EXPECT_FALSE(depth->isEnabled());
+
+    // The anchor taken from a click on the photo.
+    auto* pick = dialog->findChild<QPushButton*>(QStringLiteral("formPickOrigin"));
+    QTest::mouseClick(pick, Qt::LeftButton);
+    EXPECT_TRUE(canvas.anchorPick);
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, canvas.toWidget({300, 80}).toPoint());
+    EXPECT_NEAR(canvas.anchor.x(), 300, 1);
+    EXPECT_NEAR(canvas.anchor.y(), 80, 1);
+    EXPECT_FALSE(pick->isChecked());
+    EXPECT_TRUE(canvas.sections.empty()) << "the click only placed the anchor";
 
     // The view of the model, taken again after the camera moved.
     ruvo::CameraPose moved = main.viewport->cameraPose();
