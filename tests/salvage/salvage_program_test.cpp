@@ -80,10 +80,11 @@ public:
         owner->setProcessChannelMode(QProcess::MergedChannels);
         owner->start("xclip", {"-quiet", "-selection", "clipboard", "-t", type, "-i", file});
         ASSERT_TRUE(owner->waitForStarted());
-        // It says so once it owns the selection.
+        // xclip says it waits before its request for the selection has reached
+        // the server; the server has it once another client sees the type offered.
         QElapsedTimer clock;
         clock.start();
-        while (!owner->peek(4096).contains("Waiting for selection requests")) {
+        while (!run("xclip", {"-o", "-selection", "clipboard", "-t", "TARGETS"}).split('\n').contains(type.toUtf8())) {
             ASSERT_TRUE(owner->state() == QProcess::Running && clock.elapsed() < 10'000)
                 << "xclip did not take the clipboard";
             owner->waitForReadyRead(50);
