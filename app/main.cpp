@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QSettings>
 #include <QStandardPaths>
@@ -94,6 +95,9 @@ int runPrimary(ruvo::SessionLock& session, const QString& projectPath)
 
 int main(int argc, char** argv)
 {
+    // Photos and textures may decode to 256 MB, the limit of the Qt release the
+    // program is written for (this one's default is 128 MB).
+    QImageReader::setAllocationLimit(256);
     ruvo::ignoreFileSizeSignal();
     if (const std::optional<int> code = ruvo::runMcpModeIfRequested(argc, argv))
         return *code;
