@@ -11,8 +11,10 @@ export QT_QPA_PLATFORM=offscreen
 cd "$build"
 # One X server for the GL tests. Xvfb picks a free display itself and tells
 # its number, so runs side by side on one machine never share or race for one.
+# Without -noreset it resets whenever its last client leaves, and a test that
+# connects during the reset finds no display.
 display_file=$(mktemp)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$display_file" >/dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill "$xvfb_pid" 2>/dev/null || true; rm -f "$display_file"' EXIT
 for _ in $(seq 100); do
