@@ -4,6 +4,7 @@
 #include "model/records/scene_hierarchy.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -189,6 +190,37 @@ TEST_F(ShapePageTest, FusesTwoOverlappingMeshesIntoOneAndHidesTheSources)
     EXPECT_EQ(main.document.find(fused.id), nullptr);
     EXPECT_TRUE(main.document.find("a")->visible);
     EXPECT_TRUE(main.document.find("b")->visible);
+}
+
+TEST_F(ShapePageTest, RefineSurfaceOpensItsPreviewAndAppliesAsOneStep)
+{
+    ruvo::MainWindow& main = shown({ball("a", {0, 0, 200})});
+    ruvo::PolygonWorkbench& dock = openWorkbench(main);
+    main.viewport->selectObject("a");
+    ASSERT_TRUE(waitUntil([&] { return dock.target().id == "a"; }));
+    const QByteArray before = main.document.find("a")->geometryData;
+    const std::size_t steps = main.document.undoIndex();
+    // The dialog computes its first preview as it opens; Apply is clicked once
+    // that is done. The answer must not block: the preview's own wait may be
+    // the loop that delivers it.
+    bool applied = false;
+    QTimer applyPoll;
+    QObject::connect(&applyPoll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != "polygonRefineDialog" || !dialog->isEnabled())
+            return;
+        auto* apply = dialog->findChild<QPushButton*>("polygonRefineApply");
+        if (!apply->isEnabled())
+            return;
+        applyPoll.stop();
+        applied = true;
+        QTest::mouseClick(apply, Qt::LeftButton);
+    });
+    applyPoll.start(10);
+    press(dock, "polygonRefineSurface");
+    EXPECT_TRUE(applied);
+    EXPECT_EQ(main.document.undoIndex(), steps + 1);
+    EXPECT_NE(main.document.find("a")->geometryData, before);
 }
 
 TEST_F(ShapePageTest, LoftsTwoCircleProfilesIntoAnEditableSubdSurface)
