@@ -1,6 +1,7 @@
 #include "furniture/photo_form/form_support.h"
 
 #include "furniture/photo_form/photo_form_mesh.h"
+#include "mesh/editing/skin_binding.h"
 
 #include <gp_Pnt.hxx>
 
@@ -9,11 +10,6 @@
 #include <stdexcept>
 
 namespace ruvo {
-
-std::vector<Vec3> posedPositions(const PolygonMesh& mesh)
-{
-    return mesh.rig ? mesh.rig->posedVertices(mesh) : mesh.vertices;
-}
 
 FormSupport::FormSupport(const FormFrame& frame, const PolygonMesh& mesh, const gp_Trsf& world) : frame_(frame)
 {

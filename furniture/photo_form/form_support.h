@@ -41,7 +41,4 @@ private:
 // the mesh. Throws where a vertex lies off the support or reaches the eye.
 void placeOnSupport(const FormSupport& support, PolygonMesh& mesh);
 
-// The vertices in the rig's current pose, or the rest positions without a rig.
-std::vector<Vec3> posedPositions(const PolygonMesh& mesh);
-
 } // namespace ruvo
