@@ -280,6 +280,8 @@ void MainWindow::openPolygonWorkbench()
         host.showStatusMessage = [this](const QString& text, int milliseconds) {
             statusBar()->showMessage(text, milliseconds);
         };
+        host.openFileName = askOpenFileName;
+        host.saveFileName = askSaveFileName;
         dock = new PolygonWorkbench(std::move(host), english);
         addDockWidget(Qt::RightDockWidgetArea, dock);
     }

@@ -28,6 +28,13 @@ void replaceEntity(ProjectData& project, const QString& id, const Entity& entity
 
 } // namespace
 
+void storePolygonTexture(ProjectData& project, const PolygonTexture& texture)
+{
+    mergeTextures(project, texture);
+    project.renderMaterials.insert(texture.entity.renderMaterial, texture.material);
+    replaceEntity(project, texture.entity.id, texture.entity);
+}
+
 MeshTaskResult meshTaskResult(const QString& operation, Entity entity, const QString& targetId,
                               std::optional<PolygonTexture> texture, const QString& bridgedId)
 {
@@ -61,9 +68,7 @@ std::function<void(ProjectData&)> meshTaskCommit(const MeshTaskOrigin& origin, s
             return;
         }
         if (result.texture) {
-            mergeTextures(project, *result.texture);
-            project.renderMaterials.insert(result.texture->entity.renderMaterial, result.texture->material);
-            replaceEntity(project, result.texture->entity.id, result.texture->entity);
+            storePolygonTexture(project, *result.texture);
             return;
         }
         replaceEntity(project, result.targetId, result.entity);

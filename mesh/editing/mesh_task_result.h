@@ -23,6 +23,12 @@ struct PolygonTexture {
     QMap<QString, QByteArray> textures;
 };
 
+// Puts a textured mesh into the project: its images join the texture store,
+// its material is stored under the entity's material id, and the entity
+// replaces the object of its id ("The project changed before applying the
+// mesh result." when that object is gone).
+void storePolygonTexture(ProjectData& project, const PolygonTexture& texture);
+
 // What a background mesh task was started against: the document's revision,
 // the project's identity and the viewport's edit-context group.
 struct MeshTaskOrigin {

@@ -118,6 +118,14 @@ private:
     void buildUvPage();
     void buildRigPage();
 
+    // UV and Rig page operations.
+    void importTexture();
+    void exportUvLayout();
+    void bindHumanoid();
+    void editBone(bool edit);
+    void applyPose();
+    int currentBone() const; // the Rig page's bone, or "Select a bone first."
+
     // Shape page operations.
     void addShape(bool human, const QString& templatePath);
     void addProfileLoft(int level);

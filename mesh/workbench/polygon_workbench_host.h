@@ -5,6 +5,7 @@
 #include <functional>
 
 class QMainWindow;
+class QWidget;
 
 namespace ruvo {
 
@@ -20,6 +21,10 @@ struct PolygonWorkbenchHost {
     std::function<void()> refresh;                             // refresh after a model change
     std::function<void(int)> activateTool;                     // switches the view's tool as the menus do
     std::function<void(const QString&, int)> showStatusMessage; // text, milliseconds
+    // The window's file dialogs: (parent, title, filter) and (parent, title,
+    // filter, suffix, proposed name); each answers an empty path on cancel.
+    std::function<QString(QWidget*, const QString&, const QString&)> openFileName;
+    std::function<QString(QWidget*, const QString&, const QString&, const QString&, const QString&)> saveFileName;
 };
 
 } // namespace ruvo

@@ -1,0 +1,43 @@
+#pragma once
+
+// Real input on the workbench's page widgets: tab clicks, combo keys and
+// typed values.
+#include "mesh/workbench/polygon_workbench.h"
+
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace workbench_test {
+
+inline void showPage(ruvo::PolygonWorkbench& dock, int index)
+{
+    auto* tabs = dock.findChild<QTabWidget*>(QStringLiteral("polygonTabs"));
+    QTabBar* bar = tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    ASSERT_EQ(tabs->currentIndex(), index);
+}
+
+// Steps the combo with the arrow keys from its first item to `index`.
+inline void chooseItem(QComboBox* combo, int index)
+{
+    QTest::keyClick(combo, Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(combo, Qt::Key_Down);
+    ASSERT_EQ(combo->currentIndex(), index);
+}
+
+// Replaces the box's text and presses Enter, as a user types a value.
+inline void typeValue(QAbstractSpinBox* box, const QString& text)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+} // namespace workbench_test
