@@ -109,8 +109,16 @@ TEST_F(ShapePageTest, CreatesBaseMeshesStandingOnTheWorldOrigin)
 {
     ruvo::MainWindow& main = shown({});
     ruvo::PolygonWorkbench& dock = openWorkbench(main);
+    ruvo::CameraPose turned = main.viewport->cameraPose();
+    turned.yaw = 120.0;
+    turned.pitch = 10.0;
+    main.viewport->setCameraPose(turned);
 
+    // The first object of a project turns the camera to the default angle and frames it.
     run(dock, "polygonCreateEllipsoid", "Polygon ellipsoid");
+    const ruvo::CameraPose framed = main.viewport->cameraPose();
+    EXPECT_DOUBLE_EQ(framed.yaw, 40.0);
+    EXPECT_DOUBLE_EQ(framed.pitch, 35.0);
     const ruvo::Entity ellipsoid = newest(main);
     EXPECT_EQ(ellipsoid.name, "Polygon ellipsoid");
     EXPECT_EQ(ellipsoid.color, QColor("#7FAEB1"));
@@ -127,6 +135,7 @@ TEST_F(ShapePageTest, CreatesBaseMeshesStandingOnTheWorldOrigin)
     run(dock, "polygonCreateBody", "Human base mesh");
     const ruvo::Entity body = newest(main);
     EXPECT_EQ(body.color, QColor("#B28771"));
+    EXPECT_EQ(main.viewport->cameraPose(), framed);
     const ruvo::Bounds standing = worldBounds(main, body);
     EXPECT_NEAR(standing.min.z, 0.0, 1e-6);
     EXPECT_NEAR(standing.max.z - standing.min.z, 1600.0, 1e-3);
@@ -163,6 +172,7 @@ TEST_F(ShapePageTest, FusesTwoOverlappingMeshesIntoOneAndHidesTheSources)
     ruvo::Entity a = ball("a", {0, 0, 200});
     a.layer = "Sculpt";
     a.color = QColor("#336699");
+    a.rotation = {0, 0, 90}; // B reaches A's frame through both placements
     ruvo::MainWindow& main = shown({a, ball("b", {150, 0, 200})});
     main.viewport->fitAll();
     ruvo::PolygonWorkbench& dock = openWorkbench(main);
@@ -185,6 +195,8 @@ TEST_F(ShapePageTest, FusesTwoOverlappingMeshesIntoOneAndHidesTheSources)
     const ruvo::Bounds box = worldBounds(main, fused);
     EXPECT_NEAR(box.min.x, -120.0, 8.0);
     EXPECT_NEAR(box.max.x, 270.0, 8.0);
+    EXPECT_NEAR(box.max.y - box.min.y, 240.0, 8.0);
+    EXPECT_EQ(fused.rotation, a.rotation);
 
     main.undoAction->trigger();
     EXPECT_EQ(main.document.find(fused.id), nullptr);
