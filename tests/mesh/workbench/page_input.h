@@ -2,6 +2,8 @@
 
 // Real input on the workbench's page widgets: tab clicks, combo keys and
 // typed values.
+#include "workbench_window.h"
+
 #include "mesh/workbench/polygon_workbench.h"
 
 #include <QAbstractSpinBox>
@@ -39,5 +41,20 @@ inline void typeValue(QAbstractSpinBox* box, const QString& text)
     QTest::keyClicks(box, text);
     QTest::keyClick(box, Qt::Key_Return);
 }
+
+// The window with the mesh under `at` selected and the workbench on `page`.
+class WorkbenchPageTest : public WorkbenchWindowTest {
+protected:
+    ruvo::PolygonWorkbench& onPage(ruvo::MainWindow& main, ruvo::Vec3 at, int page)
+    {
+        main.viewport->fitAll();
+        ruvo::PolygonWorkbench& dock = openWorkbench(main);
+        clickAt(main, at);
+        EXPECT_TRUE(waitUntil([&] { return targetText(dock).startsWith("Polygon Mesh ·"); }))
+            << targetText(dock).toStdString();
+        showPage(dock, page);
+        return dock;
+    }
+};
 
 } // namespace workbench_test

@@ -46,17 +46,9 @@ ruvo::Entity sheet()
     return entity;
 }
 
-class RigPageTest : public workbench_test::WorkbenchWindowTest {
+class RigPageTest : public workbench_test::WorkbenchPageTest {
 protected:
-    ruvo::PolygonWorkbench& rigPage(ruvo::MainWindow& main)
-    {
-        main.viewport->fitAll();
-        ruvo::PolygonWorkbench& dock = openWorkbench(main);
-        clickAt(main, {0, 0, 850});
-        EXPECT_TRUE(waitUntil([&] { return targetText(dock).startsWith("Polygon Mesh ·"); })) << targetText(dock).toStdString();
-        workbench_test::showPage(dock, 3);
-        return dock;
-    }
+    ruvo::PolygonWorkbench& rigPage(ruvo::MainWindow& main) { return onPage(main, {0, 0, 850}, 3); }
     static ruvo::PolygonMesh meshOf(ruvo::MainWindow& main)
     {
         return ruvo::decodePolygonMeshData(main.document.find("a")->geometryData);
@@ -121,6 +113,42 @@ TEST_F(RigPageTest, BindsPosesAndResetsAsOneUndoStepEach)
     EXPECT_EQ(main.document.undoIndex(), steps + 3);
 }
 
+TEST_F(RigPageTest, PaintsTheChosenBonesWeightsUnderTheBrush)
+{
+    ruvo::MainWindow& main = shown({figure()});
+    ruvo::PolygonWorkbench& dock = rigPage(main);
+    pressUntil(dock, "polygonBindHumanoid", "Bind humanoid rig");
+    ASSERT_TRUE(waitUntil([&] { return bones(dock)->count() == 19; }));
+    workbench_test::chooseItem(bones(dock), 4); // Head, far from where the brush lands
+    const ruvo::PolygonMesh before = meshOf(main);
+    const std::size_t steps = main.document.undoIndex();
+
+    press(dock, "polygonStartWeights");
+    EXPECT_EQ(status(dock), "Drag on the mesh to brush. Esc exits.");
+    ruvo::Viewport& view = *main.viewport;
+    const QPointF from = view.projectToScreen({0, 0, 700});
+    const QPointF to = view.projectToScreen({0, 0, 1000});
+    mouse(view, QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+    mouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    mouse(view, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    mouse(view, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(waitUntil([&] { return status(dock) == "Paint bone weights"; })) << status(dock).toStdString();
+    EXPECT_EQ(main.document.undoIndex(), steps + 1);
+
+    const ruvo::PolygonMesh after = meshOf(main);
+    EXPECT_EQ(after.vertices, before.vertices);
+    const auto headWeight = [](const ruvo::MeshWeights& w) {
+        double sum = 0;
+        for (const ruvo::MeshInfluence& i : w)
+            sum += i.bone == 4 ? i.weight : 0.0;
+        return sum;
+    };
+    int gained = 0;
+    for (std::size_t v = 0; v < after.vertices.size(); ++v)
+        gained += headWeight(after.rig->weights[v]) > headWeight(before.rig->weights[v]) + 1e-9;
+    EXPECT_GT(gained, 0);
+}
+
 TEST_F(RigPageTest, AddBoneProposesTheNextBone)
 {
     ruvo::MainWindow& main = shown({figure()});
@@ -159,6 +187,7 @@ TEST_F(RigPageTest, RefusalsLeaveTheMeshAsItWas)
         {"polygonApplyPose", "Select a bone first."},
         {"polygonRebind", "Add bones before binding."},
         {"polygonBakePose", "There is no bone rig to bake."},
+        {"polygonStartWeights", "Select a bone first."},
     };
     for (const auto& c : cases) {
         const std::size_t revision = main.document.revision();

@@ -18,17 +18,9 @@ using workbench_test::waitUntil;
 
 namespace {
 
-class TextureImportTest : public workbench_test::WorkbenchWindowTest {
+class TextureImportTest : public workbench_test::WorkbenchPageTest {
 protected:
-    ruvo::PolygonWorkbench& uvPage(ruvo::MainWindow& main)
-    {
-        main.viewport->fitAll();
-        ruvo::PolygonWorkbench& dock = openWorkbench(main);
-        clickAt(main, {0, 0, 200});
-        EXPECT_TRUE(waitUntil([&] { return targetText(dock).startsWith("Polygon Mesh ·"); }));
-        workbench_test::showPage(dock, 2);
-        return dock;
-    }
+    ruvo::PolygonWorkbench& uvPage(ruvo::MainWindow& main) { return onPage(main, {0, 0, 200}, 2); }
     // The file dialog answers `path`, after `meanwhile` ran while it was "open".
     void chooseFile(const QString& path, std::function<void()> meanwhile = {})
     {

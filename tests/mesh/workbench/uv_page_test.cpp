@@ -19,18 +19,9 @@ using workbench_test::waitUntil;
 
 namespace {
 
-class UvPageTest : public workbench_test::WorkbenchWindowTest {
+class UvPageTest : public workbench_test::WorkbenchPageTest {
 protected:
-    // The window with mesh "a" selected and the UV page showing.
-    ruvo::PolygonWorkbench& uvPage(ruvo::MainWindow& main)
-    {
-        main.viewport->fitAll();
-        ruvo::PolygonWorkbench& dock = openWorkbench(main);
-        clickAt(main, {0, 0, 200});
-        EXPECT_TRUE(waitUntil([&] { return targetText(dock).startsWith("Polygon Mesh ·"); }));
-        workbench_test::showPage(dock, 2);
-        return dock;
-    }
+    ruvo::PolygonWorkbench& uvPage(ruvo::MainWindow& main) { return onPage(main, {0, 0, 200}, 2); }
     static ruvo::PolygonMesh meshOf(ruvo::MainWindow& main)
     {
         return ruvo::decodePolygonMeshData(main.document.find("a")->geometryData);
