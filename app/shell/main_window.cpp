@@ -360,6 +360,20 @@ void MainWindow::refresh()
 void MainWindow::reconcileOutliner()
 {
     const std::vector<Entity>& objects = document.data().objects;
+    const QString& editContext = viewport->displayState->groupEditContext;
+    const EntityChanges changes = outlinerShown.changes.update(document);
+    if (changes.local && editContext == outlinerShown.editContext) {
+        // Nothing reached another row: the changed rows alone, with the reasons they had.
+        OutlinerBuild build;
+        build.reasons = outlinerShown.reasons;
+        for (const std::size_t position : changes.positions) {
+            const Entity& entity = objects[position];
+            if (QTreeWidgetItem* item = outlinerShown.items.value(entity.id, nullptr))
+                updateOutlinerRow(item, entity, build);
+        }
+        syncOutlinerSelection();
+        return;
+    }
     QHash<QString, const Entity*> index;
     index.reserve(qsizetype(objects.size()));
     for (const Entity& entity : objects)
@@ -400,9 +414,7 @@ void MainWindow::reconcileOutliner()
     }
     for (const Entity& entity : objects)
         build.children[entity.parentId].push_back(&entity);
-    build.reasons
-        = sceneVisibilityReasons(objects, document.data().visibility, viewport->displayState->groupEditContext);
-    build.shapes = viewport->displayShapes();
+    build.reasons = sceneVisibilityReasons(objects, document.data().visibility, editContext);
     buildOutlinerItems(QString(), nullptr, build);
     for (auto it = outlinerKindCache.begin(); it != outlinerKindCache.end();) {
         if (!build.seen.contains(it.key()))
@@ -410,6 +422,10 @@ void MainWindow::reconcileOutliner()
         else
             ++it;
     }
+    outlinerShown.items = std::move(build.items);
+    outlinerShown.reasons = std::move(build.reasons);
+    outlinerShown.editContext = editContext;
+    syncOutlinerSelection();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -3,6 +3,7 @@
 #include "app/settings/settings_host.h"
 #include "model/document/document.h"
 #include "model/document/recovery_autosave.h"
+#include "viewport/display/entity_changes.h"
 
 #include <QHash>
 #include <QSet>
@@ -51,8 +52,16 @@ struct OutlinerBuild {
     QHash<QString, QTreeWidgetItem*> items;
     std::map<QString, std::vector<const Entity*>> children;
     QHash<QString, int> reasons;
-    QHash<QString, TopoDS_Shape> shapes;
     QSet<QString> seen;
+};
+
+// What the outliner last showed, so that a refresh after a change to a few
+// entities touches only their rows.
+struct OutlinerShown {
+    EntityChangeTracker changes;
+    QHash<QString, QTreeWidgetItem*> items;
+    QHash<QString, int> reasons;
+    QString editContext;
 };
 
 // The single top-level window: owns the open project and is the hub through
@@ -164,6 +173,7 @@ public:
     QTreeWidget* outlinerTree = nullptr;
     // Brep ids to (geometry key, kind label), so moving a solid never reclassifies it.
     QHash<QString, std::pair<QByteArray, QString>> outlinerKindCache;
+    OutlinerShown outlinerShown;
     QLineEdit* measurementInput = nullptr;
     QLineEdit* nameEdit = nullptr;
     QLabel* hintLabel = nullptr;
@@ -295,6 +305,10 @@ private:
     // the platform appends to titles: this one names the program already.
     void showTitleAsIs();
     void reconcileOutliner();
+    // One row's label, icon, font, tips and selection from its entity.
+    void updateOutlinerRow(QTreeWidgetItem* item, const Entity& entity, OutlinerBuild& build);
+    // Selects exactly the rows of the selected objects, touching only those that differ.
+    void syncOutlinerSelection();
 
     QActionGroup* toolGroup = nullptr;
     QToolBar* modellingToolbar = nullptr;

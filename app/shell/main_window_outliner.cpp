@@ -76,8 +76,8 @@ QString MainWindow::outlinerKindLabel(const Entity& entity, OutlinerBuild& build
         if (cached != outlinerKindCache.constEnd() && cached->first == key) {
             label = cached->second;
         } else {
-            const auto shown = build.shapes.constFind(entity.id);
-            label = shapeKindLabel(shown != build.shapes.constEnd() ? *shown : entityWorldShape(entity));
+            const TopoDS_Shape* shown = viewport->displayShape(entity.id);
+            label = shapeKindLabel(shown ? *shown : entityWorldShape(entity));
             outlinerKindCache.insert(entity.id, {key, label});
         }
     } else if (entity.height > 0.0)
@@ -89,42 +89,59 @@ QString MainWindow::outlinerKindLabel(const Entity& entity, OutlinerBuild& build
     return label;
 }
 
+void MainWindow::updateOutlinerRow(QTreeWidgetItem* item, const Entity& entity, OutlinerBuild& build)
+{
+    const QString label = outlinerKindLabel(entity, build);
+    item->setText(0, QStringLiteral("[") + label + QStringLiteral("] ") + entity.name);
+    item->setData(0, Qt::UserRole, entity.id);
+    const QIcon& icon = eye(entity.visible);
+    if (item->icon(1).cacheKey() != icon.cacheKey())
+        item->setIcon(1, icon);
+
+    const int reasons = build.reasons.value(entity.id, 0);
+    const QString reasonText = visibilityReasonLabel(reasons);
+    QFont font = item->font(0);
+    font.setItalic(reasons != 0);
+    item->setFont(0, font);
+    item->setForeground(0, reasons != 0 ? QBrush(QColor(QStringLiteral("#89929E"))) : QBrush());
+    item->setToolTip(0, entity.id + QLatin1Char('\n') + reasonText);
+    item->setToolTip(1, (entity.visible ? QString::fromUtf8("點擊隱藏物件 / Hide") : QString::fromUtf8("點擊恢復物件 / Unhide"))
+            + QLatin1Char('\n') + reasonText);
+}
+
 void MainWindow::buildOutlinerItems(const QString& parentId, QTreeWidgetItem* parentItem, OutlinerBuild& build)
 {
     const auto children = build.children.find(parentId);
     if (children == build.children.end())
         return;
     for (const Entity* entity : children->second) {
-        const QString label = outlinerKindLabel(*entity, build);
         QTreeWidgetItem* item = build.items.value(entity->id, nullptr);
         const bool created = item == nullptr;
         if (created) {
             item = parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(outlinerTree);
+            build.items.insert(entity->id, item);
             PerformanceLog::instance().add(QStringLiteral("outliner_items_created"), 1);
         }
-        item->setText(0, QStringLiteral("[") + label + QStringLiteral("] ") + entity->name);
-        item->setData(0, Qt::UserRole, entity->id);
-        const QIcon& icon = eye(entity->visible);
-        if (item->icon(1).cacheKey() != icon.cacheKey())
-            item->setIcon(1, icon);
-
-        const int reasons = build.reasons.value(entity->id, 0);
-        const QString reasonText = visibilityReasonLabel(reasons);
-        QFont font = item->font(0);
-        font.setItalic(reasons != 0);
-        item->setFont(0, font);
-        item->setForeground(0, reasons != 0 ? QBrush(QColor(QStringLiteral("#89929E"))) : QBrush());
-        item->setToolTip(0, entity->id + QLatin1Char('\n') + reasonText);
-        item->setToolTip(1, (entity->visible ? QString::fromUtf8("點擊隱藏物件 / Hide") : QString::fromUtf8("點擊恢復物件 / Unhide"))
-                + QLatin1Char('\n') + reasonText);
-        item->setSelected(viewport->selection.contains(entity->id));
-
+        updateOutlinerRow(item, *entity, build);
         if (entity->kind == EntityKind::Group) {
             buildOutlinerItems(entity->id, item, build);
             if (created)
                 item->setExpanded(true);
         }
     }
+}
+
+void MainWindow::syncOutlinerSelection()
+{
+    QSet<QTreeWidgetItem*> wanted;
+    for (const SelectionItem& selected : viewport->selection.items)
+        if (QTreeWidgetItem* item = outlinerShown.items.value(selected.objectId, nullptr))
+            wanted.insert(item);
+    for (QTreeWidgetItem* item : outlinerTree->selectedItems())
+        if (!wanted.remove(item))
+            item->setSelected(false);
+    for (QTreeWidgetItem* item : std::as_const(wanted))
+        item->setSelected(true);
 }
 
 } // namespace ruvo

@@ -343,8 +343,7 @@ void MainWindow::updateProperties()
         for (const char* key : {"DX", "DY", "DZ"})
             setRowVisible(propertyFields[QString::fromLatin1(key)], line);
         info = viewport->selectionInfo();
-        for (QTreeWidgetItemIterator it(outlinerTree); *it; ++it)
-            (*it)->setSelected(viewport->selection.contains((*it)->data(0, Qt::UserRole).toString()));
+        syncOutlinerSelection();
         if (entity->panel)
             panel = &*entity->panel;
     } else {

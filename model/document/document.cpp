@@ -213,11 +213,20 @@ void Document::markSaved()
 {
     notify();
     saved_ = current_;
+    savedRevision_ = revision_;
+    modifiedRevision_ = static_cast<std::size_t>(-1);
 }
 
 bool Document::isModified() const
 {
-    return !(current_ == saved_);
+    // Every change of the project raises the revision, so one answer holds until the next.
+    if (revision_ == savedRevision_)
+        return false;
+    if (modifiedRevision_ != revision_) {
+        modified_ = plainlyDifferent(current_, saved_) || !(current_ == saved_);
+        modifiedRevision_ = revision_;
+    }
+    return modified_;
 }
 
 } // namespace ruvo

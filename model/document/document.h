@@ -69,6 +69,10 @@ private:
     std::vector<UndoStep> steps_;
     std::size_t undoIndex_ = 0;
     std::size_t revision_ = 0;
+    std::size_t savedRevision_ = 0;
+    // The last answer of isModified and the revision it was for.
+    mutable std::size_t modifiedRevision_ = static_cast<std::size_t>(-1);
+    mutable bool modified_ = false;
 };
 
 } // namespace ruvo

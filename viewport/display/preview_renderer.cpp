@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 
 namespace ruvo {
 
@@ -32,6 +33,25 @@ void refreshFromEntity(DisplayObject& object, const Entity& e)
     object.guide = e.guide;
     object.infiniteGuide = e.infiniteGuide;
     object.electrical = e.electrical.has_value();
+}
+
+// The entity placed as flattening the whole list places it: the same
+// ancestors composed in the same order. Nothing for a broken hierarchy.
+std::optional<Entity> flattenedEntity(const std::vector<Entity>& entities, const Entity& entity)
+{
+    std::vector<Entity> chain{entity};
+    QSet<QString> visited{entity.id};
+    for (const Entity* current = &entity; !current->parentId.isEmpty();) {
+        current = findEntity(entities, current->parentId);
+        if (!current || visited.contains(current->id) || current->kind != EntityKind::Group)
+            return std::nullopt;
+        visited.insert(current->id);
+        chain.push_back(*current);
+    }
+    std::vector<Entity> placed = flattened(chain);
+    if (placed.size() != 1)
+        return std::nullopt;
+    return std::move(placed.front());
 }
 
 } // namespace
@@ -196,6 +216,66 @@ void PreviewRenderer::rebuild(const std::vector<Entity>& entities, const QString
     }
     if (objects.size() != before || changed)
         ++version;
+    objectIndex.clear();
+    objectIndex.reserve(static_cast<qsizetype>(objects.size()));
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        objectIndex.insert(objects[i].id, static_cast<std::int32_t>(i));
+    builtEditContext = editContext;
+    builtShowHidden = showHiddenObjects;
+    builtVisibility = visibility;
+}
+
+bool PreviewRenderer::updateChanged(const std::vector<Entity>& entities, const std::vector<std::size_t>& positions,
+                                    const QString& editContext)
+{
+    if (editContext != builtEditContext || showHiddenObjects != builtShowHidden || visibility != builtVisibility
+        || !visibilityAliases.isEmpty() || !preparedObjects.empty())
+        return false;
+    ScopedTimer timer("scene_update");
+    std::vector<Entity> toBuild;
+    for (const std::size_t position : positions) {
+        const Entity& entity = entities[position];
+        const std::int32_t slot = objectPosition(entity.id);
+        if (slot < 0)
+            return false;
+        std::optional<Entity> flat = flattenedEntity(entities, entity);
+        if (!flat)
+            return false;
+        Entity& placed = *flat;
+        DisplayObject& object = objects[static_cast<std::size_t>(slot)];
+        if (object.entity.sameGeometry(placed, false))
+            refreshFromEntity(object, placed);
+        else
+            toBuild.push_back(std::move(placed));
+    }
+    const auto generation = static_cast<std::int64_t>(++rebuildGeneration);
+    for (DisplayObject& object : objects)
+        object.generation = generation;
+    addPerformanceCount("mesh_cache_hits", static_cast<double>(objects.size() - toBuild.size()));
+    if (toBuild.empty())
+        return true;
+
+    const PreviewRenderer* self = this;
+    std::vector<DisplayObject> results = geometryBatch(
+        toBuild,
+        [self](const Entity& e) {
+            return buildDisplayObject(e, &self->objects[static_cast<std::size_t>(self->objectPosition(e.id))],
+                                      nullptr);
+        },
+        8);
+    for (DisplayObject& built : results) {
+        DisplayObject& slot = objects[static_cast<std::size_t>(objectPosition(built.id))];
+        const Entity& placed = *std::find_if(toBuild.begin(), toBuild.end(),
+                                             [&](const Entity& e) { return e.id == built.id; });
+        built.meshSerial = ++meshSerialCounter;
+        built.hidden = slot.hidden;
+        built.generation = generation;
+        refreshFromEntity(built, placed);
+        slot = std::move(built);
+        addPerformanceCount("mesh_cache_misses");
+    }
+    ++version;
+    return true;
 }
 
 namespace {

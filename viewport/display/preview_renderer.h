@@ -35,7 +35,21 @@ struct PreviewRenderer {
     QSize candidateViewportSize{-1, -1};
     ScreenRectTree candidateTree;
 
+    // What the last rebuild was made with; `objectIndex` is kept by both updates.
+    QHash<QString, std::int32_t> objectIndex;
+    QString builtEditContext;
+    bool builtShowHidden = false;
+    const VisibilitySettings* builtVisibility = nullptr;
+
     void rebuild(const std::vector<Entity>& entities, const QString& editContext);
+    // Brings up to date only the objects of the entities at `positions`, after
+    // a change that reached no other entity since the last rebuild from the
+    // same list. False when that cannot be done here (a changed entity not
+    // shown, objects prepared by a job, other settings); the caller rebuilds.
+    bool updateChanged(const std::vector<Entity>& entities, const std::vector<std::size_t>& positions,
+                       const QString& editContext);
+    // The position in `objects` of the entity's object, or -1.
+    std::int32_t objectPosition(const QString& id) const { return objectIndex.value(id, -1); }
 
     // Keeps the newest hidden objects that fit within `budget` bytes.
     void trimHiddenCache(std::uint64_t budget);

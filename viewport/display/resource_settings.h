@@ -1,5 +1,6 @@
 #pragma once
 
+#include "viewport/display/entity_changes.h"
 #include "viewport/display/preview_renderer.h"
 
 #include <QJsonObject>
@@ -18,6 +19,7 @@ QJsonObject resourceSettingsReport();
 // scene it brings up to date before picking and exact snapping.
 struct ViewportRenderers {
     PreviewRenderer modelScene;
+    EntityChangeTracker modelSceneChanges; // what changed since modelScene last saw the document
     PreviewRenderer pickScene;
     std::int64_t pickSceneRevision = -1; // -1 never matches a document revision
 

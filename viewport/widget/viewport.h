@@ -387,6 +387,8 @@ public:
 
     // Display collections for other subsystems.
     QHash<QString, TopoDS_Shape> displayShapes() const;
+    // The shape of one displayed object, or null.
+    const TopoDS_Shape* displayShape(const QString& id) const;
     QHash<QString, Bounds> visibleBoxes() const;
 
     // Geometry context menu entry: the step runs through runToolStep (Menu is QMenu).

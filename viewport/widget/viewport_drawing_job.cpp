@@ -274,7 +274,17 @@ void Viewport::refreshScene()
     displayState->contextTargetMemo.clear();
     displayState->contextEntityIndex.clear();
     sceneRenderer.visibility = &document->data().visibility;
-    sceneRenderer.rebuild(sceneObjects(), selection.editContext);
+    const std::vector<Entity>& scene = sceneObjects();
+    if (&scene == &document->data().objects) {
+        const EntityChanges changes = renderers.modelSceneChanges.update(*document);
+        if (changes.local && sceneRenderer.updateChanged(scene, changes.positions, selection.editContext)) {
+            update();
+            return;
+        }
+    } else {
+        renderers.modelSceneChanges.forget();
+    }
+    sceneRenderer.rebuild(scene, selection.editContext);
     update();
 }
 

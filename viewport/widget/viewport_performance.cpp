@@ -68,6 +68,12 @@ QHash<QString, TopoDS_Shape> Viewport::displayShapes() const
     return shapes;
 }
 
+const TopoDS_Shape* Viewport::displayShape(const QString& id) const
+{
+    const std::int32_t position = sceneRenderer.objectPosition(id);
+    return position < 0 ? nullptr : &sceneRenderer.objects[static_cast<std::size_t>(position)].shape;
+}
+
 QHash<QString, Bounds> Viewport::visibleBoxes() const
 {
     QHash<QString, Bounds> boxes;

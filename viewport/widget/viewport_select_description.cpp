@@ -12,14 +12,12 @@ namespace ruvo {
 
 std::function<TopoDS_Shape(const QString&)> Viewport::selectionShapeLookup() const
 {
-    // Indexed once per text so that each item's lookup is direct.
-    auto shapes = std::make_shared<QHash<QString, TopoDS_Shape>>();
-    for (const DisplayObject& object : sceneRenderer.objects)
-        shapes->insert(object.id, object.shape);
+    // The scene's own index makes each item's lookup direct.
+    const Viewport* view = this;
     const std::vector<Entity>* entities = &document->data().objects;
-    return [shapes, entities](const QString& id) -> TopoDS_Shape {
-        if (const auto it = shapes->constFind(id); it != shapes->constEnd())
-            return it.value();
+    return [view, entities](const QString& id) -> TopoDS_Shape {
+        if (const TopoDS_Shape* shown = view->displayShape(id))
+            return *shown;
         const Entity* entity = findEntity(*entities, id);
         if (!entity || entity->kind == EntityKind::Group)
             return {};
