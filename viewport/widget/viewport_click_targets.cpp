@@ -240,12 +240,9 @@ std::vector<ViewportPick> Viewport::pickCandidates(const QPointF& point)
     offer(plain);
     if (plain.id.isEmpty() || plain.kind != 2)
         return list;
-    const DisplayObject* object = nullptr;
-    for (const DisplayObject& o : pickScene().objects)
-        if (o.id == plain.id) {
-            object = &o;
-            break;
-        }
+    const PreviewRenderer& scene = pickScene();
+    const std::int32_t position = scene.objectPosition(plain.id);
+    const DisplayObject* object = position < 0 ? nullptr : &scene.objects[static_cast<std::size_t>(position)];
     if (!object || object->infiniteGuide || !object->topology)
         return list;
     // The planar faces beside a picked edge, turned towards the camera, most frontal first.

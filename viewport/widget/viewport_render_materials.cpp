@@ -17,32 +17,50 @@
 
 #include <TopAbs_ShapeEnum.hxx>
 
+#include <optional>
 #include <stdexcept>
 
 namespace ruvo {
 
 namespace {
 
-// Objects by id, children by parent and display records by id, built once per call.
+// Objects by id, children by parent and display records by id. The tables
+// are made when first needed: a refresh that asks about one selected object
+// should not index the whole scene.
 struct SceneIndex {
-    QHash<QString, const Entity*> objects;
-    QHash<QString, std::vector<const Entity*>> children;
-    QHash<QString, const DisplayObject*> display;
+    const std::vector<Entity>& entities;
+    const PreviewRenderer* renderer = nullptr;
+    mutable std::optional<QHash<QString, const Entity*>> byId;
+    mutable std::optional<QHash<QString, std::vector<const Entity*>>> byParent;
+    mutable int lookups = 0;
 
-    SceneIndex(const std::vector<Entity>& entities, const std::vector<DisplayObject>& displayed)
-        : objects(indexById(entities)), children(childrenByParent(entities))
+    SceneIndex(const std::vector<Entity>& list, const PreviewRenderer* shown) : entities(list), renderer(shown) {}
+
+    const Entity* entity(const QString& id) const
     {
-        display.reserve(static_cast<qsizetype>(displayed.size()));
-        for (const DisplayObject& object : displayed)
-            display.insert(object.id, &object);
+        // A few lookups search the list; more make the table pay.
+        if (!byId && ++lookups > 8)
+            byId = indexById(entities);
+        return byId ? byId->value(id, nullptr) : findEntity(entities, id);
+    }
+    std::vector<const Entity*> childrenOf(const QString& id) const
+    {
+        if (!byParent)
+            byParent = childrenByParent(entities);
+        return byParent->value(id);
+    }
+    const DisplayObject* shown(const QString& id) const
+    {
+        const std::int32_t position = renderer ? renderer->objectPosition(id) : -1;
+        return position < 0 ? nullptr : &renderer->objects[static_cast<std::size_t>(position)];
     }
 
     // The object or a group above it is locked; a broken parent chain counts as locked.
     bool locked(const QString& id) const
     {
         QSet<QString> visited;
-        for (const Entity* current = objects.value(id, nullptr); current;
-             current = objects.value(current->parentId, nullptr)) {
+        for (const Entity* current = entity(id); current;
+             current = entity(current->parentId)) {
             if (visited.contains(current->id) || current->locked)
                 return true;
             visited.insert(current->id);
@@ -64,15 +82,15 @@ struct SceneIndex {
             if (visited.contains(id))
                 continue;
             visited.insert(id);
-            const Entity* entity = objects.value(id, nullptr);
-            if (!entity)
+            const Entity* found = entity(id);
+            if (!found)
                 continue;
-            if (entity->kind == EntityKind::Group) {
-                for (const Entity* child : children.value(id))
+            if (found->kind == EntityKind::Group) {
+                for (const Entity* child : childrenOf(id))
                     stack.push_back(child->id);
                 continue;
             }
-            leaf(*entity);
+            leaf(*found);
         }
     }
 };
@@ -108,7 +126,7 @@ std::vector<SelectionItem> expandTargets(const std::vector<SelectionItem>& items
     }
     QSet<QString> taken;
     index.walk(std::move(stack), [&](const Entity& entity) {
-        const DisplayObject* shown = index.display.value(entity.id, nullptr);
+        const DisplayObject* shown = index.shown(entity.id);
         const bool hasFaces = shown ? !shown->mesh.faceRanges.empty() : exactFaceCount(entity) > 0;
         if (!hasFaces)
             return;
@@ -124,7 +142,7 @@ std::vector<SelectionItem> expandTargets(const std::vector<SelectionItem>& items
 
 std::vector<SelectionItem> Viewport::expandSelectionToFaces(const std::vector<SelectionItem>& items) const
 {
-    return expandTargets(items, SceneIndex(document->data().objects, sceneRenderer.objects));
+    return expandTargets(items, SceneIndex(document->data().objects, &sceneRenderer));
 }
 
 int Viewport::applyRenderMaterials(const std::vector<MaterialAssignment>& assignments, bool uniqueInstances)
@@ -134,7 +152,7 @@ int Viewport::applyRenderMaterials(const std::vector<MaterialAssignment>& assign
         const MaterialAssignment* assignment;
         std::vector<SelectionItem> changes;
     };
-    const SceneIndex index(document->data().objects, sceneRenderer.objects);
+    const SceneIndex index(document->data().objects, &sceneRenderer);
     QHash<QString, int> faceCounts;
     std::vector<Pending> pending;
     int counted = 0;
@@ -144,7 +162,7 @@ int Viewport::applyRenderMaterials(const std::vector<MaterialAssignment>& assign
         bool changing = false;
         QSet<QString> handled;
         for (const SelectionItem& item : expandTargets(assignment.targets, index)) {
-            const Entity* entity = index.objects.value(item.objectId, nullptr);
+            const Entity* entity = index.entity(item.objectId);
             if (!entity || entity->kind == EntityKind::Group)
                 continue;
             if (index.locked(item.objectId))
@@ -235,7 +253,7 @@ int Viewport::applyRenderMaterial(const RenderMaterial& material, const QMap<QSt
 void Viewport::clearRenderMaterial(const std::vector<SelectionItem>& items)
 {
     document->commit(QStringLiteral("Remove render material"), [&](ProjectData& project) {
-        const SceneIndex index(project.objects, {});
+        const SceneIndex index(project.objects, nullptr);
         QHash<QString, Entity*> byId;
         for (Entity& entity : project.objects)
             byId.insert(entity.id, &entity);
@@ -245,7 +263,7 @@ void Viewport::clearRenderMaterial(const std::vector<SelectionItem>& items)
             if (item.kind == 0) {
                 QSet<QString> entered{item.objectId};
                 for (std::size_t next = 0; next < ids.size(); ++next)
-                    for (const Entity* child : index.children.value(ids[next]))
+                    for (const Entity* child : index.childrenOf(ids[next]))
                         if (!entered.contains(child->id)) {
                             entered.insert(child->id);
                             ids.push_back(child->id);
@@ -318,12 +336,12 @@ SelectionMaterial Viewport::selectionMaterial() const
             summary.mixed = true;
         }
     };
-    const SceneIndex index(project.objects, sceneRenderer.objects);
+    const SceneIndex index(project.objects, &sceneRenderer);
     const bool anyObject = std::any_of(items.begin(), items.end(), [](const SelectionItem& i) { return i.kind == 0; });
     if (anyObject) {
         std::vector<QString> stack;
         for (const SelectionItem& item : items) {
-            const Entity* entity = index.objects.value(item.objectId, nullptr);
+            const Entity* entity = index.entity(item.objectId);
             if (!entity)
                 continue;
             if (item.kind == 1)
@@ -332,14 +350,14 @@ SelectionMaterial Viewport::selectionMaterial() const
                 stack.push_back(item.objectId);
         }
         index.walk(std::move(stack), [&](const Entity& entity) {
-            const DisplayObject* shown = index.display.value(entity.id, nullptr);
+            const DisplayObject* shown = index.shown(entity.id);
             const int faces = shown && shown->topology ? shown->topology->faces.Extent() : 0;
             for (int face = 1; face <= faces; ++face)
                 count(entity, face);
         });
     } else {
         for (const SelectionItem& item : items)
-            if (const Entity* entity = index.objects.value(item.objectId, nullptr); entity && item.kind == 1)
+            if (const Entity* entity = index.entity(item.objectId); entity && item.kind == 1)
                 count(*entity, item.index);
     }
     if (summary.mixed)
