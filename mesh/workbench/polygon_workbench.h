@@ -168,6 +168,9 @@ private:
     void discardStroke();
     // The status label's text.
     void showStatus(const QString& text);
+    // Stores an edited copy of the target as one undo step, refused when a
+    // commit reached the document after the copy was taken.
+    void commitEditedEntity(Entity result, const QString& projectId, std::size_t revision, const QString& label);
     Document& document() const { return *host_.document; }
 
     PolygonWorkbenchHost host_;

@@ -35,9 +35,16 @@ void PolygonWorkbench::modify(const QString& label, const std::function<void(Pol
 
     // The job ran in a nested event loop: a commit that reached the document
     // meanwhile must not be overwritten by a result computed from older data.
+    commitEditedEntity(std::move(result), projectId, revision, label);
+}
+
+void PolygonWorkbench::commitEditedEntity(Entity result, const QString& projectId, std::size_t revision,
+                                          const QString& label)
+{
     Document& doc = document();
+    const QString id = result.id;
     doc.edit(
-        result.id,
+        id,
         [&](Entity& stored) {
             if (doc.data().projectId != projectId || doc.revision() != revision)
                 throw std::runtime_error("The document changed.");

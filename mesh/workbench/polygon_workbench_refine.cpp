@@ -91,7 +91,7 @@ void PolygonWorkbench::refineSurface()
     checkEditable(original.id);
     if (viewport->toolState->tool != 0 && host_.activateTool)
         host_.activateTool(0);
-    const std::uint64_t revision = document().revision();
+    const std::size_t revision = document().revision();
     const QString projectId = document().data().projectId;
     viewport->beginMeshEditingPreview();
     std::optional<RefinePreviewGuard> guard(std::in_place, viewport, viewport->property("showPolygonAppearance"));
@@ -197,19 +197,7 @@ void PolygonWorkbench::refineSurface()
     guard.reset();
     if (!accepted || !refined)
         return;
-    const QString label = bilingual("修整表面", "Refine surface");
-    document().edit(
-        original.id,
-        [this, revision, projectId, &refined](Entity& entity) {
-            if (document().revision() != revision || document().data().projectId != projectId)
-                throw std::runtime_error("The document changed.");
-            entity = std::move(*refined);
-        },
-        label);
-    if (host_.refresh)
-        host_.refresh();
-    syncTarget();
-    showStatus(label);
+    commitEditedEntity(std::move(*refined), projectId, revision, bilingual("修整表面", "Refine surface"));
 }
 
 } // namespace ruvo
