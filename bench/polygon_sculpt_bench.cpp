@@ -4,6 +4,7 @@
 // frame that uploads it) beside the bare stamps of PolygonStroke on the same
 // mesh, and the commit of a stroke at release beside its mesh edit alone.
 // Needs a display: run it under xvfb-run with QT_QPA_PLATFORM=xcb.
+#include "bench/bench_viewport.h"
 #include "bench/widget_bench_main.h"
 #include "mesh/editing/polygon_stroke.h"
 #include "mesh/workbench/polygon_workbench.h"
@@ -49,18 +50,6 @@ ruvo::PolygonMesh sheet()
         }
     return mesh;
 }
-
-class BenchViewport : public ruvo::Viewport {
-public:
-    using ruvo::Viewport::Viewport;
-
-    void paintFrame()
-    {
-        makeCurrent();
-        paintGL();
-        glFinish();
-    }
-};
 
 struct SculptScene {
     ruvo::Document document;

@@ -4,6 +4,7 @@
 // buffers (the floor of this GL), and the time from opening a 10,000-entity
 // project file to its first painted frame. Needs a display: run it under
 // xvfb-run with QT_QPA_PLATFORM=xcb.
+#include "bench/bench_viewport.h"
 #include "bench/widget_bench_main.h"
 #include "model/document/document.h"
 #include "model/document/project_file.h"
@@ -28,17 +29,9 @@ namespace {
 
 constexpr int orbitFrames = 36;
 
-// Reaches the frame painter so that a frame can be timed without a readback.
-class BenchViewport : public ruvo::Viewport {
+class LoopBenchViewport : public BenchViewport {
 public:
-    using ruvo::Viewport::Viewport;
-
-    void paintFrame()
-    {
-        makeCurrent();
-        paintGL();
-        glFinish();
-    }
+    using BenchViewport::BenchViewport;
 
     // The same buffers drawn with one program and no per-object state beyond the buffer binding.
     void paintBareLoop()
@@ -103,12 +96,12 @@ void showAndWait(QWidget& widget)
 
 struct OrbitScene {
     ruvo::Document document;
-    std::unique_ptr<BenchViewport> viewport;
+    std::unique_ptr<LoopBenchViewport> viewport;
 
     OrbitScene()
     {
         document.reset(solids(2000, 50));
-        viewport = std::make_unique<BenchViewport>(document);
+        viewport = std::make_unique<LoopBenchViewport>(document);
         showAndWait(*viewport);
         viewport->grabFramebuffer();
         viewport->setDisplayMode(0);
@@ -127,7 +120,7 @@ OrbitScene& orbitScene()
     return *sharedOrbitScene;
 }
 
-void orbitStep(BenchViewport& viewport, int frame)
+void orbitStep(LoopBenchViewport& viewport, int frame)
 {
     ruvo::CameraPose pose = viewport.cameraPose();
     pose.yaw = 40.0 + 10.0 * frame;
@@ -177,7 +170,7 @@ void BM_OpenProjectToFirstFrame(benchmark::State& state)
         ruvo::saveProjectFile(path, project, false);
     }
     ruvo::Document document;
-    BenchViewport viewport(document);
+    LoopBenchViewport viewport(document);
     showAndWait(viewport);
     viewport.grabFramebuffer();
     double readMs = 0.0, resetMs = 0.0, sceneMs = 0.0, paintMs = 0.0;
