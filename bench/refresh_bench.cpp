@@ -4,6 +4,7 @@
 // 10,000 objects beside the same refresh at 100 objects (the floor). Needs a
 // display: run under xvfb-run with QT_QPA_PLATFORM=xcb.
 #include "app/shell/main_window.h"
+#include "bench/board_project.h"
 #include "app/shell/startup.h"
 #include "model/records/project_data.h"
 #include "viewport/widget/viewport.h"
@@ -23,44 +24,6 @@
 
 namespace {
 
-constexpr int columns = 100;
-constexpr double spacing = 800.0;
-
-ruvo::ProjectData sampleProject(int count)
-{
-    ruvo::ProjectData project;
-    project.objects.reserve(std::size_t(count));
-    for (int i = 0; i < count; ++i) {
-        ruvo::Entity entity;
-        entity.id = QStringLiteral("part-%1").arg(i);
-        entity.name = QStringLiteral("Part %1").arg(i);
-        entity.kind = i % 5 == 4 ? ruvo::EntityKind::Circle : ruvo::EntityKind::Rectangle;
-        entity.width = 400.0 + i % 17;
-        entity.depth = 300.0 + i % 13;
-        entity.radius = 120.0 + i % 11;
-        entity.height = 18.0 + i % 7;
-        entity.position = {(i % columns) * spacing, (i / columns) * spacing, 0.0};
-        project.objects.push_back(entity);
-    }
-    return project;
-}
-
-// Serves events until the viewport has swapped a frame, at most 60 s.
-bool waitForFrame(ruvo::Viewport& viewport)
-{
-    QEventLoop loop;
-    bool painted = false;
-    const auto swapped = QObject::connect(&viewport, &QOpenGLWidget::frameSwapped, &loop, [&] {
-        painted = true;
-        loop.quit();
-    });
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    viewport.update();
-    loop.exec();
-    QObject::disconnect(swapped);
-    return painted;
-}
-
 // One shown window per project size, kept for all benchmarks of that size.
 std::map<int, std::unique_ptr<ruvo::MainWindow>> windows;
 
@@ -72,11 +35,11 @@ ruvo::MainWindow* window(benchmark::State& state)
         slot = std::make_unique<ruvo::MainWindow>();
         slot->resize(1280, 900);
         slot->show();
-        slot->document.reset(sampleProject(count));
+        slot->document.reset(bench::boardProject(count, false));
         slot->refresh();
         slot->viewport->selectObject(slot->document.data().objects[std::size_t(count / 2)].id);
         slot->refresh();
-        if (!waitForFrame(*slot->viewport)) {
+        if (!bench::waitForFrame(*slot->viewport)) {
             state.SkipWithError("no frame painted");
             return nullptr;
         }

@@ -8,6 +8,7 @@
 // it (beside a refresh with no change).
 // Needs a display: run under xvfb-run with QT_QPA_PLATFORM=xcb.
 #include "app/shell/main_window.h"
+#include "bench/board_project.h"
 #include "app/shell/startup.h"
 #include "geometry/exact/display_mesh.h"
 #include "geometry/exact/entity_shape.h"
@@ -35,9 +36,6 @@
 namespace {
 
 constexpr int projectObjects = 10000;
-constexpr int columns = 100;
-constexpr double spacing = 800.0;
-
 QString& projectFolder()
 {
     static QString folder;
@@ -45,25 +43,6 @@ QString& projectFolder()
 }
 
 // Boards and cylinders standing in a grid, each of its own size.
-ruvo::ProjectData sampleProject(int objects)
-{
-    ruvo::ProjectData project;
-    project.objects.reserve(std::size_t(objects));
-    for (int i = 0; i < objects; ++i) {
-        ruvo::Entity entity;
-        entity.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        entity.name = QStringLiteral("Part %1").arg(i);
-        entity.kind = i % 5 == 4 ? ruvo::EntityKind::Circle : ruvo::EntityKind::Rectangle;
-        entity.width = 400.0 + i % 17;
-        entity.depth = 300.0 + i % 13;
-        entity.radius = 120.0 + i % 11;
-        entity.height = 18.0 + i % 7;
-        entity.position = {(i % columns) * spacing, (i / columns) * spacing, 0.0};
-        project.objects.push_back(entity);
-    }
-    return project;
-}
-
 // The sample project of that many objects, written once.
 QString projectPath(int objects = projectObjects)
 {
@@ -71,25 +50,9 @@ QString projectPath(int objects = projectObjects)
     QString& path = paths[objects];
     if (path.isEmpty()) {
         path = projectFolder() + QStringLiteral("/large-%1.ruvo").arg(objects);
-        ruvo::saveProjectFile(path, sampleProject(objects), false);
+        ruvo::saveProjectFile(path, bench::boardProject(objects, true), false);
     }
     return path;
-}
-
-// Serves events until the viewport has swapped a frame, at most 60 s.
-bool waitForFrame(ruvo::Viewport& viewport)
-{
-    QEventLoop loop;
-    bool painted = false;
-    const auto swapped = QObject::connect(&viewport, &QOpenGLWidget::frameSwapped, &loop, [&] {
-        painted = true;
-        loop.quit();
-    });
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    viewport.update();
-    loop.exec();
-    QObject::disconnect(swapped);
-    return painted;
 }
 
 void BM_ReadProjectAlone(benchmark::State& state)
@@ -138,7 +101,7 @@ void BM_StartToFirstFrame(benchmark::State& state)
         auto window = std::make_unique<ruvo::MainWindow>();
         window->show();
         window->openPath(path);
-        if (!waitForFrame(*window->viewport)) {
+        if (!bench::waitForFrame(*window->viewport)) {
             state.SkipWithError("no frame painted");
             break;
         }
@@ -158,7 +121,7 @@ void refreshBench(benchmark::State& state, bool change)
     auto window = std::make_unique<ruvo::MainWindow>();
     window->show();
     window->openPath(projectPath());
-    if (!waitForFrame(*window->viewport)) {
+    if (!bench::waitForFrame(*window->viewport)) {
         state.SkipWithError("no frame painted");
         return;
     }
