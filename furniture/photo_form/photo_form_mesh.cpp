@@ -1,4 +1,5 @@
 #include "furniture/photo_form/photo_form_mesh.h"
+#include "mesh/core/mesh_entity_store.h"
 
 #include "mesh/subd/authored_normals.h"
 
@@ -245,11 +246,7 @@ std::vector<Vec3> areaWeightedVertexNormals(const PolygonMesh& mesh)
 
 void setPartMesh(Entity& entity, const PolygonMesh& mesh)
 {
-    entity.geometryData = encodePolygonMeshData(mesh);
-    const Bounds box = polygonMeshBounds(mesh, gp_Trsf());
-    entity.width = box.max.x - box.min.x;
-    entity.depth = box.max.y - box.min.y;
-    entity.height = box.max.z - box.min.z;
+    storeMeshInEntity(entity, mesh);
 }
 
 PolygonMesh buildPhotoFormMesh(const FormFrame& frame, const std::vector<FormSection>& input,

@@ -1,4 +1,5 @@
 #include "import/glb/glb_container.h"
+#include "mesh/core/mesh_entity_store.h"
 #include "import/glb/glb_material.h"
 #include "import/glb/glb_mesh_import.h"
 #include "import/glb/glb_values.h"
@@ -14,7 +15,6 @@
 #include <QSet>
 #include <QtEndian>
 
-#include <gp_Trsf.hxx>
 
 #include <array>
 #include <climits>
@@ -431,11 +431,7 @@ struct GlbReader {
         entity.parentId = parentId;
         entity.renderMaterial = materialId(primitive, uvs.has_value());
         entity.color = result.materials.value(entity.renderMaterial).tint;
-        entity.geometryData = encodePolygonMeshData(mesh);
-        const Bounds bounds = polygonMeshBounds(mesh, gp_Trsf());
-        entity.width = bounds.max.x - bounds.min.x;
-        entity.depth = bounds.max.y - bounds.min.y;
-        entity.height = bounds.max.z - bounds.min.z;
+        storeMeshInEntity(entity, mesh);
         result.triangles += n / 3;
         result.entities.push_back(std::move(entity));
         if (attributes.contains(QStringLiteral("COLOR_0")))

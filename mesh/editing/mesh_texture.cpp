@@ -1,4 +1,5 @@
 #include "mesh/editing/mesh_texture.h"
+#include "mesh/core/mesh_entity_store.h"
 
 #include "mesh/editing/mesh_uv_editing.h"
 #include "model/document/material_ids.h"
@@ -40,11 +41,7 @@ PolygonTexture applyMeshTexture(Entity entity, RenderMaterial material, const QS
     PolygonMesh mesh = decodePolygonMeshData(result.entity.geometryData);
     if (mesh.uvs.empty()) {
         projectMeshUvs(mesh, projection);
-        result.entity.geometryData = encodePolygonMeshData(mesh);
-        const Bounds box = polygonMeshBounds(mesh, gp_Trsf());
-        result.entity.width = box.max.x - box.min.x;
-        result.entity.depth = box.max.y - box.min.y;
-        result.entity.height = box.max.z - box.min.z;
+        storeMeshInEntity(result.entity, mesh);
     }
     result.entity.renderMaterial = renderMaterialHash(m);
     return result;

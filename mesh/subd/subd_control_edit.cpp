@@ -1,4 +1,5 @@
 #include "mesh/subd/subd_control_edit.h"
+#include "mesh/core/mesh_entity_store.h"
 
 #include "mesh/subd/authored_normals.h"
 #include "mesh/subd/mesh_editing_state.h"
@@ -228,11 +229,7 @@ Entity moveSubdControls(const SubdControlEdit& edit, Entity entity, const std::v
     record.insert(QLatin1String("cage"), snapshot);
     record.insert(QLatin1String("control_layout"), edit.controlLayout);
 
-    entity.geometryData = encodePolygonMeshData(evaluated);
-    const Bounds box = polygonMeshBounds(evaluated, gp_Trsf());
-    entity.width = box.max.x - box.min.x;
-    entity.depth = box.max.y - box.min.y;
-    entity.height = box.max.z - box.min.z;
+    storeMeshInEntity(entity, evaluated);
     record.insert(QLatin1String("evaluated_hash"), blobContentHash(entity.geometryData));
     entity.meshEditing.insert(QLatin1String("subd"), record);
     return entity;

@@ -3,7 +3,7 @@
 #include "mesh/cage/control_patch.h"
 #include "mesh/cage/subd_cage_bridge.h"
 #include "mesh/subd/subd_cage_edit.h"
-#include "mesh/workbench/mesh_entity_store.h"
+#include "mesh/core/mesh_entity_store.h"
 #include "mesh/workbench/mesh_frame.h"
 #include "mesh/workbench/polygon_viewport_overlay.h"
 #include "model/document/cad_task.h"

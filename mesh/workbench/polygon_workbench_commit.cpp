@@ -1,7 +1,7 @@
 // The mesh edit commit: every workbench edit of the target mesh runs here.
 #include "mesh/workbench/polygon_workbench.h"
 
-#include "mesh/workbench/mesh_entity_store.h"
+#include "mesh/core/mesh_entity_store.h"
 #include "model/document/cad_task.h"
 #include "model/document/document.h"
 #include "viewport/widget/viewport.h"

@@ -2,7 +2,7 @@
 // mesh in the first one's frame; the sources are hidden in the same step.
 #include "mesh/workbench/polygon_workbench.h"
 
-#include "mesh/workbench/mesh_entity_store.h"
+#include "mesh/core/mesh_entity_store.h"
 #include "mesh/workbench/mesh_operation.h"
 #include "model/document/cad_task.h"
 #include "model/document/document.h"

@@ -1,7 +1,7 @@
 #include "mesh/workbench/polygon_workbench.h"
 
 #include "mesh/editing/guide_relief.h"
-#include "mesh/workbench/mesh_entity_store.h"
+#include "mesh/core/mesh_entity_store.h"
 #include "mesh/workbench/mesh_frame.h"
 #include "mesh/workbench/polygon_viewport_overlay.h"
 #include "model/document/cad_task.h"

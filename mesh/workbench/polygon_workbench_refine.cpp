@@ -2,7 +2,7 @@
 
 #include "mesh/editing/sculpt_detail.h"
 #include "mesh/editing/surface_refinement.h"
-#include "mesh/workbench/mesh_entity_store.h"
+#include "mesh/core/mesh_entity_store.h"
 #include "mesh/workbench/mesh_frame.h"
 #include "model/document/cad_task.h"
 #include "model/document/document.h"

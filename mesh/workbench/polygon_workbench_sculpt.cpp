@@ -4,7 +4,7 @@
 #include "mesh/editing/polygon_stroke.h"
 #include "mesh/subd/mesh_editing_state.h"
 #include "mesh/subd/vertex_edit_weights.h"
-#include "mesh/workbench/mesh_entity_store.h"
+#include "mesh/core/mesh_entity_store.h"
 #include "mesh/workbench/mesh_frame.h"
 #include "mesh/workbench/polygon_viewport_overlay.h"
 #include "mesh/workbench/stroke_spacing.h"
