@@ -88,15 +88,11 @@ void BM_ReadAndMeshOnAllCores(benchmark::State& state)
     state.counters["objects"] = double(state.range(0));
 }
 
-// The start as it comes; with a second argument of 1, with the geometry pool
-// set to as many workers as there are cores, as the floor has (automatic gives
-// eight above ten cores).
+// The start as it comes: the window opens the project, whose display objects
+// build on every core behind the read's progress dialog.
 void BM_StartToFirstFrame(benchmark::State& state)
 {
     const QString path = projectPath(int(state.range(0)));
-    const bool allCores = state.range(1) != 0;
-    if (allCores)
-        QSettings().setValue(QStringLiteral("performance/geometryThreads"), int(std::thread::hardware_concurrency()));
     for (auto _ : state) {
         auto window = std::make_unique<ruvo::MainWindow>();
         window->show();
@@ -112,8 +108,6 @@ void BM_StartToFirstFrame(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["objects"] = double(state.range(0));
-    if (allCores)
-        QSettings().remove(QStringLiteral("performance/geometryThreads"));
 }
 
 void refreshBench(benchmark::State& state, bool change)
@@ -150,7 +144,7 @@ void BM_RefreshAfterOneObjectChange(benchmark::State& state)
 BENCHMARK(BM_ReadProjectAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadAndMeshOnAllCores)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime()->Arg(projectObjects);
 BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime()
-    ->Args({projectObjects / 4, 0})->Args({projectObjects / 2, 0})->Args({projectObjects, 0})->Args({projectObjects, 1});
+    ->Arg(projectObjects / 4)->Arg(projectObjects / 2)->Arg(projectObjects);
 BENCHMARK(BM_RefreshWithoutChange)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 BENCHMARK(BM_RefreshAfterOneObjectChange)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 

@@ -9,6 +9,7 @@
 #include "model/document/project_file.h"
 #include "model/records/project_data.h"
 #include "model/records/scoped_timer.h"
+#include "viewport/display/opened_scene.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_tool_state.h"
 #include "viewport/widget/viewport_walk_state.h"
@@ -23,6 +24,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <map>
+#include <memory>
 #include <stdexcept>
 
 namespace ruvo {
@@ -131,11 +134,26 @@ void MainWindow::openPath(const QString& path)
     viewport->waitForDrawingJobs();
     const QString projectId = document.data().projectId;
     const std::size_t revision = document.revision();
-    ProjectData read = cadTask(this, QStringLiteral("讀取專案…"), [path] { return loadProjectFile(path); });
+    // The display objects of what the project shows are built in the same
+    // task, so the window keeps answering behind the dialog while they build
+    // and a cancel drops them with the project.
+    struct Opened {
+        ProjectData project;
+        std::map<QString, DisplayObject> display;
+    };
+    const bool showHidden = viewport->sceneRenderer.showHiddenObjects;
+    auto progress = std::make_shared<CadTaskProgress>();
+    Opened read = cadTask(this, QStringLiteral("讀取專案…"), [path, showHidden, progress] {
+        Opened opened{loadProjectFile(path), {}};
+        opened.display = prepareOpenedScene(openedSceneEntities(opened.project, showHidden), progress->cancelled);
+        return opened;
+    }, progress);
     if (document.data().projectId != projectId || document.revision() != revision)
         throw std::runtime_error("The active project changed while reading the file.");
     viewport->setWalkMode(false);
-    document.reset(std::move(read));
+    document.reset(std::move(read.project));
+    for (auto& [id, object] : read.display)
+        viewport->sceneRenderer.preparedObjects.insert_or_assign(id, std::move(object));
     currentPath = path;
     viewport->selectImported(QString());
     refresh();

@@ -101,7 +101,7 @@ void PreviewRenderer::rebuild(const std::vector<Entity>& entities, const QString
             r = (r & OutsideEditContext) | (e.visible ? 0 : Hidden);
         return r;
     };
-    auto included = [&](int r) { return r == 0 || (showHiddenObjects && r >= 1 && r <= 3); };
+    auto included = [&](int r) { return shownInScene(r, showHiddenObjects); };
 
     std::vector<Entity> toBuild;
     for (const Entity& e : flat) {

@@ -61,6 +61,13 @@ struct PreviewRenderer {
                                                 const QSize& viewportSize);
 };
 
+// Whether a scene with or without hidden-object preview shows an entity of
+// these visibility reasons (0 shown; 1..3 hidden by itself or a parent).
+inline bool shownInScene(int reasons, bool showHiddenObjects)
+{
+    return reasons == 0 || (showHiddenObjects && reasons >= 1 && reasons <= 3);
+}
+
 // Process-wide counters of the renderers, GUI thread only.
 std::uint64_t previewRebuildGeneration();
 std::int64_t lastMeshSerial();
