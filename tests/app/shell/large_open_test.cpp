@@ -3,6 +3,7 @@
 // the window goes on painting behind it, the view then shows every object, and
 // Esc or closing the dialog cancels the open with the earlier project kept.
 #include "tests/app/shell/shown_window_support.h"
+#include "tests/support/wait_until.h"
 
 #include "model/document/project_file.h"
 #include "model/records/project_data.h"
@@ -149,14 +150,20 @@ TEST_F(LargeOpenTest, EscOrClosingTheProgressDialogCancelsTheOpen)
         ruvo::MainWindow& main = shownWithOneBoard();
         messages.clear();
         bool cancelled = false;
+        QString waiting;
         const SeenWhileOpening seen = openTyped(main, [&](QProgressDialog& dialog) {
             if (!cancelled) {
                 cancelled = true;
                 cancel(dialog);
+                // The dialog lives until this returns, so the waiting text is
+                // seen however soon the stopped build ends.
+                varno_test::waitUntil(
+                    [&] { return dialog.labelText() != QStringLiteral("讀取專案…"); }, 30000);
+                waiting = dialog.labelText();
             }
         });
         EXPECT_EQ(seen.labels.value(0), QStringLiteral("讀取專案…"));
-        EXPECT_EQ(seen.labels.value(1), QStringLiteral("取消中…等候目前精確運算完成後捨棄結果"));
+        EXPECT_EQ(waiting, QStringLiteral("取消中…等候目前精確運算完成後捨棄結果"));
         EXPECT_EQ(messages, QStringList{QStringLiteral(
                                 "Operation not completed: Operation cancelled; exact result was not committed")});
         ASSERT_EQ(main.document.data().objects.size(), 1u);
