@@ -1,20 +1,24 @@
 // links: varno_widget varno_viewport varno_geometry varno_model
 // The 3D view's picks under a moving cursor over 10,000 boxes seen from the
-// top: the main pick with edges preferred, the Tab candidate list and the
-// surface pick, each through the screen-space index, against the same
-// edge-and-ray test run over every display object in the same run. Needs a
-// display: run it under xvfb-run with QT_QPA_PLATFORM=xcb.
+// top: the main pick with edges preferred, the Tab candidate list (also with
+// its id index read afresh, as on the first move after an added or removed
+// object), a Select tool mouse move as the window gets it and the surface
+// pick, each through the screen-space index, against the same edge-and-ray
+// test run over every display object in the same run. Needs a display: run
+// it under xvfb-run with QT_QPA_PLATFORM=xcb.
 #include "bench/widget_bench_main.h"
 #include "model/document/document.h"
 #include "model/records/entity.h"
 #include "viewport/display/display_ray.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_scene_index_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QWindow>
 
@@ -98,6 +102,31 @@ void BM_PickCandidateList(benchmark::State& state)
         benchmark::DoNotOptimize(s.viewport->pickCandidates(cursorAt(step++)));
 }
 BENCHMARK(BM_PickCandidateList)->Unit(benchmark::kMicrosecond);
+
+void BM_PickCandidateListFreshIndex(benchmark::State& state)
+{
+    PickScene& s = scene();
+    std::int64_t step = 0;
+    for (auto _ : state) {
+        s.viewport->sceneIndexState->objects = ruvo::EntityIdIndex();
+        benchmark::DoNotOptimize(s.viewport->pickCandidates(cursorAt(step++)));
+    }
+}
+BENCHMARK(BM_PickCandidateListFreshIndex)->Unit(benchmark::kMicrosecond);
+
+// The whole hover of the Select tool: the cycled pick and the state the overlay shows.
+void BM_SelectHoverMouseMove(benchmark::State& state)
+{
+    PickScene& s = scene();
+    std::int64_t step = 0;
+    for (auto _ : state) {
+        const QPointF at = cursorAt(step++);
+        QMouseEvent move(QEvent::MouseMove, at, s.viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(s.viewport.get(), &move);
+    }
+}
+BENCHMARK(BM_SelectHoverMouseMove)->Unit(benchmark::kMicrosecond);
 
 void BM_PickSurface(benchmark::State& state)
 {

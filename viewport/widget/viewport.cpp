@@ -14,6 +14,7 @@
 #include "viewport/widget/viewport_paint_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_push_pull_state.h"
+#include "viewport/widget/viewport_scene_index_state.h"
 #include "viewport/widget/viewport_section_state.h"
 #include "viewport/widget/viewport_selection_state.h"
 #include "viewport/widget/viewport_snap_state.h"

@@ -74,6 +74,7 @@ struct ViewportOverlayState;
 struct ViewportPaintState;
 struct ViewportPreviewState;
 struct ViewportPushPullState;
+struct ViewportSceneIndexState;
 struct ViewportSectionState;
 struct ViewportSelectionState;
 struct ViewportSnapState;
@@ -326,6 +327,7 @@ public:
     StatePtr<ViewportCopyState> copyState;
     StatePtr<ViewportElectricalState> electricalState;
     StatePtr<ViewportSurfaceState> surfaceState;
+    StatePtr<ViewportSceneIndexState> sceneIndexState;
 
 protected:
     void initializeGL() override;

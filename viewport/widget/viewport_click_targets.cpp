@@ -5,12 +5,12 @@
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_scene_index_state.h"
 #include "viewport/widget/viewport_selection_state.h"
 #include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/face_frame.h"
-#include "model/records/scene_hierarchy.h"
 #include "viewport/display/display_ray.h"
 #include "viewport/snapping/snap_geometry.h"
 #include "viewport/tools/tool_kind.h"
@@ -62,16 +62,17 @@ ViewportPick Viewport::selectionTarget(const ViewportPick& pick) const
 {
     if (pick.id.isEmpty())
         return ViewportPick{};
+    // Every candidate under the cursor asks this: look its owner up by id, not by a scan.
     const std::vector<Entity>& objects = sceneObjects();
-    const QString topId = contextChild(objects, pick.id, selection.editContext);
-    if (topId.isEmpty())
+    EntityIdIndex& index = sceneIndexState->objects;
+    const Entity* top = index.contextChild(objects, pick.id, selection.editContext);
+    if (!top)
         return ViewportPick{};
-    const Entity* top = findEntity(objects, topId);
-    const Entity* picked = findEntity(objects, pick.id);
-    const ViewportPick whole{topId, 0, 0, pick.point, pick.distance};
+    const Entity* picked = index.find(objects, pick.id);
+    const ViewportPick whole{top->id, 0, 0, pick.point, pick.distance};
     const ViewportPick nothing;
     const int mode = selection.pickKind;
-    const bool topIsGroup = top && top->kind == EntityKind::Group;
+    const bool topIsGroup = top->kind == EntityKind::Group;
 
     if (pick.kind == 0 && pick.index == 0) {
         const bool wholeTools = toolState->tool == toolSelect || toolState->tool == toolMove
