@@ -197,7 +197,7 @@ TEST_F(PickingTest, TheSectionCutHidesAndStopsOccludingWhatItRemoves)
     EXPECT_EQ(kept.id, "a");
     EXPECT_NEAR(kept.point.y, front, 1e-6);
     // An edge on the removed side is never hit; the removed faces hide nothing behind them.
-    const ViewportPick edge = viewport->pick(screen({0, front, 100 * (removedZ > 0 ? 1 : -1)}) + QPointF(0, 3), true, false);
+    const ViewportPick edge = viewport->pick(screen({0, front, removedZ > 0 ? 100.0 : -100.0}) + QPointF(0, 3), true, false);
     EXPECT_NE(edge.id, "a");
     const DisplayObject& behind = displayed("behind");
     EXPECT_TRUE(viewport->isPointVisible({0, 400 * toward, removedZ}, behind));

@@ -88,7 +88,7 @@ void furnitureMenu(ruvo::MainWindow& main, const QString& entry)
     ASSERT_NE(furniture, nullptr);
     whenShown(&main, popup, [entry](QWidget& menu) { clickEntry(menu, entry); });
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(furniture).center());
-    QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 5000));
 }
 
 void typeInto(QAbstractSpinBox* box, const QString& text)
@@ -109,7 +109,7 @@ TEST_F(ShownWindowTest, AQuickCabinetIsChosenSizedAndPlacedWithAClickInTheView)
         QTest::mouseClick(dialog.findChild<QToolButton*>(QStringLiteral("cabinetPreset0")), Qt::LeftButton);
         typeInto(dialog.findChild<QDoubleSpinBox*>(QStringLiteral("cabinetWidth")), QStringLiteral("2000"));
         QPushButton* place = dialog.findChild<QPushButton*>(QStringLiteral("placeCabinet"));
-        QTest::qWaitFor([&] { return place->isEnabled(); }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return place->isEnabled(); }, 5000));
         summary = dialog.findChild<QLabel*>(QStringLiteral("cabinetSummary"))->text();
         QTest::mouseClick(place, Qt::LeftButton);
     });
@@ -164,7 +164,7 @@ TEST_F(ShownWindowTest, ACancelledOrFailedQuickCabinetCommitsNothing)
         QTest::mouseClick(dialog.findChild<QToolButton*>(QStringLiteral("cabinetPreset1")), Qt::LeftButton);
         typeInto(dialog.findChild<QDoubleSpinBox*>(QStringLiteral("cabinetDepth")), QStringLiteral("5"));
         QLabel* label = dialog.findChild<QLabel*>(QStringLiteral("cabinetIssue"));
-        QTest::qWaitFor([&] { return !label->text().isEmpty(); }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !label->text().isEmpty(); }, 5000));
         issue = label->text();
         QPushButton* place = dialog.findChild<QPushButton*>(QStringLiteral("placeCabinet"));
         EXPECT_FALSE(place->isEnabled());
