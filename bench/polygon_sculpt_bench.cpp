@@ -1,8 +1,8 @@
 // links: varno_polygon_workbench varno_mesh_editing varno_widget varno_viewport varno_model
 // Sculpting a 500,000-triangle mesh through the polygon workbench: one frame
 // of a dragged stroke (the sample's stamps, the live preview and the painted
-// frame that uploads it) beside the bare stamps of PolygonStroke on the same
-// mesh, and the commit of a stroke at release beside its mesh edit alone.
+// frame that uploads it) beside the same frame redrawn with nothing changed
+// and the bare stamps of PolygonStroke on the same mesh, and the commit of a stroke at release beside its mesh edit alone.
 // Needs a display: run it under xvfb-run with QT_QPA_PLATFORM=xcb.
 #include "bench/bench_viewport.h"
 #include "bench/widget_bench_main.h"
@@ -12,6 +12,7 @@
 #include "model/records/entity.h"
 #include "model/records/polygon_mesh.h"
 #include "model/records/scene_hierarchy.h"
+#include "viewport/display/display_object.h"
 #include "viewport/widget/viewport.h"
 
 #include <benchmark/benchmark.h>
@@ -28,6 +29,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -105,9 +107,12 @@ struct SculptScene {
         QApplication::sendEvent(viewport, &event);
     }
 
-    QByteArray shown() const
+    // What the view shows of the sheet: its build and its in-place moves.
+    std::pair<std::int64_t, std::int64_t> shown() const
     {
-        return ruvo::findEntity(viewport->sceneObjects(), QStringLiteral("sheet"))->geometryData;
+        const ruvo::DisplayObject& object = viewport->sceneRenderer.objects.at(
+            static_cast<std::size_t>(viewport->sceneRenderer.objectPosition(QStringLiteral("sheet"))));
+        return {object.meshSerial, object.editSerial};
     }
 };
 
@@ -140,12 +145,14 @@ void BM_StrokeFrameThroughWorkbench(benchmark::State& state)
     s.mouse(QEvent::MouseButtonPress, s.screen(300, 500), Qt::LeftButton, Qt::LeftButton);
     int step = 0;
     int shownFrames = 0;
+    double sampleMs = 0.0;
     for (auto _ : state) {
         awaitNextSample();
-        const QByteArray before = s.shown();
+        const auto before = s.shown();
         const QPointF at = s.screen(300.0 + 12.0 * (++step % 30), 500.0);
         const auto start = std::chrono::steady_clock::now();
         s.mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+        sampleMs += millisecondsSince(start);
         s.viewport->paintFrame();
         state.SetIterationTime(millisecondsSince(start) / 1000.0);
         shownFrames += s.shown() != before;
@@ -153,8 +160,20 @@ void BM_StrokeFrameThroughWorkbench(benchmark::State& state)
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(s.viewport, &escape);
     state.counters["previewed_frames"] = shownFrames;
+    // The sample's stamps and the in-place update of the shown mesh, without the painted frame.
+    state.counters["sample_ms"] = sampleMs / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_StrokeFrameThroughWorkbench)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+// The floor of the painted frame: the same view redrawn with nothing changed.
+void BM_StrokeFrameDrawAlone(benchmark::State& state)
+{
+    SculptScene& s = scene();
+    s.viewport->paintFrame();
+    for (auto _ : state)
+        s.viewport->paintFrame();
+}
+BENCHMARK(BM_StrokeFrameDrawAlone)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The floor: the stamps of one such sample on the same mesh, nothing shown.
 void BM_StrokeFrameStampsAlone(benchmark::State& state)

@@ -8,8 +8,6 @@
 namespace ruvo {
 namespace {
 
-constexpr double kSmoothCosine = 0.669130606;  // cos 48 degrees
-
 int findRoot(std::vector<int>& parent, int c)
 {
     while (parent[static_cast<std::size_t>(c)] != c) {
@@ -35,25 +33,25 @@ int nextCorner(int c)
 
 }  // namespace
 
+Vec3 unitTriangleNormal(const Vec3& p0, const Vec3& p1, const Vec3& p2)
+{
+    const double ax = p1.x - p0.x, ay = p1.y - p0.y, az = p1.z - p0.z;
+    const double bx = p2.x - p0.x, by = p2.y - p0.y, bz = p2.z - p0.z;
+    const double nx = ay * bz - az * by;
+    const double ny = az * bx - ax * bz;
+    const double nz = ax * by - ay * bx;
+    const double len = std::hypot(nx, ny, nz);
+    if (len > 1e-12)
+        return Vec3{nx / len, ny / len, nz / len};
+    return Vec3{0.0, 0.0, 0.0};
+}
+
 std::vector<Vec3> triangleNormals(const PolygonMesh& mesh, const std::vector<Vec3>& positions)
 {
     std::vector<Vec3> normals;
     normals.reserve(mesh.triangles.size());
-    for (const auto& tri : mesh.triangles) {
-        const Vec3& p0 = positions[tri[0]];
-        const Vec3& p1 = positions[tri[1]];
-        const Vec3& p2 = positions[tri[2]];
-        const double ax = p1.x - p0.x, ay = p1.y - p0.y, az = p1.z - p0.z;
-        const double bx = p2.x - p0.x, by = p2.y - p0.y, bz = p2.z - p0.z;
-        const double nx = ay * bz - az * by;
-        const double ny = az * bx - ax * bz;
-        const double nz = ax * by - ay * bx;
-        const double len = std::hypot(nx, ny, nz);
-        if (len > 1e-12)
-            normals.push_back(Vec3{nx / len, ny / len, nz / len});
-        else
-            normals.push_back(Vec3{0.0, 0.0, 0.0});
-    }
+    for (const auto& tri : mesh.triangles)
+        normals.push_back(unitTriangleNormal(positions[tri[0]], positions[tri[1]], positions[tri[2]]));
     return normals;
 }
 
@@ -115,7 +113,7 @@ std::vector<int> groupSmoothCorners(const MeshEdgeMap& edges, std::size_t corner
     return joinCornersAcross(edges, cornerCount, [&normals](const MeshEdge& edge) {
         const Vec3& nf = normals[static_cast<std::size_t>(edge.forward / 3)];
         const Vec3& ng = normals[static_cast<std::size_t>(edge.backward / 3)];
-        return nf.x * ng.x + nf.y * ng.y + nf.z * ng.z >= kSmoothCosine;
+        return nf.x * ng.x + nf.y * ng.y + nf.z * ng.z >= smoothShadingCosine;
     });
 }
 

@@ -24,6 +24,12 @@ struct MeshEdge {
 // Keyed by lower * 2^32 + upper.
 using MeshEdgeMap = std::unordered_map<std::uint64_t, MeshEdge>;
 
+// Triangles meeting at under 48 degrees shade smoothly: the cosine of that.
+inline constexpr double smoothShadingCosine = 0.669130606;
+
+// Unit normal of the triangle p0 p1 p2, (0, 0, 0) for a degenerate one.
+Vec3 unitTriangleNormal(const Vec3& p0, const Vec3& p1, const Vec3& p2);
+
 // Unit normal per triangle, (0, 0, 0) for a degenerate one.
 std::vector<Vec3> triangleNormals(const PolygonMesh& mesh, const std::vector<Vec3>& positions);
 

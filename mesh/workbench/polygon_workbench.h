@@ -150,6 +150,8 @@ private:
     void strokeTo(const QPointF& widgetPoint, bool final);
     void finishStroke();
     void dropStroke();
+    // Shows the stroke's mesh in the view: in place when it can, else as a new entity.
+    bool showStrokePreview(Viewport& view, const StrokeState& state);
 
     // Sculpt along a path, SubD patch bridges and local detail.
     void addGuidePoint(const SurfaceHit& hit);

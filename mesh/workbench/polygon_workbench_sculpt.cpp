@@ -146,9 +146,7 @@ void PolygonWorkbench::beginStroke(const QPointF& widgetPoint, const SurfaceHit&
     hoverPoint_ = widgetPoint;
     hoverValid_ = true;
     if (kind != weightBrush && stroke_->changed) {
-        Entity shown = stroke_->entity;
-        storeMeshInEntity(shown, stroke_->mesh);
-        stroke_->previewActive = view->previewPolygonMesh(shown);
+        stroke_->previewActive = showStrokePreview(*view, *stroke_);
         stroke_->previewShowsChange = stroke_->previewActive;
     }
     stroke_->timer.restart();
@@ -198,10 +196,7 @@ void PolygonWorkbench::strokeTo(const QPointF& widgetPoint, bool final)
     if (!final && (state.changed || state.previewShowsChange) && state.previewActive && state.brush != weightBrush) {
         QElapsedTimer previewTimer;
         previewTimer.start();
-        Entity shown = state.entity;
-        if (state.changed)
-            storeMeshInEntity(shown, state.mesh);
-        state.previewActive = view->previewPolygonMesh(shown);
+        state.previewActive = showStrokePreview(*view, state);
         state.previewShowsChange = state.previewActive && state.changed;
         state.sampleIntervalMs = static_cast<int>(std::clamp<qint64>(previewTimer.elapsed(), 32, 150));
     }
@@ -215,28 +210,60 @@ void PolygonWorkbench::finishStroke()
     if (!stroke_)
         return;
     std::unique_ptr<StrokeState> state = std::move(stroke_);
-    if (viewport_)
-        viewport_->endMeshEditingPreview();
     Document& document = this->document();
-    if (!state->changed || document.revision() != state->revision || document.data().projectId != state->projectId)
+    if (!state->changed || document.revision() != state->revision || document.data().projectId != state->projectId) {
+        if (viewport_)
+            viewport_->endMeshEditingPreview();
         return;
-    storeMeshInEntity(state->entity, state->mesh);
+    }
     const QString label = state->brush == weightBrush ? bilingual("刷骨骼權重", "Paint bone weights")
                                                       : bilingual("雕塑筆劃", "Sculpt stroke");
     const std::uint64_t revision = state->revision;
-    Entity result = std::move(state->entity);
-    document.edit(
-        result.id,
-        [&document, revision, &result](Entity& entity) {
-            if (document.revision() != revision)
-                throw std::runtime_error("The mesh changed during the stroke.");
-            entity = std::move(result);
-        },
-        label);
+    const QString id = state->entity.id;
+    try {
+        storeMeshInEntity(state->entity, state->mesh);
+        Entity result = std::move(state->entity);
+        document.edit(
+            id,
+            [&document, revision, &result](Entity& entity) {
+                if (document.revision() != revision)
+                    throw std::runtime_error("The mesh changed during the stroke.");
+                entity = std::move(result);
+            },
+            label);
+    } catch (...) {
+        if (viewport_)
+            viewport_->endMeshEditingPreview();
+        throw;
+    }
+    // The view already shows the stroke's mesh: it keeps that object as the
+    // build of the committed entity instead of building it again.
+    if (viewport_) {
+        if (const Entity* committed = document.find(id)) {
+            viewport_->settleMeshPreview(*committed, state->mesh);
+            // Positions and UVs are stored exactly, so the target decoded
+            // from the committed blob would be the stroke's own mesh.
+            if (target_.id == id && state->mesh.normals.empty() && !state->mesh.rig) {
+                target_.blob = committed->geometryData;
+                target_.mesh = std::move(state->mesh);
+            }
+        }
+        viewport_->endMeshEditingPreview();
+    }
     if (host_.refresh)
         host_.refresh();
     syncTarget();
     showStatus(label);
+}
+
+bool PolygonWorkbench::showStrokePreview(Viewport& view, const StrokeState& state)
+{
+    if (view.previewMeshPositions(state.entity.id, state.mesh))
+        return true;
+    Entity shown = state.entity;
+    if (state.changed)
+        storeMeshInEntity(shown, state.mesh);
+    return view.previewPolygonMesh(shown);
 }
 
 void PolygonWorkbench::dropStroke()

@@ -87,6 +87,13 @@ struct RigidDisplaySource {
     QByteArray key; // geometry signature with position and rotation zeroed
 };
 
+// Face vertices [first, first + count) moved in place by the edit numbered `edit`.
+struct MovedVertexRun {
+    std::int64_t edit = 0;
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+};
+
 // One entity prepared for the 3D view.
 struct DisplayObject {
     QString id;
@@ -107,6 +114,10 @@ struct DisplayObject {
     Entity entity;
     QString renderMaterial;
     QMap<int, QString> renderFaceMaterials;
+    // In-place vertex moves since the object was built (`meshSerial`), so a
+    // buffer already holding the object takes only the moved runs.
+    std::int64_t editSerial = 0;
+    std::vector<MovedVertexRun> movedRuns;
 
     std::uint64_t memoryBytes() const;
     // False when every corner of the object's box lies beyond one clip plane of `mvp`.

@@ -66,6 +66,11 @@ std::int64_t lastMeshSerial()
     return meshSerialCounter;
 }
 
+std::int64_t nextMeshSerial()
+{
+    return ++meshSerialCounter;
+}
+
 void PreviewRenderer::rebuild(const std::vector<Entity>& entities, const QString& editContext)
 {
     ScopedTimer timer("scene_update");

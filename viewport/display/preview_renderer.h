@@ -71,6 +71,8 @@ inline bool shownInScene(int reasons, bool showHiddenObjects)
 // Process-wide counters of the renderers, GUI thread only.
 std::uint64_t previewRebuildGeneration();
 std::int64_t lastMeshSerial();
+// A fresh serial for an object whose mesh changed outside a rebuild.
+std::int64_t nextMeshSerial();
 
 // Hidden-geometry budget from "performance/retainHiddenGeometry" and
 // "performance/hiddenCacheMiB"; automatic from the physical memory.

@@ -30,6 +30,7 @@
 #include "model/records/scene_hierarchy.h"
 #include "model/records/scoped_timer.h"
 #include "viewport/display/geometry_pool.h"
+#include "viewport/display/mesh_position_preview.h"
 #include "viewport/widget/performance_report.h"
 
 #include <QCursor>
@@ -366,10 +367,51 @@ bool Viewport::previewPolygonMesh(const Entity& entity)
     return applyMeshEditingPreview(entity);
 }
 
+bool Viewport::previewMeshPositions(const QString& id, const PolygonMesh& mesh)
+{
+    if (!property("meshEditingPreview").toBool() || !transaction.active
+        || transaction.documentRevision != document->revision() || !drawingJobState->drawingJobs.empty())
+        return false;
+    const std::int32_t slot = sceneRenderer.objectPosition(id);
+    if (slot < 0)
+        return false;
+    DisplayObject& object = sceneRenderer.objects[static_cast<std::size_t>(slot)];
+    const Bounds before = object.topology ? object.topology->bounds : Bounds{};
+    if (!meshPositionPreview->update(object, mesh))
+        return false;
+    // The screen boxes that find pick candidates follow the object's box.
+    if (!(object.topology->bounds == before))
+        ++sceneRenderer.version;
+    update();
+    return true;
+}
+
+bool Viewport::settleMeshPreview(const Entity& committed, const PolygonMesh& mesh)
+{
+    const std::int32_t slot = sceneRenderer.objectPosition(committed.id);
+    if (slot < 0 || meshPositionPreview->movedObject() != committed.id)
+        return false;
+    DisplayObject& object = sceneRenderer.objects[static_cast<std::size_t>(slot)];
+    if (!meshPositionPreview->settle(object, committed, mesh))
+        return false;
+    ++sceneRenderer.version;
+    update();
+    return true;
+}
+
 void Viewport::endMeshEditingPreview()
 {
     if (!property("meshEditingPreview").toBool())
         return;
+    // An object moved in place and not settled shows what the document does not hold.
+    const QString moved = meshPositionPreview->movedObject();
+    if (!moved.isEmpty()) {
+        meshPositionPreview->drop();
+        const std::int32_t slot = sceneRenderer.objectPosition(moved);
+        if (slot >= 0)
+            sceneRenderer.objects[static_cast<std::size_t>(slot)].entity.geometryData.clear();
+        renderers.modelSceneChanges.forget();
+    }
     setProperty("meshEditingPreview", false);
     transaction.active = false;
     transaction.previewValid = false;

@@ -55,6 +55,7 @@ class QPainter;
 namespace ruvo {
 
 class Document;
+class MeshPositionPreview;
 class Viewport;
 struct DrawingJob;
 struct MeshBufferSet;
@@ -178,6 +179,13 @@ public:
     void beginMeshEditingPreview();
     bool applyMeshEditingPreview(const Entity& entity);
     bool previewPolygonMesh(const Entity& entity);
+    // During a mesh-editing preview: moves the shown polygon mesh `id` to the
+    // vertex positions of `mesh` (its own frame, the same triangles) in place.
+    // False when that cannot be done; previewPolygonMesh then shows it.
+    bool previewMeshPositions(const QString& id, const PolygonMesh& mesh);
+    // After `committed` (holding `mesh`) reached the document, before the
+    // preview ends: the moved object becomes the build of `committed`.
+    bool settleMeshPreview(const Entity& committed, const PolygonMesh& mesh);
     void endMeshEditingPreview();
 
     // Camera.
@@ -328,6 +336,7 @@ public:
     StatePtr<ViewportElectricalState> electricalState;
     StatePtr<ViewportSurfaceState> surfaceState;
     StatePtr<ViewportSceneIndexState> sceneIndexState;
+    StatePtr<MeshPositionPreview> meshPositionPreview;
 
 protected:
     void initializeGL() override;

@@ -26,6 +26,7 @@ struct MeshBufferSet {
     GLuint edgeBuffer = 0;
     GLuint paintBuffer = 0;
     qint64 uploadedRevision = 0; // 0: nothing uploaded yet
+    qint64 uploadedEdit = 0;     // the object's editSerial the face buffer holds
     qint64 paintedRevision = 0;
     QColor paintedColor;
     QMap<int, QColor> paintedFaceColors; // implicitly shared with the display object's map

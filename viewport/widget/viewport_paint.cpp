@@ -121,8 +121,29 @@ MeshBufferSet& Viewport::prepareGpuScene(const DisplayObject& object, bool faceP
             set.uvBuffer = 0;
         }
         set.uploadedRevision = object.meshSerial;
+        set.uploadedEdit = object.editSerial;
         if (counting)
             log.add(QStringLiteral("gpu_object_uploads"));
+    } else if (set.uploadedEdit != object.editSerial) {
+        // Vertices moved in place: only their runs go up.
+        glBindBuffer(GL_ARRAY_BUFFER, set.faceBuffer);
+        double bytes = 0.0;
+        for (const MovedVertexRun& run : object.movedRuns) {
+            if (run.edit <= set.uploadedEdit)
+                continue;
+            const std::size_t end = std::min<std::size_t>(run.first + std::size_t{run.count}, object.mesh.vertices.size());
+            if (run.first >= end)
+                continue;
+            const auto size = static_cast<GLsizeiptr>((end - run.first) * sizeof(MeshVertex));
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(run.first * sizeof(MeshVertex)), size,
+                            object.mesh.vertices.data() + run.first);
+            bytes += static_cast<double>(size);
+        }
+        set.uploadedEdit = object.editSerial;
+        if (counting) {
+            log.add(QStringLiteral("gpu_upload_bytes"), bytes);
+            log.add(QStringLiteral("model_gpu_upload_bytes"), bytes);
+        }
     }
     if (!facePaint)
         return set;

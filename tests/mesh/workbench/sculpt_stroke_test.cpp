@@ -8,6 +8,8 @@
 #include "model/document/document.h"
 #include "mesh/core/mesh_identity.h"
 #include "model/records/scene_hierarchy.h"
+#include "viewport/display/display_object.h"
+#include "viewport/display/display_ray.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +18,13 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <gp_Dir.hxx>
+#include <gp_Lin.hxx>
+#include <gp_Pnt.hxx>
+
+#include <algorithm>
+#include <utility>
+
 using workbench_test::ball;
 using workbench_test::waitUntil;
 
@@ -23,11 +32,15 @@ namespace {
 
 class SculptStrokeTest : public workbench_test::WorkbenchWindowTest {
 protected:
-    // The blob the view shows for `id` (the live preview while one runs).
-    static QByteArray shownBlob(ruvo::Viewport& view, const QString& id)
+    // The placed vertices the view shows and picks for `id` (the live preview while one runs).
+    static std::vector<ruvo::Vec3> shownVertices(ruvo::Viewport& view, const QString& id)
     {
-        const ruvo::Entity* shown = ruvo::findEntity(view.sceneObjects(), id);
-        return shown ? shown->geometryData : QByteArray();
+        const std::int32_t slot = view.sceneRenderer.objectPosition(id);
+        if (slot < 0)
+            return {};
+        const ruvo::DisplayObject& object = view.sceneRenderer.objects[static_cast<std::size_t>(slot)];
+        return object.topology && object.topology->meshPicker ? object.topology->meshPicker->vertices()
+                                                              : std::vector<ruvo::Vec3>{};
     }
 
     // Presses the left button at the first point and drags through the others
@@ -37,10 +50,10 @@ protected:
         mouse(view, QEvent::MouseMove, points.front(), Qt::NoButton, Qt::NoButton);
         mouse(view, QEvent::MouseButtonPress, points.front(), Qt::LeftButton, Qt::LeftButton);
         for (std::size_t i = 1; i < points.size(); ++i) {
-            const QByteArray last = shownBlob(view, id);
+            const std::vector<ruvo::Vec3> last = shownVertices(view, id);
             if (!waitUntil([&] {
                     mouse(view, QEvent::MouseMove, points[i], Qt::NoButton, Qt::LeftButton);
-                    return shownBlob(view, id) != last;
+                    return shownVertices(view, id) != last;
                 }))
                 return false;
         }
@@ -141,6 +154,91 @@ TEST_F(SculptStrokeTest, ADragChangesTheMeshUnderTheBrushAsOneUndoStep)
     EXPECT_EQ(main.document.find("a")->height, before.height);
 }
 
+// What the view holds of `id` against a build of the document's entity made afresh.
+void expectAsBuilt(ruvo::Viewport& view, const ruvo::Document& document, const QString& id)
+{
+    const std::vector<ruvo::Entity> placed = ruvo::flattened(document.data().objects);
+    const ruvo::Entity* entity = ruvo::findEntity(placed, id);
+    const std::int32_t slot = view.sceneRenderer.objectPosition(id);
+    ASSERT_TRUE(entity && slot >= 0);
+    const ruvo::DisplayObject fresh = ruvo::buildDisplayObject(*entity, nullptr, nullptr);
+    const ruvo::DisplayObject& shown = view.sceneRenderer.objects[static_cast<std::size_t>(slot)];
+    EXPECT_TRUE(shown.entity.sameGeometry(fresh.entity, false));
+    EXPECT_EQ(shown.geometryKey, fresh.geometryKey);
+    EXPECT_TRUE(shown.mesh.vertices == fresh.mesh.vertices); // positions and normals, bit for bit
+    EXPECT_TRUE(shown.mesh.lineVertices == fresh.mesh.lineVertices);
+    EXPECT_TRUE(shown.mesh.faceRanges == fresh.mesh.faceRanges);
+    ASSERT_TRUE(shown.topology && shown.topology->meshPicker);
+    EXPECT_EQ(shown.topology->bounds, fresh.topology->bounds);
+    EXPECT_EQ(shown.topology->uvs, fresh.topology->uvs);
+    const ruvo::PolygonMeshPicker& picker = *shown.topology->meshPicker;
+    EXPECT_EQ(picker.vertices(), fresh.topology->meshPicker->vertices());
+    EXPECT_EQ(picker.triangles(), fresh.topology->meshPicker->triangles());
+    // Every ray across the view meets the same triangles at the same points.
+    int rays = 0;
+    for (int x = 0; x < view.width(); x += 9) {
+        for (int y = 0; y < view.height(); y += 9) {
+            const ruvo::PickRay ray = view.pickRay(QPointF(x, y));
+            const gp_Lin line(gp_Pnt(ray.origin.x, ray.origin.y, ray.origin.z),
+                              gp_Dir(ray.direction.x, ray.direction.y, ray.direction.z));
+            std::vector<ruvo::DisplayRayHit> a, b;
+            ruvo::PolygonMeshPicker::rayHits(picker, line, 1e12, &a);
+            ruvo::PolygonMeshPicker::rayHits(*fresh.topology->meshPicker, line, 1e12, &b);
+            const auto order = [](const ruvo::DisplayRayHit& p, const ruvo::DisplayRayHit& q) {
+                return std::pair(p.distance, p.face) < std::pair(q.distance, q.face);
+            };
+            std::sort(a.begin(), a.end(), order);
+            std::sort(b.begin(), b.end(), order);
+            ASSERT_EQ(a.size(), b.size()) << x << "," << y;
+            for (std::size_t i = 0; i < a.size(); ++i) {
+                EXPECT_EQ(a[i].face, b[i].face);
+                EXPECT_EQ(a[i].point, b[i].point);
+            }
+            rays += !a.empty();
+        }
+    }
+    EXPECT_GT(rays, 100);
+}
+
+TEST_F(SculptStrokeTest, TheHeldStrokeShowsTheMovedSurfaceAndItsEndShowsWhatABuildShows)
+{
+    const ruvo::Vec3 centre{0, 0, 200};
+    ruvo::Entity fine = ball("a", centre, 300.0);
+    fine.geometryData = ruvo::encodePolygonMeshData(ruvo::makeEllipsoidMesh({300.0, 300.0, 300.0}, 96, 48));
+    ruvo::MainWindow& main = shown({fine});
+    ruvo::Viewport& view = *main.viewport;
+    ruvo::PolygonWorkbench& dock = sculptingBall(main, centre);
+    press(dock, "polygonStartSculpt");
+    const std::vector<QPointF> points = acrossBall(view, centre);
+    const std::optional<ruvo::SurfaceHit> start = view.pickSurfaceHit(points[2]);
+    ASSERT_TRUE(start && start->id == "a");
+    const std::vector<ruvo::Vec3> untouched = shownVertices(view, "a");
+    const QImage before = view.grabFramebuffer();
+
+    ASSERT_TRUE(drag(view, "a", points, false));
+    // The draw brush raised the surface under the path: the view picks it there.
+    const std::optional<ruvo::SurfaceHit> held = view.pickSurfaceHit(points[2]);
+    ASSERT_TRUE(held && held->id == "a");
+    EXPECT_GT(ruvo::length(held->point - centre), ruvo::length(start->point - centre) + 1.0);
+    const QImage heldImage = view.grabFramebuffer();
+    EXPECT_NE(heldImage, before);
+
+    // Released off the mesh: no further stamp, one undo step.
+    const std::size_t steps = main.document.undoIndex();
+    ASSERT_FALSE(view.pickSurfaceHit(QPointF(3, 3)));
+    mouse(view, QEvent::MouseButtonRelease, QPointF(3, 3), Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(waitUntil([&] { return status(dock) == "Sculpt stroke"; }));
+    EXPECT_EQ(main.document.undoIndex(), steps + 1);
+    expectAsBuilt(view, main.document, "a");
+    // The moved runs sent during the stroke drew what the whole upload draws.
+    EXPECT_EQ(view.grabFramebuffer(), heldImage);
+
+    main.undoAction->trigger();
+    ASSERT_TRUE(waitUntil([&] { return shownVertices(view, "a") == untouched; }));
+    expectAsBuilt(view, main.document, "a");
+    EXPECT_EQ(view.grabFramebuffer(), before);
+}
+
 TEST_F(SculptStrokeTest, AStrokeOvertakenByAnotherEditIsDropped)
 {
     const ruvo::Vec3 centre{0, 0, 200};
@@ -149,6 +247,7 @@ TEST_F(SculptStrokeTest, AStrokeOvertakenByAnotherEditIsDropped)
     ruvo::PolygonWorkbench& dock = sculptingBall(main, centre);
     press(dock, "polygonStartSculpt");
     const QByteArray before = main.document.find("a")->geometryData;
+    const std::vector<ruvo::Vec3> untouched = shownVertices(view, "a");
     const std::vector<QPointF> points = acrossBall(view, centre);
     ASSERT_TRUE(drag(view, "a", {points[0], points[1]}, false));
     ASSERT_TRUE(view.property("meshEditingPreview").toBool());
@@ -163,6 +262,7 @@ TEST_F(SculptStrokeTest, AStrokeOvertakenByAnotherEditIsDropped)
     EXPECT_EQ(main.document.find("a")->geometryData, before);
     EXPECT_EQ(main.document.undoIndex(), steps);
     EXPECT_EQ(status(dock), "Drag on the mesh to brush. Esc exits.");
+    EXPECT_EQ(shownVertices(view, "a"), untouched); // the moved preview did not outlive its stroke
 
     // The next press starts a fresh stroke, and Esc drops it unchanged.
     ASSERT_TRUE(drag(view, "a", {points[0], points[2]}, false));
@@ -172,6 +272,7 @@ TEST_F(SculptStrokeTest, AStrokeOvertakenByAnotherEditIsDropped)
     mouse(view, QEvent::MouseButtonRelease, points[2], Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(main.document.find("a")->geometryData, before);
     EXPECT_EQ(main.document.undoIndex(), steps);
+    expectAsBuilt(view, main.document, "a");
 }
 
 TEST_F(SculptStrokeTest, TheBrushCircleIsDrawnWhereTheCursorIs)
@@ -246,15 +347,16 @@ TEST_F(SculptStrokeTest, StrokesThatEndWithNothingChangedCommitNothing)
     // Grab dragged away and back to where it was pressed.
     main.document.edit("a", [](ruvo::Entity& a) { a.meshEditing = {}; }, QStringLiteral("Clear mask"));
     const QByteArray before = main.document.find("a")->geometryData;
+    const std::vector<ruvo::Vec3> shownBefore = shownVertices(view, "a");
     auto* brush = dock.findChild<QComboBox*>(QStringLiteral("polygonBrush"));
     brush->setCurrentIndex(brush->findData(5));
     dock.findChild<QDoubleSpinBox*>(QStringLiteral("polygonBrushStrength"))->setValue(100.0);
     const std::size_t cleared = main.document.undoIndex();
     ASSERT_TRUE(drag(view, "a", {points[2], points[2] + QPointF(30, 20)}, false));
-    EXPECT_NE(shownBlob(view, "a"), before);
+    EXPECT_NE(shownVertices(view, "a"), shownBefore);
     EXPECT_TRUE(waitUntil([&] {
         mouse(view, QEvent::MouseMove, points[2], Qt::NoButton, Qt::LeftButton);
-        return shownBlob(view, "a") == before;
+        return shownVertices(view, "a") == shownBefore;
     }));
     mouse(view, QEvent::MouseButtonRelease, points[2], Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(main.document.undoIndex(), cleared);

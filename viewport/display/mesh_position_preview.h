@@ -1,0 +1,80 @@
+#pragma once
+
+#include "model/records/entity.h"
+#include "model/records/vec3.h"
+
+#include <QString>
+
+#include <gp_Trsf.hxx>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace ruvo {
+
+struct DisplayObject;
+struct MeshVertex;
+struct PolygonMesh;
+
+// Keeps a polygon mesh's display object in step with a held brush stroke
+// without building it again: the corners of the moved vertices take their
+// new positions, the normals around them are worked out again exactly as a
+// build works them out, the edge lines follow, and the pick tree's boxes
+// are refitted.
+class MeshPositionPreview {
+public:
+    MeshPositionPreview();
+    ~MeshPositionPreview();
+
+    // Moves `object` to the vertex positions (and authored normals) of `mesh`,
+    // given in the entity's own frame with the triangles the object was built
+    // from. False, with nothing changed, when the object cannot follow in
+    // place: not a polygon mesh, a rig, other triangles.
+    bool update(DisplayObject& object, const PolygonMesh& mesh);
+
+    // Once `committed`, holding `mesh`, is in the document: brings the object
+    // to what a build of `committed` shows and makes it that build. False when
+    // the object was not moved here; the caller then builds it.
+    bool settle(DisplayObject& object, const Entity& committed, const PolygonMesh& mesh);
+
+    // The id of the object moved since the last settle or drop, else empty.
+    const QString& movedObject() const { return moved_; }
+    // Forgets the moves; the caller builds the object again.
+    void drop() { moved_.clear(); }
+
+private:
+    struct TriangleIndex;
+    struct TreeIndex;
+
+    bool prepare(DisplayObject& object, const PolygonMesh& mesh);
+    void refitPickTree(DisplayObject& object, const std::vector<std::uint32_t>& triangles);
+    void noteMovedRuns(DisplayObject& object, std::vector<std::uint32_t>& corners);
+    Vec3 triangleNormal(const PolygonMesh& mesh, std::uint32_t t);
+    void cornerNormals(const PolygonMesh& mesh, std::uint32_t w, const gp_Trsf& placement,
+                       std::vector<MeshVertex>& shown);
+
+    std::shared_ptr<const TriangleIndex> triangles_;
+    std::unique_ptr<TreeIndex> tree_;
+    QString moved_;
+    // Per-frame marks: an element is marked when its entry equals frame_.
+    std::uint32_t frame_ = 0;
+    std::vector<std::uint32_t> vertexMark_;
+    std::vector<std::uint32_t> triangleMark_;
+    std::vector<std::uint32_t> nodeMark_;
+    std::vector<std::uint32_t> normalMark_;
+    std::vector<Vec3> triangleNormals_;
+    // Scratch of cornerNormals(), kept to spare the allocations.
+    struct FanEdge {
+        std::uint32_t other = 0;
+        std::int64_t forward = -1;
+        std::int64_t backward = -1;
+        bool nonManifold = false;
+    };
+    std::vector<FanEdge> fanEdges_;
+    std::vector<std::size_t> fanGroups_;
+    std::vector<Vec3> fanSums_;
+};
+
+} // namespace ruvo
