@@ -1,6 +1,7 @@
 #include "model/document/objects_document.h"
 
 #include "model/records/entity_json.h"
+#include "model/document/objects_array_split.h"
 #include "model/document/parallel_chunks.h"
 #include "model/document/scene_validation.h"
 
@@ -8,6 +9,7 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <stdexcept>
 
@@ -97,7 +99,69 @@ QByteArray objectsDocumentBytes(const std::vector<Entity>& entities)
     return indentedWithObjects(writeObjectsDocument({}), objectsJsonItems(entities));
 }
 
-std::vector<Entity> readObjectsDocument(const QJsonObject& document)
+namespace {
+
+// Reads count items on all cores; itemAt(i) gives item i, or nothing when it is
+// not well-formed, which stops the reading. Every item is still parsed after a
+// fault, as a later malformed one goes before any fault.
+template <class ItemAt>
+std::optional<ObjectItemsRead> readItems(std::size_t count, const ItemAt& itemAt)
+{
+    const std::size_t chunks = std::max<std::size_t>(1, (count + entitiesPerChunk - 1) / entitiesPerChunk);
+    std::vector<std::vector<Entity>> pieces(chunks);
+    std::vector<std::exception_ptr> faults(chunks);
+    std::atomic<bool> malformed{false};
+    forEachChunk(chunks, 1, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t chunk = begin; chunk < end; ++chunk) {
+            const std::size_t last = std::min(count, (chunk + 1) * entitiesPerChunk);
+            pieces[chunk].reserve(last - chunk * entitiesPerChunk);
+            for (std::size_t i = chunk * entitiesPerChunk; i < last; ++i) {
+                if (malformed.load(std::memory_order_relaxed))
+                    return;
+                try {
+                    const std::optional<QJsonObject> item = itemAt(i);
+                    if (!item) {
+                        malformed = true;
+                        return;
+                    }
+                    if (!faults[chunk])
+                        pieces[chunk].push_back(readEntityJson(*item));
+                } catch (...) {
+                    if (!faults[chunk])
+                        faults[chunk] = std::current_exception();
+                }
+            }
+        }
+    });
+    if (malformed)
+        return std::nullopt;
+    ObjectItemsRead read;
+    read.count = count;
+    for (const std::exception_ptr& fault : faults)
+        if (!read.fault)
+            read.fault = fault;
+    read.entities.reserve(count);
+    for (std::vector<Entity>& piece : pieces)
+        std::move(piece.begin(), piece.end(), std::back_inserter(read.entities));
+    return read;
+}
+
+} // namespace
+
+std::optional<ObjectItemsRead> readObjectItems(const QByteArray& bytes, const ObjectsArraySplit& split)
+{
+    return readItems(split.items.size(), [&](std::size_t i) -> std::optional<QJsonObject> {
+        const ObjectsArraySplit::Item& item = split.items[i];
+        QJsonParseError error{};
+        const QJsonDocument document
+            = QJsonDocument::fromJson(QByteArray::fromRawData(bytes.constData() + item.offset, item.size), &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            return std::nullopt;
+        return document.object();
+    });
+}
+
+std::vector<Entity> readObjectsDocument(const QJsonObject& document, ObjectItemsRead* items)
 {
     const QJsonValue format = document.value(QLatin1String("format"));
     const QJsonValue version = document.value(QLatin1String("version"));
@@ -111,29 +175,24 @@ std::vector<Entity> readObjectsDocument(const QJsonObject& document)
     if (!objects.isArray())
         throw std::runtime_error("Missing objects");
     const QJsonArray array = objects.toArray();
-    if (static_cast<std::size_t>(array.size()) > maxSceneEntities)
+    const std::size_t count = items ? items->count : static_cast<std::size_t>(array.size());
+    if (count > maxSceneEntities)
         throw std::runtime_error("Too many objects");
 
     // Read on all cores; the first fault in the list's order is the one reported.
-    const std::size_t count = static_cast<std::size_t>(array.size());
-    const std::size_t chunks = std::max<std::size_t>(1, (count + entitiesPerChunk - 1) / entitiesPerChunk);
-    std::vector<std::vector<Entity>> pieces(chunks);
-    forEachChunk(chunks, 1, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t chunk = begin; chunk < end; ++chunk) {
-            const std::size_t last = std::min(count, (chunk + 1) * entitiesPerChunk);
-            pieces[chunk].reserve(last - chunk * entitiesPerChunk);
-            for (std::size_t i = chunk * entitiesPerChunk; i < last; ++i) {
-                const QJsonValue value = array.at(qsizetype(i));
-                if (!value.isObject())
-                    throw std::runtime_error("Invalid object");
-                pieces[chunk].push_back(readEntityJson(value.toObject()));
-            }
-        }
-    });
-    std::vector<Entity> entities;
-    entities.reserve(count);
-    for (std::vector<Entity>& piece : pieces)
-        std::move(piece.begin(), piece.end(), std::back_inserter(entities));
+    std::optional<ObjectItemsRead> read;
+    if (!items) {
+        read = readItems(count, [&](std::size_t i) -> std::optional<QJsonObject> {
+            const QJsonValue value = array.at(qsizetype(i));
+            if (!value.isObject())
+                throw std::runtime_error("Invalid object");
+            return value.toObject();
+        });
+        items = &*read;
+    }
+    if (items->fault)
+        std::rethrow_exception(items->fault);
+    std::vector<Entity> entities = std::move(items->entities);
     validateEntities(entities);
     return entities;
 }

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QJsonObject>
 
+#include <exception>
+#include <optional>
 #include <vector>
 
 namespace ruvo {
@@ -22,7 +24,21 @@ QByteArray objectsJsonItems(const std::vector<Entity>& entities);
 // The indented bytes of root, whose "objects" is an empty array, with items in it.
 QByteArray indentedWithObjects(const QJsonObject& root, const QByteArray& items);
 
+struct ObjectsArraySplit;
+
+// The entities of an objects array's items, in order, read ahead of the document
+// they belong to; fault is the first item's fault in that order.
+struct ObjectItemsRead {
+    std::size_t count = 0;
+    std::vector<Entity> entities;
+    std::exception_ptr fault;
+};
+// Parses the split's items out of bytes and reads them on all cores; empty when
+// an item is not well-formed JSON, which only the whole document's parse reports.
+std::optional<ObjectItemsRead> readObjectItems(const QByteArray& bytes, const ObjectsArraySplit& split);
+
 // Reads and validates the entity list; throws std::runtime_error on the first fault.
-std::vector<Entity> readObjectsDocument(const QJsonObject& document);
+// With items, the document's objects array is empty and its entities are those.
+std::vector<Entity> readObjectsDocument(const QJsonObject& document, ObjectItemsRead* items = nullptr);
 
 } // namespace ruvo

@@ -2,16 +2,19 @@
 
 #include "model/records/entity_compare.h"
 #include "model/records/entity_json.h"
+#include "model/document/objects_array_split.h"
 #include "model/document/objects_document.h"
 #include "model/records/project_data.h"
 #include "model/records/project_render_sections.h"
 #include "model/document/project_sections.h"
 #include "model/document/project_validation.h"
+#include "model/document/scene_validation.h"
 #include "model/records/render_settings.h"
 
 #include <QJsonDocument>
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace ruvo {
@@ -98,14 +101,12 @@ QByteArray writeProjectJson(const ProjectData& project, const QByteArray& object
     return indentedWithObjects(root, objectItems);
 }
 
-ProjectData readProjectJson(const QByteArray& bytes)
-{
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        fail("Invalid project JSON");
-    QJsonObject root = document.object();
+namespace {
 
+// The project in root; with items, root's objects array is empty and its
+// entities are those.
+ProjectData readProjectRoot(QJsonObject root, ObjectItemsRead* items)
+{
     ProjectData project;
     if (root.contains(QStringLiteral("cadReferenceOrigin")))
         project.cadReferenceOrigin = readCadReferenceOrigin(root.value(QStringLiteral("cadReferenceOrigin")));
@@ -113,7 +114,7 @@ ProjectData readProjectJson(const QByteArray& bytes)
     const QJsonValue versionValue = root.value(QStringLiteral("version"));
     if (versionValue.isDouble() && versionValue.toDouble() == 1.0) {
         // The bare objects document: entities only, no project rules.
-        project.objects = readObjectsDocument(root);
+        project.objects = readObjectsDocument(root, items);
         return project;
     }
 
@@ -155,7 +156,7 @@ ProjectData readProjectJson(const QByteArray& bytes)
     project.projectId = root.value(QStringLiteral("projectId")).toString();
 
     root.insert(QStringLiteral("version"), 1);
-    project.objects = readObjectsDocument(root);
+    project.objects = readObjectsDocument(root, items);
 
     project.drawings = readDrawings(root.value(QStringLiteral("drawings")).toArray());
 
@@ -177,6 +178,30 @@ ProjectData readProjectJson(const QByteArray& bytes)
     // The objects document has validated the entities; every other rule runs here.
     validateProjectRules(project, nullptr, true);
     return project;
+}
+
+} // namespace
+
+ProjectData readProjectJson(const QByteArray& bytes, DocumentParse parse)
+{
+    // The objects' items are parsed and read on all cores, the rest as one
+    // document; whatever the split cannot vouch for, malformed JSON included,
+    // goes to the whole document's parse, so verdicts and messages are its own.
+    if (parse == DocumentParse::ItemsOnAllCores) {
+        if (std::optional<ObjectsArraySplit> split = splitObjectsArray(bytes, maxSceneEntities)) {
+            QJsonParseError restError{};
+            const QJsonDocument rest = QJsonDocument::fromJson(split->rest, &restError);
+            if (restError.error == QJsonParseError::NoError && rest.isObject()) {
+                if (std::optional<ObjectItemsRead> items = readObjectItems(bytes, *split))
+                    return readProjectRoot(rest.object(), &*items);
+            }
+        }
+    }
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        fail("Invalid project JSON");
+    return readProjectRoot(document.object(), nullptr);
 }
 
 bool operator==(ProjectData a, ProjectData b)

@@ -16,8 +16,15 @@ QByteArray writeProjectJson(const ProjectData& project, const QByteArray& object
 // document writes the rest the same. By value: it empties parts of its copies.
 bool operator==(ProjectData a, ProjectData b);
 
+enum class DocumentParse {
+    // The objects array's items on all cores where the bytes allow it.
+    ItemsOnAllCores,
+    // One parse of the whole document on the calling thread.
+    WholeDocument,
+};
+
 // Reads a project document and validates the result; throws std::runtime_error
-// with the first fault met.
-ProjectData readProjectJson(const QByteArray& bytes);
+// with the first fault met. Both ways of parsing give the same result.
+ProjectData readProjectJson(const QByteArray& bytes, DocumentParse parse = DocumentParse::ItemsOnAllCores);
 
 } // namespace ruvo
