@@ -3,6 +3,7 @@
 // against the floor it builds on: Qt serialising and parsing the same JSON.
 #include "geometry/exact/brep_payload.h"
 #include "model/document/components.h"
+#include "model/document/objects_array_split.h"
 #include "model/records/project_data.h"
 #include "model/document/project_document.h"
 #include "model/document/project_file.h"
@@ -91,6 +92,16 @@ void BM_ProjectReadJson(benchmark::State& state)
     setBytes(state);
 }
 
+// The share of opening that runs on one core before the items are parsed on all:
+// finding where they lie.
+void BM_ProjectSplitItems(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ruvo::splitObjectsArray(f.bytes, 10'000));
+    setBytes(state);
+}
+
 // The share of both paths that goes to checking the project (entities and B-rep included).
 void BM_ProjectValidate(benchmark::State& state)
 {
@@ -100,7 +111,6 @@ void BM_ProjectValidate(benchmark::State& state)
     setBytes(state);
 }
 
-// The floor: Qt alone on the same document.
 // A commit of a project made of 2,500 instances of one component: every instance is
 // compared with its definition.
 void BM_ProjectValidateInstances(benchmark::State& state)
@@ -134,6 +144,7 @@ void BM_ProjectValidateInstances(benchmark::State& state)
 }
 BENCHMARK(BM_ProjectValidateInstances)->Unit(benchmark::kMillisecond);
 
+// The floor: Qt alone on the same document.
 void BM_QtSerialise(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -150,7 +161,9 @@ void BM_QtParse(benchmark::State& state)
     setBytes(state);
 }
 
-// Qt's floor for the file round: serialise and write through a save file, read and parse.
+// Qt's floor for the file round: serialise and write through a save file, read
+// and parse the whole file in one document, as opening did before its items
+// were parsed apart.
 void BM_QtSaveFile(benchmark::State& state)
 {
     Fixture& f = fixture();
@@ -183,6 +196,7 @@ BENCHMARK(BM_QtSaveFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectSaveFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectValidate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectSplitItems)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectReadJson)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtOpenFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectOpenFile)->Unit(benchmark::kMillisecond);

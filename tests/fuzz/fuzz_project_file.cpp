@@ -2,6 +2,7 @@
 #include "tests/fuzz/fuzz_support.h"
 
 #include "geometry/exact/exact_validation.h"
+#include "model/document/project_document.h"
 #include "model/document/project_file.h"
 #include "model/records/project_data.h"
 
@@ -35,5 +36,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     }
     varno_fuzz::readOrRefuse([&] { (void)ruvo::loadProjectFile(projectPath); });
+
+    // Items parsed apart must read exactly as the whole document does.
+    const QByteArray bytes = varno_fuzz::bytesOf(data, size);
+    const auto outcome = [&](ruvo::DocumentParse parse) {
+        try {
+            ruvo::ProjectData project = ruvo::readProjectJson(bytes, parse);
+            // A bare objects document gets a new project id on every reading.
+            project.projectId.clear();
+            return ruvo::writeProjectJson(project);
+        } catch (const std::runtime_error& error) {
+            return QByteArray("refused: ") + error.what();
+        }
+    };
+    if (outcome(ruvo::DocumentParse::ItemsOnAllCores) != outcome(ruvo::DocumentParse::WholeDocument)) {
+        std::fprintf(stderr, "the split parse read otherwise than the whole document\n");
+        std::abort();
+    }
     return 0;
 }

@@ -390,6 +390,14 @@ void writeSeeds()
     small.objects = {Entity(EntityKind::Circle), Entity(EntityKind::Line)};
     write("project_file", "small.ruvo", writeProjectJson(small));
     write("project_file", "objects-only.ruvo", objectsDocumentBytes(entities));
+    // Strings that look like the bounds between the objects' items.
+    ProjectData edges;
+    for (const char* name : {"]},{\"objects\": [", "\\\"\\ tail\\", "\u67dc {[\u0001"}) {
+        Entity line(EntityKind::Line);
+        line.name = QString::fromUtf8(name);
+        edges.objects.push_back(line);
+    }
+    write("project_file", "item-bounds.ruvo", writeProjectJson(edges));
     // What another varno puts on the clipboard: the project document of the copied objects.
     ProjectData copied;
     copied.objects = entities;
