@@ -1,7 +1,8 @@
 // links: varno_shell varno_viewport varno_model varno_geometry
 // The main window's refresh in a project of boards and cylinders, with the
 // changed object selected: after a one-object change and with no change, at
-// 10,000 objects beside the same refresh at 100 objects (the floor). Needs a
+// 10,000 objects beside the same refresh at 100 objects (the floor), and the
+// 100-object refresh after a commit in a 10,000-object project. Needs a
 // display: run under xvfb-run with QT_QPA_PLATFORM=xcb.
 #include "app/shell/main_window.h"
 #include "bench/board_project.h"
@@ -63,6 +64,31 @@ void BM_RefreshAfterOneObjectChange(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RefreshAfterOneObjectChange)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The 100-object refresh with the caches as a commit in a 10,000-object
+// project leaves them: that commit copies and checks every entity, so what
+// the refresh reads afterwards comes from memory. Shows how much of the large
+// refresh is the commit's footprint rather than the refresh's own work.
+void BM_RefreshAfterOneObjectChangeBesideLargeCommit(benchmark::State& state)
+{
+    ruvo::MainWindow* main = window(state);
+    if (!main)
+        return;
+    ruvo::Document large;
+    large.reset(bench::boardProject(10000, false));
+    const QString largeId = large.data().objects[5000].id;
+    const QString id = main->viewport->selectedId();
+    double x = main->document.find(id)->position.x;
+    for (auto _ : state) {
+        state.PauseTiming();
+        x += 1.0;
+        large.edit(largeId, [x](ruvo::Entity& entity) { entity.position.x = x; }, QStringLiteral("Move"));
+        main->document.edit(id, [x](ruvo::Entity& entity) { entity.position.x = x; }, QStringLiteral("Move"));
+        state.ResumeTiming();
+        main->refresh();
+    }
+}
+BENCHMARK(BM_RefreshAfterOneObjectChangeBesideLargeCommit)->Arg(100)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_RefreshWithoutChange(benchmark::State& state)
 {

@@ -283,7 +283,11 @@ QString MainWindow::windowTitleText() const
 
 void MainWindow::setTitleFromDocument()
 {
-    setWindowTitle(windowTitleText());
+    const QString title = windowTitleText();
+    // Giving the platform window the title it shows already costs a round trip to the display.
+    if (title == titleShownAsIs && windowTitle() == title)
+        return;
+    setWindowTitle(title);
     showTitleAsIs();
 }
 
@@ -298,6 +302,7 @@ void MainWindow::showTitleAsIs()
     QGuiApplication::setApplicationDisplayName(QString());
     handle->setTitle(windowTitle());
     QGuiApplication::setApplicationDisplayName(displayName);
+    titleShownAsIs = windowTitle();
 }
 
 bool MainWindow::event(QEvent* event)
@@ -332,7 +337,7 @@ void MainWindow::refresh()
         showHidden->setChecked(viewport->displayState->hiddenPreview);
     }
     refreshing = false;
-    if (!selected.isEmpty() && !document.find(selected))
+    if (!selected.isEmpty() && !viewport->renderers.entityChanges.find(document, selected))
         viewport->selectObject(QString());
     if (!viewport->dimensionState->selectedDimensionId.isEmpty()) {
         const auto& dimensions = document.data().dimensions;
@@ -361,7 +366,8 @@ void MainWindow::reconcileOutliner()
 {
     const std::vector<Entity>& objects = document.data().objects;
     const QString& editContext = viewport->displayState->groupEditContext;
-    const EntityChanges changes = outlinerShown.changes.update(document);
+    const EntityChanges& changes = viewport->renderers.entityChanges.since(document, outlinerShown.revision);
+    outlinerShown.revision = document.revision();
     if (changes.local && editContext == outlinerShown.editContext) {
         // Nothing reached another row: the changed rows alone, with the reasons they had.
         OutlinerBuild build;

@@ -5,6 +5,7 @@
 #include "model/document/recovery_autosave.h"
 #include "viewport/display/entity_changes.h"
 
+#include <QColor>
 #include <QHash>
 #include <QSet>
 #include <QJsonObject>
@@ -58,7 +59,7 @@ struct OutlinerBuild {
 // What the outliner last showed, so that a refresh after a change to a few
 // entities touches only their rows.
 struct OutlinerShown {
-    EntityChangeTracker changes;
+    std::size_t revision = unseenRevision; // the document revision the rows show
     QHash<QString, QTreeWidgetItem*> items;
     QHash<QString, int> reasons;
     QString editContext;
@@ -182,6 +183,11 @@ public:
     QDoubleSpinBox* boardThicknessBox = nullptr;
     QPushButton* paintColorButton = nullptr;
     QPushButton* paintFacesButton = nullptr;
+    QComboBox* paintModeCombo = nullptr;
+    QPushButton* paintLibraryButton = nullptr;
+    QLabel* paintAppearanceLabel = nullptr;
+    QPushButton* paintSelectedColourButton = nullptr;
+    QColor paintSwatchColour; // the colour the paint button's swatch was drawn in
     QCheckBox* visibleCheck = nullptr;
     QCheckBox* lockedCheck = nullptr;
     QFormLayout* propertiesForm = nullptr;
@@ -304,6 +310,7 @@ private:
     // Hands the title to the platform window as it is, without the display name
     // the platform appends to titles: this one names the program already.
     void showTitleAsIs();
+    QString titleShownAsIs; // what showTitleAsIs last gave the platform window
     void reconcileOutliner();
     // One row's label, icon, font, tips and selection from its entity.
     void updateOutlinerRow(QTreeWidgetItem* item, const Entity& entity, OutlinerBuild& build);

@@ -50,6 +50,20 @@ void markUnavailable(QWidget* widget)
     widget->setStatusTip(notAvailable);
 }
 
+// Setting a field lays its text out again; one that already shows the value
+// (and no half-typed text) is left alone.
+void showValue(QDoubleSpinBox* box, double value)
+{
+    if (box->value() != value || box->cleanText() != box->textFromValue(box->value()))
+        box->setValue(value);
+}
+
+void showText(QLineEdit* edit, const QString& text)
+{
+    if (edit->text() != text)
+        edit->setText(text);
+}
+
 QString number(double value)
 {
     return QString::number(value, 'g', 6);
@@ -175,19 +189,21 @@ QWidget* MainWindow::createPaintControls()
     auto* layout = new QVBoxLayout(group);
     layout->setContentsMargins(4, 4, 4, 4);
 
-    auto* mode = new QComboBox;
+    auto* mode = paintModeCombo = new QComboBox;
     mode->setObjectName(QStringLiteral("paintMode"));
     mode->addItem(bilingual("油漆桶 · 顏色", "Paint bucket · Colour"));
     mode->addItem(bilingual("油漆桶 · 材質", "Paint bucket · Material"));
     layout->addWidget(mode);
-    auto* library = new QPushButton(bilingual("選材質／修改參數…", "Choose material / edit parameters…"));
+    auto* library = paintLibraryButton
+        = new QPushButton(bilingual("選材質／修改參數…", "Choose material / edit parameters…"));
     library->setObjectName(QStringLiteral("paintMaterialLibrary"));
     layout->addWidget(library);
-    auto* appearance = new QLabel;
+    auto* appearance = paintAppearanceLabel = new QLabel;
     appearance->setObjectName(QStringLiteral("paintSelectionAppearance"));
     appearance->setWordWrap(true);
     layout->addWidget(appearance);
-    auto* selectedColour = new QPushButton(bilingual("修改所選面的顏色／染色…", "Edit selected colour / tint…"));
+    auto* selectedColour = paintSelectedColourButton
+        = new QPushButton(bilingual("修改所選面的顏色／染色…", "Edit selected colour / tint…"));
     selectedColour->setObjectName(QStringLiteral("paintSelectedColor"));
     layout->addWidget(selectedColour);
     auto* selectedMaterial = new QPushButton(bilingual("修改所選面的材質參數…", "Edit selected material parameters…"));
@@ -304,18 +320,19 @@ void MainWindow::updateProperties()
     updatePaintControls();
     refreshing = true;
     const QString id = viewport->selectedId();
-    const Entity* entity = id.isEmpty() ? nullptr : document.find(id);
+    const Entity* entity = id.isEmpty() ? nullptr : viewport->renderers.entityChanges.find(document, id);
     const bool locked = entity && entity->locked;
     nameEdit->setEnabled(entity && !locked);
-    nameEdit->setText(entity ? entity->name : QString());
+    showText(nameEdit, entity ? entity->name : QString());
 
     bool wholeObjects = true;
     for (const SelectionItem& item : viewport->selection.items)
         wholeObjects = wholeObjects && item.kind == 0;
-    for (auto& [key, box] : propertyFields) {
+    for (auto& [key, box] : propertyFields)
         box->setEnabled(entity && !locked && wholeObjects);
-        box->setValue(0.0);
-    }
+    std::map<QDoubleSpinBox*, double> shown;
+    for (const auto& [key, box] : propertyFields)
+        shown[box] = 0.0;
     visibleCheck->setEnabled(entity != nullptr);
     lockedCheck->setEnabled(entity != nullptr);
 
@@ -332,7 +349,7 @@ void MainWindow::updateProperties()
             {"RZ", entity->rotation.z}, {"DX", entity->end.x}, {"DY", entity->end.y}, {"DZ", entity->end.z},
         };
         for (const auto& [key, value] : values)
-            propertyFields[QString::fromLatin1(key)]->setValue(value);
+            shown[propertyFields[QString::fromLatin1(key)]] = value;
         const bool rectangle = entity->kind == EntityKind::Rectangle;
         const bool circle = entity->kind == EntityKind::Circle;
         const bool line = entity->kind == EntityKind::Line;
@@ -370,11 +387,13 @@ void MainWindow::updateProperties()
         QDoubleSpinBox* box = propertyFields[QStringLiteral("Band%1").arg(band)];
         setRowVisible(box, panel != nullptr);
         if (panel)
-            box->setValue(panel->edgeBands[std::size_t(band)]);
+            shown[box] = panel->edgeBands[std::size_t(band)];
     }
+    for (const auto& [box, value] : shown)
+        showValue(box, value);
     if (panel) {
-        panelMaterialEdit->setText(panel->material);
-        panelRoleEdit->setText(panel->role);
+        showText(panelMaterialEdit, panel->material);
+        showText(panelRoleEdit, panel->role);
         grainCombo->setCurrentText(panel->grain);
         const Vec3 cut = panelCutSize(*entity);
         info += QStringLiteral("\n開料 / Cut: %1 × %2 × %3 mm").arg(number(cut.x), number(cut.y), number(cut.z));

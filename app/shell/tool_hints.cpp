@@ -212,54 +212,52 @@ void MainWindow::selectOrReturn()
 
 void MainWindow::updatePaintControls()
 {
-    auto* colourButton = findChild<QPushButton*>(QStringLiteral("paintColor"));
+    QPushButton* colourButton = paintColorButton;
     if (!colourButton)
         return;
     const bool materialMode = viewport->paintState->materialPaintMode && viewport->paintState->currentRenderMaterial;
-    if (auto* mode = findChild<QComboBox*>(QStringLiteral("paintMode"))) {
-        const QSignalBlocker block(mode);
-        mode->setCurrentIndex(materialMode ? 1 : 0);
-    }
-    if (auto* library = findChild<QPushButton*>(QStringLiteral("paintMaterialLibrary")))
-        library->setText(materialMode ? (english ? QStringLiteral("Material · ") : QStringLiteral("材質 · "))
-                                 + viewport->paintState->currentRenderMaterial->name
-                                 + (english ? QStringLiteral(" · Change…") : QStringLiteral(" · 更改…"))
-                                      : bilingual("選材質／修改參數…", "Choose material / edit parameters…"));
-    QPixmap swatch(28, 20);
-    swatch.fill(viewport->paintState->paintColor);
     {
-        QPainter painter(&swatch);
-        painter.setPen(QColor(QStringLiteral("#7f8790")));
-        painter.drawRect(0, 0, 27, 19);
+        const QSignalBlocker block(paintModeCombo);
+        paintModeCombo->setCurrentIndex(materialMode ? 1 : 0);
     }
-    colourButton->setIcon(QIcon(swatch));
-    colourButton->setIconSize(QSize(28, 20));
+    paintLibraryButton->setText(materialMode ? (english ? QStringLiteral("Material · ") : QStringLiteral("材質 · "))
+                                        + viewport->paintState->currentRenderMaterial->name
+                                        + (english ? QStringLiteral(" · Change…") : QStringLiteral(" · 更改…"))
+                                             : bilingual("選材質／修改參數…", "Choose material / edit parameters…"));
+    // The swatch is drawn again only for another colour.
+    if (paintSwatchColour != viewport->paintState->paintColor || !paintSwatchColour.isValid()) {
+        paintSwatchColour = viewport->paintState->paintColor;
+        QPixmap swatch(28, 20);
+        swatch.fill(paintSwatchColour);
+        {
+            QPainter painter(&swatch);
+            painter.setPen(QColor(QStringLiteral("#7f8790")));
+            painter.drawRect(0, 0, 27, 19);
+        }
+        colourButton->setIcon(QIcon(swatch));
+        colourButton->setIconSize(QSize(28, 20));
+    }
     colourButton->setText((english ? QStringLiteral("Colour (click to use)") : QStringLiteral("顏色（點此切換）"))
                           + QStringLiteral(" · ") + viewport->paintState->paintColor.name().toUpper()
                           + QStringLiteral(" · ") + (english ? QStringLiteral("Change…") : QStringLiteral("更改…")));
 
     const SelectionMaterial summary = viewport->selectionMaterial();
     const int faces = summary.faceCount;
-    if (auto* appearance = findChild<QLabel*>(QStringLiteral("paintSelectionAppearance"))) {
-        QString text;
-        if (faces == 0)
-            text = bilingual("選中面後，可在這裡查看和修改現有材質。", "Select a face to inspect and edit its appearance here.");
-        else if (summary.mixed)
-            text = bilingual("所選表面目前：", "Selected surface: ") + bilingual("多種顏色／材質", "Mixed colours / materials");
-        else if (summary.material)
-            text = bilingual("所選表面目前：", "Selected surface: ") + summary.material->name + QStringLiteral(" · ")
-                + summary.colour.name().toUpper();
-        else
-            text = bilingual("所選表面目前：", "Selected surface: ") + summary.colour.name().toUpper();
-        appearance->setText(text);
-    }
-    if (auto* selectedColour = findChild<QPushButton*>(QStringLiteral("paintSelectedColor")))
-        selectedColour->setEnabled(faces > 0);
+    QString text;
+    if (faces == 0)
+        text = bilingual("選中面後，可在這裡查看和修改現有材質。", "Select a face to inspect and edit its appearance here.");
+    else if (summary.mixed)
+        text = bilingual("所選表面目前：", "Selected surface: ") + bilingual("多種顏色／材質", "Mixed colours / materials");
+    else if (summary.material)
+        text = bilingual("所選表面目前：", "Selected surface: ") + summary.material->name + QStringLiteral(" · ")
+            + summary.colour.name().toUpper();
+    else
+        text = bilingual("所選表面目前：", "Selected surface: ") + summary.colour.name().toUpper();
+    paintAppearanceLabel->setText(text);
+    paintSelectedColourButton->setEnabled(faces > 0);
     // Editing the material's parameters needs the library dock, which is not part of this build.
-    if (auto* fill = findChild<QPushButton*>(QStringLiteral("paintFaces"))) {
-        fill->setText((english ? QStringLiteral("Fill %1 selected surfaces") : QStringLiteral("填滿所選 %1 個面")).arg(faces));
-        fill->setEnabled(faces > 0);
-    }
+    paintFacesButton->setText((english ? QStringLiteral("Fill %1 selected surfaces") : QStringLiteral("填滿所選 %1 個面")).arg(faces));
+    paintFacesButton->setEnabled(faces > 0);
 }
 
 QIcon visibilityIcon(bool visible)

@@ -125,6 +125,17 @@ void Document::recordStep(const QString& label, ProjectData&& next)
     if (steps_.size() == steps_.capacity())
         steps_.reserve(std::max<std::size_t>(16, 2 * steps_.capacity()));
     UndoStep step{label, ProjectData(), next};
+    step.sameOrder = next.objects.size() == current_.objects.size();
+    for (std::size_t i = 0; step.sameOrder && i < next.objects.size(); ++i) {
+        const Entity& now = next.objects[i];
+        const Entity& was = current_.objects[i];
+        if (now.id.constData() != was.id.constData() && now.id != was.id)
+            step.sameOrder = false;
+        else if (now.revision != was.revision)
+            step.changed.push_back(i);
+    }
+    if (!step.sameOrder)
+        step.changed.clear();
     step.before = std::move(current_);
     current_ = std::move(next);
     steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(undoIndex_), steps_.end());
@@ -133,6 +144,7 @@ void Document::recordStep(const QString& label, ProjectData&& next)
     if (steps_.size() > limit)
         steps_.erase(steps_.begin(), steps_.end() - static_cast<std::ptrdiff_t>(limit));
     undoIndex_ = steps_.size();
+    lastStep_ = undoIndex_ - 1;
     ++revision_;
 }
 
@@ -178,6 +190,7 @@ void Document::undo()
         return;
     current_ = steps_[undoIndex_ - 1].before;
     --undoIndex_;
+    lastStep_ = undoIndex_;
     ++revision_;
 }
 
@@ -188,6 +201,7 @@ void Document::redo()
         return;
     current_ = steps_[undoIndex_].after;
     ++undoIndex_;
+    lastStep_ = undoIndex_ - 1;
     ++revision_;
 }
 
@@ -198,6 +212,7 @@ void Document::reset(ProjectData project)
     current_ = std::move(project);
     steps_.clear();
     undoIndex_ = 0;
+    lastStep_ = static_cast<std::size_t>(-1);
     ++revision_;
     markSaved();
 }
@@ -217,13 +232,32 @@ void Document::markSaved()
     modifiedRevision_ = static_cast<std::size_t>(-1);
 }
 
+bool Document::plainlyDifferentFromSaved() const
+{
+    const std::vector<Entity>& now = current_.objects;
+    const std::vector<Entity>& saved = saved_.objects;
+    if (now.size() != saved.size())
+        return true;
+    const auto differs = [&](std::size_t i) { return now[i].revision != saved[i].revision || now[i].id != saved[i].id; };
+    // The entity that differed at the last answer usually still does: edits
+    // follow one another on the same objects.
+    if (modifiedWitness_ < now.size() && differs(modifiedWitness_))
+        return true;
+    for (std::size_t i = 0; i < now.size(); ++i)
+        if (differs(i)) {
+            modifiedWitness_ = i;
+            return true;
+        }
+    return false;
+}
+
 bool Document::isModified() const
 {
     // Every change of the project raises the revision, so one answer holds until the next.
     if (revision_ == savedRevision_)
         return false;
     if (modifiedRevision_ != revision_) {
-        modified_ = plainlyDifferent(current_, saved_) || !(current_ == saved_);
+        modified_ = plainlyDifferentFromSaved() || !(current_ == saved_);
         modifiedRevision_ = revision_;
     }
     return modified_;

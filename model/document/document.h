@@ -19,6 +19,10 @@ struct UndoStep {
     QString label;
     ProjectData before;
     ProjectData after;
+    // Both sides list the same ids in the same order; then `changed` holds the
+    // positions whose entities differ between them, by their revisions.
+    bool sameOrder = false;
+    std::vector<std::size_t> changed;
 };
 
 // Reads performance/undoSteps (default 100), clamped to 10..1000.
@@ -40,6 +44,8 @@ public:
     std::size_t undoIndex() const { return undoIndex_; }
     const std::vector<UndoStep>& steps() const { return steps_; }
     const Entity* find(const QString& id) const;
+    // The step that the last change made, redid or undid; null after a reset.
+    const UndoStep* lastStep() const { return lastStep_ < steps_.size() ? &steps_[lastStep_] : nullptr; }
 
     void notify();
     void setListener(const void* owner, std::function<void()> callback);
@@ -61,6 +67,8 @@ public:
 
 private:
     void recordStep(const QString& label, ProjectData&& next);
+    // As the lists' lengths, ids and revisions tell, without the full comparison.
+    bool plainlyDifferentFromSaved() const;
 
     std::map<const void*, std::function<void()>> listeners_;
     bool notifying_ = false;
@@ -70,9 +78,12 @@ private:
     std::size_t undoIndex_ = 0;
     std::size_t revision_ = 0;
     std::size_t savedRevision_ = 0;
+    std::size_t lastStep_ = static_cast<std::size_t>(-1);
     // The last answer of isModified and the revision it was for.
     mutable std::size_t modifiedRevision_ = static_cast<std::size_t>(-1);
     mutable bool modified_ = false;
+    // The position where the project last differed plainly from the saved one.
+    mutable std::size_t modifiedWitness_ = static_cast<std::size_t>(-1);
 };
 
 } // namespace ruvo

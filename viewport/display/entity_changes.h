@@ -2,6 +2,7 @@
 
 #include "model/records/project_data.h"
 
+#include <QHash>
 #include <QString>
 
 #include <cstddef>
@@ -22,15 +23,23 @@ struct EntityChanges {
     std::vector<std::size_t> positions;
 };
 
+// A revision no document reaches: a view that has not looked yet, or has
+// shown something other than the document's own list since.
+inline constexpr std::size_t unseenRevision = std::numeric_limits<std::size_t>::max();
+
 // Tells changed entities by their revisions. That is sound one document step
 // apart: a commit raises the revision of every entity it changes, and an
-// undo or redo steps between the two sides of one such commit. Further
-// apart, after a reset, or with other visibility settings, nothing is local.
+// undo or redo steps between the two sides of one such commit, which the
+// step lists. Further apart, after a reset, or with other visibility
+// settings, nothing is local. One tracker serves every view of a document:
+// it looks once per document revision and keeps the answer for that step.
 class EntityChangeTracker {
 public:
-    EntityChanges update(const Document& document);
-    // The next update reports nothing local.
-    void forget() { revision_ = std::numeric_limits<std::size_t>::max(); }
+    // What changed since revision `seen`, when the asking view last looked.
+    const EntityChanges& since(const Document& document, std::size_t seen);
+    // The entity with `id` in the document's list, found through the tracker's
+    // id table; null when there is none.
+    const Entity* find(const Document& document, const QString& id);
 
 private:
     struct Seen {
@@ -42,10 +51,20 @@ private:
         bool group = false;
     };
     static Seen seen(const Entity& entity);
+    // Brings `seen_` to the document's revision, recording the step.
+    void update(const Document& document);
 
     std::vector<Seen> seen_;
     VisibilitySettings visibility_;
-    std::size_t revision_ = std::numeric_limits<std::size_t>::max();
+    std::size_t revision_ = unseenRevision;
+    // The step last recorded: from `stepFrom_` to `revision_`.
+    std::size_t stepFrom_ = unseenRevision;
+    EntityChanges step_;
+    EntityChanges nothing_{true, {}};
+    EntityChanges rebuild_;
+    // Id to position, built on first use after the list's order changed.
+    QHash<QString, std::size_t> positions_;
+    bool positionsValid_ = false;
 };
 
 } // namespace ruvo

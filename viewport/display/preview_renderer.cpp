@@ -182,6 +182,9 @@ void PreviewRenderer::rebuild(const std::vector<Entity>& entities, const QString
         if (it != index.cend() && it->object->entity.sameGeometry(e, false)) {
             DisplayObject& x = *it->object;
             if (!shown) {
+                // A shown object carries the last stamp, whether or not an update touched it.
+                if (it->position >= 0)
+                    x.generation = stampedGeneration;
                 newHidden.push_back(std::move(x));
                 continue;
             }
@@ -225,6 +228,7 @@ void PreviewRenderer::rebuild(const std::vector<Entity>& entities, const QString
     objectIndex.reserve(static_cast<qsizetype>(objects.size()));
     for (std::size_t i = 0; i < objects.size(); ++i)
         objectIndex.insert(objects[i].id, static_cast<std::int32_t>(i));
+    stampedGeneration = generation;
     builtEditContext = editContext;
     builtShowHidden = showHiddenObjects;
     builtVisibility = visibility;
@@ -254,8 +258,7 @@ bool PreviewRenderer::updateChanged(const std::vector<Entity>& entities, const s
             toBuild.push_back(std::move(placed));
     }
     const auto generation = static_cast<std::int64_t>(++rebuildGeneration);
-    for (DisplayObject& object : objects)
-        object.generation = generation;
+    stampedGeneration = generation;
     addPerformanceCount("mesh_cache_hits", static_cast<double>(objects.size() - toBuild.size()));
     if (toBuild.empty())
         return true;

@@ -40,6 +40,9 @@ struct PreviewRenderer {
     QString builtEditContext;
     bool builtShowHidden = false;
     const VisibilitySettings* builtVisibility = nullptr;
+    // The generation of the last rebuild or update: every shown object's age,
+    // though an update writes it only into the objects it rebuilt.
+    std::int64_t stampedGeneration = 0;
 
     void rebuild(const std::vector<Entity>& entities, const QString& editContext);
     // Brings up to date only the objects of the entities at `positions`, after

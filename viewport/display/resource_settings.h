@@ -5,6 +5,7 @@
 
 #include <QJsonObject>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace ruvo {
@@ -19,7 +20,10 @@ QJsonObject resourceSettingsReport();
 // scene it brings up to date before picking and exact snapping.
 struct ViewportRenderers {
     PreviewRenderer modelScene;
-    EntityChangeTracker modelSceneChanges; // what changed since modelScene last saw the document
+    // What changed in the document's entity list, for the model scene and
+    // every other view of the same document (the window's outliner).
+    EntityChangeTracker entityChanges;
+    std::size_t modelSceneRevision = unseenRevision; // the revision modelScene last showed
     PreviewRenderer pickScene;
     std::int64_t pickSceneRevision = -1; // -1 never matches a document revision
 

@@ -410,7 +410,7 @@ void Viewport::endMeshEditingPreview()
         const std::int32_t slot = sceneRenderer.objectPosition(moved);
         if (slot >= 0)
             sceneRenderer.objects[static_cast<std::size_t>(slot)].entity.geometryData.clear();
-        renderers.modelSceneChanges.forget();
+        renderers.modelSceneRevision = unseenRevision;
     }
     setProperty("meshEditingPreview", false);
     transaction.active = false;

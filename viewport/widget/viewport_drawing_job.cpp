@@ -276,13 +276,14 @@ void Viewport::refreshScene()
     sceneRenderer.visibility = &document->data().visibility;
     const std::vector<Entity>& scene = sceneObjects();
     if (&scene == &document->data().objects) {
-        const EntityChanges changes = renderers.modelSceneChanges.update(*document);
+        const EntityChanges& changes = renderers.entityChanges.since(*document, renderers.modelSceneRevision);
+        renderers.modelSceneRevision = document->revision();
         if (changes.local && sceneRenderer.updateChanged(scene, changes.positions, selection.editContext)) {
             update();
             return;
         }
     } else {
-        renderers.modelSceneChanges.forget();
+        renderers.modelSceneRevision = unseenRevision;
     }
     sceneRenderer.rebuild(scene, selection.editContext);
     update();

@@ -1,10 +1,12 @@
 // The window right after a refresh that updated only what changed: an edit in
 // the properties panel, its undo, an edit inside an open group and one in a
 // component instance each show at once in the outliner row, the properties
-// values, the displayed object, the hover pick, Tab's candidates and snapping.
+// values, the displayed object, the hover pick, Tab's candidates and snapping;
+// so do a hidden layer, a redo after two undos and another project opened.
 #include "tests/app/shell/shown_window_support.h"
 
 #include "model/document/components.h"
+#include "model/document/project_file.h"
 #include "model/records/groups.h"
 #include "model/records/scene_hierarchy.h"
 #include "viewport/widget/viewport_input_state.h"
@@ -13,6 +15,8 @@
 
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -245,6 +249,68 @@ TEST_F(RefreshChangesTest, AComponentEditShowsInEveryInstance)
     undo(main);
     EXPECT_DOUBLE_EQ(shownX(main, otherPart).second, 700.0);
     EXPECT_TRUE(hoverAndTab(main, {800, 50, 100}).first.isEmpty());
+}
+
+TEST_F(RefreshChangesTest, AHiddenLayerARedoAfterTwoUndosAndAnOpenedProjectShowAtOnce)
+{
+    std::vector<ruvo::Entity> objects{wt::box("a", 0, 0, 0, 200, 200, 100), wt::box("b", 600, 0, 0, 200, 200, 100)};
+    objects[1].layer = QStringLiteral("Shelves");
+    ruvo::MainWindow& main = showTop(objects);
+    const auto modified = [&] { return main.windowTitle().contains(QStringLiteral(" *")); };
+
+    // A layer hidden from its menu changes no entity, only what is shown.
+    QMenu* layers = main.findChild<QMenu*>(QStringLiteral("layersMenu"));
+    ASSERT_TRUE(layers);
+    emit layers->aboutToShow();
+    QAction* shelves = nullptr;
+    for (QAction* each : layers->actions())
+        if (each->text() == QStringLiteral("Shelves"))
+            shelves = each;
+    ASSERT_TRUE(shelves);
+    shelves->trigger();
+    EXPECT_EQ(hoverAndTab(main, {700, 100, 100}).first, QString());
+    EXPECT_TRUE(modified());
+    undo(main);
+    EXPECT_EQ(hoverAndTab(main, {700, 100, 100}).first, QStringLiteral("b"));
+    EXPECT_FALSE(modified());
+
+    // Two edits, both undone, the first redone: only the first shows.
+    selectRow(main, "a");
+    typeInto(main, "Width", QStringLiteral("400"));
+    apply(main);
+    selectRow(main, "b");
+    typeInto(main, "entityName", QStringLiteral("Top shelf"));
+    typeInto(main, "Width", QStringLiteral("300"));
+    apply(main);
+    ASSERT_EQ(main.document.undoIndex(), 2u) << messages.join(QLatin1Char('\n')).toStdString();
+    undo(main);
+    undo(main);
+    EXPECT_FALSE(modified());
+    EXPECT_DOUBLE_EQ(shownX(main, "a").second, 200.0);
+    main.redoAction->trigger();
+    EXPECT_TRUE(modified());
+    EXPECT_DOUBLE_EQ(shownX(main, "a").second, 400.0);
+    EXPECT_DOUBLE_EQ(shownX(main, "b").second, 800.0);
+    EXPECT_EQ(rowText(main, "b"), QStringLiteral("[Solid] b"));
+    EXPECT_EQ(hoverAndTab(main, {300, 100, 100}).first, QStringLiteral("a"));
+    EXPECT_TRUE(hoverAndTab(main, {850, 100, 100}).first.isEmpty());
+    EXPECT_TRUE(rowSelected(main, "b"));
+    EXPECT_DOUBLE_EQ(field(main, "Width"), 200.0);
+
+    // Another project with the same ids and revisions replaces every row and object.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("other.ruvo"));
+    ruvo::ProjectData other;
+    other.objects = {wt::box("a", 0, 0, 0, 500, 200, 100), wt::box("b", 600, 0, 0, 200, 200, 100)};
+    other.objects[0].name = QStringLiteral("Long bench");
+    ruvo::saveProjectFile(path, other, false);
+    answer = QMessageBox::Discard;
+    main.runGuarded([&] { main.openPath(path); });
+    ASSERT_EQ(main.currentPath, path) << messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(modified());
+    EXPECT_TRUE(rowText(main, "a").endsWith(QStringLiteral("Long bench")));
+    EXPECT_DOUBLE_EQ(shownX(main, "a").second, 500.0);
+    EXPECT_EQ(hoverAndTab(main, {450, 100, 100}).first, QStringLiteral("a"));
 }
 
 } // namespace
