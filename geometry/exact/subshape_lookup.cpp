@@ -55,7 +55,7 @@ void validateEntityGeometry(const Entity& entity)
             return;
         }
     } else if (entity.kind == EntityKind::Mesh) {
-        (void)decodePolygonMeshData(entity.geometryData);
+        validatePolygonMeshData(entity.geometryData);
         return;
     } else if (builtFromFields(entity)) {
         // The shape and its check follow from these fields alone, so one

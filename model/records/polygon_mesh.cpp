@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 
 namespace ruvo {
@@ -140,6 +141,25 @@ public:
 private:
     unsigned char* p;
 };
+
+// The last blob encoded from a mesh that decodes back to exactly that mesh
+// (no float normals, no rig), so its check is the encoder's own. The held
+// copy keeps those bytes alive and makes a write through any other copy
+// detach, so a blob sharing its storage holds the same bytes.
+std::mutex checkedBlobMutex;
+QByteArray checkedBlob;
+
+void rememberCheckedBlob(const QByteArray& blob)
+{
+    const std::lock_guard<std::mutex> lock(checkedBlobMutex);
+    checkedBlob = blob;
+}
+
+bool isCheckedBlob(const QByteArray& blob)
+{
+    const std::lock_guard<std::mutex> lock(checkedBlobMutex);
+    return !blob.isEmpty() && blob.size() == checkedBlob.size() && blob.constData() == checkedBlob.constData();
+}
 
 bool finiteWithin(double v, double limit)
 {
@@ -276,6 +296,12 @@ PolygonMesh decodePolygonMeshData(const QByteArray& blob)
     return mesh;
 }
 
+void validatePolygonMeshData(const QByteArray& blob)
+{
+    if (!isCheckedBlob(blob))
+        (void)decodePolygonMeshData(blob);
+}
+
 QByteArray encodePolygonMeshData(const PolygonMesh& mesh)
 {
     validatePolygonMesh(mesh);
@@ -339,6 +365,8 @@ QByteArray encodePolygonMeshData(const PolygonMesh& mesh)
         out.f32(static_cast<float>(n.y));
         out.f32(static_cast<float>(n.z));
     }
+    if (mesh.normals.empty() && !mesh.rig)
+        rememberCheckedBlob(out.out);
     return out.out;
 }
 

@@ -38,6 +38,8 @@ struct PolygonMesh {
 void validatePolygonMesh(const PolygonMesh& mesh);
 PolygonMesh decodePolygonMeshData(const QByteArray& blob);
 QByteArray encodePolygonMeshData(const PolygonMesh& mesh);
+// Throws as decoding would; the blob just encoded here passes without a second decode.
+void validatePolygonMeshData(const QByteArray& blob);
 
 // Box of the mapped points; an empty list throws std::invalid_argument.
 Bounds transformedBounds(const std::vector<Vec3>& points, const gp_Trsf& transform);

@@ -173,6 +173,32 @@ TEST(RecordsMesh, MalformedBlobsAreRefusedWithExactMessages)
         EXPECT_EQ(errorOf([&] { decodePolygonMeshData(c.blob); }), c.message) << c.what;
 }
 
+// The encoder's own blob skips the second decode; any other bytes, even
+// written into that very blob afterwards, are checked in full.
+TEST(RecordsMesh, BlobCheckAfterEncodeCannotGoStale)
+{
+    QByteArray blob = encodePolygonMeshData(tetrahedron());
+    EXPECT_EQ(errorOf([&] { validatePolygonMeshData(blob); }), "");
+    const char* encoded = blob.constData();
+    setBe32(blob, 12 + 96, 4); // a triangle index past the vertices, written in place
+    EXPECT_NE(blob.constData(), encoded);
+    EXPECT_EQ(errorOf([&] { validatePolygonMeshData(blob); }), "A mesh triangle has invalid vertex indices.");
+
+    QByteArray kept = encodePolygonMeshData(tetrahedron());
+    QByteArray other = encodePolygonMeshData(tetrahedron());
+    kept[3] = '4';
+    EXPECT_EQ(errorOf([&] { validatePolygonMeshData(kept); }), "Invalid varno polygon mesh data.");
+    EXPECT_EQ(errorOf([&] { validatePolygonMeshData(other.left(other.size() - 1)); }), "Invalid varno polygon mesh data.");
+    EXPECT_EQ(errorOf([&] { validatePolygonMeshData(QByteArray()); }), "Invalid varno polygon mesh data.");
+
+    // Normals are stored as floats, so such a blob is always decoded again.
+    PolygonMesh normals = tetrahedron();
+    normals.normals.assign(4, Vec3{0, 0, 1});
+    QByteArray withNormals = encodePolygonMeshData(normals);
+    setBe32(withNormals, withNormals.size() - 4, 0);
+    EXPECT_EQ(errorOf([&] { validatePolygonMeshData(withNormals); }), "Invalid mesh vertex normal.");
+}
+
 TEST(RecordsMesh, EveryTruncationAndBitFlipIsRefusedOrValid)
 {
     const QByteArray blob = encodePolygonMeshData(fullMesh());
