@@ -53,11 +53,16 @@ bool SelectionManager::contains(const QString& objectId) const
 
 void SelectionManager::removeMissing(const std::vector<Entity>& entities)
 {
-    if (!editContext.isEmpty() && !findEntity(entities, editContext))
+    removeMissing([&entities](const QString& id) { return findEntity(entities, id); });
+}
+
+void SelectionManager::removeMissing(const EntityOfId& entityOf)
+{
+    if (!editContext.isEmpty() && !entityOf(editContext))
         editContext.clear();
     items.erase(std::remove_if(items.begin(), items.end(),
                                [&](const SelectionItem& item) {
-                                   const Entity* entity = findEntity(entities, item.objectId);
+                                   const Entity* entity = entityOf(item.objectId);
                                    if (!entity)
                                        return true;
                                    if (item.kind == 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/records/entity.h"
+#include "model/records/scene_hierarchy.h"
 
 #include <QList>
 #include <QString>
@@ -32,6 +33,7 @@ public:
     void select(SelectionItem item, bool toggle);
     bool contains(const QString& objectId) const;
     void removeMissing(const std::vector<Entity>& entities);
+    void removeMissing(const EntityOfId& entityOf);
     std::vector<SelectionItem> resolved(const std::vector<Entity>& entities) const;
     std::vector<SelectionItem> resolvedForErase(const std::vector<Entity>& entities) const;
     std::vector<SelectionItem> resolveItems(const std::vector<Entity>& entities, bool forErase) const;

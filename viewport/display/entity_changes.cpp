@@ -20,7 +20,7 @@ EntityChangeTracker::Seen EntityChangeTracker::seen(const Entity& entity)
             entity.kind == EntityKind::Group};
 }
 
-void EntityChangeTracker::update(const Document& document)
+void EntityChangeTracker::update(const Document& document) const
 {
     if (document.revision() == revision_)
         return;
@@ -69,7 +69,7 @@ const EntityChanges& EntityChangeTracker::since(const Document& document, std::s
     return rebuild_;
 }
 
-const Entity* EntityChangeTracker::find(const Document& document, const QString& id)
+const Entity* EntityChangeTracker::find(const Document& document, const QString& id) const
 {
     update(document);
     if (!positionsValid_) {

@@ -38,8 +38,8 @@ public:
     // What changed since revision `seen`, when the asking view last looked.
     const EntityChanges& since(const Document& document, std::size_t seen);
     // The entity with `id` in the document's list, found through the tracker's
-    // id table; null when there is none.
-    const Entity* find(const Document& document, const QString& id);
+    // id table; null when there is none. A cache, so const views may ask.
+    const Entity* find(const Document& document, const QString& id) const;
 
 private:
     struct Seen {
@@ -52,19 +52,19 @@ private:
     };
     static Seen seen(const Entity& entity);
     // Brings `seen_` to the document's revision, recording the step.
-    void update(const Document& document);
+    void update(const Document& document) const;
 
-    std::vector<Seen> seen_;
-    VisibilitySettings visibility_;
-    std::size_t revision_ = unseenRevision;
+    mutable std::vector<Seen> seen_;
+    mutable VisibilitySettings visibility_;
+    mutable std::size_t revision_ = unseenRevision;
     // The step last recorded: from `stepFrom_` to `revision_`.
-    std::size_t stepFrom_ = unseenRevision;
-    EntityChanges step_;
+    mutable std::size_t stepFrom_ = unseenRevision;
+    mutable EntityChanges step_;
     EntityChanges nothing_{true, {}};
     EntityChanges rebuild_;
     // Id to position, built on first use after the list's order changed.
-    QHash<QString, std::size_t> positions_;
-    bool positionsValid_ = false;
+    mutable QHash<QString, std::size_t> positions_;
+    mutable bool positionsValid_ = false;
 };
 
 } // namespace ruvo

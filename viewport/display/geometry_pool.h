@@ -71,12 +71,15 @@ auto geometryBatch(const std::vector<T>& items, const Job& job, std::uint64_t mi
     using R = decltype(job(std::declval<const T&>()));
     const std::size_t n = items.size();
     std::vector<R> results(n);
-    const std::int32_t threads = geometryThreadCount();
     QThreadPool& pool = geometryPool();
     const bool nested = insideGeometryJob || pool.contains(QThread::currentThread());
     GeometryPoolStatistics& stats = geometryPoolStatistics();
+    // The setting is read only for a batch that could go parallel: a
+    // one-object update should not open the settings file.
+    const bool serial = n < minParallelItems || nested;
+    const std::int32_t threads = serial ? 1 : geometryThreadCount();
 
-    if (threads == 1 || n < minParallelItems || nested) {
+    if (serial || threads == 1) {
         if (nested && n > 0) {
             ++stats.nestedSerialBatches;
             addPerformanceCount("parallel_geometry_nested_serial_batches", 1.0);

@@ -100,6 +100,12 @@ QString pointText(double x, double y, double z)
 QString selectionDescription(const std::vector<SelectionItem>& items, const std::vector<Entity>& entities,
                              const ShapeOfObject& shapeOf)
 {
+    return selectionDescription(items, [&entities](const QString& id) { return findEntity(entities, id); }, shapeOf);
+}
+
+QString selectionDescription(const std::vector<SelectionItem>& items, const EntityOfId& entityOf,
+                             const ShapeOfObject& shapeOf)
+{
     if (items.empty())
         return QStringLiteral("Selected: None / 未選取");
     QMap<QString, int> counts;
@@ -112,7 +118,7 @@ QString selectionDescription(const std::vector<SelectionItem>& items, const std:
         default: label = QStringLiteral("Object / 物件"); break;
         }
         if (item.kind == 0) {
-            if (const Entity* entity = findEntity(entities, item.objectId)) {
+            if (const Entity* entity = entityOf(item.objectId)) {
                 if (entity->kind == EntityKind::Mesh)
                     label = QStringLiteral("Mesh / 網格");
                 else if (entity->kind == EntityKind::Group)
@@ -132,13 +138,20 @@ QString selectionDescription(const std::vector<SelectionItem>& items, const std:
 QString selectionInfoText(const QString& description, const std::vector<SelectionItem>& items,
                           const std::vector<Entity>& entities, const ShapeOfObject& shapeOf)
 {
+    return selectionInfoText(description, items, [&entities](const QString& id) { return findEntity(entities, id); },
+                             shapeOf);
+}
+
+QString selectionInfoText(const QString& description, const std::vector<SelectionItem>& items,
+                          const EntityOfId& entityOf, const ShapeOfObject& shapeOf)
+{
     if (items.size() > 32)
         return description
             + QStringLiteral("\n\n共選取 %1 個幾何項目。選取 32 個或以下可查看逐項 ID、座標及尺寸。 / Select up to 32 items to inspect individual details.")
                   .arg(items.size());
     QStringList entries{description};
     for (const SelectionItem& item : items) {
-        const Entity* entity = findEntity(entities, item.objectId);
+        const Entity* entity = entityOf(item.objectId);
         if (!entity)
             continue;
         try {

@@ -318,7 +318,7 @@ void Viewport::syncDocument()
     }
     groupEditRenderer.showHiddenObjects = displayState->hiddenPreview;
     restoreLiveEdit();
-    selection.removeMissing(document->data().objects);
+    selection.removeMissing(documentEntityLookup());
     refreshScene();
     updateViewProjection();
     update();

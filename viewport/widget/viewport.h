@@ -497,6 +497,8 @@ public:
     QString selectionInfo() const;
     // Shapes by object id as the view shows them, the placed shape otherwise.
     std::function<TopoDS_Shape(const QString&)> selectionShapeLookup() const;
+    // Entities of the document by id, through the change tracker's table.
+    EntityOfId documentEntityLookup() const;
 
     // Box and lasso selection; the hits follow the type filter or the selection mode.
     struct BoxSelectionSettings boxSelectionSettings() const;

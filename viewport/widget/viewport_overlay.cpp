@@ -40,7 +40,7 @@ QString Viewport::describeSelection() const
     if (const auto light = renderLight(selectionState->selectedLightId))
         return QStringLiteral("Selected: Light / 燈光 · ") + light->name;
     ScopedTimer timer("selection_description");
-    return selectionDescription(selection.items, document->data().objects, selectionShapeLookup());
+    return selectionDescription(selection.items, documentEntityLookup(), selectionShapeLookup());
 }
 
 void Viewport::drawOverlays(QPainter& painter)

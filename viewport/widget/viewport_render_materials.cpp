@@ -26,18 +26,25 @@ namespace {
 
 // Objects by id, children by parent and display records by id. The tables
 // are made when first needed: a refresh that asks about one selected object
-// should not index the whole scene.
+// should not index the whole scene. The document's own list comes with the
+// view's id table.
 struct SceneIndex {
     const std::vector<Entity>& entities;
     const PreviewRenderer* renderer = nullptr;
+    EntityOfId entityOf;
     mutable std::optional<QHash<QString, const Entity*>> byId;
     mutable std::optional<QHash<QString, std::vector<const Entity*>>> byParent;
     mutable int lookups = 0;
 
-    SceneIndex(const std::vector<Entity>& list, const PreviewRenderer* shown) : entities(list), renderer(shown) {}
+    SceneIndex(const std::vector<Entity>& list, const PreviewRenderer* shown, EntityOfId lookup = {})
+        : entities(list), renderer(shown), entityOf(std::move(lookup))
+    {
+    }
 
     const Entity* entity(const QString& id) const
     {
+        if (entityOf)
+            return entityOf(id);
         // A few lookups search the list; more make the table pay.
         if (!byId && ++lookups > 8)
             byId = indexById(entities);
@@ -142,7 +149,7 @@ std::vector<SelectionItem> expandTargets(const std::vector<SelectionItem>& items
 
 std::vector<SelectionItem> Viewport::expandSelectionToFaces(const std::vector<SelectionItem>& items) const
 {
-    return expandTargets(items, SceneIndex(document->data().objects, &sceneRenderer));
+    return expandTargets(items, SceneIndex(document->data().objects, &sceneRenderer, documentEntityLookup()));
 }
 
 int Viewport::applyRenderMaterials(const std::vector<MaterialAssignment>& assignments, bool uniqueInstances)
@@ -336,7 +343,7 @@ SelectionMaterial Viewport::selectionMaterial() const
             summary.mixed = true;
         }
     };
-    const SceneIndex index(project.objects, &sceneRenderer);
+    const SceneIndex index(project.objects, &sceneRenderer, documentEntityLookup());
     const bool anyObject = std::any_of(items.begin(), items.end(), [](const SelectionItem& i) { return i.kind == 0; });
     if (anyObject) {
         std::vector<QString> stack;

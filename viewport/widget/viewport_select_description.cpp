@@ -25,11 +25,19 @@ std::function<TopoDS_Shape(const QString&)> Viewport::selectionShapeLookup() con
     };
 }
 
+EntityOfId Viewport::documentEntityLookup() const
+{
+    const EntityChangeTracker* tracker = &renderers.entityChanges;
+    const Document* shown = document;
+    return [tracker, shown](const QString& id) { return tracker->find(*shown, id); };
+}
+
 QString Viewport::selectionInfo() const
 {
     const auto lookup = selectionShapeLookup();
-    return selectionInfoText(selectionDescription(selection.items, document->data().objects, lookup), selection.items,
-                             document->data().objects, lookup);
+    const EntityOfId entityOf = documentEntityLookup();
+    return selectionInfoText(selectionDescription(selection.items, entityOf, lookup), selection.items, entityOf,
+                             lookup);
 }
 
 } // namespace ruvo

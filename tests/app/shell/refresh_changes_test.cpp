@@ -2,7 +2,8 @@
 // the properties panel, its undo, an edit inside an open group and one in a
 // component instance each show at once in the outliner row, the properties
 // values, the displayed object, the hover pick, Tab's candidates and snapping;
-// so do a hidden layer, a redo after two undos and another project opened.
+// so do a hidden layer, a redo after two undos and another project opened;
+// the inspector's text and the selection follow a group, an erase and their undo.
 #include "tests/app/shell/shown_window_support.h"
 
 #include "model/document/components.h"
@@ -14,6 +15,7 @@
 #include "viewport/widget/viewport_tool_state.h"
 
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -115,12 +117,19 @@ protected:
         QTest::keyClick(widget, Qt::Key_Return);
     }
 
-    // Ctrl+Z on the active window, the keyboard back in the view.
-    static void undo(ruvo::MainWindow& main)
+    // A shortcut typed in the active window, the keyboard in the view.
+    static void press(ruvo::MainWindow& main, Qt::Key code, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QApplication::setActiveWindow(&main);
         main.viewport->setFocus();
-        QTest::keyClick(&main, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(&main, code, modifiers);
+    }
+
+    static void undo(ruvo::MainWindow& main) { press(main, Qt::Key_Z, Qt::ControlModifier); }
+
+    static QString inspector(ruvo::MainWindow& main)
+    {
+        return main.findChild<QLabel*>(QStringLiteral("entityInfo"))->text();
     }
 
     static void apply(ruvo::MainWindow& main)
@@ -311,6 +320,44 @@ TEST_F(RefreshChangesTest, AHiddenLayerARedoAfterTwoUndosAndAnOpenedProjectShowA
     EXPECT_TRUE(rowText(main, "a").endsWith(QStringLiteral("Long bench")));
     EXPECT_DOUBLE_EQ(shownX(main, "a").second, 500.0);
     EXPECT_EQ(hoverAndTab(main, {450, 100, 100}).first, QStringLiteral("a"));
+}
+
+TEST_F(RefreshChangesTest, TheInspectorAndSelectionFollowAGroupAnEraseAndTheirUndo)
+{
+    ruvo::MainWindow& main = showTop({wt::box("a", 0, 0, 0, 200, 200, 100), wt::box("b", 600, 0, 0, 200, 200, 100)});
+    ruvo::Viewport& view = *main.viewport;
+    selectRow(main, "a");
+    EXPECT_TRUE(inspector(main).startsWith(QStringLiteral("Selected: 1 Solid / 實體"))) << inspector(main).toStdString();
+
+    // Both grouped: the selected group is new, and the inspector names it.
+    press(main, Qt::Key_A, Qt::ControlModifier);
+    press(main, Qt::Key_G);
+    ASSERT_EQ(main.document.undoIndex(), 1u) << messages.join(QLatin1Char('\n')).toStdString();
+    const QString group = view.selectedId();
+    ASSERT_FALSE(group.isEmpty());
+    EXPECT_NE(group, QStringLiteral("a"));
+    EXPECT_TRUE(inspector(main).startsWith(QStringLiteral("Selected: 1 Group / 群組"))) << inspector(main).toStdString();
+    EXPECT_TRUE(rowSelected(main, group));
+
+    // Its undo takes the group and its selection away.
+    undo(main);
+    EXPECT_TRUE(view.selectedId().isEmpty());
+    EXPECT_TRUE(view.selection.items.empty());
+    EXPECT_EQ(view.describeSelection(), QStringLiteral("Selected: None / 未選取"));
+
+    // An erased object leaves the selection; its undo brings the object back unselected.
+    selectRow(main, "b");
+    ASSERT_EQ(view.selectedId(), QStringLiteral("b"));
+    press(main, Qt::Key_Delete);
+    ASSERT_EQ(main.document.data().objects.size(), 1u) << messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(view.selection.items.empty());
+    EXPECT_EQ(rowText(main, "b"), QStringLiteral("(no row)"));
+    EXPECT_FALSE(inspector(main).startsWith(QStringLiteral("Selected:")));
+    undo(main);
+    EXPECT_EQ(rowText(main, "b"), QStringLiteral("[Solid] b"));
+    EXPECT_TRUE(view.selection.items.empty());
+    selectRow(main, "b");
+    EXPECT_TRUE(inspector(main).startsWith(QStringLiteral("Selected: 1 Solid / 實體"))) << inspector(main).toStdString();
 }
 
 } // namespace
