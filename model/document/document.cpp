@@ -124,7 +124,7 @@ void Document::recordStep(const QString& label, ProjectData&& next)
     // history or the current project change.
     if (steps_.size() == steps_.capacity())
         steps_.reserve(std::max<std::size_t>(16, 2 * steps_.capacity()));
-    UndoStep step{label, ProjectData(), next};
+    UndoStep step{label, ProjectData()};
     step.sameOrder = next.objects.size() == current_.objects.size();
     for (std::size_t i = 0; step.sameOrder && i < next.objects.size(); ++i) {
         const Entity& now = next.objects[i];
@@ -139,6 +139,7 @@ void Document::recordStep(const QString& label, ProjectData&& next)
     step.before = std::move(current_);
     current_ = std::move(next);
     steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(undoIndex_), steps_.end());
+    newestAfter_ = ProjectData();
     steps_.push_back(std::move(step));
     const std::size_t limit = static_cast<std::size_t>(undoStepLimit());
     if (steps_.size() > limit)
@@ -188,7 +189,11 @@ void Document::undo()
     notify();
     if (undoIndex_ == 0)
         return;
-    current_ = steps_[undoIndex_ - 1].before;
+    // The copy comes first: if it fails, nothing has changed.
+    ProjectData previous = steps_[undoIndex_ - 1].before;
+    if (undoIndex_ == steps_.size())
+        newestAfter_ = std::move(current_);
+    current_ = std::move(previous);
     --undoIndex_;
     lastStep_ = undoIndex_;
     ++revision_;
@@ -199,7 +204,10 @@ void Document::redo()
     notify();
     if (undoIndex_ >= steps_.size())
         return;
-    current_ = steps_[undoIndex_].after;
+    if (undoIndex_ + 1 < steps_.size())
+        current_ = steps_[undoIndex_ + 1].before;
+    else
+        current_ = std::move(newestAfter_);
     ++undoIndex_;
     lastStep_ = undoIndex_ - 1;
     ++revision_;
@@ -211,6 +219,7 @@ void Document::reset(ProjectData project)
     validateProjectData(project);
     current_ = std::move(project);
     steps_.clear();
+    newestAfter_ = ProjectData();
     undoIndex_ = 0;
     lastStep_ = static_cast<std::size_t>(-1);
     ++revision_;

@@ -15,10 +15,11 @@ namespace ruvo {
 
 // One undoable change: the whole project before and after it. The snapshots
 // share their implicitly shared payloads with the current project.
+// One undoable change. The project after it is the next step's `before`, or
+// for the newest step the document's own, so a commit keeps one copy.
 struct UndoStep {
     QString label;
     ProjectData before;
-    ProjectData after;
     // Both sides list the same ids in the same order; then `changed` holds the
     // positions whose entities differ between them, by their revisions.
     bool sameOrder = false;
@@ -75,6 +76,8 @@ private:
     ProjectData current_;
     ProjectData saved_;
     std::vector<UndoStep> steps_;
+    // The project after the newest step while that step is undone.
+    ProjectData newestAfter_;
     std::size_t undoIndex_ = 0;
     std::size_t revision_ = 0;
     std::size_t savedRevision_ = 0;

@@ -161,6 +161,13 @@ TEST_F(TwoRectangles, UndoRedoRestoreExactSnapshots)
         EXPECT_TRUE(document.data() == *states[i]) << "redo " << i;
     }
     EXPECT_FALSE(document.canRedo());
+    // The newest step undone and redone, twice over.
+    for (int round = 0; round < 2; ++round) {
+        document.undo();
+        EXPECT_TRUE(document.data() == component) << "round " << round;
+        document.redo();
+        EXPECT_TRUE(document.data() == copied) << "round " << round;
+    }
 }
 
 TEST_F(TwoRectangles, CommitAfterUndoDropsTheRedoSteps)
@@ -172,6 +179,9 @@ TEST_F(TwoRectangles, CommitAfterUndoDropsTheRedoSteps)
     EXPECT_FALSE(document.canRedo());
     ASSERT_EQ(document.steps().size(), 1u);
     EXPECT_EQ(document.steps()[0].label, "Two");
+    document.undo();
+    document.redo();
+    EXPECT_EQ(document.find("A")->name, "two");
 }
 
 TEST(Document, UndoStepLimitIsClamped)

@@ -272,11 +272,12 @@ TEST_F(PdfCommandsTest, TheListEditsHidesAndRemovesUnderlaysEachAsOneStep)
     ASSERT_EQ(history.size(), steps + 4);
     for (std::size_t i = steps; i < history.size(); ++i)
         EXPECT_EQ(history[i].label, QStringLiteral("Edit PDF underlay"));
-    // The edit changed the opacity alone, not the page image.
-    const ruvo::PdfUnderlay edited = history[steps].after.underlays.front();
+    // The edit changed the opacity alone, not the page image; what a step
+    // left is where the next one starts.
+    const ruvo::PdfUnderlay edited = history[steps + 1].before.underlays.front();
     EXPECT_DOUBLE_EQ(edited.opacity, 0.9);
     EXPECT_EQ(edited.png, first.png);
-    EXPECT_FALSE(history[steps + 1].after.underlays.front().visible);
+    EXPECT_FALSE(history[steps + 2].before.underlays.front().visible);
 
     // The removed underlays come back with undo, in their order.
     main.undoAction->trigger();
