@@ -13,10 +13,10 @@
 
 namespace ruvo {
 
-// One undoable change: the whole project before and after it. The snapshots
-// share their implicitly shared payloads with the current project.
-// One undoable change. The project after it is the next step's `before`, or
-// for the newest step the document's own, so a commit keeps one copy.
+// One undoable change: the whole project before it, sharing its implicitly
+// shared payloads with the current project. The project after it is the next
+// step's `before`, or for the newest step the document's own, so a commit
+// keeps one copy.
 struct UndoStep {
     QString label;
     ProjectData before;

@@ -20,9 +20,9 @@ inline constexpr double kRadiansPerDegree = 0.017453292519943295;
 inline constexpr double kDegreesPerRadian = 57.29577951308232;
 
 const Entity* findEntity(const std::vector<Entity>& entities, const QString& id);
+Entity* findEntity(std::vector<Entity>& entities, const QString& id);
 // An entity by id, null when there is none: a search of a list, or a table.
 using EntityOfId = std::function<const Entity*(const QString& id)>;
-Entity* findEntity(std::vector<Entity>& entities, const QString& id);
 
 // The first entity of every id, as findEntity would find it.
 QHash<QString, const Entity*> indexById(const std::vector<Entity>& entities);
