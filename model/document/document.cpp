@@ -103,17 +103,27 @@ void Document::commit(const QString& label, const std::function<void(ProjectData
     recordStep(label, std::move(next));
 }
 
+static bool plainlyDifferent(const Entity& a, const Entity& b)
+{
+    return a.revision != b.revision || a.id != b.id;
+}
+
+// The first position at which two lists of one length hold another id or
+// revision; their length when there is none.
+static std::size_t firstPlainDifference(const std::vector<Entity>& a, const std::vector<Entity>& b)
+{
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (plainlyDifferent(a[i], b[i]))
+            return i;
+    return a.size();
+}
+
 // Projects whose entity lists differ in length, or in an id or a revision at
 // some position, are unequal; this settles the usual commit without copying
 // the two projects for the full comparison.
 static bool plainlyDifferent(const ProjectData& a, const ProjectData& b)
 {
-    if (a.objects.size() != b.objects.size())
-        return true;
-    for (std::size_t i = 0; i < a.objects.size(); ++i)
-        if (a.objects[i].revision != b.objects[i].revision || a.objects[i].id != b.objects[i].id)
-            return true;
-    return false;
+    return a.objects.size() != b.objects.size() || firstPlainDifference(a.objects, b.objects) < a.objects.size();
 }
 
 void Document::recordStep(const QString& label, ProjectData&& next)
@@ -124,7 +134,8 @@ void Document::recordStep(const QString& label, ProjectData&& next)
     // history or the current project change.
     if (steps_.size() == steps_.capacity())
         steps_.reserve(std::max<std::size_t>(16, 2 * steps_.capacity()));
-    UndoStep step{label, ProjectData()};
+    UndoStep step;
+    step.label = label;
     step.sameOrder = next.objects.size() == current_.objects.size();
     for (std::size_t i = 0; step.sameOrder && i < next.objects.size(); ++i) {
         const Entity& now = next.objects[i];
@@ -247,17 +258,15 @@ bool Document::plainlyDifferentFromSaved() const
     const std::vector<Entity>& saved = saved_.objects;
     if (now.size() != saved.size())
         return true;
-    const auto differs = [&](std::size_t i) { return now[i].revision != saved[i].revision || now[i].id != saved[i].id; };
     // The entity that differed at the last answer usually still does: edits
     // follow one another on the same objects.
-    if (modifiedWitness_ < now.size() && differs(modifiedWitness_))
+    if (modifiedWitness_ < now.size() && plainlyDifferent(now[modifiedWitness_], saved[modifiedWitness_]))
         return true;
-    for (std::size_t i = 0; i < now.size(); ++i)
-        if (differs(i)) {
-            modifiedWitness_ = i;
-            return true;
-        }
-    return false;
+    const std::size_t first = firstPlainDifference(now, saved);
+    if (first == now.size())
+        return false;
+    modifiedWitness_ = first;
+    return true;
 }
 
 bool Document::isModified() const
