@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/local_peer.h"
+
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QObject>
@@ -31,6 +33,9 @@ public:
     bool setEnabled(bool on);
     bool isListening() const { return server_.isListening(); }
     const QString& socketPath() const { return socketPath_; }
+    // Why the last failed start failed, in Chinese or English; empty when a
+    // live window of this user serves the socket.
+    QString startFailure(bool english) const;
 
 private:
     void acceptConnections();
@@ -39,6 +44,8 @@ private:
     QLocalServer server_;
     McpToolHandler handler_;
     QString socketPath_;
+    SocketPathCheck pathCheck_;
+    QString listenError_;
 };
 
 } // namespace ruvo

@@ -20,6 +20,7 @@
 #include <stdexcept>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -56,7 +57,15 @@ TEST(McpBridgeServer, ListensOnThePrivateSocketOfTheDataFolder)
 {
     const Served served;
     const QString path = served.server.socketPath();
-    EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(qEnvironmentVariable("XDG_RUNTIME_DIR")).absoluteFilePath());
+    // The user's own folder, whatever XDG_RUNTIME_DIR says.
+    const QString uid = QString::number(::getuid());
+    EXPECT_EQ(QFileInfo(path).absolutePath(), ruvo::userSocketFolder());
+    EXPECT_TRUE(ruvo::userSocketFolder() == "/run/user/" + uid || ruvo::userSocketFolder() == "/tmp/varno-" + uid);
+    EXPECT_NE(QFileInfo(path).absolutePath(), QFileInfo(qEnvironmentVariable("XDG_RUNTIME_DIR")).absoluteFilePath());
+    struct stat folder {};
+    ASSERT_EQ(::lstat(QFile::encodeName(ruvo::userSocketFolder()).constData(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+    EXPECT_EQ(folder.st_uid, ::getuid());
     EXPECT_EQ(QFileInfo(path).fileName(), ruvo::mcpServerName());
     EXPECT_EQ(ruvo::mcpServerName().size(), 34);
     EXPECT_TRUE(ruvo::mcpServerName().startsWith("varno-mcp-"));
