@@ -109,9 +109,24 @@ void VarnoMcpLocalServer::acceptConnections()
         socket->setReadBufferSize(readBufferBytes);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         QTimer::singleShot(mcp_bridge::connectionMilliseconds, socket, [socket] { socket->abort(); });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { handleRequest(socket); });
-        handleRequest(socket);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { queueRequest(socket); });
+        queueRequest(socket);
     }
+}
+
+// A tool may spin a nested event loop in which the connection closes and its
+// socket is deleted; run it from this server's own queued call instead of
+// under the socket's or the listener's signal, which would then return into
+// a freed object.
+void VarnoMcpLocalServer::queueRequest(QLocalSocket* socket)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, guard = QPointer<QLocalSocket>(socket)] {
+            if (guard)
+                handleRequest(guard);
+        },
+        Qt::QueuedConnection);
 }
 
 void VarnoMcpLocalServer::handleRequest(QLocalSocket* socket)

@@ -21,7 +21,9 @@ using McpToolHandler = std::function<QJsonObject(const QString& tool, const QJso
 // user's private bridge socket; every connection from a process of another
 // user is closed unread. Each connection carries one request line, whose
 // arguments are checked against the tool's input schema before the handler
-// runs, and gets one reply line. GUI thread only.
+// runs, and gets one reply line. The handler runs from the event loop, never
+// inside a socket's own signal, so a tool's nested event loop may close and
+// delete the connection; its reply is then dropped. GUI thread only.
 class VarnoMcpLocalServer : public QObject {
 public:
     VarnoMcpLocalServer(QObject* parent, McpToolHandler handler);
@@ -39,6 +41,7 @@ public:
 
 private:
     void acceptConnections();
+    void queueRequest(QLocalSocket* socket);
     void handleRequest(QLocalSocket* socket);
 
     QLocalServer server_;
