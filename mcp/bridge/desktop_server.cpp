@@ -78,8 +78,13 @@ bool VarnoMcpLocalServer::setEnabled(bool on)
         probe.connectToServer(socketPath_, QIODevice::ReadWrite);
         if (probe.waitForConnected(150))
             return false;
-        if (probe.error() != QLocalSocket::ConnectionRefusedError)
+        // A window too busy to accept in time is still a live window.
+        if (probe.error() == QLocalSocket::SocketTimeoutError)
             return false;
+        if (probe.error() != QLocalSocket::ConnectionRefusedError) {
+            listenError_ = probe.errorString();
+            return false;
+        }
         if (!QLocalServer::removeServer(socketPath_)) {
             listenError_ = QStringLiteral("Could not remove the stale socket %1").arg(socketPath_);
             return false;

@@ -149,6 +149,8 @@ TEST(McpBridgeServer, EnablingTakesOverAStaleSocketButNotALiveWindow)
     ruvo::VarnoMcpLocalServer second(nullptr, {});
     EXPECT_FALSE(second.setEnabled(true));
     EXPECT_FALSE(second.isListening());
+    // The window names no other reason: another window is serving.
+    EXPECT_EQ(second.startFailure(true), QString());
     first.setEnabled(false);
 
     // A socket file left behind by a window that ended without closing it:
