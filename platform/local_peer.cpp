@@ -1,44 +1,71 @@
 #include "platform/local_peer.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
 
-#include <cstdlib>
+#include <cerrno>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace ruvo {
 
 namespace {
 
-bool ownPrivateFolder(const QByteArray& path)
+SocketPathCheck folderCheck(const QString& folder)
 {
+    SocketPathCheck check;
+    check.folder = folder;
     struct stat info {};
-    if (path.isEmpty() || ::lstat(path.constData(), &info) != 0)
-        return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0) {
+        check.problem = errno == ENOENT ? SocketPathProblem::FolderMissing : SocketPathProblem::CannotCreateFolder;
+        check.error = errno;
+    } else if (!S_ISDIR(info.st_mode)) {
+        check.problem = SocketPathProblem::NotAFolder;
+    } else if (info.st_uid != ::getuid()) {
+        check.problem = SocketPathProblem::FolderNotOwned;
+    } else if ((info.st_mode & 0777) != 0700) {
+        check.problem = SocketPathProblem::FolderWrongMode;
+        check.mode = info.st_mode & 0777;
+    }
+    return check;
 }
 
 } // namespace
 
-QString privateSocketFolder(const QString& fallback)
+QString userSocketFolder()
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime && runtime[0] == '/' && ownPrivateFolder(QByteArray(runtime)))
-        return QString::fromLocal8Bit(runtime);
-    // Programs started by a client that passes on only a few variables still
-    // meet the desktop's socket in the session's runtime folder.
-    if (!runtime || !*runtime) {
-        const QByteArray session = "/run/user/" + QByteArray::number(::getuid());
-        if (ownPrivateFolder(session))
-            return QString::fromLocal8Bit(session);
+    // XDG_RUNTIME_DIR is not read: a host that starts an agent often drops
+    // it, and both ends of a socket must reach the same folder.
+    const QString uid = QString::number(::getuid());
+    const QString session = QStringLiteral("/run/user/") + uid;
+    if (folderCheck(session).problem == SocketPathProblem::None)
+        return session;
+    return QStringLiteral("/tmp/varno-") + uid;
+}
+
+int socketPathLimit()
+{
+    return static_cast<int>(sizeof(sockaddr_un::sun_path)) - 1;
+}
+
+SocketPathCheck checkSocketPath(const QString& socketPath, bool createFolder)
+{
+    const QString folder = QFileInfo(socketPath).path();
+    if (createFolder && ::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
+        SocketPathCheck check;
+        check.problem = SocketPathProblem::CannotCreateFolder;
+        check.folder = folder;
+        check.error = errno;
+        return check;
     }
-    const QByteArray path = fallback.toLocal8Bit();
-    struct stat info {};
-    if (::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid())
-        ::chmod(path.constData(), 0700);
-    return fallback;
+    SocketPathCheck check = folderCheck(folder);
+    if (check.problem == SocketPathProblem::None && QFile::encodeName(socketPath).size() > socketPathLimit())
+        check.problem = SocketPathProblem::PathTooLong;
+    return check;
 }
 
 bool peerIsSameUser(long long descriptor)

@@ -4,11 +4,36 @@
 
 namespace ruvo {
 
-// The folder where this user's local sockets live: $XDG_RUNTIME_DIR when it is
-// a folder owned by this user and closed to everybody else (mode 0700); with
-// the variable unset, /run/user/<uid> when it is such a folder; else
-// `fallback` (made private when it is this user's folder).
-QString privateSocketFolder(const QString& fallback);
+// This user's folder for local sockets, the same in every process of the user
+// whatever its environment: /run/user/<uid> when it is a folder of this user
+// closed to everybody else, else /tmp/varno-<uid>. Creates nothing.
+QString userSocketFolder();
+
+// Why a socket path cannot serve this user; the folder it names is never
+// made private behind the user's back, only refused.
+enum class SocketPathProblem {
+    None,
+    FolderMissing, // nobody has made it yet
+    CannotCreateFolder,
+    NotAFolder, // a file or a symbolic link stands there
+    FolderNotOwned,
+    FolderWrongMode, // permissions other than 0700
+    PathTooLong, // longer than a local socket address holds
+};
+
+struct SocketPathCheck {
+    SocketPathProblem problem = SocketPathProblem::None;
+    QString folder;
+    unsigned mode = 0; // the folder's permission bits, for FolderWrongMode
+    int error = 0; // errno, for CannotCreateFolder
+};
+
+// Checks the folder of `socketPath` (owner, mode, a real folder) and the
+// path's length; with `createFolder` a missing folder is made with mode 0700.
+SocketPathCheck checkSocketPath(const QString& socketPath, bool createFolder);
+
+// The longest socket path, in bytes, that a local socket address holds.
+int socketPathLimit();
 
 // True when the process at the other end of the connected local socket
 // `descriptor` runs under this process's user id (kernel peer credentials).

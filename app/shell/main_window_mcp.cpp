@@ -57,8 +57,11 @@ void MainWindow::switchVarnoMcp(bool on)
         enable->setChecked(false);
     }
     settings.setValue(QStringLiteral("mcp/enabled"), false);
-    statusBar()->showMessage(bilingual("未能啟用 varno MCP，請檢查有冇另一個 varno 開住。",
-                                       "Could not start varno MCP. Check for another running varno window."),
+    // Another window is named only when one answers on the socket.
+    const QString reason = mcpServer->startFailure(english);
+    statusBar()->showMessage(reason.isEmpty() ? bilingual("未能啟用 varno MCP，請檢查有冇另一個 varno 開住。",
+                                                          "Could not start varno MCP. Check for another running varno window.")
+                                              : bilingual("未能啟用 varno MCP：", "Could not start varno MCP: ") + reason,
                              7000);
 }
 

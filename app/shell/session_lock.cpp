@@ -52,7 +52,7 @@ SessionLock::SessionLock(const QString& dataFolder)
     : lockFile_(dataFolder + "/session.lock"),
       server_(std::make_unique<QLocalServer>()),
       serverName_(projectServerName(QFileInfo(dataFolder).absoluteFilePath())),
-      socketPath_(privateSocketFolder(dataFolder) + '/' + serverName_)
+      socketPath_(userSocketFolder() + '/' + serverName_)
 {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     server_->setMaxPendingConnections(maximumQueuedPaths);
@@ -74,6 +74,9 @@ bool SessionLock::tryLock()
 bool SessionLock::listen()
 {
     if (!lockFile_.isLocked())
+        return false;
+    const SocketPathCheck check = checkSocketPath(socketPath_, true);
+    if (check.problem != SocketPathProblem::None)
         return false;
     QLocalServer::removeServer(socketPath_);
     return server_->listen(socketPath_);

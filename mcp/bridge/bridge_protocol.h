@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/local_peer.h"
+
 #include <QString>
 
 #include <QtGlobal>
@@ -27,5 +29,9 @@ QString mcpServerName();
 // Where the bridge socket lives: the server name in this user's private socket
 // folder, which nobody else can reach. Creates nothing.
 QString mcpSocketPath();
+
+// What is wrong with a socket path, as one sentence for the user or the
+// agent; empty for a path without a problem.
+QString socketProblemText(const SocketPathCheck& check, const QString& socketPath, bool english);
 
 } // namespace ruvo

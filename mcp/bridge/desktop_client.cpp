@@ -14,9 +14,9 @@ namespace ruvo {
 
 namespace {
 
-QJsonObject bridgeError(const char* text)
+QJsonObject bridgeError(const QString& text)
 {
-    return {{"error", QString::fromUtf8(text)}};
+    return {{"error", text}};
 }
 
 // The first buffered line, when it is a JSON object. The line is consumed either way.
@@ -36,9 +36,16 @@ QJsonObject callDesktopTool(const QString& socketPath, const QString& tool, cons
     const QJsonObject request{{"version", 1}, {"tool", tool}, {"arguments", arguments}};
     const QByteArray line = QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n';
     if (line.size() > mcp_bridge::requestLimit)
-        return bridgeError("The drawing request is too large. Split it into smaller operations.");
+        return bridgeError(QStringLiteral("The drawing request is too large. Split it into smaller operations."));
 
-    const QJsonObject noWindow = bridgeError("Open varno and enable MCP → Enable varno MCP in the desktop application.");
+    const QJsonObject noWindow = bridgeError(QStringLiteral("Open varno and enable MCP → Enable varno MCP in the desktop application."));
+    // A folder that nobody made means that no window listens; one that is
+    // not this user's alone is never trusted with a call.
+    const SocketPathCheck check = checkSocketPath(socketPath, false);
+    if (check.problem == SocketPathProblem::FolderMissing)
+        return noWindow;
+    if (check.problem != SocketPathProblem::None)
+        return bridgeError(socketProblemText(check, socketPath, true));
     QLocalSocket socket;
     socket.setReadBufferSize(mcp_bridge::replyLimit + 1);
     socket.connectToServer(socketPath, QIODevice::ReadWrite);
@@ -58,8 +65,8 @@ QJsonObject callDesktopTool(const QString& socketPath, const QString& tool, cons
     while (socket.bytesToWrite() > 0 && clock.elapsed() < mcp_bridge::replyMilliseconds
            && socket.waitForBytesWritten(left())) {
     }
-    const QJsonObject noReply = bridgeError("No reply from varno. Check varno_scene before retrying any modification.");
-    const QJsonObject tooLarge = bridgeError("The varno response exceeded the size limit.");
+    const QJsonObject noReply = bridgeError(QStringLiteral("No reply from varno. Check varno_scene before retrying any modification."));
+    const QJsonObject tooLarge = bridgeError(QStringLiteral("The varno response exceeded the size limit."));
     for (;;) {
         if (clock.elapsed() >= mcp_bridge::replyMilliseconds)
             break;

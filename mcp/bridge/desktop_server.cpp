@@ -6,12 +6,10 @@
 
 #include <Standard_Failure.hxx>
 
-#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QLocalSocket>
 #include <QPointer>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <exception>
@@ -46,18 +44,10 @@ QJsonObject runRequest(const QByteArray& line, const McpToolHandler& handler)
     }
 }
 
-// The data folder exists before the socket path is chosen, so that a socket
-// kept there when no runtime folder is at hand is made private.
-QString preparedSocketPath()
-{
-    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    return mcpSocketPath();
-}
-
 } // namespace
 
 VarnoMcpLocalServer::VarnoMcpLocalServer(QObject* parent, McpToolHandler handler)
-    : QObject(parent), handler_(std::move(handler)), socketPath_(preparedSocketPath())
+    : QObject(parent), handler_(std::move(handler)), socketPath_(mcpSocketPath())
 {
     server_.setSocketOptions(QLocalServer::UserAccessOption);
     server_.setMaxPendingConnections(8);
@@ -76,6 +66,10 @@ bool VarnoMcpLocalServer::setEnabled(bool on)
     }
     if (server_.isListening())
         return true;
+    listenError_.clear();
+    pathCheck_ = checkSocketPath(socketPath_, true);
+    if (pathCheck_.problem != SocketPathProblem::None)
+        return false;
     // Listening would quietly replace a socket that is there, so look first:
     // someone answering on it is a live window; a refused connection is a
     // socket left by a program that ended.
@@ -84,12 +78,29 @@ bool VarnoMcpLocalServer::setEnabled(bool on)
         probe.connectToServer(socketPath_, QIODevice::ReadWrite);
         if (probe.waitForConnected(150))
             return false;
-        if (probe.error() != QLocalSocket::ConnectionRefusedError)
+        // A window too busy to accept in time is still a live window.
+        if (probe.error() == QLocalSocket::SocketTimeoutError)
             return false;
-        if (!QLocalServer::removeServer(socketPath_))
+        if (probe.error() != QLocalSocket::ConnectionRefusedError) {
+            listenError_ = probe.errorString();
             return false;
+        }
+        if (!QLocalServer::removeServer(socketPath_)) {
+            listenError_ = QStringLiteral("Could not remove the stale socket %1").arg(socketPath_);
+            return false;
+        }
     }
-    return server_.listen(socketPath_);
+    if (server_.listen(socketPath_))
+        return true;
+    listenError_ = server_.errorString();
+    return false;
+}
+
+QString VarnoMcpLocalServer::startFailure(bool english) const
+{
+    if (pathCheck_.problem != SocketPathProblem::None)
+        return socketProblemText(pathCheck_, socketPath_, english);
+    return listenError_;
 }
 
 void VarnoMcpLocalServer::acceptConnections()
@@ -103,9 +114,24 @@ void VarnoMcpLocalServer::acceptConnections()
         socket->setReadBufferSize(readBufferBytes);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         QTimer::singleShot(mcp_bridge::connectionMilliseconds, socket, [socket] { socket->abort(); });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { handleRequest(socket); });
-        handleRequest(socket);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { queueRequest(socket); });
+        queueRequest(socket);
     }
+}
+
+// A tool may spin a nested event loop in which the connection closes and its
+// socket is deleted; run it from this server's own queued call instead of
+// under the socket's or the listener's signal, which would then return into
+// a freed object.
+void VarnoMcpLocalServer::queueRequest(QLocalSocket* socket)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, guard = QPointer<QLocalSocket>(socket)] {
+            if (guard)
+                handleRequest(guard);
+        },
+        Qt::QueuedConnection);
 }
 
 void VarnoMcpLocalServer::handleRequest(QLocalSocket* socket)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/local_peer.h"
+
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QObject>
@@ -19,7 +21,9 @@ using McpToolHandler = std::function<QJsonObject(const QString& tool, const QJso
 // user's private bridge socket; every connection from a process of another
 // user is closed unread. Each connection carries one request line, whose
 // arguments are checked against the tool's input schema before the handler
-// runs, and gets one reply line. GUI thread only.
+// runs, and gets one reply line. The handler runs from the event loop, never
+// inside a socket's own signal, so a tool's nested event loop may close and
+// delete the connection; its reply is then dropped. GUI thread only.
 class VarnoMcpLocalServer : public QObject {
 public:
     VarnoMcpLocalServer(QObject* parent, McpToolHandler handler);
@@ -31,14 +35,20 @@ public:
     bool setEnabled(bool on);
     bool isListening() const { return server_.isListening(); }
     const QString& socketPath() const { return socketPath_; }
+    // Why the last failed start failed, in Chinese or English; empty when a
+    // live window of this user serves the socket.
+    QString startFailure(bool english) const;
 
 private:
     void acceptConnections();
+    void queueRequest(QLocalSocket* socket);
     void handleRequest(QLocalSocket* socket);
 
     QLocalServer server_;
     McpToolHandler handler_;
     QString socketPath_;
+    SocketPathCheck pathCheck_;
+    QString listenError_;
 };
 
 } // namespace ruvo

@@ -1,4 +1,5 @@
 #include "app/shell/session_lock.h"
+#include "platform/local_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -73,11 +74,11 @@ protected:
     ruvo::SessionLock lock{folder.path()};
 };
 
-TEST_F(SessionLockTest, NamesItsSocketAfterTheDataFolderInsideThePrivateRuntimeFolder)
+TEST_F(SessionLockTest, NamesItsSocketAfterTheDataFolderInsideTheUsersSocketFolder)
 {
     EXPECT_TRUE(lock.serverName().startsWith("varno-project-"));
     EXPECT_EQ(lock.serverName().size(), 14 + 32);
-    EXPECT_EQ(QFileInfo(lock.socketPath()).absolutePath(), QFileInfo(qEnvironmentVariable("XDG_RUNTIME_DIR")).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(lock.socketPath()).absolutePath(), ruvo::userSocketFolder());
     EXPECT_TRUE(QFileInfo::exists(folder.filePath("session.lock")));
 
     ruvo::SessionLock second(folder.path());

@@ -13,6 +13,10 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using mcp_test::whileServing;
 
@@ -128,4 +132,71 @@ TEST(McpBridgeClient, ADesktopThatNeverAnswersIsNoReplyAfterTheReplyWait)
     clock.start();
     EXPECT_EQ(call(silent.path()), noReply);
     EXPECT_GE(clock.elapsed(), ruvo::mcp_bridge::replyMilliseconds);
+}
+
+TEST(McpBridgeClient, ASocketFolderThatIsNotTheUsersAloneIsRefusedWithWhatIsWrong)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const auto folder = [&](const char* name, mode_t mode) {
+        const QString path = root.filePath(QLatin1String(name));
+        ::mkdir(QFile::encodeName(path).constData(), 0700);
+        ::chmod(QFile::encodeName(path).constData(), mode);
+        return path;
+    };
+    const QString own = folder("own", 0700);
+    const QString linked = root.filePath("linked");
+    ASSERT_EQ(::symlink(QFile::encodeName(own).constData(), QFile::encodeName(linked).constData()), 0);
+    QFile file(root.filePath("file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    // Long enough for any folder QTemporaryDir picks.
+    const QString longPath = own + "/" + QString(110, 'n');
+    struct Case {
+        QString path;
+        QString error;
+    };
+    std::vector<Case> cases{
+        {folder("open", 0755) + "/varno-mcp-x",
+         "The folder " + root.filePath("open") + " for varno's local socket has mode 0755; it must be 0700 (yours alone)."},
+        {folder("group", 0770) + "/varno-mcp-x",
+         "The folder " + root.filePath("group") + " for varno's local socket has mode 0770; it must be 0700 (yours alone)."},
+        {folder("closed", 0500) + "/varno-mcp-x",
+         "The folder " + root.filePath("closed") + " for varno's local socket has mode 0500; it must be 0700 (yours alone)."},
+        {linked + "/varno-mcp-x", linked + " is not a folder, so varno cannot make its local socket there."},
+        {root.filePath("file") + "/varno-mcp-x",
+         root.filePath("file") + " is not a folder, so varno cannot make its local socket there."},
+        {longPath, "The path " + longPath + " of varno's local socket is longer than the system's limit of 107 bytes."},
+        // Nobody made the folder: no window listens.
+        {root.filePath("none") + "/varno-mcp-x", "Open varno and enable MCP → Enable varno MCP in the desktop application."},
+    };
+    if (::getuid() == 0) {
+        const QString other = folder("other", 0700);
+        ASSERT_EQ(::chown(QFile::encodeName(other).constData(), 65534, 65534), 0);
+        cases.push_back({other + "/varno-mcp-x", "The folder " + other + " for varno's local socket belongs to another user."});
+    }
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.path.toStdString());
+        EXPECT_EQ(ruvo::callDesktopTool(each.path, "varno_scene", {}), (QJsonObject{{"error", each.error}}));
+    }
+}
+
+TEST(McpBridgeClient, TheDesktopMakesAMissingSocketFolderPrivateButNeverMendsAWrongOne)
+{
+    QTemporaryDir root;
+    const QString made = root.filePath("made");
+    EXPECT_EQ(ruvo::checkSocketPath(made + "/varno-mcp-x", true).problem, ruvo::SocketPathProblem::None);
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(made).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+
+    const QString open = root.filePath("open");
+    ::mkdir(QFile::encodeName(open).constData(), 0700);
+    ::chmod(QFile::encodeName(open).constData(), 0755);
+    const ruvo::SocketPathCheck check = ruvo::checkSocketPath(open + "/varno-mcp-x", true);
+    EXPECT_EQ(check.problem, ruvo::SocketPathProblem::FolderWrongMode);
+    EXPECT_EQ(ruvo::socketProblemText(check, open + "/varno-mcp-x", false),
+              "varno 本機連線資料夾 " + open + " 嘅權限係 0755，必須係 0700（只限你本人）。");
+    ASSERT_EQ(::lstat(QFile::encodeName(open).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u);
 }

@@ -15,11 +15,15 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
 
+#include <atomic>
 #include <cstring>
 #include <stdexcept>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -56,7 +60,15 @@ TEST(McpBridgeServer, ListensOnThePrivateSocketOfTheDataFolder)
 {
     const Served served;
     const QString path = served.server.socketPath();
-    EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(qEnvironmentVariable("XDG_RUNTIME_DIR")).absoluteFilePath());
+    // The user's own folder, whatever XDG_RUNTIME_DIR says.
+    const QString uid = QString::number(::getuid());
+    EXPECT_EQ(QFileInfo(path).absolutePath(), ruvo::userSocketFolder());
+    EXPECT_TRUE(ruvo::userSocketFolder() == "/run/user/" + uid || ruvo::userSocketFolder() == "/tmp/varno-" + uid);
+    EXPECT_NE(QFileInfo(path).absolutePath(), QFileInfo(qEnvironmentVariable("XDG_RUNTIME_DIR")).absoluteFilePath());
+    struct stat folder {};
+    ASSERT_EQ(::lstat(QFile::encodeName(ruvo::userSocketFolder()).constData(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+    EXPECT_EQ(folder.st_uid, ::getuid());
     EXPECT_EQ(QFileInfo(path).fileName(), ruvo::mcpServerName());
     EXPECT_EQ(ruvo::mcpServerName().size(), 34);
     EXPECT_TRUE(ruvo::mcpServerName().startsWith("varno-mcp-"));
@@ -137,6 +149,8 @@ TEST(McpBridgeServer, EnablingTakesOverAStaleSocketButNotALiveWindow)
     ruvo::VarnoMcpLocalServer second(nullptr, {});
     EXPECT_FALSE(second.setEnabled(true));
     EXPECT_FALSE(second.isListening());
+    // The window names no other reason: another window is serving.
+    EXPECT_EQ(second.startFailure(true), QString());
     first.setEnabled(false);
 
     // A socket file left behind by a window that ended without closing it:
@@ -170,6 +184,59 @@ TEST(McpBridgeServer, DisablingDuringACallDropsItsReply)
     EXPECT_EQ(reply, (QJsonObject{{"error", "No reply from varno. Check varno_scene before retrying any modification."}}));
     EXPECT_EQ(served.calls.size(), 1);
     EXPECT_FALSE(served.server.isListening());
+}
+
+TEST(McpBridgeServer, AClientThatGoesAwayDuringTheToolsNestedLoopLeavesTheServerServing)
+{
+    Served served;
+    std::atomic<bool> running{false};
+    std::atomic<bool> gone{false};
+    served.reply = [&](const QString&, const QJsonObject& arguments) -> QJsonObject {
+        if (arguments.contains("limit"))
+            return {{"next", true}};
+        running = true;
+        // Like a tool's progress loop: events go on being served, among them
+        // the end of the connection and the deletion of its socket.
+        QEventLoop loop;
+        QTimer poll;
+        QElapsedTimer settled;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (!gone)
+                return;
+            if (!settled.isValid())
+                settled.start();
+            if (settled.elapsed() > 500)
+                loop.quit();
+        });
+        poll.start(5);
+        loop.exec();
+        return {{"late", true}};
+    };
+    const QByteArray late = whileServing([&] {
+        QLocalSocket socket;
+        socket.connectToServer(served.server.socketPath());
+        if (!socket.waitForConnected(5000))
+            return QByteArray("not connected");
+        // The line ends only after a pause, so that the server has long
+        // accepted and takes the request from the socket's ready-read signal.
+        const QByteArray request = line({{"version", 1}, {"tool", "varno_scene"}, {"arguments", QJsonObject{}}});
+        socket.write(request.left(10));
+        socket.waitForBytesWritten(5000);
+        if (socket.waitForReadyRead(300))
+            return QByteArray("early");
+        socket.write(request.mid(10));
+        socket.waitForBytesWritten(5000);
+        while (!running)
+            QThread::msleep(5);
+        const QByteArray early = socket.readAll();
+        socket.abort();
+        gone = true;
+        return early;
+    });
+    EXPECT_EQ(late, QByteArray());
+    EXPECT_EQ(served.send({line({{"version", 1}, {"tool", "varno_scene"}, {"arguments", QJsonObject{{"limit", 1}}}})}),
+              R"({"result":{"next":true}})" "\n");
+    EXPECT_EQ(served.calls, (QStringList{"varno_scene", "varno_scene"}));
 }
 
 TEST(McpBridgeServer, AConnectionThatNeverEndsItsLineIsClosedAfterItsLifetime)

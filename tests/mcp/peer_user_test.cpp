@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -26,16 +27,13 @@ struct Peer {
 
     Peer(const QString& root, uid_t uid)
     {
-        for (const char* folder : {"home", "runtime"}) {
-            const QByteArray path = QFile::encodeName(root + "/" + QLatin1String(folder));
-            ::mkdir(path.constData(), 0700);
-            EXPECT_EQ(::chown(path.constData(), uid, uid), 0);
-        }
+        const QByteArray home = QFile::encodeName(root + "/home");
+        ::mkdir(home.constData(), 0700);
+        EXPECT_EQ(::chown(home.constData(), uid, uid), 0);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", root + "/home");
         environment.insert("XDG_DATA_HOME", root + "/home/data");
         environment.insert("XDG_CONFIG_HOME", root + "/home/config");
-        environment.insert("XDG_RUNTIME_DIR", root + "/runtime");
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory("/");
         process.setChildProcessModifier([uid] {
@@ -82,7 +80,52 @@ TEST(McpBridgePeers, AnotherUsersProcessIsClosedUnread)
     Peer other(root.path() + "/other", nobody);
     ASSERT_FALSE(other.socketPath.isEmpty()) << other.process.readAllStandardError().toStdString();
     EXPECT_EQ(mcp_test::exchange(other.socketPath, {request}), QByteArray());
+    const QString otherFolder = QFileInfo(other.socketPath).path();
     EXPECT_EQ(ruvo::callDesktopTool(other.socketPath, "varno_scene", {}),
+              (QJsonObject{{"error", "The folder " + otherFolder + " for varno's local socket belongs to another user."}}));
+    // Its socket linked into a folder of ours is still not talked to.
+    const QString ours = root.path() + "/ours";
+    ::mkdir(QFile::encodeName(ours).constData(), 0700);
+    ASSERT_EQ(::link(QFile::encodeName(other.socketPath).constData(), QFile::encodeName(ours + "/varno-mcp-x").constData()), 0);
+    EXPECT_EQ(ruvo::callDesktopTool(ours + "/varno-mcp-x", "varno_scene", {}),
               (QJsonObject{{"error", "Open varno and enable MCP → Enable varno MCP in the desktop application."}}));
     EXPECT_FALSE(other.handled());
+}
+
+TEST(McpBridgePeers, TheDesktopRefusesASocketFolderThatIsNotItsUsersAloneAndSaysWhy)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "runs the desktop end as another user, which needs root";
+    // A user of its own, whose socket folder no other test touches.
+    constexpr uid_t user = 54321;
+    const QString folder = QStringLiteral("/tmp/varno-%1").arg(user);
+    const QByteArray encoded = QFile::encodeName(folder);
+    struct Case {
+        mode_t mode;
+        uid_t owner;
+        QByteArray said;
+    };
+    const Case cases[] = {
+        {0755, user, "failed: The folder " + encoded + " for varno's local socket has mode 0755; it must be 0700 (yours alone).\n"},
+        {0700, 0, "failed: The folder " + encoded + " for varno's local socket belongs to another user.\n"},
+    };
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    ::chmod(QFile::encodeName(root.path()).constData(), 0711);
+    for (const Case& each : cases) {
+        QDir(folder).removeRecursively();
+        ASSERT_EQ(::mkdir(encoded.constData(), 0700), 0);
+        ASSERT_EQ(::chown(encoded.constData(), each.owner, each.owner), 0);
+        ASSERT_EQ(::chmod(encoded.constData(), each.mode), 0);
+        Peer peer(root.path(), user);
+        peer.process.waitForFinished(30000);
+        EXPECT_EQ(peer.socketPath.toUtf8() + "\n", each.said);
+        EXPECT_EQ(peer.process.exitCode(), 3);
+        // The folder is refused, not mended.
+        struct stat info {};
+        ASSERT_EQ(::lstat(encoded.constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, each.mode);
+        EXPECT_EQ(info.st_uid, each.owner);
+    }
+    QDir(folder).removeRecursively();
 }

@@ -1,6 +1,6 @@
 // The desktop end of the bridge in a process of its own: prints its socket
 // path, then "handled" for every call its handler runs, and serves until its
-// standard input ends.
+// standard input ends; or prints "failed: " and why it could not start.
 #include "mcp/bridge/desktop_server.h"
 
 #include <QCoreApplication>
@@ -20,8 +20,11 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         return QJsonObject{{"served", true}};
     });
-    if (!server.setEnabled(true))
+    if (!server.setEnabled(true)) {
+        std::printf("failed: %s\n", server.startFailure(true).toUtf8().constData());
+        std::fflush(stdout);
         return 3;
+    }
     std::printf("%s\n", server.socketPath().toLocal8Bit().constData());
     std::fflush(stdout);
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

@@ -37,9 +37,16 @@ protected:
             if (key.startsWith("XDG_"))
                 base.remove(key);
         environment = x.environment(base);
-        environment.insert("HOME", home.path());
         environment.insert("LIBGL_ALWAYS_SOFTWARE", "1");
-        QSettings settings(home.path() + "/.config/varno/varno.conf", QSettings::IniFormat);
+        useHome(home.path());
+    }
+
+    // Makes `folder` the HOME of the desktop and of the agents, with the
+    // terms accepted and agent access on.
+    void useHome(const QString& folder)
+    {
+        environment.insert("HOME", folder);
+        QSettings settings(folder + "/.config/varno/varno.conf", QSettings::IniFormat);
         settings.setValue("legal/distributionAccepted",
                           ruvo::termsDigest(bytes(VARNO_BINARY_DIR "/app/TERMS.txt"), bytes(VARNO_BINARY_DIR "/app/PRIVACY.txt")));
         settings.setValue("english", true);
@@ -52,10 +59,14 @@ protected:
         desktop.waitForFinished(10000);
     }
 
-    // Starts the desktop on `project` and waits until agents reach it.
-    bool startDesktop(const QString& project)
+    // Starts the desktop on `project`, with `own` variables that agents do
+    // not get, and waits until agents reach it.
+    bool startDesktop(const QString& project, const QProcessEnvironment& own = {})
     {
-        desktop.setProcessEnvironment(environment);
+        QProcessEnvironment desktopEnvironment = environment;
+        for (const QString& key : own.keys())
+            desktopEnvironment.insert(key, own.value(key));
+        desktop.setProcessEnvironment(desktopEnvironment);
         desktop.setWorkingDirectory(home.path());
         desktop.start(varnoProgram, {project});
         if (!desktop.waitForStarted(10000))

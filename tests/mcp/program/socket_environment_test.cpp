@@ -1,0 +1,61 @@
+// The desktop and the `varno --mcp` that an agent's host starts find each
+// other whatever each one's environment holds.
+#include "model/document/project_file.h"
+#include "model/records/project_data.h"
+#include "tests/mcp/program/agent_session.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <sys/stat.h>
+
+using mcp_test::AgentSession;
+
+TEST_F(AgentSession, DesktopAndAgentMeetWhateverTheirEnvironments)
+{
+    QDir().mkpath(home.path() + "/runtime");
+    ::chmod(QFile::encodeName(home.path() + "/runtime").constData(), 0700);
+    const QString runtime = home.path() + "/runtime";
+    // Far past the 108 bytes that a local socket's address holds.
+    const QString longHome = home.path() + "/" + QString(60, 'h') + "/" + QString(60, 'o') + "/" + QString(60, 'm');
+    QDir().mkpath(longHome);
+    struct Case {
+        const char* name;
+        QString home;
+        QString desktopRuntime; // XDG_RUNTIME_DIR of the desktop only
+        QString agentRuntime; // XDG_RUNTIME_DIR of the agent's server only
+    };
+    const Case cases[] = {
+        {"runtime folder for the desktop only", home.path(), runtime, {}},
+        {"runtime folder for the agent only", home.path(), {}, runtime},
+        {"a very long HOME", longHome, {}, {}},
+        {"a very long HOME and a runtime folder for the desktop", longHome, runtime, {}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        useHome(each.home);
+        ruvo::ProjectData project;
+        ruvo::Entity box(ruvo::EntityKind::Rectangle);
+        box.name = each.name;
+        project.objects.push_back(box);
+        const QString path = each.home + "/room.ruvo";
+        ruvo::saveProjectFile(path, project, false);
+
+        QProcessEnvironment own;
+        if (!each.desktopRuntime.isEmpty())
+            own.insert("XDG_RUNTIME_DIR", each.desktopRuntime);
+        ASSERT_TRUE(startDesktop(path, own)) << desktop.readAllStandardError().toStdString();
+        QStringList arguments{"sdk_call.mjs", mcp_test::varnoProgram, "varno_scene", "{}"};
+        if (!each.agentRuntime.isEmpty())
+            arguments.append(QString::fromUtf8(QJsonDocument(QJsonObject{{"XDG_RUNTIME_DIR", each.agentRuntime}}).toJson()));
+        const Run run = node(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QJsonObject reply = QJsonDocument::fromJson(run.out.trimmed().split('\n').last()).object();
+        EXPECT_EQ(reply.value("result").toObject().value("objects").toArray().first().toObject().value("name"),
+                  QJsonValue(each.name))
+            << run.out.toStdString();
+        desktop.kill();
+        desktop.waitForFinished(10000);
+    }
+}
