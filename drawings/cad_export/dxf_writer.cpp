@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -189,20 +190,26 @@ public:
             for (const QPointF& p : c.points)
                 xy(p);
             return;
-        default:
+        default: {
+            // Weights all 1 describe a polynomial spline: written as one, readers
+            // take it for what it is rather than a rational curve.
+            const bool rational
+                = std::any_of(c.weights.begin(), c.weights.end(), [](double w) { return w != 1.0; });
             entityHeader("SPLINE", c.layer, "AcDbSpline", owner, c.color);
-            integer(70, c.weights.empty() ? 8 : 12);
+            integer(70, rational ? 12 : 8);
             integer(71, c.degree);
             integer(72, static_cast<long long>(c.knots.size()));
             integer(73, static_cast<long long>(c.points.size()));
             integer(74, 0);
             for (double k : c.knots)
                 real(40, k);
-            for (double w : c.weights)
-                real(41, w);
+            if (rational)
+                for (double w : c.weights)
+                    real(41, w);
             for (const QPointF& p : c.points)
                 point(10, p);
             return;
+        }
         }
     }
 

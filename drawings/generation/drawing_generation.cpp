@@ -2,6 +2,7 @@
 
 #include "drawings/cad_export/auto_dimensions.h"
 #include "drawings/generation/electrical_drawing_symbols.h"
+#include "drawings/generation/hidden_overlaps.h"
 #include "drawings/generation/projected_curves.h"
 #include "drawings/generation/source_signature.h"
 #include "drawings/generation/tessellated_projection.h"
@@ -15,15 +16,25 @@
 #include <BRepAlgoAPI_Section.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepTools.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRep_Tool.hxx>
+#include <Geom2d_Curve.hxx>
 #include <HLRAlgo_Projector.hxx>
 #include <HLRBRep_Algo.hxx>
+#include <HLRBRep_Data.hxx>
+#include <HLRBRep_EdgeData.hxx>
 #include <HLRBRep_HLRToShape.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopTools_ListOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Wire.hxx>
 #include <gp_Ax2.hxx>
 #include <gp_Pln.hxx>
+#include <gp_Pnt2d.hxx>
 
 #include <QSet>
 
@@ -50,6 +61,63 @@ void addWarningOnce(DrawingDocument& drawing, const QString& warning)
 bool hasEdge(const TopoDS_Shape& shape)
 {
     return !shape.IsNull() && TopExp_Explorer(shape, TopAbs_EDGE).More();
+}
+
+// True when the face's normal stays square to the view direction along the
+// edge: the edge is then the face's outline in this view, which the hidden-line
+// removal draws from the edge itself. Near the outline an edge's image lies
+// within the square of the angle of it, so a loose angle loses nothing.
+bool alongOutline(const TopoDS_Edge& edge, const TopoDS_Face& face, const gp_Dir& view)
+{
+    double first = 0.0;
+    double last = 0.0;
+    const Handle(Geom2d_Curve) pcurve = BRep_Tool::CurveOnSurface(edge, face, first, last);
+    if (pcurve.IsNull())
+        return false;
+    const BRepAdaptor_Surface surface(face);
+    for (int i = 0; i <= 4; ++i) {
+        const gp_Pnt2d uv = pcurve->Value(first + (last - first) * i / 4.0);
+        gp_Pnt p;
+        gp_Vec du;
+        gp_Vec dv;
+        surface.D1(uv.X(), uv.Y(), p, du, dv);
+        const gp_Vec normal = du.Crossed(dv);
+        // A pole of the surface has no normal to judge by.
+        if (normal.Magnitude() > 1e-12 && std::abs(normal.Normalized().Dot(gp_Vec(view))) > 1e-3)
+            return false;
+    }
+    return true;
+}
+
+// Seam edges that only close a periodic face on itself (the side of a
+// cylinder or a hole) are no lines of the object: the hidden-line data marks
+// them as seen end-on, which no extraction draws. A seam that is the face's
+// outline in this view stays, and so does an edge shared with another face.
+void skipSeams(const Handle(HLRBRep_Algo)& hlr, const std::vector<ProjectionEntry>& projection, const gp_Dir& view)
+{
+    TopTools_IndexedMapOfShape seams;
+    for (const ProjectionEntry& entry : projection) {
+        if (!entry.projected)
+            continue;
+        TopTools_IndexedDataMapOfShapeListOfShape faces;
+        TopExp::MapShapesAndUniqueAncestors(entry.shape, TopAbs_EDGE, TopAbs_FACE, faces);
+        for (int i = 1; i <= faces.Extent(); ++i) {
+            const TopoDS_Edge& edge = TopoDS::Edge(faces.FindKey(i));
+            const TopTools_ListOfShape& around = faces(i);
+            if (around.Extent() != 1 || BRep_Tool::Degenerated(edge))
+                continue;
+            const TopoDS_Face& face = TopoDS::Face(around.First());
+            if (BRep_Tool::IsClosed(edge, face) && !alongOutline(edge, face, view))
+                seams.Add(edge);
+        }
+    }
+    const Handle(HLRBRep_Data) data = hlr->DataStructure();
+    if (seams.IsEmpty() || data.IsNull())
+        return;
+    const TopTools_IndexedMapOfShape& edges = data->EdgeMap();
+    for (int i = 1; i <= edges.Extent() && i <= data->NbEdges(); ++i)
+        if (seams.Contains(edges(i)))
+            data->EDataArray().ChangeValue(i).Vertical(Standard_True);
 }
 
 gp_Dir toDir(const Vec3& v)
@@ -278,6 +346,7 @@ DrawingDocument generateDrawing(const ProjectData& project, const DrawingView& v
     if (anyProjected) {
         hlr->Update();
         hlr->Hide();
+        skipSeams(hlr, projection, toDir(frame.direction));
         extract.emplace(hlr);
     }
     static const HLRBRep_TypeOfResultingEdge kinds[] = {HLRBRep_Sharp, HLRBRep_OutLine, HLRBRep_Rg1Line,
@@ -294,6 +363,7 @@ DrawingDocument generateDrawing(const ProjectData& project, const DrawingView& v
             addBoardDimensions(entry.entity, view, frame, drawing);
     }
     removeHiddenDuplicates(drawing.curves);
+    removeHiddenOverlaps(drawing.curves);
     if (std::any_of(drawing.curves.begin(), drawing.curves.end(),
                     [](const DrawingCurve& c) { return c.type == DrawingPolyline; }))
         drawing.warnings.append(

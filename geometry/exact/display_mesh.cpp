@@ -36,6 +36,7 @@
 #include <TopoDS_Vertex.hxx>
 #include <TopoDS_Wire.hxx>
 #include <Geom_Surface.hxx>
+#include <Geom_BSplineCurve.hxx>
 #include <Geom_Curve.hxx>
 #include <Geom2d_Curve.hxx>
 #include <TopAbs.hxx>
@@ -55,6 +56,8 @@ namespace {
 constexpr double kLinearDeflection = 0.4;
 constexpr double kAngularDeflection = 0.15;
 constexpr double kEdgeDeflection = 0.3;
+// Halvings of one sampled span at most: 2^16 pieces.
+constexpr int kMaxSpanSplits = 16;
 
 MeshVertex vertexOf(const gp_XYZ& p, const gp_XYZ& n)
 {
@@ -372,6 +375,79 @@ void appendFaceTriangles(const TopoDS_Face& face, bool smoothNormals, std::vecto
     }
 }
 
+double distanceToSegment(const gp_Pnt& p, const gp_Pnt& a, const gp_Pnt& b)
+{
+    const gp_XYZ ab = b.XYZ() - a.XYZ();
+    const double length2 = ab.SquareModulus();
+    if (length2 <= 0.0)
+        return p.Distance(a);
+    const double t = std::clamp((p.XYZ() - a.XYZ()).Dot(ab) / length2, 0.0, 1.0);
+    return p.Distance(gp_Pnt(a.XYZ() + t * ab));
+}
+
+// Appends the points after `a` up to and including `b` of the span [ua, ub],
+// halving it until the curve keeps within the deflection of the chord at the
+// quarter points of each polynomial piece of the span (`breaks` are the
+// curve's knots, sorted). A midpoint alone misses the bend of a piece whose
+// halves bend opposite ways; the depth bounds a curve that never settles.
+void refineSpan(const BRepAdaptor_Curve& curve, const std::vector<double>& breaks, double ua, const gp_Pnt& a,
+                double ub, const gp_Pnt& b, int depth, std::vector<gp_Pnt>& out)
+{
+    if (depth > 0) {
+        double worst = 0.0;
+        auto check = [&](double p, double q) {
+            for (double f : {0.25, 0.5, 0.75})
+                worst = std::max(worst, distanceToSegment(curve.Value(p + f * (q - p)), a, b));
+        };
+        const double margin = 1e-9 * std::max(1.0, ub - ua);
+        double from = ua;
+        for (auto k = std::upper_bound(breaks.begin(), breaks.end(), ua + margin);
+             k != breaks.end() && *k < ub - margin; ++k) {
+            check(from, *k);
+            worst = std::max(worst, distanceToSegment(curve.Value(*k), a, b));
+            from = *k;
+        }
+        check(from, ub);
+        if (worst > kEdgeDeflection) {
+            const double um = 0.5 * (ua + ub);
+            const gp_Pnt m = curve.Value(um);
+            refineSpan(curve, breaks, ua, a, um, m, depth - 1, out);
+            refineSpan(curve, breaks, um, m, ub, b, depth - 1, out);
+            return;
+        }
+    }
+    out.push_back(b);
+}
+
+// The sampler judges a span from its midpoint and end tangents, so an S-shaped
+// span (its midpoint on the chord, parallel end tangents) passes as straight;
+// each of its spans is checked again. Lines and circles the sampler divides
+// exactly; a straight edge of any kind keeps the sampler's points.
+std::vector<gp_Pnt> edgePolyline(const BRepAdaptor_Curve& curve)
+{
+    std::vector<gp_Pnt> points;
+    GCPnts_QuasiUniformDeflection sampler(curve, kEdgeDeflection, GeomAbs_C1);
+    if (!sampler.IsDone() || sampler.NbPoints() < 1)
+        return points;
+    points.push_back(sampler.Value(1));
+    const GeomAbs_CurveType type = curve.GetType();
+    if (type == GeomAbs_Line || type == GeomAbs_Circle) {
+        for (int j = 2; j <= sampler.NbPoints(); ++j)
+            points.push_back(sampler.Value(j));
+        return points;
+    }
+    std::vector<double> knots;
+    if (type == GeomAbs_BSplineCurve) {
+        const Handle(Geom_BSplineCurve) spline = curve.BSpline();
+        for (int k = 1; k <= spline->NbKnots(); ++k)
+            knots.push_back(spline->Knot(k));
+    }
+    for (int j = 2; j <= sampler.NbPoints(); ++j)
+        refineSpan(curve, knots, sampler.Parameter(j - 1), sampler.Value(j - 1), sampler.Parameter(j),
+                   sampler.Value(j), kMaxSpanSplits, points);
+    return points;
+}
+
 void appendEdges(const TopoDS_Shape& shape, Mesh& mesh)
 {
     TopTools_IndexedMapOfShape edges;
@@ -382,12 +458,10 @@ void appendEdges(const TopoDS_Shape& shape, Mesh& mesh)
             continue;
         BRepAdaptor_Curve curve(edge);
         const std::uint64_t first = mesh.lineVertices.size();
-        GCPnts_QuasiUniformDeflection sampler(curve, kEdgeDeflection, GeomAbs_C1);
-        if (sampler.IsDone()) {
-            for (int j = 2; j <= sampler.NbPoints(); ++j) {
-                mesh.lineVertices.push_back(lineVertexOf(sampler.Value(j - 1)));
-                mesh.lineVertices.push_back(lineVertexOf(sampler.Value(j)));
-            }
+        const std::vector<gp_Pnt> points = edgePolyline(curve);
+        for (std::size_t j = 1; j < points.size(); ++j) {
+            mesh.lineVertices.push_back(lineVertexOf(points[j - 1]));
+            mesh.lineVertices.push_back(lineVertexOf(points[j]));
         }
         const double u0 = curve.FirstParameter();
         const double u1 = curve.LastParameter();

@@ -46,7 +46,18 @@
 #include <Geom_ToroidalSurface.hxx>
 #include <gp_Ax3.hxx>
 #include <gp_Pln.hxx>
+#include <BRepAdaptor_Curve.hxx>
+#include <GCPnts_QuasiUniformDeflection.hxx>
+#include <GeomAPI_Interpolate.hxx>
+#include <GeomAPI_ProjectPointOnCurve.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <Geom_BezierCurve.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
+#include <TColgp_HArray1OfPnt.hxx>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <sstream>
@@ -137,6 +148,99 @@ TEST(SolidsTessellation, WireWithoutFacesStillShowsItsEdges)
     EXPECT_TRUE(mesh.vertices.empty());
     EXPECT_EQ(mesh.edgeRanges.size(), 2u);
     EXPECT_EQ(mesh.lineVertices.size(), 4u);
+}
+
+// Edges the sampler's midpoint test sees as straight: curves symmetric about
+// their middle point, whose midpoint lies on the chord and whose end tangents
+// are parallel, once or twice over, as interpolated or pole curves.
+TEST(SolidsTessellation, EdgePolylinesFollowSShapedCurvesWithinTheDeflection)
+{
+    auto interpolated = [](std::vector<gp_Pnt> points) -> Handle(Geom_Curve) {
+        Handle(TColgp_HArray1OfPnt) through = new TColgp_HArray1OfPnt(1, static_cast<int>(points.size()));
+        for (std::size_t i = 0; i < points.size(); ++i)
+            through->SetValue(static_cast<int>(i) + 1, points[i]);
+        GeomAPI_Interpolate interpolate(through, Standard_False, 1e-7);
+        interpolate.Perform();
+        return Handle(Geom_Curve)(interpolate.Curve());
+    };
+    TColgp_Array1OfPnt poles(1, 4);
+    poles(1) = gp_Pnt(0, 0, 0);
+    poles(2) = gp_Pnt(100, 300, 50);
+    poles(3) = gp_Pnt(200, -300, -50);
+    poles(4) = gp_Pnt(300, 0, 0);
+    struct Case {
+        const char* name;
+        Handle(Geom_Curve) curve;
+    };
+    const Case cases[] = {
+        {"four zigzag clicks",
+         interpolated({gp_Pnt(0, 0, 0), gp_Pnt(160, 240, 0), gp_Pnt(320, -240, 0), gp_Pnt(480, 0, 0)})},
+        {"six zigzag clicks",
+         interpolated({gp_Pnt(0, 0, 0), gp_Pnt(100, 120, 0), gp_Pnt(200, -120, 0), gp_Pnt(300, 120, 0),
+                       gp_Pnt(400, -120, 0), gp_Pnt(500, 0, 0)})},
+        {"Bezier S in space", new Geom_BezierCurve(poles)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Mesh mesh = tessellateShape(BRepBuilderAPI_MakeEdge(c.curve).Edge(), false);
+        ASSERT_GE(mesh.lineVertices.size(), 2u);
+        std::vector<gp_Pnt> polyline;
+        for (std::size_t i = 0; i < mesh.lineVertices.size(); i += 2) {
+            const auto& p = mesh.lineVertices[i].position;
+            polyline.emplace_back(p[0], p[1], p[2]);
+        }
+        const auto& last = mesh.lineVertices.back().position;
+        polyline.emplace_back(last[0], last[1], last[2]);
+        // Float positions of coordinates up to 500 mm round by about 3e-5 mm.
+        const double slack = 1e-4;
+        for (const gp_Pnt& p : polyline) {
+            GeomAPI_ProjectPointOnCurve onCurve(p, c.curve);
+            ASSERT_GT(onCurve.NbPoints(), 0);
+            EXPECT_LE(onCurve.LowerDistance(), slack);
+        }
+        const double u0 = c.curve->FirstParameter();
+        const double u1 = c.curve->LastParameter();
+        const int n = 4000;
+        for (int i = 0; i <= n; ++i) {
+            const gp_Pnt q = c.curve->Value(u0 + (u1 - u0) * i / n);
+            double nearest = 1e300;
+            for (std::size_t j = 1; j < polyline.size(); ++j) {
+                const gp_Vec ab(polyline[j - 1], polyline[j]);
+                const gp_Vec aq(polyline[j - 1], q);
+                const double t = std::clamp(aq.Dot(ab) / std::max(ab.SquareMagnitude(), 1e-300), 0.0, 1.0);
+                nearest = std::min(nearest, q.Distance(polyline[j - 1].Translated(t * ab)));
+            }
+            ASSERT_LE(nearest, 0.3 + slack) << "at " << i << " of " << n;
+        }
+    }
+}
+
+// The check of S-shaped spans adds no point to a straight edge: a line stays
+// one segment, and a straight B-spline keeps the plain sampler's points.
+TEST(SolidsTessellation, StraightEdgesGetNoExtraPoints)
+{
+    TColgp_Array1OfPnt poles(1, 5);
+    for (int i = 1; i <= 5; ++i)
+        poles(i) = gp_Pnt(25.0 * (i - 1) * (i - 1), 0, 0);
+    TColStd_Array1OfReal knots(1, 3);
+    knots(1) = 0.0;
+    knots(2) = 0.3;
+    knots(3) = 1.0;
+    TColStd_Array1OfInteger multiplicities(1, 3);
+    multiplicities(1) = 4;
+    multiplicities(2) = 1;
+    multiplicities(3) = 4;
+    const TopoDS_Edge spline = BRepBuilderAPI_MakeEdge(new Geom_BSplineCurve(poles, knots, multiplicities, 3)).Edge();
+    const TopoDS_Edge line = BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(400, 0, 0)).Edge();
+    EXPECT_EQ(tessellateShape(line, false).lineVertices.size(), 2u);
+    const GCPnts_QuasiUniformDeflection plain(BRepAdaptor_Curve(spline), 0.3, GeomAbs_C1);
+    ASSERT_TRUE(plain.IsDone());
+    const Mesh mesh = tessellateShape(spline, false);
+    EXPECT_EQ(mesh.lineVertices.size(), 2u * static_cast<std::size_t>(plain.NbPoints() - 1));
+    for (const MeshVertex& v : mesh.lineVertices) {
+        EXPECT_EQ(v.position[1], 0.0f);
+        EXPECT_EQ(v.position[2], 0.0f);
+    }
 }
 
 TEST(SolidsTessellation, ReversedFaceWindsAlongItsOrientation)

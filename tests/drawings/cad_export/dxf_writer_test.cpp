@@ -146,6 +146,9 @@ TEST(DxfWriter, LayersCurvesAndSplinesAreWrittenAsGiven)
     d.curves.push_back(spline);
     spline.weights = {1, 0.5, 1};
     d.curves.push_back(spline);
+    // Weights all 1 are a polynomial spline: no rational flag, no weights.
+    spline.weights = {1, 1, 1};
+    d.curves.push_back(spline);
 
     QTemporaryDir dir;
     const Tags tags = writeAndRead(dir.filePath("curves.dxf"), d);
@@ -159,7 +162,7 @@ TEST(DxfWriter, LayersCurvesAndSplinesAreWrittenAsGiven)
     EXPECT_EQ(valuesOf(tags, "ARC", 51), QStringList{"180"});
     EXPECT_EQ(valuesOf(tags, "ARC", 420), QStringList{QString::number(0x597e86)});
     EXPECT_EQ(valuesOf(tags, "ELLIPSE", 42), QStringList{"3.141592653589793"});
-    EXPECT_EQ(valuesOf(tags, "SPLINE", 70), (QStringList{"8", "12"}));
+    EXPECT_EQ(valuesOf(tags, "SPLINE", 70), (QStringList{"8", "12", "8"}));
     EXPECT_EQ(valuesOf(tags, "SPLINE", 41), (QStringList{"1", "0.5", "1"}));
     EXPECT_EQ(valuesOf(tags, "HATCH", 92), QStringList{"3"});
 }

@@ -74,21 +74,16 @@ TEST(ExactProjection, CylinderFromAboveAndFromTheFront)
     EXPECT_NEAR(circle.radius, 50, 1e-9);
 
     // From the front: the silhouettes and the rims seen edge-on; the seam lies
-    // on the right silhouette and is drawn once. The rims' far halves stay as
-    // hidden curves on top of their near halves.
+    // on the right silhouette and is drawn once, as the silhouette. The rims'
+    // far halves lie under their near halves and are not drawn.
     d = generateDrawing(p, view(p, DrawingFront));
     EXPECT_NEAR(visibleLength(d), 400, 1e-6);
-    EXPECT_NEAR(hiddenLength(d), 200, 1e-6);
-    for (const DrawingCurve& c : d.curves) {
-        if (!c.hidden)
-            continue;
-        for (double t : {0.0, 0.5, 1.0}) {
-            const QPointF q = curvePoint(c, t);
-            EXPECT_TRUE(std::abs(q.y()) < 1e-6 || std::abs(q.y() - 100) < 1e-6) << q.y();
-            EXPECT_GE(q.x(), 150 - 1e-6);
-            EXPECT_LE(q.x(), 250 + 1e-6);
-        }
-    }
+    EXPECT_NEAR(hiddenLength(d), 0, 1e-6);
+    int silhouettes = 0;
+    for (const DrawingCurve& c : d.curves)
+        silhouettes += c.type == DrawingLine && std::abs(c.start.x() - c.end.x()) < 1e-9
+            && (std::abs(c.start.x() - 150) < 1e-9 || std::abs(c.start.x() - 250) < 1e-9);
+    EXPECT_EQ(silhouettes, 2);
 }
 
 TEST(ExactProjection, CircleSeenAtAnAngleIsAnEllipse)
@@ -118,8 +113,9 @@ TEST(ExactProjection, CircleSeenAtAnAngleIsAnEllipse)
     };
     EXPECT_NEAR(ellipses(false), 1.5 * perimeter, 1e-3);
     EXPECT_NEAR(ellipses(true), 0.5 * perimeter, 1e-3);
-    // The two silhouettes, and the seam.
-    EXPECT_EQ(countOf(d.curves, DrawingLine, false), 3);
+    // The two silhouettes; the seam, which only closes the side, is no line.
+    EXPECT_EQ(countOf(d.curves, DrawingLine, false), 2);
+    EXPECT_EQ(countOf(d.curves, DrawingLine, true), 0);
 }
 
 TEST(ExactProjection, FilletSeenAlongItsEdgeAndAcrossIt)
@@ -128,11 +124,13 @@ TEST(ExactProjection, FilletSeenAlongItsEdgeAndAcrossIt)
     p.objects = {brep("rounded", roundedBox())};
 
     // Along the rounded edge: a quarter arc of radius 5 joins the front and
-    // the top, running counter-clockwise; the far end's arc stays as a hidden arc.
+    // the top, running counter-clockwise; the far end's arc lies under it and
+    // is not drawn.
     DrawingDocument d = generateDrawing(p, view(p, DrawingRight));
     EXPECT_NEAR(visibleLength(d), 50 + 20 + 45 + 15 + 2.5 * std::numbers::pi, 1e-4);
     ASSERT_EQ(countOf(d.curves, DrawingArc, false), 1);
-    EXPECT_EQ(countOf(d.curves, DrawingArc, true), 1);
+    EXPECT_EQ(countOf(d.curves, DrawingArc, true), 0);
+    EXPECT_NEAR(hiddenLength(d), 0, 1e-9);
     for (const DrawingCurve& c : d.curves) {
         if (c.type != DrawingArc)
             continue;
