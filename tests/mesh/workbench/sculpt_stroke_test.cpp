@@ -236,7 +236,9 @@ TEST_F(SculptStrokeTest, TheHeldStrokeShowsTheMovedSurfaceAndItsEndShowsWhatABui
     main.undoAction->trigger();
     ASSERT_TRUE(waitUntil([&] { return shownVertices(view, "a") == untouched; }));
     expectAsBuilt(view, main.document, "a");
-    EXPECT_EQ(view.grabFramebuffer(), before);
+    // The undo's rebuild may still be on its way to the screen when the
+    // vertices are back; what counts is the frame it settles on.
+    EXPECT_TRUE(waitUntil([&] { return view.grabFramebuffer() == before; }));
 }
 
 TEST_F(SculptStrokeTest, AStrokeOvertakenByAnotherEditIsDropped)
