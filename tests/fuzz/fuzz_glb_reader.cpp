@@ -5,6 +5,7 @@
 #include "model/records/polygon_mesh.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -40,6 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const ruvo::Entity& entity : read.entities)
             if (entity.kind == ruvo::EntityKind::Mesh)
                 (void)ruvo::decodePolygonMeshData(entity.geometryData);
+        // Textures are read after the reader's buffer is gone, as a save reads them.
+        for (auto it = read.textures.cbegin(); it != read.textures.cend(); ++it)
+            if (QCryptographicHash::hash(it.value(), QCryptographicHash::Sha256).toHex() != it.key().toLatin1()) {
+                std::fprintf(stderr, "texture bytes differ from their checksum\n");
+                std::abort();
+            }
     });
     return 0;
 }
