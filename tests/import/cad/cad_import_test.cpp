@@ -2,7 +2,12 @@
 // file routes, and a drawing of a million entities.
 #include "cad_test_support.h"
 
+#include "geometry/exact/exact_validation.h"
+#include "model/document/project_file.h"
+#include "model/records/project_data.h"
 #include "tests/support/error_text.h"
+
+#include <cmath>
 
 using namespace cad_test;
 
@@ -133,4 +138,69 @@ TEST(CadImport, DwgAnswersThatDwgIsPaused)
               "Invalid DWG signature or exceeds 256 MiB");
     // A DXF without a suffix is still a DXF.
     EXPECT_EQ(importFile(files.write("plan", linesDxf("A", 3))).edges, 3);
+}
+
+// Entities that reach beyond the exact coordinate limit, in the drawing's
+// units, are warned about and left out; the rest imports, saves and opens
+// again in a later run.
+TEST(CadImport, FarEntitiesAreLeftOutSoTheSavedProjectOpensAgain)
+{
+    CadFiles files;
+    const QString warning = QStringLiteral(": ") + QString::fromUtf8(ruvo::exactCoordinateMessage);
+    const struct {
+        const char* name;
+        int units;
+        const char* entities;
+        QStringList warnings;
+        double length; // of what is kept, in millimetres
+    } cases[] = {
+        {"a line at 9e11 mm beside one at the origin", 4, R"(
+msp.add_line((0, 0), (1000, 0), dxfattribs={'layer': 'Walls'})
+msp.add_line((9e11, 0), (9e11 + 1000, 0), dxfattribs={'layer': 'Walls'})
+)", {"LINE" + warning}, 1000},
+        {"a polyline in metres whose last point is 2,000 km out", 6, R"(
+msp.add_line((0, 0), (2, 0), dxfattribs={'layer': 'Walls'})
+msp.add_lwpolyline([(0, 0), (10, 0), (2e6, 0)], dxfattribs={'layer': 'Walls'})
+)", {"LWPOLYLINE" + warning}, 2000},
+        {"a circle of a block inserted 1,500 km out", 4, R"(
+block = doc.blocks.new(name='Lamp')
+block.add_circle((0, 0), 100)
+msp.add_line((0, 0), (0, 500), dxfattribs={'layer': 'Walls'})
+msp.add_blockref('Lamp', (0, 1000))
+msp.add_blockref('Lamp', (1.5e9, 0))
+)", {"CIRCLE" + warning}, 500 + 200 * M_PI},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("plan%1").arg(++index);
+        const QString path = files.ezdxf(name + QStringLiteral(".dxf"), QStringLiteral(R"(
+doc = ezdxf.new('R2010')
+doc.header['$INSUNITS'] = %1
+msp = doc.modelspace()
+%2
+doc.saveas(path)
+)").arg(c.units).arg(QString::fromLatin1(c.entities)));
+        const ruvo::CadImportResult result = importFile(path);
+        EXPECT_EQ(result.warnings, c.warnings);
+        double length = 0;
+        for (const double each : lengthByLayer(result))
+            length += each;
+        EXPECT_NEAR(length, c.length, 1e-6);
+        EXPECT_LE(std::max(std::abs(result.boundsMax.x), std::abs(result.boundsMax.y)), 1e9);
+
+        ruvo::ProjectData project;
+        project.objects = result.entities;
+        const QString saved = files.path(name + QStringLiteral(".ruvo"));
+        ruvo::saveProjectFile(saved, project, true);
+        // A later run: no payload is known valid.
+        ruvo::clearExactValidationCache(true);
+        ruvo::CadImportResult reopened;
+        ASSERT_EQ(varno_test::errorOf([&] { reopened.entities = ruvo::loadProjectFile(saved).objects; }), "");
+        ASSERT_EQ(reopened.entities.size(), result.entities.size());
+        length = 0;
+        for (const double each : lengthByLayer(reopened))
+            length += each;
+        EXPECT_NEAR(length, c.length, 1e-6);
+    }
 }
