@@ -203,4 +203,10 @@ doc.saveas(path)
             length += each;
         EXPECT_NEAR(length, c.length, 1e-6);
     }
+
+    // A drawing lying wholly out there (survey coordinates in millimetres) says so.
+    DxfText far;
+    far.section("ENTITIES").line("Walls", 2.5e8, 2.7e9, 2.5e8 + 4000, 2.7e9).line("Walls", 2.5e8, 2.7e9, 2.5e8, 2.7e9 + 3000);
+    far.group(0, "TEXT").group(8, "Notes").group(1, "north");
+    EXPECT_EQ(varno_test::errorOf([&] { importBytes(far.endSection().eof()); }), ruvo::exactCoordinateMessage);
 }
