@@ -267,7 +267,9 @@ bool withinExactCoordinateLimit(const TopoDS_Shape& shape)
     return saneNumbers(shape, false);
 }
 
-QByteArray writeBrep(const TopoDS_Shape& shape)
+namespace {
+
+QByteArray brepText(const TopoDS_Shape& shape, bool bounded)
 {
     // Only the numbers of single vertices, edges and faces need the extra
     // digits to survive a round trip exactly; the rest keeps the toolkit's own.
@@ -286,7 +288,7 @@ QByteArray writeBrep(const TopoDS_Shape& shape)
 
     // What the reader would refuse in a later run is not written, checked
     // before the analyzer, which is slow on far-off numbers.
-    if (!saneGeometry(shape))
+    if (bounded && !saneGeometry(shape))
         throw std::runtime_error(withinExactCoordinateLimit(shape) ? "Invalid exact geometry" : exactCoordinateMessage);
     validateExactShape(shape);
     ScopedTimer timer("brep_text_serialization");
@@ -301,6 +303,18 @@ QByteArray writeBrep(const TopoDS_Shape& shape)
     const QByteArray result = QByteArray::fromStdString(stream.str());
     rememberValidatedShape(result, exactDigest(result));
     return result;
+}
+
+}  // namespace
+
+QByteArray writeBrep(const TopoDS_Shape& shape)
+{
+    return brepText(shape, true);
+}
+
+QByteArray writeStagedBrep(const TopoDS_Shape& shape)
+{
+    return brepText(shape, false);
 }
 
 TopoDS_Shape readBrepPayload(const QByteArray& payload)

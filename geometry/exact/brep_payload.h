@@ -21,6 +21,9 @@ bool withinExactCoordinateLimit(const TopoDS_Shape& shape);
 // text is remembered as valid so reading it back in this run skips the
 // analyzer. A shape beyond the coordinate limit throws exactCoordinateMessage.
 QByteArray writeBrep(const TopoDS_Shape& shape);
+// The same text for a shape that may still lie beyond the coordinate limit:
+// imported geometry that is moved, or refused, before it reaches a project.
+QByteArray writeStagedBrep(const TopoDS_Shape& shape);
 
 // Shape of a B-rep text payload; validated by the indexed analyzer unless the
 // exact bytes were proven valid earlier in this run. Never returns null.

@@ -85,7 +85,7 @@ void packEntities(CadImportContext& context, const QString& name)
             for (std::size_t i = from; i < std::min(edges.size(), from + kEdgesPerEntity); ++i)
                 builder.Add(compound, edges[i]);
             Entity piece(EntityKind::Brep);
-            piece.geometryData = writeBrep(compound);
+            piece.geometryData = writeStagedBrep(compound);
             piece.name = layer.key() + QStringLiteral(" · ") + QString::number(chunk);
             piece.parentId = group.id;
             piece.layer = layer.key();
@@ -122,15 +122,9 @@ CadImportResult importDxfBytes(const QByteArray& bytes, const QString& name, dou
     const double scale = drawing.millimetersPerUnit;
     const gp_GTrsf units(gp_Mat(scale, 0, 0, 0, scale, 0, 0, 0, scale), gp_XYZ(0, 0, 0));
     convertDxfEntities(context, drawing.entities, units, QString(), QStringList(), true);
-    if (context.result.edges == 0) {
-        // A drawing whose every edge lies too far out is refused for that, not for its entity types.
-        const QString far = QStringLiteral(": ") + QString::fromUtf8(exactCoordinateMessage);
-        const QStringList& warnings = context.result.warnings;
-        if (std::any_of(warnings.cbegin(), warnings.cend(), [&](const QString& w) { return w.endsWith(far); }))
-            throw std::runtime_error(exactCoordinateMessage);
+    if (context.result.edges == 0)
         throw std::runtime_error("No supported model-space CAD edges. Import supports LINE, polylines, ARC, CIRCLE, "
                                  "ELLIPSE, SPLINE and block linework.");
-    }
     packEntities(context, name);
     validateEntities(context.result.entities);
     return std::move(context.result);

@@ -1,7 +1,5 @@
 #include "import/cad/dxf_conversion.h"
 
-#include "geometry/exact/brep_payload.h"
-
 #include <BRepBuilderAPI_GTransform.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
@@ -513,10 +511,6 @@ void addCadEdge(CadImportContext& context, const TopoDS_Edge& edge, const gp_GTr
     }
     const TopoDS_Shape moved = similar ? BRepBuilderAPI_Transform(edge, rigid, true).Shape()
                                        : BRepBuilderAPI_GTransform(edge, transform, true).Shape();
-    // An edge the B-rep text could not keep makes its entity malformed here,
-    // before it reaches a project that could then never be opened again.
-    if (!withinExactCoordinateLimit(moved))
-        throw std::runtime_error(exactCoordinateMessage);
     std::vector<TopoDS_Shape>& list = context.layerEdges[layer];
     for (TopExp_Explorer it(moved, TopAbs_EDGE); it.More(); it.Next()) {
         if (++context.result.edges > kCadEdgeLimit)

@@ -22,8 +22,7 @@ void convertDxfEntities(CadImportContext& context, const std::vector<DxfImportRe
                         bool visible);
 
 // Maps one edge into world space (exactly when the transform is a similarity,
-// as a B-spline otherwise) and files it under the layer; an edge beyond the
-// exact coordinate limit throws exactCoordinateMessage.
+// as a B-spline otherwise) and files it under the layer.
 void addCadEdge(CadImportContext& context, const TopoDS_Edge& edge, const gp_GTrsf& transform,
                 const QString& layer);
 // A straight edge between two record points; nothing below 1e-9 apart.

@@ -3,6 +3,7 @@
 #include "cad_test_support.h"
 
 #include "geometry/exact/exact_validation.h"
+#include "import/cad/cad_import_report.h"
 #include "model/document/project_file.h"
 #include "model/records/project_data.h"
 #include "tests/support/error_text.h"
@@ -140,35 +141,37 @@ TEST(CadImport, DwgAnswersThatDwgIsPaused)
     EXPECT_EQ(importFile(files.write("plan", linesDxf("A", 3))).edges, 3);
 }
 
-// Entities that reach beyond the exact coordinate limit, in the drawing's
-// units, are warned about and left out; the rest imports, saves and opens
-// again in a later run.
-TEST(CadImport, FarEntitiesAreLeftOutSoTheSavedProjectOpensAgain)
+// Geometry beyond the exact coordinate limit is never committed: a drawing
+// lying wholly far out (survey coordinates in millimetres) moves near the
+// origin and then saves into a project that opens again in a later run, and
+// one whose parts lie too far apart, or a far one left where it is, is refused.
+TEST(CadImport, FarGeometryIsMovedNearTheOriginOrRefusedSoEverySavedProjectOpensAgain)
 {
     CadFiles files;
-    const QString warning = QStringLiteral(": ") + QString::fromUtf8(ruvo::exactCoordinateMessage);
     const struct {
         const char* name;
         int units;
         const char* entities;
-        QStringList warnings;
-        double length; // of what is kept, in millimetres
+        double length; // in millimetres
+        bool movable;  // within the limit once moved to its own minimum corner
     } cases[] = {
+        {"a survey plan 2,700 km north", 4, R"(
+msp.add_line((2.5e8, 2.7e9), (2.5e8 + 4000, 2.7e9), dxfattribs={'layer': 'Walls'})
+msp.add_lwpolyline([(2.5e8, 2.7e9), (2.5e8, 2.7e9 + 3000), (2.5e8 + 4000, 2.7e9 + 3000)], dxfattribs={'layer': 'Walls'})
+)", 4000 + 7000, true},
+        {"a block of a survey plan in metres", 6, R"(
+block = doc.blocks.new(name='Lamp')
+block.add_circle((0, 0), 0.1)
+msp.add_line((250000, 2700000), (250000, 2700000.5), dxfattribs={'layer': 'Walls'})
+msp.add_blockref('Lamp', (250000, 2700001))
+)", 500 + 200 * M_PI, true},
         {"a line at 9e11 mm beside one at the origin", 4, R"(
 msp.add_line((0, 0), (1000, 0), dxfattribs={'layer': 'Walls'})
 msp.add_line((9e11, 0), (9e11 + 1000, 0), dxfattribs={'layer': 'Walls'})
-)", {"LINE" + warning}, 1000},
+)", 2000, false},
         {"a polyline in metres whose last point is 2,000 km out", 6, R"(
-msp.add_line((0, 0), (2, 0), dxfattribs={'layer': 'Walls'})
 msp.add_lwpolyline([(0, 0), (10, 0), (2e6, 0)], dxfattribs={'layer': 'Walls'})
-)", {"LWPOLYLINE" + warning}, 2000},
-        {"a circle of a block inserted 1,500 km out", 4, R"(
-block = doc.blocks.new(name='Lamp')
-block.add_circle((0, 0), 100)
-msp.add_line((0, 0), (0, 500), dxfattribs={'layer': 'Walls'})
-msp.add_blockref('Lamp', (0, 1000))
-msp.add_blockref('Lamp', (1.5e9, 0))
-)", {"CIRCLE" + warning}, 500 + 200 * M_PI},
+)", 2e9, false},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -181,13 +184,23 @@ msp = doc.modelspace()
 %2
 doc.saveas(path)
 )").arg(c.units).arg(QString::fromLatin1(c.entities)));
-        const ruvo::CadImportResult result = importFile(path);
-        EXPECT_EQ(result.warnings, c.warnings);
-        double length = 0;
-        for (const double each : lengthByLayer(result))
-            length += each;
-        EXPECT_NEAR(length, c.length, 1e-6);
-        EXPECT_LE(std::max(std::abs(result.boundsMax.x), std::abs(result.boundsMax.y)), 1e9);
+        ruvo::CadImportResult result = importFile(path);
+        EXPECT_TRUE(result.warnings.isEmpty()) << result.warnings.join('\n').toStdString();
+        // Left where it is, none of these may be committed.
+        EXPECT_EQ(varno_test::errorOf([&] { ruvo::requireCadImportWithinLimit(result, {}); }),
+                  ruvo::exactCoordinateMessage);
+        const ruvo::Vec3 origin = result.boundsMin;
+        const std::string moved = varno_test::errorOf([&] { ruvo::requireCadImportWithinLimit(result, origin); });
+        if (!c.movable) {
+            EXPECT_EQ(moved, ruvo::exactCoordinateMessage);
+            // Moving it anyway refuses too, and leaves the result as it was.
+            const std::vector<ruvo::Entity> before = result.entities;
+            EXPECT_EQ(varno_test::errorOf([&] { ruvo::recentreCadImport(result, origin); }), ruvo::exactCoordinateMessage);
+            EXPECT_EQ(result.entities, before);
+            continue;
+        }
+        ASSERT_EQ(moved, "");
+        ruvo::recentreCadImport(result, origin);
 
         ruvo::ProjectData project;
         project.objects = result.entities;
@@ -198,15 +211,9 @@ doc.saveas(path)
         ruvo::CadImportResult reopened;
         ASSERT_EQ(varno_test::errorOf([&] { reopened.entities = ruvo::loadProjectFile(saved).objects; }), "");
         ASSERT_EQ(reopened.entities.size(), result.entities.size());
-        length = 0;
+        double length = 0;
         for (const double each : lengthByLayer(reopened))
             length += each;
         EXPECT_NEAR(length, c.length, 1e-6);
     }
-
-    // A drawing lying wholly out there (survey coordinates in millimetres) says so.
-    DxfText far;
-    far.section("ENTITIES").line("Walls", 2.5e8, 2.7e9, 2.5e8 + 4000, 2.7e9).line("Walls", 2.5e8, 2.7e9, 2.5e8, 2.7e9 + 3000);
-    far.group(0, "TEXT").group(8, "Notes").group(1, "north");
-    EXPECT_EQ(varno_test::errorOf([&] { importBytes(far.endSection().eof()); }), ruvo::exactCoordinateMessage);
 }
