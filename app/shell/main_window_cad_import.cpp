@@ -77,6 +77,8 @@ void MainWindow::importCad(bool services)
         return;
 
     const Vec3 origin = sharedOrigin ? *sharedOrigin : preview.moveNearOrigin() ? result.boundsMin : Vec3{};
+    // Refused before any work, and before anything is committed.
+    requireCadImportWithinLimit(result, preview.moveNearOrigin() ? origin : Vec3{});
     if (preview.moveNearOrigin()) {
         result = cadTask(this, QStringLiteral("調整匯入座標…"), [result, origin]() mutable {
             recentreCadImport(result, origin);

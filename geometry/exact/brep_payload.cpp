@@ -117,8 +117,9 @@ bool runFaultGuarded(Work&& work)
 
 // Damaged text can parse into numbers no model holds (a range of 1e14 on a
 // periodic pcurve) on which the validity checks run practically forever.
-// Model coordinates stay within 1e7 mm, so these limits refuse no real shape.
-constexpr double kCoordinateLimit = 1e9;
+// Entity values stay within 1e7 mm; the writer keeps every shape within the
+// coordinate limit, so these limits refuse nothing it wrote.
+constexpr double kCoordinateLimit = exactCoordinateLimit;
 constexpr double kParameterLimit = 1e12;
 
 bool saneRange(double first, double last, bool periodic, double period)
@@ -205,14 +206,17 @@ bool zeroSized(const Handle(Geom2d_Curve)& curve)
                           Geom2d_Hyperbola, Geom2d_Parabola>(curve);
 }
 
-bool saneGeometry(const TopoDS_Shape& shape)
+// The reader's number checks on a shape's vertices and edge curves; with
+// `all` false only whether the vertices and 3D curves stay within the
+// coordinate limit.
+bool saneNumbers(const TopoDS_Shape& shape, bool all)
 {
     TopTools_IndexedMapOfShape vertices;
     TopExp::MapShapes(shape, TopAbs_VERTEX, vertices);
     for (int i = 1; i <= vertices.Extent(); ++i) {
         const gp_Pnt p = BRep_Tool::Pnt(TopoDS::Vertex(vertices(i)));
         for (const double c : {p.X(), p.Y(), p.Z()})
-            if (!std::isfinite(c) || std::abs(c) > kCoordinateLimit)
+            if (!saneValue(c, kCoordinateLimit))
                 return false;
     }
     TopTools_IndexedMapOfShape edges;
@@ -229,10 +233,15 @@ bool saneGeometry(const TopoDS_Shape& shape)
             curve->Range(first, last);
             if (curve->IsCurve3D()) {
                 const Handle(Geom_Curve)& c = curve->Curve3D();
-                if (!c.IsNull()
-                    && (!saneRange(first, last, c->IsPeriodic(), c->IsPeriodic() ? c->Period() : 0.0)
-                        || !saneSpan(c, first, last) || zeroSized(c)))
+                if (c.IsNull())
+                    continue;
+                // The range first: the span is evaluated within it.
+                if (all && !saneRange(first, last, c->IsPeriodic(), c->IsPeriodic() ? c->Period() : 0.0))
                     return false;
+                if (!saneSpan(c, first, last) || (all && zeroSized(c)))
+                    return false;
+            } else if (!all) {
+                continue;
             } else if (curve->IsCurveOnSurface()) {
                 const Handle(Geom2d_Curve)& c = curve->PCurve();
                 if (c.IsNull() || !saneRange(first, last, c->IsPeriodic(), c->IsPeriodic() ? c->Period() : 0.0)
@@ -246,9 +255,21 @@ bool saneGeometry(const TopoDS_Shape& shape)
     return true;
 }
 
+bool saneGeometry(const TopoDS_Shape& shape)
+{
+    return saneNumbers(shape, true);
+}
+
 }  // namespace
 
-QByteArray writeBrep(const TopoDS_Shape& shape)
+bool withinExactCoordinateLimit(const TopoDS_Shape& shape)
+{
+    return saneNumbers(shape, false);
+}
+
+namespace {
+
+QByteArray brepText(const TopoDS_Shape& shape, bool bounded)
 {
     // Only the numbers of single vertices, edges and faces need the extra
     // digits to survive a round trip exactly; the rest keeps the toolkit's own.
@@ -265,6 +286,10 @@ QByteArray writeBrep(const TopoDS_Shape& shape)
         using BRepTools_ShapeSet::WriteGeometry;
     };
 
+    // What the reader would refuse in a later run is not written, checked
+    // before the analyzer, which is slow on far-off numbers.
+    if (bounded && !saneGeometry(shape))
+        throw std::runtime_error(withinExactCoordinateLimit(shape) ? "Invalid exact geometry" : exactCoordinateMessage);
     validateExactShape(shape);
     ScopedTimer timer("brep_text_serialization");
     PreciseShapeSet set;
@@ -278,6 +303,18 @@ QByteArray writeBrep(const TopoDS_Shape& shape)
     const QByteArray result = QByteArray::fromStdString(stream.str());
     rememberValidatedShape(result, exactDigest(result));
     return result;
+}
+
+}  // namespace
+
+QByteArray writeBrep(const TopoDS_Shape& shape)
+{
+    return brepText(shape, true);
+}
+
+QByteArray writeStagedBrep(const TopoDS_Shape& shape)
+{
+    return brepText(shape, false);
 }
 
 TopoDS_Shape readBrepPayload(const QByteArray& payload)

@@ -85,7 +85,7 @@ void packEntities(CadImportContext& context, const QString& name)
             for (std::size_t i = from; i < std::min(edges.size(), from + kEdgesPerEntity); ++i)
                 builder.Add(compound, edges[i]);
             Entity piece(EntityKind::Brep);
-            piece.geometryData = writeBrep(compound);
+            piece.geometryData = writeStagedBrep(compound);
             piece.name = layer.key() + QStringLiteral(" · ") + QString::number(chunk);
             piece.parentId = group.id;
             piece.layer = layer.key();

@@ -8,6 +8,9 @@
 
 #include <QJsonArray>
 
+#include <cmath>
+#include <stdexcept>
+
 namespace ruvo {
 namespace {
 
@@ -43,6 +46,15 @@ void recentreCadImport(CadImportResult& result, const std::optional<Vec3>& origi
     result.warnings.append(QStringLiteral("Recentered by (%1, %2, %3) mm; recorded bounds refer to source coordinates")
                                .arg(QString::number(t.x, 'g', 16), QString::number(t.y, 'g', 16),
                                     QString::number(t.z, 'g', 16)));
+}
+
+void requireCadImportWithinLimit(const CadImportResult& result, const Vec3& origin)
+{
+    const Vec3 low = result.boundsMin - origin;
+    const Vec3 high = result.boundsMax - origin;
+    for (const double c : {low.x, low.y, low.z, high.x, high.y, high.z})
+        if (!(std::abs(c) <= exactCoordinateLimit))
+            throw std::runtime_error(exactCoordinateMessage);
 }
 
 QJsonObject cadImportReport(const CadImportResult& result)

@@ -125,6 +125,7 @@ struct GlbReader {
             result.warnings.append(text);
     }
 
+    // The bytes of a buffer view without a copy: valid only while binData is.
     QByteArray bufferViewBytes(const QJsonObject& view) const
     {
         const QJsonValue buffer = view.value(QStringLiteral("buffer"));
@@ -184,8 +185,10 @@ struct GlbReader {
         const QJsonObject image = glbObject(images, source);
         if (image.contains(QStringLiteral("uri")))
             fail("Save the GLB with embedded images.");
-        // A copy: the texture outlives the file's buffer.
-        const QByteArray bytes(bufferViewBytes(glbObject(array("bufferViews"), image.value(QStringLiteral("bufferView")))));
+        // The texture outlives the file's buffer, so it takes its own copy of
+        // the bytes: copying a view only shares the buffer's pointer.
+        const QByteArray view = bufferViewBytes(glbObject(array("bufferViews"), image.value(QStringLiteral("bufferView"))));
+        const QByteArray bytes(view.constData(), view.size());
         const QString id = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
         if (!result.textures.contains(id)) {
             validateTextureData(id, bytes);

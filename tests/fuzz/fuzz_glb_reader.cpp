@@ -5,9 +5,12 @@
 #include "model/records/polygon_mesh.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <string>
 
 namespace {
 QString modelPath;
@@ -40,6 +43,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const ruvo::Entity& entity : read.entities)
             if (entity.kind == ruvo::EntityKind::Mesh)
                 (void)ruvo::decodePolygonMeshData(entity.geometryData);
+        // Textures are read after the reader's buffer is gone, as a save reads
+        // them; copied here first, since reads inside Qt are not instrumented.
+        for (auto it = read.textures.cbegin(); it != read.textures.cend(); ++it) {
+            const std::string bytes(it.value().constData(), std::size_t(it.value().size()));
+            const QByteArray view = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
+            if (QCryptographicHash::hash(view, QCryptographicHash::Sha256).toHex() != it.key().toLatin1()) {
+                std::fprintf(stderr, "texture bytes differ from their checksum\n");
+                std::abort();
+            }
+        }
     });
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/exact_validation.h"
 
+#include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
@@ -12,10 +13,13 @@
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <gp.hxx>
 #include <gp_Ax2.hxx>
+#include <gp_Circ.hxx>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <sstream>
 
@@ -189,6 +193,43 @@ TEST_F(BrepPayload, DamageAnywhereNeverCrashes)
         }
     }
     EXPECT_GT(refused, good.size() / 17);
+}
+
+// The writer and the reader share one coordinate bound: what the writer
+// writes, a later run reads; what it refuses, the reader would refuse too.
+TEST_F(BrepPayload, TheWriterRefusesExactlyWhatALaterRunCouldNotRead)
+{
+    const auto line = [](double x0, double x1) { return BRepBuilderAPI_MakeEdge(gp_Pnt(x0, 0, 0), gp_Pnt(x1, 0, 0)).Shape(); };
+    // A half circle of radius 5e8 about x = 6e8: both ends at x = 6e8, its middle at 1.1e9.
+    const gp_Circ circle(gp_Ax2(gp_Pnt(6e8, 0, 0), gp::DZ()), 5e8);
+    const struct {
+        const char* name;
+        TopoDS_Shape shape;
+        bool written;
+    } cases[] = {
+        {"line to 9e11", line(0, 9e11), false},
+        {"line from -9e11 to the origin", line(-9e11, 0), false},
+        {"line just past the bound", line(0, 1.000001e9), false},
+        {"line ending on the bound", line(0, 1e9), true},
+        {"arc bulging past the bound", BRepBuilderAPI_MakeEdge(circle, -M_PI / 2, M_PI / 2).Shape(), false},
+        {"box far out, within the bound", BRepPrimAPI_MakeBox(gp_Pnt(-5e8, 4e8, -3e8), 600, 400, 20).Shape(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ruvo::clearExactValidationCache(true);
+        QByteArray payload;
+        const std::string error = errorOf([&] { payload = ruvo::writeBrep(c.shape); });
+        // A later run: nothing is known valid.
+        ruvo::clearExactValidationCache(true);
+        if (c.written) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(errorOf([&] { ruvo::readBrepPayload(payload); }), "");
+        } else {
+            EXPECT_EQ(error, ruvo::exactCoordinateMessage);
+            EXPECT_FALSE(ruvo::withinExactCoordinateLimit(c.shape));
+            EXPECT_EQ(errorOf([&] { ruvo::readBrepPayload(toolkitText(c.shape, false)); }), "Invalid B-Rep payload");
+        }
+    }
 }
 
 }  // namespace

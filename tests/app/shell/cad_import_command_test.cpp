@@ -332,6 +332,41 @@ TEST_F(CadImportCommandTest, RefusalsSayWhyAndCommitNothing)
     EXPECT_TRUE(reports().isEmpty());
 }
 
+// Geometry that a saved project could not hold is refused with the limit's
+// message before anything is committed: parts lying too far apart, moved or
+// not, and a survey plan whose move near the origin was turned off.
+TEST_F(CadImportCommandTest, GeometryBeyondTheExactLimitIsRefusedBeforeTheCommit)
+{
+    auto& main = shown({});
+    const std::size_t steps = main.document.undoIndex();
+    const QString apart = drawing("apart.dxf", "msp.add_line((0, 0), (1000, 0))\nmsp.add_line((9e11, 0), (9e11 + 1000, 0))");
+    const QString survey = drawing("survey.dxf", "msp.add_line((2.5e8, 2.7e9), (2.5e8 + 4000, 2.7e9))");
+    const auto setMove = [](bool on) {
+        return [on](QDialog& dialog) { dialog.findChild<QCheckBox*>("cadMoveNearOrigin")->setChecked(on); };
+    };
+    const struct {
+        QString path;
+        std::function<void(QDialog&)> adjust;
+    } refused[] = {{apart, {}}, {apart, setMove(true)}, {survey, setMove(false)}};
+    for (const auto& r : refused) {
+        messages.clear();
+        EXPECT_TRUE(import(main, false, r.path, r.adjust).shown);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages.front().endsWith(ruvo::exactCoordinateMessage)) << messages.front().toStdString();
+        EXPECT_EQ(main.document.undoIndex(), steps);
+        EXPECT_TRUE(main.document.data().objects.empty());
+        EXPECT_TRUE(reports().isEmpty());
+    }
+    // Moved near the origin, as the preview offers, the survey plan imports.
+    messages.clear();
+    EXPECT_TRUE(import(main, false, survey).move);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    ASSERT_EQ(main.document.undoIndex(), steps + 1);
+    const ruvo::Bounds box = importedBounds(main, main.document.data().objects.front().id);
+    EXPECT_NEAR(box.min.x, 0, 1e-6);
+    EXPECT_NEAR(box.max.x, 4000, 1e-6);
+}
+
 TEST_F(CadImportCommandTest, ShowingHiddenLayersMakesEverythingImportedVisible)
 {
     auto& main = shown({});

@@ -1,7 +1,9 @@
 // Starts the built program as a new user would and imports a DXF drawn by
 // ezdxf through the File menu, the toolkit's file dialog, the options and the
 // preview, then saves with Ctrl+S: the saved project holds the drawing's
-// layers as groups of exact edges, in millimetres.
+// layers as groups of exact edges, in millimetres, and opens again in a
+// later run, also for a drawing in survey coordinates far beyond the exact
+// coordinate limit, which the preview moves near the origin.
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/entity_shape.h"
 #include "model/document/project_file.h"
@@ -11,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QFileInfo>
+#include <QPointF>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -39,7 +44,14 @@ QString windowNamed(const OwnDisplay& x, const QString& title)
 
 } // namespace
 
-TEST(ProgramCadImport, FileMenuImportsAnEzdxfDrawingThatSavesWithTheProject)
+class ProgramCadImport : public testing::TestWithParam<QPointF> {};
+
+INSTANTIATE_TEST_SUITE_P(Drawings, ProgramCadImport, testing::Values(QPointF(0, 0), QPointF(250000, 2700000)),
+                         [](const testing::TestParamInfo<QPointF>& info) {
+                             return std::string(info.param.isNull() ? "NearTheOrigin" : "InSurveyCoordinates");
+                         });
+
+TEST_P(ProgramCadImport, FileMenuImportsAnEzdxfDrawingThatSavesWithTheProject)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         GTEST_SKIP() << "needs xdotool";
@@ -52,14 +64,16 @@ TEST(ProgramCadImport, FileMenuImportsAnEzdxfDrawingThatSavesWithTheProject)
     const QProcessEnvironment environment = programEnvironment(x, root);
 
     const QString drawing = root + QStringLiteral("/ground floor.dxf");
+    // In metres, at the offset.
     const QString written = writeWithEzdxf(QStringLiteral(R"(
+x, y = %1, %2
 doc = ezdxf.new('R2010')
 doc.header['$INSUNITS'] = 6
 msp = doc.modelspace()
-msp.add_lwpolyline([(0, 0), (6, 0), (6, 4), (0, 4)], close=True, dxfattribs={'layer': 'A-WALL'})
-msp.add_circle((3, 2), 0.5, dxfattribs={'layer': 'Furniture'})
+msp.add_lwpolyline([(x, y), (x + 6, y), (x + 6, y + 4), (x, y + 4)], close=True, dxfattribs={'layer': 'A-WALL'})
+msp.add_circle((x + 3, y + 2), 0.5, dxfattribs={'layer': 'Furniture'})
 doc.saveas(path)
-)"), drawing);
+)").arg(GetParam().x(), 0, 'f', 3).arg(GetParam().y(), 0, 'f', 3), drawing);
     ASSERT_TRUE(written.isEmpty()) << written.toStdString();
     const QString project = root + QStringLiteral("/house.ruvo");
     ruvo::saveProjectFile(project, ruvo::ProjectData{}, false);
@@ -113,6 +127,7 @@ doc.saveas(path)
     ASSERT_TRUE(dialogs) << varno.readAllStandardError().toStdString();
     ASSERT_TRUE(saved) << varno.readAllStandardError().toStdString();
 
+    // This process has proven none of the program's payloads valid: it opens the file as a later run would.
     const ruvo::ProjectData read = ruvo::loadProjectFile(project);
     QStringList names;
     for (const ruvo::Entity& e : read.objects)
@@ -121,6 +136,7 @@ doc.saveas(path)
     const ruvo::Bounds walls = ruvo::shapeBounds(ruvo::readBrepPayload(read.objects[2].geometryData));
     EXPECT_NEAR(walls.max.x - walls.min.x, 6000, 1e-6);
     EXPECT_NEAR(walls.max.y - walls.min.y, 4000, 1e-6);
+    EXPECT_LT(std::max(std::abs(walls.max.x), std::abs(walls.max.y)), 10000);
     EXPECT_EQ(ruvo::subShapeCount(ruvo::readBrepPayload(read.objects[2].geometryData), TopAbs_EDGE), 4);
     // The report of the committed import lies in the program's own data folder.
     QDir logs(root + QStringLiteral("/data/varno/varno/ImportLogs"));

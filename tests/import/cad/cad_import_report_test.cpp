@@ -98,12 +98,23 @@ TEST(CadImportReport, RecentringMovesTheGeometryAndPlacementsNotTheRecord)
         EXPECT_NEAR(result.blockPlacements[0].position.z, c.shift.z, 1e-9);
     }
 
-    // Geometry that cannot be read leaves the result as it was.
+    // Geometry that cannot be read, or a shared origin that would move it past
+    // the exact coordinate limit, leaves the result as it was.
     ruvo::CadImportResult damaged = source;
     damaged.entities.back().geometryData = "not a B-rep";
-    const ruvo::CadImportResult before = damaged;
-    EXPECT_FALSE(varno_test::errorOf([&] { ruvo::recentreCadImport(damaged, std::nullopt); }).empty());
-    EXPECT_EQ(damaged.entities, before.entities);
-    EXPECT_EQ(damaged.warnings, before.warnings);
-    EXPECT_EQ(damaged.blockPlacements, before.blockPlacements);
+    const struct {
+        ruvo::CadImportResult result;
+        std::optional<ruvo::Vec3> origin;
+        std::string error;
+    } refused[] = {
+        {damaged, std::nullopt, "Invalid B-Rep payload"},
+        {source, ruvo::Vec3{-2e9, 0, 0}, ruvo::exactCoordinateMessage},
+    };
+    for (const auto& r : refused) {
+        ruvo::CadImportResult result = r.result;
+        EXPECT_EQ(varno_test::errorOf([&] { ruvo::recentreCadImport(result, r.origin); }), r.error);
+        EXPECT_EQ(result.entities, r.result.entities);
+        EXPECT_EQ(result.warnings, r.result.warnings);
+        EXPECT_EQ(result.blockPlacements, r.result.blockPlacements);
+    }
 }

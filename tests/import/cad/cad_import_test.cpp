@@ -2,7 +2,13 @@
 // file routes, and a drawing of a million entities.
 #include "cad_test_support.h"
 
+#include "geometry/exact/exact_validation.h"
+#include "import/cad/cad_import_report.h"
+#include "model/document/project_file.h"
+#include "model/records/project_data.h"
 #include "tests/support/error_text.h"
+
+#include <cmath>
 
 using namespace cad_test;
 
@@ -133,4 +139,81 @@ TEST(CadImport, DwgAnswersThatDwgIsPaused)
               "Invalid DWG signature or exceeds 256 MiB");
     // A DXF without a suffix is still a DXF.
     EXPECT_EQ(importFile(files.write("plan", linesDxf("A", 3))).edges, 3);
+}
+
+// Geometry beyond the exact coordinate limit is never committed: a drawing
+// lying wholly far out (survey coordinates in millimetres) moves near the
+// origin and then saves into a project that opens again in a later run, and
+// one whose parts lie too far apart, or a far one left where it is, is refused.
+TEST(CadImport, FarGeometryIsMovedNearTheOriginOrRefusedSoEverySavedProjectOpensAgain)
+{
+    CadFiles files;
+    const struct {
+        const char* name;
+        int units;
+        const char* entities;
+        double length; // in millimetres
+        bool movable;  // within the limit once moved to its own minimum corner
+    } cases[] = {
+        {"a survey plan 2,700 km north", 4, R"(
+msp.add_line((2.5e8, 2.7e9), (2.5e8 + 4000, 2.7e9), dxfattribs={'layer': 'Walls'})
+msp.add_lwpolyline([(2.5e8, 2.7e9), (2.5e8, 2.7e9 + 3000), (2.5e8 + 4000, 2.7e9 + 3000)], dxfattribs={'layer': 'Walls'})
+)", 4000 + 7000, true},
+        {"a block of a survey plan in metres", 6, R"(
+block = doc.blocks.new(name='Lamp')
+block.add_circle((0, 0), 0.1)
+msp.add_line((250000, 2700000), (250000, 2700000.5), dxfattribs={'layer': 'Walls'})
+msp.add_blockref('Lamp', (250000, 2700001))
+)", 500 + 200 * M_PI, true},
+        {"a line at 9e11 mm beside one at the origin", 4, R"(
+msp.add_line((0, 0), (1000, 0), dxfattribs={'layer': 'Walls'})
+msp.add_line((9e11, 0), (9e11 + 1000, 0), dxfattribs={'layer': 'Walls'})
+)", 2000, false},
+        {"a polyline in metres whose last point is 2,000 km out", 6, R"(
+msp.add_lwpolyline([(0, 0), (10, 0), (2e6, 0)], dxfattribs={'layer': 'Walls'})
+)", 2e9, false},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("plan%1").arg(++index);
+        const QString path = files.ezdxf(name + QStringLiteral(".dxf"), QStringLiteral(R"(
+doc = ezdxf.new('R2010')
+doc.header['$INSUNITS'] = %1
+msp = doc.modelspace()
+%2
+doc.saveas(path)
+)").arg(c.units).arg(QString::fromLatin1(c.entities)));
+        ruvo::CadImportResult result = importFile(path);
+        EXPECT_TRUE(result.warnings.isEmpty()) << result.warnings.join('\n').toStdString();
+        // Left where it is, none of these may be committed.
+        EXPECT_EQ(varno_test::errorOf([&] { ruvo::requireCadImportWithinLimit(result, {}); }),
+                  ruvo::exactCoordinateMessage);
+        const ruvo::Vec3 origin = result.boundsMin;
+        const std::string moved = varno_test::errorOf([&] { ruvo::requireCadImportWithinLimit(result, origin); });
+        if (!c.movable) {
+            EXPECT_EQ(moved, ruvo::exactCoordinateMessage);
+            // Moving it anyway refuses too, and leaves the result as it was.
+            const std::vector<ruvo::Entity> before = result.entities;
+            EXPECT_EQ(varno_test::errorOf([&] { ruvo::recentreCadImport(result, origin); }), ruvo::exactCoordinateMessage);
+            EXPECT_EQ(result.entities, before);
+            continue;
+        }
+        ASSERT_EQ(moved, "");
+        ruvo::recentreCadImport(result, origin);
+
+        ruvo::ProjectData project;
+        project.objects = result.entities;
+        const QString saved = files.path(name + QStringLiteral(".ruvo"));
+        ruvo::saveProjectFile(saved, project, true);
+        // A later run: no payload is known valid.
+        ruvo::clearExactValidationCache(true);
+        ruvo::CadImportResult reopened;
+        ASSERT_EQ(varno_test::errorOf([&] { reopened.entities = ruvo::loadProjectFile(saved).objects; }), "");
+        ASSERT_EQ(reopened.entities.size(), result.entities.size());
+        double length = 0;
+        for (const double each : lengthByLayer(reopened))
+            length += each;
+        EXPECT_NEAR(length, c.length, 1e-6);
+    }
 }

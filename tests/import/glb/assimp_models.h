@@ -10,8 +10,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 namespace glb_test {
 
@@ -113,6 +117,26 @@ private:
     }
     QTemporaryDir folder;
 };
+
+// The images a GLB file embeds, in the order of its "images", found through
+// the file's own JSON and binary chunks.
+inline QList<QByteArray> embeddedImages(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    const auto word = [&](qsizetype at) { return qsizetype(qFromLittleEndian<quint32>(bytes.constData() + at)); };
+    const qsizetype jsonLength = word(12);
+    const QJsonObject json = QJsonDocument::fromJson(bytes.mid(20, jsonLength)).object();
+    const QByteArray bin = bytes.mid(20 + jsonLength + 8, word(20 + jsonLength));
+    QList<QByteArray> images;
+    for (const QJsonValue image : json["images"].toArray()) {
+        const QJsonObject view = json["bufferViews"][image["bufferView"].toInt()].toObject();
+        images.append(bin.mid(view["byteOffset"].toInt(), view["byteLength"].toInt()));
+    }
+    return images;
+}
 
 // The models; fails the test when a writer or the validator refused them.
 inline const AssimpModels& assimpModels()

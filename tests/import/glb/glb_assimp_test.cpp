@@ -3,12 +3,15 @@
 #include "assimp_models.h"
 
 #include "import/glb/glb_mesh_import.h"
+#include "model/document/project_file.h"
 #include "model/records/polygon_mesh.h"
+#include "model/records/project_data.h"
 #include "tests/support/error_text.h"
 
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
+#include <QTemporaryDir>
 
 using glb_test::assimpModels;
 using varno_test::errorOf;
@@ -86,4 +89,36 @@ TEST(GlbAssimp, ATextureLeftBesideTheFileIsRefused)
 {
     EXPECT_EQ(errorOf([] { ruvo::readGlbFile(assimpModels().path("shelf-external.glb"), nullptr); }),
         "Save the GLB with embedded images.");
+}
+
+TEST(GlbAssimp, AnEmbeddedTextureIsSavedAndReopenedWithTheFileBytes)
+{
+    const QString path = assimpModels().path("shelf.glb");
+    const QList<QByteArray> images = glb_test::embeddedImages(path);
+    ASSERT_EQ(images.size(), 1);
+    const QString id = QString::fromLatin1(QCryptographicHash::hash(images[0], QCryptographicHash::Sha256).toHex());
+
+    // Taken into a project as the import command takes it, once the reader is gone.
+    ruvo::ProjectData project;
+    {
+        const ruvo::GlbMeshImport read = ruvo::readGlbFile(path, nullptr);
+        project.objects = read.entities;
+        for (auto it = read.materials.cbegin(); it != read.materials.cend(); ++it)
+            project.renderMaterials.insert(it.key(), it.value());
+        for (auto it = read.textures.cbegin(); it != read.textures.cend(); ++it)
+            project.renderTextures.insert(it.key(), it.value());
+    }
+    ASSERT_EQ(project.renderTextures.keys(), QStringList{id});
+    EXPECT_EQ(project.renderTextures.value(id), images[0]);
+
+    QTemporaryDir folder;
+    const QString saved = folder.filePath(QStringLiteral("shelf.ruvo"));
+    ruvo::saveProjectFile(saved, project, true);
+    const ruvo::ProjectData reopened = ruvo::loadProjectFile(saved);
+    EXPECT_EQ(reopened.renderTextures.keys(), QStringList{id});
+    EXPECT_EQ(reopened.renderTextures.value(id), images[0]);
+    const auto oak = std::find_if(reopened.objects.begin(), reopened.objects.end(),
+        [](const ruvo::Entity& e) { return e.name == QStringLiteral("Shelf · 1"); });
+    ASSERT_NE(oak, reopened.objects.end());
+    EXPECT_EQ(reopened.renderMaterials.value(oak->renderMaterial).albedo, id);
 }

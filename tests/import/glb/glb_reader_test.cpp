@@ -497,6 +497,8 @@ TEST_F(GlbReaderTest, MaterialsAreConvertedOnceAndKeyedByContent)
     EXPECT_EQ(read.textures.size(), 1);
     EXPECT_EQ(read.textures.firstKey(),
         QString::fromLatin1(QCryptographicHash::hash(wood, QCryptographicHash::Sha256).toHex()));
+    // The texture holds its own bytes once the reader and its buffer are gone.
+    EXPECT_EQ(read.textures.first(), wood);
 
     const ruvo::RenderMaterial g = read.materials.value(material(0));
     EXPECT_EQ(g.name, QStringLiteral("Grey"));
