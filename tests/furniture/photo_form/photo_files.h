@@ -6,6 +6,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QString>
 
@@ -67,6 +68,16 @@ inline QByteArray pngHeaderOnly(std::uint32_t w, std::uint32_t h, quint8 bits = 
     chunk("IEND", {});
     return out;
 }
+
+// The program raises the image reader's limit to 256 MB at start; a test
+// holding this runs under the same limit, the one before it coming back after.
+struct ProgramDecodingLimit {
+    int before = QImageReader::allocationLimit();
+    ProgramDecodingLimit() { QImageReader::setAllocationLimit(256); }
+    ~ProgramDecodingLimit() { QImageReader::setAllocationLimit(before); }
+    ProgramDecodingLimit(const ProgramDecodingLimit&) = delete;
+    ProgramDecodingLimit& operator=(const ProgramDecodingLimit&) = delete;
+};
 
 inline bool writeBytes(const QString& path, const QByteArray& bytes)
 {

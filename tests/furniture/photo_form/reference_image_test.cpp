@@ -92,12 +92,7 @@ TEST(ReferenceImage, APhotoPastTheDecodingLimitIsRefusedFromItsHeader)
 
 TEST(ReferenceImage, TheDecodedFormatDecidesWhetherAPhotoFitsTheProgramsLimit)
 {
-    // The program raises the reader's limit to 256 MB at start.
-    struct ProgramLimit {
-        int before = QImageReader::allocationLimit();
-        ProgramLimit() { QImageReader::setAllocationLimit(256); }
-        ~ProgramLimit() { QImageReader::setAllocationLimit(before); }
-    } programLimit;
+    const ProgramDecodingLimit programLimit;
     const qint64 limit = 256ll * 1024 * 1024;
     QTemporaryDir dir;
     const struct {

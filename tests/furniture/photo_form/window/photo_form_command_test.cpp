@@ -212,13 +212,7 @@ TEST_F(PhotoFormCommandTest, RefusalsLeaveThePhotoAndTheModelAsTheyWere)
 
 TEST_F(PhotoFormCommandTest, A16BitPhotoIsMeasuredAtTheProgramsLimitBeforeItIsDecoded)
 {
-    // The program raises the reader's limit to 256 MB at start; this process
-    // does the same.
-    struct ProgramLimit {
-        int before = QImageReader::allocationLimit();
-        ProgramLimit() { QImageReader::setAllocationLimit(256); }
-        ~ProgramLimit() { QImageReader::setAllocationLimit(before); }
-    } programLimit;
+    const form_test::ProgramDecodingLimit programLimit;
     // 16-bit RGB photos decode to 8 bytes a pixel: 8192 × 4096 fill the 256 MB
     // exactly, one row more passes them. ImageMagick writes them as a camera
     // tool would.
