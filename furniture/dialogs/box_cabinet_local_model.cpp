@@ -324,8 +324,8 @@ void BoxCabinetDialog::sendChatRequest(const QString& request)
          QJsonObject{{QStringLiteral("temperature"), 0}, {QStringLiteral("num_predict"), 512}, {QStringLiteral("num_ctx"), 4096}}},
     };
     chatBuffer.clear();
-    QNetworkReply* reply = network->post(ollamaRequest(QStringLiteral("/api/chat"), 120000),
-                                         QJsonDocument(body).toJson(QJsonDocument::Compact));
+    QNetworkReply* reply = postOnce(*network, ollamaRequest(QStringLiteral("/api/chat"), 120000),
+                                    QJsonDocument(body).toJson(QJsonDocument::Compact));
     chatReply = reply;
     reply->setReadBufferSize(answerLimit);
     status->setText(text("Local model is arranging the boards…", "本機模型正在排板…"));

@@ -212,6 +212,9 @@ QImage decodeTextureImage(const QByteArray& bytes, int maxSide)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
+    // Bytes of no image format have no size either; that is not an oversize.
+    if (!reader.canRead())
+        throw std::runtime_error("Cannot decode material texture");
     const QSize size = reader.size();
     if (size.width() < 0 || size.height() < 0 || size.width() > 8192 || size.height() > 8192)
         throw std::runtime_error("Texture dimensions must be at most 8192 × 8192");

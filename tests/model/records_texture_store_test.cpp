@@ -45,7 +45,19 @@ TEST(TextureStore, EqualBytesShareOneEntryAndLoadFitted)
 TEST(TextureStore, RefusedBytesLeaveTheStoreAlone)
 {
     TextureStore store;
-    EXPECT_EQ(errorOf([&] { storeTexture(png(8193, 1), store); }), "Texture dimensions must be at most 8192 × 8192");
-    EXPECT_EQ(errorOf([&] { storeTexture({}, store); }), "Invalid texture data (maximum 64 MiB per image)");
+    const QByteArray whole = png(4, 4);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* message;
+    } cases[] = {
+        {"8193 px wide", png(8193, 1), "Texture dimensions must be at most 8192 × 8192"},
+        {"nothing", {}, "Invalid texture data (maximum 64 MiB per image)"},
+        {"text named as a picture", "a shopping list, not a picture", "Cannot decode material texture"},
+        {"PNG signature, then text", whole.left(8) + "and then no header at all", "Cannot decode material texture"},
+        {"pixels cut off", whole.left(whole.size() - 20), "Cannot decode material texture"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(errorOf([&] { storeTexture(c.bytes, store); }), c.message) << c.what;
     EXPECT_TRUE(store.isEmpty());
 }

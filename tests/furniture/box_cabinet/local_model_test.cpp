@@ -380,6 +380,18 @@ TEST_F(LocalModel, ARefusedOrBrokenAnswerBuildsNothing)
         {"server error", [](QTcpSocket* s) { OllamaStandIn::reply(s, 500, "{\"error\":\"model crashed\"}"); },
          couldNotFinish, true},
         {"connection dropped", [](QTcpSocket* s) { s->abort(); }, couldNotFinish, true},
+        {"garbled answer",
+         [](QTcpSocket* s) {
+             s->write("HTTP/1.1 ok, three shelves\r\n\r\n{");
+             s->disconnectFromHost();
+         },
+         couldNotFinish, true},
+        {"answer cut short",
+         [](QTcpSocket* s) {
+             s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 400\r\n\r\n{\"message\":");
+             s->disconnectFromHost();
+         },
+         couldNotFinish, true},
         {"not JSON", [](QTcpSocket* s) { OllamaStandIn::reply(s, 200, "I would build three shelves."); },
          QStringLiteral("本機模型未回傳有效排板資料。 / The local model returned an invalid layout."), false},
         {"thirteen shelves", [&](QTcpSocket* s) { OllamaStandIn::reply(s, 200, chatBody(tooManyShelves)); },
@@ -397,9 +409,11 @@ TEST_F(LocalModel, ARefusedOrBrokenAnswerBuildsNothing)
         openTextTab();
         typeRequest(QStringLiteral("three shelves"));
         const int checks = server.count("/api/tags");
+        const int chats = server.count("/api/chat");
         QTest::mouseClick(generate(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return dialog->chatReply == nullptr; }));
         waitIdle();
+        EXPECT_EQ(server.count("/api/chat"), chats + 1) << "one click sends one request";
         EXPECT_EQ(status(), c.text);
         EXPECT_FALSE(dialog->cabinet.has_value());
         EXPECT_TRUE(dialog->pickingFront);

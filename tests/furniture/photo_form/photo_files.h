@@ -6,6 +6,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QString>
 
@@ -43,9 +44,10 @@ inline std::uint32_t crc32(const QByteArray& bytes)
     return ~crc;
 }
 
-// A PNG that declares `w` × `h` pixels in its header but holds only a
-// token of image data: the size is what the loader must judge.
-inline QByteArray pngHeaderOnly(std::uint32_t w, std::uint32_t h)
+// A PNG that declares `w` × `h` pixels of `bits` per channel in its header
+// but holds only a token of image data: the size is what the loader must
+// judge. Colour type 2 is RGB, 6 RGBA, 0 grey.
+inline QByteArray pngHeaderOnly(std::uint32_t w, std::uint32_t h, quint8 bits = 8, quint8 colourType = 2)
 {
     QByteArray out("\x89PNG\r\n\x1a\n", 8);
     const auto chunk = [&out](const char* type, const QByteArray& data) {
@@ -59,13 +61,23 @@ inline QByteArray pngHeaderOnly(std::uint32_t w, std::uint32_t h)
     };
     QByteArray header;
     QDataStream stream(&header, QIODevice::WriteOnly);
-    stream << static_cast<quint32>(w) << static_cast<quint32>(h) << quint8(8) << quint8(2) << quint8(0) << quint8(0)
+    stream << static_cast<quint32>(w) << static_cast<quint32>(h) << bits << colourType << quint8(0) << quint8(0)
            << quint8(0);
     chunk("IHDR", header);
     chunk("IDAT", QByteArray("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
     chunk("IEND", {});
     return out;
 }
+
+// The program raises the image reader's limit to 256 MB at start; a test
+// holding this runs under the same limit, the one before it coming back after.
+struct ProgramDecodingLimit {
+    int before = QImageReader::allocationLimit();
+    ProgramDecodingLimit() { QImageReader::setAllocationLimit(256); }
+    ~ProgramDecodingLimit() { QImageReader::setAllocationLimit(before); }
+    ProgramDecodingLimit(const ProgramDecodingLimit&) = delete;
+    ProgramDecodingLimit& operator=(const ProgramDecodingLimit&) = delete;
+};
 
 inline bool writeBytes(const QString& path, const QByteArray& bytes)
 {

@@ -90,4 +90,40 @@ TEST(ReferenceImage, APhotoPastTheDecodingLimitIsRefusedFromItsHeader)
     EXPECT_EQ(within.find("too large"), std::string::npos) << within;
 }
 
+TEST(ReferenceImage, TheDecodedFormatDecidesWhetherAPhotoFitsTheProgramsLimit)
+{
+    const ProgramDecodingLimit programLimit;
+    const qint64 limit = 256ll * 1024 * 1024;
+    QTemporaryDir dir;
+    const struct {
+        std::uint32_t w, h;
+        quint8 bits, colourType;
+        qint64 decodedBytes; // as the reader allocates them
+    } cases[] = {
+        {5800, 5800, 16, 2, 5800ll * 5800 * 8}, // 16-bit colour: 8 bytes a pixel
+        {8192, 4096, 16, 2, 8192ll * 4096 * 8},
+        {8192, 4097, 16, 2, 8192ll * 4097 * 8},
+        {8192, 4097, 16, 6, 8192ll * 4097 * 8},
+        {8192, 8192, 16, 0, 8192ll * 8192 * 4}, // grey, and 8-bit colour: counted at 4 bytes
+        {8192, 8193, 16, 0, 8192ll * 8193 * 4},
+        {8192, 8192, 8, 2, 8192ll * 8192 * 4},
+        {8192, 8193, 8, 6, 8192ll * 8193 * 4},
+        {8192, 8193, 8, 0, 8192ll * 8193 * 4},
+    };
+    for (const auto& c : cases) {
+        const QString name = QStringLiteral("%1x%2-%3-%4.png").arg(c.w).arg(c.h).arg(c.bits).arg(c.colourType);
+        ASSERT_TRUE(writeBytes(dir.filePath(name), pngHeaderOnly(c.w, c.h, c.bits, c.colourType)));
+        const std::string message = refusal(dir.filePath(name));
+        if (c.decodedBytes > limit)
+            EXPECT_EQ(message, QStringLiteral("The photo is too large to open: %1 × %2 pixels need more than 256 MB. "
+                                              "Use a smaller copy of it.")
+                                   .arg(c.w)
+                                   .arg(c.h)
+                                   .toStdString())
+                << name.toStdString();
+        else // left to the reader, which finds no pixels in these files
+            EXPECT_EQ(message.find("too large"), std::string::npos) << name.toStdString() << ": " << message;
+    }
+}
+
 } // namespace

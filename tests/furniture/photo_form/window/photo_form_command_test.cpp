@@ -18,6 +18,8 @@
 #include <QSpinBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QImageReader>
+#include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -206,6 +208,41 @@ TEST_F(PhotoFormCommandTest, RefusalsLeaveThePhotoAndTheModelAsTheyWere)
 
     EXPECT_EQ(main.document.undoIndex(), steps);
     EXPECT_EQ(main.document.data().objects, before.objects);
+}
+
+TEST_F(PhotoFormCommandTest, A16BitPhotoIsMeasuredAtTheProgramsLimitBeforeItIsDecoded)
+{
+    const form_test::ProgramDecodingLimit programLimit;
+    // 16-bit RGB photos decode to 8 bytes a pixel: 8192 × 4096 fill the 256 MB
+    // exactly, one row more passes them. ImageMagick writes them as a camera
+    // tool would.
+    const auto photo16 = [this](int w, int h) {
+        const QString path = folder.filePath(QStringLiteral("%1x%2.png").arg(w).arg(h));
+        QProcess convert;
+        convert.start(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("%1x%2").arg(w).arg(h),
+                                                  QStringLiteral("-depth"), QStringLiteral("16"),
+                                                  QStringLiteral("gradient:#a08060-#604830"), "PNG48:" + path});
+        EXPECT_TRUE(convert.waitForFinished(120000) && convert.exitCode() == 0) << convert.readAllStandardError().toStdString();
+        QImageReader header(path);
+        EXPECT_EQ(header.size(), QSize(w, h));
+        EXPECT_EQ(header.imageFormat(), QImage::Format_RGBX64);
+        return path;
+    };
+    const QString fits = photo16(8192, 4096);
+    const QString over = photo16(8192, 4097);
+
+    ruvo::MainWindow& main = shown({});
+    ruvo::PhotoFormDialog* dialog = openTool(main);
+    ASSERT_NE(dialog, nullptr);
+    choosePhoto(*dialog, over);
+    EXPECT_EQ(status(*dialog), QStringLiteral("The photo is too large to open: 8192 × 4097 pixels need more than 256 MB. "
+                                              "Use a smaller copy of it."));
+    EXPECT_TRUE(dialog->canvas->image.isNull());
+    choosePhoto(*dialog, fits);
+    ASSERT_EQ(dialog->canvas->image.size(), QSize(8192, 4096)) << status(*dialog).toStdString();
+    const QRgb top = dialog->canvas->image.pixel(4096, 0);
+    EXPECT_NEAR(qRed(top), 0xa0, 2);
+    EXPECT_NEAR(qGreen(top), 0x80, 2);
 }
 
 TEST_F(PhotoFormCommandTest, TheSidePanelFollowsTheCanvasAndTheProfile)
