@@ -48,6 +48,31 @@ inline int xdotool(const OwnDisplay& x, const QStringList& arguments, QByteArray
     return tool.exitCode();
 }
 
+// Quits through File > Exit, its last entry, as a user would. The keys go to
+// the menu's own window once it is up: sent to the main window they can
+// arrive before the menu takes the keyboard.
+inline void quitThroughFileMenu(const OwnDisplay& x, const QString& window)
+{
+    const auto visibleWindows = [&] {
+        QByteArray found;
+        xdotool(x, {"search", "--onlyvisible", "--name", ""}, &found);
+        return found.trimmed().split('\n');
+    };
+    const QList<QByteArray> before = visibleWindows();
+    xdotool(x, {"mousemove", "--window", window, "20", "10"});
+    xdotool(x, {"click", "1"});
+    QByteArray menu;
+    waitUntil([&] {
+        for (const QByteArray& id : visibleWindows())
+            if (!id.isEmpty() && !before.contains(id))
+                menu = id;
+        return !menu.isEmpty();
+    }, 60000);
+    if (!menu.isEmpty())
+        for (const char* name : {"Up", "Return"})
+            xdotool(x, {"key", "--window", QString::fromLatin1(menu), name});
+}
+
 // The program's environment with its folders under `root` and the terms of
 // the built tree accepted in its settings.
 inline QProcessEnvironment programEnvironment(const OwnDisplay& x, const QString& root)
