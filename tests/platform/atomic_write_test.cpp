@@ -4,6 +4,7 @@
 #include "platform/atomic_write.h"
 
 #include "tests/support/disk_limits.h"
+#include "tests/support/file_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,24 +16,15 @@
 using namespace ruvo;
 using varno_test::FileSizeLimit;
 using varno_test::TinyDisk;
+using varno_test::fileBytes;
+using varno_test::filesIn;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void writePlain(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
-}
-
-QStringList filesIn(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QByteArray pattern(qint64 size, char seed)
@@ -55,7 +47,7 @@ TEST(AtomicWrite, ReplacesWholeKeepsPermissionsFollowsLinksAndLeavesNothingBehin
     const QString path = dir.filePath("plan.json");
     QString error;
     ASSERT_TRUE(writeFileAtomically(path, "first", error)) << error.toStdString();
-    EXPECT_EQ(readAll(path), "first");
+    EXPECT_EQ(fileBytes(path), "first");
     // A new file gets what the creation mask gives any new file.
     const QFileDevice::Permissions fresh = QFileInfo(path).permissions();
     EXPECT_TRUE(fresh & QFileDevice::ReadOwner && fresh & QFileDevice::WriteOwner);
@@ -63,14 +55,14 @@ TEST(AtomicWrite, ReplacesWholeKeepsPermissionsFollowsLinksAndLeavesNothingBehin
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray large = pattern(3 * qtBuffer + 5, 'a');
     ASSERT_TRUE(writeFileAtomically(path, large, error)) << error.toStdString();
-    EXPECT_EQ(readAll(path), large);
+    EXPECT_EQ(fileBytes(path), large);
     EXPECT_EQ(QFileInfo(path).permissions() & 0x0077, QFileDevice::Permissions()) << "group and others still shut out";
 
     const QString link = dir.filePath("link.json");
     ASSERT_TRUE(QFile::link(path, link));
     ASSERT_TRUE(writeFileAtomically(link, "through the link", error)) << error.toStdString();
     EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(readAll(path), "through the link");
+    EXPECT_EQ(fileBytes(path), "through the link");
     EXPECT_EQ(filesIn(dir.path()), (QStringList{"link.json", "plan.json"}));
 }
 
@@ -86,14 +78,14 @@ TEST(AtomicWrite, AnUncommittedOrRefusedFileLeavesTheTargetAsItWas)
         EXPECT_TRUE(QFileInfo::exists(file.stagedPath()));
         EXPECT_EQ(QFileInfo(file.stagedPath()).absolutePath(), QFileInfo(path).absolutePath());
     }
-    EXPECT_EQ(readAll(path), "earlier");
+    EXPECT_EQ(fileBytes(path), "earlier");
 
     AtomicFile exclusive(path);
     ASSERT_TRUE(exclusive.open());
     ASSERT_TRUE(exclusive.write("new"));
     EXPECT_FALSE(exclusive.commit(false)) << "an existing file is never replaced without asking";
     EXPECT_EQ(exclusive.errorString(), QStringLiteral("File exists"));
-    EXPECT_EQ(readAll(path), "earlier");
+    EXPECT_EQ(fileBytes(path), "earlier");
 
     // Refusals for root as well: a folder where the file should be, a file where a folder should be.
     QDir().mkpath(dir.filePath("folder"));
@@ -129,7 +121,7 @@ TEST(AtomicWrite, AFileSizeLimitKeepsTheEarlierFileAndNamesTheReason)
             EXPECT_FALSE(writeFileAtomically(path, pattern(c.next, 'n'), error));
         }
         EXPECT_EQ(error, QStringLiteral("File too large"));
-        EXPECT_EQ(readAll(path), earlier);
+        EXPECT_EQ(fileBytes(path), earlier);
         EXPECT_EQ(filesIn(dir.path()), QStringList{"project.ruvo"}) << "no temporary file is left";
     }
 }
@@ -148,12 +140,12 @@ TEST(AtomicWrite, AFullDiskKeepsTheEarlierFileAndNamesTheReason)
         QString error;
         EXPECT_FALSE(writeFileAtomically(path, pattern(size, 'n'), error));
         EXPECT_EQ(error, QStringLiteral("No space left on device"));
-        EXPECT_EQ(readAll(path), earlier);
+        EXPECT_EQ(fileBytes(path), earlier);
         EXPECT_EQ(filesIn(disk.path()), (QStringList{"filler", "project.ruvo"}));
     }
     // What still fits is written whole.
     QString error;
     const QByteArray fits = pattern(2000, 'f');
     EXPECT_TRUE(writeFileAtomically(path, fits, error)) << error.toStdString();
-    EXPECT_EQ(readAll(path), fits);
+    EXPECT_EQ(fileBytes(path), fits);
 }

@@ -5,6 +5,8 @@
 #include "platform/ini_settings.h"
 #include "platform/settings_format.h"
 
+#include "tests/support/file_bytes.h"
+
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -18,14 +20,9 @@
 #include <QTimeZone>
 
 using namespace ruvo;
+using varno_test::fileBytes;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Each file gets a name of its own: Qt keeps what it read of a path for the
 // life of the process, and a second reader of the same path would be handed
@@ -46,7 +43,7 @@ public:
             settings.sync();
             EXPECT_EQ(settings.status(), QSettings::NoError);
         }
-        return readAll(path);
+        return fileBytes(path);
     }
     QVariantMap read(QSettings::Format format, const QByteArray& text, QSettings::Status* status = nullptr)
     {

@@ -4,6 +4,7 @@
 #include "platform/settings_format.h"
 
 #include "tests/support/disk_limits.h"
+#include "tests/support/file_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -18,19 +19,10 @@
 using namespace ruvo;
 using varno_test::FileSizeLimit;
 using varno_test::TinyDisk;
+using varno_test::fileBytes;
+using varno_test::filesIn;
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList filesIn(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 // Qt writes through a buffer of this size; a failure to write what is left
 // in it at the end is the one Qt's own save passes over.
@@ -87,7 +79,7 @@ TEST(SettingsFormat, AWriteTheSystemRefusesKeepsTheEarlierFileAndIsAnError)
             settings.setValue(QStringLiteral("camera/orbitSpeed"), 1.25);
             settings.setValue(QStringLiteral("名稱/鍵"), QStringLiteral("值"));
         }
-        const QByteArray before = readAll(path);
+        const QByteArray before = fileBytes(path);
         ASSERT_FALSE(before.isEmpty());
         const QStringList filesBefore = filesIn(folder);
 
@@ -105,7 +97,7 @@ TEST(SettingsFormat, AWriteTheSystemRefusesKeepsTheEarlierFileAndIsAnError)
             status = settings.status();
         }
         EXPECT_EQ(status, QSettings::AccessError);
-        EXPECT_EQ(readAll(path), before);
+        EXPECT_EQ(fileBytes(path), before);
         QStringList left = filesIn(folder);
         left.removeAll(QStringLiteral("filler"));
         EXPECT_EQ(left, filesBefore) << "no temporary file is left";

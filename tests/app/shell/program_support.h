@@ -3,6 +3,7 @@
 // Starting the built program as a new user would: on an X server of the
 // test's own, with isolated HOME/XDG folders and the terms already accepted.
 #include "app/shell/terms_dialog.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/own_display.h"
 
 #include <QDir>
@@ -16,12 +17,6 @@
 #include <functional>
 
 namespace varno_test {
-
-inline QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 inline bool waitUntil(const std::function<bool()>& condition, int milliseconds)
 {
