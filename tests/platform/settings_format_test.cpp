@@ -103,3 +103,27 @@ TEST(SettingsFormat, AWriteTheSystemRefusesKeepsTheEarlierFileAndIsAnError)
         EXPECT_EQ(left, filesBefore) << "no temporary file is left";
     }
 }
+
+// A line Qt would pass over (a hand edit, a cut-off section name) costs no
+// other setting: the next write keeps every key the file held.
+TEST(SettingsFormat, AnOddLineCostsNoOtherSettingWhenTheFileIsWrittenAgain)
+{
+    const QSettings::Format format = useSettingsFormat();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("varno.conf"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[General]\ndark=false\nnot a setting\n[camera\norbitSpeed=2\n[tools]\nshowText=true\n");
+    file.close();
+    {
+        QSettings settings(path, format);
+        settings.setValue(QStringLiteral("english"), true);
+        settings.sync();
+        EXPECT_EQ(settings.status(), QSettings::NoError);
+    }
+    QSettings qt(path, QSettings::IniFormat);
+    QStringList keys = qt.allKeys();
+    keys.sort();
+    EXPECT_EQ(keys.join(u' ').toStdString(), "camera/orbitSpeed dark english tools/showText");
+    EXPECT_EQ(qt.value(QStringLiteral("camera/orbitSpeed")).toInt(), 2);
+}
