@@ -11,6 +11,7 @@
 #include "app/shell/startup.h"
 #include "app/shell/terms_dialog.h"
 #include "platform/file_size_signal.h"
+#include "platform/settings_format.h"
 
 #include <Standard_Failure.hxx>
 
@@ -99,6 +100,7 @@ int main(int argc, char** argv)
     // program is written for (this one's default is 128 MB).
     QImageReader::setAllocationLimit(256);
     ruvo::ignoreFileSizeSignal();
+    ruvo::useSettingsFormat();
     if (const std::optional<int> code = ruvo::runMcpModeIfRequested(argc, argv))
         return *code;
 

@@ -1,7 +1,10 @@
 #pragma once
 
 // The main of a benchmark program: a Qt application named like the desktop
-// program, whose settings go to a throwaway folder, never the user's own.
+// program, whose settings go to a throwaway folder, never the user's own, in
+// the program's own settings format.
+#include "platform/settings_format.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -11,6 +14,7 @@
 
 int main(int argc, char** argv)
 {
+    ruvo::useSettingsFormat();
     QTemporaryDir config;
     setenv("XDG_CONFIG_HOME", config.path().toUtf8().constData(), 1);
     QCoreApplication app(argc, argv);

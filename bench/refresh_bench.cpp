@@ -9,6 +9,7 @@
 #include "app/shell/startup.h"
 #include "model/records/project_data.h"
 #include "viewport/widget/viewport.h"
+#include "platform/settings_format.h"
 
 #include <benchmark/benchmark.h>
 
@@ -104,6 +105,7 @@ BENCHMARK(BM_RefreshWithoutChange)->Arg(100)->Arg(10000)->Unit(benchmark::kMilli
 
 int main(int argc, char** argv)
 {
+    ruvo::useSettingsFormat();
     QTemporaryDir home;
     const QByteArray root = home.path().toUtf8();
     setenv("XDG_CONFIG_HOME", (root + "/config").constData(), 1);

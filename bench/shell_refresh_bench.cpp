@@ -3,6 +3,7 @@
 // project, against the document commit alone that it follows.
 #include "app/shell/main_window.h"
 #include "viewport/widget/viewport.h"
+#include "platform/settings_format.h"
 
 #include <benchmark/benchmark.h>
 
@@ -89,6 +90,7 @@ BENCHMARK(BM_ViewportSyncUnchanged)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    ruvo::useSettingsFormat();
     QTemporaryDir home;
     const QByteArray root = home.path().toUtf8();
     setenv("XDG_CONFIG_HOME", (root + "/config").constData(), 1);

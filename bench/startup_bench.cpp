@@ -15,6 +15,7 @@
 #include "model/document/project_file.h"
 #include "model/records/project_data.h"
 #include "viewport/widget/viewport.h"
+#include "platform/settings_format.h"
 
 #include <benchmark/benchmark.h>
 
@@ -152,6 +153,7 @@ BENCHMARK(BM_RefreshAfterOneObjectChange)->Unit(benchmark::kMillisecond)->Iterat
 
 int main(int argc, char** argv)
 {
+    ruvo::useSettingsFormat();
     QTemporaryDir home;
     const QByteArray root = home.path().toUtf8();
     setenv("XDG_CONFIG_HOME", (root + "/config").constData(), 1);

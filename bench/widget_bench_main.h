@@ -3,7 +3,10 @@
 // The main of a benchmark program with widgets: a Qt application named like
 // the desktop program, on `platform` unless the environment names one, with
 // its settings in a throwaway folder. `teardown` drops what the benchmarks
-// kept (windows, scenes) while the application still exists.
+// kept (windows, scenes) while the application still exists. Settings use the
+// program's own format.
+#include "platform/settings_format.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -14,6 +17,7 @@
 
 inline int runWidgetBenchmarks(int argc, char** argv, const char* platform, const std::function<void()>& teardown = {})
 {
+    ruvo::useSettingsFormat();
     QTemporaryDir config;
     setenv("XDG_CONFIG_HOME", config.path().toUtf8().constData(), 1);
     if (!std::getenv("QT_QPA_PLATFORM"))

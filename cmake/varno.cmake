@@ -54,6 +54,10 @@ function(varno_test folder)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock
     Qt6::Widgets Threads::Threads)
+  if(NOT ARG_OWN_MAIN)
+    # The shared main sets the programs' settings format.
+    target_link_libraries(${target} PRIVATE varno_platform)
+  endif()
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
   target_compile_definitions(${target} PRIVATE
     VARNO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"

@@ -2,6 +2,7 @@
 
 #include "app/settings/settings_host.h"
 #include "app/settings/shortcut_profiles.h"
+#include "platform/atomic_write.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -94,16 +94,9 @@ void writeExchangeFile(const QString& path, const QString& profile, const QJsonO
     root.insert(QStringLiteral("profile"), profile);
     root.insert(QStringLiteral("shortcuts"), bindings);
     const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(file.errorString().toStdString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
+    QString error;
+    if (!writeFileAtomically(path, bytes, error))
         throw std::runtime_error(error.toStdString());
-    }
-    if (!file.commit())
-        throw std::runtime_error(file.errorString().toStdString());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/settings/shortcut_profiles.h"
 
 #include "app/settings/settings_host.h"
+#include "platform/atomic_write.h"
 
 #include <QAction>
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QMainWindow>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStatusBar>
 #include <QWidget>
@@ -119,9 +119,9 @@ void backUpDamagedRecord()
         path = base + QStringLiteral(".") + QString::number(n);
     const QByteArray bytes = settings.value(recordKey).toByteArray();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        fail(QStringLiteral("Could not back up the damaged keyboard shortcut profiles: ") + file.errorString());
+    QString error;
+    if (!writeFileAtomically(path, bytes, error))
+        fail(QStringLiteral("Could not back up the damaged keyboard shortcut profiles: ") + error);
 }
 
 void showStatus(const SettingsHost& host, const QString& message)

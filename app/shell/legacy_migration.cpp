@@ -1,11 +1,12 @@
 #include "app/shell/legacy_migration.h"
 
+#include "platform/atomic_write.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -46,19 +47,13 @@ bool copyFile(const QString& source, const QString& target)
     QFile input(source);
     if (!input.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile output(target);
-    if (!output.open(QIODevice::WriteOnly))
+    AtomicFile output(target);
+    if (!output.open())
         return false;
     while (!input.atEnd()) {
         const QByteArray chunk = input.read(copyChunkBytes);
-        if (chunk.isEmpty()) {
-            output.cancelWriting();
+        if (chunk.isEmpty() || !output.write(chunk))
             return false;
-        }
-        if (output.write(chunk) != chunk.size()) {
-            output.cancelWriting();
-            return false;
-        }
     }
     return output.commit();
 }

@@ -12,13 +12,13 @@
 #include "import/cad_dialogs/cad_walls_dialog.h"
 #include "model/document/cad_task.h"
 #include "model/records/scene_hierarchy.h"
+#include "platform/atomic_write.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_electrical_state.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -35,13 +35,11 @@ void fileImportReport(const CadImportResult& result)
     const QDir folder(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
     if (!folder.mkpath(QStringLiteral("ImportLogs")))
         return;
-    QSaveFile file(folder.filePath(QStringLiteral("ImportLogs/")
-                                   + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))
-                                   + QStringLiteral(".json")));
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QJsonDocument(cadImportReport(result)).toJson(QJsonDocument::Indented));
-    file.commit();
+    const QString path = folder.filePath(QStringLiteral("ImportLogs/")
+                                         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"))
+                                         + QStringLiteral(".json"));
+    QString error;
+    writeFileAtomically(path, QJsonDocument(cadImportReport(result)).toJson(QJsonDocument::Indented), error);
 }
 
 } // namespace

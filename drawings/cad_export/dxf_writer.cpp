@@ -7,10 +7,10 @@
 #include "drawings/cad_export/export_report.h"
 #include "drawings/cad_export/oda_converter.h"
 #include "drawings/cad_export/verified_save.h"
+#include "platform/atomic_write.h"
 
 #include <QColor>
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -720,10 +720,8 @@ ExportReport DxfWriter::write(const QString& path, const DrawingDocument& drawin
                 || !QDir(workspace.path()).mkpath(QStringLiteral("decoded")))
                 throwRuntimeError(QStringLiteral("Cannot create DXF verification workspace"));
             const QString input = workspace.filePath(QStringLiteral("input"));
-            QFile staged(input + QStringLiteral("/drawing.dxf"));
-            if (!staged.open(QIODevice::WriteOnly) || staged.write(bytes) != bytes.size() || !staged.flush())
-                throwRuntimeError(QStringLiteral("Cannot stage DXF verification"));
-            staged.close();
+            if (QString error; !writeFileAtomically(input + QStringLiteral("/drawing.dxf"), bytes, error))
+                throwRuntimeError(QStringLiteral("Cannot stage DXF verification: ") + error);
             throwDwgPaused(converterPath, {input, workspace.filePath(QStringLiteral("decoded")),
                                            QStringLiteral("ACAD2013"), QStringLiteral("DXF"), QStringLiteral("0"),
                                            QStringLiteral("0"), QStringLiteral("*.dxf")});

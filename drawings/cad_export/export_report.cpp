@@ -1,11 +1,11 @@
 #include "drawings/cad_export/export_report.h"
 
 #include "drawings/cad_export/cad_conversion.h"
+#include "platform/atomic_write.h"
 
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 namespace ruvo {
 namespace {
@@ -25,11 +25,8 @@ QJsonArray numbers(const std::vector<double>& values)
 
 void saveReport(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(bytes);
-    file.commit();
+    QString error;
+    writeFileAtomically(path, bytes, error);
 }
 
 } // namespace

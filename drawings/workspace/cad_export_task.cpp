@@ -5,9 +5,9 @@
 #include "drawings/cad_export/export_report.h"
 #include "model/document/cad_task.h"
 #include "model/records/drawing_document.h"
+#include "platform/atomic_write.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -47,9 +47,8 @@ ExportReport writeCadTask(QWidget* parent, const QString& path, const DrawingDoc
         if (beforePublish)
             beforePublish();
 
-        QSaveFile target(path);
-        if (!target.open(QIODevice::WriteOnly) || target.write(bytes) != bytes.size() || !target.commit())
-            throw std::runtime_error("Cannot publish verified CAD export");
+        if (QString error; !writeFileAtomically(path, bytes, error))
+            throw std::runtime_error(("Cannot publish verified CAD export: " + error).toStdString());
 
         QFile published(path);
         if (!published.open(QIODevice::ReadOnly) || published.readAll() != bytes)

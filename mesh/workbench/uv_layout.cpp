@@ -1,9 +1,10 @@
 #include "mesh/workbench/uv_layout.h"
 
 #include "model/records/polygon_mesh.h"
+#include "platform/atomic_write.h"
 
+#include <QBuffer>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <stdexcept>
@@ -53,9 +54,12 @@ QImage uvLayoutImage(const PolygonMesh& mesh)
 void saveUvLayout(const PolygonMesh& mesh, const QString& path)
 {
     const QImage image = uvLayoutImage(mesh);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
         throw std::runtime_error("Could not save the UV layout.");
+    if (QString error; !writeFileAtomically(path, png, error))
+        throw std::runtime_error(("Could not save the UV layout. " + error).toStdString());
 }
 
 } // namespace ruvo

@@ -4,9 +4,9 @@
 #include "model/document/objects_document.h"
 #include "model/document/project_document.h"
 #include "model/document/project_validation.h"
+#include "platform/atomic_write.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <exception>
@@ -39,25 +39,29 @@ ProjectFileSeam currentSeam()
     return seamStorage();
 }
 
-qint64 writePiece(QIODevice& device, const char* data, qint64 length)
+// Runs the test seam on a written temporary file before it takes its name.
+void beforeCommit(const AtomicFile& file)
 {
-    const ProjectFileSeam seam = currentSeam();
-    return seam.write ? seam.write(device, data, length) : device.write(data, length);
+    if (const ProjectFileSeam seam = currentSeam(); seam.beforeCommit)
+        seam.beforeCommit(file.stagedPath());
 }
 
-bool commitFile(QSaveFile& file)
+void openAtomicFile(AtomicFile& file, const char* message)
 {
-    const ProjectFileSeam seam = currentSeam();
-    return seam.commit ? seam.commit(file) : file.commit();
+    if (!file.open())
+        throwFileError(QString::fromUtf8(message), file.path(), file.errorString());
 }
 
-void openSaveFile(QSaveFile& file, const QString& path, const char* message)
+void commitAtomicFile(AtomicFile& file, const char* message)
 {
-    file.setObjectName(path);
-    // Never fall back to writing the target in place: the old file must survive a failure.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        throwFileError(QString::fromUtf8(message), path, file.errorString());
+    if (!file.commit())
+        throwFileError(QString::fromUtf8(message), file.path(), file.errorString());
+}
+
+void writeAllBytes(AtomicFile& file, const QByteArray& bytes)
+{
+    if (!file.write(bytes))
+        throwFileError(QStringLiteral("Cannot write project"), file.path(), file.errorString());
 }
 
 // The last bytes that were read as a project in this process. Whether bytes
@@ -136,28 +140,17 @@ void throwFileError(const QString& message, const QString& path, const QString& 
     throw std::runtime_error(text.toUtf8().toStdString());
 }
 
-void writeAllBytes(QIODevice& device, const char* data, qint64 length)
-{
-    qint64 written = 0;
-    while (written < length) {
-        const qint64 count = writePiece(device, data + written, std::min(length - written, pieceSize));
-        if (count <= 0)
-            throwFileError(QStringLiteral("Cannot write project"), device.objectName(), device.errorString());
-        written += count;
-    }
-}
-
 void backupProjectFile(const QString& path)
 {
     QFile original(path);
     if (!original.open(QIODevice::ReadOnly))
         throwFileError(QStringLiteral("Cannot back up original"), path, original.errorString());
-    const QString backupPath = path + QStringLiteral(".bak");
-    QSaveFile backup(backupPath);
-    openSaveFile(backup, backupPath, "Cannot create backup");
+    // The backup replaces the earlier one in one step, so a backup is whole at every instant.
+    AtomicFile backup(path + QStringLiteral(".bak"));
+    openAtomicFile(backup, "Cannot create backup");
     // The backup is as private as the file it copies.
     if (!backup.setPermissions(original.permissions()))
-        throwFileError(QStringLiteral("Cannot create backup"), backupPath, backup.errorString());
+        throwFileError(QStringLiteral("Cannot create backup"), backup.path(), backup.errorString());
 
     const qint64 size = original.size();
     qint64 copied = 0;
@@ -165,13 +158,13 @@ void backupProjectFile(const QString& path)
         const QByteArray piece = original.read(std::min(size - copied, pieceSize));
         if (piece.isEmpty())
             throwFileError(QStringLiteral("Cannot read original for backup"), path, original.errorString());
-        writeAllBytes(backup, piece.constData(), piece.size());
+        writeAllBytes(backup, piece);
         copied += piece.size();
     }
+    beforeCommit(backup);
     if (original.error() != QFileDevice::NoError || original.size() != size)
         throwFileError(QStringLiteral("Original changed during backup"), path, original.errorString());
-    if (!commitFile(backup))
-        throwFileError(QStringLiteral("Cannot commit backup"), backupPath, backup.errorString());
+    commitAtomicFile(backup, "Cannot commit backup");
 }
 
 void backupGoodProjectFile(const QString& path)
@@ -185,11 +178,11 @@ void backupGoodProjectFile(const QString& path)
 void writeAndVerifyProjectFile(const QString& path, const QByteArray& bytes)
 {
     {
-        QSaveFile file(path);
-        openSaveFile(file, path, "Cannot save project");
-        writeAllBytes(file, bytes.constData(), bytes.size());
-        if (!commitFile(file))
-            throwFileError(QStringLiteral("Cannot commit project"), path, file.errorString());
+        AtomicFile file(path);
+        openAtomicFile(file, "Cannot save project");
+        writeAllBytes(file, bytes);
+        beforeCommit(file);
+        commitAtomicFile(file, "Cannot commit project");
     }
 
     if (const ProjectFileSeam seam = currentSeam(); seam.beforeReadBack)

@@ -5,15 +5,12 @@
 
 #include <functional>
 
-class QIODevice;
-class QSaveFile;
-
 namespace ruvo {
 
 struct ProjectData;
 
 // Validates, backs up the existing file to path + ".bak" (when asked), writes through an
-// atomic save file and reads the result back before returning. Throws std::runtime_error
+// atomic file and reads the result back before returning. Throws std::runtime_error
 // naming the failed step, the path and the system's error text.
 void saveProjectFile(const QString& path, const ProjectData& project, bool backup);
 
@@ -26,17 +23,15 @@ void backupProjectFile(const QString& path);
 void backupGoodProjectFile(const QString& path);
 void writeAndVerifyProjectFile(const QString& path, const QByteArray& bytes);
 QByteArray readProjectFileBytes(const QString& path);
-// Writes in pieces of at most 1 MiB; a write that returns 0 or less throws
-// "Cannot write project" with the device's object name as the path.
-void writeAllBytes(QIODevice& device, const char* data, qint64 length);
 // Throws "<message>: <path> — <error text>".
 [[noreturn]] void throwFileError(const QString& message, const QString& path, const QString& errorText);
 
 // Lets tests make the disk fail at a chosen step, as root cannot be refused by
 // permissions. Empty functions mean the real operation.
 struct ProjectFileSeam {
-    std::function<qint64(QIODevice& device, const char* data, qint64 length)> write;
-    std::function<bool(QSaveFile& file)> commit;
+    // Runs on the written temporary file of the project or its backup before
+    // it takes the file's name.
+    std::function<void(const QString& staged)> beforeCommit;
     // Runs after the project file is committed, before it is read back.
     std::function<void(const QString& path)> beforeReadBack;
 };

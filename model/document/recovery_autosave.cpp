@@ -4,9 +4,9 @@
 #include "model/records/project_data.h"
 #include "model/document/project_document.h"
 #include "model/document/project_validation.h"
+#include "platform/atomic_write.h"
 
 #include <QRunnable>
-#include <QSaveFile>
 #include <QThreadPool>
 
 #include <Standard_Failure.hxx>
@@ -32,22 +32,6 @@ double steadyMilliseconds()
     return double(ns) / 1'000'000.0;
 }
 
-// Writes in pieces of at most 1 MiB until all bytes are out, as the project
-// save does: a write that stops short (a full disk, a file-size limit) sets no
-// error, only the next one says why.
-void writeAll(QSaveFile& file, const QByteArray& bytes)
-{
-    constexpr qint64 pieceSize = 1'048'576;
-    const qint64 size = bytes.size();
-    qint64 written = 0;
-    while (written < size) {
-        const qint64 count = file.write(bytes.constData() + written, std::min(size - written, pieceSize));
-        if (count <= 0)
-            throw std::runtime_error(file.errorString().toStdString());
-        written += count;
-    }
-}
-
 RecoveryAutosave::Result writeRecovery(const std::shared_ptr<RecoveryAutosave::Gate>& gate,
     std::uint64_t generation, const QString& path, const ProjectData& snapshot, std::uint64_t revision)
 {
@@ -63,16 +47,15 @@ RecoveryAutosave::Result writeRecovery(const std::shared_ptr<RecoveryAutosave::G
         QByteArray bytes = writeProjectJson(snapshot);
         if (isStale(*gate, generation))
             return result;
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
+        AtomicFile file(path);
+        if (!file.open() || !file.write(bytes))
             throw std::runtime_error(file.errorString().toStdString());
-        writeAll(file, bytes);
         {
             // The commit happens under the gate, so an invalidation either precedes it
             // (and cancels it) or follows it (and the owner removes the file afterwards).
             std::unique_lock lock(gate->mutex);
             if (gate->generation != generation) {
-                file.cancelWriting();
+                file.cancel();
                 return result;
             }
             if (!file.commit()) {

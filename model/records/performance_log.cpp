@@ -1,9 +1,9 @@
 #include "model/records/performance_log.h"
 
+#include "platform/atomic_write.h"
 #include "platform/process_memory.h"
 
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -142,11 +142,8 @@ QJsonObject PerformanceLog::report() const
 
 void PerformanceLog::save(const QString& path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(QJsonDocument(report()).toJson(QJsonDocument::Indented));
-    file.commit();
+    QString error;
+    writeFileAtomically(path, QJsonDocument(report()).toJson(QJsonDocument::Indented), error);
 }
 
 } // namespace ruvo

@@ -5,8 +5,7 @@
 #include "model/records/entity_json.h"
 #include "model/records/project_data.h"
 #include "model/records/scene_hierarchy.h"
-#include "platform/new_file_permissions.h"
-#include "platform/no_replace_rename.h"
+#include "platform/atomic_write.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -14,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QTemporaryFile>
 
 #include <Standard_Failure.hxx>
 
@@ -137,32 +135,23 @@ QJsonObject saveAndVerifyRescue(const QByteArray& bytes, const QString& targetPa
             "This file already exists. Choose a NEW recovery filename; existing files are never replaced."));
 
     {
-        // Removed with this object unless it was published.
-        QTemporaryFile temporary(targetPath + QStringLiteral(".rescue-XXXXXX"));
+        // Removed with this object unless it was published; a new file gets
+        // the permissions an ordinary new file gets.
+        AtomicFile temporary(targetPath, QStringLiteral(".rescue-XXXXXX"));
         if (!temporary.open())
             refuse(QStringLiteral("Cannot create a recovery file: ") + temporary.errorString());
-        // A temporary file is private; the rescued project is an ordinary new file.
-        if (!temporary.setPermissions(newFilePermissions()))
-            refuse(QStringLiteral("Cannot create a recovery file: ") + temporary.errorString());
-        qint64 written = temporary.write(bytes);
-        // A short write keeps its reason to itself; the write of the rest fails with it.
-        if (written >= 0 && written < bytes.size()) {
-            const qint64 rest = temporary.write(bytes.constData() + written, bytes.size() - written);
-            written = rest < 0 ? rest : written + rest;
-        }
-        if (written != bytes.size() || !temporary.flush())
+        if (!temporary.write(bytes))
             refuse(QStringLiteral("Cannot write the complete recovery file: ") + temporary.errorString());
-        if (!temporary.seek(0) || readWhole(temporary) != bytes)
+        QFile written(temporary.stagedPath());
+        if (!written.open(QIODevice::ReadOnly) || readWhole(written) != bytes)
             refuse(QStringLiteral("Recovery byte verification failed"));
-        temporary.close();
+        written.close();
 
-        const QString temporaryPath = temporary.fileName();
         if (const RescueSeam seam = currentSeam(); seam.beforePublish)
-            seam.beforePublish(temporaryPath);
-        QString errorText;
-        if (!renameNoReplace(temporaryPath, targetPath, errorText))
-            refuse(QStringLiteral("Cannot publish the new recovery file: ") + errorText);
-        temporary.setAutoRemove(false);
+            seam.beforePublish(temporary.stagedPath());
+        // Never over an existing file, also one that appeared meanwhile.
+        if (!temporary.commit(false))
+            refuse(QStringLiteral("Cannot publish the new recovery file: ") + temporary.errorString());
     }
 
     // The published file stays from here on, whatever the checks below find.

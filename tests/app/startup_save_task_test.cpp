@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
@@ -71,7 +70,8 @@ TEST(ProjectSaveTask, AFailedSaveHidesTheDialogAndKeepsTheEarlierFile)
     EXPECT_FALSE(QApplication::activeModalWidget());
 
     // A write that cannot be committed keeps the earlier file.
-    ruvo::setProjectFileSeam({.commit = [](QSaveFile&) { return false; }});
+    // Its temporary file is gone when it should take the name, so the rename fails.
+    ruvo::setProjectFileSeam({.beforeCommit = [](const QString& staged) { QFile::remove(staged); }});
     ruvo::ProjectData smaller = twoObjects();
     smaller.objects.pop_back();
     EXPECT_FALSE(varno_test::errorOf([&] { ruvo::saveProjectTask(nullptr, path, smaller); }).empty());

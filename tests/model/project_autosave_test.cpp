@@ -1,4 +1,5 @@
 #include "project_support.h"
+#include "tests/support/disk_limits.h"
 
 #include "model/records/performance_log.h"
 #include "model/document/project_document.h"
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QRunnable>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -14,7 +16,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -169,45 +170,39 @@ TEST(ProjectAutosave, FailuresAreReportedAndLeaveTheFile)
     EXPECT_FALSE(result.message.isEmpty());
 }
 
-// Limits the size of files this process writes, for the guard's lifetime; a
-// write past the limit then fails with EFBIG, for root as well.
-struct FileSizeLimit {
-    rlimit saved{};
-    void (*savedHandler)(int) = nullptr;
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, savedHandler);
-    }
-};
+using varno_test::FileSizeLimit;
 
 // The first write stops short at the limit without an error; only the next
-// one tells why, and that reason must reach the message.
+// one tells why, and that reason must reach the message. A copy smaller than
+// Qt's 16 KiB write buffer is refused as well and replaces nothing.
 TEST(ProjectAutosave, ShortWriteReportsTheSystemReason)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("recovery.ruvo");
-    project_test::writeFile(path, "previous copy");
-    ProjectData project = project_test::fullProject();
-    project.hdrImage.append(QByteArray(600'000, '\x7f'));
-    RecoveryAutosave autosave;
-    RecoveryAutosave::Result result;
-    {
-        FileSizeLimit limit(65'536);
-        ASSERT_TRUE(autosave.request(path, project, 3));
-        result = waitForResult(autosave);
+    ProjectData large = project_test::fullProject();
+    large.hdrImage.append(QByteArray(600'000, '\x7f'));
+    const ProjectData small = smallProject("small");
+    struct Case {
+        const char* what;
+        const ProjectData& project;
+        rlim_t limit;
+    } cases[] = {{"large", large, 65'536}, {"within the buffer", small, 512}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("recovery.ruvo");
+        project_test::writeFile(path, "previous copy");
+        ASSERT_GT(writeProjectJson(c.project).size(), qsizetype(c.limit));
+        RecoveryAutosave autosave;
+        RecoveryAutosave::Result result;
+        {
+            FileSizeLimit limit(c.limit);
+            ASSERT_TRUE(autosave.request(path, c.project, 3));
+            result = waitForResult(autosave);
+        }
+        EXPECT_FALSE(result.written);
+        EXPECT_EQ(result.message, QString::fromLocal8Bit(std::strerror(EFBIG)));
+        EXPECT_EQ(readFile(path), "previous copy");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"recovery.ruvo"});
     }
-    EXPECT_FALSE(result.written);
-    EXPECT_EQ(result.message, QString::fromLocal8Bit(std::strerror(EFBIG)));
-    EXPECT_EQ(readFile(path), "previous copy");
 }
 
 TEST(ProjectAutosave, DestructionWaitsForAQueuedTaskWhichStopsStale)

@@ -1,4 +1,5 @@
 #include "project_support.h"
+#include "tests/support/disk_limits.h"
 
 #include "model/document/project_document.h"
 #include "model/document/project_file.h"
@@ -9,8 +10,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QTemporaryDir>
+
+#include <optional>
 
 using namespace ruvo;
 using project_test::errorOf;
@@ -41,9 +43,10 @@ std::string fileError(const char* message, const QString& path)
     return (QString::fromUtf8(message) + QStringLiteral(": ") + path + QStringLiteral(" \u2014 ")).toStdString();
 }
 
-bool isBackup(const QIODevice& device)
+// The temporary file of the backup lies beside it under its name.
+bool isBackup(const QString& staged)
 {
-    return device.objectName().endsWith(QStringLiteral(".bak"));
+    return staged.contains(QStringLiteral(".bak."));
 }
 
 } // namespace
@@ -79,6 +82,8 @@ TEST(ProjectFile, EveryFailingStepKeepsTheEarlierFileAndBackup)
     struct Case {
         const char* what;
         ProjectFileSeam seam;
+        // A file-size limit over the earlier file's size; 0 for none.
+        qint64 limitOverEarlier;
         const char* message;
         bool onBackupPath;
         Expect after;
@@ -86,49 +91,39 @@ TEST(ProjectFile, EveryFailingStepKeepsTheEarlierFileAndBackup)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Flat.ruvo"));
     const QString backupPath = path + ".bak";
-    auto failWrites = [](bool backup) {
-        return [backup](QIODevice& device, const char* data, qint64 length) -> qint64 {
-            if (isBackup(device) == backup)
-                return -1; // the disk is full
-            return device.write(data, length);
+    // A temporary file that is gone when it should take its name: the rename fails with its reason.
+    auto loseStaged = [](bool backup) {
+        return [backup](const QString& staged) {
+            if (isBackup(staged) == backup)
+                QFile::remove(staged);
         };
     };
-    auto refuseCommit = [](bool backup) {
-        return [backup](QSaveFile& file) {
-            if (file.objectName().endsWith(".bak") == backup) {
-                file.cancelWriting();
-                return false;
-            }
-            return file.commit();
-        };
-    };
+    const ProjectFileSeam none;
     const Case cases[] = {
-        {"backup write fails", {failWrites(true), {}, {}}, "Cannot write project", true, Expect::Untouched},
-        {"backup rename refused", {{}, refuseCommit(true), {}}, "Cannot commit backup", true, Expect::Untouched},
+        {"backup write fails", none, -1'000'000, "Cannot write project", true, Expect::Untouched},
+        {"backup rename refused", {loseStaged(true), {}}, 0, "Cannot commit backup", true, Expect::Untouched},
         {"original grows while copied",
-            {[&](QIODevice& device, const char* data, qint64 length) -> qint64 {
-                 if (isBackup(device)) {
+            {[&](const QString& staged) {
+                 if (isBackup(staged)) {
                      QFile original(path);
                      original.open(QIODevice::Append);
                      original.write("grown");
                  }
-                 return device.write(data, length);
              },
-                {}, {}},
-            "Original changed during backup", false, Expect::OriginalGrown},
-        {"project write fails", {failWrites(false), {}, {}}, "Cannot write project", false, Expect::BackedUp},
-        {"project rename refused", {{}, refuseCommit(false), {}}, "Cannot commit project", false, Expect::BackedUp},
+                {}},
+            0, "Original changed during backup", false, Expect::OriginalGrown},
+        {"project write fails", none, 100'000, "Cannot write project", false, Expect::BackedUp},
+        {"project rename refused", {loseStaged(false), {}}, 0, "Cannot commit project", false, Expect::BackedUp},
         {"read-back differs",
-            {{}, {}, [](const QString& p) {
+            {{}, [](const QString& p) {
                  QFile f(p);
                  f.open(QIODevice::ReadWrite);
                  f.seek(f.size() / 2);
                  f.write("#");
              }},
-            "Saved project readback mismatch", false, Expect::NewBytesInPlace},
-        {"read-back shorter",
-            {{}, {}, [](const QString& p) { QFile::resize(p, 10); }}, "Saved project readback failed", false,
-            Expect::NewBytesInPlace},
+            0, "Saved project readback mismatch", false, Expect::NewBytesInPlace},
+        {"read-back shorter", {{}, [](const QString& p) { QFile::resize(p, 10); }}, 0,
+            "Saved project readback failed", false, Expect::NewBytesInPlace},
     };
     for (const Case& c : cases) {
         // The earlier file and an older backup.
@@ -137,12 +132,20 @@ TEST(ProjectFile, EveryFailingStepKeepsTheEarlierFileAndBackup)
         const QByteArray earlier = readFile(path);
         ProjectData next = sampleProject();
         next.objects[0].name = QStringLiteral("Next");
+        // Larger than the earlier file, so a limit can pass the backup and stop the project.
+        next.hdrImage.append(QByteArray(200'000, '\x7f'));
 
         SeamGuard guard(c.seam);
+        std::optional<varno_test::FileSizeLimit> limit;
+        if (c.limitOverEarlier != 0)
+            limit.emplace(rlim_t(earlier.size() + c.limitOverEarlier));
         const std::string error = errorOf([&] { saveProjectFile(path, next, true); });
+        limit.reset();
         const QString named = c.onBackupPath ? backupPath : path;
         EXPECT_EQ(error.rfind(fileError(c.message, named), 0), 0u) << c.what << ": " << error;
         EXPECT_GT(error.size(), fileError(c.message, named).size()) << c.what << ": the system error text";
+        if (c.limitOverEarlier != 0)
+            EXPECT_TRUE(error.ends_with("File too large")) << c.what << ": " << error;
         switch (c.after) {
         case Expect::Untouched:
             EXPECT_EQ(readFile(path), earlier) << c.what;
@@ -164,6 +167,39 @@ TEST(ProjectFile, EveryFailingStepKeepsTheEarlierFileAndBackup)
     }
 }
 
+// A project and backup smaller than Qt's 16 KiB write buffer on a disk that
+// fills up: the part left in a buffer used to be lost unseen and the file
+// replaced by a truncated one.
+TEST(ProjectFile, AFullDiskKeepsTheProjectAndItsBackupWhole)
+{
+    const varno_test::TinyDisk disk(QStringLiteral("64k"));
+    if (!disk.mounted())
+        GTEST_SKIP() << "the system refuses a tmpfs mount here";
+    const QString path = disk.filePath(QStringLiteral("Small.ruvo"));
+    ProjectData small;
+    for (int i = 0; i < 10; ++i) {
+        Entity board(EntityKind::Rectangle);
+        board.width = 600.0 - i;
+        board.name = QStringLiteral("Shelf");
+        small.objects.push_back(board);
+    }
+    saveProjectFile(path, small, false);
+    saveProjectFile(path, small, true);
+    const QByteArray earlier = readFile(path);
+    const QByteArray backup = readFile(path + ".bak");
+    ASSERT_LT(earlier.size(), 16 * 1024);
+    ASSERT_GT(earlier.size(), 4096);
+    ASSERT_TRUE(disk.fillUpTo(earlier.size() / 2));
+
+    ProjectData next = small;
+    next.objects[0].name = QStringLiteral("Next");
+    const std::string error = errorOf([&] { saveProjectFile(path, next, true); });
+    EXPECT_TRUE(error.ends_with("No space left on device")) << error;
+    EXPECT_EQ(readFile(path), earlier);
+    EXPECT_EQ(readFile(path + ".bak"), backup);
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "no temporary file is left";
+}
+
 // A save whose read-back fails leaves damaged bytes at the path; the next
 // save must not back those up over the good backup. At every moment the
 // file or its backup holds the last save that read back.
@@ -180,7 +216,7 @@ TEST(ProjectFile, TwoFailedReadBacksInARowKeepTheLastGoodSave)
     auto holdsLastGood = [&](const QByteArray& good) {
         return readFile(path) == good || readFile(backupPath) == good;
     };
-    const ProjectFileSeam truncate{{}, {}, [](const QString& p) { QFile::resize(p, QFileInfo(p).size() / 2); }};
+    const ProjectFileSeam truncate{{}, [](const QString& p) { QFile::resize(p, QFileInfo(p).size() / 2); }};
 
     saveProjectFile(path, version("First"), true);
     const QByteArray first = writeProjectJson(version("First"));
@@ -328,12 +364,11 @@ TEST(ProjectFile, RunningOutOfMemoryWhileSavingKeepsTheFile)
     ProjectData next = sampleProject();
     next.objects[0].name = QStringLiteral("Next");
     for (bool backup : {false, true}) {
-        SeamGuard guard({[backup](QIODevice& device, const char* data, qint64 length) -> qint64 {
-                             if (isBackup(device) == backup)
+        SeamGuard guard({[backup](const QString& staged) {
+                             if (isBackup(staged) == backup)
                                  throw std::bad_alloc();
-                             return device.write(data, length);
                          },
-            {}, {}});
+            {}});
         EXPECT_EQ(errorOf([&] { saveProjectFile(path, next, true); }),
             "Insufficient memory to save project; keep the open project and retry after freeing memory")
             << "backup " << backup;

@@ -1,6 +1,9 @@
 // Shared main for the test binaries: every run gets its own HOME and XDG
 // folders so that settings and data never touch a real user's files, and a
 // QApplication (offscreen unless the caller chose a platform) for widget code.
+// Settings go through the programs' own format, as in the programs.
+#include "platform/settings_format.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,6 +15,7 @@
 
 int main(int argc, char** argv)
 {
+    ruvo::useSettingsFormat();
     QTemporaryDir home(QDir::tempPath() + "/varno-test-home-XXXXXX");
     if (!home.isValid())
         return 3;

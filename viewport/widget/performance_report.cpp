@@ -2,10 +2,10 @@
 
 #include "model/document/project_file.h"
 #include "model/records/performance_log.h"
+#include "platform/atomic_write.h"
 #include "viewport/display/geometry_pool.h"
 
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -20,18 +20,8 @@ QJsonObject performanceReport(const PerformanceLog& log)
 void savePerformanceReport(const PerformanceLog& log, const QString& path)
 {
     const QByteArray bytes = QJsonDocument(performanceReport(log)).toJson(QJsonDocument::Indented);
-    QSaveFile file(path);
-    // A half-written log must never replace a good one.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        throwFileError(QStringLiteral("Cannot write performance log"), path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throwFileError(QStringLiteral("Cannot write performance log"), path, reason);
-    }
-    if (!file.commit())
-        throwFileError(QStringLiteral("Cannot write performance log"), path, file.errorString());
+    if (QString error; !writeFileAtomically(path, bytes, error))
+        throwFileError(QStringLiteral("Cannot write performance log"), path, error);
 }
 
 double timingMean(const QJsonObject& timings, const char* name)

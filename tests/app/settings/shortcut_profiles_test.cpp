@@ -2,10 +2,12 @@
 
 #include "app/settings/shortcut_dialog.h"
 #include "app/settings/shortcut_profiles.h"
+#include "tests/support/disk_limits.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -404,4 +406,39 @@ TEST_F(ShortcutProfiles, DialogValidatesSavesAndRoundTripsFiles)
     showShortcutSettings(f.host);
     EXPECT_EQ(f.active, "Custom 3");
     EXPECT_EQ(f.profiles.size(), 4);
+}
+
+// An export the file-size limit stops, smaller than Qt's write buffer: the
+// user is told why, and the file exported before is whole.
+TEST_F(ShortcutProfiles, AnExportStoppedByTheFileSizeLimitKeepsTheEarlierFile)
+{
+    load();
+    const QString path = dir.filePath("exported.json");
+    f.host.chooseFile = [&](QWidget*, const QString&, const QString&, bool) { return path; };
+    QStringList warnings;
+    f.host.warn = [&](QWidget*, const QString&, const QString& text) { warnings << text; };
+    const auto exportKeys = [&] {
+        f.onDialog([&](QDialog& d) {
+            buttonWithText(d, "Export…")->click();
+            pressCancel(d);
+        });
+        showShortcutSettings(f.host);
+    };
+    exportKeys();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray earlier = file.readAll();
+    file.close();
+    ASSERT_GT(earlier.size(), 512);
+    ASSERT_LT(earlier.size(), 16 * 1024);
+    EXPECT_TRUE(warnings.isEmpty());
+
+    {
+        const varno_test::FileSizeLimit limit(512);
+        exportKeys();
+    }
+    EXPECT_EQ(warnings, QStringList{"File too large"});
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), earlier);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"exported.json"});
 }

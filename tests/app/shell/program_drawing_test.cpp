@@ -74,27 +74,7 @@ TEST(ProgramDrawing, TypedRectanglePulledIntoABoxIsSavedAsOneSolid)
         saved = waitUntil([&] {
             return QFile::exists(path + QStringLiteral(".bak")) && title().startsWith(QStringLiteral("workshop.ruvo — varno"));
         }, 60000);
-        // Quit through File > Exit, its last entry, as a user would. The keys
-        // go to the menu's own window once it is up: sent to the main window
-        // they can arrive before the menu takes the keyboard.
-        const auto visibleWindows = [&] {
-            QByteArray found;
-            xdotool(x, {"search", "--onlyvisible", "--name", ""}, &found);
-            return found.trimmed().split('\n');
-        };
-        const QList<QByteArray> before = visibleWindows();
-        xdotool(x, {"mousemove", "--window", window, "20", "10"});
-        xdotool(x, {"click", "1"});
-        QByteArray menu;
-        waitUntil([&] {
-            for (const QByteArray& id : visibleWindows())
-                if (!id.isEmpty() && !before.contains(id))
-                    menu = id;
-            return !menu.isEmpty();
-        }, 60000);
-        if (!menu.isEmpty())
-            for (const char* name : {"Up", "Return"})
-                xdotool(x, {"key", "--window", QString::fromLatin1(menu), name});
+        quitThroughFileMenu(x, window);
     }
     const bool quit = varno.waitForFinished(60000);
     if (!quit) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -85,34 +86,60 @@ TEST_F(ProgramSave, CtrlSWritesTheChangedProjectAndItReadsBack)
     EXPECT_EQ(ruvo::loadProjectFile(path + QStringLiteral(".bak")).objects, project.objects);
 }
 
+// A save the file-size limit stops: a project larger than Qt's 16 KiB write
+// buffer, and one within it, whose lost last part used to go unseen while the
+// title lost its mark and the backup was left half written.
 TEST_F(ProgramSave, ASavePastTheFileSizeLimitIsRefusedAndTheProgramGoesOn)
 {
-    // Big enough that its backup passes the limit the program runs under.
-    ruvo::saveProjectFile(path, shelves(300), false);
-    const qint64 limit = 64 * 1024;
-    ASSERT_GT(QFileInfo(path).size(), 2 * limit);
-    const QByteArray before = fileBytes(path);
-    RunningProgram varno(x, home.path(), path, [] {
-        const rlimit size{rlim_t(64 * 1024), rlim_t(64 * 1024)};
-        setrlimit(RLIMIT_FSIZE, &size);
-    });
-    ASSERT_TRUE(varno.shown()) << varno.program.readAllStandardError().toStdString();
-    ASSERT_TRUE(groupEverything(varno));
-    varno.key(QStringLiteral("ctrl+s"));
+    struct Case {
+        const char* name;
+        int shelves;
+        qint64 limit;
+    } cases[] = {{"larger than the buffer", 300, 64 * 1024}, {"within the buffer", 16, 5 * 1024}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral(".bak"));
+        // Saved twice, so a backup is there to be kept as well.
+        ruvo::saveProjectFile(path, shelves(c.shelves), false);
+        ruvo::saveProjectFile(path, shelves(c.shelves), true);
+        // Big enough that its backup passes the limit the program runs under.
+        ASSERT_GT(QFileInfo(path).size(), c.limit + 1024);
+        ASSERT_TRUE(c.shelves > 100 || QFileInfo(path).size() < 16 * 1024);
+        const QByteArray before = fileBytes(path);
+        const QByteArray backupBefore = fileBytes(path + QStringLiteral(".bak"));
+        const QString log = home.filePath(QStringLiteral("data/varno/varno/varno.log"));
+        QFile::remove(log);
+        {
+            const rlim_t limit = rlim_t(c.limit);
+            RunningProgram varno(x, home.path(), path, [limit] {
+                const rlimit size{limit, limit};
+                setrlimit(RLIMIT_FSIZE, &size);
+            });
+            ASSERT_TRUE(varno.shown()) << varno.program.readAllStandardError().toStdString();
+            ASSERT_TRUE(groupEverything(varno));
+            varno.key(QStringLiteral("ctrl+s"));
 
-    // The failure is told (the guarded runner logs it), the program lives on
-    // with the change unsaved, and the file on disk is the earlier one.
-    // (The recovery autosave may hit the limit too and log its own failure.)
-    const QString log = home.filePath(QStringLiteral("data/varno/varno/varno.log"));
-    const auto saveRefused = [&] {
-        for (const QByteArray& line : fileBytes(log).split('\n'))
-            if (line.contains("Operation failed: ") && line.contains("File too large"))
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(waitUntil([&] { return saveRefused() || !varno.running(); }, 60000)) << fileBytes(log).toStdString();
-    EXPECT_TRUE(varno.running()) << "ended by the file-size limit";
-    // The title may be repainted after the log line is written.
-    EXPECT_TRUE(waitUntil([&] { return varno.windowNamed(QStringLiteral("^pantry\\.ruvo \\*")); }, 30000)) << varno.windowTitle().toStdString();
-    EXPECT_EQ(fileBytes(path), before);
+            // The failure is told with the system's reason (the guarded runner
+            // logs it), the program lives on with the change unsaved, and the
+            // file and its backup on disk are the earlier ones.
+            // (The recovery autosave may hit the limit too and log its own failure.)
+            const auto saveRefused = [&] {
+                for (const QByteArray& line : fileBytes(log).split('\n'))
+                    if (line.contains("Operation failed: ") && line.contains("File too large"))
+                        return true;
+                return false;
+            };
+            ASSERT_TRUE(waitUntil([&] { return saveRefused() || !varno.running(); }, 60000)) << fileBytes(log).toStdString();
+            EXPECT_TRUE(varno.running()) << "ended by the file-size limit";
+            // The title may be repainted after the log line is written.
+            EXPECT_TRUE(waitUntil([&] { return varno.windowNamed(QStringLiteral("^pantry\\.ruvo \\*")); }, 30000))
+                << varno.windowTitle().toStdString();
+        }
+        EXPECT_EQ(fileBytes(path), before);
+        EXPECT_EQ(fileBytes(path + QStringLiteral(".bak")), backupBefore);
+        const QStringList left = QDir(home.path()).entryList({QStringLiteral("pantry.ruvo*")}, QDir::Files | QDir::Hidden);
+        EXPECT_EQ(left, (QStringList{QStringLiteral("pantry.ruvo"), QStringLiteral("pantry.ruvo.bak")}))
+            << "no temporary file is left";
+    }
 }

@@ -3,6 +3,7 @@
 // Starting the built program as a new user would: on an X server of the
 // test's own, with isolated HOME/XDG folders and the terms already accepted.
 #include "app/shell/terms_dialog.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/own_display.h"
 
 #include <QDir>
@@ -16,12 +17,6 @@
 #include <functional>
 
 namespace varno_test {
-
-inline QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 inline bool waitUntil(const std::function<bool()>& condition, int milliseconds)
 {
@@ -46,6 +41,31 @@ inline int xdotool(const OwnDisplay& x, const QStringList& arguments, QByteArray
     if (out)
         *out = tool.readAllStandardOutput();
     return tool.exitCode();
+}
+
+// Quits through File > Exit, its last entry, as a user would. The keys go to
+// the menu's own window once it is up: sent to the main window they can
+// arrive before the menu takes the keyboard.
+inline void quitThroughFileMenu(const OwnDisplay& x, const QString& window)
+{
+    const auto visibleWindows = [&] {
+        QByteArray found;
+        xdotool(x, {"search", "--onlyvisible", "--name", ""}, &found);
+        return found.trimmed().split('\n');
+    };
+    const QList<QByteArray> before = visibleWindows();
+    xdotool(x, {"mousemove", "--window", window, "20", "10"});
+    xdotool(x, {"click", "1"});
+    QByteArray menu;
+    waitUntil([&] {
+        for (const QByteArray& id : visibleWindows())
+            if (!id.isEmpty() && !before.contains(id))
+                menu = id;
+        return !menu.isEmpty();
+    }, 60000);
+    if (!menu.isEmpty())
+        for (const char* name : {"Up", "Return"})
+            xdotool(x, {"key", "--window", QString::fromLatin1(menu), name});
 }
 
 // The program's environment with its folders under `root` and the terms of

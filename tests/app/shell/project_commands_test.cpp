@@ -134,8 +134,8 @@ TEST_F(ProjectTest, ASaveWhoseWriteOrReadBackFailsKeepsTheEarlierFile)
         const char* name;
         ruvo::ProjectFileSeam seam;
     };
-    ruvo::ProjectFileSeam failingWrite;
-    failingWrite.write = [](QIODevice&, const char*, qint64) -> qint64 { return -1; };
+    ruvo::ProjectFileSeam failingCommit;
+    failingCommit.beforeCommit = [](const QString& staged) { QFile::remove(staged); };
     ruvo::ProjectFileSeam corruptedReadBack;
     corruptedReadBack.beforeReadBack = [](const QString& written) {
         QFile file(written);
@@ -144,7 +144,7 @@ TEST_F(ProjectTest, ASaveWhoseWriteOrReadBackFailsKeepsTheEarlierFile)
             file.write("#");
         }
     };
-    for (const Failure& failure : {Failure{"write", failingWrite}, Failure{"read-back", corruptedReadBack}}) {
+    for (const Failure& failure : {Failure{"commit", failingCommit}, Failure{"read-back", corruptedReadBack}}) {
         SCOPED_TRACE(failure.name);
         messages.clear();
         main.document.add(board(50));

@@ -4,20 +4,17 @@
 #include "drawings/cad_export/verified_save.h"
 
 #include "cad_export_support.h"
+#include "tests/support/disk_limits.h"
 #include "tests/support/error_text.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QProcess>
-#include <QProcessEnvironment>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "qt_print.h"
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace ruvo;
 using namespace cad_test;
@@ -107,40 +104,56 @@ TEST(DxfSave, AFileChangedBeforeItsReadBackIsRefused)
     EXPECT_EQ(filesIn(dir.path()), QStringList{"plan.dxf"});
 }
 
-// Run by the full-disk test in a process of its own: writes under a file-size
-// limit and prints the outcome.
+// A limit that stops the drawing but not its reports: far past Qt's 16 KiB
+// write buffer, and inside the last part of it, where a lost write used to go
+// unseen. The program's own signal handling keeps the process alive.
 TEST(DxfSave, WriteUnderFileSizeLimit)
 {
-    const QByteArray target = qgetenv("VARNO_DXF_LIMITED_TARGET");
-    if (target.isEmpty())
-        GTEST_SKIP() << "run by FullDiskFailsWithItsReason";
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{};
-    getrlimit(RLIMIT_FSIZE, &limit);
-    limit.rlim_cur = qgetenv("VARNO_DXF_LIMIT").toULongLong();
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const std::string error = errorOf([&] { DxfWriter().write(QString::fromUtf8(target), manyLines(2000)); });
-    std::printf("outcome: %s\n", error.empty() ? "written" : error.c_str());
+    QTemporaryDir measure;
+    struct Case {
+        const char* name;
+        DrawingDocument drawing;
+        qint64 limit; // 0: a kilobyte below the drawing's own size
+    } cases[] = {{"far past the buffer", manyLines(2000), 65536}, {"in the last buffered part", boxDrawing(), 0}};
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.limit == 0) {
+            const QString sized = measure.filePath("sized.dxf");
+            DxfWriter().write(sized, c.drawing);
+            c.limit = QFileInfo(sized).size() - 1024;
+            ASSERT_GT(c.limit, 4096) << "the reports still fit";
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath("plan.dxf");
+        writeAll(path, "previous drawing");
+        std::string error;
+        {
+            const varno_test::FileSizeLimit limit(rlim_t(c.limit));
+            error = errorOf([&] { DxfWriter().write(path, c.drawing); });
+        }
+        EXPECT_EQ(error, "DXF save failed: File too large");
+        EXPECT_EQ(readAll(path), "previous drawing");
+        EXPECT_EQ(filesIn(dir.path()), (QStringList{"plan.dxf", "plan.dxf.export.log", "plan.dxf.validation.json"}));
+        EXPECT_TRUE(readAll(path + ".export.log").contains("Writer Status: FAILED: DXF save failed: File too large"));
+        EXPECT_TRUE(readAll(path + ".validation.json").contains("DXF save failed: File too large"));
+    }
 }
 
-TEST(DxfSave, FullDiskFailsWithItsReason)
+TEST(DxfSave, AFullDiskKeepsTheEarlierDrawingWhole)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("plan.dxf");
-    writeAll(path, "previous drawing");
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("VARNO_DXF_LIMITED_TARGET", path);
-    environment.insert("VARNO_DXF_LIMIT", "65536");
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=DxfSave.WriteUnderFileSizeLimit"});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    const QString out = QString::fromUtf8(child.readAllStandardOutput());
-    EXPECT_TRUE(out.contains("outcome: DXF save failed: File too large")) << out.toStdString();
-    EXPECT_EQ(readAll(path), "previous drawing");
-    EXPECT_EQ(filesIn(dir.path()), (QStringList{"plan.dxf", "plan.dxf.export.log", "plan.dxf.validation.json"}));
-    EXPECT_TRUE(readAll(path + ".export.log").contains("Writer Status: FAILED: DXF save failed: File too large"));
+    const varno_test::TinyDisk disk(QStringLiteral("64k"));
+    if (!disk.mounted())
+        GTEST_SKIP() << "the system refuses a tmpfs mount here";
+    const QString path = disk.filePath("plan.dxf");
+    writeAll(path, QByteArray(9000, 'p'));
+    ASSERT_TRUE(disk.fillUpTo(12 * 1024));
+    const std::string error = errorOf([&] { DxfWriter().write(path, manyLines(200)); });
+    EXPECT_EQ(error, "DXF save failed: No space left on device");
+    EXPECT_EQ(readAll(path), QByteArray(9000, 'p'));
+    for (const QString& name : filesIn(disk.path())) {
+        EXPECT_FALSE(name.endsWith(".part")) << name.toStdString();
+        EXPECT_GT(QFileInfo(disk.filePath(name)).size(), 0) << name.toStdString() << ": a report is whole or missing";
+    }
 }
 
 TEST(DxfSave, AConverterPathEndsInThePausedMessageAfterStaging)

@@ -6,10 +6,12 @@
 #include "drawings/generation/source_signature.h"
 #include "drawings/views/view_choices.h"
 #include "model/document/cad_task.h"
+#include "tests/support/disk_limits.h"
 
+#include <QColorDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QColorDialog>
 #include <QInputDialog>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -21,6 +23,12 @@
 using namespace workspace_test;
 
 namespace {
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // Holds the CAD worker until released, so a job queued behind it waits in
 // the runner's event loop for as long as the test needs.
@@ -182,7 +190,10 @@ TEST_F(WorkspaceTest, ViewsAreWrittenAsOneFileWithTheSummaryAgentsRead)
         EXPECT_EQ(summary.value("bytes").toDouble(), double(QFileInfo(path).size())) << c.name;
         EXPECT_GT(summary.value("curves").toInt(), 0);
         EXPECT_TRUE(summary.value("validation").isObject());
-        EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".validation.json")));
+        // The reports are whole, not empty files.
+        for (const char* report : {".validation.json", ".export.log"})
+            EXPECT_GT(QFileInfo(path + QString::fromLatin1(report)).size(), 100) << c.name << report;
+        EXPECT_TRUE(QJsonDocument::fromJson(readBytes(path + QStringLiteral(".validation.json"))).isObject()) << c.name;
     }
 
     // A DWG name in capitals is refused before anything is projected.
@@ -215,6 +226,37 @@ TEST_F(WorkspaceTest, ViewsAreWrittenAsOneFileWithTheSummaryAgentsRead)
     QFile log(existing + QStringLiteral(".export.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains("FAILED: The project changed while exporting"));
+}
+
+// Published over an existing plan on a disk too full for the new one: the
+// earlier plan stays whole, the reason is the system's, and nothing
+// half-written is left beside it.
+TEST_F(WorkspaceTest, APublishOnAFullDiskKeepsTheEarlierPlanWhole)
+{
+    const varno_test::TinyDisk disk(QStringLiteral("64k"));
+    if (!disk.mounted())
+        GTEST_SKIP() << "the system refuses a tmpfs mount here";
+    Kitchen kitchen;
+    ruvo::DrawingWorkspace& tab = open(kitchen.objects());
+    const ruvo::DrawingView plan = ruvo::newDrawingView(document.data(), ruvo::DrawingTop, {});
+    const QString path = disk.filePath(QStringLiteral("plan.dxf"));
+    tab.exportCadViews(path, {plan}, {});
+    const QByteArray earlier = readBytes(path);
+    ASSERT_GT(earlier.size(), 4096);
+    ASSERT_TRUE(disk.fillUpTo(earlier.size() / 2));
+
+    const ruvo::DrawingView front = ruvo::newDrawingView(document.data(), ruvo::DrawingFront, {});
+    try {
+        tab.exportCadViews(path, {plan, front}, {});
+        ADD_FAILURE() << "published on a full disk";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Cannot publish verified CAD export: No space left on device");
+    }
+    EXPECT_EQ(readBytes(path), earlier);
+    for (const QString& name : QDir(disk.path()).entryList(QDir::Files | QDir::Hidden)) {
+        EXPECT_FALSE(name.endsWith(QStringLiteral(".part"))) << name.toStdString();
+        EXPECT_GT(QFileInfo(disk.filePath(name)).size(), 0) << name.toStdString() << ": a report is whole or missing";
+    }
 }
 
 TEST_F(WorkspaceTest, TheStyleCommandAsksHeightOffsetAndColourAndACancelWritesNothing)

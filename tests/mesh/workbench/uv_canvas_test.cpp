@@ -5,8 +5,10 @@
 
 #include "mesh/editing/mesh_uv_editing.h"
 #include "model/records/polygon_mesh.h"
+#include "tests/support/disk_limits.h"
 #include "tests/support/error_text.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -205,8 +207,29 @@ TEST(UvLayout, FailedSaveLeavesNoFileBehind)
     blocker.write("x");
     blocker.close();
     const PolygonMesh mesh = triangle({0, 0}, {1, 0}, {0, 1});
-    EXPECT_EQ(errorOf([&] { saveUvLayout(mesh, dir.filePath("plain/UV.png")); }), "Could not save the UV layout.");
+    EXPECT_EQ(errorOf([&] { saveUvLayout(mesh, dir.filePath("plain/UV.png")); }), "Could not save the UV layout. Not a directory");
     QFile old(dir.filePath("plain"));
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "x");
+}
+
+TEST(UvLayout, ASaveStoppedByTheFileSizeLimitKeepsTheEarlierImage)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("UV.png");
+    saveUvLayout(triangle({0, 0}, {1, 0}, {0, 1}), path);
+    QFile earlier(path);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    const QByteArray before = earlier.readAll();
+    earlier.close();
+    ASSERT_GT(before.size(), 2048);
+    std::string error;
+    {
+        const varno_test::FileSizeLimit limit(2048);
+        error = errorOf([&] { saveUvLayout(triangle({0, 0}, {0.5, 0}, {0, 0.5}), path); });
+    }
+    EXPECT_EQ(error, "Could not save the UV layout. File too large");
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"UV.png"});
 }

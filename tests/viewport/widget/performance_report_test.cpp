@@ -1,8 +1,10 @@
 #include "viewport/widget/performance_report.h"
 
 #include "model/records/performance_log.h"
+#include "tests/support/disk_limits.h"
 #include "tests/support/error_text.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -110,6 +112,20 @@ TEST_F(LogFixture, SavedReportIsIndentedJsonAndFailuresCarryTheirReason)
     EXPECT_NE(error.find(blocked.toStdString()), std::string::npos) << error;
     // The good file stays as it was.
     EXPECT_TRUE(QFile::exists(path));
+
+    // A report smaller than Qt's write buffer stopped by the file-size limit:
+    // the reason is told and the earlier report is whole.
+    log.record("frame_interval", 20.0);
+    std::string limited;
+    {
+        const varno_test::FileSizeLimit limit(256);
+        limited = varno_test::errorOf([&] { ruvo::savePerformanceReport(log, path); });
+    }
+    EXPECT_TRUE(limited.ends_with("File too large")) << limited;
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), bytes);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"perf.json"});
 }
 
 TEST(PerformanceOverlayText, LinesBeforeAnyFrame)

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QString>
+
+namespace ruvo {
+
+// A file written beside its target and put in the target's place in one step,
+// so the name holds the earlier file or all of the new bytes at every instant.
+// Writes go straight to the system, with no buffer whose last part could be
+// lost unseen; commit syncs the data before the rename. A failure, or the end
+// of the object before a commit, removes the temporary file. errorString() is
+// the system's own reason ("No space left on device", "File too large").
+class AtomicFile {
+public:
+    // The temporary file is named by the target's name and stagedSuffix, each
+    // X of it replaced by a random letter or digit.
+    explicit AtomicFile(const QString& path, const QString& stagedSuffix = QStringLiteral(".XXXXXXXX.part"));
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Creates the temporary file with the permissions of the file it replaces,
+    // or those a new file gets. A link is followed: the file it names is replaced.
+    bool open();
+    // All the bytes or false.
+    bool write(const char* data, qint64 length);
+    bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
+    bool setPermissions(QFileDevice::Permissions permissions);
+    // With replace false the commit fails when anything exists at the target.
+    bool commit(bool replace = true);
+    // Drops what was written; the target stays as it was.
+    void cancel();
+
+    const QString& path() const { return path_; }
+    // The temporary file while open, to be read back before the commit.
+    const QString& stagedPath() const { return staged_; }
+    const QString& errorString() const { return error_; }
+
+private:
+    bool fail();
+    QString path_;
+    QString suffix_;
+    QString target_;
+    QString staged_;
+    QString error_;
+    int fd_ = -1;
+};
+
+// Writes all the bytes to path through an AtomicFile; false with the reason.
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString& errorText);
+
+} // namespace ruvo
