@@ -6,12 +6,15 @@
 #include "mesh/core/ellipsoid_mesh.h"
 #include "model/document/document.h"
 #include "tests/support/modal_steps.h"
+#include "tests/support/system_wheel.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using workbench_test::waitUntil;
 
@@ -61,6 +64,38 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return status(dock) == expected; })) << button << ": " << status(dock).toStdString();
     }
 };
+
+TEST_F(RigPageTest, TheWheelScrollsThePageInsteadOfTurningAPoseAngleItPasses)
+{
+    ruvo::MainWindow& main = shown({figure()});
+    main.resize(1100, 520);
+    ruvo::PolygonWorkbench& dock = rigPage(main);
+    pressUntil(dock, "polygonBindHumanoid", "Bind humanoid rig");
+    ASSERT_TRUE(waitUntil([&] { return bones(dock)->count() == 19; }));
+    workbench_test::chooseItem(bones(dock), 2);
+    auto* angle = dock.findChild<QDoubleSpinBox*>("polygonRotationX");
+    ASSERT_TRUE(angle && angle->isEnabled());
+    QScrollArea* scroll = varno_test::enclosingScrollArea(angle);
+    ASSERT_TRUE(scroll);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the page must be taller than the dock";
+    bar->setValue(0);
+    ASSERT_TRUE(varno_test::scrolledIntoView(angle));
+    const int scrolled = bar->value();
+    ASSERT_LT(scrolled, bar->maximum());
+
+    varno_test::turnWheel(angle, angle->rect().center(), -120);
+    EXPECT_EQ(angle->value(), 0.0);
+    EXPECT_GT(bar->value(), scrolled);
+
+    // Clicked into, the box takes the wheel.
+    ASSERT_TRUE(varno_test::scrolledIntoView(angle));
+    QApplication::setActiveWindow(&main);
+    QTest::mouseClick(angle, Qt::LeftButton, {}, angle->rect().center());
+    ASSERT_TRUE(angle->hasFocus());
+    varno_test::turnWheel(angle, angle->rect().center(), 120);
+    EXPECT_EQ(angle->value(), 1.0);
+}
 
 TEST_F(RigPageTest, BindsPosesAndResetsAsOneUndoStepEach)
 {
