@@ -135,25 +135,39 @@ toolkits = sorted(n for n in shapes if re.fullmatch(r"TK\w+", n))
 cache = dict(re.findall(r"^(\w+):\w+=(.*)$", open(os.path.join(build, "CMakeCache.txt")).read(), re.M))
 if occt_root and "OpenCASCADE_DIR" in cache:
     library_dir = os.path.normpath(os.path.join(cache["OpenCASCADE_DIR"], "..", ".."))
-    counts = {}
+    libraries_of_occt = []
     for toolkit in sorted(set(toolkits) | {os.path.basename(p)[3:-3] for p in glob.glob(os.path.join(library_dir, "libTK*.so"))}):
         so = os.path.join(library_dir, f"lib{toolkit}.so")
-        if not os.path.exists(so):
-            continue
-        out = subprocess.run(["nm", "-D", "--defined-only", "-C", so], check=True, capture_output=True, text=True).stdout
-        for line in out.splitlines():
-            parts = line.split(" ", 2)
-            if len(parts) < 3 or parts[1] != "T":
-                continue
-            m = re.match(r"([A-Za-z]\w*?)(?:_\w*)?(?:::|\()", parts[2])
-            if m:
-                key = (m.group(1), toolkit)
-                counts[key] = counts.get(key, 0) + 1
-    best = {}
-    for (package, toolkit), count in counts.items():
-        if count > best.get(package, (0, ""))[0]:
-            best[package] = (count, toolkit)
-    occt_toolkit = {package: toolkit for package, (count, toolkit) in best.items()}
+        if os.path.exists(so):
+            libraries_of_occt.append((toolkit, so))
+    # Reading the libraries takes seconds; the answer is kept until one of them changes.
+    signature = [[so, os.stat(so).st_size, os.stat(so).st_mtime_ns] for toolkit, so in libraries_of_occt]
+    kept = os.path.join(build, "layers", "occt-toolkits.json")
+    try:
+        stored = json.load(open(kept))
+        if stored["signature"] == signature:
+            occt_toolkit = stored["packages"]
+    except (OSError, ValueError, KeyError):
+        pass
+    if not occt_toolkit:
+        counts = {}
+        for toolkit, so in libraries_of_occt:
+            out = subprocess.run(["nm", "-D", "--defined-only", "-C", so], check=True, capture_output=True, text=True).stdout
+            for line in out.splitlines():
+                parts = line.split(" ", 2)
+                if len(parts) < 3 or parts[1] != "T":
+                    continue
+                m = re.match(r"([A-Za-z]\w*?)(?:_\w*)?(?:::|\()", parts[2])
+                if m:
+                    key = (m.group(1), toolkit)
+                    counts[key] = counts.get(key, 0) + 1
+        best = {}
+        for (package, toolkit), count in counts.items():
+            if count > best.get(package, (0, ""))[0]:
+                best[package] = (count, toolkit)
+        occt_toolkit = {package: toolkit for package, (count, toolkit) in best.items()}
+        with open(kept, "w") as f:
+            json.dump({"signature": signature, "packages": occt_toolkit}, f)
 
 def header_package(header):
     header = os.path.normpath(header)
