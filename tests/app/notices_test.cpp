@@ -52,6 +52,12 @@ QStringList noticeWords(const QString& library)
 const QStringList deliverables{QStringLiteral("app/varno"), QStringLiteral("salvage/ruvo_salvage"),
     QStringLiteral("payload_verifier/payload_verifier"), QStringLiteral("occt_checks/libvarno_occt_checks.so")};
 
+QString shippedNotices()
+{
+    QFile file(QStringLiteral(VARNO_BINARY_DIR "/app/THIRD_PARTY_NOTICES.txt"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 QString run(const QString& program, const QStringList& arguments)
 {
     QProcess process;
@@ -105,9 +111,8 @@ TEST(Notices, NameEveryLoadedLibraryWithItsDebianPackage)
     for (const char* tool : {"ldd", "dpkg"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
             GTEST_SKIP() << "needs " << tool;
-    QFile file(QStringLiteral(VARNO_BINARY_DIR "/app/THIRD_PARTY_NOTICES.txt"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString notices = QString::fromUtf8(file.readAll());
+    const QString notices = shippedNotices();
+    ASSERT_FALSE(notices.isEmpty());
 
     for (const QString& deliverable : deliverables) {
         const QString path = QStringLiteral(VARNO_BINARY_DIR "/") + deliverable;
@@ -134,9 +139,8 @@ TEST(Notices, ListEveryLibraryTheDeliverablesLink)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("readelf")).isEmpty())
         GTEST_SKIP() << "needs readelf";
-    QFile file(QStringLiteral(VARNO_BINARY_DIR "/app/THIRD_PARTY_NOTICES.txt"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString notices = QString::fromUtf8(file.readAll());
+    const QString notices = shippedNotices();
+    ASSERT_FALSE(notices.isEmpty());
 
     for (const QString& deliverable : deliverables) {
         const QString path = QStringLiteral(VARNO_BINARY_DIR "/") + deliverable;

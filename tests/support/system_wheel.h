@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 #include <QWindow>
 
@@ -58,6 +59,18 @@ inline bool scrolledIntoView(QWidget* widget)
         QWidget* hit = top->childAt(widget->mapTo(top, widget->rect().center()));
         return hit && (hit == widget || widget->isAncestorOf(hit));
     }, 10000);
+}
+
+// The vertical bar of the area holding `widget`, scrolled from the top until
+// the widget is in view, with room left to scroll on; null when there is none.
+inline QScrollBar* barWithRoomBelow(QWidget* widget)
+{
+    QScrollArea* area = enclosingScrollArea(widget);
+    if (!area || area->verticalScrollBar()->maximum() <= 0)
+        return nullptr;
+    QScrollBar* bar = area->verticalScrollBar();
+    bar->setValue(0);
+    return scrolledIntoView(widget) && bar->value() < bar->maximum() ? bar : nullptr;
 }
 
 } // namespace varno_test

@@ -10,7 +10,6 @@
 
 #include <QDockWidget>
 #include <QDoubleSpinBox>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
@@ -98,17 +97,11 @@ TEST_F(SelectionFeedbackTest, TheWheelScrollsThePropertiesPanelUntilABoxHasTheFo
     auto* dock = main.findChild<QDockWidget*>(QStringLiteral("propertiesDock"));
     ASSERT_TRUE(dock);
     auto* z = dock->findChild<QDoubleSpinBox*>(QStringLiteral("Z"));
-    ASSERT_TRUE(z);
-    QScrollArea* scroll = varno_test::enclosingScrollArea(z);
-    ASSERT_TRUE(scroll);
-    ASSERT_TRUE(z->isEnabled());
+    ASSERT_TRUE(z && z->isEnabled());
     ASSERT_EQ(z->value(), 250.0);
-    QScrollBar* bar = scroll->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 0) << "the panel must be taller than its dock";
-    bar->setValue(0);
-    ASSERT_TRUE(varno_test::scrolledIntoView(z));
+    QScrollBar* bar = varno_test::barWithRoomBelow(z);
+    ASSERT_TRUE(bar) << "the panel must be taller than its dock";
     const int scrolled = bar->value();
-    ASSERT_LT(scrolled, bar->maximum());
 
     // Passing over the box, the wheel scrolls the panel and leaves the value.
     varno_test::turnWheel(z, z->rect().center(), -120);

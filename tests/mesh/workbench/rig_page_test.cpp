@@ -13,8 +13,6 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QScrollArea>
-#include <QScrollBar>
 
 using workbench_test::waitUntil;
 
@@ -75,14 +73,9 @@ TEST_F(RigPageTest, TheWheelScrollsThePageInsteadOfTurningAPoseAngleItPasses)
     workbench_test::chooseItem(bones(dock), 2);
     auto* angle = dock.findChild<QDoubleSpinBox*>("polygonRotationX");
     ASSERT_TRUE(angle && angle->isEnabled());
-    QScrollArea* scroll = varno_test::enclosingScrollArea(angle);
-    ASSERT_TRUE(scroll);
-    QScrollBar* bar = scroll->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 0) << "the page must be taller than the dock";
-    bar->setValue(0);
-    ASSERT_TRUE(varno_test::scrolledIntoView(angle));
+    QScrollBar* bar = varno_test::barWithRoomBelow(angle);
+    ASSERT_TRUE(bar) << "the page must be taller than the dock";
     const int scrolled = bar->value();
-    ASSERT_LT(scrolled, bar->maximum());
 
     varno_test::turnWheel(angle, angle->rect().center(), -120);
     EXPECT_EQ(angle->value(), 0.0);
