@@ -303,13 +303,17 @@ void MainWindow::showTitleAsIs()
     handle->setTitle(windowTitle());
     QGuiApplication::setApplicationDisplayName(displayName);
     titleShownAsIs = windowTitle();
+    titleNeedsShowing = false;
 }
 
 bool MainWindow::event(QEvent* event)
 {
     const bool handled = QMainWindow::event(event);
-    // A new platform window took the title with the display name appended.
+    // A new platform window takes the title with the display name appended,
+    // after it has told its id and before it is shown.
     if (event->type() == QEvent::WinIdChange)
+        titleNeedsShowing = true;
+    else if (event->type() == QEvent::Show && titleNeedsShowing)
         showTitleAsIs();
     return handled;
 }

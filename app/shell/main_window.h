@@ -311,6 +311,7 @@ private:
     // the platform appends to titles: this one names the program already.
     void showTitleAsIs();
     QString titleShownAsIs; // what showTitleAsIs last gave the platform window
+    bool titleNeedsShowing = false; // a new platform window has the appended title
     void reconcileOutliner();
     // One row's label, icon, font, tips and selection from its entity.
     void updateOutlinerRow(QTreeWidgetItem* item, const Entity& entity, OutlinerBuild& build);

@@ -7,6 +7,7 @@
 #include "model/document/visibility.h"
 #include "model/records/entity_compare.h"
 #include "model/records/scene_hierarchy.h"
+#include "viewport/widget/spin_box_wheel.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_paint_state.h"
@@ -172,6 +173,7 @@ void MainWindow::createProperties()
     containerLayout->addWidget(createPaintControls(), 0);
     containerLayout->addWidget(scroll, 1);
     propertiesDock->setWidget(container);
+    leaveWheelToPanel(container);
     addDockWidget(Qt::RightDockWidgetArea, propertiesDock);
 
     resizeDocks({outlinerDock, propertiesDock}, {200, 520}, Qt::Vertical);
@@ -360,7 +362,6 @@ void MainWindow::updateProperties()
         for (const char* key : {"DX", "DY", "DZ"})
             setRowVisible(propertyFields[QString::fromLatin1(key)], line);
         info = viewport->selectionInfo();
-        syncOutlinerSelection();
         if (entity->panel)
             panel = &*entity->panel;
     } else {
@@ -399,6 +400,8 @@ void MainWindow::updateProperties()
         info += QStringLiteral("\n開料 / Cut: %1 × %2 × %3 mm").arg(number(cut.x), number(cut.y), number(cut.z));
     }
     entityInfoLabel->setText(info);
+    // Also with none or several selected: rows of a cleared selection stop showing as picked.
+    syncOutlinerSelection();
     refreshing = false;
 }
 

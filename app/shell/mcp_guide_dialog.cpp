@@ -86,8 +86,8 @@ void buildGuide(QDialog* dialog, QAction* mcpAction, const Texts& tr)
     connection->setObjectName(QStringLiteral("mcpGuideConnectionStatus"));
     connection->hide();
     // Connecting an agent by itself is not part of this build; manual setup is.
-    QObject::connect(connectCodex, &QPushButton::clicked, connection, [connection] {
-        connection->setText(QStringLiteral("Not available in this build"));
+    QObject::connect(connectCodex, &QPushButton::clicked, connection, [connection, tr] {
+        connection->setText(tr("Not available in this build", "此版本未提供"));
         connection->show();
     });
     auto* repair = leftButton(layout, tr("Install Codex CLI and retry", "補裝 Codex CLI 並重試"), "mcpGuideRepairCodex");

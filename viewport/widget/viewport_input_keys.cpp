@@ -214,11 +214,18 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
                     messageCallback(QStringLiteral("油漆桶 · 吸色已取消 / Eyedropper cancelled"));
                 return;
             }
+            // The reset ends copy mode; its prompt must not stay on.
+            const bool hadCopyMode = toolState->tool == 9 && transformState->copyMode;
+            const auto endCopyModePrompt = [&] {
+                if (hadCopyMode && messageCallback)
+                    messageCallback(QStringLiteral("Move mode · Ctrl toggles Copy"));
+            };
             const bool transient = previewState->firstPoint || transaction.active || transformState->activeGizmoHandle
                 || inputState->boxSelecting || inputState->lassoActive || !electricalState->electricalPreview.empty();
             if (transient) {
                 resetToolState();
                 clearInputToolState();
+                endCopyModePrompt();
                 selectionChanged();
                 syncDocument();
                 return;
@@ -226,6 +233,7 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
             const bool hadDivide = divideState->divideChainActive;
             resetToolState();
             clearInputToolState();
+            endCopyModePrompt();
             if (hadDivide) {
                 selectionChanged();
                 syncDocument();

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -84,6 +85,31 @@ TEST_F(ProgramSave, CtrlSWritesTheChangedProjectAndItReadsBack)
         if (entity.kind != ruvo::EntityKind::Group)
             EXPECT_EQ(entity.parentId, groupId);
     EXPECT_EQ(ruvo::loadProjectFile(path + QStringLiteral(".bak")).objects, project.objects);
+}
+
+TEST_F(ProgramSave, APlainStartShowsTheUntitledTitleWithoutTheProgramNameAppended)
+{
+    QProcess varno;
+    varno.setProcessEnvironment(programEnvironment(x, home.path()));
+    varno.setWorkingDirectory(home.path());
+    varno.start(QStringLiteral(VARNO_BINARY_DIR "/app/varno"), {});
+    ASSERT_TRUE(varno.waitForStarted(5000));
+    QByteArray ids;
+    const bool shown = waitUntil([&] {
+        return xdotool(x, {"search", "--onlyvisible", "--name", "^未命名 — varno"}, &ids) == 0 && !ids.trimmed().isEmpty();
+    }, 60000);
+    QString name;
+    // Nothing changes the title after a plain start, so what it shows now it shows for good.
+    const bool asIs = shown && waitUntil([&] {
+        QByteArray read;
+        xdotool(x, {"getwindowname", QString::fromLatin1(ids.trimmed().split('\n').last())}, &read);
+        name = QString::fromUtf8(read).trimmed();
+        return name == QStringLiteral("未命名 — varno 1.0.0");
+    }, 30000);
+    varno.kill();
+    varno.waitForFinished(5000);
+    ASSERT_TRUE(shown) << varno.readAllStandardError().toStdString();
+    EXPECT_TRUE(asIs) << name.toStdString();
 }
 
 // A save the file-size limit stops: a project larger than Qt's 16 KiB write

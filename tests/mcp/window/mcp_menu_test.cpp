@@ -191,5 +191,13 @@ TEST_F(McpMenuTest, TheGuideSpeaksTheInterfaceLanguage)
     click(copyExample, copyExample->rect().center());
     EXPECT_TRUE(varno_test::waitUntil(
         [&] { return QApplication::clipboard()->text().startsWith("用 varno MCP 畫一個直徑 200 mm"); }, 5000));
+
+    // So does the answer of a Codex link that waits for a later build.
+    auto* connect = guide->findChild<QPushButton*>("mcpGuideConnectCodex");
+    EXPECT_EQ(connect->text(), "一鍵接駁 Codex");
+    click(connect, connect->rect().center());
+    auto* connection = guide->findChild<QLabel*>("mcpGuideConnectionStatus");
+    EXPECT_TRUE(connection->isVisible());
+    EXPECT_EQ(connection->text(), "此版本未提供");
     guide->close();
 }

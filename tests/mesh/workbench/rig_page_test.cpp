@@ -6,6 +6,7 @@
 #include "mesh/core/ellipsoid_mesh.h"
 #include "model/document/document.h"
 #include "tests/support/modal_steps.h"
+#include "tests/support/system_wheel.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -61,6 +62,33 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return status(dock) == expected; })) << button << ": " << status(dock).toStdString();
     }
 };
+
+TEST_F(RigPageTest, TheWheelScrollsThePageInsteadOfTurningAPoseAngleItPasses)
+{
+    ruvo::MainWindow& main = shown({figure()});
+    main.resize(1100, 520);
+    ruvo::PolygonWorkbench& dock = rigPage(main);
+    pressUntil(dock, "polygonBindHumanoid", "Bind humanoid rig");
+    ASSERT_TRUE(waitUntil([&] { return bones(dock)->count() == 19; }));
+    workbench_test::chooseItem(bones(dock), 2);
+    auto* angle = dock.findChild<QDoubleSpinBox*>("polygonRotationX");
+    ASSERT_TRUE(angle && angle->isEnabled());
+    QScrollBar* bar = varno_test::barWithRoomBelow(angle);
+    ASSERT_TRUE(bar) << "the page must be taller than the dock";
+    const int scrolled = bar->value();
+
+    varno_test::turnWheel(angle, angle->rect().center(), -120);
+    EXPECT_EQ(angle->value(), 0.0);
+    EXPECT_GT(bar->value(), scrolled);
+
+    // Clicked into, the box takes the wheel.
+    ASSERT_TRUE(varno_test::scrolledIntoView(angle));
+    QApplication::setActiveWindow(&main);
+    QTest::mouseClick(angle, Qt::LeftButton, {}, angle->rect().center());
+    ASSERT_TRUE(angle->hasFocus());
+    varno_test::turnWheel(angle, angle->rect().center(), 120);
+    EXPECT_EQ(angle->value(), 1.0);
+}
 
 TEST_F(RigPageTest, BindsPosesAndResetsAsOneUndoStepEach)
 {
