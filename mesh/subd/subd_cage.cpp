@@ -53,8 +53,7 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
 
     SubdCreases creases = readSubdCreases(mesh, entity);
     std::vector<Vec3> positions = mesh.vertices;
-    for (int step = 0; step < level; ++step)
-        catmullClarkStep(positions, faces, &creases);
+    catmullClarkLevels(positions, faces, &creases, level);
     if (creasesOut)
         *creasesOut = std::move(creases);
 

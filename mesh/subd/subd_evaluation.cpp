@@ -3,8 +3,9 @@
 #include "mesh/core/mesh_identity.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
-#include <unordered_map>
+#include <map>
 
 namespace ruvo {
 namespace {
@@ -84,29 +85,53 @@ StepPlan planStep(std::size_t vertexCount, const std::vector<SubdFace>& faces, c
                 notManifold();
     }
 
+    // Edges are numbered by first appearance, face by face. Each sits in the
+    // bucket of its lower end, which has room for every corner whose edge
+    // starts or ends there: a short scan instead of a hash lookup.
+    std::vector<std::uint32_t> bucketStart(vertexCount + 1, 0);
+    for (const SubdFace& face : faces)
+        for (int k = 0; k < face.count; ++k) {
+            const std::uint32_t a = face.corner[static_cast<std::size_t>(k)];
+            const std::uint32_t b = face.corner[static_cast<std::size_t>((k + 1) % face.count)];
+            ++bucketStart[std::min(a, b) + 1];
+        }
+    for (std::size_t i = 0; i < vertexCount; ++i)
+        bucketStart[i + 1] += bucketStart[i];
+    std::vector<std::uint32_t> bucketSize(vertexCount, 0);
+    std::vector<std::pair<std::uint32_t, int>> bucketEdges(corners);
+
     plan.faceCount.assign(vertexCount, 0);
     plan.cornerEdge.assign(4 * faces.size(), -1);
-    std::unordered_map<std::uint64_t, int> edgeNumbers;
-    edgeNumbers.reserve(corners);
+    plan.edges.reserve(corners / 2 + 2 * faces.size());
     for (std::size_t f = 0; f < faces.size(); ++f) {
         const SubdFace& face = faces[f];
         for (int k = 0; k < face.count; ++k) {
             const std::uint32_t a = face.corner[static_cast<std::size_t>(k)];
             const std::uint32_t b = face.corner[static_cast<std::size_t>((k + 1) % face.count)];
             ++plan.faceCount[a];
-            auto [it, added] = edgeNumbers.try_emplace(edgeKey(a, b), static_cast<int>(plan.edges.size()));
-            if (added) {
+            const std::uint32_t lo = std::min(a, b);
+            const std::uint32_t hi = std::max(a, b);
+            std::pair<std::uint32_t, int>* bucket = bucketEdges.data() + bucketStart[lo];
+            std::pair<std::uint32_t, int>* end = bucket + bucketSize[lo];
+            while (bucket != end && bucket->first != hi)
+                ++bucket;
+            int number = 0;
+            if (bucket == end) {
+                number = static_cast<int>(plan.edges.size());
+                *end = {hi, number};
+                ++bucketSize[lo];
                 StepEdge edge;
                 edge.a = a;
                 edge.b = b;
                 edge.first = static_cast<int>(f);
                 plan.edges.push_back(edge);
             } else {
-                StepEdge& edge = plan.edges[static_cast<std::size_t>(it->second)];
+                number = bucket->second;
+                StepEdge& edge = plan.edges[static_cast<std::size_t>(number)];
                 edge.second = static_cast<int>(f);
                 edge.interior = true;
             }
-            plan.cornerEdge[4 * f + static_cast<std::size_t>(k)] = it->second;
+            plan.cornerEdge[4 * f + static_cast<std::size_t>(k)] = number;
         }
     }
     const std::size_t edgeCount = plan.edges.size();
@@ -114,6 +139,18 @@ StepPlan planStep(std::size_t vertexCount, const std::vector<SubdFace>& faces, c
         tooLarge();
 
     plan.creased = creases && !creases->empty();
+    if (plan.creased) {
+        for (const auto& [key, s] : creases->edges) {
+            const auto lo = static_cast<std::uint32_t>(key >> 32);
+            const auto hi = static_cast<std::uint32_t>(key & 0xffffffffu);
+            if (lo >= vertexCount)
+                continue;
+            const std::pair<std::uint32_t, int>* bucket = bucketEdges.data() + bucketStart[lo];
+            for (const auto* end = bucket + bucketSize[lo]; bucket != end; ++bucket)
+                if (bucket->first == hi)
+                    plan.edges[static_cast<std::size_t>(bucket->second)].sharpness = s;
+        }
+    }
     plan.edgeCount.assign(vertexCount, 0);
     plan.boundaryCount.assign(vertexCount, 0);
     plan.boundaryNeighbour.assign(vertexCount, {0, 0});
@@ -131,8 +168,6 @@ StepPlan planStep(std::size_t vertexCount, const std::vector<SubdFace>& faces, c
         }
         if (!plan.creased)
             continue;
-        if (const auto it = creases->edges.find(edgeKey(edge.a, edge.b)); it != creases->edges.end())
-            edge.sharpness = it->second;
         const double s = edge.sharpness;
         if (s > 1.0) {
             const auto point = static_cast<std::uint32_t>(vertexCount + e);
@@ -150,6 +185,7 @@ StepPlan planStep(std::size_t vertexCount, const std::vector<SubdFace>& faces, c
         plan.cornerWeight.assign(vertexCount, 0.0);
         plan.creaseWeight.assign(vertexCount, 0.0);
     }
+    auto sharpVertex = plan.creased ? creases->vertices.begin() : std::map<std::uint32_t, double>::const_iterator();
     for (std::size_t i = 0; i < vertexCount; ++i) {
         const int boundary = plan.boundaryCount[i];
         if (boundary != 0 && boundary != 2)
@@ -159,8 +195,8 @@ StepPlan planStep(std::size_t vertexCount, const std::vector<SubdFace>& faces, c
         if (!plan.creased)
             continue;
         double v = 0.0;
-        if (const auto it = creases->vertices.find(static_cast<std::uint32_t>(i)); it != creases->vertices.end())
-            v = it->second;
+        if (sharpVertex != creases->vertices.end() && sharpVertex->first == i)
+            v = (sharpVertex++)->second;
         if (v > 1.0)
             plan.child.vertices[static_cast<std::uint32_t>(i)] = v - 1.0;
         const double c = std::min(1.0, std::max(plan.sharpest[i].value[2], v));
@@ -202,11 +238,31 @@ void finishStep(StepPlan& plan, std::vector<SubdFace>& faces, SubdCreases* creas
         *creases = std::move(plan.child);
 }
 
-} // namespace
-
-void catmullClarkStep(std::vector<Vec3>& positions, std::vector<SubdFace>& faces, SubdCreases* creases)
+// The sizes of the levels after the planned one follow from its counts
+// alone (every child face is a quad, every edge splits in two and every
+// face corner adds an inner edge), so a level over the limits is refused
+// before any point is computed.
+void checkLaterLevels(const StepPlan& plan, std::size_t faceCount, int laterSteps)
 {
-    StepPlan plan = planStep(positions.size(), faces, creases);
+    std::uint64_t vertices = plan.vertexCount + plan.edges.size() + faceCount;
+    std::uint64_t edges = 2 * plan.edges.size() + plan.childFaces.size();
+    std::uint64_t faces = plan.childFaces.size();
+    for (int step = 0; step < laterSteps; ++step) {
+        const std::uint64_t corners = 4 * faces;
+        if (corners > maxSubdStepSize || vertices + edges + faces > maxSubdStepSize)
+            tooLarge();
+        const std::uint64_t nextVertices = vertices + edges + faces;
+        edges = 2 * edges + corners;
+        faces = corners;
+        vertices = nextVertices;
+    }
+}
+
+thread_local std::size_t stepsEvaluated = 0;
+
+void evaluateStep(StepPlan& plan, std::vector<Vec3>& positions, std::vector<SubdFace>& faces, SubdCreases* creases)
+{
+    ++stepsEvaluated;
     const std::size_t V = positions.size();
     const std::size_t E = plan.edges.size();
     const std::size_t F = faces.size();
@@ -275,6 +331,30 @@ void catmullClarkStep(std::vector<Vec3>& positions, std::vector<SubdFace>& faces
 
     positions = std::move(points);
     finishStep(plan, faces, creases);
+}
+
+} // namespace
+
+void catmullClarkStep(std::vector<Vec3>& positions, std::vector<SubdFace>& faces, SubdCreases* creases)
+{
+    StepPlan plan = planStep(positions.size(), faces, creases);
+    evaluateStep(plan, positions, faces, creases);
+}
+
+void catmullClarkLevels(std::vector<Vec3>& positions, std::vector<SubdFace>& faces, SubdCreases* creases, int levels)
+{
+    if (levels <= 0)
+        return;
+    StepPlan plan = planStep(positions.size(), faces, creases);
+    checkLaterLevels(plan, faces.size(), levels - 1);
+    evaluateStep(plan, positions, faces, creases);
+    for (int level = 1; level < levels; ++level)
+        catmullClarkStep(positions, faces, creases);
+}
+
+std::size_t catmullClarkStepsEvaluated()
+{
+    return stepsEvaluated;
 }
 
 void catmullClarkSupportStep(std::vector<std::uint64_t>& masks, std::vector<SubdFace>& faces, SubdCreases* creases)

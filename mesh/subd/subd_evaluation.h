@@ -19,6 +19,14 @@ inline constexpr std::size_t maxSubdStepSize = 524'288;
 // nothing on failure.
 void catmullClarkStep(std::vector<Vec3>& positions, std::vector<SubdFace>& faces, SubdCreases* creases);
 
+// `levels` such steps. A level over the size limits is refused before the
+// first step computes any point, after that step's own checks.
+void catmullClarkLevels(std::vector<Vec3>& positions, std::vector<SubdFace>& faces, SubdCreases* creases, int levels);
+
+// Steps of points computed on this thread so far: shows how much work an
+// operation did, or that it refused before any.
+std::size_t catmullClarkStepsEvaluated();
+
 // The same step over bit masks: a child point's mask joins the masks of the
 // points that weigh in it.
 void catmullClarkSupportStep(std::vector<std::uint64_t>& masks, std::vector<SubdFace>& faces, SubdCreases* creases);
