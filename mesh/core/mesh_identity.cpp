@@ -4,17 +4,40 @@
 
 #include <openssl/evp.h>
 
+#include <array>
+#include <memory>
 #include <stdexcept>
 
 namespace ruvo {
 
-void appendBigEndian(QByteArray& bytes, std::int32_t value)
+namespace {
+
+QString hexDigest(const unsigned char* digest, unsigned int size)
+{
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(size)).toHex());
+}
+
+[[noreturn]] void hashFailed()
+{
+    throw std::runtime_error("The mesh hash could not be computed.");
+}
+
+} // namespace
+
+void storeBigEndian(char* at, std::int32_t value)
 {
     const auto u = static_cast<std::uint32_t>(value);
-    bytes.append(static_cast<char>((u >> 24) & 0xff));
-    bytes.append(static_cast<char>((u >> 16) & 0xff));
-    bytes.append(static_cast<char>((u >> 8) & 0xff));
-    bytes.append(static_cast<char>(u & 0xff));
+    at[0] = static_cast<char>((u >> 24) & 0xff);
+    at[1] = static_cast<char>((u >> 16) & 0xff);
+    at[2] = static_cast<char>((u >> 8) & 0xff);
+    at[3] = static_cast<char>(u & 0xff);
+}
+
+void appendBigEndian(QByteArray& bytes, std::int32_t value)
+{
+    char word[4];
+    storeBigEndian(word, value);
+    bytes.append(word, 4);
 }
 
 std::int32_t readBigEndian(const QByteArray& bytes, qsizetype offset)
@@ -25,16 +48,37 @@ std::int32_t readBigEndian(const QByteArray& bytes, qsizetype offset)
     return static_cast<std::int32_t>(u);
 }
 
+// The digest of the big-endian stream of counts and corners, fed a chunk at
+// a time instead of building the stream first.
 QString meshTopologyId(const PolygonMesh& mesh)
 {
-    QByteArray stream;
-    stream.reserve(static_cast<qsizetype>(8 + 12 * mesh.triangles.size()));
-    appendBigEndian(stream, static_cast<std::int32_t>(mesh.vertices.size()));
-    appendBigEndian(stream, static_cast<std::int32_t>(mesh.triangles.size()));
-    for (const auto& triangle : mesh.triangles)
-        for (std::uint32_t corner : triangle)
-            appendBigEndian(stream, static_cast<std::int32_t>(corner));
-    return blobContentHash(stream);
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!context || !EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr))
+        hashFailed();
+    std::array<char, 3 * 4 * 4096> chunk;
+    std::size_t used = 0;
+    const auto flush = [&] {
+        if (used && !EVP_DigestUpdate(context.get(), chunk.data(), used))
+            hashFailed();
+        used = 0;
+    };
+    storeBigEndian(chunk.data(), static_cast<std::int32_t>(mesh.vertices.size()));
+    storeBigEndian(chunk.data() + 4, static_cast<std::int32_t>(mesh.triangles.size()));
+    used = 8;
+    for (const auto& triangle : mesh.triangles) {
+        if (used + 12 > chunk.size())
+            flush();
+        for (std::uint32_t corner : triangle) {
+            storeBigEndian(chunk.data() + used, static_cast<std::int32_t>(corner));
+            used += 4;
+        }
+    }
+    flush();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (!EVP_DigestFinal_ex(context.get(), digest, &size))
+        hashFailed();
+    return hexDigest(digest, size);
 }
 
 // Every drag step hashes the whole evaluated blob: OpenSSL's SHA-256 runs
@@ -44,8 +88,8 @@ QString blobContentHash(const QByteArray& blob)
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     if (!EVP_Digest(blob.constData(), static_cast<std::size_t>(blob.size()), digest, &size, EVP_sha256(), nullptr))
-        throw std::runtime_error("The mesh hash could not be computed.");
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(size)).toHex());
+        hashFailed();
+    return hexDigest(digest, size);
 }
 
 QString meshContentHash(const PolygonMesh& mesh)

@@ -31,6 +31,7 @@ inline std::uint64_t edgeKey(std::uint32_t a, std::uint32_t b)
 }
 
 // Signed 32-bit integers, most significant byte first.
+void storeBigEndian(char* at, std::int32_t value);
 void appendBigEndian(QByteArray& bytes, std::int32_t value);
 std::int32_t readBigEndian(const QByteArray& bytes, qsizetype offset);
 

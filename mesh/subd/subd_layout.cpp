@@ -78,11 +78,12 @@ std::optional<std::array<std::uint32_t, 4>> quadCorners(const std::array<std::ui
 
 QJsonObject quadLayoutRecord(const PolygonMesh& mesh, const std::vector<std::pair<int, int>>& pairs)
 {
-    QByteArray stream;
-    stream.reserve(static_cast<qsizetype>(8 * pairs.size()));
+    QByteArray stream(static_cast<qsizetype>(8 * pairs.size()), Qt::Uninitialized);
+    char* at = stream.data();
     for (const auto& [first, second] : pairs) {
-        appendBigEndian(stream, first);
-        appendBigEndian(stream, second);
+        storeBigEndian(at, first);
+        storeBigEndian(at + 4, second);
+        at += 8;
     }
     QJsonObject record;
     record.insert(QLatin1String("topology_id"), meshTopologyId(mesh));

@@ -62,6 +62,25 @@ TEST(MeshIdentity, HashesCountsAndCornerOrderOnly)
         EXPECT_NE(meshTopologyId(c.mesh), id) << c.name;
 }
 
+TEST(MeshIdentity, SavedIdsKeepTheirValueOnLargeMeshes)
+{
+    // Ids are saved in projects: the digest stays that of the whole
+    // big-endian stream, also for meshes fed to it in several pieces.
+    for (std::uint32_t triangles : {1u, 4095u, 4096u, 4097u, 25'001u}) {
+        PolygonMesh mesh;
+        mesh.vertices.resize(70'000);
+        QByteArray stream = QByteArray::fromHex("00011170");
+        stream += QByteArray::fromHex(QByteArray::number(triangles, 16).rightJustified(8, '0'));
+        for (std::uint32_t t = 0; t < triangles; ++t) {
+            const std::array<std::uint32_t, 3> corners{t * 7919u % 70'000u, (t * 31u + 1u) % 70'000u, 69'999u - t % 300u};
+            mesh.triangles.push_back(corners);
+            for (std::uint32_t c : corners)
+                stream += QByteArray::fromHex(QByteArray::number(c, 16).rightJustified(8, '0'));
+        }
+        EXPECT_EQ(meshTopologyId(mesh), sha256(stream)) << triangles;
+    }
+}
+
 TEST(MeshIdentity, BoundsJsonGivesCornersAndSize)
 {
     const QJsonObject json = boundsJson({{0, 0, 0}, {10, 20, 30}});
