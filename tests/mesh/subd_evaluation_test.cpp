@@ -2,7 +2,9 @@
 // cube values, boundaries, semi-sharp creases, limits and support masks.
 
 #include "mesh/core/mesh_identity.h"
+#include "mesh/subd/subd_cage.h"
 #include "mesh/subd/subd_evaluation.h"
+#include "tests/mesh/cage_shapes.h"
 #include "tests/mesh/subd_test_support.h"
 #include "tests/support/error_text.h"
 
@@ -140,6 +142,35 @@ TEST(SubdEvaluation, RefusalsLeaveTheInputsAlone)
         EXPECT_EQ(points, row.points);
         EXPECT_EQ(faces.size(), row.faces.size());
         EXPECT_EQ(creases, kept);
+    }
+}
+
+TEST(SubdEvaluation, LevelsOverTheLimitsAreRefusedBeforeAnyIsComputed)
+{
+    // Plates of n x m squares at level 3 have (8n + 1)(8m + 1) points from
+    // 64nm quads; the last step may take 524,288 of each.
+    struct Row {
+        int n;
+        int m;
+        int level;
+        const char* message;
+    };
+    const char* tooLarge = "Use a lower SubD level for this mesh.";
+    const Row rows[] = {
+        {90, 90, 3, ""},       // 519,841 points from 518,400 corners
+        {90, 91, 3, tooLarge}, // 525,609 points
+        {91, 91, 3, tooLarge}, // 529,984 corners
+        {91, 91, 2, ""},
+    };
+    for (const Row& row : rows) {
+        PolygonMesh mesh = cage_shapes::plate(row.n, row.m);
+        Entity entity = cage_shapes::pairedEntity(mesh);
+        QJsonObject reply;
+        const std::size_t before = catmullClarkStepsEvaluated();
+        EXPECT_EQ(varno_test::errorOf([&] { makeSubdCage(reply, mesh, entity, row.level); }), row.message)
+            << row.n << " x " << row.m;
+        const std::size_t steps = catmullClarkStepsEvaluated() - before;
+        EXPECT_EQ(steps, *row.message ? 0u : static_cast<std::size_t>(row.level)) << row.n << " x " << row.m;
     }
 }
 
