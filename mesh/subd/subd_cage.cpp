@@ -52,6 +52,8 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
         controlQuads += face.count == 4 ? 1 : 0;
 
     SubdCreases creases = readSubdCreases(mesh, entity);
+    const bool painted = !entity.faceColors.isEmpty() || !entity.renderFaceMaterials.isEmpty();
+    const std::vector<SubdFace> paintedFaces = painted ? faces : std::vector<SubdFace>();
     std::vector<Vec3> positions = mesh.vertices;
     catmullClarkLevels(positions, faces, &creases, level);
     if (creasesOut)
@@ -77,7 +79,7 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
                 mesh.uvs.push_back(face.uv[i]);
         }
     }
-    remapSubdFaceAppearance(entity, mesh.triangles.size(), faces);
+    remapSubdFaceAppearance(entity, paintedFaces, level);
     validatePolygonMesh(mesh);
 
     QJsonObject subd;

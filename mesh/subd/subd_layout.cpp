@@ -256,19 +256,25 @@ std::vector<SubdFace> subdControlFaces(const PolygonMesh& mesh, Entity entity, b
     return faces;
 }
 
-void remapSubdFaceAppearance(Entity& entity, std::size_t triangleCount, const std::vector<SubdFace>& faces)
+void remapSubdFaceAppearance(Entity& entity, const std::vector<SubdFace>& controlFaces, int level)
 {
     if (entity.faceColors.isEmpty() && entity.renderFaceMaterials.isEmpty())
         return;
     QMap<int, QColor> colours;
     QMap<int, QString> materials;
-    for (std::size_t i = 0; i < triangleCount && i / 2 < faces.size(); ++i) {
-        const int source = faces[i / 2].source;
-        const int key = static_cast<int>(i) + 1;
-        if (const auto c = entity.faceColors.constFind(source + 1); c != entity.faceColors.cend())
-            colours.insert(key, c.value());
-        if (const auto m = entity.renderFaceMaterials.constFind(source + 1); m != entity.renderFaceMaterials.cend())
-            materials.insert(key, m.value());
+    const std::size_t perCorner = std::size_t{2} << (2 * (level - 1));
+    int key = 1;
+    for (const SubdFace& face : controlFaces) {
+        const auto c = entity.faceColors.constFind(face.source + 1);
+        const auto m = entity.renderFaceMaterials.constFind(face.source + 1);
+        const int end = key + static_cast<int>(perCorner * static_cast<std::size_t>(face.count));
+        // Keys rise, so each insert goes at the end.
+        for (; key < end; ++key) {
+            if (c != entity.faceColors.cend())
+                colours.insert(colours.cend(), key, c.value());
+            if (m != entity.renderFaceMaterials.cend())
+                materials.insert(materials.cend(), key, m.value());
+        }
     }
     entity.faceColors = colours;
     entity.renderFaceMaterials = materials;
