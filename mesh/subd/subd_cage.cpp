@@ -80,14 +80,15 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
         }
     }
     remapSubdFaceAppearance(entity, paintedFaces, level);
-    validatePolygonMesh(mesh);
+    // The hash encodes the mesh, which checks it first.
+    const QString evaluatedHash = meshContentHash(mesh);
 
     QJsonObject subd;
     subd.insert(QLatin1String("level"), level);
     subd.insert(QLatin1String("cage"), cage);
     subd.insert(QLatin1String("cage_editing"), cageEditing);
     subd.insert(QLatin1String("control_layout"), layout);
-    subd.insert(QLatin1String("evaluated_hash"), meshContentHash(mesh));
+    subd.insert(QLatin1String("evaluated_hash"), evaluatedHash);
     QJsonObject editing;
     editing.insert(QLatin1String("subd"), subd);
     editing.insert(QLatin1String("quad_layout"), quadLayoutRecord(mesh, pairs));

@@ -76,7 +76,9 @@ std::optional<std::array<std::uint32_t, 4>> quadCorners(const std::array<std::ui
     return std::nullopt;
 }
 
-QJsonObject quadLayoutRecord(const PolygonMesh& mesh, const std::vector<std::pair<int, int>>& pairs)
+namespace {
+
+QJsonObject layoutRecord(const QString& topologyId, const std::vector<std::pair<int, int>>& pairs)
 {
     QByteArray stream(static_cast<qsizetype>(8 * pairs.size()), Qt::Uninitialized);
     char* at = stream.data();
@@ -86,15 +88,18 @@ QJsonObject quadLayoutRecord(const PolygonMesh& mesh, const std::vector<std::pai
         at += 8;
     }
     QJsonObject record;
-    record.insert(QLatin1String("topology_id"), meshTopologyId(mesh));
+    record.insert(QLatin1String("topology_id"), topologyId);
     record.insert(QLatin1String("pairs"), QString::fromLatin1(stream.toBase64()));
     return record;
 }
 
-std::vector<LogicalQuad> readQuadLayout(const Entity& entity, const PolygonMesh& mesh)
+// The saved layout when its id is the mesh's; the id is asked for only
+// when there is a layout.
+template <class TopologyId>
+std::vector<LogicalQuad> savedQuadLayout(const Entity& entity, const PolygonMesh& mesh, TopologyId topologyId)
 {
     const QJsonObject layout = entity.meshEditing.value(kQuadLayout).toObject();
-    if (layout.isEmpty() || layout.value(QLatin1String("topology_id")) != QJsonValue(meshTopologyId(mesh)))
+    if (layout.isEmpty() || layout.value(QLatin1String("topology_id")) != QJsonValue(topologyId()))
         return {};
     const QByteArray stream = base64FromJson(layout.value(QLatin1String("pairs")));
     const std::size_t triangles = mesh.triangles.size();
@@ -121,10 +126,12 @@ std::vector<LogicalQuad> readQuadLayout(const Entity& entity, const PolygonMesh&
     return quads;
 }
 
-QJsonObject quadLayoutReport(Entity& entity, const PolygonMesh& mesh, double angleDegrees)
+// The automatic pairing: neighbours within the angle, same appearance,
+// convex and not too thin, best first.
+std::vector<std::pair<int, int>> chooseQuadPairs(const Entity& entity, const PolygonMesh& mesh, double angleDegrees,
+                                                 const MeshEdgeMap& edges)
 {
     const std::vector<Vec3> normals = triangleNormals(mesh, mesh.vertices);
-    const MeshEdgeMap edges = buildEdgeMap(mesh);
     const double minimumCosine = std::cos(angleDegrees * std::numbers::pi / 180.0);
     const std::size_t triangleCount = mesh.triangles.size();
 
@@ -185,6 +192,25 @@ QJsonObject quadLayoutReport(Entity& entity, const PolygonMesh& mesh, double ang
         used[static_cast<std::size_t>(p.lower)] = used[static_cast<std::size_t>(p.higher)] = true;
         chosen.emplace_back(p.lower, p.higher);
     }
+    return chosen;
+}
+
+} // namespace
+
+QJsonObject quadLayoutRecord(const PolygonMesh& mesh, const std::vector<std::pair<int, int>>& pairs)
+{
+    return layoutRecord(meshTopologyId(mesh), pairs);
+}
+
+std::vector<LogicalQuad> readQuadLayout(const Entity& entity, const PolygonMesh& mesh)
+{
+    return savedQuadLayout(entity, mesh, [&] { return meshTopologyId(mesh); });
+}
+
+QJsonObject quadLayoutReport(Entity& entity, const PolygonMesh& mesh, double angleDegrees)
+{
+    const std::vector<std::pair<int, int>> chosen = chooseQuadPairs(entity, mesh, angleDegrees, buildEdgeMap(mesh));
+    const std::size_t triangleCount = mesh.triangles.size();
     if (chosen.empty())
         entity.meshEditing.remove(kQuadLayout);
     else
@@ -211,10 +237,21 @@ std::vector<SubdFace> subdControlFaces(const PolygonMesh& mesh, Entity entity, b
     if (hasPinchedFans(mesh, edges))
         throw std::runtime_error("Repair disconnected face fans before applying SubD.");
 
-    std::vector<LogicalQuad> quads = readQuadLayout(entity, mesh);
+    // The cage's id is hashed once for the saved layout and the one given back.
+    QString topologyId;
+    const auto cageId = [&] {
+        if (topologyId.isEmpty())
+            topologyId = meshTopologyId(mesh);
+        return topologyId;
+    };
+    std::vector<LogicalQuad> quads = savedQuadLayout(entity, mesh, cageId);
     if (!layoutGiven && quads.empty()) {
-        quadLayoutReport(entity, mesh, 36.0);
-        quads = readQuadLayout(entity, mesh);
+        // Chosen pairs are disjoint and each makes a quad: what saving
+        // them and reading them back would give.
+        for (const auto& [first, second] : chooseQuadPairs(entity, mesh, 36.0, edges))
+            quads.push_back({*quadCorners(mesh.triangles[static_cast<std::size_t>(first)],
+                                          mesh.triangles[static_cast<std::size_t>(second)]),
+                             first, second});
     }
 
     const std::size_t triangleCount = mesh.triangles.size();
@@ -252,7 +289,7 @@ std::vector<SubdFace> subdControlFaces(const PolygonMesh& mesh, Entity entity, b
         face.source = static_cast<int>(t);
         faces.push_back(face);
     }
-    layoutOut = quadLayoutRecord(mesh, pairs);
+    layoutOut = layoutRecord(cageId(), pairs);
     return faces;
 }
 
