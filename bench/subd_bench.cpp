@@ -150,10 +150,10 @@ void BM_RefineSubd100kQuads(benchmark::State& state)
     const std::vector<ruvo::SubdFace> control = ruvo::subdControlFaces(bigCage(), entity, false, layout);
     for (auto _ : state) {
         std::vector<ruvo::Vec3> points = bigCage().vertices;
-        std::vector<ruvo::SubdFace> faces = control;
         ruvo::SubdCreases creases;
-        ruvo::catmullClarkStep(points, faces, &creases);
+        const ruvo::SubdQuads quads = ruvo::catmullClarkLevels(points, control, &creases, 1, false);
         benchmark::DoNotOptimize(points.data());
+        benchmark::DoNotOptimize(quads.corner.data());
     }
 }
 BENCHMARK(BM_RefineSubd100kQuads)->Unit(benchmark::kMillisecond);

@@ -41,11 +41,10 @@ void BM_SubdLevelsOurs(benchmark::State& state)
     const int level = static_cast<int>(state.range(2));
     for (auto _ : state) {
         std::vector<ruvo::Vec3> points = c.points;
-        std::vector<ruvo::SubdFace> faces = c.faces;
         ruvo::SubdCreases creases = c.creases;
-        for (int l = 0; l < level; ++l)
-            ruvo::catmullClarkStep(points, faces, &creases);
+        const ruvo::SubdQuads quads = ruvo::catmullClarkLevels(points, c.faces, &creases, level, false);
         benchmark::DoNotOptimize(points.data());
+        benchmark::DoNotOptimize(quads.corner.data());
     }
 }
 BENCHMARK(BM_SubdLevelsOurs)->Apply(sizes);

@@ -45,41 +45,40 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
     Entity paired = entity;
     if (layoutGiven)
         paired.meshEditing.insert(QLatin1String("quad_layout"), layout);
-    std::vector<SubdFace> faces = subdControlFaces(mesh, paired, layoutGiven, layout);
+    const std::vector<SubdFace> faces = subdControlFaces(mesh, paired, layoutGiven, layout);
     const std::size_t controlFaces = faces.size();
     std::size_t controlQuads = 0;
     for (const SubdFace& face : faces)
         controlQuads += face.count == 4 ? 1 : 0;
 
     SubdCreases creases = readSubdCreases(mesh, entity);
-    const bool painted = !entity.faceColors.isEmpty() || !entity.renderFaceMaterials.isEmpty();
-    const std::vector<SubdFace> paintedFaces = painted ? faces : std::vector<SubdFace>();
+    const bool hadUvs = !mesh.uvs.empty();
     std::vector<Vec3> positions = mesh.vertices;
-    catmullClarkLevels(positions, faces, &creases, level);
+    const SubdQuads quads = catmullClarkLevels(positions, faces, &creases, level, hadUvs);
     if (creasesOut)
         *creasesOut = std::move(creases);
 
-    const bool hadUvs = !mesh.uvs.empty();
     mesh.vertices = std::move(positions);
     mesh.triangles.clear();
     mesh.uvs.clear();
     mesh.normals.clear();
-    mesh.triangles.reserve(2 * faces.size());
+    const std::size_t quadCount = quads.corner.size();
+    mesh.triangles.reserve(2 * quadCount);
     if (hadUvs)
-        mesh.uvs.reserve(6 * faces.size());
+        mesh.uvs.reserve(6 * quadCount);
     std::vector<std::pair<int, int>> pairs;
-    pairs.reserve(faces.size());
-    for (const SubdFace& face : faces) {
-        const auto& c = face.corner;
+    pairs.reserve(quadCount);
+    for (std::size_t q = 0; q < quadCount; ++q) {
+        const auto& c = quads.corner[q];
         pairs.emplace_back(static_cast<int>(mesh.triangles.size()), static_cast<int>(mesh.triangles.size() + 1));
         mesh.triangles.push_back({c[0], c[1], c[2]});
         mesh.triangles.push_back({c[0], c[2], c[3]});
         if (hadUvs) {
             for (std::size_t i : {0, 1, 2, 0, 2, 3})
-                mesh.uvs.push_back(face.uv[i]);
+                mesh.uvs.push_back(quads.uv[q][i]);
         }
     }
-    remapSubdFaceAppearance(entity, paintedFaces, level);
+    remapSubdFaceAppearance(entity, faces, level);
     // The hash encodes the mesh, which checks it first.
     const QString evaluatedHash = meshContentHash(mesh);
 
@@ -97,7 +96,7 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
     reply.insert(QLatin1String("subd_level"), level);
     reply.insert(QLatin1String("control_face_count"), static_cast<qint64>(controlFaces));
     reply.insert(QLatin1String("control_quad_count"), static_cast<qint64>(controlQuads));
-    reply.insert(QLatin1String("subd_quad_count"), static_cast<qint64>(faces.size()));
+    reply.insert(QLatin1String("subd_quad_count"), static_cast<qint64>(quadCount));
     reply.insert(QLatin1String("method"), QStringLiteral("Catmull-Clark"));
     return reply;
 }

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
-#include <stdexcept>
 #include <map>
+#include <memory>
+#include <stdexcept>
+#include <type_traits>
 
 namespace ruvo {
 namespace {
@@ -19,6 +21,16 @@ namespace {
 {
     throw std::runtime_error("SubD needs a manifold surface with continuous boundary loops.");
 }
+
+// A step reads either the caller's faces or a level of quads it computed.
+std::size_t faceTotal(const std::vector<SubdFace>& faces) { return faces.size(); }
+std::size_t faceTotal(const SubdQuads& quads) { return quads.corner.size(); }
+int cornerCount(const std::vector<SubdFace>& faces, std::size_t f) { return faces[f].count; }
+int cornerCount(const SubdQuads&, std::size_t) { return 4; }
+const std::array<std::uint32_t, 4>& faceCorners(const std::vector<SubdFace>& faces, std::size_t f) { return faces[f].corner; }
+const std::array<std::uint32_t, 4>& faceCorners(const SubdQuads& quads, std::size_t f) { return quads.corner[f]; }
+const std::array<MeshUv, 4>& cornerUvs(const std::vector<SubdFace>& faces, std::size_t f) { return faces[f].uv; }
+const std::array<MeshUv, 4>& cornerUvs(const SubdQuads& quads, std::size_t f) { return quads.uv[f]; }
 
 struct StepEdge {
     std::uint32_t a = 0;
@@ -66,54 +78,81 @@ struct StepPlan {
     std::vector<double> cornerWeight; // c
     std::vector<double> creaseWeight; // k
     SubdCreases child;
-    std::vector<SubdFace> childFaces;
+    std::size_t childCount = 0;
 };
 
-StepPlan planStep(std::size_t vertexCount, const std::vector<SubdFace>& faces, const SubdCreases* creases)
+// The child faces of a step: SubD faces keeping their source, or bare
+// quads whose UVs are kept only when asked for.
+struct ChildFaces {
+    std::vector<SubdFace> faces;
+};
+struct ChildQuads {
+    SubdQuads quads;
+    bool uvs = false;
+};
+
+template <class Children>
+struct Step : StepPlan {
+    Children children;
+};
+
+template <class Faces, class Children>
+Step<Children> planStep(std::size_t vertexCount, const Faces& faces, const SubdCreases* creases, bool uvs = false)
 {
-    StepPlan plan;
+    Step<Children> plan;
     plan.vertexCount = vertexCount;
+    const std::size_t faceNumber = faceTotal(faces);
     std::size_t corners = 0;
-    for (const SubdFace& face : faces) {
-        if (face.count != 3 && face.count != 4)
+    for (std::size_t f = 0; f < faceNumber; ++f) {
+        const int count = cornerCount(faces, f);
+        if (count != 3 && count != 4)
             notManifold();
-        corners += static_cast<std::size_t>(face.count);
+        corners += static_cast<std::size_t>(count);
         if (corners > maxSubdStepSize)
             tooLarge();
-        for (int k = 0; k < face.count; ++k)
-            if (face.corner[static_cast<std::size_t>(k)] >= vertexCount)
+        for (int k = 0; k < count; ++k)
+            if (faceCorners(faces, f)[static_cast<std::size_t>(k)] >= vertexCount)
                 notManifold();
     }
+    plan.childCount = corners;
 
     // Edges are numbered by first appearance, face by face. Each sits in the
     // bucket of its lower end, which has room for every corner whose edge
     // starts or ends there: a short scan instead of a hash lookup.
     std::vector<std::uint32_t> bucketStart(vertexCount + 1, 0);
-    for (const SubdFace& face : faces)
-        for (int k = 0; k < face.count; ++k) {
-            const std::uint32_t a = face.corner[static_cast<std::size_t>(k)];
-            const std::uint32_t b = face.corner[static_cast<std::size_t>((k + 1) % face.count)];
+    for (std::size_t f = 0; f < faceNumber; ++f) {
+        const int count = cornerCount(faces, f);
+        const std::array<std::uint32_t, 4>& corner = faceCorners(faces, f);
+        for (int k = 0; k < count; ++k) {
+            const std::uint32_t a = corner[static_cast<std::size_t>(k)];
+            const std::uint32_t b = corner[static_cast<std::size_t>((k + 1) % count)];
             ++bucketStart[std::min(a, b) + 1];
         }
+    }
     for (std::size_t i = 0; i < vertexCount; ++i)
         bucketStart[i + 1] += bucketStart[i];
     std::vector<std::uint32_t> bucketSize(vertexCount, 0);
-    std::vector<std::pair<std::uint32_t, int>> bucketEdges(corners);
+    struct BucketEntry {
+        std::uint32_t upper;
+        int edge;
+    };
+    const auto bucketEdges = std::make_unique_for_overwrite<BucketEntry[]>(corners);
 
     plan.faceCount.assign(vertexCount, 0);
-    plan.cornerEdge.assign(4 * faces.size(), -1);
-    plan.edges.reserve(corners / 2 + 2 * faces.size());
-    for (std::size_t f = 0; f < faces.size(); ++f) {
-        const SubdFace& face = faces[f];
-        for (int k = 0; k < face.count; ++k) {
-            const std::uint32_t a = face.corner[static_cast<std::size_t>(k)];
-            const std::uint32_t b = face.corner[static_cast<std::size_t>((k + 1) % face.count)];
+    plan.cornerEdge.assign(4 * faceNumber, -1);
+    plan.edges.reserve(corners);
+    for (std::size_t f = 0; f < faceNumber; ++f) {
+        const int count = cornerCount(faces, f);
+        const std::array<std::uint32_t, 4>& corner = faceCorners(faces, f);
+        for (int k = 0; k < count; ++k) {
+            const std::uint32_t a = corner[static_cast<std::size_t>(k)];
+            const std::uint32_t b = corner[static_cast<std::size_t>((k + 1) % count)];
             ++plan.faceCount[a];
             const std::uint32_t lo = std::min(a, b);
             const std::uint32_t hi = std::max(a, b);
-            std::pair<std::uint32_t, int>* bucket = bucketEdges.data() + bucketStart[lo];
-            std::pair<std::uint32_t, int>* end = bucket + bucketSize[lo];
-            while (bucket != end && bucket->first != hi)
+            BucketEntry* bucket = bucketEdges.get() + bucketStart[lo];
+            BucketEntry* end = bucket + bucketSize[lo];
+            while (bucket != end && bucket->upper != hi)
                 ++bucket;
             int number = 0;
             if (bucket == end) {
@@ -126,7 +165,7 @@ StepPlan planStep(std::size_t vertexCount, const std::vector<SubdFace>& faces, c
                 edge.first = static_cast<int>(f);
                 plan.edges.push_back(edge);
             } else {
-                number = bucket->second;
+                number = bucket->edge;
                 StepEdge& edge = plan.edges[static_cast<std::size_t>(number)];
                 edge.second = static_cast<int>(f);
                 edge.interior = true;
@@ -135,7 +174,7 @@ StepPlan planStep(std::size_t vertexCount, const std::vector<SubdFace>& faces, c
         }
     }
     const std::size_t edgeCount = plan.edges.size();
-    if (vertexCount + edgeCount + faces.size() > maxSubdStepSize)
+    if (vertexCount + edgeCount + faceNumber > maxSubdStepSize)
         tooLarge();
 
     plan.creased = creases && !creases->empty();
@@ -145,10 +184,10 @@ StepPlan planStep(std::size_t vertexCount, const std::vector<SubdFace>& faces, c
             const auto hi = static_cast<std::uint32_t>(key & 0xffffffffu);
             if (lo >= vertexCount)
                 continue;
-            const std::pair<std::uint32_t, int>* bucket = bucketEdges.data() + bucketStart[lo];
-            for (const auto* end = bucket + bucketSize[lo]; bucket != end; ++bucket)
-                if (bucket->first == hi)
-                    plan.edges[static_cast<std::size_t>(bucket->second)].sharpness = s;
+            const BucketEntry* bucket = bucketEdges.get() + bucketStart[lo];
+            for (const BucketEntry* end = bucket + bucketSize[lo]; bucket != end; ++bucket)
+                if (bucket->upper == hi)
+                    plan.edges[static_cast<std::size_t>(bucket->edge)].sharpness = s;
         }
     }
     plan.edgeCount.assign(vertexCount, 0);
@@ -205,35 +244,54 @@ StepPlan planStep(std::size_t vertexCount, const std::vector<SubdFace>& faces, c
     }
 
     const auto edgePoint = [&](int e) { return static_cast<std::uint32_t>(vertexCount + static_cast<std::size_t>(e)); };
-    plan.childFaces.reserve(corners);
-    for (std::size_t f = 0; f < faces.size(); ++f) {
-        const SubdFace& face = faces[f];
-        const auto n = static_cast<std::size_t>(face.count);
+    constexpr bool keepFaces = std::is_same_v<Children, ChildFaces>;
+    if constexpr (keepFaces) {
+        plan.children.faces.reserve(corners);
+    } else {
+        plan.children.uvs = uvs;
+        plan.children.quads.corner.reserve(corners);
+        if (uvs)
+            plan.children.quads.uv.reserve(corners);
+    }
+    for (std::size_t f = 0; f < faceNumber; ++f) {
+        const auto n = static_cast<std::size_t>(cornerCount(faces, f));
+        const std::array<std::uint32_t, 4>& corner = faceCorners(faces, f);
+        const bool withUvs = keepFaces || uvs;
         MeshUv centreUv{0.0, 0.0};
-        for (std::size_t k = 0; k < n; ++k) {
-            centreUv[0] += face.uv[k][0] / static_cast<double>(n);
-            centreUv[1] += face.uv[k][1] / static_cast<double>(n);
+        const std::array<MeshUv, 4>* uv = withUvs ? &cornerUvs(faces, f) : nullptr;
+        if (withUvs) {
+            for (std::size_t k = 0; k < n; ++k) {
+                centreUv[0] += (*uv)[k][0] / static_cast<double>(n);
+                centreUv[1] += (*uv)[k][1] / static_cast<double>(n);
+            }
         }
         const auto mean = [](const MeshUv& p, const MeshUv& q) { return MeshUv{(p[0] + q[0]) / 2.0, (p[1] + q[1]) / 2.0}; };
         for (std::size_t j = 0; j < n; ++j) {
             const std::size_t next = (j + 1) % n;
             const std::size_t previous = (j + n - 1) % n;
-            SubdFace quad;
-            quad.count = 4;
-            quad.source = face.source;
-            quad.corner = {face.corner[j], edgePoint(plan.cornerEdge[4 * f + j]),
-                           static_cast<std::uint32_t>(vertexCount + edgeCount + f),
-                           edgePoint(plan.cornerEdge[4 * f + previous])};
-            quad.uv = {face.uv[j], mean(face.uv[j], face.uv[next]), centreUv, mean(face.uv[previous], face.uv[j])};
-            plan.childFaces.push_back(quad);
+            const std::array<std::uint32_t, 4> childCorner{corner[j], edgePoint(plan.cornerEdge[4 * f + j]),
+                                                           static_cast<std::uint32_t>(vertexCount + edgeCount + f),
+                                                           edgePoint(plan.cornerEdge[4 * f + previous])};
+            if constexpr (keepFaces) {
+                SubdFace quad;
+                quad.count = 4;
+                quad.source = faces[f].source;
+                quad.corner = childCorner;
+                quad.uv = {(*uv)[j], mean((*uv)[j], (*uv)[next]), centreUv, mean((*uv)[previous], (*uv)[j])};
+                plan.children.faces.push_back(quad);
+            } else {
+                plan.children.quads.corner.push_back(childCorner);
+                if (uvs)
+                    plan.children.quads.uv.push_back(
+                        {(*uv)[j], mean((*uv)[j], (*uv)[next]), centreUv, mean((*uv)[previous], (*uv)[j])});
+            }
         }
     }
     return plan;
 }
 
-void finishStep(StepPlan& plan, std::vector<SubdFace>& faces, SubdCreases* creases)
+void finishStep(StepPlan& plan, SubdCreases* creases)
 {
-    faces = std::move(plan.childFaces);
     if (plan.creased)
         *creases = std::move(plan.child);
 }
@@ -245,8 +303,8 @@ void finishStep(StepPlan& plan, std::vector<SubdFace>& faces, SubdCreases* creas
 void checkLaterLevels(const StepPlan& plan, std::size_t faceCount, int laterSteps)
 {
     std::uint64_t vertices = plan.vertexCount + plan.edges.size() + faceCount;
-    std::uint64_t edges = 2 * plan.edges.size() + plan.childFaces.size();
-    std::uint64_t faces = plan.childFaces.size();
+    std::uint64_t edges = 2 * plan.edges.size() + plan.childCount;
+    std::uint64_t faces = plan.childCount;
     for (int step = 0; step < laterSteps; ++step) {
         const std::uint64_t corners = 4 * faces;
         if (corners > maxSubdStepSize || vertices + edges + faces > maxSubdStepSize)
@@ -260,24 +318,28 @@ void checkLaterLevels(const StepPlan& plan, std::size_t faceCount, int laterStep
 
 thread_local std::size_t stepsEvaluated = 0;
 
-void evaluateStep(StepPlan& plan, std::vector<Vec3>& positions, std::vector<SubdFace>& faces, SubdCreases* creases)
+// The step's points from the plan and the faces it was planned for; the
+// caller takes the child faces from the plan.
+template <class Faces>
+void evaluateStep(StepPlan& plan, std::vector<Vec3>& positions, const Faces& faces, SubdCreases* creases)
 {
     ++stepsEvaluated;
     const std::size_t V = positions.size();
     const std::size_t E = plan.edges.size();
-    const std::size_t F = faces.size();
+    const std::size_t F = faceTotal(faces);
     std::vector<Vec3> points(V + E + F);
 
     std::vector<Vec3> faceSum(V);
     for (std::size_t f = 0; f < F; ++f) {
-        const SubdFace& face = faces[f];
+        const int count = cornerCount(faces, f);
+        const std::array<std::uint32_t, 4>& corner = faceCorners(faces, f);
         Vec3 centre;
-        for (int k = 0; k < face.count; ++k)
-            centre += positions[face.corner[static_cast<std::size_t>(k)]];
-        centre = centre / static_cast<double>(face.count);
+        for (int k = 0; k < count; ++k)
+            centre += positions[corner[static_cast<std::size_t>(k)]];
+        centre = centre / static_cast<double>(count);
         points[V + E + f] = centre;
-        for (int k = 0; k < face.count; ++k)
-            faceSum[face.corner[static_cast<std::size_t>(k)]] += centre;
+        for (int k = 0; k < count; ++k)
+            faceSum[corner[static_cast<std::size_t>(k)]] += centre;
     }
 
     std::vector<Vec3> midpointSum(V);
@@ -330,26 +392,33 @@ void evaluateStep(StepPlan& plan, std::vector<Vec3>& positions, std::vector<Subd
     }
 
     positions = std::move(points);
-    finishStep(plan, faces, creases);
+    finishStep(plan, creases);
 }
 
 } // namespace
 
 void catmullClarkStep(std::vector<Vec3>& positions, std::vector<SubdFace>& faces, SubdCreases* creases)
 {
-    StepPlan plan = planStep(positions.size(), faces, creases);
+    Step<ChildFaces> plan = planStep<std::vector<SubdFace>, ChildFaces>(positions.size(), faces, creases);
     evaluateStep(plan, positions, faces, creases);
+    faces = std::move(plan.children.faces);
 }
 
-void catmullClarkLevels(std::vector<Vec3>& positions, std::vector<SubdFace>& faces, SubdCreases* creases, int levels)
+SubdQuads catmullClarkLevels(std::vector<Vec3>& positions, const std::vector<SubdFace>& faces, SubdCreases* creases,
+                             int levels, bool uvs)
 {
-    if (levels <= 0)
-        return;
-    StepPlan plan = planStep(positions.size(), faces, creases);
+    if (levels < 1)
+        throw std::runtime_error("Choose a SubD level from 0 to 3.");
+    Step<ChildQuads> plan = planStep<std::vector<SubdFace>, ChildQuads>(positions.size(), faces, creases, uvs);
     checkLaterLevels(plan, faces.size(), levels - 1);
     evaluateStep(plan, positions, faces, creases);
-    for (int level = 1; level < levels; ++level)
-        catmullClarkStep(positions, faces, creases);
+    SubdQuads quads = std::move(plan.children.quads);
+    for (int level = 1; level < levels; ++level) {
+        Step<ChildQuads> next = planStep<SubdQuads, ChildQuads>(positions.size(), quads, creases, uvs);
+        evaluateStep(next, positions, quads, creases);
+        quads = std::move(next.children.quads);
+    }
+    return quads;
 }
 
 std::size_t catmullClarkStepsEvaluated()
@@ -359,7 +428,7 @@ std::size_t catmullClarkStepsEvaluated()
 
 void catmullClarkSupportStep(std::vector<std::uint64_t>& masks, std::vector<SubdFace>& faces, SubdCreases* creases)
 {
-    StepPlan plan = planStep(masks.size(), faces, creases);
+    Step<ChildFaces> plan = planStep<std::vector<SubdFace>, ChildFaces>(masks.size(), faces, creases);
     const std::size_t V = masks.size();
     const std::size_t E = plan.edges.size();
     const std::size_t F = faces.size();
@@ -414,7 +483,8 @@ void catmullClarkSupportStep(std::vector<std::uint64_t>& masks, std::vector<Subd
     }
 
     masks = std::move(points);
-    finishStep(plan, faces, creases);
+    finishStep(plan, creases);
+    faces = std::move(plan.children.faces);
 }
 
 } // namespace ruvo

@@ -5,6 +5,7 @@
 #include "mesh/subd/subd_cage.h"
 #include "mesh/subd/subd_evaluation.h"
 #include "tests/mesh/cage_shapes.h"
+#include "tests/mesh/creased_cages.h"
 #include "tests/mesh/subd_test_support.h"
 #include "tests/support/error_text.h"
 
@@ -142,6 +143,35 @@ TEST(SubdEvaluation, RefusalsLeaveTheInputsAlone)
         EXPECT_EQ(points, row.points);
         EXPECT_EQ(faces.size(), row.faces.size());
         EXPECT_EQ(creases, kept);
+    }
+}
+
+TEST(SubdEvaluation, LevelsGiveWhatSteppingGives)
+{
+    for (creased_cages::Cage cage : {creased_cages::creasedTorus(12, 8), creased_cages::openPlate(6)}) {
+        for (std::size_t f = 0; f < cage.faces.size(); ++f)
+            for (std::size_t k = 0; k < 4; ++k)
+                cage.faces[f].uv[k] = {0.1 * static_cast<double>(f) + 0.3 * static_cast<double>(k), 1.0 / (1.0 + f + k)};
+        std::vector<Vec3> stepped = cage.points;
+        std::vector<SubdFace> faces = cage.faces;
+        SubdCreases steppedCreases = cage.creases;
+        for (int level = 1; level <= 3; ++level) {
+            catmullClarkStep(stepped, faces, &steppedCreases);
+            for (bool uvs : {false, true}) {
+                std::vector<Vec3> points = cage.points;
+                SubdCreases creases = cage.creases;
+                const SubdQuads quads = catmullClarkLevels(points, cage.faces, &creases, level, uvs);
+                EXPECT_EQ(points, stepped) << level;
+                EXPECT_EQ(creases, steppedCreases) << level;
+                ASSERT_EQ(quads.corner.size(), faces.size()) << level;
+                ASSERT_EQ(quads.uv.size(), uvs ? faces.size() : 0u) << level;
+                for (std::size_t f = 0; f < faces.size(); ++f) {
+                    EXPECT_EQ(quads.corner[f], faces[f].corner) << level << " face " << f;
+                    if (uvs)
+                        EXPECT_EQ(quads.uv[f], faces[f].uv) << level << " face " << f;
+                }
+            }
+        }
     }
 }
 
