@@ -32,6 +32,19 @@ const std::array<std::uint32_t, 4>& faceCorners(const SubdQuads& quads, std::siz
 const std::array<MeshUv, 4>& cornerUvs(const std::vector<SubdFace>& faces, std::size_t f) { return faces[f].uv; }
 const std::array<MeshUv, 4>& cornerUvs(const SubdQuads& quads, std::size_t f) { return quads.uv[f]; }
 
+// Calls visit(f, k, a, b) for every edge a -> b from corner k of face f,
+// face by face.
+template <class Faces, class Visit>
+void forEachFaceEdge(const Faces& faces, Visit visit)
+{
+    for (std::size_t f = 0; f < faceTotal(faces); ++f) {
+        const int count = cornerCount(faces, f);
+        const std::array<std::uint32_t, 4>& corner = faceCorners(faces, f);
+        for (int k = 0; k < count; ++k)
+            visit(f, k, corner[static_cast<std::size_t>(k)], corner[static_cast<std::size_t>((k + 1) % count)]);
+    }
+}
+
 struct StepEdge {
     std::uint32_t a = 0;
     std::uint32_t b = 0;
@@ -120,15 +133,7 @@ Step<Children> planStep(std::size_t vertexCount, const Faces& faces, const SubdC
     // bucket of its lower end, which has room for every corner whose edge
     // starts or ends there: a short scan instead of a hash lookup.
     std::vector<std::uint32_t> bucketStart(vertexCount + 1, 0);
-    for (std::size_t f = 0; f < faceNumber; ++f) {
-        const int count = cornerCount(faces, f);
-        const std::array<std::uint32_t, 4>& corner = faceCorners(faces, f);
-        for (int k = 0; k < count; ++k) {
-            const std::uint32_t a = corner[static_cast<std::size_t>(k)];
-            const std::uint32_t b = corner[static_cast<std::size_t>((k + 1) % count)];
-            ++bucketStart[std::min(a, b) + 1];
-        }
-    }
+    forEachFaceEdge(faces, [&](std::size_t, int, std::uint32_t a, std::uint32_t b) { ++bucketStart[std::min(a, b) + 1]; });
     for (std::size_t i = 0; i < vertexCount; ++i)
         bucketStart[i + 1] += bucketStart[i];
     std::vector<std::uint32_t> bucketSize(vertexCount, 0);
@@ -141,38 +146,32 @@ Step<Children> planStep(std::size_t vertexCount, const Faces& faces, const SubdC
     plan.faceCount.assign(vertexCount, 0);
     plan.cornerEdge.assign(4 * faceNumber, -1);
     plan.edges.reserve(corners);
-    for (std::size_t f = 0; f < faceNumber; ++f) {
-        const int count = cornerCount(faces, f);
-        const std::array<std::uint32_t, 4>& corner = faceCorners(faces, f);
-        for (int k = 0; k < count; ++k) {
-            const std::uint32_t a = corner[static_cast<std::size_t>(k)];
-            const std::uint32_t b = corner[static_cast<std::size_t>((k + 1) % count)];
-            ++plan.faceCount[a];
-            const std::uint32_t lo = std::min(a, b);
-            const std::uint32_t hi = std::max(a, b);
-            BucketEntry* bucket = bucketEdges.get() + bucketStart[lo];
-            BucketEntry* end = bucket + bucketSize[lo];
-            while (bucket != end && bucket->upper != hi)
-                ++bucket;
-            int number = 0;
-            if (bucket == end) {
-                number = static_cast<int>(plan.edges.size());
-                *end = {hi, number};
-                ++bucketSize[lo];
-                StepEdge edge;
-                edge.a = a;
-                edge.b = b;
-                edge.first = static_cast<int>(f);
-                plan.edges.push_back(edge);
-            } else {
-                number = bucket->edge;
-                StepEdge& edge = plan.edges[static_cast<std::size_t>(number)];
-                edge.second = static_cast<int>(f);
-                edge.interior = true;
-            }
-            plan.cornerEdge[4 * f + static_cast<std::size_t>(k)] = number;
+    forEachFaceEdge(faces, [&](std::size_t f, int k, std::uint32_t a, std::uint32_t b) {
+        ++plan.faceCount[a];
+        const std::uint32_t lo = std::min(a, b);
+        const std::uint32_t hi = std::max(a, b);
+        BucketEntry* bucket = bucketEdges.get() + bucketStart[lo];
+        BucketEntry* end = bucket + bucketSize[lo];
+        while (bucket != end && bucket->upper != hi)
+            ++bucket;
+        int number = 0;
+        if (bucket == end) {
+            number = static_cast<int>(plan.edges.size());
+            *end = {hi, number};
+            ++bucketSize[lo];
+            StepEdge edge;
+            edge.a = a;
+            edge.b = b;
+            edge.first = static_cast<int>(f);
+            plan.edges.push_back(edge);
+        } else {
+            number = bucket->edge;
+            StepEdge& edge = plan.edges[static_cast<std::size_t>(number)];
+            edge.second = static_cast<int>(f);
+            edge.interior = true;
         }
-    }
+        plan.cornerEdge[4 * f + static_cast<std::size_t>(k)] = number;
+    });
     const std::size_t edgeCount = plan.edges.size();
     if (vertexCount + edgeCount + faceNumber > maxSubdStepSize)
         tooLarge();
