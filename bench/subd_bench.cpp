@@ -4,7 +4,8 @@
 // against re-evaluating every level, beside the blob encoding and hashing
 // both must do (OpenSSL's SHA-256 against Qt's). Then applying SubD level
 // 1 to a 100,000-quad torus mesh (cage checks, quad pairing, evaluation,
-// the record and the blob) against the refinement alone.
+// the record and the blob) against the refinement alone, and refusing level
+// 3 on it, which is over the limits.
 #include "bench/bench_main.h"
 
 #include "mesh/core/mesh_identity.h"
@@ -18,6 +19,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 
 namespace {
 
@@ -157,5 +159,20 @@ void BM_RefineSubd100kQuads(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RefineSubd100kQuads)->Unit(benchmark::kMillisecond);
+
+void BM_RefuseSubdLevel3On100kQuads(benchmark::State& state)
+{
+    for (auto _ : state) {
+        ruvo::PolygonMesh mesh = bigCage();
+        ruvo::Entity entity(ruvo::EntityKind::Mesh);
+        QJsonObject reply;
+        try {
+            ruvo::makeSubdCage(reply, mesh, entity, 3);
+            state.SkipWithError("level 3 was not refused");
+        } catch (const std::runtime_error&) {
+        }
+    }
+}
+BENCHMARK(BM_RefuseSubdLevel3On100kQuads)->Unit(benchmark::kMillisecond);
 
 } // namespace

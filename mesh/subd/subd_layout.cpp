@@ -162,15 +162,19 @@ std::vector<std::pair<int, int>> chooseQuadPairs(const Entity& entity, const Pol
         double sum = 0.0;
         double shortest = 0.0;
         double longest = 0.0;
+        // Side i runs from corner i to corner i + 1; each length is taken once.
+        std::array<Vec3, 4> side;
+        std::array<double, 4> sideLength{};
+        for (std::size_t i = 0; i < 4; ++i) {
+            side[i] = mesh.vertices[(*q)[(i + 1) % 4]] - mesh.vertices[(*q)[i]];
+            sideLength[i] = length(side[i]);
+        }
         for (int i = 0; i < 4; ++i) {
-            const Vec3& p0 = mesh.vertices[(*q)[static_cast<std::size_t>(i)]];
-            const Vec3& p1 = mesh.vertices[(*q)[static_cast<std::size_t>((i + 1) % 4)]];
-            const Vec3& p2 = mesh.vertices[(*q)[static_cast<std::size_t>((i + 2) % 4)]];
-            const Vec3 e1 = p1 - p0;
-            const Vec3 e2 = p2 - p1;
+            const Vec3& e1 = side[static_cast<std::size_t>(i)];
+            const Vec3& e2 = side[static_cast<std::size_t>((i + 1) % 4)];
             convex = convex && dot(cross(e1, e2), up) > 1e-12;
-            const double l1 = length(e1);
-            sum += std::abs(dot(e1, e2)) / std::max(l1 * length(e2), 1e-24);
+            const double l1 = sideLength[static_cast<std::size_t>(i)];
+            sum += std::abs(dot(e1, e2)) / std::max(l1 * sideLength[static_cast<std::size_t>((i + 1) % 4)], 1e-24);
             shortest = i == 0 ? l1 : std::min(shortest, l1);
             longest = i == 0 ? l1 : std::max(longest, l1);
         }
