@@ -45,13 +45,15 @@ void forEachFaceEdge(const Faces& faces, Visit visit)
     }
 }
 
+// An edge from its first face's corner a to b; interior once a second face
+// has it.
 struct StepEdge {
     std::uint32_t a = 0;
     std::uint32_t b = 0;
     int first = -1;
     int second = -1;
-    bool interior = false;
-    double sharpness = 0.0; // raw entry, 0 without creases
+
+    bool interior() const { return second >= 0; }
 };
 
 // Up to three sharpest edges at a vertex, sharpest first; a tie keeps the
@@ -81,6 +83,7 @@ struct SharpestEdges {
 struct StepPlan {
     std::size_t vertexCount = 0;
     std::vector<StepEdge> edges;
+    std::vector<double> sharpness; // raw entry per edge, creased plans only
     std::vector<int> cornerEdge; // 4 per face
     std::vector<int> faceCount;
     std::vector<int> edgeCount;
@@ -168,7 +171,6 @@ Step<Children> planStep(std::size_t vertexCount, const Faces& faces, const SubdC
             number = bucket->edge;
             StepEdge& edge = plan.edges[static_cast<std::size_t>(number)];
             edge.second = static_cast<int>(f);
-            edge.interior = true;
         }
         plan.cornerEdge[4 * f + static_cast<std::size_t>(k)] = number;
     });
@@ -178,6 +180,7 @@ Step<Children> planStep(std::size_t vertexCount, const Faces& faces, const SubdC
 
     plan.creased = creases && !creases->empty();
     if (plan.creased) {
+        plan.sharpness.assign(plan.edges.size(), 0.0);
         for (const auto& [key, s] : creases->edges) {
             const auto lo = static_cast<std::uint32_t>(key >> 32);
             const auto hi = static_cast<std::uint32_t>(key & 0xffffffffu);
@@ -186,7 +189,7 @@ Step<Children> planStep(std::size_t vertexCount, const Faces& faces, const SubdC
             const BucketEntry* bucket = bucketEdges.get() + bucketStart[lo];
             for (const BucketEntry* end = bucket + bucketSize[lo]; bucket != end; ++bucket)
                 if (bucket->upper == hi)
-                    plan.edges[static_cast<std::size_t>(bucket->edge)].sharpness = s;
+                    plan.sharpness[static_cast<std::size_t>(bucket->edge)] = s;
         }
     }
     plan.edgeCount.assign(vertexCount, 0);
@@ -197,7 +200,7 @@ Step<Children> planStep(std::size_t vertexCount, const Faces& faces, const SubdC
         StepEdge& edge = plan.edges[e];
         ++plan.edgeCount[edge.a];
         ++plan.edgeCount[edge.b];
-        if (!edge.interior) {
+        if (!edge.interior()) {
             for (const auto& [end, other] : {std::pair{edge.a, edge.b}, std::pair{edge.b, edge.a}}) {
                 const int n = plan.boundaryCount[end]++;
                 if (n < 2)
@@ -206,13 +209,13 @@ Step<Children> planStep(std::size_t vertexCount, const Faces& faces, const SubdC
         }
         if (!plan.creased)
             continue;
-        const double s = edge.sharpness;
+        const double s = plan.sharpness[e];
         if (s > 1.0) {
             const auto point = static_cast<std::uint32_t>(vertexCount + e);
             plan.child.edges[edgeKey(edge.a, point)] = s - 1.0;
             plan.child.edges[edgeKey(edge.b, point)] = s - 1.0;
         }
-        const double rule = edge.interior ? s : 10.0;
+        const double rule = edge.interior() ? s : 10.0;
         if (rule > 0.0) {
             plan.sharpest[edge.a].offer(rule, edge.b);
             plan.sharpest[edge.b].offer(rule, edge.a);
@@ -349,19 +352,19 @@ void evaluateStep(StepPlan& plan, std::vector<Vec3>& positions, const Faces& fac
         const Vec3& b = positions[edge.b];
         const Vec3 m = (a + b) / 2.0;
         Vec3 point = m;
-        if (edge.interior) {
+        if (edge.interior()) {
             const Vec3 smooth = (a + b + points[V + E + static_cast<std::size_t>(edge.first)]
                                  + points[V + E + static_cast<std::size_t>(edge.second)]) / 4.0;
             point = smooth;
-            if (plan.creased && edge.sharpness > 0.0) {
-                const double w = std::min(1.0, edge.sharpness);
+            if (plan.creased && plan.sharpness[e] > 0.0) {
+                const double w = std::min(1.0, plan.sharpness[e]);
                 point = w * m + (1.0 - w) * smooth;
             }
         }
         points[V + e] = point;
         midpointSum[edge.a] += m;
         midpointSum[edge.b] += m;
-        if (!edge.interior) {
+        if (!edge.interior()) {
             boundarySum[edge.a] += b;
             boundarySum[edge.b] += a;
         }
@@ -449,8 +452,8 @@ void catmullClarkSupportStep(std::vector<std::uint64_t>& masks, std::vector<Subd
         const StepEdge& edge = plan.edges[e];
         const std::uint64_t ends = masks[edge.a] | masks[edge.b];
         std::uint64_t mask = ends;
-        const double w = plan.creased ? std::min(1.0, edge.sharpness) : 0.0;
-        if (edge.interior && w < 1.0)
+        const double w = plan.creased ? std::min(1.0, plan.sharpness[e]) : 0.0;
+        if (edge.interior() && w < 1.0)
             mask |= points[V + E + static_cast<std::size_t>(edge.first)] | points[V + E + static_cast<std::size_t>(edge.second)];
         points[V + e] = mask;
         incidentEdges[edge.a] |= ends;
