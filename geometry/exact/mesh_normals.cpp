@@ -83,18 +83,73 @@ MeshEdgeMap buildEdgeMap(const PolygonMesh& mesh)
     return edges;
 }
 
+std::vector<MeshEdge> buildEdgeList(const PolygonMesh& mesh)
+{
+    std::uint32_t vertexEnd = 0;
+    for (const auto& tri : mesh.triangles)
+        vertexEnd = std::max({vertexEnd, tri[0] + 1, tri[1] + 1, tri[2] + 1});
+    // Each edge sits in the bucket of its lower end, which has room for
+    // every corner whose edge starts or ends there.
+    std::vector<std::uint32_t> bucketStart(static_cast<std::size_t>(vertexEnd) + 1, 0);
+    for (const auto& tri : mesh.triangles)
+        for (int i = 0; i < 3; ++i)
+            ++bucketStart[std::min(tri[static_cast<std::size_t>(i)], tri[static_cast<std::size_t>((i + 1) % 3)]) + 1];
+    for (std::size_t v = 0; v < vertexEnd; ++v)
+        bucketStart[v + 1] += bucketStart[v];
+    std::vector<std::uint32_t> bucketSize(vertexEnd, 0);
+    struct BucketEntry {
+        std::uint32_t upper;
+        std::uint32_t edge;
+    };
+    std::vector<BucketEntry> buckets(3 * mesh.triangles.size());
+
+    std::vector<MeshEdge> edges;
+    edges.reserve(3 * mesh.triangles.size() / 2 + 1);
+    for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
+        const auto& tri = mesh.triangles[t];
+        for (int i = 0; i < 3; ++i) {
+            const std::uint32_t a = tri[static_cast<std::size_t>(i)];
+            const std::uint32_t b = tri[static_cast<std::size_t>((i + 1) % 3)];
+            const std::uint32_t lo = std::min(a, b);
+            const std::uint32_t hi = std::max(a, b);
+            BucketEntry* entry = buckets.data() + bucketStart[lo];
+            BucketEntry* end = entry + bucketSize[lo];
+            while (entry != end && entry->upper != hi)
+                ++entry;
+            if (entry == end) {
+                *end = {hi, static_cast<std::uint32_t>(edges.size())};
+                ++bucketSize[lo];
+                MeshEdge edge;
+                edge.lower = lo;
+                edge.upper = hi;
+                edges.push_back(edge);
+            }
+            MeshEdge& edge = edges[entry->edge];
+            std::int32_t& slot = a < b ? edge.forward : edge.backward;
+            if (slot == -1)
+                slot = static_cast<std::int32_t>(3 * t + static_cast<std::size_t>(i));
+            else
+                edge.nonManifold = true;
+        }
+    }
+    return edges;
+}
+
 namespace {
+
+const MeshEdge& edgeOf(const MeshEdge& edge) { return edge; }
+const MeshEdge& edgeOf(const std::pair<const std::uint64_t, MeshEdge>& entry) { return entry.second; }
 
 // Joins the two corners at each end of every manifold edge that passes the
 // test; returns each corner's group representative.
-template <class Accept>
-std::vector<int> joinCornersAcross(const MeshEdgeMap& edges, std::size_t cornerCount, Accept accept)
+template <class Edges, class Accept>
+std::vector<int> joinCornersAcross(const Edges& edges, std::size_t cornerCount, Accept accept)
 {
     std::vector<int> parent(cornerCount);
     for (std::size_t c = 0; c < cornerCount; ++c)
         parent[c] = static_cast<int>(c);
-    for (const auto& [key, edge] : edges) {
-        (void)key;
+    for (const auto& entry : edges) {
+        const MeshEdge& edge = edgeOf(entry);
         if (edge.forward < 0 || edge.backward < 0 || edge.nonManifold || !accept(edge))
             continue;
         join(parent, edge.forward, nextCorner(edge.backward));
@@ -118,6 +173,11 @@ std::vector<int> groupSmoothCorners(const MeshEdgeMap& edges, std::size_t corner
 }
 
 std::vector<int> cornerFans(const MeshEdgeMap& edges, std::size_t cornerCount)
+{
+    return joinCornersAcross(edges, cornerCount, [](const MeshEdge&) { return true; });
+}
+
+std::vector<int> cornerFans(const std::vector<MeshEdge>& edges, std::size_t cornerCount)
 {
     return joinCornersAcross(edges, cornerCount, [](const MeshEdge&) { return true; });
 }

@@ -129,7 +129,7 @@ std::vector<LogicalQuad> savedQuadLayout(const Entity& entity, const PolygonMesh
 // The automatic pairing: neighbours within the angle, same appearance,
 // convex and not too thin, best first.
 std::vector<std::pair<int, int>> chooseQuadPairs(const Entity& entity, const PolygonMesh& mesh, double angleDegrees,
-                                                 const MeshEdgeMap& edges)
+                                                 const std::vector<MeshEdge>& edges)
 {
     const std::vector<Vec3> normals = triangleNormals(mesh, mesh.vertices);
     const double minimumCosine = std::cos(angleDegrees * std::numbers::pi / 180.0);
@@ -141,8 +141,7 @@ std::vector<std::pair<int, int>> chooseQuadPairs(const Entity& entity, const Pol
         double score;
     };
     std::vector<Proposal> proposals;
-    for (const auto& [key, edge] : edges) {
-        (void)key;
+    for (const MeshEdge& edge : edges) {
         if (edge.nonManifold || edge.forward < 0 || edge.backward < 0)
             continue;
         const int a = edge.forward / 3;
@@ -213,7 +212,7 @@ std::vector<LogicalQuad> readQuadLayout(const Entity& entity, const PolygonMesh&
 
 QJsonObject quadLayoutReport(Entity& entity, const PolygonMesh& mesh, double angleDegrees)
 {
-    const std::vector<std::pair<int, int>> chosen = chooseQuadPairs(entity, mesh, angleDegrees, buildEdgeMap(mesh));
+    const std::vector<std::pair<int, int>> chosen = chooseQuadPairs(entity, mesh, angleDegrees, buildEdgeList(mesh));
     const std::size_t triangleCount = mesh.triangles.size();
     if (chosen.empty())
         entity.meshEditing.remove(kQuadLayout);
@@ -232,9 +231,8 @@ QJsonObject quadLayoutReport(Entity& entity, const PolygonMesh& mesh, double ang
 
 std::vector<SubdFace> subdControlFaces(const PolygonMesh& mesh, Entity entity, bool layoutGiven, QJsonObject& layoutOut)
 {
-    const MeshEdgeMap edges = buildEdgeMap(mesh);
-    for (const auto& [key, edge] : edges) {
-        (void)key;
+    const std::vector<MeshEdge> edges = buildEdgeList(mesh);
+    for (const MeshEdge& edge : edges) {
         if (edge.nonManifold)
             throw std::runtime_error("Repair nonmanifold edges before applying SubD.");
     }
