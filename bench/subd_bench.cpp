@@ -4,10 +4,11 @@
 // against re-evaluating every level, beside the blob encoding and hashing
 // both must do (OpenSSL's SHA-256 against Qt's). Then applying SubD level
 // 1 to a 100,000-quad torus mesh (cage checks, quad pairing, evaluation,
-// the record and the blob) against the refinement alone, and refusing level
-// 3 on it, which is over the limits.
+// the record and the blob, stored as the workbench stores it) against the
+// refinement alone, and refusing level 3 on it, which is over the limits.
 #include "bench/bench_main.h"
 
+#include "mesh/core/mesh_entity_store.h"
 #include "mesh/core/mesh_identity.h"
 #include "mesh/subd/subd_cage.h"
 #include "mesh/subd/subd_control_edit.h"
@@ -138,8 +139,9 @@ void BM_ApplySubd100kQuads(benchmark::State& state)
         ruvo::PolygonMesh mesh = bigCage();
         ruvo::Entity entity(ruvo::EntityKind::Mesh);
         QJsonObject reply;
-        ruvo::makeSubdCage(reply, mesh, entity, 1);
-        entity.geometryData = ruvo::encodePolygonMeshData(mesh);
+        QByteArray encoded;
+        ruvo::makeSubdCage(reply, mesh, entity, 1, nullptr, &encoded);
+        ruvo::storeMeshInEntity(entity, mesh, encoded);
         benchmark::DoNotOptimize(entity.geometryData.data());
     }
 }

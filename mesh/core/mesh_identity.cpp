@@ -2,9 +2,12 @@
 
 #include "model/records/polygon_mesh.h"
 
+#include <QtEndian>
+
 #include <openssl/evp.h>
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -95,6 +98,48 @@ QString blobContentHash(const QByteArray& blob)
 QString meshContentHash(const PolygonMesh& mesh)
 {
     return blobContentHash(encodePolygonMeshData(mesh));
+}
+
+bool blobHoldsMesh(const QByteArray& blob, const PolygonMesh& mesh)
+{
+    if (mesh.rig || !mesh.normals.empty())
+        return false;
+    const std::size_t V = mesh.vertices.size();
+    const std::size_t T = mesh.triangles.size();
+    const bool uvs = !mesh.uvs.empty();
+    const std::size_t size = 12 + 24 * V + 12 * T + (uvs ? 4 + 16 * mesh.uvs.size() : 0);
+    if (static_cast<std::size_t>(blob.size()) != size || V > 0x7fffffff || T > 0x7fffffff)
+        return false;
+    const auto* at = reinterpret_cast<const unsigned char*>(blob.constData());
+    const auto word = [&at] {
+        const std::uint32_t value = qFromBigEndian<std::uint32_t>(at);
+        at += 4;
+        return value;
+    };
+    const auto number = [&at](double value) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        const bool same = qFromBigEndian<std::uint64_t>(at) == bits;
+        at += 8;
+        return same;
+    };
+    if (std::memcmp(at, uvs ? "VNM2" : "VNM1", 4) != 0)
+        return false;
+    at += 4;
+    if (word() != V || word() != T)
+        return false;
+    for (const Vec3& v : mesh.vertices)
+        if (!number(v.x) || !number(v.y) || !number(v.z))
+            return false;
+    for (const auto& t : mesh.triangles)
+        if (word() != t[0] || word() != t[1] || word() != t[2])
+            return false;
+    if (uvs && word() != 1)
+        return false;
+    for (const MeshUv& uv : mesh.uvs)
+        if (!number(uv[0]) || !number(uv[1]))
+            return false;
+    return true;
 }
 
 QByteArray base64FromJson(const QJsonValue& value)

@@ -19,6 +19,11 @@ QString meshTopologyId(const PolygonMesh& mesh);
 QString meshContentHash(const PolygonMesh& mesh);
 QString blobContentHash(const QByteArray& blob);
 
+// Whether the blob is byte for byte what encoding this mesh gives, read
+// without decoding or checking it: a blob encoded before the mesh changed
+// does not pass. Meshes with normals or a rig never pass.
+bool blobHoldsMesh(const QByteArray& blob, const PolygonMesh& mesh);
+
 // Strict standard base64 of a JSON string: anything else decodes to nothing.
 QByteArray base64FromJson(const QJsonValue& value);
 

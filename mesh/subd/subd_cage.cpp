@@ -10,8 +10,11 @@
 
 namespace ruvo {
 
-QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, int level, SubdCreases* creasesOut)
+QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, int level, SubdCreases* creasesOut,
+                         QByteArray* encoded)
 {
+    if (encoded)
+        encoded->clear();
     if (level < 0 || level > 3)
         throw std::runtime_error("Choose a SubD level from 0 to 3.");
     if (mesh.rig)
@@ -26,7 +29,10 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
                 "The SubD result was edited. Undo the edit or bake the current result before creating a new cage.");
         cage = record.value(QLatin1String("cage")).toObject();
         cageEditing = record.value(QLatin1String("cage_editing")).toObject();
-        mesh = decodePolygonMeshData(base64FromJson(cage.value(QLatin1String("mesh"))));
+        const QByteArray cageBlob = base64FromJson(cage.value(QLatin1String("mesh")));
+        mesh = decodePolygonMeshData(cageBlob);
+        if (encoded)
+            *encoded = cageBlob;
         entity.meshEditing = cageEditing;
         restoreMeshFaceAppearance(entity, cage);
     }
@@ -79,8 +85,9 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
         }
     }
     remapSubdFaceAppearance(entity, faces, level);
-    // The hash encodes the mesh, which checks it first.
-    const QString evaluatedHash = meshContentHash(mesh);
+    // Encoding checks the mesh first.
+    QByteArray blob = encodePolygonMeshData(mesh);
+    const QString evaluatedHash = blobContentHash(blob);
 
     QJsonObject subd;
     subd.insert(QLatin1String("level"), level);
@@ -93,6 +100,8 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
     editing.insert(QLatin1String("quad_layout"), quadLayoutRecord(mesh, pairs));
     entity.meshEditing = editing;
 
+    if (encoded)
+        *encoded = std::move(blob);
     reply.insert(QLatin1String("subd_level"), level);
     reply.insert(QLatin1String("control_face_count"), static_cast<qint64>(controlFaces));
     reply.insert(QLatin1String("control_quad_count"), static_cast<qint64>(controlQuads));

@@ -204,6 +204,22 @@ TEST(SubdEvaluation, LevelsOverTheLimitsAreRefusedBeforeAnyIsComputed)
     }
 }
 
+// The blob handed back is the mesh's own encoding at every level and when
+// the cage comes back at level 0, so storing it gives the same bytes.
+TEST(SubdEvaluation, HandsBackTheBlobOfTheMeshItLeaves)
+{
+    Entity entity = subd_test::meshEntity(subd_test::cube());
+    // Level 0 on a plain mesh changes nothing and encodes nothing.
+    for (const auto& [level, blob] : {std::pair{0, false}, {1, true}, {3, true}, {2, true}, {0, true}}) {
+        PolygonMesh mesh = decodePolygonMeshData(entity.geometryData);
+        QJsonObject reply;
+        QByteArray encoded = "stale";
+        makeSubdCage(reply, mesh, entity, level, nullptr, &encoded);
+        EXPECT_EQ(encoded, blob ? encodePolygonMeshData(mesh) : QByteArray()) << level;
+        subd_test::store(entity, mesh);
+    }
+}
+
 TEST(SubdEvaluation, SemiSharpCreases)
 {
     const std::vector<Vec3> cage = subd_test::cube().vertices;
