@@ -84,6 +84,30 @@ QString meshTopologyId(const PolygonMesh& mesh)
     return hexDigest(digest, size);
 }
 
+// The blob holds the counts at 4 and the corners after the 24-byte vertices,
+// both in the order and byte order the id hashes.
+QString blobTopologyId(const QByteArray& blob)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(blob.constData());
+    const std::size_t size = static_cast<std::size_t>(blob.size());
+    if (size < 12)
+        hashFailed();
+    const std::size_t vertices = qFromBigEndian<std::uint32_t>(bytes + 4);
+    const std::size_t corners = 12 + 24 * vertices;
+    const std::size_t cornerBytes = 12 * std::size_t{qFromBigEndian<std::uint32_t>(bytes + 8)};
+    if (corners + cornerBytes > size)
+        hashFailed();
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestSize = 0;
+    if (!context || !EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr)
+        || !EVP_DigestUpdate(context.get(), bytes + 4, 8)
+        || !EVP_DigestUpdate(context.get(), bytes + corners, cornerBytes)
+        || !EVP_DigestFinal_ex(context.get(), digest, &digestSize))
+        hashFailed();
+    return hexDigest(digest, digestSize);
+}
+
 // Every drag step hashes the whole evaluated blob: OpenSSL's SHA-256 runs
 // several times faster than Qt's portable one on megabyte blobs.
 QString blobContentHash(const QByteArray& blob)
@@ -140,6 +164,17 @@ bool blobHoldsMesh(const QByteArray& blob, const PolygonMesh& mesh)
         if (!number(uv[0]) || !number(uv[1]))
             return false;
     return true;
+}
+
+QJsonValue base64Json(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return QJsonValue(QString());
+    QByteArray text(4 * ((bytes.size() + 2) / 3), Qt::Uninitialized);
+    // Writes the closing NUL into the array's own terminator slot.
+    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), reinterpret_cast<const unsigned char*>(bytes.constData()),
+                    static_cast<int>(bytes.size()));
+    return QJsonValue(QLatin1String(text));
 }
 
 QByteArray base64FromJson(const QJsonValue& value)

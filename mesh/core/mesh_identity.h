@@ -14,6 +14,10 @@ struct PolygonMesh;
 // entries made for one triangle list stay valid while positions move.
 QString meshTopologyId(const PolygonMesh& mesh);
 
+// meshTopologyId of the mesh a valid blob holds, hashed from the blob's own
+// big-endian counts and corners instead of decoding it.
+QString blobTopologyId(const QByteArray& blob);
+
 // SHA-256 (lower-case hex) of the encoded mesh blob; passes on the encoder's
 // refusal of an invalid mesh.
 QString meshContentHash(const PolygonMesh& mesh);
@@ -23,6 +27,10 @@ QString blobContentHash(const QByteArray& blob);
 // without decoding or checking it: a blob encoded before the mesh changed
 // does not pass. Meshes with normals or a rig never pass.
 bool blobHoldsMesh(const QByteArray& blob, const PolygonMesh& mesh);
+
+// The bytes as a JSON string of standard base64, made without a UTF-16
+// copy of megabyte blobs.
+QJsonValue base64Json(const QByteArray& bytes);
 
 // Strict standard base64 of a JSON string: anything else decodes to nothing.
 QByteArray base64FromJson(const QJsonValue& value);

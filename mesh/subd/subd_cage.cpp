@@ -97,7 +97,7 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
     subd.insert(QLatin1String("evaluated_hash"), evaluatedHash);
     QJsonObject editing;
     editing.insert(QLatin1String("subd"), subd);
-    editing.insert(QLatin1String("quad_layout"), quadLayoutRecord(mesh, pairs));
+    editing.insert(QLatin1String("quad_layout"), quadLayoutRecord(blobTopologyId(blob), pairs));
     entity.meshEditing = editing;
 
     if (encoded)

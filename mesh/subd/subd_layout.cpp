@@ -89,7 +89,7 @@ QJsonObject layoutRecord(const QString& topologyId, const std::vector<std::pair<
     }
     QJsonObject record;
     record.insert(QLatin1String("topology_id"), topologyId);
-    record.insert(QLatin1String("pairs"), QString::fromLatin1(stream.toBase64()));
+    record.insert(QLatin1String("pairs"), base64Json(stream));
     return record;
 }
 
@@ -203,6 +203,11 @@ std::vector<std::pair<int, int>> chooseQuadPairs(const Entity& entity, const Pol
 QJsonObject quadLayoutRecord(const PolygonMesh& mesh, const std::vector<std::pair<int, int>>& pairs)
 {
     return layoutRecord(meshTopologyId(mesh), pairs);
+}
+
+QJsonObject quadLayoutRecord(const QString& topologyId, const std::vector<std::pair<int, int>>& pairs)
+{
+    return layoutRecord(topologyId, pairs);
 }
 
 std::vector<LogicalQuad> readQuadLayout(const Entity& entity, const PolygonMesh& mesh)

@@ -61,5 +61,6 @@ void remapSubdFaceAppearance(Entity& entity, const std::vector<SubdFace>& contro
 
 // {"topology_id", "pairs"} of a pair list.
 QJsonObject quadLayoutRecord(const PolygonMesh& mesh, const std::vector<std::pair<int, int>>& pairs);
+QJsonObject quadLayoutRecord(const QString& topologyId, const std::vector<std::pair<int, int>>& pairs);
 
 } // namespace ruvo

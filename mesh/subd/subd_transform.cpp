@@ -84,7 +84,7 @@ PolygonMesh transformMeshEntity(Entity& entity, const gp_Mat& linear)
             QJsonObject snapshot = record.value(QLatin1String("cage")).toObject();
             PolygonMesh cage = decodePolygonMeshData(base64FromJson(snapshot.value(QLatin1String("mesh"))));
             cage.applyMatrix(linear);
-            snapshot.insert(QLatin1String("mesh"), QString::fromLatin1(encodePolygonMeshData(cage).toBase64()));
+            snapshot.insert(QLatin1String("mesh"), base64Json(encodePolygonMeshData(cage)));
             record.insert(QLatin1String("cage"), snapshot);
             record.insert(QLatin1String("evaluated_hash"), blobContentHash(blob));
             entity.meshEditing.insert(kSubd, record);

@@ -80,6 +80,15 @@ TEST(MeshIdentity, SavedIdsKeepTheirValueOnLargeMeshes)
         }
         EXPECT_EQ(meshTopologyId(mesh), sha256(stream)) << triangles;
     }
+
+    // Read from a blob of any kind, the id is the mesh's.
+    PolygonMesh cube = subd_test::cube();
+    const QString id = meshTopologyId(cube);
+    EXPECT_EQ(blobTopologyId(encodePolygonMeshData(cube)), id);
+    cube.uvs.assign(36, MeshUv{0.5, 0.5});
+    EXPECT_EQ(blobTopologyId(encodePolygonMeshData(cube)), id);
+    cube.normals.assign(8, Vec3{1, 0, 0});
+    EXPECT_EQ(blobTopologyId(encodePolygonMeshData(cube)), id);
 }
 
 // A blob handed on from an operation stands for the mesh only while it is
