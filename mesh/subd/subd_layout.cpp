@@ -7,9 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <stdexcept>
-#include <tuple>
+#include <utility>
 
 namespace ruvo {
 namespace {
@@ -126,6 +127,57 @@ std::vector<LogicalQuad> savedQuadLayout(const Entity& entity, const PolygonMesh
     return quads;
 }
 
+struct Proposal {
+    int lower;
+    int higher;
+    double score;
+};
+
+// Highest score first, equal scores by triangle pair: the order of sorting
+// with that comparison, got by placing the pairs by their lower triangle
+// (each has at most three) and then ranking them by score in stable
+// radix passes, in a fraction of a comparison sort's time.
+std::vector<Proposal> bestFirst(std::vector<Proposal> proposals, std::size_t triangleCount)
+{
+    std::vector<std::uint32_t> start(triangleCount + 1, 0);
+    for (const Proposal& p : proposals)
+        ++start[static_cast<std::size_t>(p.lower) + 1];
+    for (std::size_t t = 0; t < triangleCount; ++t)
+        start[t + 1] += start[t];
+    std::vector<Proposal> sorted(proposals.size());
+    std::vector<std::uint32_t> filled(start.begin(), start.end() - 1);
+    for (const Proposal& p : proposals) {
+        std::uint32_t& at = filled[static_cast<std::size_t>(p.lower)];
+        std::size_t i = at++;
+        for (; i > start[static_cast<std::size_t>(p.lower)] && sorted[i - 1].higher > p.higher; --i)
+            sorted[i] = sorted[i - 1];
+        sorted[i] = p;
+    }
+
+    // Descending score as an unsigned key; adding 0.0 makes -0 equal +0.
+    const auto key = [](const Proposal& p) {
+        const double score = p.score + 0.0;
+        std::uint64_t bits;
+        std::memcpy(&bits, &score, sizeof bits);
+        return ~((bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63));
+    };
+    std::vector<std::uint32_t> count(std::size_t{1} << 16);
+    for (int shift = 0; shift < 64; shift += 16) {
+        std::fill(count.begin(), count.end(), 0);
+        for (const Proposal& p : sorted)
+            ++count[(key(p) >> shift) & 0xffff];
+        if (std::find(count.begin(), count.end(), static_cast<std::uint32_t>(sorted.size())) != count.end())
+            continue; // every key has this digit
+        std::uint32_t sum = 0;
+        for (std::uint32_t& c : count)
+            sum += std::exchange(c, sum);
+        for (const Proposal& p : sorted)
+            proposals[count[(key(p) >> shift) & 0xffff]++] = p;
+        sorted.swap(proposals);
+    }
+    return sorted;
+}
+
 // The automatic pairing: neighbours within the angle, same appearance,
 // convex and not too thin, best first.
 std::vector<std::pair<int, int>> chooseQuadPairs(const Entity& entity, const PolygonMesh& mesh, double angleDegrees,
@@ -135,11 +187,6 @@ std::vector<std::pair<int, int>> chooseQuadPairs(const Entity& entity, const Pol
     const double minimumCosine = std::cos(angleDegrees * std::numbers::pi / 180.0);
     const std::size_t triangleCount = mesh.triangles.size();
 
-    struct Proposal {
-        int lower;
-        int higher;
-        double score;
-    };
     std::vector<Proposal> proposals;
     for (const MeshEdge& edge : edges) {
         if (edge.nonManifold || edge.forward < 0 || edge.backward < 0)
@@ -182,11 +229,7 @@ std::vector<std::pair<int, int>> chooseQuadPairs(const Entity& entity, const Pol
             continue;
         proposals.push_back({std::min(a, b), std::max(a, b), 1.0 + alignment + ratio - 0.25 * sum});
     }
-    std::sort(proposals.begin(), proposals.end(), [](const Proposal& l, const Proposal& r) {
-        if (l.score != r.score)
-            return l.score > r.score;
-        return std::tie(l.lower, l.higher) < std::tie(r.lower, r.higher);
-    });
+    proposals = bestFirst(std::move(proposals), triangleCount);
     std::vector<bool> used(triangleCount, false);
     std::vector<std::pair<int, int>> chosen;
     for (const Proposal& p : proposals) {
