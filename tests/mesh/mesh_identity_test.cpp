@@ -153,6 +153,20 @@ TEST(MeshIdentity, BlobHoldsOnlyTheMeshItWasEncodedFrom)
     EXPECT_THROW(storeMeshInEntity(entity, flat, forged), std::runtime_error);
 }
 
+// Saved strings are Qt's own base64 with padding, for every remainder of
+// the length and every byte value.
+TEST(MeshIdentity, Base64JsonIsQtsBase64)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 260; ++i) {
+        const QJsonValue value = base64Json(bytes);
+        ASSERT_TRUE(value.isString()) << i;
+        EXPECT_EQ(value.toString(), QString::fromLatin1(bytes.toBase64())) << i;
+        EXPECT_EQ(base64FromJson(value), bytes) << i;
+        bytes.append(static_cast<char>(255 - i));
+    }
+}
+
 TEST(MeshIdentity, BoundsJsonGivesCornersAndSize)
 {
     const QJsonObject json = boundsJson({{0, 0, 0}, {10, 20, 30}});
