@@ -55,31 +55,43 @@ std::vector<Vec3> triangleNormals(const PolygonMesh& mesh, const std::vector<Vec
     return normals;
 }
 
-MeshEdgeMap buildEdgeMap(const PolygonMesh& mesh)
+namespace {
+
+// Puts every corner's half-edge a -> b into the edge that edgeFor(lower,
+// upper) gives: forward when a < b; a side used twice is non-manifold.
+template <class EdgeFor>
+void recordHalfEdges(const PolygonMesh& mesh, EdgeFor edgeFor)
 {
-    MeshEdgeMap edges;
-    edges.max_load_factor(1.0f);
-    edges.reserve(mesh.triangles.size());
     for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
         const auto& tri = mesh.triangles[t];
         for (int i = 0; i < 3; ++i) {
             const std::uint32_t a = tri[static_cast<std::size_t>(i)];
             const std::uint32_t b = tri[static_cast<std::size_t>((i + 1) % 3)];
-            const std::uint32_t lo = std::min(a, b);
-            const std::uint32_t hi = std::max(a, b);
-            const std::uint64_t key = (static_cast<std::uint64_t>(lo) << 32) | hi;
-            auto [it, inserted] = edges.try_emplace(key);
-            if (inserted) {
-                it->second.lower = lo;
-                it->second.upper = hi;
-            }
-            std::int32_t& slot = a < b ? it->second.forward : it->second.backward;
+            MeshEdge& edge = edgeFor(std::min(a, b), std::max(a, b));
+            std::int32_t& slot = a < b ? edge.forward : edge.backward;
             if (slot == -1)
                 slot = static_cast<std::int32_t>(3 * t + static_cast<std::size_t>(i));
             else
-                it->second.nonManifold = true;
+                edge.nonManifold = true;
         }
     }
+}
+
+}  // namespace
+
+MeshEdgeMap buildEdgeMap(const PolygonMesh& mesh)
+{
+    MeshEdgeMap edges;
+    edges.max_load_factor(1.0f);
+    edges.reserve(mesh.triangles.size());
+    recordHalfEdges(mesh, [&edges](std::uint32_t lo, std::uint32_t hi) -> MeshEdge& {
+        auto [it, inserted] = edges.try_emplace((static_cast<std::uint64_t>(lo) << 32) | hi);
+        if (inserted) {
+            it->second.lower = lo;
+            it->second.upper = hi;
+        }
+        return it->second;
+    });
     return edges;
 }
 
@@ -105,33 +117,21 @@ std::vector<MeshEdge> buildEdgeList(const PolygonMesh& mesh)
 
     std::vector<MeshEdge> edges;
     edges.reserve(3 * mesh.triangles.size() / 2 + 1);
-    for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
-        const auto& tri = mesh.triangles[t];
-        for (int i = 0; i < 3; ++i) {
-            const std::uint32_t a = tri[static_cast<std::size_t>(i)];
-            const std::uint32_t b = tri[static_cast<std::size_t>((i + 1) % 3)];
-            const std::uint32_t lo = std::min(a, b);
-            const std::uint32_t hi = std::max(a, b);
-            BucketEntry* entry = buckets.data() + bucketStart[lo];
-            BucketEntry* end = entry + bucketSize[lo];
-            while (entry != end && entry->upper != hi)
-                ++entry;
-            if (entry == end) {
-                *end = {hi, static_cast<std::uint32_t>(edges.size())};
-                ++bucketSize[lo];
-                MeshEdge edge;
-                edge.lower = lo;
-                edge.upper = hi;
-                edges.push_back(edge);
-            }
-            MeshEdge& edge = edges[entry->edge];
-            std::int32_t& slot = a < b ? edge.forward : edge.backward;
-            if (slot == -1)
-                slot = static_cast<std::int32_t>(3 * t + static_cast<std::size_t>(i));
-            else
-                edge.nonManifold = true;
+    recordHalfEdges(mesh, [&](std::uint32_t lo, std::uint32_t hi) -> MeshEdge& {
+        BucketEntry* entry = buckets.data() + bucketStart[lo];
+        BucketEntry* end = entry + bucketSize[lo];
+        while (entry != end && entry->upper != hi)
+            ++entry;
+        if (entry == end) {
+            *end = {hi, static_cast<std::uint32_t>(edges.size())};
+            ++bucketSize[lo];
+            MeshEdge edge;
+            edge.lower = lo;
+            edge.upper = hi;
+            edges.push_back(edge);
         }
-    }
+        return edges[entry->edge];
+    });
     return edges;
 }
 
