@@ -144,7 +144,8 @@ std::vector<Proposal> bestFirst(std::vector<Proposal> proposals, std::size_t tri
         ++start[static_cast<std::size_t>(p.lower) + 1];
     for (std::size_t t = 0; t < triangleCount; ++t)
         start[t + 1] += start[t];
-    std::vector<Proposal> sorted(proposals.size());
+    // Every slot is written below: a copy spares zeroing megabytes first.
+    std::vector<Proposal> sorted = proposals;
     std::vector<std::uint32_t> filled(start.begin(), start.end() - 1);
     for (const Proposal& p : proposals) {
         std::uint32_t& at = filled[static_cast<std::size_t>(p.lower)];
@@ -188,6 +189,8 @@ std::vector<std::pair<int, int>> chooseQuadPairs(const Entity& entity, const Pol
     const std::size_t triangleCount = mesh.triangles.size();
 
     std::vector<Proposal> proposals;
+    proposals.reserve(edges.size());
+    const bool painted = !entity.faceColors.isEmpty() || !entity.renderFaceMaterials.isEmpty();
     for (const MeshEdge& edge : edges) {
         if (edge.nonManifold || edge.forward < 0 || edge.backward < 0)
             continue;
@@ -198,7 +201,8 @@ std::vector<std::pair<int, int>> chooseQuadPairs(const Entity& entity, const Pol
         const Vec3& na = normals[static_cast<std::size_t>(a)];
         const Vec3& nb = normals[static_cast<std::size_t>(b)];
         const double alignment = dot(na, nb);
-        if (alignment < minimumCosine || !sameAppearance(entity, a, b) || !sameSharedUvs(mesh, a, b))
+        if (alignment < minimumCosine || (painted && !sameAppearance(entity, a, b))
+            || !sameSharedUvs(mesh, a, b))
             continue;
         const auto q = quadCorners(mesh.triangles[static_cast<std::size_t>(a)], mesh.triangles[static_cast<std::size_t>(b)]);
         if (!q)
