@@ -35,6 +35,10 @@ std::vector<Vec3> triangleNormals(const PolygonMesh& mesh, const std::vector<Vec
 
 MeshEdgeMap buildEdgeMap(const PolygonMesh& mesh);
 
+// The same edges in order of first appearance, found in per-vertex buckets:
+// for callers that only walk the edges, without a hash map's cost.
+std::vector<MeshEdge> buildEdgeList(const PolygonMesh& mesh);
+
 // Group representative per corner: corners around a vertex share a group
 // when manifold edges between triangles meeting at under 48 degrees link them.
 std::vector<int> groupSmoothCorners(const MeshEdgeMap& edges, std::size_t cornerCount,
@@ -43,5 +47,6 @@ std::vector<int> groupSmoothCorners(const MeshEdgeMap& edges, std::size_t corner
 // Group representative per corner: the face fans around each vertex, corners
 // joined across every manifold edge.
 std::vector<int> cornerFans(const MeshEdgeMap& edges, std::size_t cornerCount);
+std::vector<int> cornerFans(const std::vector<MeshEdge>& edges, std::size_t cornerCount);
 
 }  // namespace ruvo

@@ -249,7 +249,7 @@ QJsonObject branchCage(QJsonObject& report, PolygonMesh& mesh, Entity& entity, s
     storeSubdCreases(entity, mesh, creases);
     QJsonObject layout;
     layout.insert(QLatin1String("topology_id"), meshTopologyId(mesh));
-    layout.insert(QLatin1String("pairs"), QString::fromLatin1(pairs.toBase64()));
+    layout.insert(QLatin1String("pairs"), base64Json(pairs));
     entity.meshEditing.insert(QLatin1String("quad_layout"), layout);
     validateProfileSurface(mesh, loops, cancel, 1);
 

@@ -167,7 +167,7 @@ QJsonObject loopCutCage(QJsonObject& result, PolygonMesh& cage, Entity& entity, 
     storeSubdCreases(entity, cage, creases);
     QJsonObject layout;
     layout.insert(QLatin1String("topology_id"), meshTopologyId(cage));
-    layout.insert(QLatin1String("pairs"), QString::fromLatin1(lists.pairs.toBase64()));
+    layout.insert(QLatin1String("pairs"), base64Json(lists.pairs));
     entity.meshEditing.insert(QLatin1String("quad_layout"), layout);
     const std::size_t quadCount = edit.quads.size() + ring.spans.size();
     if (readQuadLayout(entity, cage).size() != quadCount)

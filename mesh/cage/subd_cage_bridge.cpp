@@ -107,7 +107,7 @@ QJsonObject bridgeSubdCages(PolygonMesh& receiverMesh, Entity& receiverEntity, C
     Entity& result = builder.result;
     QJsonObject layout;
     layout.insert(QLatin1String("topology_id"), meshTopologyId(joined));
-    layout.insert(QLatin1String("pairs"), QString::fromLatin1(builder.pairs.toBase64()));
+    layout.insert(QLatin1String("pairs"), base64Json(builder.pairs));
     result.meshEditing.insert(QLatin1String("quad_layout"), layout);
     storeSubdCreases(result, joined, builder.creases);
     const QString cageTopology = meshTopologyId(joined);

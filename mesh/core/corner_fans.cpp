@@ -4,9 +4,10 @@
 
 namespace ruvo {
 
-bool hasPinchedFans(const PolygonMesh& mesh, const MeshEdgeMap& edges)
+namespace {
+
+bool pinched(const PolygonMesh& mesh, const std::vector<int>& fans)
 {
-    const std::vector<int> fans = cornerFans(edges, 3 * mesh.triangles.size());
     std::vector<int> fan(mesh.vertices.size(), -1);
     for (std::size_t c = 0; c < fans.size(); ++c) {
         const std::uint32_t v = mesh.triangles[c / 3][c % 3];
@@ -16,6 +17,18 @@ bool hasPinchedFans(const PolygonMesh& mesh, const MeshEdgeMap& edges)
             return true;
     }
     return false;
+}
+
+} // namespace
+
+bool hasPinchedFans(const PolygonMesh& mesh, const MeshEdgeMap& edges)
+{
+    return pinched(mesh, cornerFans(edges, 3 * mesh.triangles.size()));
+}
+
+bool hasPinchedFans(const PolygonMesh& mesh, const std::vector<MeshEdge>& edges)
+{
+    return pinched(mesh, cornerFans(edges, 3 * mesh.triangles.size()));
 }
 
 } // namespace ruvo

@@ -225,7 +225,7 @@ void carrySculptMask(Entity& entity, const PolygonMesh& mesh, QJsonObject select
                                            static_cast<unsigned char>(mask[static_cast<qsizetype>(b)]), t);
             mask.append(static_cast<char>(static_cast<unsigned char>(std::clamp(std::round(value), 0.0, 255.0))));
         }
-        selection.insert(QLatin1String("mask"), QString::fromLatin1(mask.toBase64()));
+        selection.insert(QLatin1String("mask"), base64Json(mask));
     }
     carryFaceSets(selection, sources);
     storeMeshSelection(entity, mesh, selection);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mesh/core/mesh_identity.h"
 #include "model/records/entity.h"
 #include "model/records/polygon_mesh.h"
 
@@ -9,9 +10,17 @@ namespace ruvo {
 
 // Encodes the mesh into the entity and sizes the entity to the mesh's own
 // extents (posed, when its rig holds a pose); position and rotation stay.
-inline void storeMeshInEntity(Entity& entity, const PolygonMesh& mesh)
+// `encoded` is a blob an operation already made of the mesh: kept, after the
+// check that decoding would make, when it holds exactly this mesh, so the
+// mesh is not encoded again; otherwise the mesh is encoded.
+inline void storeMeshInEntity(Entity& entity, const PolygonMesh& mesh, const QByteArray& encoded = {})
 {
-    entity.geometryData = encodePolygonMeshData(mesh);
+    if (!encoded.isEmpty() && blobHoldsMesh(encoded, mesh)) {
+        validatePolygonMeshData(encoded);
+        entity.geometryData = encoded;
+    } else {
+        entity.geometryData = encodePolygonMeshData(mesh);
+    }
     const Bounds box = polygonMeshBounds(mesh, gp_Trsf());
     entity.width = box.max.x - box.min.x;
     entity.depth = box.max.y - box.min.y;

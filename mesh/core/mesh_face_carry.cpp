@@ -32,7 +32,7 @@ void carryFaceSets(QJsonObject& selection, const std::vector<std::uint64_t>& sou
                 && (static_cast<unsigned char>(old[static_cast<qsizetype>(s / 8)]) >> (s % 8)) & 1u)
                 bits[static_cast<qsizetype>(i / 8)] = static_cast<char>(bits[static_cast<qsizetype>(i / 8)] | (1 << (i % 8)));
         }
-        it.value() = QString::fromLatin1(bits.toBase64());
+        it.value() = base64Json(bits);
     }
     selection.insert(QLatin1String("face_sets"), sets);
 }

@@ -205,7 +205,7 @@ std::size_t collapseShortEdges(PolygonMesh& mesh, Entity& entity, const std::vec
         QByteArray kept(static_cast<qsizetype>(oldOf.size()), '\0');
         for (std::size_t i = 0; i < oldOf.size(); ++i)
             kept[static_cast<qsizetype>(i)] = mask[static_cast<qsizetype>(oldOf[i])];
-        carried.insert(QLatin1String("mask"), QString::fromLatin1(kept.toBase64()));
+        carried.insert(QLatin1String("mask"), base64Json(kept));
     }
     carryFaceSets(carried, sources);
     storeMeshSelection(entity, mesh, carried);

@@ -43,7 +43,7 @@ QJsonObject saveMeshFaceAppearance(const PolygonMesh& mesh, const Entity& entity
     for (auto it = entity.renderFaceMaterials.cbegin(); it != entity.renderFaceMaterials.cend(); ++it)
         materials.insert(QString::number(it.key()), it.value());
     QJsonObject snapshot;
-    snapshot.insert(QLatin1String("mesh"), QString::fromLatin1(encodePolygonMeshData(mesh).toBase64()));
+    snapshot.insert(QLatin1String("mesh"), base64Json(encodePolygonMeshData(mesh)));
     snapshot.insert(QLatin1String("face_colours"), colours);
     snapshot.insert(QLatin1String("face_materials"), materials);
     snapshot.insert(QLatin1String("selection"), currentMeshSelection(entity, mesh));

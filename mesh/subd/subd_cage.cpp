@@ -10,8 +10,11 @@
 
 namespace ruvo {
 
-QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, int level, SubdCreases* creasesOut)
+QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, int level, SubdCreases* creasesOut,
+                         QByteArray* encoded)
 {
+    if (encoded)
+        encoded->clear();
     if (level < 0 || level > 3)
         throw std::runtime_error("Choose a SubD level from 0 to 3.");
     if (mesh.rig)
@@ -26,7 +29,10 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
                 "The SubD result was edited. Undo the edit or bake the current result before creating a new cage.");
         cage = record.value(QLatin1String("cage")).toObject();
         cageEditing = record.value(QLatin1String("cage_editing")).toObject();
-        mesh = decodePolygonMeshData(base64FromJson(cage.value(QLatin1String("mesh"))));
+        const QByteArray cageBlob = base64FromJson(cage.value(QLatin1String("mesh")));
+        mesh = decodePolygonMeshData(cageBlob);
+        if (encoded)
+            *encoded = cageBlob;
         entity.meshEditing = cageEditing;
         restoreMeshFaceAppearance(entity, cage);
     }
@@ -45,57 +51,61 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
     Entity paired = entity;
     if (layoutGiven)
         paired.meshEditing.insert(QLatin1String("quad_layout"), layout);
-    std::vector<SubdFace> faces = subdControlFaces(mesh, paired, layoutGiven, layout);
+    const std::vector<SubdFace> faces = subdControlFaces(mesh, paired, layoutGiven, layout);
     const std::size_t controlFaces = faces.size();
     std::size_t controlQuads = 0;
     for (const SubdFace& face : faces)
         controlQuads += face.count == 4 ? 1 : 0;
 
     SubdCreases creases = readSubdCreases(mesh, entity);
+    const bool hadUvs = !mesh.uvs.empty();
     std::vector<Vec3> positions = mesh.vertices;
-    for (int step = 0; step < level; ++step)
-        catmullClarkStep(positions, faces, &creases);
+    const SubdQuads quads = catmullClarkLevels(positions, faces, &creases, level, hadUvs);
     if (creasesOut)
         *creasesOut = std::move(creases);
 
-    const bool hadUvs = !mesh.uvs.empty();
     mesh.vertices = std::move(positions);
     mesh.triangles.clear();
     mesh.uvs.clear();
     mesh.normals.clear();
-    mesh.triangles.reserve(2 * faces.size());
+    const std::size_t quadCount = quads.corner.size();
+    mesh.triangles.reserve(2 * quadCount);
     if (hadUvs)
-        mesh.uvs.reserve(6 * faces.size());
+        mesh.uvs.reserve(6 * quadCount);
     std::vector<std::pair<int, int>> pairs;
-    pairs.reserve(faces.size());
-    for (const SubdFace& face : faces) {
-        const auto& c = face.corner;
+    pairs.reserve(quadCount);
+    for (std::size_t q = 0; q < quadCount; ++q) {
+        const auto& c = quads.corner[q];
         pairs.emplace_back(static_cast<int>(mesh.triangles.size()), static_cast<int>(mesh.triangles.size() + 1));
         mesh.triangles.push_back({c[0], c[1], c[2]});
         mesh.triangles.push_back({c[0], c[2], c[3]});
         if (hadUvs) {
             for (std::size_t i : {0, 1, 2, 0, 2, 3})
-                mesh.uvs.push_back(face.uv[i]);
+                mesh.uvs.push_back(quads.uv[q][i]);
         }
     }
-    remapSubdFaceAppearance(entity, mesh.triangles.size(), faces);
-    validatePolygonMesh(mesh);
+    remapSubdFaceAppearance(entity, faces, level);
+    // Encoding checks the mesh first.
+    QByteArray blob = encodePolygonMeshData(mesh);
+    const QString evaluatedHash = blobContentHash(blob);
 
     QJsonObject subd;
     subd.insert(QLatin1String("level"), level);
     subd.insert(QLatin1String("cage"), cage);
     subd.insert(QLatin1String("cage_editing"), cageEditing);
     subd.insert(QLatin1String("control_layout"), layout);
-    subd.insert(QLatin1String("evaluated_hash"), meshContentHash(mesh));
+    subd.insert(QLatin1String("evaluated_hash"), evaluatedHash);
     QJsonObject editing;
     editing.insert(QLatin1String("subd"), subd);
-    editing.insert(QLatin1String("quad_layout"), quadLayoutRecord(mesh, pairs));
+    editing.insert(QLatin1String("quad_layout"), quadLayoutRecord(blobTopologyId(blob), pairs));
     entity.meshEditing = editing;
 
+    if (encoded)
+        *encoded = std::move(blob);
     reply.insert(QLatin1String("subd_level"), level);
     reply.insert(QLatin1String("control_face_count"), static_cast<qint64>(controlFaces));
     reply.insert(QLatin1String("control_quad_count"), static_cast<qint64>(controlQuads));
-    reply.insert(QLatin1String("subd_quad_count"), static_cast<qint64>(faces.size()));
+    reply.insert(QLatin1String("subd_quad_count"), static_cast<qint64>(quadCount));
     reply.insert(QLatin1String("method"), QStringLiteral("Catmull-Clark"));
     return reply;
 }

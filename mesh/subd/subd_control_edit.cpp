@@ -225,7 +225,7 @@ Entity moveSubdControls(const SubdControlEdit& edit, Entity entity, const std::v
 
     QJsonObject record = edit.record;
     QJsonObject snapshot = record.value(QLatin1String("cage")).toObject();
-    snapshot.insert(QLatin1String("mesh"), QString::fromLatin1(encodePolygonMeshData(cage).toBase64()));
+    snapshot.insert(QLatin1String("mesh"), base64Json(encodePolygonMeshData(cage)));
     record.insert(QLatin1String("cage"), snapshot);
     record.insert(QLatin1String("control_layout"), edit.controlLayout);
 

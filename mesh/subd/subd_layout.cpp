@@ -7,9 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <stdexcept>
-#include <tuple>
+#include <utility>
 
 namespace ruvo {
 namespace {
@@ -76,24 +77,30 @@ std::optional<std::array<std::uint32_t, 4>> quadCorners(const std::array<std::ui
     return std::nullopt;
 }
 
-QJsonObject quadLayoutRecord(const PolygonMesh& mesh, const std::vector<std::pair<int, int>>& pairs)
+namespace {
+
+QJsonObject layoutRecord(const QString& topologyId, const std::vector<std::pair<int, int>>& pairs)
 {
-    QByteArray stream;
-    stream.reserve(static_cast<qsizetype>(8 * pairs.size()));
+    QByteArray stream(static_cast<qsizetype>(8 * pairs.size()), Qt::Uninitialized);
+    char* at = stream.data();
     for (const auto& [first, second] : pairs) {
-        appendBigEndian(stream, first);
-        appendBigEndian(stream, second);
+        storeBigEndian(at, first);
+        storeBigEndian(at + 4, second);
+        at += 8;
     }
     QJsonObject record;
-    record.insert(QLatin1String("topology_id"), meshTopologyId(mesh));
-    record.insert(QLatin1String("pairs"), QString::fromLatin1(stream.toBase64()));
+    record.insert(QLatin1String("topology_id"), topologyId);
+    record.insert(QLatin1String("pairs"), base64Json(stream));
     return record;
 }
 
-std::vector<LogicalQuad> readQuadLayout(const Entity& entity, const PolygonMesh& mesh)
+// The saved layout when its id is the mesh's; the id is asked for only
+// when there is a layout.
+template <class TopologyId>
+std::vector<LogicalQuad> savedQuadLayout(const Entity& entity, const PolygonMesh& mesh, TopologyId topologyId)
 {
     const QJsonObject layout = entity.meshEditing.value(kQuadLayout).toObject();
-    if (layout.isEmpty() || layout.value(QLatin1String("topology_id")) != QJsonValue(meshTopologyId(mesh)))
+    if (layout.isEmpty() || layout.value(QLatin1String("topology_id")) != QJsonValue(topologyId()))
         return {};
     const QByteArray stream = base64FromJson(layout.value(QLatin1String("pairs")));
     const std::size_t triangles = mesh.triangles.size();
@@ -120,21 +127,71 @@ std::vector<LogicalQuad> readQuadLayout(const Entity& entity, const PolygonMesh&
     return quads;
 }
 
-QJsonObject quadLayoutReport(Entity& entity, const PolygonMesh& mesh, double angleDegrees)
+struct Proposal {
+    int lower;
+    int higher;
+    double score;
+};
+
+// Highest score first, equal scores by triangle pair: the order of sorting
+// with that comparison, got by placing the pairs by their lower triangle
+// (each has at most three) and then ranking them by score in stable
+// radix passes, in a fraction of a comparison sort's time.
+std::vector<Proposal> bestFirst(std::vector<Proposal> proposals, std::size_t triangleCount)
+{
+    std::vector<std::uint32_t> start(triangleCount + 1, 0);
+    for (const Proposal& p : proposals)
+        ++start[static_cast<std::size_t>(p.lower) + 1];
+    for (std::size_t t = 0; t < triangleCount; ++t)
+        start[t + 1] += start[t];
+    // Every slot is written below: a copy spares zeroing megabytes first.
+    std::vector<Proposal> sorted = proposals;
+    std::vector<std::uint32_t> filled(start.begin(), start.end() - 1);
+    for (const Proposal& p : proposals) {
+        std::uint32_t& at = filled[static_cast<std::size_t>(p.lower)];
+        std::size_t i = at++;
+        for (; i > start[static_cast<std::size_t>(p.lower)] && sorted[i - 1].higher > p.higher; --i)
+            sorted[i] = sorted[i - 1];
+        sorted[i] = p;
+    }
+
+    // Descending score as an unsigned key; adding 0.0 makes -0 equal +0.
+    const auto key = [](const Proposal& p) {
+        const double score = p.score + 0.0;
+        std::uint64_t bits;
+        std::memcpy(&bits, &score, sizeof bits);
+        return ~((bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63));
+    };
+    std::vector<std::uint32_t> count(std::size_t{1} << 16);
+    for (int shift = 0; shift < 64; shift += 16) {
+        std::fill(count.begin(), count.end(), 0);
+        for (const Proposal& p : sorted)
+            ++count[(key(p) >> shift) & 0xffff];
+        if (std::find(count.begin(), count.end(), static_cast<std::uint32_t>(sorted.size())) != count.end())
+            continue; // every key has this digit
+        std::uint32_t sum = 0;
+        for (std::uint32_t& c : count)
+            sum += std::exchange(c, sum);
+        for (const Proposal& p : sorted)
+            proposals[count[(key(p) >> shift) & 0xffff]++] = p;
+        sorted.swap(proposals);
+    }
+    return sorted;
+}
+
+// The automatic pairing: neighbours within the angle, same appearance,
+// convex and not too thin, best first.
+std::vector<std::pair<int, int>> chooseQuadPairs(const Entity& entity, const PolygonMesh& mesh, double angleDegrees,
+                                                 const std::vector<MeshEdge>& edges)
 {
     const std::vector<Vec3> normals = triangleNormals(mesh, mesh.vertices);
-    const MeshEdgeMap edges = buildEdgeMap(mesh);
     const double minimumCosine = std::cos(angleDegrees * std::numbers::pi / 180.0);
     const std::size_t triangleCount = mesh.triangles.size();
 
-    struct Proposal {
-        int lower;
-        int higher;
-        double score;
-    };
     std::vector<Proposal> proposals;
-    for (const auto& [key, edge] : edges) {
-        (void)key;
+    proposals.reserve(edges.size());
+    const bool painted = !entity.faceColors.isEmpty() || !entity.renderFaceMaterials.isEmpty();
+    for (const MeshEdge& edge : edges) {
         if (edge.nonManifold || edge.forward < 0 || edge.backward < 0)
             continue;
         const int a = edge.forward / 3;
@@ -144,7 +201,8 @@ QJsonObject quadLayoutReport(Entity& entity, const PolygonMesh& mesh, double ang
         const Vec3& na = normals[static_cast<std::size_t>(a)];
         const Vec3& nb = normals[static_cast<std::size_t>(b)];
         const double alignment = dot(na, nb);
-        if (alignment < minimumCosine || !sameAppearance(entity, a, b) || !sameSharedUvs(mesh, a, b))
+        if (alignment < minimumCosine || (painted && !sameAppearance(entity, a, b))
+            || !sameSharedUvs(mesh, a, b))
             continue;
         const auto q = quadCorners(mesh.triangles[static_cast<std::size_t>(a)], mesh.triangles[static_cast<std::size_t>(b)]);
         if (!q)
@@ -154,15 +212,19 @@ QJsonObject quadLayoutReport(Entity& entity, const PolygonMesh& mesh, double ang
         double sum = 0.0;
         double shortest = 0.0;
         double longest = 0.0;
+        // Side i runs from corner i to corner i + 1; each length is taken once.
+        std::array<Vec3, 4> side;
+        std::array<double, 4> sideLength{};
+        for (std::size_t i = 0; i < 4; ++i) {
+            side[i] = mesh.vertices[(*q)[(i + 1) % 4]] - mesh.vertices[(*q)[i]];
+            sideLength[i] = length(side[i]);
+        }
         for (int i = 0; i < 4; ++i) {
-            const Vec3& p0 = mesh.vertices[(*q)[static_cast<std::size_t>(i)]];
-            const Vec3& p1 = mesh.vertices[(*q)[static_cast<std::size_t>((i + 1) % 4)]];
-            const Vec3& p2 = mesh.vertices[(*q)[static_cast<std::size_t>((i + 2) % 4)]];
-            const Vec3 e1 = p1 - p0;
-            const Vec3 e2 = p2 - p1;
+            const Vec3& e1 = side[static_cast<std::size_t>(i)];
+            const Vec3& e2 = side[static_cast<std::size_t>((i + 1) % 4)];
             convex = convex && dot(cross(e1, e2), up) > 1e-12;
-            const double l1 = length(e1);
-            sum += std::abs(dot(e1, e2)) / std::max(l1 * length(e2), 1e-24);
+            const double l1 = sideLength[static_cast<std::size_t>(i)];
+            sum += std::abs(dot(e1, e2)) / std::max(l1 * sideLength[static_cast<std::size_t>((i + 1) % 4)], 1e-24);
             shortest = i == 0 ? l1 : std::min(shortest, l1);
             longest = i == 0 ? l1 : std::max(longest, l1);
         }
@@ -171,11 +233,7 @@ QJsonObject quadLayoutReport(Entity& entity, const PolygonMesh& mesh, double ang
             continue;
         proposals.push_back({std::min(a, b), std::max(a, b), 1.0 + alignment + ratio - 0.25 * sum});
     }
-    std::sort(proposals.begin(), proposals.end(), [](const Proposal& l, const Proposal& r) {
-        if (l.score != r.score)
-            return l.score > r.score;
-        return std::tie(l.lower, l.higher) < std::tie(r.lower, r.higher);
-    });
+    proposals = bestFirst(std::move(proposals), triangleCount);
     std::vector<bool> used(triangleCount, false);
     std::vector<std::pair<int, int>> chosen;
     for (const Proposal& p : proposals) {
@@ -184,6 +242,30 @@ QJsonObject quadLayoutReport(Entity& entity, const PolygonMesh& mesh, double ang
         used[static_cast<std::size_t>(p.lower)] = used[static_cast<std::size_t>(p.higher)] = true;
         chosen.emplace_back(p.lower, p.higher);
     }
+    return chosen;
+}
+
+} // namespace
+
+QJsonObject quadLayoutRecord(const PolygonMesh& mesh, const std::vector<std::pair<int, int>>& pairs)
+{
+    return layoutRecord(meshTopologyId(mesh), pairs);
+}
+
+QJsonObject quadLayoutRecord(const QString& topologyId, const std::vector<std::pair<int, int>>& pairs)
+{
+    return layoutRecord(topologyId, pairs);
+}
+
+std::vector<LogicalQuad> readQuadLayout(const Entity& entity, const PolygonMesh& mesh)
+{
+    return savedQuadLayout(entity, mesh, [&] { return meshTopologyId(mesh); });
+}
+
+QJsonObject quadLayoutReport(Entity& entity, const PolygonMesh& mesh, double angleDegrees)
+{
+    const std::vector<std::pair<int, int>> chosen = chooseQuadPairs(entity, mesh, angleDegrees, buildEdgeList(mesh));
+    const std::size_t triangleCount = mesh.triangles.size();
     if (chosen.empty())
         entity.meshEditing.remove(kQuadLayout);
     else
@@ -201,19 +283,29 @@ QJsonObject quadLayoutReport(Entity& entity, const PolygonMesh& mesh, double ang
 
 std::vector<SubdFace> subdControlFaces(const PolygonMesh& mesh, Entity entity, bool layoutGiven, QJsonObject& layoutOut)
 {
-    const MeshEdgeMap edges = buildEdgeMap(mesh);
-    for (const auto& [key, edge] : edges) {
-        (void)key;
+    const std::vector<MeshEdge> edges = buildEdgeList(mesh);
+    for (const MeshEdge& edge : edges) {
         if (edge.nonManifold)
             throw std::runtime_error("Repair nonmanifold edges before applying SubD.");
     }
     if (hasPinchedFans(mesh, edges))
         throw std::runtime_error("Repair disconnected face fans before applying SubD.");
 
-    std::vector<LogicalQuad> quads = readQuadLayout(entity, mesh);
+    // The cage's id is hashed once for the saved layout and the one given back.
+    QString topologyId;
+    const auto cageId = [&] {
+        if (topologyId.isEmpty())
+            topologyId = meshTopologyId(mesh);
+        return topologyId;
+    };
+    std::vector<LogicalQuad> quads = savedQuadLayout(entity, mesh, cageId);
     if (!layoutGiven && quads.empty()) {
-        quadLayoutReport(entity, mesh, 36.0);
-        quads = readQuadLayout(entity, mesh);
+        // Chosen pairs are disjoint and each makes a quad: what saving
+        // them and reading them back would give.
+        for (const auto& [first, second] : chooseQuadPairs(entity, mesh, 36.0, edges))
+            quads.push_back({*quadCorners(mesh.triangles[static_cast<std::size_t>(first)],
+                                          mesh.triangles[static_cast<std::size_t>(second)]),
+                             first, second});
     }
 
     const std::size_t triangleCount = mesh.triangles.size();
@@ -251,23 +343,29 @@ std::vector<SubdFace> subdControlFaces(const PolygonMesh& mesh, Entity entity, b
         face.source = static_cast<int>(t);
         faces.push_back(face);
     }
-    layoutOut = quadLayoutRecord(mesh, pairs);
+    layoutOut = layoutRecord(cageId(), pairs);
     return faces;
 }
 
-void remapSubdFaceAppearance(Entity& entity, std::size_t triangleCount, const std::vector<SubdFace>& faces)
+void remapSubdFaceAppearance(Entity& entity, const std::vector<SubdFace>& controlFaces, int level)
 {
     if (entity.faceColors.isEmpty() && entity.renderFaceMaterials.isEmpty())
         return;
     QMap<int, QColor> colours;
     QMap<int, QString> materials;
-    for (std::size_t i = 0; i < triangleCount && i / 2 < faces.size(); ++i) {
-        const int source = faces[i / 2].source;
-        const int key = static_cast<int>(i) + 1;
-        if (const auto c = entity.faceColors.constFind(source + 1); c != entity.faceColors.cend())
-            colours.insert(key, c.value());
-        if (const auto m = entity.renderFaceMaterials.constFind(source + 1); m != entity.renderFaceMaterials.cend())
-            materials.insert(key, m.value());
+    const std::size_t perCorner = std::size_t{2} << (2 * (level - 1));
+    int key = 1;
+    for (const SubdFace& face : controlFaces) {
+        const auto c = entity.faceColors.constFind(face.source + 1);
+        const auto m = entity.renderFaceMaterials.constFind(face.source + 1);
+        const int end = key + static_cast<int>(perCorner * static_cast<std::size_t>(face.count));
+        // Keys rise, so each insert goes at the end.
+        for (; key < end; ++key) {
+            if (c != entity.faceColors.cend())
+                colours.insert(colours.cend(), key, c.value());
+            if (m != entity.renderFaceMaterials.cend())
+                materials.insert(materials.cend(), key, m.value());
+        }
     }
     entity.faceColors = colours;
     entity.renderFaceMaterials = materials;

@@ -54,11 +54,13 @@ QJsonObject quadLayoutReport(Entity& entity, const PolygonMesh& mesh, double ang
 std::vector<SubdFace> subdControlFaces(const PolygonMesh& mesh, Entity entity, bool layoutGiven,
                                        QJsonObject& layoutOut);
 
-// Face colours and materials of evaluated triangle i from the source of
-// evaluated face i / 2.
-void remapSubdFaceAppearance(Entity& entity, std::size_t triangleCount, const std::vector<SubdFace>& faces);
+// Face colours and materials of the surface evaluated from these control
+// faces at a level from 1 to 3: a face's children follow it in order, two
+// triangles each, and take its source's appearance.
+void remapSubdFaceAppearance(Entity& entity, const std::vector<SubdFace>& controlFaces, int level);
 
 // {"topology_id", "pairs"} of a pair list.
 QJsonObject quadLayoutRecord(const PolygonMesh& mesh, const std::vector<std::pair<int, int>>& pairs);
+QJsonObject quadLayoutRecord(const QString& topologyId, const std::vector<std::pair<int, int>>& pairs);
 
 } // namespace ruvo

@@ -3,6 +3,7 @@
 #include "mesh/core/mesh_identity.h"
 #include "mesh/subd/mesh_editing_state.h"
 #include "mesh/subd/subd_cage.h"
+#include "mesh/subd/subd_layout.h"
 #include "model/records/entity.h"
 
 #include <stdexcept>
@@ -35,23 +36,27 @@ std::optional<std::pair<Entity, PolygonMesh>> mirroredSurface(const Entity& enti
         return std::nullopt;
     const QJsonObject record = entity.meshEditing.value(kSubd).toObject();
     const int level = record.value(QLatin1String("level")).toInt();
-
-    // Painted only through the cage: evaluating the unmirrored cage again
-    // gives the surface's own face appearance.
-    Entity check = entity;
-    PolygonMesh same = evaluated;
-    QJsonObject reply;
-    makeSubdCage(reply, same, check, 0);
-    const PolygonMesh cage = same;
-    makeSubdCage(reply, same, check, level);
-    if (check.faceColors != entity.faceColors || check.renderFaceMaterials != entity.renderFaceMaterials)
+    if (level < 0 || level > 3)
         return std::nullopt;
 
     Entity mirrored = entity;
     PolygonMesh mesh = evaluated;
+    QJsonObject reply;
     makeSubdCage(reply, mesh, mirrored, 0);
+
+    // Painted only through the cage: the unmirrored cage's faces give the
+    // surface its own face appearance. Which face each evaluated triangle
+    // comes from follows from the cage's faces alone, without evaluating.
+    Entity check = mirrored;
+    if (level > 0) {
+        QJsonObject layout;
+        remapSubdFaceAppearance(check, subdControlFaces(mesh, check, false, layout), level);
+    }
+    if (check.faceColors != entity.faceColors || check.renderFaceMaterials != entity.renderFaceMaterials)
+        return std::nullopt;
+
+    const QString before = meshTopologyId(mesh);
     mesh.applyMatrix(linear);
-    const QString before = meshTopologyId(cage);
     const QString after = meshTopologyId(mesh);
     restampCageEntries(mirrored.meshEditing, before, after);
     makeSubdCage(reply, mesh, mirrored, level);
@@ -79,7 +84,7 @@ PolygonMesh transformMeshEntity(Entity& entity, const gp_Mat& linear)
             QJsonObject snapshot = record.value(QLatin1String("cage")).toObject();
             PolygonMesh cage = decodePolygonMeshData(base64FromJson(snapshot.value(QLatin1String("mesh"))));
             cage.applyMatrix(linear);
-            snapshot.insert(QLatin1String("mesh"), QString::fromLatin1(encodePolygonMeshData(cage).toBase64()));
+            snapshot.insert(QLatin1String("mesh"), base64Json(encodePolygonMeshData(cage)));
             record.insert(QLatin1String("cage"), snapshot);
             record.insert(QLatin1String("evaluated_hash"), blobContentHash(blob));
             entity.meshEditing.insert(kSubd, record);

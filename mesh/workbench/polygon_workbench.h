@@ -90,6 +90,10 @@ public:
     // edit and encode on the CAD worker, then one undo step with `label`.
     void modify(const QString& label, const std::function<void(PolygonMesh&, Entity&)>& edit,
                 std::shared_ptr<CadTaskProgress> progress = {});
+    // The same for an edit that may hand back the blob it already encoded of
+    // the mesh, which then is not encoded again.
+    void modifyEncoded(const QString& label, const std::function<void(PolygonMesh&, Entity&, QByteArray&)>& edit,
+                       std::shared_ptr<CadTaskProgress> progress = {});
 
     // The modal "Refine surface" dialog with its live compare preview; commits on Apply.
     void refineSurface();

@@ -15,6 +15,14 @@ namespace ruvo {
 void PolygonWorkbench::modify(const QString& label, const std::function<void(PolygonMesh&, Entity&)>& edit,
                               std::shared_ptr<CadTaskProgress> progress)
 {
+    modifyEncoded(label, [edit](PolygonMesh& mesh, Entity& entity, QByteArray&) { edit(mesh, entity); },
+                  std::move(progress));
+}
+
+void PolygonWorkbench::modifyEncoded(const QString& label,
+                                     const std::function<void(PolygonMesh&, Entity&, QByteArray&)>& edit,
+                                     std::shared_ptr<CadTaskProgress> progress)
+{
     discardStroke();
     if (viewport_)
         viewport_->waitForDrawingJobs();
@@ -27,8 +35,9 @@ void PolygonWorkbench::modify(const QString& label, const std::function<void(Pol
         this, label,
         [entity = std::move(entity), edit, progress]() mutable {
             PolygonMesh mesh = decodePolygonMeshData(entity.geometryData);
-            edit(mesh, entity);
-            storeMeshInEntity(entity, mesh);
+            QByteArray encoded;
+            edit(mesh, entity, encoded);
+            storeMeshInEntity(entity, mesh, encoded);
             return entity;
         },
         progress);

@@ -73,10 +73,11 @@ void PolygonWorkbench::buildShapePage()
         "Select two or more closed planar profiles at different stations to create an editable SubD loft."));
     addButton(form, bilingual("套用 SubD 級數", "Apply SubD level"), QStringLiteral("polygonApplySubd"), [this] {
         const int level = subdLevelBox_->value();
-        modify(bilingual("SubD 曲面", "SubD surface"), [level](PolygonMesh& mesh, Entity& entity) {
-            QJsonObject reply;
-            makeSubdCage(reply, mesh, entity, level);
-        });
+        modifyEncoded(bilingual("SubD 曲面", "SubD surface"),
+                      [level](PolygonMesh& mesh, Entity& entity, QByteArray& encoded) {
+                          QJsonObject reply;
+                          makeSubdCage(reply, mesh, entity, level, nullptr, &encoded);
+                      });
     });
     QPushButton* refineCage = addButton(form, bilingual("加密 SubD 控制網", "Refine SubD control cage"),
         QStringLiteral("polygonRefineSubdCage"), [this] {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace {
@@ -85,6 +86,57 @@ TEST(ExactMeshNormals, NonManifoldAndDegenerateEdgesJoinNothing)
     EXPECT_EQ(normals[0].x, 0.0);
     EXPECT_EQ(normals[0].y, 0.0);
     EXPECT_EQ(normals[0].z, 0.0);
+}
+
+// The edge list holds the map's edges field for field, in order of first
+// appearance, and its fans are the map's: a cube, a non-manifold fan, a
+// flipped pair and two sheets pinched at one vertex.
+TEST(ExactMeshNormals, EdgeListMatchesEdgeMap)
+{
+    std::vector<ruvo::Vec3> v;
+    for (int i = 0; i < 8; ++i)
+        v.push_back({double(i & 1), double((i >> 1) & 1), double((i >> 2) & 1)});
+    const std::vector<ruvo::PolygonMesh> meshes{
+        meshOf(v, {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+                   {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}}),
+        meshOf({{0, 0, 0}, {1, 0, 0}, {0.5, 1, 0}, {0.5, -1, 0}, {0.5, 0, 1}}, {{0, 1, 2}, {1, 0, 3}, {0, 1, 4}}),
+        meshOf({{0, 0, 0}, {1, 0, 0}, {0.5, 1, 0}, {0.5, -1, 0}}, {{0, 1, 2}, {0, 1, 3}}),
+        meshOf({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}}, {{0, 1, 2}, {0, 3, 4}}),
+    };
+    for (const ruvo::PolygonMesh& mesh : meshes) {
+        const auto map = ruvo::buildEdgeMap(mesh);
+        const auto list = ruvo::buildEdgeList(mesh);
+        ASSERT_EQ(list.size(), map.size());
+        std::set<std::uint64_t> seen;
+        std::size_t next = 0;
+        for (const auto& tri : mesh.triangles) {
+            for (int i = 0; i < 3; ++i) {
+                const std::uint32_t a = tri[static_cast<std::size_t>(i)];
+                const std::uint32_t b = tri[static_cast<std::size_t>((i + 1) % 3)];
+                const std::uint64_t key = (std::uint64_t{std::min(a, b)} << 32) | std::max(a, b);
+                if (!seen.insert(key).second)
+                    continue;
+                const ruvo::MeshEdge& fromMap = map.at(key);
+                const ruvo::MeshEdge& fromList = list[next++];
+                EXPECT_EQ(fromList.lower, fromMap.lower);
+                EXPECT_EQ(fromList.upper, fromMap.upper);
+                EXPECT_EQ(fromList.forward, fromMap.forward);
+                EXPECT_EQ(fromList.backward, fromMap.backward);
+                EXPECT_EQ(fromList.nonManifold, fromMap.nonManifold);
+            }
+        }
+        const auto fansOf = [](const std::vector<int>& groups) {
+            std::set<std::set<int>> fans;
+            std::map<int, std::set<int>> members;
+            for (std::size_t c = 0; c < groups.size(); ++c)
+                members[groups[c]].insert(static_cast<int>(c));
+            for (const auto& [root, corners] : members)
+                fans.insert(corners);
+            return fans;
+        };
+        const std::size_t corners = 3 * mesh.triangles.size();
+        EXPECT_EQ(fansOf(ruvo::cornerFans(list, corners)), fansOf(ruvo::cornerFans(map, corners)));
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Topology fingerprint of polygon meshes and the bounds object of mesh reports.
 
+#include "mesh/core/mesh_entity_store.h"
 #include "mesh/core/mesh_identity.h"
 #include "mesh/core/report_json.h"
 #include "model/records/polygon_mesh.h"
@@ -60,6 +61,110 @@ TEST(MeshIdentity, HashesCountsAndCornerOrderOnly)
     changed.push_back({"triangle removed", fewer});
     for (const Case& c : changed)
         EXPECT_NE(meshTopologyId(c.mesh), id) << c.name;
+}
+
+TEST(MeshIdentity, SavedIdsKeepTheirValueOnLargeMeshes)
+{
+    // Ids are saved in projects: the digest stays that of the whole
+    // big-endian stream, also for meshes fed to it in several pieces.
+    for (std::uint32_t triangles : {1u, 4095u, 4096u, 4097u, 25'001u}) {
+        PolygonMesh mesh;
+        mesh.vertices.resize(70'000);
+        QByteArray stream = QByteArray::fromHex("00011170");
+        stream += QByteArray::fromHex(QByteArray::number(triangles, 16).rightJustified(8, '0'));
+        for (std::uint32_t t = 0; t < triangles; ++t) {
+            const std::array<std::uint32_t, 3> corners{t * 7919u % 70'000u, (t * 31u + 1u) % 70'000u, 69'999u - t % 300u};
+            mesh.triangles.push_back(corners);
+            for (std::uint32_t c : corners)
+                stream += QByteArray::fromHex(QByteArray::number(c, 16).rightJustified(8, '0'));
+        }
+        EXPECT_EQ(meshTopologyId(mesh), sha256(stream)) << triangles;
+    }
+
+    // Read from a blob of any kind, the id is the mesh's.
+    PolygonMesh cube = subd_test::cube();
+    const QString id = meshTopologyId(cube);
+    EXPECT_EQ(blobTopologyId(encodePolygonMeshData(cube)), id);
+    cube.uvs.assign(36, MeshUv{0.5, 0.5});
+    EXPECT_EQ(blobTopologyId(encodePolygonMeshData(cube)), id);
+    cube.normals.assign(8, Vec3{1, 0, 0});
+    EXPECT_EQ(blobTopologyId(encodePolygonMeshData(cube)), id);
+}
+
+// A blob handed on from an operation stands for the mesh only while it is
+// exactly that mesh's encoding; storing keeps it then and encodes otherwise.
+TEST(MeshIdentity, BlobHoldsOnlyTheMeshItWasEncodedFrom)
+{
+    PolygonMesh cube = subd_test::cube();
+    PolygonMesh mapped = cube;
+    mapped.uvs.assign(36, MeshUv{0.25, 0.75});
+    for (const PolygonMesh& mesh : {cube, mapped}) {
+        const QByteArray blob = encodePolygonMeshData(mesh);
+        EXPECT_TRUE(blobHoldsMesh(blob, mesh));
+        struct Case {
+            const char* name;
+            PolygonMesh mesh;
+        };
+        std::vector<Case> changed;
+        PolygonMesh moved = mesh;
+        moved.vertices[7].z += 1e-9;
+        changed.push_back({"vertex moved", moved});
+        PolygonMesh rewound = mesh;
+        std::swap(rewound.triangles[5][1], rewound.triangles[5][2]);
+        changed.push_back({"triangle rewound", rewound});
+        PolygonMesh fewer = mesh;
+        fewer.triangles.pop_back();
+        if (!fewer.uvs.empty())
+            fewer.uvs.resize(fewer.uvs.size() - 3);
+        changed.push_back({"triangle removed", fewer});
+        PolygonMesh remapped = mesh;
+        if (remapped.uvs.empty())
+            remapped.uvs.assign(36, MeshUv{0.0, 0.0});
+        else
+            remapped.uvs[20][1] = 0.5;
+        changed.push_back({"UVs changed", remapped});
+        if (!mesh.uvs.empty()) {
+            PolygonMesh unmapped = mesh;
+            unmapped.uvs.clear();
+            changed.push_back({"UVs removed", unmapped});
+        }
+        PolygonMesh shaded = mesh;
+        shaded.normals.assign(8, Vec3{0, 0, 1});
+        changed.push_back({"normals added", shaded});
+        for (const Case& c : changed) {
+            EXPECT_FALSE(blobHoldsMesh(blob, c.mesh)) << c.name;
+            Entity entity(EntityKind::Mesh);
+            storeMeshInEntity(entity, c.mesh, blob);
+            EXPECT_EQ(entity.geometryData, encodePolygonMeshData(c.mesh)) << c.name;
+        }
+        EXPECT_FALSE(blobHoldsMesh(QByteArray(), mesh));
+        EXPECT_FALSE(blobHoldsMesh(blob.left(blob.size() - 1), mesh));
+    }
+
+    // A blob that is the mesh's encoding but was not made by the encoder
+    // still gets the decoder's checks.
+    PolygonMesh flat = cube;
+    flat.vertices[3] = flat.vertices[0];
+    QByteArray forged = encodePolygonMeshData(cube);
+    for (int i = 0; i < 24; ++i)
+        forged[12 + 24 * 3 + i] = forged[12 + i];
+    ASSERT_TRUE(blobHoldsMesh(forged, flat));
+    Entity entity(EntityKind::Mesh);
+    EXPECT_THROW(storeMeshInEntity(entity, flat, forged), std::runtime_error);
+}
+
+// Saved strings are Qt's own base64 with padding, for every remainder of
+// the length and every byte value.
+TEST(MeshIdentity, Base64JsonIsQtsBase64)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 260; ++i) {
+        const QJsonValue value = base64Json(bytes);
+        ASSERT_TRUE(value.isString()) << i;
+        EXPECT_EQ(value.toString(), QString::fromLatin1(bytes.toBase64())) << i;
+        EXPECT_EQ(base64FromJson(value), bytes) << i;
+        bytes.append(static_cast<char>(255 - i));
+    }
 }
 
 TEST(MeshIdentity, BoundsJsonGivesCornersAndSize)

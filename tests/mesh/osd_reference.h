@@ -31,9 +31,18 @@ struct Point {
     }
 };
 
+// Every level's points in one buffer, the cage first: level l holds
+// points [start[l], start[l + 1]).
 struct Refined {
     std::unique_ptr<Far::TopologyRefiner> refiner;
-    std::vector<std::vector<Point>> levels; // level 0 is the cage
+    std::vector<Point> points;
+    std::vector<std::size_t> start;
+
+    const Point* level(int l) const { return points.data() + start[static_cast<std::size_t>(l)]; }
+    std::size_t count(int l) const
+    {
+        return start[static_cast<std::size_t>(l) + 1] - start[static_cast<std::size_t>(l)];
+    }
 };
 
 inline std::unique_ptr<Far::TopologyRefiner> topology(std::size_t vertexCount, const std::vector<ruvo::SubdFace>& faces,
@@ -78,24 +87,37 @@ inline std::unique_ptr<Far::TopologyRefiner> topology(std::size_t vertexCount, c
         Factory::Create(d, Factory::Options(Sdc::SCHEME_CATMARK, options)));
 }
 
-// The cage refined uniformly `level` times, every level's points kept.
+// Every level after the cage interpolated from the one before.
+inline void interpolate(Refined& refined)
+{
+    const Far::PrimvarRefinerReal<double> primvar(*refined.refiner);
+    for (int l = 1; l < static_cast<int>(refined.start.size()) - 1; ++l) {
+        Point* points = refined.points.data();
+        const Point* coarse = points + refined.start[static_cast<std::size_t>(l) - 1];
+        Point* fine = points + refined.start[static_cast<std::size_t>(l)];
+        primvar.Interpolate(l, coarse, fine);
+    }
+}
+
+// The cage refined uniformly `level` times, every level's points kept. The
+// last level's topology is left sparse (child relations of the levels
+// above it are complete): nothing here reads it, and building it would
+// double the refinement's time.
 inline Refined refine(const std::vector<ruvo::Vec3>& cage, const std::vector<ruvo::SubdFace>& faces,
                       const ruvo::SubdCreases& creases, int level)
 {
     Refined out;
     out.refiner = topology(cage.size(), faces, creases);
     Far::TopologyRefiner::UniformOptions uniform(level);
-    uniform.fullTopologyInLastLevel = true;
+    uniform.fullTopologyInLastLevel = false;
     out.refiner->RefineUniform(uniform);
-    out.levels.resize(static_cast<std::size_t>(level) + 1);
-    for (const ruvo::Vec3& v : cage)
-        out.levels[0].push_back(Point{{v.x, v.y, v.z}});
-    Far::PrimvarRefinerReal<double> primvar(*out.refiner);
-    for (int l = 1; l <= level; ++l) {
-        out.levels[static_cast<std::size_t>(l)].resize(
-            static_cast<std::size_t>(out.refiner->GetLevel(l).GetNumVertices()));
-        primvar.Interpolate(l, out.levels[static_cast<std::size_t>(l) - 1], out.levels[static_cast<std::size_t>(l)]);
-    }
+    out.start.push_back(0);
+    for (int l = 0; l <= level; ++l)
+        out.start.push_back(out.start.back() + static_cast<std::size_t>(out.refiner->GetLevel(l).GetNumVertices()));
+    out.points.resize(out.start.back());
+    for (std::size_t i = 0; i < cage.size(); ++i)
+        out.points[i] = Point{{cage[i].x, cage[i].y, cage[i].z}};
+    interpolate(out);
     return out;
 }
 

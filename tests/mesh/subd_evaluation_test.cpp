@@ -2,7 +2,10 @@
 // cube values, boundaries, semi-sharp creases, limits and support masks.
 
 #include "mesh/core/mesh_identity.h"
+#include "mesh/subd/subd_cage.h"
 #include "mesh/subd/subd_evaluation.h"
+#include "tests/mesh/cage_shapes.h"
+#include "tests/mesh/creased_cages.h"
 #include "tests/mesh/subd_test_support.h"
 #include "tests/support/error_text.h"
 
@@ -140,6 +143,80 @@ TEST(SubdEvaluation, RefusalsLeaveTheInputsAlone)
         EXPECT_EQ(points, row.points);
         EXPECT_EQ(faces.size(), row.faces.size());
         EXPECT_EQ(creases, kept);
+    }
+}
+
+TEST(SubdEvaluation, LevelsGiveWhatSteppingGives)
+{
+    for (creased_cages::Cage cage : {creased_cages::creasedTorus(12, 8), creased_cages::openPlate(6)}) {
+        for (std::size_t f = 0; f < cage.faces.size(); ++f)
+            for (std::size_t k = 0; k < 4; ++k)
+                cage.faces[f].uv[k] = {0.1 * static_cast<double>(f) + 0.3 * static_cast<double>(k), 1.0 / (1.0 + f + k)};
+        std::vector<Vec3> stepped = cage.points;
+        std::vector<SubdFace> faces = cage.faces;
+        SubdCreases steppedCreases = cage.creases;
+        for (int level = 1; level <= 3; ++level) {
+            catmullClarkStep(stepped, faces, &steppedCreases);
+            for (bool uvs : {false, true}) {
+                std::vector<Vec3> points = cage.points;
+                SubdCreases creases = cage.creases;
+                const SubdQuads quads = catmullClarkLevels(points, cage.faces, &creases, level, uvs);
+                EXPECT_EQ(points, stepped) << level;
+                EXPECT_EQ(creases, steppedCreases) << level;
+                ASSERT_EQ(quads.corner.size(), faces.size()) << level;
+                ASSERT_EQ(quads.uv.size(), uvs ? faces.size() : 0u) << level;
+                for (std::size_t f = 0; f < faces.size(); ++f) {
+                    EXPECT_EQ(quads.corner[f], faces[f].corner) << level << " face " << f;
+                    if (uvs)
+                        EXPECT_EQ(quads.uv[f], faces[f].uv) << level << " face " << f;
+                }
+            }
+        }
+    }
+}
+
+TEST(SubdEvaluation, LevelsOverTheLimitsAreRefusedBeforeAnyIsComputed)
+{
+    // Plates of n x m squares at level 3 have (8n + 1)(8m + 1) points from
+    // 64nm quads; the last step may take 524,288 of each.
+    struct Row {
+        int n;
+        int m;
+        int level;
+        const char* message;
+    };
+    const char* tooLarge = "Use a lower SubD level for this mesh.";
+    const Row rows[] = {
+        {90, 90, 3, ""},       // 519,841 points from 518,400 corners
+        {90, 91, 3, tooLarge}, // 525,609 points
+        {91, 91, 3, tooLarge}, // 529,984 corners
+        {91, 91, 2, ""},
+    };
+    for (const Row& row : rows) {
+        PolygonMesh mesh = cage_shapes::plate(row.n, row.m);
+        Entity entity = cage_shapes::pairedEntity(mesh);
+        QJsonObject reply;
+        const std::size_t before = catmullClarkStepsEvaluated();
+        EXPECT_EQ(varno_test::errorOf([&] { makeSubdCage(reply, mesh, entity, row.level); }), row.message)
+            << row.n << " x " << row.m;
+        const std::size_t steps = catmullClarkStepsEvaluated() - before;
+        EXPECT_EQ(steps, *row.message ? 0u : static_cast<std::size_t>(row.level)) << row.n << " x " << row.m;
+    }
+}
+
+// The blob handed back is the mesh's own encoding at every level and when
+// the cage comes back at level 0, so storing it gives the same bytes.
+TEST(SubdEvaluation, HandsBackTheBlobOfTheMeshItLeaves)
+{
+    Entity entity = subd_test::meshEntity(subd_test::cube());
+    // Level 0 on a plain mesh changes nothing and encodes nothing.
+    for (const auto& [level, blob] : {std::pair{0, false}, {1, true}, {3, true}, {2, true}, {0, true}}) {
+        PolygonMesh mesh = decodePolygonMeshData(entity.geometryData);
+        QJsonObject reply;
+        QByteArray encoded = "stale";
+        makeSubdCage(reply, mesh, entity, level, nullptr, &encoded);
+        EXPECT_EQ(encoded, blob ? encodePolygonMeshData(mesh) : QByteArray()) << level;
+        subd_test::store(entity, mesh);
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <QCryptographicHash>
 
 #include <cmath>
@@ -221,15 +223,28 @@ TEST(SubdLayout, CageCheckRefusesNonManifoldEdgesAndPinchedFans)
 
 TEST(SubdLayout, EvaluatedTrianglesTakeTheirSourceFacesAppearance)
 {
-    std::vector<SubdFace> faces(6);
-    for (std::size_t f = 0; f < faces.size(); ++f)
-        faces[f].source = static_cast<int>(10 - f);
-    Entity entity(EntityKind::Mesh);
-    entity.faceColors = {{7, QColor(Qt::blue)}, {11, QColor(Qt::green)}}; // sources 6 and 10
-    entity.renderFaceMaterials = {{7, QStringLiteral("oak")}};
-    remapSubdFaceAppearance(entity, 12, faces);
-    EXPECT_EQ(entity.faceColors, (QMap<int, QColor>{{1, Qt::green}, {2, Qt::green}, {9, Qt::blue}, {10, Qt::blue}}));
-    EXPECT_EQ(entity.renderFaceMaterials, (QMap<int, QString>{{9, QStringLiteral("oak")}, {10, QStringLiteral("oak")}}));
+    // A quad from triangle 10, a triangle from 6 and a quad from 3: each
+    // corner gives 4^(level - 1) evaluated quads of two triangles.
+    std::vector<SubdFace> faces(3);
+    faces[0] = {{}, {}, 4, 10};
+    faces[1] = {{}, {}, 3, 6};
+    faces[2] = {{}, {}, 4, 3};
+    const auto keys = [](int first, int last, const auto& value) {
+        QMap<int, std::decay_t<decltype(value)>> map;
+        for (int k = first; k <= last; ++k)
+            map.insert(k, value);
+        return map;
+    };
+    for (const auto& [level, quad, triangle] : {std::tuple{1, 8, 6}, std::tuple{2, 32, 24}}) {
+        Entity entity(EntityKind::Mesh);
+        entity.faceColors = {{7, QColor(Qt::blue)}, {11, QColor(Qt::green)}}; // sources 6 and 10
+        entity.renderFaceMaterials = {{7, QStringLiteral("oak")}};
+        remapSubdFaceAppearance(entity, faces, level);
+        QMap<int, QColor> colours = keys(1, quad, QColor(Qt::green));
+        colours.insert(keys(quad + 1, quad + triangle, QColor(Qt::blue)));
+        EXPECT_EQ(entity.faceColors, colours) << level;
+        EXPECT_EQ(entity.renderFaceMaterials, keys(quad + 1, quad + triangle, QStringLiteral("oak"))) << level;
+    }
 }
 
 } // namespace

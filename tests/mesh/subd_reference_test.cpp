@@ -60,8 +60,8 @@ void expectMatchesOpenSubdiv(Cage cage, int levels)
                     next[V + E + f] = level.GetFaceChildVertex(face);
             }
         }
-        const auto& points = reference.levels[static_cast<std::size_t>(l) + 1];
-        ASSERT_EQ(points.size(), cage.points.size()) << "level " << l + 1;
+        const osd_reference::Point* points = reference.level(l + 1);
+        ASSERT_EQ(reference.count(l + 1), cage.points.size()) << "level " << l + 1;
         double worst = 0.0;
         for (std::size_t j = 0; j < cage.points.size(); ++j) {
             ASSERT_GE(next[j], 0);

@@ -6,6 +6,7 @@
 #include "mesh/subd/mesh_editing_state.h"
 #include "mesh/subd/subd_control_edit.h"
 #include "mesh/subd/subd_creases.h"
+#include "mesh/subd/subd_evaluation.h"
 #include "model/document/selection_transforms.h"
 #include "model/records/scene_hierarchy.h"
 #include "tests/mesh/subd_test_support.h"
@@ -22,13 +23,13 @@ using namespace ruvo;
 namespace {
 
 // A SubD level-2 cube with one creased edge and one painted side.
-Entity subdCube()
+Entity subdCube(int level = 2)
 {
     Entity entity = subd_test::meshEntity(subd_test::cube(10.0), QStringLiteral("cube"));
     storeSubdCreases(entity, subd_test::cube(10.0), SubdCreases{{{edgeKey(0, 2), 2.0}}, {}});
     entity.faceColors.insert(1, QColor(200, 30, 30));
     entity.faceColors.insert(2, QColor(200, 30, 30));
-    return subd_test::withSubd(entity, 2);
+    return subd_test::withSubd(entity, level);
 }
 
 PolygonMesh mesh(const Entity& entity)
@@ -106,6 +107,17 @@ TEST(SubdTransform, MirroredSurfaceMatchesTheMirroredCage)
     EXPECT_EQ(control, expected);
     EXPECT_EQ(readSubdCreases(control, cage), (SubdCreases{{{edgeKey(0, 2), 2.0}}, {}}));
     EXPECT_EQ(cage.faceColors.keys(), (QList<int>{1, 2}));
+}
+
+TEST(SubdTransform, MirroringEvaluatesTheCageOnce)
+{
+    for (int level = 1; level <= 3; ++level) {
+        std::vector<Entity> entities{subdCube(level)};
+        const std::size_t before = catmullClarkStepsEvaluated();
+        mirrorSelection(entities, {QStringLiteral("cube")}, {0, 0, 0}, 0);
+        EXPECT_EQ(catmullClarkStepsEvaluated() - before, static_cast<std::size_t>(level)) << level;
+        expectEditableCage(entities.front(), "mirror");
+    }
 }
 
 TEST(SubdTransform, WorkOnTheSurfaceStillLocksTheCage)
