@@ -13,14 +13,7 @@
 #include <QScrollBar>
 #include <QWidget>
 #include <QWindow>
-
-// Declared here because its header is not installed; libQt6Gui exports it for
-// the platform plugins.
-class QWindowSystemInterface {
-public:
-    static bool handleWheelEvent(QWindow* window, const QPointF& local, const QPointF& global, QPoint pixelDelta,
-        QPoint angleDelta, Qt::KeyboardModifiers modifiers, Qt::ScrollPhase phase, Qt::MouseEventSource source);
-};
+#include <qpa/qwindowsysteminterface.h>
 
 namespace varno_test {
 
