@@ -1,6 +1,7 @@
 #pragma once
 
 #include "render/path_tracer/path_records.h"
+#include "render/path_tracer/surface_evaluation.h"
 
 #include <atomic>
 #include <cstdint>
@@ -54,6 +55,11 @@ struct CpuTraceScene {
     CpuHit intersectClosest(const float origin[3], const float direction[3], float maxDistance) const;
     // Whether any triangle lies in (0, maxDistance) along the ray.
     bool intersectAny(const float origin[3], const float direction[3], float maxDistance) const;
+
+    // Material values, texture colours and normals of a hit; `useMaps` adds
+    // the roughness, normal and height maps, `useRelief` the procedural
+    // micro-relief of materials without maps.
+    CpuSurface evaluateSurface(const CpuHit& hit, Vec3 rayDirection, bool useMaps, bool useRelief) const;
 
 private:
     template <bool AnyHit>

@@ -61,6 +61,11 @@ struct DxrScene {
     std::vector<float> normals;            // empty or nine per triangle
 
     std::size_t triangleCount() const { return positions.size() / 9; }
+    // Bilinear lookup of a validated texture reference; channels in [0, 1].
+    // Mirrored repeat turns every other tile; colour channels may be decoded
+    // from sRGB before filtering (alpha never is).
+    std::array<float, 4> sampleTexture(std::int32_t reference, float u, float v, bool mirroredRepeat,
+                                       bool decodeSrgb) const;
 };
 
 // Equirectangular panorama, RGBA floats row-major from the top row.
