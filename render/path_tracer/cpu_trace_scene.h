@@ -1,6 +1,7 @@
 #pragma once
 
 #include "render/path_tracer/path_records.h"
+#include "render/path_tracer/lights_and_sky.h"
 #include "render/path_tracer/surface_evaluation.h"
 
 #include <atomic>
@@ -60,6 +61,22 @@ struct CpuTraceScene {
     // the roughness, normal and height maps, `useRelief` the procedural
     // micro-relief of materials without maps.
     CpuSurface evaluateSurface(const CpuHit& hit, Vec3 rayDirection, bool useMaps, bool useRelief) const;
+
+    // Towards the sun, uniform over its cone; draws two numbers only when the
+    // cone is open.
+    Vec3 sampleSunDirection(std::uint32_t& state) const;
+    // One local light by reservoir sampling over those in range of `point`,
+    // aimed at from `shadowOrigin`, optionally at a point of its disk and
+    // through its shadow ray.
+    LocalLightSample sampleLocalLight(Vec3 point, Vec3 shadowOrigin, std::uint32_t& state, bool diskSampling,
+                                      bool castShadow) const;
+    // What passes along a shadow ray: 1 through nothing, tinted by glass, 0
+    // at the first opaque blocker or the eighth glass surface.
+    Vec3 transmittance(Vec3 origin, Vec3 direction, float maxDistance) const;
+    // The panorama or the procedural sky seen by a ray leaving the scene.
+    Vec3 environmentRadiance(Vec3 direction) const;
+    // What a camera ray that misses shows: the panorama or the background.
+    Vec3 cameraMissRadiance(Vec3 direction) const;
 
 private:
     template <bool AnyHit>
