@@ -222,6 +222,20 @@ struct DxrFrameResult {
     QJsonObject statistics;
 };
 
+// What the camera saw first at a pixel, written by the tracers for the
+// denoiser.
+enum class PathGuideClass { Nothing = 0, Diffuse = 1, Glossy = 2, Mirror = 3, Transmissive = 4 };
+
+struct DenoiseGuide {
+    float albedo[3] = {0.0f, 0.0f, 0.0f};
+    float roughness = 0.0f;
+    float normal[3] = {0.0f, 0.0f, 0.0f};
+    float surfaceClass = 0.0f;
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    float coverage = 0.0f;
+};
+static_assert(sizeof(DenoiseGuide) == 48);
+
 struct PathTracingLimits {
     std::int32_t tier = 0;
     std::int32_t frameLongSide = 0;
