@@ -1,5 +1,6 @@
 #include "render/path_tracer/path_driver.h"
 
+#include "render/path_tracer/path_denoiser.h"
 #include "render/path_tracer/path_integrator.h"
 
 #include <QElapsedTimer>
@@ -42,7 +43,8 @@ PathResult trace(const DxrFrame& frame, const PathOptions& options, std::atomic<
                                         {"max_depth", qint64(options.maxDepth)},
                                         {"lights", qint64(frame.constants.localLightCount)},
                                         {"elapsed_ms", double(timer.nsecsElapsed()) / 1e6}};
-        if (options.denoise) throw std::runtime_error("Path denoising is not available in this build");
+        if (options.denoise)
+            denoisePathImage(result, options.width, options.height, guides, cancel, progress, false);
     } catch (const std::exception& e) {
         result.pixels.clear();
         result.pixels.shrink_to_fit();
@@ -58,7 +60,6 @@ PathResult traceCpuPathImage(const DxrFrame& frame, const PathOptions& options, 
     return trace(frame, options, cancel, progress, cpuPathWorkerCount(QThread::idealThreadCount()));
 }
 
-// For tests and benchmarks: the same image on a chosen number of workers.
 PathResult traceCpuPathImageOn(const DxrFrame& frame, const PathOptions& options, std::atomic<bool>& cancel,
                                std::function<void(int)> progress, int workers) {
     return trace(frame, options, cancel, progress, std::max(workers, 1));

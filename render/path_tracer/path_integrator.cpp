@@ -175,7 +175,7 @@ public:
             set(g.albedo, {1, 1, 1});
             g.roughness = 0.0f;
             set(g.normal, normal);
-            g.surfaceClass = cls;
+            g.pathClass = cls;
             set(g.position, direction);
             g.coverage = 0.0f;
         };
@@ -203,7 +203,7 @@ public:
                 set(g.albedo, first.albedo);
                 g.roughness = first.roughness;
                 set(g.normal, first.shadingNormal);
-                g.surfaceClass = cls;
+                g.pathClass = cls;
                 set(g.position, p);
                 g.coverage = 1.0f;
             };

@@ -230,7 +230,7 @@ struct DenoiseGuide {
     float albedo[3] = {0.0f, 0.0f, 0.0f};
     float roughness = 0.0f;
     float normal[3] = {0.0f, 0.0f, 0.0f};
-    float surfaceClass = 0.0f;
+    float pathClass = 0.0f;  // a PathGuideClass
     float position[3] = {0.0f, 0.0f, 0.0f};
     float coverage = 0.0f;
 };
