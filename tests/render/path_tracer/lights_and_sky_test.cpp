@@ -50,13 +50,7 @@ struct Lit {
 };
 
 DxrLocalLight pointLight(Vec3 at, float strength = 1.0f, float range = 10000.0f) {
-    DxrLocalLight l;
-    l.position[0] = at.x;
-    l.position[1] = at.y;
-    l.position[2] = at.z;
-    l.strength = strength;
-    l.range = range;
-    return l;
+    return test::pointLight(at.x, at.y, at.z, strength, range);
 }
 
 TEST(LightsAndSky, RandomStreamIsLowbias32OfAGoldenStep) {

@@ -35,12 +35,7 @@ DxrFrame wall(float left, float right) {
     frame.scene = scene;
     frame.constants.traceDistance = 1e6f;
     frame.constants.ambient = 1.0f;
-    float* m = frame.constants.inverseViewProjection;
-    m[0] = 400.0f;
-    m[5] = 400.0f;
-    m[10] = -500.0f;
-    m[14] = 500.0f;
-    m[15] = 1.0f;
+    test::lookDownCamera(frame.constants, 0, 0, 400, 400, 1000, 500);
     return frame;
 }
 

@@ -17,16 +17,7 @@ constexpr float kPi = 3.14159265358979323846f;
 
 // A parallel camera looking straight down from z = 1000, its view covering
 // [-half, half] in x and y; near plane z = 1000, far z = 500 at ndc z = 0.
-void lookDown(DxrFrame& frame, float half) {
-    float* m = frame.constants.inverseViewProjection;
-    std::fill(m, m + 16, 0.0f);
-    m[0] = half;
-    m[5] = half;
-    m[10] = -500.0f;
-    m[14] = 500.0f;
-    m[15] = 1.0f;
-    frame.constants.perspective = 0.0f;
-}
+void lookDown(DxrFrame& frame, float half) { test::lookDownCamera(frame.constants, 0, 0, half, half, 1000, 500); }
 
 // A panorama of one radiance below the horizon and another above.
 std::shared_ptr<DxrHdrEnvironment> panorama(float above, float below) {
@@ -234,15 +225,7 @@ DxrFrame kitchenFrame() {
     frame.scene = litKitchen();
     frame.constants.traceDistance = 1e6f;
     // Look down on the room from above its tallest furniture.
-    float* m = frame.constants.inverseViewProjection;
-    std::fill(m, m + 16, 0.0f);
-    m[0] = 2800.0f;
-    m[5] = 1900.0f;
-    m[10] = -200.0f;
-    m[12] = 3000.0f;
-    m[13] = 2000.0f;
-    m[14] = 4000.0f;
-    m[15] = 1.0f;
+    test::lookDownCamera(frame.constants, 3000, 2000, 2800, 1900, 3800, 200);
     frame.constants.sunRadiance[0] = 2.0f;
     frame.constants.sunRadiance[1] = 1.8f;
     frame.constants.sunRadiance[2] = 1.5f;
@@ -257,13 +240,7 @@ DxrFrame kitchenFrame() {
     frame.constants.volumeDistance = 3000.0f;
     frame.constants.volumeAnisotropy = 0.3f;
     frame.constants.volumetricSun = 1.0f;
-    DxrLocalLight light;
-    light.position[0] = 2000;
-    light.position[1] = 1500;
-    light.position[2] = 3500;
-    light.range = 6000;
-    light.strength = 3;
-    light.sourceRadius = 60;
+    const DxrLocalLight light = test::pointLight(2000, 1500, 3500, 3, 6000, 60);
     frame.localLights = {light, light};
     frame.localLights[1].position[0] = 4500;
     frame.localLights[1].outerCone = std::cos(0.6f);

@@ -4,6 +4,7 @@
 
 #include "render/path_tracer/path_records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -86,6 +87,36 @@ inline std::shared_ptr<DxrScene> degenerateScene(unsigned seed = 11) {
     }
     scene->triangles.resize(scene->triangleCount());
     return scene;
+}
+
+// A parallel camera looking straight down on the rectangle of centre
+// (cx, cy) and half sizes (halfX, halfY): its near plane at height nearZ,
+// ndc depth 0 `depth` below it.
+inline void lookDownCamera(DxrFrameConstants& c, float cx, float cy, float halfX, float halfY, float nearZ,
+                           float depth) {
+    float* m = c.inverseViewProjection;
+    std::fill(m, m + 16, 0.0f);
+    m[0] = halfX;
+    m[5] = halfY;
+    m[10] = -depth;
+    m[12] = cx;
+    m[13] = cy;
+    m[14] = nearZ - depth;
+    m[15] = 1.0f;
+    c.perspective = 0.0f;
+}
+
+// A light shining in all directions.
+inline DxrLocalLight pointLight(float x, float y, float z, float strength = 1.0f, float range = 10000.0f,
+                                float sourceRadius = 0.0f) {
+    DxrLocalLight l;
+    l.position[0] = x;
+    l.position[1] = y;
+    l.position[2] = z;
+    l.strength = strength;
+    l.range = range;
+    l.sourceRadius = sourceRadius;
+    return l;
 }
 
 struct TestRay {
