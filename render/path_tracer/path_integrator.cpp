@@ -181,13 +181,14 @@ public:
         };
         float cls = 0.0f;
         CpuSurface first;
+        Vec3 lastNormal;
         for (int surface = 0; surface < 6; ++surface) {
             const float o[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
             const float dir[3] = {ray.direction.x, ray.direction.y, ray.direction.z};
             const CpuHit hit = trace_.intersectClosest(o, dir, c_.traceDistance);
             if (!hit.hit) {
                 if (surface == 0) sky(ray.direction, {}, 0.0f);
-                else sky(ray.direction, first.shadingNormal, cls);
+                else sky(ray.direction, lastNormal, cls);
                 return g;
             }
             const CpuSurface s = trace_.evaluateSurface(hit, ray.direction, true, false);
@@ -199,6 +200,7 @@ public:
                                                                      : 1.0f;
                 first = s;
             }
+            lastNormal = s.shadingNormal;
             auto record = [&] {
                 set(g.albedo, first.albedo);
                 g.roughness = first.roughness;
