@@ -13,6 +13,8 @@ packages=(
   python3-ezdxf gdal-bin
   qt6-pdf-dev python3-reportlab ghostscript assimp-utils qt6-image-formats-plugins
   fonts-liberation2 fonts-noto-cjk
+  # Test-only: the reference ray tracer the path tracer's hits are checked against.
+  libembree-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,102 @@
+// links: varno_path_tracer embree
+// Closest-hit throughput of the processor path tracer's hierarchy against its
+// floor, Embree's rtcIntersect1, on the same rays into the same 200-box
+// kitchen, one thread each. The goal is at least half of Embree's rate.
+// Then one image of the kitchen traced on one worker and on all of them; the
+// goal is a speed-up of at least 0.8 x the workers.
+#include "render/path_tracer/cpu_trace_scene.h"
+#include "render/path_tracer/path_driver.h"
+#include "tests/render/path_tracer/embree_reference.h"
+#include "tests/render/path_tracer/trace_scenes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QThread>
+
+namespace {
+
+using namespace varno::render;
+
+struct Fixture {
+    std::shared_ptr<DxrScene> scene = test::kitchenScene();
+    std::vector<test::TestRay> rays;
+    DxrFrame frame;
+    std::atomic<bool> cancel{false};
+    CpuTraceScene trace;
+    test::EmbreeScene embree{*scene};
+
+    Fixture() {
+        const float lo[3] = {10.0f, 10.0f, 10.0f}, hi[3] = {5990.0f, 3990.0f, 2790.0f};
+        rays = test::randomRays(1 << 16, lo, hi, 3);
+        frame.scene = scene;
+        frame.constants.traceDistance = 1e9f;
+        buildCpuTraceScene(trace, frame, cancel);
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void BM_HierarchyClosestHit(benchmark::State& state) {
+    Fixture& f = fixture();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const test::TestRay& r = f.rays[i++ & (f.rays.size() - 1)];
+        benchmark::DoNotOptimize(f.trace.intersectClosest(r.origin, r.direction, 1e9f));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HierarchyClosestHit);
+
+void BM_EmbreeClosestHit(benchmark::State& state) {
+    Fixture& f = fixture();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const test::TestRay& r = f.rays[i++ & (f.rays.size() - 1)];
+        benchmark::DoNotOptimize(f.embree.intersect(r, 1e9f));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EmbreeClosestHit);
+
+DxrFrame kitchenImageFrame() {
+    DxrFrame frame;
+    auto scene = test::kitchenScene();
+    for (std::size_t i = 0; i < scene->triangles.size(); ++i) {
+        DxrTriangle& t = scene->triangles[i];
+        t.tint[0] = t.tint[1] = t.tint[2] = 0.3f + 0.05f * float(i % 12);
+        t.roughness = 0.3f + 0.05f * float(i % 13);
+    }
+    frame.scene = scene;
+    frame.constants.traceDistance = 1e6f;
+    test::lookDownCamera(frame.constants, 3000, 2000, 2800, 1900, 2800, 200);
+    frame.localLights = {test::pointLight(3000, 2000, 1000, 3, 8000, 60)};
+    frame.constants.localLightCount = 1;
+    frame.constants.localShadows = 1.0f;
+    return frame;
+}
+
+void BM_TraceKitchenImage(benchmark::State& state) {
+    static const DxrFrame frame = kitchenImageFrame();
+    PathOptions options;
+    options.width = 128;
+    options.height = 96;
+    options.samples = 4;
+    options.maxDepth = 4;
+    std::atomic<bool> cancel{false};
+    const int workers = state.range(0) == 0 ? cpuPathWorkerCount(QThread::idealThreadCount()) : int(state.range(0));
+    for (auto _ : state) {
+        const PathResult r = traceCpuPathImageOn(frame, options, cancel, {}, workers);
+        if (!r.error.isEmpty()) state.SkipWithError(qPrintable(r.error));
+        benchmark::DoNotOptimize(r.pixels.data());
+    }
+    state.counters["workers"] = workers;
+}
+// 1 = one worker; 0 = the driver's own count for this machine.
+BENCHMARK(BM_TraceKitchenImage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
