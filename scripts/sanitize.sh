@@ -11,9 +11,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/sanitizers.sh"
 build="$sanitizer_build"
 
-binaries=(test_model test_cad_import test_import_glb test_import_pdf test_cad_export test_mcp test_salvage)
-# Programs the tests start: "varno --mcp", a desktop end of the bridge run as
-# another user, and the salvage program.
+# test_mcp_program drives the built desktop through the official MCP clients,
+# so the bridge is also checked inside the real window.
+binaries=(test_model test_cad_import test_import_glb test_import_pdf test_cad_export test_mcp test_mcp_program
+  test_salvage)
+# Programs the tests start: the desktop and "varno --mcp", a desktop end of
+# the bridge run as another user, and the salvage program.
 programs=(varno mcp_peer_server ruvo_salvage)
 
 start=$SECONDS
@@ -46,26 +49,29 @@ show_reports() {
 
 labels=$(IFS='|'; echo "^(${binaries[*]})\$")
 cd "$build"
-status=0
+count=$(ctest -N -L "$labels" | sed -n 's/^Total Tests: //p')
+failed=""
 retried=""
-if ! ctest -L "$labels" --output-on-failure --parallel "$(nproc)" --timeout 900; then
-  status=1
+if ! ctest -L "$labels" --no-tests=error --output-on-failure --parallel "$(nproc)" --timeout 900; then
+  failed=$(sed 's/^[0-9]*://' Testing/Temporary/LastTestsFailed.log)
   # A failure without a report is run once more, as test.sh does; a report is
   # a fault whatever a second run says, so it is never retried away.
-  if ! compgen -G "$reports/report.*" >/dev/null; then
-    retried=$(sed 's/^[0-9]*://' Testing/Temporary/LastTestsFailed.log)
-    if ctest --rerun-failed --output-on-failure --timeout 900; then status=0; fi
+  if ! compgen -G "$reports/report.*" >/dev/null \
+      && ctest --rerun-failed --output-on-failure --timeout 900; then
+    retried=$failed
+    failed=""
   fi
 fi
-if show_reports; then status=1; fi
-if [ -n "$retried" ] && [ $status -eq 0 ]; then
+found=0
+if show_reports; then found=$(compgen -G "$reports/report.*" | wc -l); fi
+if [ -n "$retried" ]; then
   echo
   echo "These tests passed only on their retry under the sanitizers; each is a fault to fix:"
   printf '  %s\n' $retried
 fi
-if [ $status -ne 0 ]; then
-  echo "sanitize: FAILED: ${binaries[*]} under ASan+UBSan (reports kept in $reports)"
+what="${count:-?} tests of ${binaries[*]} under ASan+UBSan"
+if [ -n "$failed" ] || [ "$found" -ne 0 ]; then
+  echo "sanitize: FAILED: $what: $(echo $failed | wc -w) failed, $found sanitizer reports (kept in $reports)"
   exit 1
 fi
-echo "sanitize: ${binaries[*]} passed under ASan+UBSan without a report" \
-  "(build ${built} s, tests $((SECONDS - start - built)) s)"
+echo "sanitize: $what passed without a report (build ${built} s, tests $((SECONDS - start - built)) s)"
