@@ -36,7 +36,8 @@ endfunction()
 # GoogleTest binary test_<folder>, with the shared main of tests/support unless
 # OWN_MAIN is given. A subfolder with a CMakeLists.txt of its own is its own
 # binary. GL tests need a real display: they run on xcb (under the test
-# command's Xvfb) instead of the offscreen platform.
+# command's Xvfb) instead of the offscreen platform. Each test carries its
+# binary's name as a label, so a run can pick binaries (ctest -L).
 function(varno_test folder)
   cmake_parse_arguments(ARG "OWN_MAIN;GL" "LOCK" "LIBS;ENV" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -70,10 +71,10 @@ function(varno_test folder)
   if(ARG_LOCK)
     # Tests sharing one resource (the display's clipboard) run one at a time.
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "${platform};${ARG_ENV}" RESOURCE_LOCK "${ARG_LOCK}")
+      PROPERTIES LABELS ${target} ENVIRONMENT "${platform};${ARG_ENV}" RESOURCE_LOCK "${ARG_LOCK}")
   else()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "${platform};${ARG_ENV}")
+      PROPERTIES LABELS ${target} ENVIRONMENT "${platform};${ARG_ENV}")
   endif()
   foreach(list_file ${nested})
     get_filename_component(sub "${list_file}" DIRECTORY)

@@ -1,25 +1,19 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of tests/fuzz with clang-14, ASan and UBSan in
-# their own build folder, writes the seed corpora and runs every target over
-# its corpus. Any sanitizer report, crash, timeout or out-of-memory fails.
+# the build folder it shares with sanitize.sh, writes the seed corpora and runs
+# every target over its corpus. Any sanitizer report, crash, timeout or
+# out-of-memory fails.
 #   VARNO_FUZZ_BUILD_DIR  build folder (default ./build-fuzz)
 #   VARNO_FUZZ_SECONDS    seconds per target (default 20)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="${VARNO_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${VARNO_FUZZ_SECONDS:-20}"
 targets=(project_file objects_document entity_json polygon_mesh brep_payload hdr_image payload_manifest
   rescue_clipboard session_lock shortcut_import paste_selection dxf_read_back dxf_import pdf_underlay glb_reader)
 
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
-sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++-14 -DVARNO_FUZZ=ON "${launcher[@]}" \
-  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitizers -fno-omit-frame-pointer" \
-  -DCMAKE_EXE_LINKER_FLAGS="$sanitizers" -DCMAKE_SHARED_LINKER_FLAGS="$sanitizers" >/dev/null
+source "$root/scripts/sanitizers.sh"
+build="$sanitizer_build"
+sanitizer_configure
 cmake --build "$build" --target fuzz_all --parallel "$(nproc)"
 
 rm -rf "$build/seeds" "$build/logs"

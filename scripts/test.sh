@@ -32,10 +32,15 @@ if ! ctest --output-on-failure --parallel "$(nproc)" --timeout 600; then
   retried=$(sed 's/^[0-9]*://' Testing/Temporary/LastTestsFailed.log)
   ctest --rerun-failed --output-on-failure --timeout 600
 fi
-# The readers of outside bytes under libFuzzer, 20 s each.
-"$root/scripts/fuzz.sh"
+# The readers of outside bytes under libFuzzer, 20 s each; then the tests of
+# those readers, of the MCP bridge and of the salvage program under ASan and
+# UBSan. Both build in one clang tree, and both run even if one fails.
+sanitizers_failed=0
+"$root/scripts/fuzz.sh" || sanitizers_failed=1
+"$root/scripts/sanitize.sh" || sanitizers_failed=1
 if [ -n "$retried" ]; then
   echo
   echo "These tests passed only on their retry; each is a fault to fix:"
   printf '  %s\n' $retried
 fi
+exit "$sanitizers_failed"

@@ -298,12 +298,13 @@ void showPerformanceSettings(SettingsHost& host)
     retainToggled(d.retain->isChecked());
     QObject::connect(d.retain, &QCheckBox::toggled, &dialog, retainToggled);
     for (auto [mib, gib] : {std::pair{d.hiddenMiB, d.hiddenGiB}, std::pair{d.exactMiB, d.exactGiB}}) {
-        QObject::connect(mib, &QSpinBox::valueChanged, &dialog, [gib](int value) {
+        // Init-captures: clang 14, which builds the sanitizer tests, cannot capture a binding.
+        QObject::connect(mib, &QSpinBox::valueChanged, &dialog, [gib = gib](int value) {
             const QSignalBlocker block(gib);
             gib->setValue(value / 1024.0);
         });
         QObject::connect(gib, &QDoubleSpinBox::valueChanged, &dialog,
-            [mib](double value) { mib->setValue(static_cast<int>(std::lround(value * 1024.0))); });
+            [mib = mib](double value) { mib->setValue(static_cast<int>(std::lround(value * 1024.0))); });
     }
 
     auto* explanation = new QLabel(host.text(

@@ -233,7 +233,8 @@ QJsonObject mcpObjectEdit(Document& document, Viewport& viewport, const QJsonObj
                         && viewport.selection.editContext == editContext,
                     "The project or edit context changed. Read varno_scene again.");
         if (!dryRun) {
-            document.transact(label, [&objects](std::vector<Entity>& current) { current = std::move(objects); });
+            // An init-capture: clang 14, which builds the sanitizer tests, cannot capture a binding.
+            document.transact(label, [&moved = objects](std::vector<Entity>& current) { current = std::move(moved); });
             refresh();
         }
         for (auto it = report.begin(); it != report.end(); ++it)

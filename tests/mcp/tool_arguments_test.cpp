@@ -86,7 +86,7 @@ TEST(McpArgumentReaders, WorldPoints)
         {R"({})", "Expected world XYZ coordinates for p"},
     };
     for (const auto& [arguments, error] : cases)
-        EXPECT_EQ(errorOf([&] { ruvo::mcpWorldPoint(parsed(arguments), "p"); }), error) << arguments;
+        EXPECT_EQ(errorOf([&json = arguments] { ruvo::mcpWorldPoint(parsed(json), "p"); }), error) << arguments;
     EXPECT_EQ(ruvo::mcpWorldPoint(parsed(R"({"p": [1, -2, 3.5]})"), "p"), (ruvo::Vec3{1, -2, 3.5}));
 }
 
@@ -115,7 +115,7 @@ TEST(McpArgumentReaders, ObjectIdsAndUnknownParameters)
         {QJsonArray{a, 5}, wrong},
     };
     for (const auto& [value, error] : cases)
-        EXPECT_EQ(errorOf([&] { ruvo::readObjectIds(value, objects, 1); }), error)
+        EXPECT_EQ(errorOf([&, &ids = value] { ruvo::readObjectIds(ids, objects, 1); }), error)
             << QJsonDocument(QJsonObject{{"v", value}}).toJson(QJsonDocument::Compact).toStdString();
     all.removeLast();
     EXPECT_EQ(ruvo::readObjectIds(all, objects, 2).size(), 24);

@@ -229,6 +229,8 @@ TEST(ProjectDocument, SectionMessages)
             o["underlays"] = QJsonArray{j};
         };
     };
+    // An array nested in an array is spelt as a QJsonValue: clang copies a
+    // lone QJsonArray in braces where g++ nests it.
     const Case cases[] = {
         // Saved views, origin, visibility.
         {"views not array", [](QJsonObject& o) { o["savedViews"] = QJsonObject(); }, "Invalid saved camera views"},
@@ -242,7 +244,7 @@ TEST(ProjectDocument, SectionMessages)
         {"visibility without hideRest", [](QJsonObject& o) { QJsonObject v = o["visibility"].toObject(); v.remove("hideRest"); o["visibility"] = v; }, "Invalid visibility schema"},
         {"layer as number", [](QJsonObject& o) { QJsonObject v = o["visibility"].toObject(); v["layers"] = QJsonObject{{"MODEL", 1}}; o["visibility"] = v; }, "Invalid layer visibility"},
         {"batch not array", [](QJsonObject& o) { QJsonObject v = o["visibility"].toObject(); v["hiddenBatches"] = QJsonArray{"a"}; o["visibility"] = v; }, "Invalid visibility IDs"},
-        {"empty hidden id", [](QJsonObject& o) { QJsonObject v = o["visibility"].toObject(); v["hiddenBatches"] = QJsonArray{QJsonArray{""}}; o["visibility"] = v; }, "Invalid visibility ID"},
+        {"empty hidden id", [](QJsonObject& o) { QJsonObject v = o["visibility"].toObject(); v["hiddenBatches"] = QJsonArray{QJsonValue(QJsonArray{""})}; o["visibility"] = v; }, "Invalid visibility ID"},
         {"id of 129", [](QJsonObject& o) { QJsonObject v = o["visibility"].toObject(); v["isolated"] = QJsonArray{QString(129, 'a')}; o["visibility"] = v; }, "Invalid visibility ID"},
         {"id of 128", [](QJsonObject& o) { QJsonObject v = o["visibility"].toObject(); v["isolated"] = QJsonArray{QString(128, 'a')}; o["visibility"] = v; }, ""},
         // Render library.
@@ -283,7 +285,7 @@ TEST(ProjectDocument, SectionMessages)
         {"underlay without page", withUnderlay([](QJsonObject& u) { u.remove("page"); }), "Invalid PDF underlay data (12 MiB/page limit)"},
         {"underlay png not base64", withUnderlay([](QJsonObject& u) { u["png"] = "*"; }), "Invalid PDF underlay data (12 MiB/page limit)"},
         {"underlay without visible", withUnderlay([](QJsonObject& u) { u.remove("visible"); }), ""},
-        {"drawing array", [](QJsonObject& o) { o["drawings"] = QJsonArray{QJsonArray()}; }, "Invalid drawing definition"},
+        {"drawing array", [](QJsonObject& o) { o["drawings"] = QJsonArray{QJsonValue(QJsonArray())}; }, "Invalid drawing definition"},
         {"drawing foreign", [](QJsonObject& o) { DrawingView v; v.id = "d"; v.name = "D"; v.sourceProjectId = "other"; o["drawings"] = QJsonArray{drawingViewToJson(v)}; }, "Invalid drawing project/ID"},
     };
     for (const Case& c : cases) {
@@ -357,5 +359,5 @@ TEST(ProjectDocument, ReferencePoint)
         {QJsonValue(QJsonValue::Undefined), "Invalid reference point"},
     };
     for (const auto& [value, message] : bad)
-        EXPECT_EQ(errorOf([&] { readReferencePoint(value); }), message);
+        EXPECT_EQ(errorOf([&point = value] { readReferencePoint(point); }), message);
 }

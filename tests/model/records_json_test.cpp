@@ -174,7 +174,7 @@ TEST(RecordsJson, CurveReading)
         {"points object", [](QJsonObject& c) { c["points"] = QJsonObject{}; }, "Invalid curve definition"},
         {"weights missing", [](QJsonObject& c) { c.remove("weights"); }, "Invalid curve definition"},
         {"closed number", [](QJsonObject& c) { c["closed"] = 0; }, "Invalid curve definition"},
-        {"bad point", [](QJsonObject& c) { c["points"] = QJsonArray{QJsonArray{0, 0}}; }, "Invalid vector"},
+        {"bad point", [](QJsonObject& c) { c["points"] = QJsonArray{QJsonValue(QJsonArray{0, 0})}; }, "Invalid vector"},
         {"bad weight", [](QJsonObject& c) { c["weights"] = QJsonArray{1, "w"}; }, "Invalid curve weight"},
         {"bad knot", [](QJsonObject& c) { c["knots"] = QJsonArray{0, QJsonValue()}; }, "Invalid spline knot"},
         {"knots not an array", [](QJsonObject& c) { c["knots"] = "none"; }, ""},

@@ -7,6 +7,7 @@
 #include "model/document/project_file.h"
 #include "model/records/project_data.h"
 #include "tests/support/error_text.h"
+#include "tests/support/sanitizer.h"
 
 #include <cmath>
 
@@ -109,7 +110,8 @@ with r12writer(path) as dxf:
     // The file is some 30 MB; keeping all its records would take about 190 MB.
     const long peak = residentPeakMegabytes();
     EXPECT_GT(peak, 0);
-    EXPECT_LT(peak, 150);
+    if (!varno_test::underAddressSanitizer)
+        EXPECT_LT(peak, 150);
 }
 
 // DWG is paused: a well-formed DWG (by its suffix, in any case) says so; a
