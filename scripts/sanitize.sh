@@ -48,15 +48,11 @@ show_reports() {
 }
 
 labels=$(IFS='|'; echo "^(${binaries[*]})\$")
-# Under ASan the desktop takes longer than the agent's 55 s reply limit to
-# scale 3,000 boards, so the test of an agent killed during that scale runs in
-# the plain build only.
-slow='^AgentSession\.AnAgentKilledDuringALongScale'
 cd "$build"
-count=$(ctest -N -L "$labels" -E "$slow" | sed -n 's/^Total Tests: //p')
+count=$(ctest -N -L "$labels" | sed -n 's/^Total Tests: //p')
 failed=""
 retried=""
-if ! ctest -L "$labels" -E "$slow" --no-tests=error --output-on-failure --parallel "$(nproc)" --timeout 900; then
+if ! ctest -L "$labels" --no-tests=error --output-on-failure --parallel "$(nproc)" --timeout 900; then
   failed=$(sed 's/^[0-9]*://' Testing/Temporary/LastTestsFailed.log)
   # A failure without a report is run once more, as test.sh does; a report is
   # a fault whatever a second run says, so it is never retried away.

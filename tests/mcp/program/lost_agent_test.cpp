@@ -5,6 +5,7 @@
 #include "model/records/project_data.h"
 #include "tests/app/shell/program_support.h"
 #include "tests/mcp/program/agent_session.h"
+#include "tests/support/sanitizer.h"
 
 #include <BRepPrimAPI_MakeBox.hxx>
 
@@ -51,7 +52,10 @@ QJsonObject lastLine(const QByteArray& out)
 
 TEST_F(AgentSession, AnAgentKilledDuringALongScaleLeavesTheDesktopServingTheNext)
 {
-    const ruvo::ProjectData project = boards(3000);
+    // Under ASan the desktop is several times slower: fewer boards still keep
+    // the scale in its progress loop long enough to be cut off there.
+    const int count = varno_test::underAddressSanitizer ? 600 : 3000;
+    const ruvo::ProjectData project = boards(count);
     const QString path = home.path() + "/boards.ruvo";
     ruvo::saveProjectFile(path, project, false);
     ASSERT_TRUE(startDesktop(path)) << desktop.readAllStandardError().toStdString();
@@ -114,6 +118,6 @@ TEST_F(AgentSession, AnAgentKilledDuringALongScaleLeavesTheDesktopServingTheNext
         for (const ruvo::Entity& each : ruvo::loadProjectFile(saved).objects)
             if (each.kind == ruvo::EntityKind::Brep && each.geometryData != project.objects.back().geometryData)
                 ++changed;
-        EXPECT_EQ(changed, dryRun ? 0 : 3000);
+        EXPECT_EQ(changed, dryRun ? 0 : count);
     }
 }
