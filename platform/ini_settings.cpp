@@ -408,6 +408,105 @@ QStringList arguments(const QString& text, qsizetype open)
     return parts;
 }
 
+// Qt's stream reader reserves room for as many elements as a list or map
+// says it holds before it reads one, so a damaged count of a few bytes asks
+// for gigabytes. Counts and lengths that the bytes cannot hold are refused
+// here. The walk knows the numbers, strings, lists and maps; at a value of
+// any other type, whose length it does not know, it leaves the rest to the
+// reader.
+class VariantBytes {
+public:
+    explicit VariantBytes(const QByteArray& bytes) : bytes_(bytes) {}
+    bool value(int depth = 0)
+    {
+        quint32 type = 0;
+        if (depth > 16 || !word(type))
+            return false;
+        switch (type) {
+        case 1: // bool
+            return skip(1);
+        case 7: // QChar
+            return skip(2);
+        case 2: // int
+        case 3: // uint
+            return skip(4);
+        case 4: // qlonglong
+        case 5: // qulonglong
+        case 6: // double
+            return skip(8);
+        case 10: // QString
+        case 12: // QByteArray
+            return block();
+        case 11: { // QStringList
+            quint32 n = 0;
+            if (!count(n, 4))
+                return false;
+            for (quint32 i = 0; i < n; ++i)
+                if (!block())
+                    return false;
+            return true;
+        }
+        case 9: { // QVariantList
+            quint32 n = 0;
+            if (!count(n, 4))
+                return false;
+            for (quint32 i = 0; i < n && !unknown_; ++i)
+                if (!value(depth + 1))
+                    return false;
+            return true;
+        }
+        case 8:    // QVariantMap
+        case 28: { // QVariantHash
+            quint32 n = 0;
+            if (!count(n, 8))
+                return false;
+            for (quint32 i = 0; i < n && !unknown_; ++i)
+                if (!block() || !value(depth + 1))
+                    return false;
+            return true;
+        }
+        default:
+            unknown_ = true;
+            return true;
+        }
+    }
+
+private:
+    bool word(quint32& out)
+    {
+        if (bytes_.size() - at_ < 4)
+            return false;
+        const auto* b = reinterpret_cast<const uchar*>(bytes_.constData() + at_);
+        out = quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | quint32(b[3]);
+        at_ += 4;
+        return true;
+    }
+    bool skip(qsizetype n)
+    {
+        if (bytes_.size() - at_ < n)
+            return false;
+        at_ += n;
+        return true;
+    }
+    bool count(quint32& n, qsizetype each) { return word(n) && qsizetype(n) <= (bytes_.size() - at_) / each; }
+    // A length-prefixed string or byte array; all ones is a null one.
+    bool block()
+    {
+        quint32 length = 0;
+        if (!word(length))
+            return false;
+        if (length == 0xffffffffu)
+            return true;
+        if (qsizetype(length) > bytes_.size() - at_)
+            return false;
+        at_ += qsizetype(length);
+        return true;
+    }
+    const QByteArray& bytes_;
+    qsizetype at_ = 0;
+    bool unknown_ = false;
+};
+
 QVariant variantFromText(const QString& text)
 {
     if (!text.startsWith(u'@'))
@@ -420,6 +519,8 @@ QVariant variantFromText(const QString& text)
         if (text.startsWith(QLatin1String("@Variant(")) || text.startsWith(QLatin1String("@DateTime("))) {
             const bool dateTime = text.at(1) == u'D';
             QByteArray bytes = QStringView(text).sliced(dateTime ? 10 : 9).toLatin1();
+            if (!dateTime && !VariantBytes(bytes).value())
+                return QVariant();
             QDataStream stream(&bytes, QIODevice::ReadOnly);
             stream.setVersion(dateTime ? QDataStream::Qt_5_6 : QDataStream::Qt_4_0);
             QVariant value;

@@ -234,3 +234,24 @@ TEST(IniSettings, TextAsEarlierVersionsOrAnEditorLeftItReadsAsQtReadsIt)
         EXPECT_EQ(wellFormed, qtStatus == QSettings::NoError || c.qtFlagsIt);
     }
 }
+
+// Where Qt's reader would reserve gigabytes for a list or map whose damaged
+// count the bytes cannot hold, the value reads as invalid; the other keys and
+// whole values of the same types still read.
+TEST(IniSettings, AContainerCountTheBytesCannotHoldReadsAsInvalid)
+{
+    const QByteArray text = "[General]\n"
+                            "names=@Variant(\\0\\0\\0\\xb\\x36\\0\\0\\0\\0\\0\\0\\x1)\n"
+                            "nested=@Variant(\\0\\0\\0\\t\\0\\0\\0\\x1\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n"
+                            "map=@Variant(\\0\\0\\0\\b\\xff\\0\\0\\0)\n"
+                            "after=kept\n";
+    const QSettings::SettingsMap read = decodeIniSettings(text);
+    ASSERT_EQ(read.size(), 4);
+    for (const char* key : {"names", "nested", "map"})
+        EXPECT_FALSE(read.value(QString::fromLatin1(key)).isValid()) << key;
+    EXPECT_EQ(read.value("after"), QVariant(QStringLiteral("kept")));
+
+    const QSettings::SettingsMap whole{{"list", QVariantList{1, QStringLiteral("two"), QVariantMap{{"k", 3.5}}}},
+                                       {"map", QVariantMap{{"a", QStringList{"x", "y"}}, {"b", QByteArray("\0z", 2)}}}};
+    EXPECT_EQ(decodeIniSettings(encodeIniSettings(whole)), whole);
+}
