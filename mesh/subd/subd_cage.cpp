@@ -6,6 +6,7 @@
 #include "model/records/entity.h"
 #include "model/records/polygon_mesh.h"
 
+#include <future>
 #include <stdexcept>
 
 namespace ruvo {
@@ -41,28 +42,43 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
         reply.insert(QLatin1String("subd_level"), 0);
         return reply;
     }
+    // The cage snapshot only reads the mesh and the entity, which stay
+    // untouched until the refinement is done; its failure still comes first.
+    std::future<QJsonObject> snapshot;
     if (record.isEmpty()) {
-        cage = saveMeshFaceAppearance(mesh, entity);
+        snapshot = std::async(std::launch::async, [&mesh, &entity] { return saveMeshFaceAppearance(mesh, entity); });
         cageEditing = entity.meshEditing;
     }
+    const auto takeSnapshot = [&] {
+        if (snapshot.valid())
+            cage = snapshot.get();
+    };
 
     QJsonObject layout = record.value(QLatin1String("control_layout")).toObject();
     const bool layoutGiven = !layout.isEmpty();
-    Entity paired = entity;
-    if (layoutGiven)
-        paired.meshEditing.insert(QLatin1String("quad_layout"), layout);
-    const std::vector<SubdFace> faces = subdControlFaces(mesh, paired, layoutGiven, layout);
+    std::vector<SubdFace> faces;
+    SubdQuads quads;
+    const bool hadUvs = !mesh.uvs.empty();
+    std::vector<Vec3> positions;
+    try {
+        Entity paired = entity;
+        if (layoutGiven)
+            paired.meshEditing.insert(QLatin1String("quad_layout"), layout);
+        faces = subdControlFaces(mesh, paired, layoutGiven, layout);
+        SubdCreases creases = readSubdCreases(mesh, entity);
+        positions = mesh.vertices;
+        quads = catmullClarkLevels(positions, faces, &creases, level, hadUvs);
+        if (creasesOut)
+            *creasesOut = std::move(creases);
+    } catch (...) {
+        takeSnapshot();
+        throw;
+    }
+    takeSnapshot();
     const std::size_t controlFaces = faces.size();
     std::size_t controlQuads = 0;
     for (const SubdFace& face : faces)
         controlQuads += face.count == 4 ? 1 : 0;
-
-    SubdCreases creases = readSubdCreases(mesh, entity);
-    const bool hadUvs = !mesh.uvs.empty();
-    std::vector<Vec3> positions = mesh.vertices;
-    const SubdQuads quads = catmullClarkLevels(positions, faces, &creases, level, hadUvs);
-    if (creasesOut)
-        *creasesOut = std::move(creases);
 
     mesh.vertices = std::move(positions);
     mesh.triangles.clear();
@@ -87,6 +103,7 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
     remapSubdFaceAppearance(entity, faces, level);
     // Encoding checks the mesh first.
     QByteArray blob = encodePolygonMeshData(mesh);
+    std::future<QString> topologyId = std::async(std::launch::async, [&blob] { return blobTopologyId(blob); });
     const QString evaluatedHash = blobContentHash(blob);
 
     QJsonObject subd;
@@ -97,7 +114,7 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
     subd.insert(QLatin1String("evaluated_hash"), evaluatedHash);
     QJsonObject editing;
     editing.insert(QLatin1String("subd"), subd);
-    editing.insert(QLatin1String("quad_layout"), quadLayoutRecord(blobTopologyId(blob), pairs));
+    editing.insert(QLatin1String("quad_layout"), quadLayoutRecord(topologyId.get(), pairs));
     entity.meshEditing = editing;
 
     if (encoded)
