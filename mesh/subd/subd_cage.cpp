@@ -88,11 +88,16 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
     mesh.triangles.reserve(2 * quadCount);
     if (hadUvs)
         mesh.uvs.reserve(6 * quadCount);
-    std::vector<std::pair<int, int>> pairs;
-    pairs.reserve(quadCount);
+    // Quad q is triangles 2q and 2q + 1; its record waits only for the id.
+    std::future<QJsonObject> pairsRecord = std::async(std::launch::async, [quadCount] {
+        std::vector<std::pair<int, int>> pairs;
+        pairs.reserve(quadCount);
+        for (std::size_t q = 0; q < quadCount; ++q)
+            pairs.emplace_back(static_cast<int>(2 * q), static_cast<int>(2 * q + 1));
+        return quadLayoutRecord(QString(), pairs);
+    });
     for (std::size_t q = 0; q < quadCount; ++q) {
         const auto& c = quads.corner[q];
-        pairs.emplace_back(static_cast<int>(mesh.triangles.size()), static_cast<int>(mesh.triangles.size() + 1));
         mesh.triangles.push_back({c[0], c[1], c[2]});
         mesh.triangles.push_back({c[0], c[2], c[3]});
         if (hadUvs) {
@@ -114,7 +119,9 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
     subd.insert(QLatin1String("evaluated_hash"), evaluatedHash);
     QJsonObject editing;
     editing.insert(QLatin1String("subd"), subd);
-    editing.insert(QLatin1String("quad_layout"), quadLayoutRecord(topologyId.get(), pairs));
+    QJsonObject quadLayout = pairsRecord.get();
+    quadLayout.insert(QLatin1String("topology_id"), topologyId.get());
+    editing.insert(QLatin1String("quad_layout"), quadLayout);
     entity.meshEditing = editing;
 
     if (encoded)
