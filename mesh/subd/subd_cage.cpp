@@ -2,14 +2,30 @@
 
 #include "mesh/subd/mesh_editing_state.h"
 #include "mesh/core/mesh_identity.h"
+#include "mesh/core/mesh_parts.h"
 #include "mesh/subd/subd_evaluation.h"
 #include "model/records/entity.h"
 #include "model/records/polygon_mesh.h"
 
+#include <algorithm>
 #include <future>
 #include <stdexcept>
 
 namespace ruvo {
+
+namespace {
+
+bool cornersInRange(const PolygonMesh& mesh)
+{
+    if (!mesh.uvs.empty() && mesh.uvs.size() != 3 * mesh.triangles.size())
+        return false;
+    const std::size_t vertices = mesh.vertices.size();
+    return std::all_of(mesh.triangles.cbegin(), mesh.triangles.cend(), [vertices](const auto& t) {
+        return t[0] < vertices && t[1] < vertices && t[2] < vertices;
+    });
+}
+
+} // namespace
 
 QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, int level, SubdCreases* creasesOut,
                          QByteArray* encoded)
@@ -46,13 +62,17 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
     // untouched until the refinement is done; its failure still comes first.
     std::future<QJsonObject> snapshot;
     if (record.isEmpty()) {
-        snapshot = std::async(std::launch::async, [&mesh, &entity] { return saveMeshFaceAppearance(mesh, entity); });
+        snapshot = std::async(meshWorkerLaunch(), [&mesh, &entity] { return saveMeshFaceAppearance(mesh, entity); });
         cageEditing = entity.meshEditing;
     }
     const auto takeSnapshot = [&] {
         if (snapshot.valid())
             cage = snapshot.get();
     };
+    // The pairing and the refinement index corners and UVs unchecked: a mesh
+    // out of range waits for the snapshot's check to refuse it.
+    if (!cornersInRange(mesh))
+        takeSnapshot();
 
     QJsonObject layout = record.value(QLatin1String("control_layout")).toObject();
     const bool layoutGiven = !layout.isEmpty();
@@ -89,7 +109,7 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
     if (hadUvs)
         mesh.uvs.reserve(6 * quadCount);
     // Quad q is triangles 2q and 2q + 1; its record waits only for the id.
-    std::future<QJsonObject> pairsRecord = std::async(std::launch::async, [quadCount] {
+    std::future<QJsonObject> pairsRecord = std::async(meshWorkerLaunch(), [quadCount] {
         std::vector<std::pair<int, int>> pairs;
         pairs.reserve(quadCount);
         for (std::size_t q = 0; q < quadCount; ++q)
@@ -108,7 +128,7 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
     remapSubdFaceAppearance(entity, faces, level);
     // Encoding checks the mesh first.
     QByteArray blob = encodePolygonMeshData(mesh);
-    std::future<QString> topologyId = std::async(std::launch::async, [&blob] { return blobTopologyId(blob); });
+    std::future<QString> topologyId = std::async(meshWorkerLaunch(), [&blob] { return blobTopologyId(blob); });
     const QString evaluatedHash = blobContentHash(blob);
 
     QJsonObject subd;
