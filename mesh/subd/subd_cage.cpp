@@ -2,13 +2,30 @@
 
 #include "mesh/subd/mesh_editing_state.h"
 #include "mesh/core/mesh_identity.h"
+#include "mesh/core/mesh_parts.h"
 #include "mesh/subd/subd_evaluation.h"
 #include "model/records/entity.h"
 #include "model/records/polygon_mesh.h"
 
+#include <algorithm>
+#include <future>
 #include <stdexcept>
 
 namespace ruvo {
+
+namespace {
+
+bool cornersInRange(const PolygonMesh& mesh)
+{
+    if (!mesh.uvs.empty() && mesh.uvs.size() != 3 * mesh.triangles.size())
+        return false;
+    const std::size_t vertices = mesh.vertices.size();
+    return std::all_of(mesh.triangles.cbegin(), mesh.triangles.cend(), [vertices](const auto& t) {
+        return t[0] < vertices && t[1] < vertices && t[2] < vertices;
+    });
+}
+
+} // namespace
 
 QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, int level, SubdCreases* creasesOut,
                          QByteArray* encoded)
@@ -41,28 +58,47 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
         reply.insert(QLatin1String("subd_level"), 0);
         return reply;
     }
+    // The cage snapshot only reads the mesh and the entity, which stay
+    // untouched until the refinement is done; its failure still comes first.
+    std::future<QJsonObject> snapshot;
     if (record.isEmpty()) {
-        cage = saveMeshFaceAppearance(mesh, entity);
+        snapshot = std::async(meshWorkerLaunch(), [&mesh, &entity] { return saveMeshFaceAppearance(mesh, entity); });
         cageEditing = entity.meshEditing;
     }
+    const auto takeSnapshot = [&] {
+        if (snapshot.valid())
+            cage = snapshot.get();
+    };
+    // The pairing and the refinement index corners and UVs unchecked: a mesh
+    // out of range waits for the snapshot's check to refuse it.
+    if (!cornersInRange(mesh))
+        takeSnapshot();
 
     QJsonObject layout = record.value(QLatin1String("control_layout")).toObject();
     const bool layoutGiven = !layout.isEmpty();
-    Entity paired = entity;
-    if (layoutGiven)
-        paired.meshEditing.insert(QLatin1String("quad_layout"), layout);
-    const std::vector<SubdFace> faces = subdControlFaces(mesh, paired, layoutGiven, layout);
+    std::vector<SubdFace> faces;
+    SubdQuads quads;
+    const bool hadUvs = !mesh.uvs.empty();
+    std::vector<Vec3> positions;
+    try {
+        Entity paired = entity;
+        if (layoutGiven)
+            paired.meshEditing.insert(QLatin1String("quad_layout"), layout);
+        faces = subdControlFaces(mesh, paired, layoutGiven, layout);
+        SubdCreases creases = readSubdCreases(mesh, entity);
+        positions = mesh.vertices;
+        quads = catmullClarkLevels(positions, faces, &creases, level, hadUvs);
+        if (creasesOut)
+            *creasesOut = std::move(creases);
+    } catch (...) {
+        takeSnapshot();
+        throw;
+    }
+    takeSnapshot();
     const std::size_t controlFaces = faces.size();
     std::size_t controlQuads = 0;
     for (const SubdFace& face : faces)
         controlQuads += face.count == 4 ? 1 : 0;
-
-    SubdCreases creases = readSubdCreases(mesh, entity);
-    const bool hadUvs = !mesh.uvs.empty();
-    std::vector<Vec3> positions = mesh.vertices;
-    const SubdQuads quads = catmullClarkLevels(positions, faces, &creases, level, hadUvs);
-    if (creasesOut)
-        *creasesOut = std::move(creases);
 
     mesh.vertices = std::move(positions);
     mesh.triangles.clear();
@@ -72,11 +108,16 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
     mesh.triangles.reserve(2 * quadCount);
     if (hadUvs)
         mesh.uvs.reserve(6 * quadCount);
-    std::vector<std::pair<int, int>> pairs;
-    pairs.reserve(quadCount);
+    // Quad q is triangles 2q and 2q + 1; its record waits only for the id.
+    std::future<QJsonObject> pairsRecord = std::async(meshWorkerLaunch(), [quadCount] {
+        std::vector<std::pair<int, int>> pairs;
+        pairs.reserve(quadCount);
+        for (std::size_t q = 0; q < quadCount; ++q)
+            pairs.emplace_back(static_cast<int>(2 * q), static_cast<int>(2 * q + 1));
+        return quadLayoutRecord(QString(), pairs);
+    });
     for (std::size_t q = 0; q < quadCount; ++q) {
         const auto& c = quads.corner[q];
-        pairs.emplace_back(static_cast<int>(mesh.triangles.size()), static_cast<int>(mesh.triangles.size() + 1));
         mesh.triangles.push_back({c[0], c[1], c[2]});
         mesh.triangles.push_back({c[0], c[2], c[3]});
         if (hadUvs) {
@@ -87,6 +128,7 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
     remapSubdFaceAppearance(entity, faces, level);
     // Encoding checks the mesh first.
     QByteArray blob = encodePolygonMeshData(mesh);
+    std::future<QString> topologyId = std::async(meshWorkerLaunch(), [&blob] { return blobTopologyId(blob); });
     const QString evaluatedHash = blobContentHash(blob);
 
     QJsonObject subd;
@@ -97,7 +139,9 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
     subd.insert(QLatin1String("evaluated_hash"), evaluatedHash);
     QJsonObject editing;
     editing.insert(QLatin1String("subd"), subd);
-    editing.insert(QLatin1String("quad_layout"), quadLayoutRecord(blobTopologyId(blob), pairs));
+    QJsonObject quadLayout = pairsRecord.get();
+    quadLayout.insert(QLatin1String("topology_id"), topologyId.get());
+    editing.insert(QLatin1String("quad_layout"), quadLayout);
     entity.meshEditing = editing;
 
     if (encoded)

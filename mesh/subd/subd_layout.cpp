@@ -3,6 +3,7 @@
 #include "geometry/exact/mesh_normals.h"
 #include "mesh/core/corner_fans.h"
 #include "mesh/core/mesh_identity.h"
+#include "mesh/core/mesh_parts.h"
 #include "model/records/entity.h"
 
 #include <algorithm>
@@ -179,19 +180,15 @@ std::vector<Proposal> bestFirst(std::vector<Proposal> proposals, std::size_t tri
     return sorted;
 }
 
-// The automatic pairing: neighbours within the angle, same appearance,
-// convex and not too thin, best first.
-std::vector<std::pair<int, int>> chooseQuadPairs(const Entity& entity, const PolygonMesh& mesh, double angleDegrees,
-                                                 const std::vector<MeshEdge>& edges)
+// Scored candidate pairs across the given edges, in edge order.
+std::vector<Proposal> proposeQuads(const Entity& entity, const PolygonMesh& mesh, const std::vector<Vec3>& normals,
+                                   double minimumCosine, bool painted, const MeshEdge* from, const MeshEdge* to)
 {
-    const std::vector<Vec3> normals = triangleNormals(mesh, mesh.vertices);
-    const double minimumCosine = std::cos(angleDegrees * std::numbers::pi / 180.0);
     const std::size_t triangleCount = mesh.triangles.size();
-
     std::vector<Proposal> proposals;
-    proposals.reserve(edges.size());
-    const bool painted = !entity.faceColors.isEmpty() || !entity.renderFaceMaterials.isEmpty();
-    for (const MeshEdge& edge : edges) {
+    proposals.reserve(static_cast<std::size_t>(to - from));
+    for (const MeshEdge* it = from; it != to; ++it) {
+        const MeshEdge& edge = *it;
         if (edge.nonManifold || edge.forward < 0 || edge.backward < 0)
             continue;
         const int a = edge.forward / 3;
@@ -233,6 +230,34 @@ std::vector<std::pair<int, int>> chooseQuadPairs(const Entity& entity, const Pol
             continue;
         proposals.push_back({std::min(a, b), std::max(a, b), 1.0 + alignment + ratio - 0.25 * sum});
     }
+    return proposals;
+}
+
+// The automatic pairing: neighbours within the angle, same appearance,
+// convex and not too thin, best first. Edges are scored in fixed parts on
+// worker threads and the parts joined in edge order.
+std::vector<std::pair<int, int>> chooseQuadPairs(const Entity& entity, const PolygonMesh& mesh, double angleDegrees,
+                                                 const std::vector<MeshEdge>& edges)
+{
+    const std::vector<Vec3> normals = triangleNormals(mesh, mesh.vertices);
+    const double minimumCosine = std::cos(angleDegrees * std::numbers::pi / 180.0);
+    const std::size_t triangleCount = mesh.triangles.size();
+
+    const bool painted = !entity.faceColors.isEmpty() || !entity.renderFaceMaterials.isEmpty();
+    constexpr std::size_t partSize = 1 << 15;
+    std::vector<std::vector<Proposal>> found(meshPartCount(edges.size(), partSize));
+    forEachMeshPart(edges.size(), partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        found[part] = proposeQuads(entity, mesh, normals, minimumCosine, painted, edges.data() + begin,
+                                   edges.data() + end);
+    });
+    std::size_t proposalCount = 0;
+    for (const std::vector<Proposal>& some : found)
+        proposalCount += some.size();
+    std::vector<Proposal> proposals;
+    proposals.reserve(proposalCount);
+    for (const std::vector<Proposal>& some : found)
+        proposals.insert(proposals.end(), some.begin(), some.end());
+    found.clear();
     proposals = bestFirst(std::move(proposals), triangleCount);
     std::vector<bool> used(triangleCount, false);
     std::vector<std::pair<int, int>> chosen;

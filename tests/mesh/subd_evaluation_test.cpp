@@ -2,16 +2,19 @@
 // cube values, boundaries, semi-sharp creases, limits and support masks.
 
 #include "mesh/core/mesh_identity.h"
+#include "mesh/core/mesh_parts.h"
 #include "mesh/subd/subd_cage.h"
 #include "mesh/subd/subd_evaluation.h"
 #include "tests/mesh/cage_shapes.h"
 #include "tests/mesh/creased_cages.h"
+#include "tests/mesh/mesh_test_shapes.h"
 #include "tests/mesh/subd_test_support.h"
 #include "tests/support/error_text.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 using namespace ruvo;
 
@@ -217,6 +220,70 @@ TEST(SubdEvaluation, HandsBackTheBlobOfTheMeshItLeaves)
         makeSubdCage(reply, mesh, entity, level, nullptr, &encoded);
         EXPECT_EQ(encoded, blob ? encodePolygonMeshData(mesh) : QByteArray()) << level;
         subd_test::store(entity, mesh);
+    }
+}
+
+// Worker threads score the pairing in parts and take the snapshot, hashes
+// and records beside the refinement: one thread and many save the same.
+TEST(SubdEvaluation, ApplyingSavesTheSameOnOneThreadAndOnMany)
+{
+    // 130 x 90 quads: some 70,000 edges, several scoring parts.
+    PolygonMesh cage = mesh_test::torus(130, 90);
+    for (std::size_t t = 0; t < cage.triangles.size(); ++t)
+        for (int k = 0; k < 3; ++k)
+            cage.uvs.push_back({cage.vertices[cage.triangles[t][k]].x / 200.0, cage.vertices[cage.triangles[t][k]].y / 200.0});
+    Entity painted = subd_test::meshEntity(cage);
+    // Both triangles of three quads painted.
+    for (int t : {6, 7})
+        painted.faceColors.insert(t, QColor(200, 10, 10));
+    for (int t : {40'000, 40'001})
+        painted.faceColors.insert(t, QColor(10, 10, 200));
+    for (int t : {23'456, 23'457})
+        painted.renderFaceMaterials.insert(t, QStringLiteral("oak"));
+
+    const auto apply = [&](int threads, int level) {
+        const int kept = meshWorkerLimit();
+        setMeshWorkerLimit(threads);
+        Entity entity = painted;
+        PolygonMesh mesh = cage;
+        QJsonObject reply;
+        QByteArray encoded;
+        makeSubdCage(reply, mesh, entity, level, nullptr, &encoded);
+        EXPECT_EQ(encoded, encodePolygonMeshData(mesh));
+        // Applied again over its own result: the cage comes back from the record.
+        QJsonObject again;
+        makeSubdCage(again, mesh, entity, level == 1 ? 2 : 1);
+        setMeshWorkerLimit(kept);
+        return std::tuple{QJsonDocument(reply).toJson() + QJsonDocument(again).toJson(),
+                          QJsonDocument(entity.meshEditing).toJson(), encodePolygonMeshData(mesh),
+                          entity.faceColors, entity.renderFaceMaterials};
+    };
+    for (int level : {1, 2}) {
+        const auto one = apply(1, level);
+        EXPECT_EQ(apply(8, level), one) << level;
+        EXPECT_EQ(apply(3, level), one) << level;
+    }
+}
+
+// The snapshot's check refuses a mesh before the pairing on the main
+// thread indexes its corners or UVs.
+TEST(SubdEvaluation, ApplyingRefusesCornersOutOfRangeWithTheMeshCheck)
+{
+    PolygonMesh shortUvs = mesh_test::torus(12, 8);
+    shortUvs.uvs.assign(5, MeshUv{0, 0});
+    PolygonMesh farCorner = mesh_test::torus(12, 8);
+    farCorner.triangles[3][1] = 100'000;
+    for (const auto& [mesh, message] :
+         {std::pair{shortUvs, "UV mapping needs one coordinate per triangle corner."},
+          std::pair{farCorner, ""}}) {
+        PolygonMesh applied = mesh;
+        std::string expected = message;
+        if (expected.empty())
+            expected = varno_test::errorOf([&] { encodePolygonMeshData(mesh); });
+        ASSERT_FALSE(expected.empty());
+        Entity entity(EntityKind::Mesh);
+        QJsonObject reply;
+        EXPECT_EQ(varno_test::errorOf([&] { makeSubdCage(reply, applied, entity, 1); }), expected);
     }
 }
 
