@@ -408,12 +408,12 @@ QStringList arguments(const QString& text, qsizetype open)
     return parts;
 }
 
-// Qt's stream reader reserves room for as many elements as a list or map
-// says it holds before it reads one, so a damaged count of a few bytes asks
-// for gigabytes. Counts and lengths that the bytes cannot hold are refused
-// here. The walk knows the numbers, strings, lists and maps; at a value of
-// any other type, whose length it does not know, it leaves the rest to the
-// reader.
+// Qt's stream reader reserves room for as many elements as a list, map or
+// string says it holds before it reads one, so a damaged count of a few
+// bytes asks for gigabytes; and a value of a type that needs a GUI (a
+// pixmap, say) aborts a program without one. The walk knows the types that
+// settings hold, in Qt 4.0's stream as this format writes them, and refuses
+// any other type and any count or length the bytes cannot hold.
 class VariantBytes {
 public:
     explicit VariantBytes(const QByteArray& bytes) : bytes_(bytes) {}
@@ -423,20 +423,47 @@ public:
         if (depth > 16 || !word(type))
             return false;
         switch (type) {
-        case 1: // bool
+        case 0: // invalid, followed by an empty string
+        case 10: // QString
+        case 12: // QByteArray
+        case 17: // QUrl
+        case 18: // QLocale
+            return block();
+        case 1:   // bool
+        case 131: // char
+        case 134: // uchar
             return skip(1);
-        case 7: // QChar
+        case 7:   // QChar
+        case 130: // short
             return skip(2);
-        case 2: // int
-        case 3: // uint
+        case 2:   // int
+        case 3:   // uint
+        case 14:  // QDate
+        case 15:  // QTime
+        case 135: // float
             return skip(4);
         case 4: // qlonglong
         case 5: // qulonglong
         case 6: // double
+        case 21: // QSize
+        case 25: // QPoint
             return skip(8);
-        case 10: // QString
-        case 12: // QByteArray
-            return block();
+        case 16: // QDateTime
+            return skip(9);
+        case 67: // QColor
+            return skip(11);
+        case 19: // QRect
+        case 22: // QSizeF
+        case 23: // QLine
+        case 26: // QPointF
+            return skip(16);
+        case 20: // QRectF
+        case 24: // QLineF
+            return skip(32);
+        case 76: { // QKeySequence
+            quint32 n = 0;
+            return count(n, 4) && skip(qsizetype(n) * 4);
+        }
         case 11: { // QStringList
             quint32 n = 0;
             if (!count(n, 4))
@@ -450,7 +477,7 @@ public:
             quint32 n = 0;
             if (!count(n, 4))
                 return false;
-            for (quint32 i = 0; i < n && !unknown_; ++i)
+            for (quint32 i = 0; i < n; ++i)
                 if (!value(depth + 1))
                     return false;
             return true;
@@ -460,14 +487,45 @@ public:
             quint32 n = 0;
             if (!count(n, 8))
                 return false;
-            for (quint32 i = 0; i < n && !unknown_; ++i)
+            for (quint32 i = 0; i < n; ++i)
                 if (!block() || !value(depth + 1))
                     return false;
             return true;
         }
         default:
-            unknown_ = true;
+            return false;
+        }
+    }
+
+    // A date-time in Qt 5.6's stream: its type, the null flag, the day, the
+    // time and the time spec, then an offset or a time zone.
+    bool dateTime()
+    {
+        quint32 type = 0;
+        if (!word(type) || type != 16 || !skip(1 + 8 + 4) || !skip(1))
+            return false;
+        switch (bytes_.at(at_ - 1)) {
+        case 0: // local time
+        case 1: // UTC
             return true;
+        case 2: // offset from UTC
+            return skip(4);
+        case 3: { // time zone: its id, or a custom zone's fields
+            const qsizetype id = at_;
+            if (!block())
+                return false;
+            static const QByteArray custom = [] {
+                QByteArray bytes;
+                QDataStream stream(&bytes, QIODevice::WriteOnly);
+                stream << QStringLiteral("OffsetFromUtc");
+                return bytes;
+            }();
+            if (bytes_.mid(id, at_ - id) != custom)
+                return true;
+            return block() && skip(4) && block() && block() && skip(4) && block();
+        }
+        default:
+            return false;
         }
     }
 
@@ -504,7 +562,6 @@ private:
     }
     const QByteArray& bytes_;
     qsizetype at_ = 0;
-    bool unknown_ = false;
 };
 
 QVariant variantFromText(const QString& text)
@@ -519,7 +576,7 @@ QVariant variantFromText(const QString& text)
         if (text.startsWith(QLatin1String("@Variant(")) || text.startsWith(QLatin1String("@DateTime("))) {
             const bool dateTime = text.at(1) == u'D';
             QByteArray bytes = QStringView(text).sliced(dateTime ? 10 : 9).toLatin1();
-            if (!dateTime && !VariantBytes(bytes).value())
+            if (!(dateTime ? VariantBytes(bytes).dateTime() : VariantBytes(bytes).value()))
                 return QVariant();
             QDataStream stream(&bytes, QIODevice::ReadOnly);
             stream.setVersion(dateTime ? QDataStream::Qt_5_6 : QDataStream::Qt_4_0);
@@ -552,13 +609,16 @@ QVariant variantFromText(const QString& text)
 // item a variant.
 QVariant variantFromTexts(QStringList items)
 {
+    // Items before the first typed one are unescaped in place; a typed list
+    // reads every item from its text as written.
+    const QStringList written = items;
     for (QString& item : items) {
         if (!item.startsWith(u'@'))
             continue;
         if (item.size() < 2 || item.at(1) != u'@') {
             QVariantList values;
             values.reserve(items.size());
-            for (const QString& raw : std::as_const(items))
+            for (const QString& raw : written)
                 values.append(variantFromText(raw));
             return values;
         }
@@ -572,11 +632,16 @@ QVariant variantFromTexts(QStringList items)
 QByteArray encodeIniSettings(const QSettings::SettingsMap& settings)
 {
     // The first key part names the section; sections and keys go in name order.
+    // Leading slashes name no section: a key read as "//a/b" is written as the
+    // "a/b" it stands for, or every save would drop one of them.
     QMap<QString, QList<std::pair<QString, QVariant>>> sections;
     for (auto it = settings.cbegin(); it != settings.cend(); ++it) {
-        const qsizetype slash = it.key().indexOf(u'/');
-        sections[slash < 0 ? QString() : it.key().left(slash)].append(
-            {slash < 0 ? it.key() : it.key().sliced(slash + 1), it.value()});
+        QStringView key = it.key();
+        while (key.startsWith(u'/'))
+            key = key.sliced(1);
+        const qsizetype slash = key.indexOf(u'/');
+        sections[slash < 0 ? QString() : key.first(slash).toString()].append(
+            {(slash < 0 ? key : key.sliced(slash + 1)).toString(), it.value()});
     }
     QByteArray out;
     for (auto section = sections.cbegin(); section != sections.cend(); ++section) {

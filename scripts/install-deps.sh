@@ -9,7 +9,7 @@ packages=(
   occt-draw libocct-draw-dev
   libgtest-dev libgmock-dev libbenchmark-dev libssl-dev libcgal-dev libosd-dev
   xvfb xauth libgl1-mesa-dri imagemagick xclip xdotool x11-utils fonts-wqy-microhei qt6-translations-l10n
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev lld
   python3-ezdxf gdal-bin
   qt6-pdf-dev python3-reportlab ghostscript assimp-utils qt6-image-formats-plugins
   fonts-liberation2 fonts-noto-cjk

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QKeySequence>
 #include <QPoint>
+#include <QLine>
 #include <QRect>
 #include <QSize>
 #include <QTemporaryDir>
@@ -136,6 +137,7 @@ const std::vector<Value>& values()
         {"walk start", QVariantList{1.5, -2000.25, 0.0, 90.0}},
         {"one-number list", QVariantList{1.5}},
         {"mixed list", QVariantList{QByteArray("\x01\x80"), 3, QStringLiteral("t")}},
+        {"at before a typed item", QVariantList{QStringLiteral("@@x"), QSize(1, 2)}},
         {"colour", QColor(10, 20, 30, 40)},
         {"date and time", QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58, 7), QTimeZone::utc())},
         {"invalid", QVariant()},
@@ -212,7 +214,7 @@ TEST(IniSettings, TextAsEarlierVersionsOrAnEditorLeftItReadsAsQtReadsIt)
         {"continued line", "[notes]\nlong=first \\\n second\nnext=1\n"},
         {"quoted newline and comma", "[General]\ntext=\"line one\nline two, still\"\nafter=x\n"},
         {"spaces around", "[General]\n  key  =   spaced value  \t\nempty=\nquoted=\"  kept  \"   \n"},
-        {"lists", "[General]\nlist=a, \"b, c\" ,d\ntyped=@Size(1 2), plain\nlone=x,\n"},
+        {"lists", "[General]\nlist=a, \"b, c\" ,d\ntyped=@Size(1 2), plain\nlone=x,\nescaped=@@@x, @Size(1 2)\n"},
         {"escapes", "[General]\nhex=\\x4e2d\\x41\noct=\\101\\0\nmisc=\\?\\'\\q\\\"\nend=tail\\\n"},
         {"general sections", "[%General]\nx=1\n[General]\ny=2\n[general]\nz=3\n"},
         {"repeated sections and keys", "[a]\nx=1\n[b]\ny=2\n[a]\nz=3\nx=4\n"},
@@ -235,23 +237,47 @@ TEST(IniSettings, TextAsEarlierVersionsOrAnEditorLeftItReadsAsQtReadsIt)
     }
 }
 
-// Where Qt's reader would reserve gigabytes for a list or map whose damaged
-// count the bytes cannot hold, the value reads as invalid; the other keys and
-// whole values of the same types still read.
-TEST(IniSettings, AContainerCountTheBytesCannotHoldReadsAsInvalid)
+// Keys read from lines that begin with key separators name no section. Saved
+// again, each is the plain key it stands for, and a second save keeps it.
+TEST(IniSettings, KeysReadWithLeadingSeparatorsSettleOnTheFirstSave)
+{
+    const QByteArray text = "[General]\n\\\\\\a\\b=1\n\\x=2\n[\\\\s]\nk=3\n[]\ny=4\n";
+    const QSettings::SettingsMap read = decodeIniSettings(text);
+    EXPECT_EQ(read.keys(), (QStringList{"///a/b", "//s/k", "/x", "/y"}));
+    const QByteArray once = encodeIniSettings(read);
+    const QSettings::SettingsMap settled = decodeIniSettings(once);
+    EXPECT_EQ(settled.keys(), (QStringList{"a/b", "s/k", "x", "y"}));
+    EXPECT_EQ(encodeIniSettings(settled), once);
+    EXPECT_EQ(settled.values(), (QVariantList{"1", "3", "2", "4"}));
+}
+
+// Where Qt's reader would reserve gigabytes for a list, map or string whose
+// damaged count the bytes cannot hold, or would abort building a value that
+// needs a GUI, the value reads as invalid; the other keys and whole values of
+// the types settings hold still read.
+TEST(IniSettings, ADamagedOrForeignStreamedValueReadsAsInvalid)
 {
     const QByteArray text = "[General]\n"
                             "names=@Variant(\\0\\0\\0\\xb\\x36\\0\\0\\0\\0\\0\\0\\x1)\n"
                             "nested=@Variant(\\0\\0\\0\\t\\0\\0\\0\\x1\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n"
                             "map=@Variant(\\0\\0\\0\\b\\xff\\0\\0\\0)\n"
+                            "text=@Variant(\\0\\0\\0\\n\\x7f\\xff\\xff\\xf0\\0\\x61)\n"
+                            "pixmap=@Variant(\\0\\0\\0\\x41\\0\\0\\0\\0)\n"
+                            "stamp=@DateTime(\\0\\0\\0\\x41\\0\\0\\0\\0)\n"
+                            "zone=@DateTime(\\0\\0\\0\\x10\\0\\0\\0\\0\\0\\0\\x25\\x8e\\xdb\\0\\0\\0\\0\\x3"
+                            "\\x7f\\xff\\xff\\0)\n"
                             "after=kept\n";
     const QSettings::SettingsMap read = decodeIniSettings(text);
-    ASSERT_EQ(read.size(), 4);
-    for (const char* key : {"names", "nested", "map"})
+    ASSERT_EQ(read.size(), 8);
+    for (const char* key : {"names", "nested", "map", "text", "pixmap", "stamp", "zone"})
         EXPECT_FALSE(read.value(QString::fromLatin1(key)).isValid()) << key;
     EXPECT_EQ(read.value("after"), QVariant(QStringLiteral("kept")));
 
-    const QSettings::SettingsMap whole{{"list", QVariantList{1, QStringLiteral("two"), QVariantMap{{"k", 3.5}}}},
-                                       {"map", QVariantMap{{"a", QStringList{"x", "y"}}, {"b", QByteArray("\0z", 2)}}}};
+    const QSettings::SettingsMap whole{
+        {"list", QVariantList{1, QStringLiteral("two"), QVariantMap{{"k", 3.5}}, QColor(1, 2, 3, 4)}},
+        {"map", QVariantMap{{"a", QStringList{"x", "y"}}, {"b", QByteArray("\0z", 2)}, {"c", QSizeF(1.5, 2)}}},
+        {"offset", QDateTime(QDate(2026, 12, 28), QTime(9, 30), QTimeZone(3600))},
+        {"zone", QDateTime(QDate(2026, 6, 1), QTime(12, 0), QTimeZone("Asia/Taipei"))},
+        {"day", QVariantList{QDate(2026, 1, 2), QTime(3, 4, 5), QRectF(0.5, 1, 2, 3), QLineF(0, 1, 2, 3)}}};
     EXPECT_EQ(decodeIniSettings(encodeIniSettings(whole)), whole);
 }
