@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -35,9 +36,16 @@ struct PolygonMesh {
     void applyMatrix(const gp_Mat& m);
 };
 
-void validatePolygonMesh(const PolygonMesh& mesh);
+// Calls run(part, begin, end) once for each part of [0, size) of at most
+// partSize items, in any order and from any threads; it rethrows the first
+// exception by part order after every part ends. Checks and encodings
+// split this way give the same verdicts and bytes as run in one piece.
+using PolygonMeshParts = std::function<void(std::size_t size, std::size_t partSize,
+                                            const std::function<void(std::size_t, std::size_t, std::size_t)>& run)>;
+
+void validatePolygonMesh(const PolygonMesh& mesh, const PolygonMeshParts& parts = {});
 PolygonMesh decodePolygonMeshData(const QByteArray& blob);
-QByteArray encodePolygonMeshData(const PolygonMesh& mesh);
+QByteArray encodePolygonMeshData(const PolygonMesh& mesh, const PolygonMeshParts& parts = {});
 // Throws as decoding would; the blob just encoded here passes without a second decode.
 void validatePolygonMeshData(const QByteArray& blob);
 
