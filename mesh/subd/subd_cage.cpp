@@ -133,10 +133,15 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
         }
     });
     remapSubdFaceAppearance(entity, faces, level);
-    // Encoding checks the mesh first.
-    QByteArray blob = encodePolygonMeshData(mesh, forEachMeshPart);
-    std::future<QString> topologyId = std::async(meshWorkerLaunch(), [&blob] { return blobTopologyId(blob); });
-    const QString evaluatedHash = blobContentHash(blob);
+    // Encoding refuses an invalid mesh; both hashes read their own copy of
+    // the bytes beside its check.
+    std::future<QString> contentHash;
+    std::future<QString> topologyId;
+    QByteArray blob = encodePolygonMeshData(mesh, forEachMeshPart, [&](const QByteArray& bytes) {
+        contentHash = std::async(meshWorkerLaunch(), [bytes] { return blobContentHash(bytes); });
+        topologyId = std::async(meshWorkerLaunch(), [bytes] { return blobTopologyId(bytes); });
+    });
+    const QString evaluatedHash = contentHash.get();
 
     QJsonObject subd;
     subd.insert(QLatin1String("level"), level);

@@ -199,13 +199,20 @@ bool finiteWithin(double v, double limit)
     return std::isfinite(v) && std::fabs(v) <= limit;
 }
 
+bool countsWithinLimits(const PolygonMesh& mesh)
+{
+    const std::size_t vertexCount = mesh.vertices.size();
+    const std::size_t triangleCount = mesh.triangles.size();
+    return vertexCount >= 3 && vertexCount <= maxMeshVertices && triangleCount >= 1 && triangleCount <= maxMeshTriangles;
+}
+
 } // namespace
 
 void validatePolygonMesh(const PolygonMesh& mesh, const PolygonMeshParts& parts)
 {
     const std::size_t vertexCount = mesh.vertices.size();
     const std::size_t triangleCount = mesh.triangles.size();
-    if (vertexCount < 3 || vertexCount > maxMeshVertices || mesh.triangles.empty() || triangleCount > maxMeshTriangles)
+    if (!countsWithinLimits(mesh))
         fail("Mesh must have 3–524,288 vertices and 1–1,048,576 triangles.");
     if (anyInParts(parts, vertexCount, [&](std::size_t i) { return !isModelValue(mesh.vertices[i]); }))
         fail("Mesh coordinates must be finite and within ±10,000,000 mm.");
@@ -351,9 +358,15 @@ void validatePolygonMeshData(const QByteArray& blob)
         (void)decodePolygonMeshData(blob);
 }
 
-QByteArray encodePolygonMeshData(const PolygonMesh& mesh, const PolygonMeshParts& parts)
+QByteArray encodePolygonMeshData(const PolygonMesh& mesh, const PolygonMeshParts& parts,
+                                 const std::function<void(const QByteArray&)>& written)
 {
-    validatePolygonMesh(mesh, parts);
+    // Without a rig the bytes are copies of the mesh's values, sized by its
+    // counts: with a watcher they are written first and checked while it
+    // reads them.
+    const bool watched = written && !mesh.rig && countsWithinLimits(mesh);
+    if (!watched)
+        validatePolygonMesh(mesh, parts);
     std::uint32_t flags = 0;
     if (!mesh.uvs.empty())
         flags |= hasUvs;
@@ -436,6 +449,10 @@ QByteArray encodePolygonMeshData(const PolygonMesh& mesh, const PolygonMeshParts
             out.f32(static_cast<float>(mesh.normals[i].z));
         }
     });
+    if (watched) {
+        written(blob);
+        validatePolygonMesh(mesh, parts);
+    }
     if (mesh.normals.empty() && !mesh.rig)
         rememberCheckedBlob(blob);
     return blob;

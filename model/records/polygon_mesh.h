@@ -45,7 +45,10 @@ using PolygonMeshParts = std::function<void(std::size_t size, std::size_t partSi
 
 void validatePolygonMesh(const PolygonMesh& mesh, const PolygonMeshParts& parts = {});
 PolygonMesh decodePolygonMeshData(const QByteArray& blob);
-QByteArray encodePolygonMeshData(const PolygonMesh& mesh, const PolygonMeshParts& parts = {});
+// `written`, when given, receives the blob once its bytes are written, while
+// the mesh may still be refused: work on a copy of it can run beside the check.
+QByteArray encodePolygonMeshData(const PolygonMesh& mesh, const PolygonMeshParts& parts = {},
+                                 const std::function<void(const QByteArray&)>& written = {});
 // Throws as decoding would; the blob just encoded here passes without a second decode.
 void validatePolygonMeshData(const QByteArray& blob);
 
