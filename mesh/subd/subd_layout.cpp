@@ -266,27 +266,31 @@ std::uint64_t scoreKey(double score)
     return ~((bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63));
 }
 
-// Highest score first, equal scores by triangle pair. No two candidates
-// tie in all three, so parts sorted on worker threads and merged pairwise
-// give the one order a sort over all of them gives.
-void bestFirst(std::vector<Proposal>& proposals, std::size_t partSize)
+// Highest score first, equal scores by triangle pair: the runs between the
+// offsets, each sorted, merged pairwise on worker threads. No two
+// candidates tie in all three, so this is the one order a sort over all of
+// them gives.
+void mergeRuns(std::vector<Proposal>& proposals, std::vector<std::size_t> runStart)
 {
-    const std::size_t size = proposals.size();
-    forEachMeshPart(size, partSize, [&](std::size_t, std::size_t begin, std::size_t end) {
-        std::sort(proposals.begin() + static_cast<std::ptrdiff_t>(begin), proposals.begin() + static_cast<std::ptrdiff_t>(end));
-    });
-    if (size <= partSize)
-        return;
-    std::vector<Proposal> merged(size);
-    for (std::size_t run = partSize; run < size; run *= 2) {
-        forEachMeshPart(size, 2 * run, [&](std::size_t, std::size_t begin, std::size_t end) {
+    std::vector<Proposal> merged(proposals.size());
+    while (runStart.size() > 2) {
+        const std::size_t runs = runStart.size() - 1;
+        forEachMeshPart((runs + 1) / 2, 1, [&](std::size_t pair, std::size_t, std::size_t) {
             const auto from = proposals.begin();
-            const std::size_t middle = std::min(begin + run, end);
+            const std::size_t begin = runStart[2 * pair];
+            const std::size_t middle = runStart[std::min(2 * pair + 1, runs)];
+            const std::size_t end = runStart[std::min(2 * pair + 2, runs)];
             std::merge(from + static_cast<std::ptrdiff_t>(begin), from + static_cast<std::ptrdiff_t>(middle),
                        from + static_cast<std::ptrdiff_t>(middle), from + static_cast<std::ptrdiff_t>(end),
                        merged.begin() + static_cast<std::ptrdiff_t>(begin));
         });
         proposals.swap(merged);
+        std::vector<std::size_t> next;
+        for (std::size_t i = 0; i < runStart.size(); i += 2)
+            next.push_back(runStart[i]);
+        if (next.back() != runStart.back())
+            next.push_back(runStart.back());
+        runStart = std::move(next);
     }
 }
 
@@ -332,7 +336,7 @@ std::optional<Proposal> proposeQuad(const Entity& entity, const PolygonMesh& mes
 
 // The automatic pairing: neighbours within the angle, same appearance,
 // convex and not too thin, best first. Normals and candidates are found in
-// fixed parts on worker threads and joined in corner order.
+// fixed parts on worker threads, each part's candidates sorted there.
 std::vector<std::pair<int, int>> chooseQuadPairs(const Entity& entity, const PolygonMesh& mesh, double angleDegrees,
                                                  const CornerTwins& twins)
 {
@@ -365,6 +369,7 @@ std::vector<std::pair<int, int>> chooseQuadPairs(const Entity& entity, const Pol
             if (const auto p = proposeQuad(entity, mesh, normals, minimumCosine, painted, a, b))
                 some.push_back(*p);
         }
+        std::sort(some.begin(), some.end());
     });
     std::vector<std::size_t> offset(found.size() + 1, 0);
     for (std::size_t part = 0; part < found.size(); ++part)
@@ -374,7 +379,7 @@ std::vector<std::pair<int, int>> chooseQuadPairs(const Entity& entity, const Pol
         std::copy(found[part].begin(), found[part].end(), proposals.begin() + static_cast<std::ptrdiff_t>(offset[part]));
         found[part] = {};
     });
-    bestFirst(proposals, partSize);
+    mergeRuns(proposals, std::move(offset));
     std::vector<char> used(triangleCount, 0);
     std::vector<std::pair<int, int>> chosen;
     chosen.reserve(triangleCount / 2);

@@ -458,30 +458,49 @@ QByteArray encodePolygonMeshData(const PolygonMesh& mesh, const PolygonMeshParts
     return blob;
 }
 
-Bounds transformedBounds(const std::vector<Vec3>& points, const gp_Trsf& transform)
+// Each part's box starts at its own first point; boxes of finite points
+// join into the box of them all, whatever the parts.
+Bounds transformedBounds(const std::vector<Vec3>& points, const gp_Trsf& transform, const PolygonMeshParts& parts)
 {
     auto mapped = [&transform](const Vec3& v) {
         gp_Pnt p(v.x, v.y, v.z);
         p.Transform(transform);
         return Vec3{p.X(), p.Y(), p.Z()};
     };
-    if (points.empty())
-        throw std::invalid_argument("transformedBounds needs at least one point");
-    const Vec3 first = mapped(points.front());
-    Bounds box{first, first};
-    for (const Vec3& v : points) {
-        const Vec3 p = mapped(v);
+    const auto widen = [](Bounds& box, const Vec3& p) {
         box.min = {std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z)};
         box.max = {std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z)};
+    };
+    if (points.empty())
+        throw std::invalid_argument("transformedBounds needs at least one point");
+    if (!parts) {
+        const Vec3 first = mapped(points.front());
+        Bounds box{first, first};
+        for (const Vec3& v : points)
+            widen(box, mapped(v));
+        return box;
+    }
+    std::vector<Bounds> boxes(partCount(points.size()));
+    runParts(parts, points.size(), [&](std::size_t part, std::size_t begin, std::size_t end) {
+        const Vec3 first = mapped(points[begin]);
+        Bounds box{first, first};
+        for (std::size_t i = begin; i < end; ++i)
+            widen(box, mapped(points[i]));
+        boxes[part] = box;
+    });
+    Bounds box = boxes.front();
+    for (const Bounds& b : boxes) {
+        widen(box, b.min);
+        widen(box, b.max);
     }
     return box;
 }
 
-Bounds polygonMeshBounds(const PolygonMesh& mesh, const gp_Trsf& transform)
+Bounds polygonMeshBounds(const PolygonMesh& mesh, const gp_Trsf& transform, const PolygonMeshParts& parts)
 {
     if (mesh.rig && mesh.rig->isPosed())
-        return transformedBounds(mesh.rig->posedVertices(mesh), transform);
-    return transformedBounds(mesh.vertices, transform);
+        return transformedBounds(mesh.rig->posedVertices(mesh), transform, parts);
+    return transformedBounds(mesh.vertices, transform, parts);
 }
 
 } // namespace ruvo

@@ -53,7 +53,8 @@ QByteArray encodePolygonMeshData(const PolygonMesh& mesh, const PolygonMeshParts
 void validatePolygonMeshData(const QByteArray& blob);
 
 // Box of the mapped points; an empty list throws std::invalid_argument.
-Bounds transformedBounds(const std::vector<Vec3>& points, const gp_Trsf& transform);
-Bounds polygonMeshBounds(const PolygonMesh& mesh, const gp_Trsf& transform);
+// In parts, the points must be finite (as a checked mesh's are).
+Bounds transformedBounds(const std::vector<Vec3>& points, const gp_Trsf& transform, const PolygonMeshParts& parts = {});
+Bounds polygonMeshBounds(const PolygonMesh& mesh, const gp_Trsf& transform, const PolygonMeshParts& parts = {});
 
 } // namespace ruvo
