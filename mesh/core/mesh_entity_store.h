@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mesh/core/mesh_identity.h"
+#include "mesh/core/mesh_parts.h"
 #include "model/records/entity.h"
 #include "model/records/polygon_mesh.h"
 
@@ -21,7 +22,7 @@ inline void storeMeshInEntity(Entity& entity, const PolygonMesh& mesh, const QBy
     } else {
         entity.geometryData = encodePolygonMeshData(mesh);
     }
-    const Bounds box = polygonMeshBounds(mesh, gp_Trsf());
+    const Bounds box = polygonMeshBounds(mesh, gp_Trsf(), forEachMeshPart);
     entity.width = box.max.x - box.min.x;
     entity.depth = box.max.y - box.min.y;
     entity.height = box.max.z - box.min.z;

@@ -1,12 +1,15 @@
 #include "mesh/core/mesh_identity.h"
 
+#include "mesh/core/mesh_parts.h"
 #include "model/records/polygon_mesh.h"
 
 #include <QtEndian>
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -124,6 +127,8 @@ QString meshContentHash(const PolygonMesh& mesh)
     return blobContentHash(encodePolygonMeshData(mesh));
 }
 
+// The sections sit at offsets their counts give, so parts of each are
+// compared side by side.
 bool blobHoldsMesh(const QByteArray& blob, const PolygonMesh& mesh)
 {
     if (mesh.rig || !mesh.normals.empty())
@@ -134,46 +139,63 @@ bool blobHoldsMesh(const QByteArray& blob, const PolygonMesh& mesh)
     const std::size_t size = 12 + 24 * V + 12 * T + (uvs ? 4 + 16 * mesh.uvs.size() : 0);
     if (static_cast<std::size_t>(blob.size()) != size || V > 0x7fffffff || T > 0x7fffffff)
         return false;
-    const auto* at = reinterpret_cast<const unsigned char*>(blob.constData());
-    const auto word = [&at] {
-        const std::uint32_t value = qFromBigEndian<std::uint32_t>(at);
-        at += 4;
-        return value;
-    };
-    const auto number = [&at](double value) {
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(blob.constData());
+    const auto word = [](const unsigned char* at) { return qFromBigEndian<std::uint32_t>(at); };
+    const auto same = [](const unsigned char* at, double value) {
         std::uint64_t bits;
         std::memcpy(&bits, &value, sizeof bits);
-        const bool same = qFromBigEndian<std::uint64_t>(at) == bits;
-        at += 8;
-        return same;
+        return qFromBigEndian<std::uint64_t>(at) == bits;
     };
-    if (std::memcmp(at, uvs ? "VNM2" : "VNM1", 4) != 0)
+    if (std::memcmp(bytes, uvs ? "VNM2" : "VNM1", 4) != 0 || word(bytes + 4) != V || word(bytes + 8) != T)
         return false;
-    at += 4;
-    if (word() != V || word() != T)
+    const std::size_t triangleAt = 12 + 24 * V;
+    const std::size_t uvAt = triangleAt + 12 * T + 4;
+    if (uvs && word(uvAt - 4 + bytes) != 1)
         return false;
-    for (const Vec3& v : mesh.vertices)
-        if (!number(v.x) || !number(v.y) || !number(v.z))
-            return false;
-    for (const auto& t : mesh.triangles)
-        if (word() != t[0] || word() != t[1] || word() != t[2])
-            return false;
-    if (uvs && word() != 1)
-        return false;
-    for (const MeshUv& uv : mesh.uvs)
-        if (!number(uv[0]) || !number(uv[1]))
-            return false;
-    return true;
+    constexpr std::size_t partSize = 1 << 16;
+    std::atomic<bool> differs{false};
+    const auto compare = [&](std::size_t count, auto itemDiffers) {
+        forEachMeshPart(count, partSize, [&](std::size_t, std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end && !differs.load(std::memory_order_relaxed); ++i)
+                if (itemDiffers(i))
+                    differs.store(true, std::memory_order_relaxed);
+        });
+    };
+    compare(V, [&](std::size_t i) {
+        const unsigned char* at = bytes + 12 + 24 * i;
+        const Vec3& v = mesh.vertices[i];
+        return !same(at, v.x) || !same(at + 8, v.y) || !same(at + 16, v.z);
+    });
+    compare(T, [&](std::size_t i) {
+        const unsigned char* at = bytes + triangleAt + 12 * i;
+        const auto& t = mesh.triangles[i];
+        return word(at) != t[0] || word(at + 4) != t[1] || word(at + 8) != t[2];
+    });
+    compare(mesh.uvs.size(), [&](std::size_t i) {
+        const unsigned char* at = bytes + uvAt + 16 * i;
+        return !same(at, mesh.uvs[i][0]) || !same(at + 8, mesh.uvs[i][1]);
+    });
+    return !differs.load();
 }
 
+// Every 3 bytes make 4 characters, so parts of whole groups are encoded
+// side by side; each goes through a buffer of its own, as the encoder
+// writes a closing NUL after its part.
 QJsonValue base64Json(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
         return QJsonValue(QString());
-    QByteArray text(4 * ((bytes.size() + 2) / 3), Qt::Uninitialized);
-    // Writes the closing NUL into the array's own terminator slot.
-    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), reinterpret_cast<const unsigned char*>(bytes.constData()),
-                    static_cast<int>(bytes.size()));
+    constexpr std::size_t groupsPerPart = 1 << 14;
+    const std::size_t groups = (static_cast<std::size_t>(bytes.size()) + 2) / 3;
+    QByteArray text(static_cast<qsizetype>(4 * groups), Qt::Uninitialized);
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.constData());
+    forEachMeshPart(groups, groupsPerPart, [&](std::size_t, std::size_t begin, std::size_t end) {
+        std::array<unsigned char, 4 * groupsPerPart + 1> out;
+        const std::size_t from = 3 * begin;
+        const std::size_t to = std::min(3 * end, static_cast<std::size_t>(bytes.size()));
+        EVP_EncodeBlock(out.data(), in + from, static_cast<int>(to - from));
+        std::memcpy(text.data() + 4 * begin, out.data(), 4 * (end - begin));
+    });
     return QJsonValue(QLatin1String(text));
 }
 

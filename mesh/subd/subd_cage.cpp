@@ -4,6 +4,7 @@
 #include "mesh/core/mesh_identity.h"
 #include "mesh/core/mesh_parts.h"
 #include "mesh/subd/subd_evaluation.h"
+#include "mesh/subd/subd_layout.h"
 #include "model/records/entity.h"
 #include "model/records/polygon_mesh.h"
 
@@ -80,11 +81,19 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
     SubdQuads quads;
     const bool hadUvs = !mesh.uvs.empty();
     std::vector<Vec3> positions;
+    // The cage's layout record only reads the cage, which stays as it is
+    // until the refinement is done.
+    std::future<QJsonObject> layoutRecord;
     try {
         Entity paired = entity;
         if (layoutGiven)
             paired.meshEditing.insert(QLatin1String("quad_layout"), layout);
-        faces = subdControlFaces(mesh, paired, layoutGiven, layout);
+        std::vector<std::pair<int, int>> pairs;
+        QString cageId;
+        faces = subdControlFaces(mesh, paired, layoutGiven, pairs, cageId);
+        layoutRecord = std::async(meshWorkerLaunch(), [&mesh, pairs = std::move(pairs), cageId] {
+            return quadLayoutRecord(cageId.isEmpty() ? meshTopologyId(mesh) : cageId, pairs);
+        });
         SubdCreases creases = readSubdCreases(mesh, entity);
         positions = mesh.vertices;
         quads = catmullClarkLevels(positions, faces, &creases, level, hadUvs);
@@ -95,6 +104,7 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
         throw;
     }
     takeSnapshot();
+    layout = layoutRecord.get();
     const std::size_t controlFaces = faces.size();
     std::size_t controlQuads = 0;
     for (const SubdFace& face : faces)
@@ -105,31 +115,33 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
     mesh.uvs.clear();
     mesh.normals.clear();
     const std::size_t quadCount = quads.corner.size();
-    mesh.triangles.reserve(2 * quadCount);
-    if (hadUvs)
-        mesh.uvs.reserve(6 * quadCount);
     // Quad q is triangles 2q and 2q + 1; its record waits only for the id.
-    std::future<QJsonObject> pairsRecord = std::async(meshWorkerLaunch(), [quadCount] {
-        std::vector<std::pair<int, int>> pairs;
-        pairs.reserve(quadCount);
-        for (std::size_t q = 0; q < quadCount; ++q)
-            pairs.emplace_back(static_cast<int>(2 * q), static_cast<int>(2 * q + 1));
-        return quadLayoutRecord(QString(), pairs);
-    });
-    for (std::size_t q = 0; q < quadCount; ++q) {
-        const auto& c = quads.corner[q];
-        mesh.triangles.push_back({c[0], c[1], c[2]});
-        mesh.triangles.push_back({c[0], c[2], c[3]});
-        if (hadUvs) {
-            for (std::size_t i : {0, 1, 2, 0, 2, 3})
-                mesh.uvs.push_back(quads.uv[q][i]);
+    std::future<QJsonObject> pairsRecord =
+        std::async(meshWorkerLaunch(), [quadCount] { return evaluatedQuadLayoutRecord(QString(), quadCount); });
+    mesh.triangles.resize(2 * quadCount);
+    if (hadUvs)
+        mesh.uvs.resize(6 * quadCount);
+    forEachMeshPart(quadCount, std::size_t{1} << 15, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t q = begin; q < end; ++q) {
+            const auto& c = quads.corner[q];
+            mesh.triangles[2 * q] = {c[0], c[1], c[2]};
+            mesh.triangles[2 * q + 1] = {c[0], c[2], c[3]};
+            if (hadUvs) {
+                const auto& uv = quads.uv[q];
+                std::copy_n(std::array{uv[0], uv[1], uv[2], uv[0], uv[2], uv[3]}.begin(), 6, mesh.uvs.begin() + 6 * q);
+            }
         }
-    }
+    });
     remapSubdFaceAppearance(entity, faces, level);
-    // Encoding checks the mesh first.
-    QByteArray blob = encodePolygonMeshData(mesh);
-    std::future<QString> topologyId = std::async(meshWorkerLaunch(), [&blob] { return blobTopologyId(blob); });
-    const QString evaluatedHash = blobContentHash(blob);
+    // Encoding refuses an invalid mesh; both hashes read their own copy of
+    // the bytes beside its check.
+    std::future<QString> contentHash;
+    std::future<QString> topologyId;
+    QByteArray blob = encodePolygonMeshData(mesh, forEachMeshPart, [&](const QByteArray& bytes) {
+        contentHash = std::async(meshWorkerLaunch(), [bytes] { return blobContentHash(bytes); });
+        topologyId = std::async(meshWorkerLaunch(), [bytes] { return blobTopologyId(bytes); });
+    });
+    const QString evaluatedHash = contentHash.get();
 
     QJsonObject subd;
     subd.insert(QLatin1String("level"), level);

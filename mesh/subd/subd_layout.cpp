@@ -1,7 +1,6 @@
 #include "mesh/subd/subd_layout.h"
 
 #include "geometry/exact/mesh_normals.h"
-#include "mesh/core/corner_fans.h"
 #include "mesh/core/mesh_identity.h"
 #include "mesh/core/mesh_parts.h"
 #include "model/records/entity.h"
@@ -9,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -80,19 +81,28 @@ std::optional<std::array<std::uint32_t, 4>> quadCorners(const std::array<std::ui
 
 namespace {
 
-QJsonObject layoutRecord(const QString& topologyId, const std::vector<std::pair<int, int>>& pairs)
+// The pairs stream of count pairs, pair(i) the i-th, written in parts.
+template <class Pair>
+QJsonObject layoutRecord(const QString& topologyId, std::size_t count, Pair pair)
 {
-    QByteArray stream(static_cast<qsizetype>(8 * pairs.size()), Qt::Uninitialized);
-    char* at = stream.data();
-    for (const auto& [first, second] : pairs) {
-        storeBigEndian(at, first);
-        storeBigEndian(at + 4, second);
-        at += 8;
-    }
+    QByteArray stream(static_cast<qsizetype>(8 * count), Qt::Uninitialized);
+    forEachMeshPart(count, 1 << 16, [&](std::size_t, std::size_t begin, std::size_t end) {
+        char* at = stream.data() + 8 * begin;
+        for (std::size_t i = begin; i < end; ++i, at += 8) {
+            const auto [first, second] = pair(i);
+            storeBigEndian(at, first);
+            storeBigEndian(at + 4, second);
+        }
+    });
     QJsonObject record;
     record.insert(QLatin1String("topology_id"), topologyId);
     record.insert(QLatin1String("pairs"), base64Json(stream));
     return record;
+}
+
+QJsonObject layoutRecord(const QString& topologyId, const std::vector<std::pair<int, int>>& pairs)
+{
+    return layoutRecord(topologyId, pairs.size(), [&pairs](std::size_t i) { return pairs[i]; });
 }
 
 // The saved layout when its id is the mesh's; the id is asked for only
@@ -128,143 +138,255 @@ std::vector<LogicalQuad> savedQuadLayout(const Entity& entity, const PolygonMesh
     return quads;
 }
 
-struct Proposal {
-    int lower;
-    int higher;
-    double score;
+// Each corner's half-edge runs from its vertex to the next corner's; its
+// twin is the other side's half-edge back along the same edge, -1 on a
+// boundary and where a side is used twice (a non-manifold edge).
+struct CornerTwins {
+    std::vector<std::int32_t> twin;
+    bool nonManifold = false;
+    bool pinched = false; // a vertex whose corners form more than one fan
 };
 
-// Highest score first, equal scores by triangle pair: the order of sorting
-// with that comparison, got by placing the pairs by their lower triangle
-// (each has at most three) and then ranking them by score in stable
-// radix passes, in a fraction of a comparison sort's time.
-std::vector<Proposal> bestFirst(std::vector<Proposal> proposals, std::size_t triangleCount)
+std::size_t nextCorner(std::size_t c) { return c - c % 3 + (c % 3 + 1) % 3; }
+std::size_t previousCorner(std::size_t c) { return c - c % 3 + (c % 3 + 2) % 3; }
+
+// Found through the corners at each vertex, which are few, in parts on
+// worker threads: every answer is per corner or per vertex, so it does not
+// depend on the parts.
+CornerTwins cornerTwins(const PolygonMesh& mesh, bool checkFans)
 {
-    std::vector<std::uint32_t> start(triangleCount + 1, 0);
-    for (const Proposal& p : proposals)
-        ++start[static_cast<std::size_t>(p.lower) + 1];
-    for (std::size_t t = 0; t < triangleCount; ++t)
-        start[t + 1] += start[t];
-    // Every slot is written below: a copy spares zeroing megabytes first.
-    std::vector<Proposal> sorted = proposals;
-    std::vector<std::uint32_t> filled(start.begin(), start.end() - 1);
-    for (const Proposal& p : proposals) {
-        std::uint32_t& at = filled[static_cast<std::size_t>(p.lower)];
-        std::size_t i = at++;
-        for (; i > start[static_cast<std::size_t>(p.lower)] && sorted[i - 1].higher > p.higher; --i)
-            sorted[i] = sorted[i - 1];
-        sorted[i] = p;
+    constexpr std::size_t partSize = 1 << 15;
+    const auto& triangles = mesh.triangles;
+    const std::size_t corners = 3 * triangles.size();
+    std::uint32_t vertexEnd = 0;
+    for (const auto& t : triangles)
+        vertexEnd = std::max({vertexEnd, t[0] + 1, t[1] + 1, t[2] + 1});
+    struct Outgoing {
+        std::uint32_t corner;
+        std::uint32_t to;
+    };
+    std::vector<std::uint32_t> start(static_cast<std::size_t>(vertexEnd) + 1, 0);
+    for (const auto& t : triangles)
+        for (const std::uint32_t v : t)
+            ++start[v + 1];
+    for (std::size_t v = 0; v < vertexEnd; ++v)
+        start[v + 1] += start[v];
+    const auto outgoing = std::make_unique_for_overwrite<Outgoing[]>(corners);
+    {
+        std::vector<std::uint32_t> filled(start.begin(), start.end() - 1);
+        for (std::size_t t = 0; t < triangles.size(); ++t)
+            for (std::size_t i = 0; i < 3; ++i)
+                outgoing[filled[triangles[t][i]]++] = {static_cast<std::uint32_t>(3 * t + i), triangles[t][(i + 1) % 3]};
     }
 
-    // Descending score as an unsigned key; adding 0.0 makes -0 equal +0.
-    const auto key = [](const Proposal& p) {
-        const double score = p.score + 0.0;
-        std::uint64_t bits;
-        std::memcpy(&bits, &score, sizeof bits);
-        return ~((bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63));
-    };
-    std::vector<std::uint32_t> count(std::size_t{1} << 16);
-    for (int shift = 0; shift < 64; shift += 16) {
-        std::fill(count.begin(), count.end(), 0);
-        for (const Proposal& p : sorted)
-            ++count[(key(p) >> shift) & 0xffff];
-        if (std::find(count.begin(), count.end(), static_cast<std::uint32_t>(sorted.size())) != count.end())
-            continue; // every key has this digit
-        std::uint32_t sum = 0;
-        for (std::uint32_t& c : count)
-            sum += std::exchange(c, sum);
-        for (const Proposal& p : sorted)
-            proposals[count[(key(p) >> shift) & 0xffff]++] = p;
-        sorted.swap(proposals);
-    }
-    return sorted;
+    CornerTwins found;
+    found.twin.resize(corners);
+    std::vector<char> nonManifold(meshPartCount(corners, partSize), 0);
+    forEachMeshPart(corners, partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        for (std::size_t c = begin; c < end; ++c) {
+            const std::uint32_t a = triangles[c / 3][c % 3];
+            const std::uint32_t b = triangles[c / 3][(c % 3 + 1) % 3];
+            int along = 0;
+            for (std::uint32_t k = start[a]; k < start[a + 1]; ++k)
+                along += outgoing[k].to == b ? 1 : 0;
+            int back = 0;
+            std::int32_t twin = -1;
+            for (std::uint32_t k = start[b]; k < start[b + 1]; ++k) {
+                if (outgoing[k].to == a) {
+                    ++back;
+                    twin = static_cast<std::int32_t>(outgoing[k].corner);
+                }
+            }
+            if (along > 1 || back > 1)
+                nonManifold[part] = 1;
+            found.twin[c] = along == 1 && back == 1 ? twin : -1;
+        }
+    });
+    found.nonManifold = std::find(nonManifold.begin(), nonManifold.end(), 1) != nonManifold.end();
+    if (!checkFans || found.nonManifold)
+        return found;
+
+    // Around a vertex, a corner's neighbour across the edge to the next
+    // corner follows that edge's twin, across the edge from the previous
+    // corner it is that edge's twin; one walk each way covers a single fan.
+    std::vector<char> pinched(meshPartCount(vertexEnd, partSize), 0);
+    forEachMeshPart(vertexEnd, partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        for (std::size_t v = begin; v < end; ++v) {
+            const std::uint32_t count = start[v + 1] - start[v];
+            if (count == 0)
+                continue;
+            const std::size_t first = outgoing[start[v]].corner;
+            std::uint32_t seen = 1;
+            bool closed = false;
+            for (std::size_t c = first; seen <= count;) {
+                const std::int32_t twin = found.twin[c];
+                if (twin < 0)
+                    break;
+                c = nextCorner(static_cast<std::size_t>(twin));
+                if (c == first) {
+                    closed = true;
+                    break;
+                }
+                ++seen;
+            }
+            for (std::size_t c = first; !closed && seen <= count;) {
+                const std::int32_t twin = found.twin[previousCorner(c)];
+                if (twin < 0 || static_cast<std::size_t>(twin) == first)
+                    break;
+                c = static_cast<std::size_t>(twin);
+                ++seen;
+            }
+            if (seen != count)
+                pinched[part] = 1;
+        }
+    });
+    found.pinched = std::find(pinched.begin(), pinched.end(), 1) != pinched.end();
+    return found;
 }
 
-// Scored candidate pairs across the given edges, in edge order.
-std::vector<Proposal> proposeQuads(const Entity& entity, const PolygonMesh& mesh, const std::vector<Vec3>& normals,
-                                   double minimumCosine, bool painted, const MeshEdge* from, const MeshEdge* to)
-{
-    const std::size_t triangleCount = mesh.triangles.size();
-    std::vector<Proposal> proposals;
-    proposals.reserve(static_cast<std::size_t>(to - from));
-    for (const MeshEdge* it = from; it != to; ++it) {
-        const MeshEdge& edge = *it;
-        if (edge.nonManifold || edge.forward < 0 || edge.backward < 0)
-            continue;
-        const int a = edge.forward / 3;
-        const int b = edge.backward / 3;
-        if (a == b || static_cast<std::size_t>(a) >= triangleCount || static_cast<std::size_t>(b) >= triangleCount)
-            continue;
-        const Vec3& na = normals[static_cast<std::size_t>(a)];
-        const Vec3& nb = normals[static_cast<std::size_t>(b)];
-        const double alignment = dot(na, nb);
-        if (alignment < minimumCosine || (painted && !sameAppearance(entity, a, b))
-            || !sameSharedUvs(mesh, a, b))
-            continue;
-        const auto q = quadCorners(mesh.triangles[static_cast<std::size_t>(a)], mesh.triangles[static_cast<std::size_t>(b)]);
-        if (!q)
-            continue;
-        const Vec3 up = na + nb;
-        bool convex = true;
-        double sum = 0.0;
-        double shortest = 0.0;
-        double longest = 0.0;
-        // Side i runs from corner i to corner i + 1; each length is taken once.
-        std::array<Vec3, 4> side;
-        std::array<double, 4> sideLength{};
-        for (std::size_t i = 0; i < 4; ++i) {
-            side[i] = mesh.vertices[(*q)[(i + 1) % 4]] - mesh.vertices[(*q)[i]];
-            sideLength[i] = length(side[i]);
-        }
-        for (int i = 0; i < 4; ++i) {
-            const Vec3& e1 = side[static_cast<std::size_t>(i)];
-            const Vec3& e2 = side[static_cast<std::size_t>((i + 1) % 4)];
-            convex = convex && dot(cross(e1, e2), up) > 1e-12;
-            const double l1 = sideLength[static_cast<std::size_t>(i)];
-            sum += std::abs(dot(e1, e2)) / std::max(l1 * sideLength[static_cast<std::size_t>((i + 1) % 4)], 1e-24);
-            shortest = i == 0 ? l1 : std::min(shortest, l1);
-            longest = i == 0 ? l1 : std::max(longest, l1);
-        }
-        const double ratio = longest > 0.0 ? shortest / longest : 0.0;
-        if (!convex || ratio < 0.2 || sum > 2.5)
-            continue;
-        proposals.push_back({std::min(a, b), std::max(a, b), 1.0 + alignment + ratio - 0.25 * sum});
+// A candidate pair: the key orders best first (highest score, as an
+// unsigned number), then by triangle pair.
+struct Proposal {
+    std::uint64_t key;
+    int lower;
+    int higher;
+
+    friend bool operator<(const Proposal& p, const Proposal& q)
+    {
+        return p.key != q.key ? p.key < q.key : p.lower != q.lower ? p.lower < q.lower : p.higher < q.higher;
     }
-    return proposals;
+};
+
+// Descending score as an unsigned key; adding 0.0 makes -0 equal +0.
+std::uint64_t scoreKey(double score)
+{
+    score += 0.0;
+    std::uint64_t bits;
+    std::memcpy(&bits, &score, sizeof bits);
+    return ~((bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63));
+}
+
+// Highest score first, equal scores by triangle pair: the runs between the
+// offsets, each sorted, merged pairwise on worker threads. No two
+// candidates tie in all three, so this is the one order a sort over all of
+// them gives.
+void mergeRuns(std::vector<Proposal>& proposals, std::vector<std::size_t> runStart)
+{
+    std::vector<Proposal> merged(proposals.size());
+    while (runStart.size() > 2) {
+        const std::size_t runs = runStart.size() - 1;
+        forEachMeshPart((runs + 1) / 2, 1, [&](std::size_t pair, std::size_t, std::size_t) {
+            const auto from = proposals.begin();
+            const std::size_t begin = runStart[2 * pair];
+            const std::size_t middle = runStart[std::min(2 * pair + 1, runs)];
+            const std::size_t end = runStart[std::min(2 * pair + 2, runs)];
+            std::merge(from + static_cast<std::ptrdiff_t>(begin), from + static_cast<std::ptrdiff_t>(middle),
+                       from + static_cast<std::ptrdiff_t>(middle), from + static_cast<std::ptrdiff_t>(end),
+                       merged.begin() + static_cast<std::ptrdiff_t>(begin));
+        });
+        proposals.swap(merged);
+        std::vector<std::size_t> next;
+        for (std::size_t i = 0; i < runStart.size(); i += 2)
+            next.push_back(runStart[i]);
+        if (next.back() != runStart.back())
+            next.push_back(runStart.back());
+        runStart = std::move(next);
+    }
+}
+
+// The scored candidate of triangles a and b across an edge a runs forward,
+// if they may make a quad.
+std::optional<Proposal> proposeQuad(const Entity& entity, const PolygonMesh& mesh, const std::vector<Vec3>& normals,
+                                    double minimumCosine, bool painted, int a, int b)
+{
+    const Vec3& na = normals[static_cast<std::size_t>(a)];
+    const Vec3& nb = normals[static_cast<std::size_t>(b)];
+    const double alignment = dot(na, nb);
+    if (alignment < minimumCosine || (painted && !sameAppearance(entity, a, b)) || !sameSharedUvs(mesh, a, b))
+        return std::nullopt;
+    const auto q = quadCorners(mesh.triangles[static_cast<std::size_t>(a)], mesh.triangles[static_cast<std::size_t>(b)]);
+    if (!q)
+        return std::nullopt;
+    const Vec3 up = na + nb;
+    bool convex = true;
+    double sum = 0.0;
+    double shortest = 0.0;
+    double longest = 0.0;
+    // Side i runs from corner i to corner i + 1; each length is taken once.
+    std::array<Vec3, 4> side;
+    std::array<double, 4> sideLength{};
+    for (std::size_t i = 0; i < 4; ++i) {
+        side[i] = mesh.vertices[(*q)[(i + 1) % 4]] - mesh.vertices[(*q)[i]];
+        sideLength[i] = length(side[i]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        const Vec3& e1 = side[static_cast<std::size_t>(i)];
+        const Vec3& e2 = side[static_cast<std::size_t>((i + 1) % 4)];
+        convex = convex && dot(cross(e1, e2), up) > 1e-12;
+        const double l1 = sideLength[static_cast<std::size_t>(i)];
+        sum += std::abs(dot(e1, e2)) / std::max(l1 * sideLength[static_cast<std::size_t>((i + 1) % 4)], 1e-24);
+        shortest = i == 0 ? l1 : std::min(shortest, l1);
+        longest = i == 0 ? l1 : std::max(longest, l1);
+    }
+    const double ratio = longest > 0.0 ? shortest / longest : 0.0;
+    if (!convex || ratio < 0.2 || sum > 2.5)
+        return std::nullopt;
+    return Proposal{scoreKey(1.0 + alignment + ratio - 0.25 * sum), std::min(a, b), std::max(a, b)};
 }
 
 // The automatic pairing: neighbours within the angle, same appearance,
-// convex and not too thin, best first. Edges are scored in fixed parts on
-// worker threads and the parts joined in edge order.
+// convex and not too thin, best first. Normals and candidates are found in
+// fixed parts on worker threads, each part's candidates sorted there.
 std::vector<std::pair<int, int>> chooseQuadPairs(const Entity& entity, const PolygonMesh& mesh, double angleDegrees,
-                                                 const std::vector<MeshEdge>& edges)
+                                                 const CornerTwins& twins)
 {
-    const std::vector<Vec3> normals = triangleNormals(mesh, mesh.vertices);
-    const double minimumCosine = std::cos(angleDegrees * std::numbers::pi / 180.0);
-    const std::size_t triangleCount = mesh.triangles.size();
-
-    const bool painted = !entity.faceColors.isEmpty() || !entity.renderFaceMaterials.isEmpty();
     constexpr std::size_t partSize = 1 << 15;
-    std::vector<std::vector<Proposal>> found(meshPartCount(edges.size(), partSize));
-    forEachMeshPart(edges.size(), partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
-        found[part] = proposeQuads(entity, mesh, normals, minimumCosine, painted, edges.data() + begin,
-                                   edges.data() + end);
+    const std::size_t triangleCount = mesh.triangles.size();
+    std::vector<Vec3> normals(triangleCount);
+    forEachMeshPart(triangleCount, partSize, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t t = begin; t < end; ++t) {
+            const auto& tri = mesh.triangles[t];
+            normals[t] = unitTriangleNormal(mesh.vertices[tri[0]], mesh.vertices[tri[1]], mesh.vertices[tri[2]]);
+        }
     });
-    std::size_t proposalCount = 0;
-    for (const std::vector<Proposal>& some : found)
-        proposalCount += some.size();
-    std::vector<Proposal> proposals;
-    proposals.reserve(proposalCount);
-    for (const std::vector<Proposal>& some : found)
-        proposals.insert(proposals.end(), some.begin(), some.end());
-    found.clear();
-    proposals = bestFirst(std::move(proposals), triangleCount);
-    std::vector<bool> used(triangleCount, false);
+    const double minimumCosine = std::cos(angleDegrees * std::numbers::pi / 180.0);
+    const bool painted = !entity.faceColors.isEmpty() || !entity.renderFaceMaterials.isEmpty();
+    // Each interior edge once, from the side that runs it lower to upper.
+    const std::size_t corners = 3 * triangleCount;
+    std::vector<std::vector<Proposal>> found(meshPartCount(corners, partSize));
+    forEachMeshPart(corners, partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        std::vector<Proposal>& some = found[part];
+        some.reserve((end - begin) / 2);
+        for (std::size_t c = begin; c < end; ++c) {
+            const std::int32_t twin = twins.twin[c];
+            const auto& tri = mesh.triangles[c / 3];
+            if (twin < 0 || tri[c % 3] > tri[(c % 3 + 1) % 3])
+                continue;
+            const int a = static_cast<int>(c / 3);
+            const int b = twin / 3;
+            if (a == b)
+                continue;
+            if (const auto p = proposeQuad(entity, mesh, normals, minimumCosine, painted, a, b))
+                some.push_back(*p);
+        }
+        std::sort(some.begin(), some.end());
+    });
+    std::vector<std::size_t> offset(found.size() + 1, 0);
+    for (std::size_t part = 0; part < found.size(); ++part)
+        offset[part + 1] = offset[part] + found[part].size();
+    std::vector<Proposal> proposals(offset.back());
+    forEachMeshPart(found.size(), 1, [&](std::size_t part, std::size_t, std::size_t) {
+        std::copy(found[part].begin(), found[part].end(), proposals.begin() + static_cast<std::ptrdiff_t>(offset[part]));
+        found[part] = {};
+    });
+    mergeRuns(proposals, std::move(offset));
+    std::vector<char> used(triangleCount, 0);
     std::vector<std::pair<int, int>> chosen;
+    chosen.reserve(triangleCount / 2);
     for (const Proposal& p : proposals) {
         if (used[static_cast<std::size_t>(p.lower)] || used[static_cast<std::size_t>(p.higher)])
             continue;
-        used[static_cast<std::size_t>(p.lower)] = used[static_cast<std::size_t>(p.higher)] = true;
+        used[static_cast<std::size_t>(p.lower)] = used[static_cast<std::size_t>(p.higher)] = 1;
         chosen.emplace_back(p.lower, p.higher);
     }
     return chosen;
@@ -282,6 +404,13 @@ QJsonObject quadLayoutRecord(const QString& topologyId, const std::vector<std::p
     return layoutRecord(topologyId, pairs);
 }
 
+QJsonObject evaluatedQuadLayoutRecord(const QString& topologyId, std::size_t quadCount)
+{
+    return layoutRecord(topologyId, quadCount, [](std::size_t q) {
+        return std::pair{static_cast<int>(2 * q), static_cast<int>(2 * q + 1)};
+    });
+}
+
 std::vector<LogicalQuad> readQuadLayout(const Entity& entity, const PolygonMesh& mesh)
 {
     return savedQuadLayout(entity, mesh, [&] { return meshTopologyId(mesh); });
@@ -289,7 +418,7 @@ std::vector<LogicalQuad> readQuadLayout(const Entity& entity, const PolygonMesh&
 
 QJsonObject quadLayoutReport(Entity& entity, const PolygonMesh& mesh, double angleDegrees)
 {
-    const std::vector<std::pair<int, int>> chosen = chooseQuadPairs(entity, mesh, angleDegrees, buildEdgeList(mesh));
+    const std::vector<std::pair<int, int>> chosen = chooseQuadPairs(entity, mesh, angleDegrees, cornerTwins(mesh, false));
     const std::size_t triangleCount = mesh.triangles.size();
     if (chosen.empty())
         entity.meshEditing.remove(kQuadLayout);
@@ -306,69 +435,105 @@ QJsonObject quadLayoutReport(Entity& entity, const PolygonMesh& mesh, double ang
     return report;
 }
 
-std::vector<SubdFace> subdControlFaces(const PolygonMesh& mesh, Entity entity, bool layoutGiven, QJsonObject& layoutOut)
+std::vector<SubdFace> subdControlFaces(const PolygonMesh& mesh, const Entity& entity, bool layoutGiven,
+                                       std::vector<std::pair<int, int>>& pairsOut, QString& topologyId)
 {
-    const std::vector<MeshEdge> edges = buildEdgeList(mesh);
-    for (const MeshEdge& edge : edges) {
-        if (edge.nonManifold)
-            throw std::runtime_error("Repair nonmanifold edges before applying SubD.");
-    }
-    if (hasPinchedFans(mesh, edges))
+    topologyId.clear();
+    const CornerTwins twins = cornerTwins(mesh, true);
+    if (twins.nonManifold)
+        throw std::runtime_error("Repair nonmanifold edges before applying SubD.");
+    if (twins.pinched)
         throw std::runtime_error("Repair disconnected face fans before applying SubD.");
 
-    // The cage's id is hashed once for the saved layout and the one given back.
-    QString topologyId;
-    const auto cageId = [&] {
-        if (topologyId.isEmpty())
-            topologyId = meshTopologyId(mesh);
-        return topologyId;
-    };
-    std::vector<LogicalQuad> quads = savedQuadLayout(entity, mesh, cageId);
+    std::vector<LogicalQuad> quads = savedQuadLayout(entity, mesh, [&] { return topologyId = meshTopologyId(mesh); });
     if (!layoutGiven && quads.empty()) {
         // Chosen pairs are disjoint and each makes a quad: what saving
         // them and reading them back would give.
-        for (const auto& [first, second] : chooseQuadPairs(entity, mesh, 36.0, edges))
-            quads.push_back({*quadCorners(mesh.triangles[static_cast<std::size_t>(first)],
-                                          mesh.triangles[static_cast<std::size_t>(second)]),
-                             first, second});
+        const std::vector<std::pair<int, int>> chosen = chooseQuadPairs(entity, mesh, 36.0, twins);
+        quads.resize(chosen.size());
+        forEachMeshPart(chosen.size(), 1 << 15, [&](std::size_t, std::size_t begin, std::size_t end) {
+            for (std::size_t q = begin; q < end; ++q) {
+                const auto [first, second] = chosen[q];
+                quads[q] = {*quadCorners(mesh.triangles[static_cast<std::size_t>(first)],
+                                         mesh.triangles[static_cast<std::size_t>(second)]),
+                            first, second};
+            }
+        });
     }
 
+    // Quads in pair order, then the triangles left, each part placed after
+    // the faces of the parts before it.
+    constexpr std::size_t partSize = 1 << 15;
     const std::size_t triangleCount = mesh.triangles.size();
-    std::vector<bool> used(triangleCount, false);
-    std::vector<SubdFace> faces;
-    faces.reserve(triangleCount);
+    std::vector<char> keptQuad(quads.size(), 0);
+    std::vector<char> used(triangleCount, 0);
+    std::vector<std::size_t> quadsBefore(meshPartCount(quads.size(), partSize) + 1, 0);
+    forEachMeshPart(quads.size(), partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        for (std::size_t q = begin; q < end; ++q) {
+            const LogicalQuad& quad = quads[q];
+            if (!sameAppearance(entity, quad.first, quad.second) || !sameSharedUvs(mesh, quad.first, quad.second))
+                continue;
+            keptQuad[q] = 1;
+            used[static_cast<std::size_t>(quad.first)] = used[static_cast<std::size_t>(quad.second)] = 1;
+            ++quadsBefore[part + 1];
+        }
+    });
+    std::vector<std::size_t> trianglesBefore(meshPartCount(triangleCount, partSize) + 1, 0);
+    forEachMeshPart(triangleCount, partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        trianglesBefore[part + 1] = static_cast<std::size_t>(std::count(used.begin() + static_cast<std::ptrdiff_t>(begin),
+                                                                        used.begin() + static_cast<std::ptrdiff_t>(end), 0));
+    });
+    for (std::size_t part = 1; part < quadsBefore.size(); ++part)
+        quadsBefore[part] += quadsBefore[part - 1];
+    trianglesBefore[0] = quadsBefore.back();
+    for (std::size_t part = 1; part < trianglesBefore.size(); ++part)
+        trianglesBefore[part] += trianglesBefore[part - 1];
+
+    std::vector<SubdFace> faces(trianglesBefore.back());
+    pairsOut.resize(quadsBefore.back());
+    forEachMeshPart(quads.size(), partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        std::size_t at = quadsBefore[part];
+        for (std::size_t q = begin; q < end; ++q) {
+            if (!keptQuad[q])
+                continue;
+            const LogicalQuad& quad = quads[q];
+            SubdFace& face = faces[at];
+            face.corner = quad.corner;
+            face.count = 4;
+            face.source = quad.first;
+            for (std::size_t i = 0; i < 4; ++i) {
+                bool found = false;
+                face.uv[i] = cornerUv(mesh, quad.first, quad.corner[i], found);
+                if (!found)
+                    face.uv[i] = cornerUv(mesh, quad.second, quad.corner[i], found);
+            }
+            pairsOut[at++] = {quad.first, quad.second};
+        }
+    });
+    forEachMeshPart(triangleCount, partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        std::size_t at = trianglesBefore[part];
+        for (std::size_t t = begin; t < end; ++t) {
+            if (used[t])
+                continue;
+            SubdFace& face = faces[at++];
+            for (std::size_t i = 0; i < 3; ++i) {
+                face.corner[i] = mesh.triangles[t][i];
+                if (!mesh.uvs.empty())
+                    face.uv[i] = mesh.uvs[3 * t + i];
+            }
+            face.count = 3;
+            face.source = static_cast<int>(t);
+        }
+    });
+    return faces;
+}
+
+std::vector<SubdFace> subdControlFaces(const PolygonMesh& mesh, Entity entity, bool layoutGiven, QJsonObject& layoutOut)
+{
     std::vector<std::pair<int, int>> pairs;
-    for (const LogicalQuad& quad : quads) {
-        if (!sameAppearance(entity, quad.first, quad.second) || !sameSharedUvs(mesh, quad.first, quad.second))
-            continue;
-        SubdFace face;
-        face.corner = quad.corner;
-        face.count = 4;
-        face.source = quad.first;
-        for (std::size_t i = 0; i < 4; ++i) {
-            bool found = false;
-            face.uv[i] = cornerUv(mesh, quad.first, quad.corner[i], found);
-            if (!found)
-                face.uv[i] = cornerUv(mesh, quad.second, quad.corner[i], found);
-        }
-        faces.push_back(face);
-        used[static_cast<std::size_t>(quad.first)] = used[static_cast<std::size_t>(quad.second)] = true;
-        pairs.emplace_back(quad.first, quad.second);
-    }
-    for (std::size_t t = 0; t < triangleCount; ++t) {
-        if (used[t])
-            continue;
-        SubdFace face;
-        for (std::size_t i = 0; i < 3; ++i) {
-            face.corner[i] = mesh.triangles[t][i];
-            if (!mesh.uvs.empty())
-                face.uv[i] = mesh.uvs[3 * t + i];
-        }
-        face.count = 3;
-        face.source = static_cast<int>(t);
-        faces.push_back(face);
-    }
-    layoutOut = layoutRecord(cageId(), pairs);
+    QString topologyId;
+    std::vector<SubdFace> faces = subdControlFaces(mesh, entity, layoutGiven, pairs, topologyId);
+    layoutOut = layoutRecord(topologyId.isEmpty() ? meshTopologyId(mesh) : topologyId, pairs);
     return faces;
 }
 

@@ -53,6 +53,11 @@ QJsonObject quadLayoutReport(Entity& entity, const PolygonMesh& mesh, double ang
 // became quads; with layoutGiven an empty saved layout is not re-paired.
 std::vector<SubdFace> subdControlFaces(const PolygonMesh& mesh, Entity entity, bool layoutGiven,
                                        QJsonObject& layoutOut);
+// The same faces, leaving the layout record to the caller: pairsOut
+// receives the pairs that became quads, topologyId the cage's id when the
+// saved layout needed it (else it is emptied).
+std::vector<SubdFace> subdControlFaces(const PolygonMesh& mesh, const Entity& entity, bool layoutGiven,
+                                       std::vector<std::pair<int, int>>& pairsOut, QString& topologyId);
 
 // Face colours and materials of the surface evaluated from these control
 // faces at a level from 1 to 3: a face's children follow it in order, two
@@ -62,5 +67,8 @@ void remapSubdFaceAppearance(Entity& entity, const std::vector<SubdFace>& contro
 // {"topology_id", "pairs"} of a pair list.
 QJsonObject quadLayoutRecord(const PolygonMesh& mesh, const std::vector<std::pair<int, int>>& pairs);
 QJsonObject quadLayoutRecord(const QString& topologyId, const std::vector<std::pair<int, int>>& pairs);
+// The record of the pairs (2q, 2q + 1) for q below quadCount: an evaluated
+// surface's quads, two triangles each.
+QJsonObject evaluatedQuadLayoutRecord(const QString& topologyId, std::size_t quadCount);
 
 } // namespace ruvo

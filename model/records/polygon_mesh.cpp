@@ -7,6 +7,7 @@
 #include <gp_Pnt.hxx>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -104,12 +105,11 @@ private:
     bool bad = false;
 };
 
-// Writes into a buffer sized exactly beforehand.
+// Writes big-endian values from a place in a buffer sized beforehand.
 class BlobWriter {
 public:
-    explicit BlobWriter(std::size_t size)
-        : out(static_cast<qsizetype>(size), Qt::Uninitialized)
-        , p(reinterpret_cast<unsigned char*>(out.data()))
+    explicit BlobWriter(unsigned char* at)
+        : p(at)
     {
     }
 
@@ -136,11 +136,44 @@ public:
         p += b.size();
     }
 
-    QByteArray out;
-
 private:
     unsigned char* p;
 };
+
+// Items per part when a check or an encoding is split.
+constexpr std::size_t meshPartSize = std::size_t{1} << 16;
+
+void runParts(const PolygonMeshParts& parts, std::size_t size,
+              const std::function<void(std::size_t, std::size_t, std::size_t)>& run)
+{
+    if (parts) {
+        parts(size, meshPartSize, run);
+        return;
+    }
+    for (std::size_t part = 0, begin = 0; begin < size; ++part, begin += meshPartSize)
+        run(part, begin, std::min(size, begin + meshPartSize));
+}
+
+std::size_t partCount(std::size_t size)
+{
+    return (size + meshPartSize - 1) / meshPartSize;
+}
+
+// Whether bad(i) holds for any i in [0, size).
+template <class Bad>
+bool anyInParts(const PolygonMeshParts& parts, std::size_t size, Bad bad)
+{
+    std::vector<char> found(partCount(size), 0);
+    runParts(parts, size, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            if (bad(i)) {
+                found[part] = 1;
+                return;
+            }
+        }
+    });
+    return std::find(found.begin(), found.end(), 1) != found.end();
+}
 
 // The last blob encoded from a mesh that decodes back to exactly that mesh
 // (no float normals, no rig), so its check is the encoder's own. The held
@@ -166,49 +199,72 @@ bool finiteWithin(double v, double limit)
     return std::isfinite(v) && std::fabs(v) <= limit;
 }
 
-} // namespace
-
-void validatePolygonMesh(const PolygonMesh& mesh)
+bool countsWithinLimits(const PolygonMesh& mesh)
 {
     const std::size_t vertexCount = mesh.vertices.size();
-    if (vertexCount < 3 || vertexCount > maxMeshVertices || mesh.triangles.empty()
-        || mesh.triangles.size() > maxMeshTriangles)
+    const std::size_t triangleCount = mesh.triangles.size();
+    return vertexCount >= 3 && vertexCount <= maxMeshVertices && triangleCount >= 1 && triangleCount <= maxMeshTriangles;
+}
+
+} // namespace
+
+void validatePolygonMesh(const PolygonMesh& mesh, const PolygonMeshParts& parts)
+{
+    const std::size_t vertexCount = mesh.vertices.size();
+    const std::size_t triangleCount = mesh.triangles.size();
+    if (!countsWithinLimits(mesh))
         fail("Mesh must have 3–524,288 vertices and 1–1,048,576 triangles.");
-    for (const Vec3& v : mesh.vertices) {
-        if (!isModelValue(v))
-            fail("Mesh coordinates must be finite and within ±10,000,000 mm.");
-    }
-    std::vector<bool> used(vertexCount, false);
-    for (const auto& t : mesh.triangles) {
-        if (t[0] >= vertexCount || t[1] >= vertexCount || t[2] >= vertexCount || t[0] == t[1] || t[1] == t[2]
-            || t[0] == t[2])
-            fail("A mesh triangle has invalid vertex indices.");
-        const Vec3& a = mesh.vertices[t[0]];
-        // Coordinates are bounded above, so the plain square root cannot overflow;
-        // the three-argument hypot costs several times as much per triangle.
-        const Vec3 normal = cross(mesh.vertices[t[1]] - a, mesh.vertices[t[2]] - a);
-        if (!(std::sqrt(dot(normal, normal)) > 1e-12))
-            fail("A mesh triangle has zero or negligible area.");
-        used[t[0]] = used[t[1]] = used[t[2]] = true;
-    }
-    if (std::find(used.begin(), used.end(), false) != used.end())
+    if (anyInParts(parts, vertexCount, [&](std::size_t i) { return !isModelValue(mesh.vertices[i]); }))
+        fail("Mesh coordinates must be finite and within ±10,000,000 mm.");
+    // Each part keeps the fault of its first bad triangle; the first part
+    // with one gives the message.
+    enum Fault : char { none, indices, area };
+    std::vector<Fault> fault(partCount(triangleCount), none);
+    std::vector<std::atomic<unsigned char>> used(vertexCount);
+    runParts(parts, triangleCount, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const auto& t = mesh.triangles[i];
+            if (t[0] >= vertexCount || t[1] >= vertexCount || t[2] >= vertexCount || t[0] == t[1] || t[1] == t[2]
+                || t[0] == t[2]) {
+                fault[part] = indices;
+                return;
+            }
+            const Vec3& a = mesh.vertices[t[0]];
+            // Coordinates are bounded above, so the plain square root cannot overflow;
+            // the three-argument hypot costs several times as much per triangle.
+            const Vec3 normal = cross(mesh.vertices[t[1]] - a, mesh.vertices[t[2]] - a);
+            if (!(std::sqrt(dot(normal, normal)) > 1e-12)) {
+                fault[part] = area;
+                return;
+            }
+            // Reading first leaves the lines other threads mark shared.
+            for (const std::uint32_t v : t)
+                if (used[v].load(std::memory_order_relaxed) == 0)
+                    used[v].store(1, std::memory_order_relaxed);
+        }
+    });
+    const auto first = std::find_if(fault.begin(), fault.end(), [](Fault f) { return f != none; });
+    if (first != fault.end())
+        fail(*first == indices ? "A mesh triangle has invalid vertex indices." : "A mesh triangle has zero or negligible area.");
+    if (anyInParts(parts, vertexCount, [&](std::size_t i) { return used[i].load(std::memory_order_relaxed) == 0; }))
         fail("Every mesh vertex must belong to a triangle.");
     if (!mesh.uvs.empty()) {
-        if (mesh.uvs.size() != mesh.triangles.size() * 3)
+        if (mesh.uvs.size() != triangleCount * 3)
             fail("UV mapping needs one coordinate per triangle corner.");
-        for (const MeshUv& uv : mesh.uvs) {
-            if (!finiteWithin(uv[0], 1000.0) || !finiteWithin(uv[1], 1000.0))
-                fail("UV coordinates must be finite and within ±1000.");
-        }
+        if (anyInParts(parts, mesh.uvs.size(), [&](std::size_t i) {
+                return !finiteWithin(mesh.uvs[i][0], 1000.0) || !finiteWithin(mesh.uvs[i][1], 1000.0);
+            }))
+            fail("UV coordinates must be finite and within ±1000.");
     }
     if (!mesh.normals.empty()) {
         if (mesh.normals.size() != vertexCount)
             fail("A mesh must have one authored normal per vertex.");
-        for (const Vec3& n : mesh.normals) {
-            if (!finiteWithin(n.x, 1.001) || !finiteWithin(n.y, 1.001) || !finiteWithin(n.z, 1.001)
-                || !(std::fabs(std::sqrt(dot(n, n)) - 1.0) <= 0.001))
-                fail("Invalid mesh vertex normal.");
-        }
+        if (anyInParts(parts, vertexCount, [&](std::size_t i) {
+                const Vec3& n = mesh.normals[i];
+                return !finiteWithin(n.x, 1.001) || !finiteWithin(n.y, 1.001) || !finiteWithin(n.z, 1.001)
+                    || !(std::fabs(std::sqrt(dot(n, n)) - 1.0) <= 0.001);
+            }))
+            fail("Invalid mesh vertex normal.");
     }
     if (mesh.rig)
         validateMeshRig(*mesh.rig, vertexCount);
@@ -302,9 +358,15 @@ void validatePolygonMeshData(const QByteArray& blob)
         (void)decodePolygonMeshData(blob);
 }
 
-QByteArray encodePolygonMeshData(const PolygonMesh& mesh)
+QByteArray encodePolygonMeshData(const PolygonMesh& mesh, const PolygonMeshParts& parts,
+                                 const std::function<void(const QByteArray&)>& written)
 {
-    validatePolygonMesh(mesh);
+    // Without a rig the bytes are copies of the mesh's values, sized by its
+    // counts: with a watcher they are written first and checked while it
+    // reads them.
+    const bool watched = written && !mesh.rig && countsWithinLimits(mesh);
+    if (!watched)
+        validatePolygonMesh(mesh, parts);
     std::uint32_t flags = 0;
     if (!mesh.uvs.empty())
         flags |= hasUvs;
@@ -317,32 +379,51 @@ QByteArray encodePolygonMeshData(const PolygonMesh& mesh)
     const std::size_t V = mesh.vertices.size();
     const std::size_t T = mesh.triangles.size();
     std::vector<QByteArray> boneNames;
-    std::size_t size = 12 + 24 * V + 12 * T + (flags ? 4 : 0) + 16 * mesh.uvs.size() + 12 * mesh.normals.size();
+    std::size_t rigSize = 0;
     if (mesh.rig) {
-        size += 4 + 48 * V;
+        rigSize = 4 + 48 * V;
         for (const MeshBone& bone : mesh.rig->bones) {
             boneNames.push_back(bone.name.toUtf8());
-            size += 2 + static_cast<std::size_t>(boneNames.back().size()) + 4 + 72;
+            rigSize += 2 + static_cast<std::size_t>(boneNames.back().size()) + 4 + 72;
         }
     }
-    BlobWriter out(size);
-    out.u32(kind);
-    out.u32(static_cast<std::uint32_t>(V));
-    out.u32(static_cast<std::uint32_t>(T));
-    for (const Vec3& v : mesh.vertices)
-        out.vec(v);
-    for (const auto& t : mesh.triangles) {
-        out.u32(t[0]);
-        out.u32(t[1]);
-        out.u32(t[2]);
-    }
+    // The sections sit at offsets their counts give, so parts of each are
+    // written side by side.
+    const std::size_t triangleAt = 12 + 24 * V;
+    const std::size_t flagsAt = triangleAt + 12 * T;
+    const std::size_t uvAt = flagsAt + (flags ? 4 : 0);
+    const std::size_t rigAt = uvAt + 16 * mesh.uvs.size();
+    const std::size_t normalAt = rigAt + rigSize;
+    QByteArray blob(static_cast<qsizetype>(normalAt + 12 * mesh.normals.size()), Qt::Uninitialized);
+    auto* const base = reinterpret_cast<unsigned char*>(blob.data());
+    BlobWriter header(base);
+    header.u32(kind);
+    header.u32(static_cast<std::uint32_t>(V));
+    header.u32(static_cast<std::uint32_t>(T));
+    runParts(parts, V, [&](std::size_t, std::size_t begin, std::size_t end) {
+        BlobWriter out(base + 12 + 24 * begin);
+        for (std::size_t i = begin; i < end; ++i)
+            out.vec(mesh.vertices[i]);
+    });
+    runParts(parts, T, [&](std::size_t, std::size_t begin, std::size_t end) {
+        BlobWriter out(base + triangleAt + 12 * begin);
+        for (std::size_t i = begin; i < end; ++i) {
+            out.u32(mesh.triangles[i][0]);
+            out.u32(mesh.triangles[i][1]);
+            out.u32(mesh.triangles[i][2]);
+        }
+    });
     if (flags)
-        out.u32(flags);
-    for (const MeshUv& uv : mesh.uvs) {
-        out.f64(uv[0]);
-        out.f64(uv[1]);
-    }
+        BlobWriter(base + flagsAt).u32(flags);
+    runParts(parts, mesh.uvs.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
+        BlobWriter out(base + uvAt + 16 * begin);
+        for (std::size_t i = begin; i < end; ++i) {
+            out.f64(mesh.uvs[i][0]);
+            out.f64(mesh.uvs[i][1]);
+        }
+    });
     if (mesh.rig) {
+        BlobWriter out(base + rigAt);
         out.u32(static_cast<std::uint32_t>(mesh.rig->bones.size()));
         for (std::size_t i = 0; i < mesh.rig->bones.size(); ++i) {
             const MeshBone& bone = mesh.rig->bones[i];
@@ -360,40 +441,66 @@ QByteArray encodePolygonMeshData(const PolygonMesh& mesh)
             }
         }
     }
-    for (const Vec3& n : mesh.normals) {
-        out.f32(static_cast<float>(n.x));
-        out.f32(static_cast<float>(n.y));
-        out.f32(static_cast<float>(n.z));
+    runParts(parts, mesh.normals.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
+        BlobWriter out(base + normalAt + 12 * begin);
+        for (std::size_t i = begin; i < end; ++i) {
+            out.f32(static_cast<float>(mesh.normals[i].x));
+            out.f32(static_cast<float>(mesh.normals[i].y));
+            out.f32(static_cast<float>(mesh.normals[i].z));
+        }
+    });
+    if (watched) {
+        written(blob);
+        validatePolygonMesh(mesh, parts);
     }
     if (mesh.normals.empty() && !mesh.rig)
-        rememberCheckedBlob(out.out);
-    return out.out;
+        rememberCheckedBlob(blob);
+    return blob;
 }
 
-Bounds transformedBounds(const std::vector<Vec3>& points, const gp_Trsf& transform)
+// Each part's box starts at its own first point; boxes of finite points
+// join into the box of them all, whatever the parts.
+Bounds transformedBounds(const std::vector<Vec3>& points, const gp_Trsf& transform, const PolygonMeshParts& parts)
 {
     auto mapped = [&transform](const Vec3& v) {
         gp_Pnt p(v.x, v.y, v.z);
         p.Transform(transform);
         return Vec3{p.X(), p.Y(), p.Z()};
     };
-    if (points.empty())
-        throw std::invalid_argument("transformedBounds needs at least one point");
-    const Vec3 first = mapped(points.front());
-    Bounds box{first, first};
-    for (const Vec3& v : points) {
-        const Vec3 p = mapped(v);
+    const auto widen = [](Bounds& box, const Vec3& p) {
         box.min = {std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z)};
         box.max = {std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z)};
+    };
+    if (points.empty())
+        throw std::invalid_argument("transformedBounds needs at least one point");
+    if (!parts) {
+        const Vec3 first = mapped(points.front());
+        Bounds box{first, first};
+        for (const Vec3& v : points)
+            widen(box, mapped(v));
+        return box;
+    }
+    std::vector<Bounds> boxes(partCount(points.size()));
+    runParts(parts, points.size(), [&](std::size_t part, std::size_t begin, std::size_t end) {
+        const Vec3 first = mapped(points[begin]);
+        Bounds box{first, first};
+        for (std::size_t i = begin; i < end; ++i)
+            widen(box, mapped(points[i]));
+        boxes[part] = box;
+    });
+    Bounds box = boxes.front();
+    for (const Bounds& b : boxes) {
+        widen(box, b.min);
+        widen(box, b.max);
     }
     return box;
 }
 
-Bounds polygonMeshBounds(const PolygonMesh& mesh, const gp_Trsf& transform)
+Bounds polygonMeshBounds(const PolygonMesh& mesh, const gp_Trsf& transform, const PolygonMeshParts& parts)
 {
     if (mesh.rig && mesh.rig->isPosed())
-        return transformedBounds(mesh.rig->posedVertices(mesh), transform);
-    return transformedBounds(mesh.vertices, transform);
+        return transformedBounds(mesh.rig->posedVertices(mesh), transform, parts);
+    return transformedBounds(mesh.vertices, transform, parts);
 }
 
 } // namespace ruvo

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -35,14 +36,25 @@ struct PolygonMesh {
     void applyMatrix(const gp_Mat& m);
 };
 
-void validatePolygonMesh(const PolygonMesh& mesh);
+// Calls run(part, begin, end) once for each part of [0, size) of at most
+// partSize items, in any order and from any threads; it rethrows the first
+// exception by part order after every part ends. Checks and encodings
+// split this way give the same verdicts and bytes as run in one piece.
+using PolygonMeshParts = std::function<void(std::size_t size, std::size_t partSize,
+                                            const std::function<void(std::size_t, std::size_t, std::size_t)>& run)>;
+
+void validatePolygonMesh(const PolygonMesh& mesh, const PolygonMeshParts& parts = {});
 PolygonMesh decodePolygonMeshData(const QByteArray& blob);
-QByteArray encodePolygonMeshData(const PolygonMesh& mesh);
+// `written`, when given, receives the blob once its bytes are written, while
+// the mesh may still be refused: work on a copy of it can run beside the check.
+QByteArray encodePolygonMeshData(const PolygonMesh& mesh, const PolygonMeshParts& parts = {},
+                                 const std::function<void(const QByteArray&)>& written = {});
 // Throws as decoding would; the blob just encoded here passes without a second decode.
 void validatePolygonMeshData(const QByteArray& blob);
 
 // Box of the mapped points; an empty list throws std::invalid_argument.
-Bounds transformedBounds(const std::vector<Vec3>& points, const gp_Trsf& transform);
-Bounds polygonMeshBounds(const PolygonMesh& mesh, const gp_Trsf& transform);
+// In parts, the points must be finite (as a checked mesh's are).
+Bounds transformedBounds(const std::vector<Vec3>& points, const gp_Trsf& transform, const PolygonMeshParts& parts = {});
+Bounds polygonMeshBounds(const PolygonMesh& mesh, const gp_Trsf& transform, const PolygonMeshParts& parts = {});
 
 } // namespace ruvo

@@ -4,12 +4,16 @@
 #include "mesh/core/mesh_identity.h"
 #include "mesh/core/report_json.h"
 #include "model/records/polygon_mesh.h"
+#include "tests/mesh/mesh_test_shapes.h"
 #include "tests/mesh/subd_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <QCryptographicHash>
 #include <QJsonArray>
+
+#include <functional>
+#include <vector>
 
 using namespace ruvo;
 
@@ -164,6 +168,54 @@ TEST(MeshIdentity, Base64JsonIsQtsBase64)
         EXPECT_EQ(value.toString(), QString::fromLatin1(bytes.toBase64())) << i;
         EXPECT_EQ(base64FromJson(value), bytes) << i;
         bytes.append(static_cast<char>(255 - i));
+    }
+}
+
+// Large blobs are compared and base64-encoded in parts on worker threads: a
+// change in the last part is still seen, and the text is still Qt's across
+// part ends.
+TEST(MeshIdentity, LargeBlobsAreComparedAndEncodedWhole)
+{
+    PolygonMesh big = mesh_test::torus(300, 250);
+    for (std::size_t c = 0; c < 3 * big.triangles.size(); ++c)
+        big.uvs.push_back({static_cast<double>(c % 7) / 7.0, static_cast<double>(c % 5) / 5.0});
+    const QByteArray blob = encodePolygonMeshData(big);
+    EXPECT_TRUE(blobHoldsMesh(blob, big));
+    const std::vector<std::function<void(PolygonMesh&)>> changes = {
+        [](PolygonMesh& m) { m.vertices.back().z += 1e-9; },
+        [](PolygonMesh& m) { std::swap(m.triangles.back()[0], m.triangles.back()[1]); },
+        [](PolygonMesh& m) { m.uvs.back()[0] += 0.5; },
+    };
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        PolygonMesh changed = big;
+        changes[i](changed);
+        EXPECT_FALSE(blobHoldsMesh(blob, changed)) << i;
+    }
+
+    // The stored size spans the whole mesh, the far point in its last part.
+    PolygonMesh far = big;
+    far.vertices.back() = {5000, -4000, 3000};
+    Entity entity(EntityKind::Mesh);
+    storeMeshInEntity(entity, far, encodePolygonMeshData(far));
+    double low[3] = {1e300, 1e300, 1e300};
+    double high[3] = {-1e300, -1e300, -1e300};
+    for (const Vec3& v : far.vertices) {
+        const double xyz[3] = {v.x, v.y, v.z};
+        for (int k = 0; k < 3; ++k) {
+            low[k] = std::min(low[k], xyz[k]);
+            high[k] = std::max(high[k], xyz[k]);
+        }
+    }
+    EXPECT_EQ(entity.width, high[0] - low[0]);
+    EXPECT_EQ(entity.depth, high[1] - low[1]);
+    EXPECT_EQ(entity.height, high[2] - low[2]);
+
+    constexpr int part = 3 * 16'384;
+    for (int size : {part - 1, part, part + 1, 2 * part + 2, 5 * part + 4}) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>((i * 131 + i / 7) & 0xff);
+        EXPECT_EQ(base64Json(bytes).toString(), QString::fromLatin1(bytes.toBase64())) << size;
     }
 }
 

@@ -386,3 +386,78 @@ TEST(RecordsMesh, Bounds)
     EXPECT_NEAR(posed.max.x, 0.0, 1e-9);
     EXPECT_THROW(transformedBounds({}, gp_Trsf()), std::invalid_argument);
 }
+
+// A mesh of several parts checked and written part by part, the parts run
+// last first and a watcher handed the bytes before the check: the verdict
+// of the first fault in the mesh's order and the bytes of the one-piece
+// encoder, whichever part a fault sits in.
+TEST(RecordsMesh, PartsGiveTheVerdictsAndBytesOfOnePiece)
+{
+    const PolygonMeshParts lastFirst = [](std::size_t size, std::size_t partSize,
+                                          const std::function<void(std::size_t, std::size_t, std::size_t)>& run) {
+        for (std::size_t part = (size + partSize - 1) / partSize; part-- > 0;)
+            run(part, part * partSize, std::min(size, (part + 1) * partSize));
+    };
+    // 300 x 300 vertices: 178,802 triangles, parts of 65,536 items.
+    PolygonMesh grid;
+    constexpr std::uint32_t n = 300;
+    for (std::uint32_t j = 0; j < n; ++j)
+        for (std::uint32_t i = 0; i < n; ++i)
+            grid.vertices.push_back({10.0 * i, 10.0 * j, 0.5 * ((i * 7 + j * 3) % 5)});
+    for (std::uint32_t j = 0; j + 1 < n; ++j)
+        for (std::uint32_t i = 0; i + 1 < n; ++i) {
+            grid.triangles.push_back({j * n + i, j * n + i + 1, (j + 1) * n + i + 1});
+            grid.triangles.push_back({j * n + i, (j + 1) * n + i + 1, (j + 1) * n + i});
+        }
+    for (std::size_t c = 0; c < 3 * grid.triangles.size(); ++c)
+        grid.uvs.push_back({static_cast<double>(c % 97) / 97.0, static_cast<double>(c % 89) / 89.0});
+
+    const auto flatten = [](PolygonMesh& m, std::size_t t) {
+        m.vertices[m.triangles[t][2]] = (m.vertices[m.triangles[t][0]] + m.vertices[m.triangles[t][1]]) / 2.0;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(PolygonMesh&)> change;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"valid", [](PolygonMesh&) {}, ""},
+        {"area in part 2 before indices in part 3",
+         [&](PolygonMesh& m) { flatten(m, 150'000); m.triangles[170'000][1] = n * n; },
+         "A mesh triangle has zero or negligible area."},
+        {"indices in part 1 before area in part 3",
+         [&](PolygonMesh& m) { flatten(m, 160'000); m.triangles[70'000][2] = m.triangles[70'000][0]; },
+         "A mesh triangle has invalid vertex indices."},
+        {"coordinate in the last part before any triangle",
+         [&](PolygonMesh& m) { m.triangles[10][0] = n * n + 5; m.vertices[89'999].z = std::nan(""); },
+         "Mesh coordinates must be finite and within ±10,000,000 mm."},
+        {"unused vertex in the last part", [](PolygonMesh& m) { m.vertices.push_back({1, 2, 3}); },
+         "Every mesh vertex must belong to a triangle."},
+        {"last UV", [](PolygonMesh& m) { m.uvs.back()[1] = 1000.5; }, "UV coordinates must be finite and within ±1000."},
+        {"normal in part 2",
+         [](PolygonMesh& m) { m.normals.assign(m.vertices.size(), Vec3{0, 0, 1}); m.normals[70'000] = {0, 0, 1.002}; },
+         "Invalid mesh vertex normal."},
+        {"too many triangles", [](PolygonMesh& m) { m.triangles.resize(maxMeshTriangles + 1, m.triangles[0]); },
+         "Mesh must have 3–524,288 vertices and 1–1,048,576 triangles."},
+    };
+    for (const Case& c : cases) {
+        PolygonMesh m = grid;
+        c.change(m);
+        EXPECT_EQ(errorOf([&] { validatePolygonMesh(m); }), c.message) << c.what;
+        EXPECT_EQ(errorOf([&] { validatePolygonMesh(m, lastFirst); }), c.message) << c.what;
+        QByteArray plain;
+        QByteArray split;
+        QByteArray watched;
+        EXPECT_EQ(errorOf([&] { plain = encodePolygonMeshData(m); }), c.message) << c.what;
+        EXPECT_EQ(errorOf([&] {
+                      split = encodePolygonMeshData(m, lastFirst, [&](const QByteArray& bytes) { watched = bytes; });
+                  }),
+                  c.message)
+            << c.what;
+        EXPECT_EQ(split, plain) << c.what;
+        if (*c.message == '\0') {
+            EXPECT_EQ(watched, plain) << c.what;
+            EXPECT_EQ(decodePolygonMeshData(split), m) << c.what;
+        }
+    }
+}
