@@ -115,12 +115,13 @@ void refreshBench(benchmark::State& state, bool change)
 {
     auto window = std::make_unique<ruvo::MainWindow>();
     window->show();
-    window->openPath(projectPath());
+    const int objects = int(state.range(0));
+    window->openPath(projectPath(objects));
     if (!bench::waitForFrame(*window->viewport)) {
         state.SkipWithError("no frame painted");
         return;
     }
-    const QString id = window->document.data().objects[projectObjects / 2].id;
+    const QString id = window->document.data().objects[std::size_t(objects / 2)].id;
     double x = 0.0;
     for (auto _ : state) {
         if (change) {
@@ -130,6 +131,7 @@ void refreshBench(benchmark::State& state, bool change)
         window->refresh();
     }
     window->document.markSaved();
+    state.counters["objects"] = double(objects);
 }
 
 void BM_RefreshWithoutChange(benchmark::State& state)
@@ -146,8 +148,11 @@ BENCHMARK(BM_ReadProjectAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadAndMeshOnAllCores)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime()->Arg(projectObjects);
 BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime()
     ->Arg(projectObjects / 4)->Arg(projectObjects / 2)->Arg(projectObjects);
-BENCHMARK(BM_RefreshWithoutChange)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
-BENCHMARK(BM_RefreshAfterOneObjectChange)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+// At 100 objects the same edit is the floor the 10,000-object edit is held to.
+BENCHMARK(BM_RefreshWithoutChange)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime()
+    ->Arg(projectObjects);
+BENCHMARK(BM_RefreshAfterOneObjectChange)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime()
+    ->Arg(100)->Arg(projectObjects);
 
 } // namespace
 

@@ -382,6 +382,7 @@ void showPerformanceSettings(SettingsHost& host)
     settings.setValue(QStringLiteral("performance/exactValidationCacheMiB"), storedBudget(d.exactMiB->value()));
     settings.setValue(QStringLiteral("performance/undoSteps"), d.undoSteps->value());
     settings.sync();
+    refreshUndoStepLimit();
     if (host.applyResourceSettings)
         host.applyResourceSettings();
     const bool overlay = d.overlay->isChecked();

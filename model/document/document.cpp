@@ -11,6 +11,8 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <atomic>
+#include <iterator>
 #include <stdexcept>
 
 namespace ruvo {
@@ -35,9 +37,7 @@ void rescaleDoorHinge(Entity& entity, const Entity& old)
     }
 }
 
-} // namespace
-
-int undoStepLimit()
+int readUndoStepLimit()
 {
     QSettings settings(QStringLiteral("varno"), QStringLiteral("varno"));
     bool ok = false;
@@ -45,6 +45,42 @@ int undoStepLimit()
     if (!ok)
         return 10;
     return std::clamp(value, 10, 1000);
+}
+
+// Zero until first read. Reading the settings file on every commit cost more
+// than the commit of a one-object edit.
+std::atomic<int> cachedUndoStepLimit{0};
+
+// A copy of the project but for its entity list, which stays in place.
+ProjectData allButObjects(ProjectData& project)
+{
+    std::vector<Entity> objects = std::move(project.objects);
+    project.objects.clear();
+    try {
+        ProjectData rest = project;
+        project.objects = std::move(objects);
+        return rest;
+    } catch (...) {
+        project.objects = std::move(objects);
+        throw;
+    }
+}
+
+} // namespace
+
+int undoStepLimit()
+{
+    int value = cachedUndoStepLimit.load(std::memory_order_relaxed);
+    if (value == 0) {
+        value = readUndoStepLimit();
+        cachedUndoStepLimit.store(value, std::memory_order_relaxed);
+    }
+    return value;
+}
+
+void refreshUndoStepLimit()
+{
+    cachedUndoStepLimit.store(readUndoStepLimit(), std::memory_order_relaxed);
 }
 
 Document::Document()
@@ -85,22 +121,33 @@ void Document::commit(const QString& label, const std::function<void(ProjectData
     ScopedTimer timer("document_transaction");
     ProjectData next = current_;
     edit(next);
+    finishCommit(label, std::move(next));
+}
+
+void Document::finishCommit(const QString& label, ProjectData&& next)
+{
     synchronizeComponents(next, current_);
 
     const QHash<QString, const Entity*> before = indexById(current_.objects);
-    for (Entity& entity : next.objects) {
+    std::vector<std::size_t> quiet;
+    for (std::size_t i = 0; i < next.objects.size(); ++i) {
+        Entity& entity = next.objects[i];
         const Entity* old = before.value(entity.id, nullptr);
-        if (!old)
+        // An equal entity keeps its revision and its hinge as it is.
+        if (!old || entity == *old)
             continue;
         rescaleDoorHinge(entity, *old);
-        entity.revision = old->revision + (entityUnchanged(entity, *old, true) ? 0 : 1);
+        const bool unchanged = entityUnchanged(entity, *old, true);
+        entity.revision = old->revision + (unchanged ? 0 : 1);
+        if (unchanged)
+            quiet.push_back(i);
     }
 
     {
         ScopedTimer validation("commit_validation");
         validateProjectChange(next, current_);
     }
-    recordStep(label, std::move(next));
+    recordStep(label, std::move(next), quiet);
 }
 
 static bool plainlyDifferent(const Entity& a, const Entity& b)
@@ -126,7 +173,7 @@ static bool plainlyDifferent(const ProjectData& a, const ProjectData& b)
     return a.objects.size() != b.objects.size() || firstPlainDifference(a.objects, b.objects) < a.objects.size();
 }
 
-void Document::recordStep(const QString& label, ProjectData&& next)
+void Document::recordStep(const QString& label, ProjectData&& next, const std::vector<std::size_t>& quiet)
 {
     if (!plainlyDifferent(next, current_) && next == current_)
         return;
@@ -145,12 +192,28 @@ void Document::recordStep(const QString& label, ProjectData&& next)
         else if (now.revision != was.revision)
             step.changed.push_back(i);
     }
-    if (!step.sameOrder)
+    if (!step.sameOrder) {
         step.changed.clear();
-    step.before = std::move(current_);
+        step.before = std::move(current_);
+    } else {
+        step.partial = true;
+        std::merge(step.changed.begin(), step.changed.end(), quiet.begin(), quiet.end(),
+                   std::back_inserter(step.positions));
+        step.entities.reserve(step.positions.size());
+        for (const std::size_t i : step.positions)
+            step.entities.push_back(std::move(current_.objects[i]));
+        // The rest of the old list goes; the step keeps what changed.
+        std::vector<Entity> rest = std::move(current_.objects);
+        current_.objects.clear();
+        step.before = std::move(current_);
+    }
     current_ = std::move(next);
+    pushStep(std::move(step));
+}
+
+void Document::pushStep(UndoStep&& step)
+{
     steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(undoIndex_), steps_.end());
-    newestAfter_ = ProjectData();
     steps_.push_back(std::move(step));
     const std::size_t limit = static_cast<std::size_t>(undoStepLimit());
     if (steps_.size() > limit)
@@ -158,6 +221,19 @@ void Document::recordStep(const QString& label, ProjectData&& next)
     undoIndex_ = steps_.size();
     lastStep_ = undoIndex_ - 1;
     ++revision_;
+}
+
+void Document::swapSides(UndoStep& step)
+{
+    if (!step.partial) {
+        std::swap(current_, step.before);
+        return;
+    }
+    for (std::size_t k = 0; k < step.positions.size(); ++k)
+        std::swap(current_.objects[step.positions[k]], step.entities[k]);
+    // Everything but the entity list trades places.
+    std::swap(current_.objects, step.before.objects);
+    std::swap(current_, step.before);
 }
 
 void Document::transact(const QString& label, const std::function<void(std::vector<Entity>&)>& edit)
@@ -172,14 +248,58 @@ void Document::add(Entity entity)
 
 void Document::edit(const QString& id, const std::function<void(Entity&)>& change, const QString& label)
 {
-    transact(label, [&](std::vector<Entity>& entities) {
-        Entity* entity = findEntity(entities, id);
-        if (!entity)
-            throw std::runtime_error("Select an object first");
-        if (isEffectivelyLocked(entities, id))
-            throw std::runtime_error("Object or parent group is locked");
-        change(*entity);
-    });
+    notify();
+    ScopedTimer timer("document_transaction");
+    const Entity* found = findEntity(current_.objects, id);
+    if (!found)
+        throw std::runtime_error("Select an object first");
+    if (isEffectivelyLocked(current_.objects, id))
+        throw std::runtime_error("Object or parent group is locked");
+    const std::size_t at = static_cast<std::size_t>(found - current_.objects.data());
+    const Entity& old = *found;
+    Entity entity = old;
+    change(entity);
+
+    // An edit that keeps the entity's place in the hierarchy, outside any
+    // component, changes nothing else: it is checked and kept on its own.
+    // Anything else takes the whole commit.
+    const bool inPlace = current_.definitions.empty() && entity.componentId.isEmpty() && entity.id == old.id
+        && entity.parentId == old.parentId && entity.kind == old.kind && entity.memberId == old.memberId;
+    if (!inPlace) {
+        ProjectData next = current_;
+        next.objects[at] = std::move(entity);
+        finishCommit(label, std::move(next));
+        return;
+    }
+
+    bool quiet = false;
+    if (!(entity == old)) {
+        rescaleDoorHinge(entity, old);
+        const bool unchanged = entityUnchanged(entity, old, true);
+        entity.revision = old.revision + (unchanged ? 0 : 1);
+        quiet = unchanged;
+    }
+    {
+        ScopedTimer validation("commit_validation");
+        validateEntityChange(current_, entity, old);
+    }
+    if (!quiet && entity.revision == old.revision)
+        return;
+
+    if (steps_.size() == steps_.capacity())
+        steps_.reserve(std::max<std::size_t>(16, 2 * steps_.capacity()));
+    UndoStep step;
+    step.label = label;
+    step.sameOrder = true;
+    if (!quiet)
+        step.changed.push_back(at);
+    step.partial = true;
+    step.positions.push_back(at);
+    step.entities.reserve(1);
+    step.before = allButObjects(current_);
+    step.entities.push_back(std::move(current_.objects[at]));
+    current_.objects[at] = std::move(entity);
+    pushStep(std::move(step));
 }
 
 QString Document::duplicate(const QString& id)
@@ -200,11 +320,7 @@ void Document::undo()
     notify();
     if (undoIndex_ == 0)
         return;
-    // The copy comes first: if it fails, nothing has changed.
-    ProjectData previous = steps_[undoIndex_ - 1].before;
-    if (undoIndex_ == steps_.size())
-        newestAfter_ = std::move(current_);
-    current_ = std::move(previous);
+    swapSides(steps_[undoIndex_ - 1]);
     --undoIndex_;
     lastStep_ = undoIndex_;
     ++revision_;
@@ -215,10 +331,7 @@ void Document::redo()
     notify();
     if (undoIndex_ >= steps_.size())
         return;
-    if (undoIndex_ + 1 < steps_.size())
-        current_ = steps_[undoIndex_ + 1].before;
-    else
-        current_ = std::move(newestAfter_);
+    swapSides(steps_[undoIndex_]);
     ++undoIndex_;
     lastStep_ = undoIndex_ - 1;
     ++revision_;
@@ -230,7 +343,6 @@ void Document::reset(ProjectData project)
     validateProjectData(project);
     current_ = std::move(project);
     steps_.clear();
-    newestAfter_ = ProjectData();
     undoIndex_ = 0;
     lastStep_ = static_cast<std::size_t>(-1);
     ++revision_;

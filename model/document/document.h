@@ -13,21 +13,30 @@
 
 namespace ruvo {
 
-// One undoable change: the whole project before it, sharing its implicitly
-// shared payloads with the current project. The project after it is the next
-// step's `before`, or for the newest step the document's own, so a commit
-// keeps one copy.
+// One undoable change, holding the other side of what it changed: the state
+// before it while the step is done, after it while it is undone. Undo and redo
+// swap the two sides, so no step copies the project.
 struct UndoStep {
     QString label;
+    // The other side's project. When `partial`, its `objects` stay empty and
+    // `entities` holds the other side of the entities at `positions` instead,
+    // so a one-object edit keeps one entity and shares the rest.
     ProjectData before;
     // Both sides list the same ids in the same order; then `changed` holds the
     // positions whose entities differ between them, by their revisions.
     bool sameOrder = false;
     std::vector<std::size_t> changed;
+    bool partial = false;
+    // `changed` and the positions whose entities differ in memory alone.
+    std::vector<std::size_t> positions;
+    std::vector<Entity> entities;
 };
 
-// Reads performance/undoSteps (default 100), clamped to 10..1000.
+// Reads performance/undoSteps (default 100), clamped to 10..1000, once; the
+// answer holds until refreshUndoStepLimit.
 int undoStepLimit();
+// Reads the setting again; whoever writes it calls this.
+void refreshUndoStepLimit();
 
 // The open project: the only road by which an edit enters the model. Every
 // change is one labelled, validated, undoable step; a failed step leaves
@@ -67,7 +76,14 @@ public:
     bool isModified() const;
 
 private:
-    void recordStep(const QString& label, ProjectData&& next);
+    // The commit's work after the edit itself: component sync, revisions,
+    // validation and the step.
+    void finishCommit(const QString& label, ProjectData&& next);
+    // `quiet` lists the positions whose entities changed without a new revision.
+    void recordStep(const QString& label, ProjectData&& next, const std::vector<std::size_t>& quiet);
+    void pushStep(UndoStep&& step);
+    // Swaps the current project with the step's other side.
+    void swapSides(UndoStep& step);
     // As the lists' lengths, ids and revisions tell, without the full comparison.
     bool plainlyDifferentFromSaved() const;
 
@@ -76,8 +92,6 @@ private:
     ProjectData current_;
     ProjectData saved_;
     std::vector<UndoStep> steps_;
-    // The project after the newest step while that step is undone.
-    ProjectData newestAfter_;
     std::size_t undoIndex_ = 0;
     std::size_t revision_ = 0;
     std::size_t savedRevision_ = 0;

@@ -190,18 +190,34 @@ void validateDimensions(const ProjectData& project)
 
 } // namespace
 
+namespace {
+
+void validateEntityMaterials(const ProjectData& project, const Entity& entity)
+{
+    if (!entity.renderMaterial.isEmpty() && !project.renderMaterials.contains(entity.renderMaterial))
+        fail("Missing object render material");
+    for (auto it = entity.renderFaceMaterials.cbegin(); it != entity.renderFaceMaterials.cend(); ++it) {
+        if (it.key() <= 0)
+            fail("Missing face render material");
+        if (!it.value().isEmpty() && !project.renderMaterials.contains(it.value()))
+            fail("Missing face render material");
+    }
+}
+
+} // namespace
+
 void validateMaterialReferences(const ProjectData& project, const std::vector<Entity>& entities)
 {
-    for (const Entity& entity : entities) {
-        if (!entity.renderMaterial.isEmpty() && !project.renderMaterials.contains(entity.renderMaterial))
-            fail("Missing object render material");
-        for (auto it = entity.renderFaceMaterials.cbegin(); it != entity.renderFaceMaterials.cend(); ++it) {
-            if (it.key() <= 0)
-                fail("Missing face render material");
-            if (!it.value().isEmpty() && !project.renderMaterials.contains(it.value()))
-                fail("Missing face render material");
-        }
-    }
+    for (const Entity& entity : entities)
+        validateEntityMaterials(project, entity);
+}
+
+void validateEntityChange(const ProjectData& previous, const Entity& entity, const Entity& old)
+{
+    // In the order validateProjectRules meets them: the materials named, then
+    // the entity's fields and geometry. Nothing else of the project changed.
+    validateEntityMaterials(previous, entity);
+    validateChangedEntity(entity, old, previous.objects);
 }
 
 void validateProjectRules(const ProjectData& project, const ProjectData* previous, bool objectsChecked)

@@ -23,4 +23,9 @@ void validateProjectRules(const ProjectData& project, const ProjectData* previou
 // Every render material named by the entities (object and per-face) must exist.
 void validateMaterialReferences(const ProjectData& project, const std::vector<Entity>& entities);
 
+// What validateProjectChange finds when `entity` takes the place of `old` in the
+// valid project `previous`, keeping its id, parent, kind and component links,
+// the rest unchanged: the same verdict and message, from that entity alone.
+void validateEntityChange(const ProjectData& previous, const Entity& entity, const Entity& old);
+
 } // namespace ruvo

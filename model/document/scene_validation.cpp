@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -226,6 +227,23 @@ void validateScene(const std::vector<Entity>& entities, const std::vector<Entity
 
     // Only once every entity passed on its own: the hierarchy.
     checkHierarchy(entities, byId);
+}
+
+void validateChangedEntity(const Entity& entity, const Entity& old, const std::vector<Entity>& previous)
+{
+    validateEntity(entity);
+    if (entity.kind == EntityKind::Group || old.sameGeometry(entity, true))
+        return;
+    PerformanceLog& log = PerformanceLog::instance();
+    if (std::any_of(previous.begin(), previous.end(), [&](const Entity& p) { return p.sameGeometry(entity, true); })) {
+        log.add(QStringLiteral("identical_geometry_validation_hits"), 1.0);
+        return;
+    }
+    {
+        ScopedTimer timer("preview_validation");
+        validateEntityGeometry(entity);
+    }
+    log.add(QStringLiteral("validated_shapes"), 1.0);
 }
 
 void validateEntityRecords(const std::vector<Entity>& entities)

@@ -24,4 +24,9 @@ void validateEntityRecords(const std::vector<Entity>& entities);
 // For a list changed from `previous`.
 void validatePreview(const std::vector<Entity>& entities, const std::vector<Entity>& previous);
 
+// The checks validatePreview makes of one entity changed in place in the valid
+// list `previous` (where it was `old`), keeping its id, parent and kind: the
+// rest of the list and its hierarchy pass as they did.
+void validateChangedEntity(const Entity& entity, const Entity& old, const std::vector<Entity>& previous);
+
 } // namespace ruvo

@@ -227,7 +227,9 @@ TEST(Document, LoweredLimitTakesEffectAtTheNextCommit)
     document.edit("A", [](Entity& e) { e.width = 1; }, "Resize");
     ASSERT_EQ(document.steps().size(), 12u);
     EXPECT_EQ(document.undoIndex(), 12u);
-    EXPECT_EQ(document.steps().front().before.objects[0].width, 619);
+    while (document.canUndo())
+        document.undo();
+    EXPECT_EQ(document.data().objects[0].width, 619);
 }
 
 TEST_F(TwoRectangles, SavedStateComesBackByUndo)

@@ -26,8 +26,13 @@ struct UndoStepsSetting {
     explicit UndoStepsSetting(const QVariant& value)
     {
         QSettings(QStringLiteral("varno"), QStringLiteral("varno")).setValue("performance/undoSteps", value);
+        ruvo::refreshUndoStepLimit();
     }
-    ~UndoStepsSetting() { QSettings(QStringLiteral("varno"), QStringLiteral("varno")).remove("performance/undoSteps"); }
+    ~UndoStepsSetting()
+    {
+        QSettings(QStringLiteral("varno"), QStringLiteral("varno")).remove("performance/undoSteps");
+        ruvo::refreshUndoStepLimit();
+    }
 };
 
 inline ruvo::Entity entity(const QString& id, ruvo::EntityKind kind = ruvo::EntityKind::Rectangle,

@@ -33,6 +33,8 @@ QJsonObject resourceSettingsReport()
         static_cast<double>(exactValidationCacheBudgetBytes()) / mib;
     report[QStringLiteral("system_ram_mib")] = static_cast<double>(totalPhysicalMemoryBytes()) / mib;
     report[QStringLiteral("worker_idle_seconds")] = workerIdleSeconds();
+    // As the settings stand now, like the figures above.
+    refreshUndoStepLimit();
     report[QStringLiteral("undo_steps")] = undoStepLimit();
     return report;
 }
