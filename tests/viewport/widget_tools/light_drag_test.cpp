@@ -149,6 +149,30 @@ TEST_F(LightDragTest, TheBeamRimWidensAndNarrowsASpotWithinItsLimits)
     }
 }
 
+TEST_F(LightDragTest, TheAimPointTurnsASpotTowardsTheCursor)
+{
+    look(0, {0, 0, 0}, 4000);
+    viewport->setSnappingEnabled(false);
+    viewport->setTool(0);
+    RenderLight spot = addLight(QStringLiteral("spot"), {0, 0, 1000}, true);
+    document->commit(QStringLiteral("Tilt"), [](ruvo::ProjectData& p) { p.renderLights[0].elevation = -45; });
+    spot = stored(QStringLiteral("spot"));
+    viewport->selectRenderLight(QStringLiteral("spot"));
+    const auto handles = viewport->lightHandles(spot);
+    const Vec3 aim = handles[4].world;
+    // Held at the aim point's height and swung round to +Y, the beam keeps its tilt.
+    const double reach = std::hypot(aim.x - spot.position.x, aim.y - spot.position.y);
+    const std::size_t steps = document->undoIndex();
+    drag(handles[4].screen, screen({spot.position.x, spot.position.y + reach, aim.z}));
+    EXPECT_EQ(document->undoIndex(), steps + 1);
+    const RenderLight aimed = stored(QStringLiteral("spot"));
+    EXPECT_NEAR(aimed.azimuth, 90, 0.5);
+    EXPECT_NEAR(aimed.elevation, -45, 0.5);
+    EXPECT_EQ(aimed.position, spot.position);
+    document->undo();
+    EXPECT_EQ(stored(QStringLiteral("spot")), spot);
+}
+
 TEST_F(LightDragTest, ADragThatOutlivedAChangeCommitsNothing)
 {
     look(0, {0, 0, 0}, 4000);
