@@ -10,6 +10,7 @@
 #include "model/document/visibility.h"
 #include "model/records/scene_hierarchy.h"
 #include "render/lights/light_balancing.h"
+#include "render/lights/name_patterns.h"
 #include "render/lights/room_lights.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_selection_state.h"
@@ -21,7 +22,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QStatusBar>
 #include <QUuid>
 
@@ -32,13 +32,6 @@
 namespace ruvo {
 
 namespace {
-
-const QRegularExpression& ceilingPattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("ceiling|天花|吊頂|吊顶"),
-        QRegularExpression::CaseInsensitiveOption);
-    return pattern;
-}
 
 bool drawnSolid(const Entity& entity)
 {
@@ -128,7 +121,7 @@ Vec3 MainWindow::newRenderLightPosition(bool requireSelection)
         const bool slab = std::min(sx, sy) > 1500.0 && sx >= 0.6 * sizeX && sy >= 0.6 * sizeY;
         if (centre.x >= b.min.x && centre.x <= b.max.x && centre.y >= b.min.y && centre.y <= b.max.y
             && b.min.z >= box.min.z + 1700.0 && b.max.z - b.min.z <= 450.0
-            && (slab || item.name.contains(ceilingPattern())))
+            && (slab || item.name.contains(ceilingNamePattern())))
             ceiling = std::min(ceiling.value_or(b.min.z), b.min.z);
     }
     if (ceiling)

@@ -1,6 +1,6 @@
 #include "render/lights/light_balancing.h"
 
-#include <QRegularExpression>
+#include "render/lights/name_patterns.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,21 +12,6 @@
 namespace ruvo {
 
 namespace {
-
-const QRegularExpression& floorPattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("floor|地板|地面|地台|地坪"),
-        QRegularExpression::CaseInsensitiveOption);
-    return pattern;
-}
-
-const QRegularExpression& worktopPattern()
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("worktop|counter|desktop|desk|table|island|檯面|枱面|桌面|中島|工作台"),
-        QRegularExpression::CaseInsensitiveOption);
-    return pattern;
-}
 
 using Cell = std::pair<int, int>;
 
@@ -65,9 +50,9 @@ void balanceRenderLights(std::vector<RenderLight>& lights, const std::vector<Nam
         lowest = std::min(lowest, b.min.z);
         const double shortSide = std::min(b.max.x - b.min.x, b.max.y - b.min.y);
         const double height = b.max.z - b.min.z;
-        if (item.name.contains(worktopPattern()) && shortSide > 150.0)
+        if (item.name.contains(worktopNamePattern()) && shortSide > 150.0)
             worktops.push_back(b);
-        else if (height < 450.0 && (item.name.contains(floorPattern()) || shortSide >= 2400.0))
+        else if (height < 450.0 && (item.name.contains(floorNamePattern()) || shortSide >= 2400.0))
             floors.push_back(b);
     }
 

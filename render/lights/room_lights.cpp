@@ -1,6 +1,7 @@
 #include "render/lights/room_lights.h"
 
-#include <QRegularExpression>
+#include "render/lights/name_patterns.h"
+
 #include <QUuid>
 
 #include <algorithm>
@@ -9,16 +10,6 @@
 namespace ruvo {
 
 namespace {
-
-const QRegularExpression& pattern(int which)
-{
-    static const QRegularExpression patterns[] = {
-        QRegularExpression(QStringLiteral("ceiling|天花|吊頂|吊顶"), QRegularExpression::CaseInsensitiveOption),
-        QRegularExpression(QStringLiteral("floor|地板|地面|地台|地坪"), QRegularExpression::CaseInsensitiveOption),
-        QRegularExpression(QStringLiteral("downlight|spotlight|pendant|light fixture|燈位|射燈|筒燈|吊燈|吊灯|射灯|筒灯"),
-            QRegularExpression::CaseInsensitiveOption)};
-    return patterns[which];
-}
 
 bool nearLight(const std::vector<RenderLight>& lights, const Vec3& p)
 {
@@ -78,12 +69,12 @@ std::vector<RenderLight> planRoomLights(const std::vector<NamedBounds>& items, c
         const double sz = b.max.z - b.min.z;
         const double shortSide = std::min(sx, sy);
         const bool slab = sz < 0.25 * shortSide && shortSide > 500.0;
-        if ((item.name.contains(pattern(1)) || slab) && b.max.z < room.min.z + 0.25 * height)
+        if ((item.name.contains(floorNamePattern()) || slab) && b.max.z < room.min.z + 0.25 * height)
             floors.push_back(b);
-        if ((item.name.contains(pattern(0)) || slab) && b.min.z > room.min.z + 0.65 * height && sx > 0.35 * sizeX
+        if ((item.name.contains(ceilingNamePattern()) || slab) && b.min.z > room.min.z + 0.65 * height && sx > 0.35 * sizeX
             && sy > 0.35 * sizeY)
             ceiling = std::min(ceiling, b.min.z);
-        if (item.name.contains(pattern(2)) && b.min.z > room.min.z + 0.6 * height)
+        if (item.name.contains(fixtureNamePattern()) && b.min.z > room.min.z + 0.6 * height)
             fixtures.push_back(&item);
     }
 
