@@ -155,7 +155,10 @@ TEST_F(RenderLightsPanelTest, TheFieldsEditCopyAndDeleteTheCurrentLight)
     EXPECT_EQ(list->currentRow(), 1);
     EXPECT_EQ(main.viewport->selectionState->selectedLightId, lights[1].id);
 
+    const QString copyId = lights[1].id;
     press(main, "renderLightDelete");
+    EXPECT_TRUE(main.viewport->selectionState->selectedLightId.isEmpty()) << "the deleted light is not held selected";
+    EXPECT_NE(main.viewport->selectionState->selectedLightId, copyId);
     EXPECT_EQ(main.document.steps().back().label, QStringLiteral("Delete render light"));
     ASSERT_EQ(main.document.data().renderLights.size(), 1u);
     EXPECT_EQ(only(main), original);
