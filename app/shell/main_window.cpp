@@ -15,6 +15,7 @@
 #include "viewport/widget/viewport_dimension_state.h"
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_draw_state.h"
+#include "viewport/widget/viewport_selection_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 
 #include <Standard_Failure.hxx>
@@ -350,6 +351,10 @@ void MainWindow::refresh()
             }))
             viewport->dimensionState->selectedDimensionId = QString();
     }
+    // An undo or another command can take the selected light away.
+    if (!viewport->selectionState->selectedLightId.isEmpty()
+        && !viewport->renderLight(viewport->selectionState->selectedLightId))
+        viewport->selectionState->selectedLightId.clear();
     updateProperties();
     if (undoAction)
         undoAction->setEnabled(document.canUndo());

@@ -3,6 +3,7 @@
 #include "app/settings/settings_host.h"
 #include "model/document/document.h"
 #include "model/document/recovery_autosave.h"
+#include "render/lights/named_bounds.h"
 #include "viewport/display/entity_changes.h"
 
 #include <QColor>
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -156,7 +158,24 @@ public:
     QJsonObject mcpWorkspace(const QJsonObject& arguments);
     VarnoMcpLocalServer* mcpServer = nullptr;
 
+    // Render lights: the interior lights dock (built once, then raised), room
+    // lights under ceilings and fixtures, and the panel's light commands, each
+    // one undo step. The current light is the list's current row.
+    void showRenderLights();
+    void autoPlaceRenderLights();
+    void identifyRenderFixtures();
+    Vec3 newRenderLightPosition(bool requireSelection);
+    void addRenderLight(int kind);
+    void positionRenderLightAboveSelection();
+    void copyRenderLight();
+    void deleteRenderLight();
+    void commitRenderLightEdits();
+    std::optional<RenderLight> currentPanelLight() const;
+    // Names and boxes of the shown entities, in project order.
+    std::vector<NamedBounds> visibleObjectBounds() const;
+
     // Listeners the render and material docks install; empty until then.
+    // renderLightsListener refreshes the interior lights panel.
     std::function<void()> renderLightsListener;
     std::function<void()> renderSettingsListener;
     std::function<void(bool)> materialSampleListener;
@@ -289,6 +308,7 @@ private:
     void nameFurnitureAssembly();
     void convertBoxToCabinet();
     void createMcpMenu();
+    void createRenderMenu();
     void createDrawingsMenu();
     void createModelOptionsToolbar();
     void createSurfacesMenu();
@@ -332,6 +352,7 @@ private:
     QMenu* furnitureMenu = nullptr;
     QMenu* mcpMenu = nullptr;
     QMenu* drawingsMenu = nullptr;
+    QMenu* renderMenu = nullptr;
     QMenu* settingsMenu = nullptr;
     QMenu* helpMenu = nullptr;
     QToolBar* cameraViewsToolbar = nullptr;

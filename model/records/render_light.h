@@ -4,6 +4,9 @@
 
 #include <QString>
 
+#include <array>
+#include <vector>
+
 namespace ruvo {
 
 // One interior light. Its kind follows from two fields: a strip when
@@ -26,5 +29,13 @@ struct RenderLight {
 
     friend bool operator==(const RenderLight&, const RenderLight&) = default;
 };
+
+// The emitters every renderer draws: disabled and dark lights dropped, each
+// strip split into downward spots along its length. The middle spot of a
+// strip keeps the strip's place; its other spots follow after all lights.
+std::vector<RenderLight> expandStripLights(const std::vector<RenderLight>& lights);
+
+// The unit aim of a spot from its azimuth and elevation (degrees).
+std::array<float, 3> renderLightDirection(const RenderLight& light);
 
 } // namespace ruvo

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <stdexcept>
 
 namespace ruvo {
@@ -416,3 +417,76 @@ TEST(Document, ResetReplacesProjectAndHistory)
 
 } // namespace
 } // namespace ruvo
+
+namespace {
+
+// A render light out of its ranges or not finite is refused with its message
+// and the document keeps the light it had.
+TEST(Document, RefusesRenderLightsOutsideTheirRanges)
+{
+    static constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    static constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        std::function<void(ruvo::RenderLight&)> edit;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"empty name", [](ruvo::RenderLight& l) { l.name.clear(); }, "Invalid render light identity"},
+        {"name of 257", [](ruvo::RenderLight& l) { l.name = QString(257, 'n'); }, "Invalid render light identity"},
+        {"id of 129", [](ruvo::RenderLight& l) { l.id = QString(129, 'i'); }, "Invalid render light identity"},
+        {"strip length NaN", [](ruvo::RenderLight& l) { l.linearLength = nan; }, "Invalid linear light length or type"},
+        {"strip length 49", [](ruvo::RenderLight& l) { l.linearLength = 49; }, "Invalid linear light length or type"},
+        {"spot strip", [](ruvo::RenderLight& l) { l.linearLength = 1200; l.spot = true; }, "Invalid linear light length or type"},
+        {"x NaN", [](ruvo::RenderLight& l) { l.position.x = nan; }, "Invalid render light position"},
+        {"y infinite", [](ruvo::RenderLight& l) { l.position.y = -inf; }, "Invalid render light position"},
+        {"z beyond", [](ruvo::RenderLight& l) { l.position.z = 10'000'000.5; }, "Invalid render light position"},
+        {"strength NaN", [](ruvo::RenderLight& l) { l.strength = nan; }, "Invalid render light parameters"},
+        {"strength 100.1", [](ruvo::RenderLight& l) { l.strength = 100.1; }, "Invalid render light parameters"},
+        {"temperature 1999", [](ruvo::RenderLight& l) { l.temperature = 1999; }, "Invalid render light parameters"},
+        {"range 99", [](ruvo::RenderLight& l) { l.range = 99; }, "Invalid render light parameters"},
+        {"radius 0.5", [](ruvo::RenderLight& l) { l.sourceRadius = 0.5; }, "Invalid render light parameters"},
+        {"azimuth infinite", [](ruvo::RenderLight& l) { l.azimuth = inf; }, "Invalid render light parameters"},
+        {"elevation 90.1", [](ruvo::RenderLight& l) { l.elevation = 90.1; }, "Invalid render light parameters"},
+        {"inner 0.9", [](ruvo::RenderLight& l) { l.innerAngle = 0.9; }, "Invalid render light parameters"},
+        {"outer 175.1", [](ruvo::RenderLight& l) { l.outerAngle = 175.1; }, "Invalid render light parameters"},
+        {"inner at outer", [](ruvo::RenderLight& l) { l.innerAngle = l.outerAngle; }, "Invalid render light parameters"},
+        {"outer NaN", [](ruvo::RenderLight& l) { l.outerAngle = nan; }, "Invalid render light parameters"},
+        {"every bound held", [](ruvo::RenderLight& l) {
+             l.name = QString(256, 'n');
+             l.position = {-10'000'000, 10'000'000, 0};
+             l.strength = 0;
+             l.temperature = 10'000;
+             l.range = 100'000;
+             l.sourceRadius = 1000;
+             l.azimuth = -180;
+             l.elevation = 90;
+             l.innerAngle = 174;
+             l.outerAngle = 175;
+             l.linearLength = 20'000;
+         }, ""},
+    };
+    for (const Case& c : cases) {
+        ruvo::Document document;
+        ruvo::RenderLight light;
+        light.id = QStringLiteral("lamp");
+        document.commit(QStringLiteral("Add"), [&light](ruvo::ProjectData& p) { p.renderLights.push_back(light); });
+        const std::size_t revision = document.revision();
+        const std::size_t steps = document.undoIndex();
+        QString error;
+        try {
+            document.commit(QStringLiteral("Edit"), [&c](ruvo::ProjectData& p) { c.edit(p.renderLights[0]); });
+        } catch (const std::runtime_error& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(error, QString::fromLatin1(c.message)) << c.what;
+        if (*c.message) {
+            EXPECT_EQ(document.revision(), revision) << c.what;
+            EXPECT_EQ(document.undoIndex(), steps) << c.what;
+            ASSERT_EQ(document.data().renderLights.size(), 1u);
+            EXPECT_EQ(document.data().renderLights[0], light) << c.what;
+        }
+    }
+}
+
+} // namespace

@@ -18,6 +18,7 @@
 #include "viewport/display/selection_gizmo.h"
 #include "viewport/snapping/inference_reference.h"
 #include "viewport/snapping/snap_settings.h"
+#include "viewport/widget/light_drag.h"
 #include "viewport/widget/selection_material.h"
 #include "viewport/widget/state_ptr.h"
 #include "viewport/widget/viewport_pick.h"
@@ -709,15 +710,25 @@ public:
     // Delete (or Dissolve coplanar split edges) of the selected light, dimension or geometry.
     void erase(bool dissolve);
     void eraseLight();
-    // Render lights in the view: the project's light, the one whose marker is
-    // within 14 pixels, selecting one (an empty id deselects), a press that
-    // lands on one, its copy beside it, and the markers painted over the view.
+    // Render lights in the view: a light's current state (the live copy while
+    // it is dragged), the frame's emitters, its handles, the handle within 14
+    // pixels of a point, selecting one (an empty id deselects), its copy
+    // beside it, and the markers and handles painted over the view.
     std::optional<RenderLight> renderLight(const QString& id) const;
-    QString renderLightAt(const QPointF& point) const;
+    std::vector<RenderLight> renderLightEmitters() const;
+    std::vector<LightHandle> lightHandles(const RenderLight& light) const;
+    LightHandleHit renderLightAt(const QPointF& point) const;
     void selectRenderLight(const QString& id);
-    bool pickRenderLight(QMouseEvent* event);
     void duplicateLight();
     void drawLightGizmos(QPainter& painter);
+    // Dragging a light's handles: the pointer handlers return true when they
+    // took the event; a drag commits as one undo step.
+    bool pickRenderLight(QMouseEvent* event);
+    bool lightMouseMove(QMouseEvent* event);
+    bool releaseLightPress(QMouseEvent* event);
+    void beginLightDrag(const RenderLight& light, int handle, const QPointF& press, bool clickToFinish);
+    void updateLightDrag(const QPointF& cursor);
+    void commitLightDrag();
 
     // The tool cursor drawn for (kind, size, device pixel ratio, variant); the
     // window sets it, since the drawn cursors live above the view.

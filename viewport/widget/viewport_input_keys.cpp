@@ -231,12 +231,15 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
                 return;
             }
             const bool hadDivide = divideState->divideChainActive;
+            const bool hadLightDrag = selectionState->lightDrag.has_value();
             resetToolState();
             clearInputToolState();
             endCopyModePrompt();
             if (hadDivide) {
                 selectionChanged();
                 syncDocument();
+            } else if (hadLightDrag) {
+                update(); // Esc drops the drag; the light stays selected
             } else if (!selectionState->selectedLightId.isEmpty()) {
                 selectRenderLight(QString());
             } else if (!selection.items.empty()) {

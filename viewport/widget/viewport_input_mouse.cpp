@@ -129,6 +129,8 @@ void Viewport::mouseMoveEvent(QMouseEvent* event)
     }
     if (cameraState->navigationButtons != Qt::NoButton || inputState->temporaryPan)
         return;
+    if (lightMouseMove(event))
+        return;
     if (directSurfaceToolActive()) {
         runToolStep([&] { directSurfaceHover(event->position()); });
         return;
@@ -257,6 +259,8 @@ void Viewport::mouseReleaseEvent(QMouseEvent* event)
     if (wasNavigating)
         return;
     if (event->button() != Qt::LeftButton || inputState->temporaryPan)
+        return;
+    if (releaseLightPress(event))
         return;
     if (guideState->parallelGuideDrag) {
         // A drag from the edge places the guide where it was let go; a click leaves it pending.

@@ -17,7 +17,7 @@ namespace ruvo {
 void Viewport::clearOtherSelections()
 {
     selectionState->selectedLightId.clear();
-    selectionState->lightDragActive = false;
+    selectionState->lightDrag.reset();
     dimensionState->selectedDimensionId.clear();
 }
 
@@ -106,7 +106,7 @@ void Viewport::selectionChanged()
 {
     if (!selection.items.empty() && !selectionState->selectedLightId.isEmpty()) {
         selectionState->selectedLightId.clear();
-        selectionState->lightDragActive = false;
+        selectionState->lightDrag.reset();
         if (lightSelectionCallback)
             lightSelectionCallback();
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "viewport/widget/light_drag.h"
+
 #include <QString>
 
 #include <optional>
@@ -12,9 +14,11 @@ struct ViewportSelectionState {
     // Box and lasso selection; the hits follow the type filter or the selection mode.
     bool selectionAutoMode = true;
     int selectionGroupFilter = 0; // 1 plain groups, 2 component instances
-    // The selected render light and its pending drag; selecting geometry drops them.
+    // The selected render light and its drag; selecting geometry drops them.
     QString selectedLightId;
-    bool lightDragActive = false;
+    QString hoveredLightId;
+    bool showRenderLightHandles = true;
+    std::optional<LightDrag> lightDrag;
 };
 
 } // namespace ruvo

@@ -10,6 +10,7 @@
 #include "viewport/widget/viewport_paint_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_push_pull_state.h"
+#include "viewport/widget/viewport_selection_state.h"
 #include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_surface_state.h"
 #include "viewport/widget/viewport_tool_state.h"
@@ -144,6 +145,7 @@ void Viewport::resetToolState()
     previewState->previewLabel.clear();
     previewState->dragDistance = 0.0;
     snapState->axisLock = 0;
+    selectionState->lightDrag.reset();
     transformState->copyMode = false;
     inputState->ctrlTapPending = false;
     toolState->toolMessage.clear();

@@ -1,0 +1,217 @@
+// The interior lights dock of a shown window under real input: a light added
+// with its button lands above the scene and is dragged in the view with the
+// mouse as one undo step that Undo takes back exactly; the fields edit the
+// current light, copy and delete work on it; the ceiling layout fills a room
+// once; the fixture command waits for the scene analysis.
+#include "tests/app/shell/shown_window_support.h"
+#include "tests/viewport/widget/widget_test_support.h"
+
+#include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_selection_state.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+
+namespace {
+
+class RenderLightsPanelTest : public shell_test::ShownWindowTest {
+protected:
+    template <typename T> static T* part(ruvo::MainWindow& main, const char* name)
+    {
+        auto* found = main.findChild<QDockWidget*>(QStringLiteral("renderLightsDock"))
+                          ->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+    static void press(ruvo::MainWindow& main, const char* name)
+    {
+        auto* button = part<QPushButton>(main, name);
+        ASSERT_TRUE(button->isEnabled()) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    static QAction* undo(ruvo::MainWindow& main)
+    {
+        for (QAction* each : main.findChildren<QAction*>())
+            if (each->property("commandId").toString() == QStringLiteral("Undo"))
+                return each;
+        return nullptr;
+    }
+    static const ruvo::RenderLight& only(ruvo::MainWindow& main)
+    {
+        EXPECT_EQ(main.document.data().renderLights.size(), 1u);
+        return main.document.data().renderLights.front();
+    }
+};
+
+TEST_F(RenderLightsPanelTest, ALightAddedInTheDockIsDraggedInTheViewAsOneUndoStep)
+{
+    ruvo::MainWindow& main = shown({wt::box(QStringLiteral("b"), 0, 0, 0, 400, 200, 900)});
+    command(main, "renderLights");
+    command(main, "renderLights");
+    ASSERT_EQ(main.findChildren<QDockWidget*>(QStringLiteral("renderLightsDock")).size(), 1);
+    auto* list = part<QListWidget>(main, "renderLightList");
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_FALSE(part<QLineEdit>(main, "renderLightName")->isEnabled());
+    EXPECT_FALSE(part<QDoubleSpinBox>(main, "renderLight_x")->isEnabled());
+
+    // Nothing selected and no ceiling: the light goes 300 mm above the scene's top.
+    press(main, "renderLightAddPoint");
+    ASSERT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    const ruvo::RenderLight added = only(main);
+    EXPECT_EQ(main.document.steps().back().label, QStringLiteral("Add render light"));
+    EXPECT_EQ(added.name, QStringLiteral("Point 1"));
+    EXPECT_FALSE(added.spot);
+    EXPECT_EQ(added.position, (ruvo::Vec3{200, 100, 1200}));
+    EXPECT_DOUBLE_EQ(added.temperature, 2800) << "balanced as a decorative point light";
+    ruvo::Viewport& view = *main.viewport;
+    EXPECT_EQ(view.selectionState->selectedLightId, added.id);
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(part<QDoubleSpinBox>(main, "renderLight_z")->value(), 1200);
+    for (const char* key : {"renderLight_linearLength", "renderLight_outerAngle", "renderLight_azimuth"})
+        EXPECT_FALSE(part<QDoubleSpinBox>(main, key)->isEnabled()) << key;
+    EXPECT_TRUE(part<QDoubleSpinBox>(main, "renderLight_range")->isEnabled());
+
+    // The mouse drags the light's centre across the view.
+    look(view, 0, {200, 100, 0}, 3000);
+    const QPoint from = view.projectToScreen(added.position).toPoint();
+    const QPoint to = from + QPoint(80, 40);
+    const std::size_t steps = main.document.undoIndex();
+    QTest::mouseMove(&view, from);
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(&view, from + QPoint(40, 20));
+    QTest::mouseMove(&view, to);
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, to);
+    EXPECT_EQ(main.document.undoIndex(), steps + 1);
+    EXPECT_EQ(main.document.steps().back().label, QStringLiteral("Edit light control"));
+    const ruvo::RenderLight moved = only(main);
+    EXPECT_NE(moved.position, added.position);
+    EXPECT_NEAR(view.projectToScreen(moved.position).x(), to.x(), 6);
+    EXPECT_NEAR(view.projectToScreen(moved.position).y(), to.y(), 6);
+    EXPECT_EQ(part<QDoubleSpinBox>(main, "renderLight_x")->value(), std::round(moved.position.x * 10) / 10);
+
+    QAction* back = undo(main);
+    ASSERT_TRUE(back && back->isEnabled());
+    back->trigger();
+    EXPECT_EQ(only(main), added);
+    EXPECT_EQ(part<QDoubleSpinBox>(main, "renderLight_x")->value(), 200);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(RenderLightsPanelTest, TheFieldsEditCopyAndDeleteTheCurrentLight)
+{
+    ruvo::MainWindow& main = shown({wt::box(QStringLiteral("b"), 0, 0, 0)});
+    command(main, "renderLights");
+    press(main, "renderLightAddSpot");
+    ASSERT_EQ(main.document.data().renderLights.size(), 1u);
+
+    // An inner beam typed wider than the outer one is kept just inside it.
+    auto* outer = part<QDoubleSpinBox>(main, "renderLight_outerAngle");
+    auto* inner = part<QDoubleSpinBox>(main, "renderLight_innerAngle");
+    outer->setValue(60);
+    inner->setValue(80);
+    EXPECT_EQ(main.document.steps().back().label, QStringLiteral("Edit render light"));
+    EXPECT_DOUBLE_EQ(only(main).outerAngle, 60);
+    EXPECT_DOUBLE_EQ(only(main).innerAngle, 59.9);
+    EXPECT_DOUBLE_EQ(inner->value(), 59.9);
+
+    // Spot to strip by the keyboard: the strip takes the length field's 1200.
+    auto* type = part<QComboBox>(main, "renderLightType");
+    type->setFocus();
+    QTest::keyClick(type, Qt::Key_Down);
+    EXPECT_EQ(only(main).linearLength, 1200);
+    EXPECT_FALSE(only(main).spot);
+    EXPECT_TRUE(part<QDoubleSpinBox>(main, "renderLight_linearLength")->isEnabled());
+    EXPECT_TRUE(part<QDoubleSpinBox>(main, "renderLight_azimuth")->isEnabled());
+    EXPECT_FALSE(part<QDoubleSpinBox>(main, "renderLight_elevation")->isEnabled());
+
+    // A cleared name keeps the old one; a switched-off light is listed as off.
+    auto* name = part<QLineEdit>(main, "renderLightName");
+    name->clear();
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(only(main).name, QStringLiteral("Spot 1"));
+    part<QCheckBox>(main, "renderLightEnabled")->setFocus();
+    QTest::keyClick(part<QCheckBox>(main, "renderLightEnabled"), Qt::Key_Space);
+    EXPECT_FALSE(only(main).enabled);
+    auto* list = part<QListWidget>(main, "renderLightList");
+    EXPECT_EQ(list->item(0)->text(), QStringLiteral("Off · Spot 1"));
+
+    const ruvo::RenderLight original = only(main);
+    press(main, "renderLightDuplicate");
+    const auto& lights = main.document.data().renderLights;
+    ASSERT_EQ(lights.size(), 2u);
+    EXPECT_EQ(main.document.steps().back().label, QStringLiteral("Copy render light"));
+    EXPECT_EQ(lights[1].name, QStringLiteral("Spot 1 Copy"));
+    EXPECT_EQ(lights[1].position.x, original.position.x + 300);
+    EXPECT_NE(lights[1].id, original.id);
+    EXPECT_EQ(list->currentRow(), 1);
+    EXPECT_EQ(main.viewport->selectionState->selectedLightId, lights[1].id);
+
+    const QString copyId = lights[1].id;
+    press(main, "renderLightDelete");
+    EXPECT_TRUE(main.viewport->selectionState->selectedLightId.isEmpty()) << "the deleted light is not held selected";
+    EXPECT_NE(main.viewport->selectionState->selectedLightId, copyId);
+    EXPECT_EQ(main.document.steps().back().label, QStringLiteral("Delete render light"));
+    ASSERT_EQ(main.document.data().renderLights.size(), 1u);
+    EXPECT_EQ(only(main), original);
+    EXPECT_EQ(list->currentRow(), 0);
+
+    // Above the selection: refused with nothing selected, else 300 mm over its box.
+    press(main, "renderLightAboveSelection");
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.takeFirst(), QStringLiteral("Operation not completed: 請先選擇要照射的物件。"));
+    part<QDoubleSpinBox>(main, "renderLight_x")->setValue(700);
+    EXPECT_EQ(only(main).position.x, 700);
+    main.viewport->selectObject(QStringLiteral("b"));
+    press(main, "renderLightAboveSelection");
+    EXPECT_EQ(main.document.steps().back().label, QStringLiteral("Position render light"));
+    EXPECT_EQ(only(main).position, (ruvo::Vec3{50, 50, 400}));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(RenderLightsPanelTest, CeilingLightsFillARoomOnceAndTheFixtureCommandWaits)
+{
+    // A 4200 × 3000 room: its floor and, 2600 above it, a ceiling board.
+    ruvo::MainWindow& main = shown({wt::box(QStringLiteral("Floor"), 0, 0, -20, 4200, 3000, 20),
+        wt::box(QStringLiteral("Ceiling"), 0, 0, 2600, 4200, 3000, 20)});
+    command(main, "autoRenderLights");
+    ASSERT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    const auto& lights = main.document.data().renderLights;
+    ASSERT_EQ(lights.size(), 4u);
+    EXPECT_EQ(main.document.steps().back().label, QStringLiteral("Place room lights"));
+    const ruvo::Vec3 at[] = {{1050, 750, 2510}, {3150, 750, 2510}, {1050, 2250, 2510}, {3150, 2250, 2510}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(lights[i].position.x, at[i].x, 1e-6) << i;
+        EXPECT_NEAR(lights[i].position.y, at[i].y, 1e-6) << i;
+        EXPECT_NEAR(lights[i].position.z, at[i].z, 1e-6) << i;
+        EXPECT_DOUBLE_EQ(lights[i].temperature, 3200) << "balanced";
+    }
+    EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Added 4 lights."));
+    ASSERT_TRUE(main.findChild<QDockWidget*>(QStringLiteral("renderLightsDock")));
+    EXPECT_EQ(part<QListWidget>(main, "renderLightList")->count(), 4);
+
+    const std::size_t steps = main.document.undoIndex();
+    press(main, "renderLightAutoLayout");
+    EXPECT_EQ(main.document.undoIndex(), steps);
+    EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("No suitable additional light locations were found."));
+
+    for (const char* name : {"aiRenderFixtures", "liveRender"}) {
+        QAction* entry = main.command(QString::fromLatin1(name));
+        ASSERT_TRUE(entry) << name;
+        EXPECT_FALSE(entry->isEnabled()) << name;
+        EXPECT_EQ(entry->statusTip(), QStringLiteral("Not available in this build")) << name;
+    }
+    EXPECT_FALSE(part<QPushButton>(main, "aiRenderFixtureButton")->isEnabled());
+    EXPECT_TRUE(main.command(QStringLiteral("renderLights"))->isEnabled());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+} // namespace
