@@ -280,6 +280,9 @@ private:
     void editEdgeEndpointsDialog();
     void createViewMenu();
     void createCameraMenu();
+    // The render menu: the presentation display switch and image export.
+    void createRenderMenu();
+    void exportRenderImage();
     void createToolMenus();
     void createPreferencesMenu();
     void createPlaneToolbar();
@@ -324,6 +327,7 @@ private:
     QMenu* editMenu = nullptr;
     QMenu* viewMenu = nullptr;
     QMenu* cameraMenu = nullptr;
+    QMenu* renderMenu = nullptr;
     QMenu* drawMenu = nullptr;
     QMenu* toolsMenu = nullptr;
     QMenu* surfacesMenu = nullptr;

@@ -35,7 +35,8 @@ void MainWindow::createMenus()
     cameraMenu = menuBar()->addMenu(bilingual("相機", "Camera"));
     createViewMenu();
     createCameraMenu();
-    // The render workspace adds its menu here, fifth, when it lands.
+    renderMenu = menuBar()->addMenu(bilingual("渲染", "Render"));
+    createRenderMenu();
 
     drawMenu = menuBar()->addMenu(bilingual("繪圖", "Draw"));
     toolsMenu = menuBar()->addMenu(bilingual("工具", "Tools"));
@@ -58,7 +59,7 @@ void MainWindow::createMenus()
     createSettingsMenus();
 
     const std::pair<QMenu*, const char*> categories[] = {{fileMenu, "file"}, {editMenu, "edit"}, {viewMenu, "view"},
-        {cameraMenu, "view"}, {drawMenu, "draw"}, {toolsMenu, "edit"}, {surfacesMenu, "surface"},
+        {cameraMenu, "view"}, {renderMenu, "view"}, {drawMenu, "draw"}, {toolsMenu, "edit"}, {surfacesMenu, "surface"},
         {panelsMenu, "furniture"}, {furnitureMenu, "furniture"}, {preferencesMenu, "settings"},
         {settingsMenu, "settings"}, {helpMenu, "settings"}};
     for (const auto& [menu, category] : categories)

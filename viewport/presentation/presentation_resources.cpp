@@ -398,8 +398,56 @@ void PresentationResources::releasePhotographicTargets(QOpenGLFunctions_3_2_Core
     photographic.program->removeAllShaders();
 }
 
+bool PresentationResources::captureOpticalScene(QOpenGLFunctions_3_2_Core& gl, GLuint source, const QSize& size)
+{
+    GLint active = 0;
+    gl.glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    if (opticalSize != size || opticalFramebuffer == 0) {
+        releaseOpticalScene(gl);
+        gl.glActiveTexture(GL_TEXTURE5);
+        gl.glGenTextures(1, &opticalColour);
+        gl.glBindTexture(GL_TEXTURE_2D, opticalColour);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, size.width(), size.height(), 0, GL_RGBA, GL_FLOAT, nullptr);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl.glGenerateMipmap(GL_TEXTURE_2D);
+        gl.glGenFramebuffers(1, &opticalFramebuffer);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, opticalFramebuffer);
+        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, opticalColour, 0);
+        const bool complete = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, source);
+        gl.glActiveTexture(static_cast<GLenum>(active));
+        if (!complete) {
+            releaseOpticalScene(gl);
+            return false;
+        }
+        opticalSize = size;
+    }
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    gl.glReadBuffer(GL_COLOR_ATTACHMENT0);
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, opticalFramebuffer);
+    gl.glBlitFramebuffer(0, 0, size.width(), size.height(), 0, 0, size.width(), size.height(), GL_COLOR_BUFFER_BIT,
+                         GL_NEAREST);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, source);
+    gl.glActiveTexture(GL_TEXTURE5);
+    gl.glBindTexture(GL_TEXTURE_2D, opticalColour);
+    gl.glGenerateMipmap(GL_TEXTURE_2D);
+    gl.glActiveTexture(static_cast<GLenum>(active));
+    return true;
+}
+
+void PresentationResources::releaseOpticalScene(QOpenGLFunctions_3_2_Core& gl)
+{
+    deleteFramebuffer(gl, opticalFramebuffer);
+    deleteTexture(gl, opticalColour);
+    opticalSize = QSize(-1, -1);
+}
+
 void PresentationResources::release(QOpenGLFunctions_3_2_Core& gl)
 {
+    releaseOpticalScene(gl);
     deleteTexture(gl, brdfTexture);
     deleteTexture(gl, whiteTexture);
     deleteTexture(gl, fallbackDepthArray);

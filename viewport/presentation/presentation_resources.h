@@ -69,6 +69,10 @@ struct PresentationResources {
     int lightCount = 0;
     SunShadowMap sun;
     PhotographicTargets photographic;
+    // What lies behind glass: a mipmapped copy of the opaque surfaces of the frame.
+    GLuint opticalFramebuffer = 0;
+    GLuint opticalColour = 0;
+    QSize opticalSize{-1, -1};
 
     PresentationResources();
 
@@ -86,6 +90,10 @@ struct PresentationResources {
     void releasePhotographicTargets(QOpenGLFunctions_3_2_Core& gl);
     // Light records, 9 RGBA float texels each, as a data texture on unit 17.
     void uploadLightData(QOpenGLFunctions_3_2_Core& gl, const std::vector<float>& texels, int count);
+    // Copies the colour of `source` (size `size`) into the optical texture and
+    // rebinds `source`; false when the copy target cannot be built.
+    bool captureOpticalScene(QOpenGLFunctions_3_2_Core& gl, GLuint source, const QSize& size);
+    void releaseOpticalScene(QOpenGLFunctions_3_2_Core& gl);
     // Everything, programs included; they compile again on next use.
     void release(QOpenGLFunctions_3_2_Core& gl);
 };

@@ -105,6 +105,7 @@ void Viewport::releasePresentationPasses()
 {
     PresentationResources& r = presentationState->gl;
     r.deleteSunShadowMap(*this);
+    r.releaseOpticalScene(*this);
     r.releasePhotographicTargets(*this);
     presentationState->cachedFrameKey.clear();
 }
@@ -159,6 +160,7 @@ bool Viewport::renderSunShadowMap()
     PresentationResources& r = p.gl;
     if (signature == r.sun.signature && r.sun.framebuffer != 0)
         return true;
+    ScopedTimer timer("presentation_sun_shadow");
 
     GLint drawFramebuffer = 0;
     GLint readFramebuffer = 0;
@@ -740,11 +742,32 @@ bool Viewport::paintPresentation()
     glState->graphicsInfo.insert(QStringLiteral("optical_width"), 0);
     glState->graphicsInfo.insert(QStringLiteral("optical_height"), 0);
 
-    p.surfacePassMode = 0;
-    drawPresentationObjects();
-    drawGroundPlane();
+    const auto& materials = document->data().renderMaterials;
+    const bool opticalMaterials = std::any_of(materials.cbegin(), materials.cend(),
+                                              [](const RenderMaterial& m) { return m.mirror || m.transmission > 0.0; });
+    {
+        ScopedTimer surfaces("presentation_surfaces");
+        p.surfacePassMode = opticalMaterials ? 1 : 0;
+        drawPresentationObjects();
+        drawGroundPlane();
+        if (opticalMaterials) {
+            // Glass and mirrors see the opaque frame drawn so far.
+            const bool optical = r.captureOpticalScene(*this, hdrTarget, renderSize);
+            glState->graphicsInfo.insert(QStringLiteral("optical_width"), optical ? renderSize.width() : 0);
+            glState->graphicsInfo.insert(QStringLiteral("optical_height"), optical ? renderSize.height() : 0);
+            program.bind();
+            program.setUniformValue("opticalScene", optical ? 1 : 0);
+            program.setUniformValue("sceneEffects", optical ? 1 : 0);
+            program.release();
+            glViewport(0, 0, renderSize.width(), renderSize.height());
+            p.surfacePassMode = 2;
+            drawPresentationObjects();
+        }
+        p.surfacePassMode = 0;
+    }
 
     p.cachedFrameKey = key;
+    ScopedTimer resolving("presentation_photographic_resolve");
     r.resolvePhotographicFrame(*this, resolve);
     countUp("presentation_frames");
     return true;

@@ -56,16 +56,18 @@ struct CommandRow {
 TEST_F(WindowTest, MenuBarHoldsTheMenusInOrder)
 {
     auto& main = open(true);
-    // The render workspace adds its own menu after Camera when it lands; the
-    // Window menu of the docks follows the command menus.
-    EXPECT_EQ(menuTitles(main).mid(0, 14), (QStringList{"File", "Edit", "View", "Camera", "Draw", "Tools", "Surfaces",
-                                               "Preferences", "Panels", "Furniture", "MCP", "Drawings", "Settings", "Help"}));
+    // The render menu comes fifth, after Camera; the Window menu of the docks
+    // follows the command menus.
+    EXPECT_EQ(menuTitles(main).mid(0, 15), (QStringList{"File", "Edit", "View", "Camera", "Render", "Draw", "Tools",
+                                               "Surfaces", "Preferences", "Panels", "Furniture", "MCP", "Drawings",
+                                               "Settings", "Help"}));
     open(false);
     const QStringList chinese = menuTitles(*window);
-    ASSERT_GE(chinese.size(), 14);
+    ASSERT_GE(chinese.size(), 15);
     EXPECT_EQ(chinese.at(0), QStringLiteral("檔案"));
-    EXPECT_EQ(chinese.at(10), QStringLiteral("MCP"));
-    EXPECT_EQ(chinese.at(13), QStringLiteral("說明"));
+    EXPECT_EQ(chinese.at(4), QStringLiteral("渲染"));
+    EXPECT_EQ(chinese.at(11), QStringLiteral("MCP"));
+    EXPECT_EQ(chinese.at(14), QStringLiteral("說明"));
 }
 
 TEST_F(WindowTest, CommandsCarryTheirIdentifierKeyAndScope)

@@ -1,4 +1,5 @@
 #include "widget_test_support.h"
+#include "viewport/widget/viewport_gl_state.h"
 #include "viewport/widget/viewport_presentation_state.h"
 
 #include "viewport/presentation/presentation_shaders.h"
@@ -207,6 +208,51 @@ TEST_F(PresentationTest, SwitchingOffReturnsTheModellingDisplay)
     EXPECT_EQ(viewport->presentationState->gl.photographic.size, QSize(-1, -1));
     const QImage again = frame();
     EXPECT_TRUE(wt::colourNear(at(again, {-450.0, 600.0, -10.0}), at(modelling, {-450.0, 600.0, -10.0}), 2));
+}
+
+} // namespace
+
+namespace {
+
+// A red box behind a pale green glass pane, seen from the front.
+class GlassTest : public PresentationTest {
+protected:
+    void SetUp() override
+    {
+        PresentationTest::SetUp();
+        ruvo::ProjectData project;
+        ruvo::Entity back = wt::box("back", -300, 200, 0, 600, 100, 600, QColor(220, 30, 30));
+        ruvo::Entity pane = wt::box("pane", -150, -200, 100, 300, 6, 400, QColor(128, 128, 128));
+        pane.renderMaterial = QStringLiteral("glass");
+        ruvo::RenderMaterial glass;
+        glass.name = QStringLiteral("Glass");
+        glass.transmission = 1.0;
+        glass.roughness = 0.04;
+        glass.tint = QColor(170, 255, 170);
+        project.renderMaterials.insert(QStringLiteral("glass"), glass);
+        project.objects = {back, pane};
+        document->reset(project);
+        viewport->syncDocument();
+        lookFront({0.0, 0.0, 300.0}, 1200.0);
+        settings.ambient = 0.65f;
+        settings.sunAzimuth = -90.0f;
+        settings.sunElevation = 45.0f;
+        viewport->setRenderSettings(settings, false);
+    }
+};
+
+TEST_F(GlassTest, APaneShowsWhatIsBehindItTinted)
+{
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    const QImage withGlass = frame();
+    const QColor through = at(withGlass, {0.0, -200.0, 300.0});
+    const QColor beside = at(withGlass, {250.0, 200.0, 300.0}); // the red box, no glass in front
+    // The box shows through: red dominates, but the green tint takes red and blue away.
+    EXPECT_GT(through.red(), through.blue() + 40) << through.name().toStdString();
+    EXPECT_GT(through.red(), 60);
+    EXPECT_LT(through.red(), beside.red()) << through.name().toStdString() << " " << beside.name().toStdString();
+    EXPECT_GE(through.green() - beside.green(), -4);
+    EXPECT_GT(viewport->glState->graphicsInfo.value(QStringLiteral("optical_width")).toInt(), 0);
 }
 
 } // namespace
