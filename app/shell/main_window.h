@@ -299,6 +299,9 @@ private:
     void editEdgeEndpointsDialog();
     void createViewMenu();
     void createCameraMenu();
+    // The render menu's live render switch and image export, after its light entries.
+    void addLiveRenderEntries();
+    void exportRenderImage();
     void createToolMenus();
     void createPreferencesMenu();
     void createPlaneToolbar();
@@ -344,6 +347,7 @@ private:
     QMenu* editMenu = nullptr;
     QMenu* viewMenu = nullptr;
     QMenu* cameraMenu = nullptr;
+    QMenu* renderMenu = nullptr;
     QMenu* drawMenu = nullptr;
     QMenu* toolsMenu = nullptr;
     QMenu* surfacesMenu = nullptr;

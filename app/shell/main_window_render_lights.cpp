@@ -53,12 +53,7 @@ void MainWindow::createRenderMenu()
             unavailable(entry);
     }
     renderMenu->addSeparator();
-    // The live render belongs to the presentation display; until it lands the
-    // entry is shown, unchecked and disabled.
-    QAction* live = action(renderMenu, bilingual("即時渲染", "Live render"), {}, {});
-    live->setObjectName(QStringLiteral("liveRender"));
-    live->setCheckable(true);
-    unavailable(live);
+    addLiveRenderEntries();
 }
 
 void MainWindow::identifyRenderFixtures()

@@ -13,6 +13,7 @@
 #include "viewport/widget/viewport_overlay_state.h"
 #include "viewport/widget/viewport_paint_state.h"
 #include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_presentation_state.h"
 #include "viewport/widget/viewport_push_pull_state.h"
 #include "viewport/widget/viewport_scene_index_state.h"
 #include "viewport/widget/viewport_section_state.h"
@@ -251,11 +252,6 @@ QJsonObject Viewport::resourceSettingsReport() const
     return ruvo::resourceSettingsReport();
 }
 
-void Viewport::loadRenderSettings()
-{
-    // The presentation display keeps its settings of its own; nothing to load here yet.
-}
-
 // ---- teardown, document sync, scene source ----
 
 Viewport::~Viewport()
@@ -448,15 +444,6 @@ void Viewport::setDisplayMode(int mode)
 }
 
 // ---- presentation and walk services: the least the core needs ----
-
-void Viewport::releaseRenderResources()
-{
-}
-
-bool Viewport::paintPresentation()
-{
-    return false;
-}
 
 bool Viewport::drawMaterialPreview(const DisplayObject&)
 {

@@ -7,6 +7,7 @@
 #include "model/records/entity.h"
 #include "model/records/pdf_underlay.h"
 #include "model/records/project_data.h"
+#include "model/records/render_settings.h"
 #include "model/records/vec3.h"
 #include "render/walk/walk_navigation.h"
 #include "surfaces/operations/direct_surface_job.h"
@@ -85,6 +86,7 @@ struct ViewportToolState;
 struct ViewportTransformState;
 struct ViewportUnderlayState;
 struct ViewportWalkState;
+struct ViewportPresentationState;
 
 // A polygon-mesh triangle under a widget point.
 struct SurfaceHit {
@@ -278,6 +280,20 @@ public:
     void releaseRenderResources();
     bool paintPresentation();
     bool drawMaterialPreview(const DisplayObject& object);
+
+    // Presentation display: render settings, the switch, scene analysis and export.
+    void setRenderSettings(const varno::render::Settings& settings, bool commit);
+    const varno::render::Settings& renderSettings() const;
+    void previewSunDirection(float azimuth, float elevation);
+    void endSunPreview();
+    bool setPresentationMode(bool on);
+    bool presentationMode() const;
+    void analyzeRenderScene();
+    Bounds sceneBounds();
+    QString lastRenderError() const;
+    // An image of 16 to 4096 pixels a side; null with lastRenderError() on failure.
+    QImage exportPresentationImage(const QSize& size, int reconstructionMode);
+    bool renderPresentationImage(const QSize& size, QImage& image);
     struct WalkStart {
         double x = 0.0;
         double y = 0.0;
@@ -338,6 +354,7 @@ public:
     StatePtr<ViewportSurfaceState> surfaceState;
     StatePtr<ViewportSceneIndexState> sceneIndexState;
     StatePtr<MeshPositionPreview> meshPositionPreview;
+    StatePtr<ViewportPresentationState> presentationState;
 
 protected:
     void initializeGL() override;
@@ -366,6 +383,17 @@ private:
     void cameraChanged();
     void clearSnapState();
     struct OffscreenStateGuard;
+    bool ensurePresentationProgram(bool hdrEnvironment, bool rayTracing);
+    bool renderSunShadowMap();
+    void bindPresentationTextures();
+    void uploadRenderLights();
+    void setPresentationLightingUniforms(float span, bool shadowsOn);
+    void drawPresentationObjects();
+    void drawPresentationObject(const DisplayObject& object, bool depthPass, bool previewDraw, QString& scratch);
+    void drawGroundPlane();
+    void bindRenderMaterialUniforms(const QString& materialId, bool previewDraw, bool isPolygonMesh);
+    void releasePresentationPasses();
+    QByteArray presentationFrameKey(const QSize& renderSize) const;
 
     // --- overlay, input and performance ---
 public:

@@ -198,8 +198,8 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
         "AI model from photo…",
         // AI services
         "AI Services…",
-        // the AI scene analysis and the presentation display
-        "AI Identify and Light Fixtures", "Live render"};
+        // the AI scene analysis
+        "AI Identify and Light Fixtures"};
     expected.sort();
     EXPECT_EQ(disabled, expected);
 }

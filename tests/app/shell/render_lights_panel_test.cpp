@@ -203,12 +203,11 @@ TEST_F(RenderLightsPanelTest, CeilingLightsFillARoomOnceAndTheFixtureCommandWait
     EXPECT_EQ(main.document.undoIndex(), steps);
     EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("No suitable additional light locations were found."));
 
-    for (const char* name : {"aiRenderFixtures", "liveRender"}) {
-        QAction* entry = main.command(QString::fromLatin1(name));
-        ASSERT_TRUE(entry) << name;
-        EXPECT_FALSE(entry->isEnabled()) << name;
-        EXPECT_EQ(entry->statusTip(), QStringLiteral("Not available in this build")) << name;
-    }
+    QAction* fixtures = main.command(QStringLiteral("aiRenderFixtures"));
+    ASSERT_TRUE(fixtures);
+    EXPECT_FALSE(fixtures->isEnabled());
+    EXPECT_EQ(fixtures->statusTip(), QStringLiteral("Not available in this build"));
+    EXPECT_TRUE(main.command(QStringLiteral("liveRender"))->isEnabled());
     EXPECT_FALSE(part<QPushButton>(main, "aiRenderFixtureButton")->isEnabled());
     EXPECT_TRUE(main.command(QStringLiteral("renderLights"))->isEnabled());
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();

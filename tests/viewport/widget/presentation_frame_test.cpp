@@ -1,0 +1,258 @@
+#include "widget_test_support.h"
+#include "viewport/widget/viewport_gl_state.h"
+#include "viewport/widget/viewport_presentation_state.h"
+
+#include "viewport/presentation/presentation_shaders.h"
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+using Rgb = std::array<double, 3>;
+
+double luminance(const Rgb& c)
+{
+    return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+}
+
+double decode(int v)
+{
+    const double c = v / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+int encode(double c)
+{
+    c = std::clamp(c, 0.0, 1.0);
+    const double e = c < 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
+    return static_cast<int>(std::lround(e * 255.0));
+}
+
+// The shoulder of the photographic pass and its inverse (on luminance).
+double shoulder(double l)
+{
+    return l * (1.0 + l / 16.0) / (1.0 + l);
+}
+
+double unshoulder(double m)
+{
+    return -8.0 * (1.0 - m) + std::sqrt(64.0 * (1.0 - m) * (1.0 - m) + 16.0 * m);
+}
+
+Rgb toneMapped(const Rgb& radiance)
+{
+    const double l = luminance(radiance);
+    const double m = shoulder(l);
+    Rgb c{};
+    for (int i = 0; i < 3; ++i)
+        c[i] = radiance[i] * m / std::max(l, 1e-6);
+    return c;
+}
+
+// Illuminant of a colour temperature, from the white-balance table.
+Rgb illuminant(double k)
+{
+    const double ks[] = {2000, 3000, 4500, 6500, 10000};
+    const Rgb cs[] = {{1.0, 0.35, 0.10}, {1.0, 0.55, 0.30}, {1.0, 0.78, 0.58}, {1.0, 1.0, 1.0}, {0.68, 0.80, 1.0}};
+    k = std::clamp(k, 2000.0, 10000.0);
+    for (int i = 1; i < 5; ++i)
+        if (k <= ks[i]) {
+            const double t = (k - ks[i - 1]) / (ks[i] - ks[i - 1]);
+            return {cs[i - 1][0] * (1 - t) + cs[i][0] * t, cs[i - 1][1] * (1 - t) + cs[i][1] * t,
+                    cs[i - 1][2] * (1 - t) + cs[i][2] * t};
+        }
+    return cs[4];
+}
+
+Rgb gains(double k)
+{
+    const Rgb l = illuminant(k);
+    const double y = luminance(l);
+    return {y / l[0], y / l[1], y / l[2]};
+}
+
+// A grey box 200 x 200 x 300 mm standing on the origin, seen from above,
+// under a low sun from +x: its shadow falls towards -x.
+class PresentationTest : public wt::ViewportTest {
+protected:
+    void SetUp() override
+    {
+        wt::ViewportTest::SetUp();
+        setObjects({wt::box("box", -100, -100, 0, 200, 200, 300, QColor(180, 180, 180))});
+        viewport->setStandardView(0);
+        ruvo::CameraPose pose = viewport->cameraPose();
+        pose.target = {0.0, 0.0, 0.0};
+        pose.distance = 2400.0;
+        viewport->setCameraPose(pose);
+        settings.sunAzimuth = 0.0f;
+        settings.sunElevation = 20.0f;
+        settings.exposure = 1.0f;
+        settings.whiteBalance = 6500.0f;
+        viewport->setRenderSettings(settings, false);
+    }
+
+    void TearDown() override
+    {
+        ruvo::presentationSourceFilter() = {};
+        wt::ViewportTest::TearDown();
+    }
+
+    QColor at(const QImage& image, const ruvo::Vec3& point) const
+    {
+        const QPointF screen = viewport->projectToScreen(point);
+        const qreal ratio = image.devicePixelRatio();
+        return image.pixelColor(static_cast<int>(screen.x() * ratio), static_cast<int>(screen.y() * ratio));
+    }
+
+    static Rgb rgb(const QColor& c) { return {double(c.red()), double(c.green()), double(c.blue())}; }
+
+    varno::render::Settings settings;
+};
+
+TEST_F(PresentationTest, FloorIsDarkerInTheBoxShadowThanBesideIt)
+{
+    settings.ambient = 0.2f;
+    viewport->setRenderSettings(settings, false);
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    const QImage image = frame();
+    if (const char* keep = std::getenv("VARNO_KEEP_FRAME"))
+        image.save(QString::fromLocal8Bit(keep));
+    const QColor shadowed = at(image, {-450.0, 0.0, -10.0});
+    const QColor open = at(image, {-450.0, 600.0, -10.0});
+    const QColor sunSide = at(image, {450.0, 0.0, -10.0});
+    EXPECT_LT(luminance(rgb(shadowed)), 0.75 * luminance(rgb(open)))
+        << shadowed.name().toStdString() << " " << open.name().toStdString();
+    EXPECT_LT(luminance(rgb(shadowed)), 0.75 * luminance(rgb(sunSide)));
+    EXPECT_NEAR(luminance(rgb(open)), luminance(rgb(sunSide)), 12.0);
+}
+
+TEST_F(PresentationTest, ExposureAndWhiteBalanceMoveAPixelAsThePipelineSays)
+{
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    settings.exposure = 0.5f;
+    viewport->setRenderSettings(settings, false);
+    const ruvo::Vec3 floor{-450.0, 600.0, -10.0};
+    const QColor first = at(frame(), floor);
+    // Undo the display encoding and the shoulder: the radiance times 0.5.
+    Rgb shown{decode(first.red()), decode(first.green()), decode(first.blue())};
+    const double mapped = luminance(shown);
+    ASSERT_GT(mapped, 0.05);
+    ASSERT_LT(mapped, 0.6);
+    const double l = unshoulder(mapped);
+    Rgb radiance{};
+    for (int i = 0; i < 3; ++i)
+        radiance[i] = shown[i] * l / mapped / 0.5;
+
+    struct Case {
+        float exposure;
+        float kelvin;
+    };
+    for (const Case c : {Case{0.9f, 6500.0f}, Case{0.4f, 3000.0f}, Case{0.6f, 10000.0f}}) {
+        settings.exposure = c.exposure;
+        settings.whiteBalance = c.kelvin;
+        viewport->setRenderSettings(settings, false);
+        EXPECT_FALSE(viewport->renderSettings().autoExposure);
+        const QColor shownNow = at(frame(), floor);
+        const Rgb g = gains(c.kelvin);
+        Rgb input{};
+        for (int i = 0; i < 3; ++i)
+            input[i] = radiance[i] * g[i] * c.exposure;
+        const Rgb expected = toneMapped(input);
+        ASSERT_LE(*std::max_element(expected.begin(), expected.end()), 1.0);
+        EXPECT_NEAR(shownNow.red(), encode(expected[0]), 3) << c.exposure << " " << c.kelvin;
+        EXPECT_NEAR(shownNow.green(), encode(expected[1]), 3) << c.exposure << " " << c.kelvin;
+        EXPECT_NEAR(shownNow.blue(), encode(expected[2]), 3) << c.exposure << " " << c.kelvin;
+    }
+}
+
+TEST_F(PresentationTest, ABrokenShaderRefusesTheSwitchAndTheModellingDisplayIsDrawn)
+{
+    const QImage modelling = frame();
+    ruvo::presentationSourceFilter() = [](const char* name, const QByteArray& source) {
+        return QByteArray(name) == "presentation.frag" ? source + "\nthis does not compile;\n" : source;
+    };
+    EXPECT_FALSE(viewport->setPresentationMode(true));
+    EXPECT_TRUE(viewport->lastRenderError().startsWith(QStringLiteral("渲染 Shader 無法啟動："))) << viewport->lastRenderError().toStdString();
+    EXPECT_FALSE(viewport->presentationMode());
+
+    // A frame whose program fails later draws the modelling display instead.
+    ruvo::presentationSourceFilter() = {};
+    ASSERT_TRUE(viewport->setPresentationMode(true));
+    const QImage presented = frame();
+    viewport->makeCurrent();
+    viewport->releaseRenderResources();
+    viewport->doneCurrent();
+    ruvo::presentationSourceFilter() = [](const char* name, const QByteArray& source) {
+        return QByteArray(name) == "presentation.frag" ? source + "\nthis does not compile;\n" : source;
+    };
+    const QImage fallback = frame();
+    EXPECT_TRUE(viewport->presentationMode());
+    for (const ruvo::Vec3 point : {ruvo::Vec3{0.0, 0.0, 300.0}, ruvo::Vec3{-450.0, 600.0, -10.0}}) {
+        EXPECT_TRUE(wt::colourNear(at(fallback, point), at(modelling, point), 2));
+    }
+    EXPECT_FALSE(wt::near(at(presented, {-450.0, 600.0, -10.0}), at(modelling, {-450.0, 600.0, -10.0}), 6));
+}
+
+TEST_F(PresentationTest, SwitchingOffReturnsTheModellingDisplay)
+{
+    const QImage modelling = frame();
+    ASSERT_TRUE(viewport->setPresentationMode(true));
+    frame();
+    EXPECT_TRUE(viewport->setPresentationMode(false));
+    EXPECT_EQ(viewport->presentationState->gl.sun.framebuffer, 0u);
+    EXPECT_EQ(viewport->presentationState->gl.photographic.size, QSize(-1, -1));
+    const QImage again = frame();
+    EXPECT_TRUE(wt::colourNear(at(again, {-450.0, 600.0, -10.0}), at(modelling, {-450.0, 600.0, -10.0}), 2));
+}
+
+} // namespace
+
+namespace {
+
+// A red box behind a pale green glass pane, seen from the front.
+class GlassTest : public PresentationTest {
+protected:
+    void SetUp() override
+    {
+        PresentationTest::SetUp();
+        ruvo::ProjectData project;
+        ruvo::Entity back = wt::box("back", -300, 200, 0, 600, 100, 600, QColor(220, 30, 30));
+        ruvo::Entity pane = wt::box("pane", -150, -200, 100, 300, 6, 400, QColor(128, 128, 128));
+        pane.renderMaterial = QStringLiteral("glass");
+        ruvo::RenderMaterial glass;
+        glass.name = QStringLiteral("Glass");
+        glass.transmission = 1.0;
+        glass.roughness = 0.04;
+        glass.tint = QColor(170, 255, 170);
+        project.renderMaterials.insert(QStringLiteral("glass"), glass);
+        project.objects = {back, pane};
+        document->reset(project);
+        viewport->syncDocument();
+        lookFront({0.0, 0.0, 300.0}, 1200.0);
+        settings.ambient = 0.65f;
+        settings.sunAzimuth = -90.0f;
+        settings.sunElevation = 45.0f;
+        viewport->setRenderSettings(settings, false);
+    }
+};
+
+TEST_F(GlassTest, APaneShowsWhatIsBehindItTinted)
+{
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    const QImage withGlass = frame();
+    const QColor through = at(withGlass, {0.0, -200.0, 300.0});
+    const QColor beside = at(withGlass, {250.0, 200.0, 300.0}); // the red box, no glass in front
+    // The box shows through: red dominates, but the green tint takes red and blue away.
+    EXPECT_GT(through.red(), through.blue() + 40) << through.name().toStdString();
+    EXPECT_GT(through.red(), 60);
+    EXPECT_LT(through.red(), beside.red()) << through.name().toStdString() << " " << beside.name().toStdString();
+    EXPECT_GE(through.green() - beside.green(), -4);
+    EXPECT_GT(viewport->glState->graphicsInfo.value(QStringLiteral("optical_width")).toInt(), 0);
+}
+
+} // namespace

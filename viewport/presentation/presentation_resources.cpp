@@ -1,0 +1,466 @@
+#include "viewport/presentation/presentation_resources.h"
+
+#include "model/records/performance_log.h"
+#include "viewport/presentation/photographic_colour.h"
+#include "viewport/presentation/presentation_shaders.h"
+
+#include <QVector3D>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace ruvo {
+
+namespace {
+
+void countUp(const char* name, double value = 1.0)
+{
+    PerformanceLog& log = PerformanceLog::instance();
+    if (log.isEnabled())
+        log.add(QString::fromLatin1(name), value);
+}
+
+void deleteTexture(QOpenGLFunctions_3_2_Core& gl, GLuint& name)
+{
+    if (name != 0)
+        gl.glDeleteTextures(1, &name);
+    name = 0;
+}
+
+void deleteFramebuffer(QOpenGLFunctions_3_2_Core& gl, GLuint& name)
+{
+    if (name != 0)
+        gl.glDeleteFramebuffers(1, &name);
+    name = 0;
+}
+
+void deleteRenderbuffer(QOpenGLFunctions_3_2_Core& gl, GLuint& name)
+{
+    if (name != 0)
+        gl.glDeleteRenderbuffers(1, &name);
+    name = 0;
+}
+
+void deleteBuffer(QOpenGLFunctions_3_2_Core& gl, GLuint& name)
+{
+    if (name != 0)
+        gl.glDeleteBuffers(1, &name);
+    name = 0;
+}
+
+} // namespace
+
+PresentationResources::PresentationResources()
+{
+    for (auto& variant : variants)
+        variant = std::make_unique<QOpenGLShaderProgram>();
+    depthProgram = std::make_unique<QOpenGLShaderProgram>();
+}
+
+bool PresentationResources::ensureProgram(QOpenGLFunctions_3_2_Core& gl, bool hdrEnvironment, bool rayTracing,
+                                          QString& error)
+{
+    QOpenGLShaderProgram& program = *variants[(hdrEnvironment ? 2 : 0) + (rayTracing ? 1 : 0)];
+    current = &program;
+    if (!program.isLinked()) {
+        error.clear();
+        program.removeAllShaders();
+        GLint units = 16;
+        gl.glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+        const bool probe = rayTracing && units > 16;
+        bool ok = program.addShaderFromSourceCode(QOpenGLShader::Vertex, presentationVertexSource(hdrEnvironment));
+        ok = ok
+            && program.addShaderFromSourceCode(QOpenGLShader::Fragment,
+                                               presentationFragmentSource(hdrEnvironment, rayTracing, probe));
+        if (ok) {
+            program.bindAttributeLocation("position", 0);
+            program.bindAttributeLocation("normal", 1);
+            program.bindAttributeLocation("facePaint", 2);
+            program.bindAttributeLocation("meshUv", 3);
+            gl.glBindFragDataLocation(program.programId(), 0, "frag");
+            gl.glBindFragDataLocation(program.programId(), 1, "surfaceNormal");
+            gl.glBindFragDataLocation(program.programId(), 2, "surfaceWorld");
+            ok = program.link();
+        }
+        if (!ok) {
+            error = QStringLiteral("渲染 Shader 無法啟動：") + program.log();
+            return false;
+        }
+        program.bind();
+        program.setUniformValue("brdfLut", 11);
+        program.setUniformValue("dxrMap", 12);
+        program.setUniformValue("dxrWorld", 13);
+        program.setUniformValue("dxrIndoor", 14);
+        program.setUniformValue("dxrBounce", 15);
+        program.setUniformValue("localShadowMap", 7);
+        program.setUniformValue("localLightData", 17);
+        program.setUniformValue("planarMirrorMap", 10);
+        program.setUniformValue("hdrEnvironmentMap", 8);
+        if (probe)
+            program.setUniformValue("dxrProbeMap", 16);
+        program.release();
+        countUp("presentation_shader_initializations");
+    }
+    if (!depthProgram->isLinked()) {
+        depthProgram->removeAllShaders();
+        bool ok = depthProgram->addShaderFromSourceCode(QOpenGLShader::Vertex, presentationDepthVertexSource())
+            && depthProgram->addShaderFromSourceCode(QOpenGLShader::Fragment, presentationDepthFragmentSource());
+        if (ok) {
+            depthProgram->bindAttributeLocation("position", 0);
+            ok = depthProgram->link();
+        }
+        if (!ok) {
+            error = QStringLiteral("陰影 Shader 無法啟動：") + depthProgram->log();
+            return false;
+        }
+    }
+    return true;
+}
+
+void PresentationResources::bindTextures(QOpenGLFunctions_3_2_Core& gl)
+{
+    gl.glActiveTexture(GL_TEXTURE11);
+    if (brdfTexture == 0) {
+        gl.glGenTextures(1, &brdfTexture);
+        gl.glBindTexture(GL_TEXTURE_2D, brdfTexture);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RG16F, 64, 64, 0, GL_RG, GL_FLOAT, brdfIntegrationTable().data());
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        countUp("brdf_integration_uploads");
+    }
+    gl.glBindTexture(GL_TEXTURE_2D, brdfTexture);
+    gl.glActiveTexture(GL_TEXTURE0);
+    if (whiteTexture == 0) {
+        const unsigned char white[4] = {255, 255, 255, 255};
+        gl.glGenTextures(1, &whiteTexture);
+        gl.glBindTexture(GL_TEXTURE_2D, whiteTexture);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
+    for (GLenum unit : {GL_TEXTURE1, GL_TEXTURE2, GL_TEXTURE3, GL_TEXTURE4, GL_TEXTURE5, GL_TEXTURE6, GL_TEXTURE9}) {
+        gl.glActiveTexture(unit);
+        gl.glBindTexture(GL_TEXTURE_2D, whiteTexture);
+    }
+    gl.glActiveTexture(GL_TEXTURE7);
+    if (fallbackDepthArray == 0) {
+        const GLuint farthest = 0xFFFFFFFFu;
+        gl.glGenTextures(1, &fallbackDepthArray);
+        gl.glBindTexture(GL_TEXTURE_2D_ARRAY, fallbackDepthArray);
+        gl.glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_DEPTH_COMPONENT24, 1, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                        &farthest);
+        gl.glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    }
+    gl.glBindTexture(GL_TEXTURE_2D_ARRAY, fallbackDepthArray);
+    gl.glActiveTexture(GL_TEXTURE10);
+    gl.glBindTexture(GL_TEXTURE_2D_ARRAY, fallbackDepthArray);
+    gl.glActiveTexture(GL_TEXTURE17);
+    if (lightData == 0)
+        uploadLightData(gl, std::vector<float>(36, 0.0f), 0);
+    gl.glBindTexture(GL_TEXTURE_2D, lightData);
+    gl.glActiveTexture(GL_TEXTURE0);
+}
+
+void PresentationResources::uploadLightData(QOpenGLFunctions_3_2_Core& gl, const std::vector<float>& texels, int count)
+{
+    GLint active = 0;
+    gl.glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    gl.glActiveTexture(GL_TEXTURE17);
+    if (lightData == 0)
+        gl.glGenTextures(1, &lightData);
+    gl.glBindTexture(GL_TEXTURE_2D, lightData);
+    const int width = std::max(static_cast<int>(texels.size() / 4), 1);
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, 1, 0, GL_RGBA, GL_FLOAT, texels.data());
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    lightCount = count;
+    gl.glActiveTexture(static_cast<GLenum>(active));
+}
+
+bool PresentationResources::allocateSunShadowMap(QOpenGLFunctions_3_2_Core& gl, int size, QString& error)
+{
+    if (sun.size == size && sun.framebuffer != 0)
+        return true;
+    deleteSunShadowMap(gl);
+    GLint largest = 0;
+    gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+    if (largest < size) {
+        error = QStringLiteral("GPU 不支援所選陰影大小。請選擇標準陰影。");
+        return false;
+    }
+    GLint active = 0;
+    gl.glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glGenTextures(1, &sun.texture);
+    gl.glBindTexture(GL_TEXTURE_2D, sun.texture);
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    const GLfloat border[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    gl.glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+    gl.glActiveTexture(static_cast<GLenum>(active));
+    gl.glGenFramebuffers(1, &sun.framebuffer);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, sun.framebuffer);
+    gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, sun.texture, 0);
+    gl.glDrawBuffer(GL_NONE);
+    gl.glReadBuffer(GL_NONE);
+    if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        deleteSunShadowMap(gl);
+        error = QStringLiteral("GPU 無法建立陰影緩衝區。");
+        return false;
+    }
+    sun.size = size;
+    countUp("presentation_shadow_allocations");
+    return true;
+}
+
+void PresentationResources::deleteSunShadowMap(QOpenGLFunctions_3_2_Core& gl)
+{
+    deleteFramebuffer(gl, sun.framebuffer);
+    deleteTexture(gl, sun.texture);
+    sun.size = 0;
+    sun.signature.clear();
+}
+
+bool PresentationResources::ensurePhotographicTargets(QOpenGLFunctions_3_2_Core& gl,
+                                                      const varno::render::Settings& settings,
+                                                      const QColor& background, QString& error)
+{
+    QOpenGLShaderProgram& program = *photographic.program;
+    if (!program.isLinked()) {
+        program.removeAllShaders();
+        if (!program.addShaderFromSourceCode(QOpenGLShader::Vertex, fullscreenVertexSource())
+            || !program.addShaderFromSourceCode(QOpenGLShader::Fragment, photographicFragmentSource())) {
+            error = QStringLiteral("HDR 色彩處理無法啟動：") + program.log();
+            return false;
+        }
+        program.bindAttributeLocation("position", 0);
+        if (!program.link()) {
+            error = program.log();
+            return false;
+        }
+    }
+    GLint view[4] = {0, 0, 0, 0};
+    gl.glGetIntegerv(GL_VIEWPORT, view);
+    const int w = view[2];
+    const int h = view[3];
+    GLint maximum = 0;
+    gl.glGetIntegerv(GL_MAX_SAMPLES, &maximum);
+    const int samples = photographicSampleCount(maximum, settings.antiAliasing, settings.gpuBudgetMiB, w, h);
+    if (photographic.size != QSize(w, h) || photographic.framebuffer == 0 || samples != photographic.effectiveSamples) {
+        deleteFramebuffer(gl, photographic.framebuffer);
+        deleteTexture(gl, photographic.colour);
+        deleteTexture(gl, photographic.depth);
+        photographic.size = QSize(-1, -1);
+        gl.glGenFramebuffers(1, &photographic.framebuffer);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, photographic.framebuffer);
+        gl.glActiveTexture(GL_TEXTURE0);
+        gl.glGenTextures(1, &photographic.colour);
+        gl.glBindTexture(GL_TEXTURE_2D, photographic.colour);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, w, h, 0, GL_RGBA, GL_FLOAT, nullptr);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, photographic.colour, 0);
+        gl.glGenTextures(1, &photographic.depth);
+        gl.glBindTexture(GL_TEXTURE_2D, photographic.depth);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, photographic.depth, 0);
+        gl.glBindTexture(GL_TEXTURE_2D, 0);
+        gl.glDrawBuffer(GL_COLOR_ATTACHMENT0);
+        gl.glReadBuffer(GL_COLOR_ATTACHMENT0);
+        if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            error = QStringLiteral("GPU 無法建立 HDR 畫面，請降低輸出尺寸。");
+            return false;
+        }
+        photographic.size = QSize(w, h);
+        countUp("photographic_buffer_allocations");
+        deleteFramebuffer(gl, photographic.multisampleFramebuffer);
+        deleteRenderbuffer(gl, photographic.multisampleColour);
+        deleteRenderbuffer(gl, photographic.multisampleDepth);
+        photographic.effectiveSamples = samples;
+        if (samples > 0) {
+            gl.glGenFramebuffers(1, &photographic.multisampleFramebuffer);
+            gl.glBindFramebuffer(GL_FRAMEBUFFER, photographic.multisampleFramebuffer);
+            gl.glGenRenderbuffers(1, &photographic.multisampleColour);
+            gl.glBindRenderbuffer(GL_RENDERBUFFER, photographic.multisampleColour);
+            gl.glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA16F, w, h);
+            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                         photographic.multisampleColour);
+            gl.glGenRenderbuffers(1, &photographic.multisampleDepth);
+            gl.glBindRenderbuffer(GL_RENDERBUFFER, photographic.multisampleDepth);
+            gl.glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+            gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                         photographic.multisampleDepth);
+            gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+            gl.glDrawBuffer(GL_COLOR_ATTACHMENT0);
+            if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                error = QStringLiteral("GPU 無法建立多重取樣 HDR，請降低抗鋸齒或輸出尺寸。");
+                photographic.size = QSize(-1, -1);
+                return false;
+            }
+        }
+    }
+    photographic.multisampleActive = photographic.effectiveSamples > 0;
+    gl.glBindFramebuffer(GL_FRAMEBUFFER,
+                         photographic.multisampleActive ? photographic.multisampleFramebuffer : photographic.framebuffer);
+    if (photographic.multisampleActive)
+        gl.glEnable(GL_MULTISAMPLE);
+    gl.glClearColor(srgbToLinear(static_cast<float>(background.redF())),
+                    srgbToLinear(static_cast<float>(background.greenF())),
+                    srgbToLinear(static_cast<float>(background.blueF())), 0.0f);
+    gl.glDepthMask(GL_TRUE);
+    gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return true;
+}
+
+void PresentationResources::resolvePhotographicFrame(QOpenGLFunctions_3_2_Core& gl, const PhotographicResolve& resolve)
+{
+    const int w = photographic.size.width();
+    const int h = photographic.size.height();
+    if (photographic.multisampleActive) {
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, photographic.multisampleFramebuffer);
+        gl.glReadBuffer(GL_COLOR_ATTACHMENT0);
+        gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, photographic.framebuffer);
+        gl.glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        photographic.multisampleActive = false;
+        countUp("hdr_msaa_resolves");
+    }
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, resolve.target);
+    gl.glViewport(0, 0, resolve.renderSize.width(), resolve.renderSize.height());
+    gl.glDisable(GL_BLEND);
+    gl.glEnable(GL_DEPTH_TEST);
+    gl.glDepthFunc(GL_ALWAYS);
+    gl.glDepthMask(GL_TRUE);
+    gl.glDisable(GL_FRAMEBUFFER_SRGB);
+    QOpenGLShaderProgram& program = *photographic.program;
+    program.bind();
+    program.setUniformValue("linearScene", 0);
+    program.setUniformValue("linearDepth", 1);
+    program.setUniformValue("rasterScene", 2);
+    program.setUniformValue("refinePath", 0);
+    program.setUniformValue("perspectiveDepth", resolve.perspective ? 1 : 0);
+    program.setUniformValue("depthRange", resolve.depthRange);
+    program.setUniformValue("exposure", resolve.exposure);
+    program.setUniformValue("whiteBalance", whiteBalanceGains(resolve.whiteBalance));
+    gl.glActiveTexture(GL_TEXTURE0);
+    gl.glBindTexture(GL_TEXTURE_2D, photographic.colour);
+    gl.glActiveTexture(GL_TEXTURE1);
+    gl.glBindTexture(GL_TEXTURE_2D, photographic.depth);
+    gl.glActiveTexture(GL_TEXTURE2);
+    gl.glBindTexture(GL_TEXTURE_2D, photographic.colour);
+    if (photographic.fullscreenQuadBuffer == 0) {
+        const float quad[18] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, -1, 0, 1, 1, 0, -1, 1, 0};
+        gl.glGenBuffers(1, &photographic.fullscreenQuadBuffer);
+        gl.glBindBuffer(GL_ARRAY_BUFFER, photographic.fullscreenQuadBuffer);
+        gl.glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+    }
+    gl.glBindVertexArray(resolve.vertexArray);
+    gl.glBindBuffer(GL_ARRAY_BUFFER, photographic.fullscreenQuadBuffer);
+    gl.glEnableVertexAttribArray(0);
+    gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
+    gl.glDisableVertexAttribArray(1);
+    gl.glDisableVertexAttribArray(2);
+    gl.glDisableVertexAttribArray(3);
+    gl.glDrawArrays(GL_TRIANGLES, 0, 6);
+    program.release();
+    gl.glDepthFunc(GL_LESS);
+    for (GLenum unit : {GL_TEXTURE2, GL_TEXTURE1, GL_TEXTURE0}) {
+        gl.glActiveTexture(unit);
+        gl.glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    gl.glBindVertexArray(0);
+    countUp("photographic_tonemap_passes");
+}
+
+void PresentationResources::releasePhotographicTargets(QOpenGLFunctions_3_2_Core& gl)
+{
+    deleteFramebuffer(gl, photographic.multisampleFramebuffer);
+    deleteRenderbuffer(gl, photographic.multisampleColour);
+    deleteRenderbuffer(gl, photographic.multisampleDepth);
+    photographic.multisampleActive = false;
+    photographic.effectiveSamples = 0;
+    deleteFramebuffer(gl, photographic.framebuffer);
+    deleteTexture(gl, photographic.colour);
+    deleteTexture(gl, photographic.depth);
+    deleteBuffer(gl, photographic.fullscreenQuadBuffer);
+    photographic.size = QSize(-1, -1);
+    photographic.program->removeAllShaders();
+}
+
+bool PresentationResources::captureOpticalScene(QOpenGLFunctions_3_2_Core& gl, GLuint source, const QSize& size)
+{
+    GLint active = 0;
+    gl.glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    if (opticalSize != size || opticalFramebuffer == 0) {
+        releaseOpticalScene(gl);
+        gl.glActiveTexture(GL_TEXTURE5);
+        gl.glGenTextures(1, &opticalColour);
+        gl.glBindTexture(GL_TEXTURE_2D, opticalColour);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, size.width(), size.height(), 0, GL_RGBA, GL_FLOAT, nullptr);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl.glGenerateMipmap(GL_TEXTURE_2D);
+        gl.glGenFramebuffers(1, &opticalFramebuffer);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, opticalFramebuffer);
+        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, opticalColour, 0);
+        const bool complete = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, source);
+        gl.glActiveTexture(static_cast<GLenum>(active));
+        if (!complete) {
+            releaseOpticalScene(gl);
+            return false;
+        }
+        opticalSize = size;
+    }
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+    gl.glReadBuffer(GL_COLOR_ATTACHMENT0);
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, opticalFramebuffer);
+    gl.glBlitFramebuffer(0, 0, size.width(), size.height(), 0, 0, size.width(), size.height(), GL_COLOR_BUFFER_BIT,
+                         GL_NEAREST);
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, source);
+    gl.glActiveTexture(GL_TEXTURE5);
+    gl.glBindTexture(GL_TEXTURE_2D, opticalColour);
+    gl.glGenerateMipmap(GL_TEXTURE_2D);
+    gl.glActiveTexture(static_cast<GLenum>(active));
+    return true;
+}
+
+void PresentationResources::releaseOpticalScene(QOpenGLFunctions_3_2_Core& gl)
+{
+    deleteFramebuffer(gl, opticalFramebuffer);
+    deleteTexture(gl, opticalColour);
+    opticalSize = QSize(-1, -1);
+}
+
+void PresentationResources::release(QOpenGLFunctions_3_2_Core& gl)
+{
+    releaseOpticalScene(gl);
+    deleteTexture(gl, brdfTexture);
+    deleteTexture(gl, whiteTexture);
+    deleteTexture(gl, fallbackDepthArray);
+    deleteTexture(gl, lightData);
+    lightDataSignature.clear();
+    lightCount = 0;
+    deleteBuffer(gl, groundBuffer);
+    deleteSunShadowMap(gl);
+    releasePhotographicTargets(gl);
+    for (auto& variant : variants)
+        variant->removeAllShaders();
+    depthProgram->removeAllShaders();
+    current = nullptr;
+}
+
+} // namespace ruvo

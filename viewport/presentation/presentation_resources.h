@@ -1,0 +1,101 @@
+#pragma once
+
+#include "model/records/render_settings.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QMatrix4x4>
+#include <QOpenGLFunctions_3_2_Core>
+#include <QOpenGLShaderProgram>
+#include <QSize>
+#include <QString>
+#include <QVector2D>
+
+#include <array>
+#include <memory>
+
+namespace ruvo {
+
+// The sun's depth map; rebuilt only when its signature changes.
+struct SunShadowMap {
+    GLuint framebuffer = 0;
+    GLuint texture = 0;
+    int size = 0;
+    QByteArray signature;
+    QMatrix4x4 lightMatrix;
+    float width = 0.0f;
+    float depth = 0.0f;
+};
+
+// Linear HDR targets of the photographic pipeline.
+struct PhotographicTargets {
+    GLuint framebuffer = 0;
+    GLuint colour = 0;
+    GLuint depth = 0;
+    QSize size{-1, -1};
+    GLuint multisampleFramebuffer = 0;
+    GLuint multisampleColour = 0;
+    GLuint multisampleDepth = 0;
+    int effectiveSamples = 0;
+    bool multisampleActive = false;
+    GLuint fullscreenQuadBuffer = 0;
+    std::unique_ptr<QOpenGLShaderProgram> program = std::make_unique<QOpenGLShaderProgram>();
+};
+
+// What the photographic resolve needs besides its targets.
+struct PhotographicResolve {
+    GLuint target = 0;
+    QSize renderSize;
+    GLuint vertexArray = 0;
+    bool perspective = true;
+    QVector2D depthRange;
+    float exposure = 1.0f;
+    float whiteBalance = 6500.0f;
+};
+
+// Every GL object of the presentation display that outlives one frame.
+// Each function expects the owning context current.
+struct PresentationResources {
+    // Variant index: hdrEnvironment x 2 + rayTracing.
+    std::array<std::unique_ptr<QOpenGLShaderProgram>, 4> variants{};
+    std::unique_ptr<QOpenGLShaderProgram> depthProgram;
+    QOpenGLShaderProgram* current = nullptr;
+    GLuint brdfTexture = 0;
+    GLuint whiteTexture = 0;
+    GLuint fallbackDepthArray = 0;
+    GLuint groundBuffer = 0;
+    GLuint lightData = 0;
+    QByteArray lightDataSignature;
+    int lightCount = 0;
+    SunShadowMap sun;
+    PhotographicTargets photographic;
+    // What lies behind glass: a mipmapped copy of the opaque surfaces of the frame.
+    GLuint opticalFramebuffer = 0;
+    GLuint opticalColour = 0;
+    QSize opticalSize{-1, -1};
+
+    PresentationResources();
+
+    // Makes the variant current, compiling it and the depth program on first use.
+    bool ensureProgram(QOpenGLFunctions_3_2_Core& gl, bool hdrEnvironment, bool rayTracing, QString& error);
+    // The BRDF table, white and fallback depth textures on their fixed units.
+    void bindTextures(QOpenGLFunctions_3_2_Core& gl);
+    // Allocates the sun map of `size` when it differs; false with the reason.
+    bool allocateSunShadowMap(QOpenGLFunctions_3_2_Core& gl, int size, QString& error);
+    void deleteSunShadowMap(QOpenGLFunctions_3_2_Core& gl);
+    // Binds and clears the HDR target of the current GL viewport size.
+    bool ensurePhotographicTargets(QOpenGLFunctions_3_2_Core& gl, const varno::render::Settings& settings,
+                                   const QColor& background, QString& error);
+    void resolvePhotographicFrame(QOpenGLFunctions_3_2_Core& gl, const PhotographicResolve& resolve);
+    void releasePhotographicTargets(QOpenGLFunctions_3_2_Core& gl);
+    // Light records, 9 RGBA float texels each, as a data texture on unit 17.
+    void uploadLightData(QOpenGLFunctions_3_2_Core& gl, const std::vector<float>& texels, int count);
+    // Copies the colour of `source` (size `size`) into the optical texture and
+    // rebinds `source`; false when the copy target cannot be built.
+    bool captureOpticalScene(QOpenGLFunctions_3_2_Core& gl, GLuint source, const QSize& size);
+    void releaseOpticalScene(QOpenGLFunctions_3_2_Core& gl);
+    // Everything, programs included; they compile again on next use.
+    void release(QOpenGLFunctions_3_2_Core& gl);
+};
+
+} // namespace ruvo

@@ -1,0 +1,505 @@
+#include "viewport/presentation/presentation_shaders.h"
+
+namespace ruvo {
+
+namespace {
+
+QByteArray withSwitches(const char* name, QByteArray source, const QByteArray& switches)
+{
+    const qsizetype line = source.indexOf('\n');
+    source.insert(line + 1, switches);
+    const auto& filter = presentationSourceFilter();
+    return filter ? filter(name, source) : source;
+}
+
+constexpr char vertexSource[] = R"(#version 150
+in vec3 position;
+in vec3 normal;
+in vec4 facePaint;
+in vec2 meshUv;
+uniform mat4 mvp;
+uniform mat4 model;
+uniform mat3 normalMatrix;
+uniform mat4 textureMatrix;
+uniform mat4 lightMatrix;
+uniform vec4 sectionPlane;
+out vec3 world;
+out vec3 n;
+out vec3 grainPoint;
+out vec3 grainNormal;
+out vec4 paint;
+out vec2 cornerUv;
+out vec4 shadowPoint;
+out float cutDistance;
+#ifdef HDR_ENVIRONMENT
+uniform vec3 hdrDiffuse[9];
+uniform vec2 hdrRotation;
+uniform float hdrIntensity;
+out vec3 hdrFrontIrradiance;
+out vec3 hdrBackIrradiance;
+vec3 irradiance(vec3 d) {
+    vec3 r = vec3(hdrRotation.x * d.x + hdrRotation.y * d.y, -hdrRotation.y * d.x + hdrRotation.x * d.y, d.z);
+    vec3 e = 0.282095 * hdrDiffuse[0]
+        + 0.488603 * (hdrDiffuse[1] * r.y + hdrDiffuse[2] * r.z + hdrDiffuse[3] * r.x)
+        + 1.092548 * (hdrDiffuse[4] * r.x * r.y + hdrDiffuse[5] * r.y * r.z + hdrDiffuse[7] * r.x * r.z)
+        + 0.315392 * hdrDiffuse[6] * (3.0 * r.z * r.z - 1.0)
+        + 0.546274 * hdrDiffuse[8] * (r.x * r.x - r.y * r.y);
+    return max(e, vec3(0.0)) * hdrIntensity;
+}
+#endif
+void main() {
+    vec4 w = model * vec4(position, 1.0);
+    world = w.xyz;
+    n = normalMatrix * normal;
+    grainPoint = (textureMatrix * vec4(position, 1.0)).xyz;
+    grainNormal = mat3(textureMatrix) * normal;
+    paint = facePaint;
+    cornerUv = meshUv;
+    shadowPoint = lightMatrix * w;
+    cutDistance = dot(sectionPlane, vec4(position, 1.0));
+#ifdef HDR_ENVIRONMENT
+    vec3 d = normalize(n);
+    hdrFrontIrradiance = irradiance(d);
+    hdrBackIrradiance = irradiance(-d);
+#endif
+    gl_Position = mvp * vec4(position, 1.0);
+}
+)";
+
+constexpr char fragmentSource[] = R"(#version 150
+in vec3 world;
+in vec3 n;
+in vec3 grainPoint;
+in vec3 grainNormal;
+in vec4 paint;
+in vec2 cornerUv;
+in vec4 shadowPoint;
+in float cutDistance;
+#ifdef HDR_ENVIRONMENT
+in vec3 hdrFrontIrradiance;
+in vec3 hdrBackIrradiance;
+uniform samplerCube hdrEnvironmentMap;
+uniform float hdrIntensity;
+uniform float hdrMaxLod;
+uniform vec2 hdrRotation;
+uniform bool indoorEnvironment;
+#endif
+out vec4 frag;
+out vec4 surfaceNormal;
+out vec4 surfaceWorld;
+
+uniform bool sectionEnabled;
+uniform vec4 color;
+uniform bool useFacePaint;
+uniform bool wood;
+uniform vec3 eye;
+uniform vec3 parallelView;
+uniform vec3 lightDirection;
+uniform vec3 sunColor;
+uniform float sunlight;
+uniform float ambient;
+uniform float roughness;
+uniform float metallic;
+uniform bool shadows;
+uniform sampler2D shadowMap;
+uniform float shadowTexel;
+uniform float shadowSoftness;
+uniform float shadowStrength;
+uniform float shadowBias;
+uniform float shadowWorldSpan;
+uniform float sunAngularRadius;
+uniform bool physicalLighting;
+uniform float cloudCover;
+uniform float skyTurbidity;
+uniform int localLightCount;
+uniform sampler2D localLightData;
+uniform int lightCells;
+uniform vec3 lightGridOrigin;
+uniform vec3 lightGridScale;
+uniform bool localShadows;
+uniform sampler2DArray localShadowMap;
+uniform float localShadowTexel;
+uniform sampler2D sceneColor;
+uniform sampler2D sceneDepth;
+uniform sampler2D sceneNormal;
+uniform mat4 sceneVP;
+uniform vec2 outputSize;
+uniform bool opticalScene;
+uniform bool sceneEffects;
+uniform sampler2D brdfLut;
+uniform sampler2DArray planarMirrorMap;
+uniform int planarMirrorCount;
+uniform mat4 planarMirrorMatrix[4];
+uniform vec4 planarMirrorPlane[4];
+uniform bool reflectionPass;
+uniform vec4 reflectionClipPlane;
+uniform bool mirrorCapturePass;
+uniform bool dxrGuidePass;
+uniform bool materialPreview;
+uniform bool hasMaterial;
+uniform bool hasAlbedo;
+uniform sampler2D albedoMap;
+uniform vec3 materialTint;
+uniform vec2 tileSize;
+uniform vec2 tileOffset;
+uniform float tileAngle;
+uniform float coat;
+uniform int surfaceClass;
+uniform bool useMeshUv;
+uniform float transmission;
+uniform float ior;
+uniform float glassThickness;
+uniform bool mirrorSurface;
+uniform float bounceStrength;
+
+const float PI = 3.14159265;
+
+vec3 linearColor(vec3 c) {
+    return mix(c / 12.92, pow((c + 0.055) / 1.055, vec3(2.4)), step(vec3(0.04045), c));
+}
+vec3 displayColor(vec3 c) {
+    c = max(c, vec3(0.0));
+    return mix(12.92 * c, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+}
+vec2 materialUV() {
+    vec3 a = abs(normalize(grainNormal));
+    vec2 p = (a.z >= a.x && a.z >= a.y) ? grainPoint.xy : (a.y >= a.x ? grainPoint.xz : grainPoint.yz);
+    vec2 uv = useMeshUv ? cornerUv : p / max(tileSize, vec2(0.001));
+    float c = cos(tileAngle);
+    float s = sin(tileAngle);
+    uv = mat2(c, s, -s, c) * uv + tileOffset;
+    if (useMeshUv)
+        uv.y = 1.0 - uv.y;
+    return uv;
+}
+float ggxVisibility(float nv, float nl, float a2) {
+    return 0.5 / max(nl * sqrt(nv * nv * (1.0 - a2) + a2) + nv * sqrt(nl * nl * (1.0 - a2) + a2), 1e-6);
+}
+vec3 solarTransmission() {
+    float air = 1.0 / max(0.08, lightDirection.z);
+    vec3 extinction = vec3(0.012, 0.025, 0.055) * (skyTurbidity - 1.0);
+    return exp(-extinction * (air - 1.0)) * (1.0 - 0.92 * cloudCover);
+}
+vec3 daylightSky(vec3 d) {
+    float height = max(0.0, d.z);
+    float horizon = pow(1.0 - height, 3.0);
+    float alignment = clamp(dot(d, lightDirection), -1.0, 1.0);
+    vec3 zenith = vec3(0.30, 0.48, 0.85) * (0.45 + 0.55 * max(lightDirection.z, 0.0));
+    vec3 haze = mix(vec3(0.75, 0.79, 0.85), sunColor, clamp((1.0 - lightDirection.z) * 0.5, 0.0, 0.5));
+    vec3 sky = mix(zenith, haze, horizon * clamp(skyTurbidity / 5.0, 0.2, 0.85));
+    sky *= 0.85 + 0.15 * alignment * alignment;
+    sky = mix(sky, vec3(0.72, 0.75, 0.78), cloudCover);
+    if (d.z < 0.0)
+        sky = mix(vec3(0.12, 0.11, 0.09), sky, exp(8.0 * d.z));
+    return sky;
+}
+float visibility(vec3 N) {
+    if (!shadows)
+        return 1.0;
+    vec3 p = shadowPoint.xyz / shadowPoint.w * 0.5 + 0.5;
+    if (p.z <= 0.0 || p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0)
+        return 1.0;
+    vec3 dx = dFdx(p);
+    vec3 dy = dFdy(p);
+    vec2 gradient = vec2(0.0);
+    float det = dx.x * dy.y - dx.y * dy.x;
+    if (abs(det) > 1e-12)
+        gradient = vec2(dy.y * dx.z - dx.y * dy.z, dx.x * dy.z - dy.x * dx.z) / det;
+    float bias = max(0.12 * shadowBias, 0.35 * shadowBias * (1.0 - max(dot(N, lightDirection), 0.0)));
+    float blockers = 0.0;
+    float blockerDepth = 0.0;
+    for (int i = 0; i < 8; ++i) {
+        float angle = float(i) * 2.399963;
+        vec2 offset = vec2(cos(angle), sin(angle)) * 3.0 * shadowTexel;
+        float depth = texture(shadowMap, p.xy + offset).r;
+        if (depth < 1.0 && depth < p.z - bias) {
+            blockers += 1.0;
+            blockerDepth += depth;
+        }
+    }
+    float separation = blockers > 0.0 ? max(0.0, p.z - blockerDepth / blockers) * shadowWorldSpan : 0.0;
+    float penumbra = clamp(tan(radians(sunAngularRadius)) * separation / (0.2 * shadowWorldSpan),
+                           0.6 * shadowTexel, 12.0 * shadowTexel) * shadowSoftness;
+    float lit = 0.0;
+    for (int i = 0; i < 16; ++i) {
+        float angle = float(i) * 2.399963;
+        vec2 offset = vec2(cos(angle), sin(angle)) * sqrt((float(i) + 0.5) / 16.0) * penumbra;
+        float depth = texture(shadowMap, p.xy + offset).r;
+        if (depth >= 1.0 || p.z + dot(gradient, offset) - bias <= depth)
+            lit += 1.0;
+    }
+    return mix(1.0, lit / 16.0, shadowStrength);
+}
+vec4 lightTexel(int i, int field) {
+    int perRow = max(textureSize(localLightData, 0).x / 9, 1);
+    return texelFetch(localLightData, ivec2((i - (i / perRow) * perRow) * 9 + field, i / perRow), 0);
+}
+float localAttenuation(int i, vec3 point) {
+    vec4 p = lightTexel(i, 0);
+    vec3 delta = point - p.xyz;
+    float d2 = max(dot(delta, delta), 1.0);
+    if (d2 >= p.w * p.w)
+        return 0.0;
+    float d = sqrt(d2);
+    float ratio = d / p.w;
+    float fade = 1.0 - ratio * ratio * ratio * ratio;
+    vec4 axis = lightTexel(i, 2);
+    vec4 extra = lightTexel(i, 3);
+    float cone = axis.w < 0.0 ? 1.0 : smoothstep(axis.w, extra.y, dot(axis.xyz, delta) / d);
+    float r = max(50.0, extra.x);
+    return fade * fade * cone * 1000000.0 / (d2 + r * r);
+}
+vec3 lobe(vec3 N, vec3 V, vec3 L, vec3 base, float r, float dielectric, out vec3 fresnel) {
+    vec3 H = normalize(V + L);
+    float nv = max(dot(N, V), 0.001);
+    float nl = max(dot(N, L), 0.0);
+    float nh = max(dot(N, H), 0.0);
+    float vh = max(dot(V, H), 0.0);
+    float a = r * r;
+    float a2 = a * a;
+    float q = nh * nh * (a2 - 1.0) + 1.0;
+    float D = a2 / (PI * q * q);
+    vec3 F0 = mix(vec3(dielectric), base, metallic);
+    vec3 F = F0 + (1.0 - F0) * pow(1.0 - vh, 5.0);
+    fresnel = F;
+    vec3 spec;
+    if (physicalLighting) {
+        spec = D * F * ggxVisibility(nv, nl, a2);
+    } else {
+        float k = (r + 1.0) * (r + 1.0) / 8.0;
+        float G = (nv / (nv * (1.0 - k) + k)) * (nl / (nl * (1.0 - k) + k));
+        spec = D * G * F / max(4.0 * nv * nl, 0.001);
+    }
+    return (1.0 - F) * (1.0 - metallic) * base / PI + spec;
+}
+
+void main() {
+    bool clipped = (sectionEnabled && cutDistance < 0.0)
+        || (reflectionPass && dot(reflectionClipPlane, vec4(world, 1.0)) < 0.05);
+    vec3 N = normalize(n);
+    if (!gl_FrontFacing)
+        N = -N;
+    vec3 geometricN = N;
+    vec3 dpdx = dFdx(world);
+    vec3 dpdy = dFdy(world);
+    vec2 uv = materialUV();
+    vec4 albedo = texture(albedoMap, uv);
+    float r = roughness;
+
+    if (materialPreview) {
+        if (clipped)
+            discard;
+        vec3 base = linearColor(clamp(useFacePaint ? paint.rgb : color.rgb, 0.0, 1.0));
+        if (hasMaterial)
+            base = clamp(linearColor(materialTint) * (hasAlbedo ? albedo.rgb : vec3(1.0)), 0.0, 1.0);
+        float light = 0.55 + 0.45 * abs(dot(N, normalize(vec3(0.35, -0.5, 0.8))));
+        frag = vec4(displayColor(base * light), 1.0);
+        return;
+    }
+
+    vec3 V = dot(parallelView, parallelView) > 0.5 ? parallelView : normalize(eye - world);
+    vec3 L = normalize(lightDirection);
+    vec3 base = linearColor(clamp(useFacePaint ? paint.rgb : color.rgb, 0.0, 1.0));
+    if (hasMaterial) {
+        base = clamp(linearColor(materialTint) * (hasAlbedo ? albedo.rgb : vec3(1.0)), 0.0, 1.0);
+    } else if (wood) {
+        vec3 g = grainPoint;
+        float grain = sin(0.055 * g.x + 1.8 * sin(0.005 * g.y) + 0.009 * g.z);
+        base *= 0.92 + 0.08 * grain;
+    }
+    float nv = max(dot(N, V), 0.001);
+    float nl = dot(geometricN, L) > 0.0 ? max(dot(N, L), 0.0) : 0.0;
+    vec3 dndx = dFdx(N);
+    vec3 dndy = dFdy(N);
+    r = clamp(sqrt(r * r + min(0.08, dot(dndx, dndx) + dot(dndy, dndy))), 0.04, 1.0);
+    surfaceNormal = vec4(N * 0.5 + 0.5, mirrorSurface ? -r : r);
+    if (clipped)
+        discard;
+    if (dxrGuidePass)
+        surfaceWorld = vec4(world, 0.0);
+
+    float dielectric = physicalLighting ? pow((ior - 1.0) / (ior + 1.0), 2.0) : 0.04;
+    vec3 F;
+    vec3 sunBrdf = lobe(N, V, L, base, r, dielectric, F);
+    float ao = 1.0;
+    vec3 sky = physicalLighting ? daylightSky(N) * 1.3
+                                : mix(vec3(0.26, 0.23, 0.19), vec3(0.88, 0.92, 1.0), N.z * 0.5 + 0.5);
+    vec3 solar = sunlight * sunColor * (physicalLighting ? solarTransmission() : vec3(1.0));
+#ifdef HDR_ENVIRONMENT
+    vec3 diffuseEnvironment = gl_FrontFacing ? hdrFrontIrradiance : hdrBackIrradiance;
+#else
+    vec3 diffuseEnvironment = ambient * sky;
+#endif
+    vec3 ambientLight = diffuseEnvironment * base * (1.0 - metallic) * (physicalLighting ? 1.0 - dielectric : 1.0);
+    vec3 radiance = ambientLight * ao + sunBrdf * nl * solar * visibility(geometricN);
+
+    int count = localLightCount;
+    for (int i = 0; i < count; ++i) {
+        float attenuation = localAttenuation(i, world);
+        if (attenuation <= 0.0)
+            continue;
+        vec3 toLight = lightTexel(i, 0).xyz - world;
+        vec3 Ll = toLight / max(length(toLight), 1.0);
+        if (dot(geometricN, Ll) <= 0.0)
+            continue;
+        float lnl = max(dot(N, Ll), 0.0);
+        vec3 lF;
+        vec3 brdf = lobe(N, V, Ll, base, r, dielectric, lF);
+        vec4 colour = lightTexel(i, 1);
+        radiance += brdf * lnl * colour.rgb * colour.w * attenuation;
+    }
+
+    vec3 R = reflect(-V, N);
+#ifdef HDR_ENVIRONMENT
+    vec3 rr = vec3(hdrRotation.x * R.x + hdrRotation.y * R.y, -hdrRotation.y * R.x + hdrRotation.x * R.y, R.z);
+    vec3 environment = textureLod(hdrEnvironmentMap, rr, indoorEnvironment ? hdrMaxLod : r * hdrMaxLod * 0.85).rgb
+        * hdrIntensity;
+#else
+    vec3 environment = physicalLighting ? daylightSky(R) * ambient
+                                        : mix(vec3(0.12, 0.10, 0.08), vec3(0.45, 0.50, 0.60), R.z * 0.5 + 0.5) * ambient;
+#endif
+    vec3 F0 = mix(vec3(dielectric), base, metallic);
+    vec2 split = texture(brdfLut, vec2(nv, r)).rg;
+    vec3 specularEnvironment = physicalLighting ? F0 * split.x + split.y
+                                                : (F0 + (1.0 - F0) * pow(1.0 - nv, 5.0)) * (1.0 - 0.65 * r);
+    radiance += environment * specularEnvironment * mix(ao, 1.0, 0.5);
+    if (hasMaterial) {
+        float cf = 0.04 + 0.96 * pow(1.0 - nv, 5.0);
+        radiance = radiance * (1.0 - coat * cf) + coat * cf * environment;
+        if (surfaceClass == 3)
+            radiance += base * ambient * 0.12 * pow(1.0 - nv, 4.0);
+    }
+    vec3 display = max(radiance, vec3(0.0));
+    float coverage = 1.0;
+    if (hasMaterial && (mirrorSurface || transmission > 0.0) && (opticalScene || mirrorCapturePass)) {
+        vec4 clip = sceneVP * vec4(world, 1.0);
+        vec2 screen = clip.xy / clip.w * 0.5 + 0.5;
+        if (mirrorSurface) {
+            display = environment * linearColor(materialTint);
+        } else {
+            vec3 through = textureLod(sceneColor, screen, r * r * 5.0).rgb;
+            vec3 d = refract(-V, N, 1.0 / ior);
+            if (dot(d, d) > 0.0) {
+                vec3 exitPoint = world + d * glassThickness / max(-dot(d, N), 0.1);
+                vec3 straight = world - V * glassThickness / max(dot(V, N), 0.1);
+                vec4 shifted = sceneVP * vec4(world + (exitPoint - straight), 1.0);
+                vec2 at = shifted.xy / shifted.w * 0.5 + 0.5;
+                if (shifted.w > 0.0 && all(greaterThanEqual(at, vec2(0.0))) && all(lessThanEqual(at, vec2(1.0))))
+                    through = textureLod(sceneColor, at, r * r * 5.0).rgb;
+            }
+            through *= pow(max(linearColor(materialTint), vec3(0.0001)), vec3(glassThickness / 12.0));
+            float f0 = pow((ior - 1.0) / (ior + 1.0), 2.0);
+            float f = f0 + (1.0 - f0) * pow(1.0 - nv, 5.0);
+            display = mix(display, through, transmission * (1.0 - f));
+            coverage = 1.0 - smoothstep(0.68, 0.92, transmission) * (1.0 - smoothstep(0.06, 0.23, r));
+        }
+    }
+    frag = vec4(display, coverage);
+}
+)";
+
+constexpr char depthVertex[] = R"(#version 150
+in vec3 position;
+uniform mat4 mvp;
+uniform vec4 sectionPlane;
+out float cutDistance;
+void main() {
+    cutDistance = dot(sectionPlane, vec4(position, 1.0));
+    gl_Position = mvp * vec4(position, 1.0);
+}
+)";
+
+constexpr char depthFragment[] = R"(#version 150
+in float cutDistance;
+uniform bool sectionEnabled;
+void main() {
+    if (sectionEnabled && cutDistance < 0.0)
+        discard;
+}
+)";
+
+constexpr char fullscreenVertex[] = R"(#version 150
+in vec3 position;
+out vec2 uv;
+void main() {
+    gl_Position = vec4(position.xy, 0.0, 1.0);
+    uv = position.xy * 0.5 + 0.5;
+}
+)";
+
+constexpr char photographicFragment[] = R"(#version 150
+in vec2 uv;
+out vec4 colour;
+uniform sampler2D linearScene;
+uniform sampler2D linearDepth;
+uniform sampler2D rasterScene;
+uniform bool refinePath;
+uniform bool perspectiveDepth;
+uniform vec2 depthRange;
+uniform float exposure;
+uniform vec3 whiteBalance;
+float luminance(vec3 c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; }
+vec3 display(vec3 c) {
+    return mix(12.92 * c, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
+}
+void main() {
+    float d = texture(linearDepth, uv).r;
+    vec3 c = texture(linearScene, uv).rgb;
+    c = max(vec3(0.0), c * whiteBalance * exposure);
+    float l = luminance(c);
+    float mapped = l * (1.0 + l / 16.0) / (1.0 + l);
+    c = c * mapped / max(l, 0.000001);
+    float peak = max(c.r, max(c.g, c.b));
+    if (peak > 1.0)
+        c = mix(c, vec3(mapped), clamp((peak - 1.0) / (peak + 0.25), 0.0, 1.0));
+    colour = vec4(display(clamp(c, 0.0, 1.0)), 1.0);
+    gl_FragDepth = d;
+}
+)";
+
+} // namespace
+
+std::function<QByteArray(const char*, const QByteArray&)>& presentationSourceFilter()
+{
+    static std::function<QByteArray(const char*, const QByteArray&)> filter;
+    return filter;
+}
+
+QByteArray presentationVertexSource(bool hdrEnvironment)
+{
+    return withSwitches("presentation.vert", vertexSource, hdrEnvironment ? "#define HDR_ENVIRONMENT\n" : "");
+}
+
+QByteArray presentationFragmentSource(bool hdrEnvironment, bool rayTracing, bool probePreview)
+{
+    QByteArray switches;
+    if (hdrEnvironment)
+        switches += "#define HDR_ENVIRONMENT\n";
+    if (!rayTracing)
+        switches += "#define RASTER_ONLY\n";
+    if (rayTracing && probePreview)
+        switches += "#define DXR_PROBE_PREVIEW\n";
+    return withSwitches("presentation.frag", fragmentSource, switches);
+}
+
+QByteArray presentationDepthVertexSource()
+{
+    return withSwitches("depth.vert", depthVertex, {});
+}
+
+QByteArray presentationDepthFragmentSource()
+{
+    return withSwitches("depth.frag", depthFragment, {});
+}
+
+QByteArray fullscreenVertexSource()
+{
+    return withSwitches("fullscreen.vert", fullscreenVertex, {});
+}
+
+QByteArray photographicFragmentSource()
+{
+    return withSwitches("photographic.frag", photographicFragment, {});
+}
+
+} // namespace ruvo
