@@ -148,4 +148,28 @@ Entity insertNurbsKnot(const NurbsFaceGrid& grid, Entity entity, bool alongV, do
     return entity;
 }
 
+Entity raiseNurbsDegree(const NurbsFaceGrid& grid, Entity entity, bool alongV, int targetDegree)
+{
+    const int current = alongV ? grid.surface->VDegree() : grid.surface->UDegree();
+    if (targetDegree <= current || targetDegree > Geom_BSplineSurface::MaxDegree())
+        throw std::runtime_error("Choose a higher degree within the NURBS kernel's supported range.");
+
+    // Degree elevation keeps the parameterisation as well, so the trims stay
+    // exact on the raised copy.
+    BRepBuilderAPI_Copy copier(grid.shape, Standard_True, Standard_False);
+    const TopoDS_Shape copy = copier.Shape();
+    const TopoDS_Face face = faceNumber(copy, grid.faceIndex);
+    TopLoc_Location location;
+    const Handle(Geom_BSplineSurface) surface =
+        Handle(Geom_BSplineSurface)::DownCast(BRep_Tool::Surface(face, location));
+    if (alongV)
+        surface->IncreaseDegree(surface->UDegree(), targetDegree);
+    else
+        surface->IncreaseDegree(targetDegree, surface->VDegree());
+    if (!checkExactShape(copy))
+        throw std::runtime_error("Refining the NURBS grid would invalidate the face or its trims.");
+    entity.geometryData = writeBrep(copy);
+    return entity;
+}
+
 } // namespace ruvo

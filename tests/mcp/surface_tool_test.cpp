@@ -1,0 +1,224 @@
+// The varno_surface tool on a desktop in this process: its guards, its
+// refusals, cancelling, and the NURBS previews.
+#include "geometry/exact/entity_shape.h"
+#include "tests/mcp/desktop_fixture.h"
+
+#include <BRepBuilderAPI_NurbsConvert.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRep_Tool.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace {
+
+using mcp_test::Desktop;
+
+QString errorOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
+}
+
+// A block whose faces are B-spline patches, the first raised to bicubic.
+ruvo::Entity nurbsBlock(const std::vector<ruvo::Entity>& objects)
+{
+    const TopoDS_Shape box = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), 600, 400, 100).Shape();
+    const TopoDS_Shape block = BRepBuilderAPI_NurbsConvert(box, true).Shape();
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(block, TopAbs_FACE, faces);
+    Handle(Geom_BSplineSurface)::DownCast(BRep_Tool::Surface(TopoDS::Face(faces(1))))->IncreaseDegree(3, 3);
+    return ruvo::makeBrepEntity(block, "Block", QString(), objects);
+}
+
+std::vector<ruvo::Entity> workshop()
+{
+    std::vector<ruvo::Entity> objects{mcp_test::box("Box", {0, 0, 0}, 100), mcp_test::box("Tool", {50, 50, 50}, 100),
+                                      mcp_test::group("Parts")};
+    objects.push_back(nurbsBlock(objects));
+    return objects;
+}
+
+QJsonObject target(const QString& id, const char* key = nullptr, int index = 0)
+{
+    QJsonObject t{{"object_id", id}};
+    if (key)
+        t.insert(key, index);
+    return t;
+}
+
+} // namespace
+
+TEST(SurfaceTool, RefusesBadCallsWithTheirMessagesAndChangesNothing)
+{
+    Desktop desktop(workshop());
+    const QString box = desktop.id(0);
+    const QString tool = desktop.id(1);
+    const QString parts = desktop.id(2);
+    const auto surface = [&](QJsonObject arguments) { return desktop.call("varno_surface", desktop.current(arguments)); };
+    const auto fillet = [&](const QJsonObject& parameters) {
+        return QJsonObject{{"operation", "fillet"}, {"targets", QJsonArray{target(box, "edge", 1)}}, {"parameters", parameters}};
+    };
+    QJsonArray many;
+    for (int i = 0; i < 65; ++i)
+        many.append(target(box, "edge", i + 1));
+    const std::pair<QJsonObject, const char*> cases[] = {
+        {{{"operation", ""}}, "Specify a curve or surface operation."},
+        {fillet({{"radius", 5}, {"chamfer", true}}), "Unexpected surface parameter: chamfer"},
+        {fillet({{"radius", "5"}}), "Missing or invalid number: radius"},
+        {fillet({{"radius", 2e9}}), "AI 回覆的設定超出範圍。 / An AI setting is out of range."},
+        {fillet({{"radius", 0}}), "AI 回覆的設定超出範圍。 / An AI setting is out of range."},
+        {{{"operation", "fillet"}, {"targets", QJsonArray{QJsonObject{{"object_id", box}, {"edge", 1.5}}}}},
+         "Use a whole number for topology indices, degrees of curves and regions."},
+        {{{"operation", "fillet"}, {"targets", QJsonArray{QJsonObject{{"object_id", box}, {"face", 1}, {"edge", 1}}}}},
+         "Each target may name only one face or edge."},
+        {{{"operation", "fillet"}, {"targets", QJsonArray{QJsonObject{{"object_id", box}, {"side", 1}}}}},
+         "Unexpected surface parameter: side"},
+        {{{"operation", "fillet"}, {"targets", QJsonArray{target(parts)}}},
+         "Select a CAD wire, face or exact solid. Use varno_mesh for polygon mesh editing."},
+        {{{"operation", "fillet"}, {"targets", QJsonArray{target(box, "edge", 1), target(box, "edge", 1)}}},
+         "The same surface target was supplied twice."},
+        {{{"operation", "fillet"}, {"targets", many}}, "Supply at most 64 ordered surface targets."},
+        {{{"operation", "fillet"}, {"targets", QJsonArray{target(box, "edge", 99)}}, {"parameters", QJsonObject{{"radius", 5}}}},
+         "圓角邊參照已改變，請重新選取。"},
+        {{{"operation", "subtract_solids"}, {"targets", QJsonArray{target(box)}}},
+         "Use two whole CAD solids ordered as target, then tool."},
+        {{{"operation", "unite_solids"}, {"targets", QJsonArray{target(box)}}}, "Supply at least two complete solids."},
+        {{{"operation", "circle"}, {"targets", QJsonArray{target(box)}}},
+         "This geometry is created from coordinates and takes no targets."},
+        {{{"operation", "warp"}}, "Unknown curve or surface operation."},
+        {{{"operation", "inspect"}, {"targets", QJsonArray{target(box)}}, {"hide_inputs", true}},
+         "Inspection does not hide its inputs."},
+        {{{"operation", "split"}, {"targets", QJsonArray{target(box)}},
+          {"parameters", QJsonObject{{"cut_plane", QJsonObject{{"origin", QJsonArray{0, 0, 0}}, {"normal", QJsonArray{0, 0, 0}}}}}}},
+         "The cutting plane normal needs a direction."},
+        {{{"operation", "split"}, {"targets", QJsonArray{target(box)}},
+          {"parameters", QJsonObject{{"cut_plane", QJsonArray{0, 0, 1}}}}},
+         "The cutting plane parameters must be an object."},
+        {{{"operation", "line"}, {"parameters", QJsonObject{{"start", QJsonArray{0, 0, 0}}, {"end", QJsonArray{0, 0, 0}}}}},
+         "A line needs two distinct points."},
+        {{{"operation", "sphere"}, {"targets", QJsonArray{target(box)}},
+          {"parameters", QJsonObject{{"at", QJsonArray{0, 0, 0}}, {"radius", 5}}}},
+         "A face-aligned hemisphere requires one host face; a free sphere needs no target."},
+        {{{"operation", "nurbs_controls"}, {"targets", QJsonArray{target(parts)}}}, "Select an existing NURBS object."},
+        {{{"operation", "nurbs_controls"}, {"targets", QJsonArray{}}}, "Select one existing NURBS face."},
+        {{{"operation", "refine_nurbs"}, {"targets", QJsonArray{target(desktop.id(3), "face", 1)}},
+          {"parameters", QJsonObject{{"parametric_axis", "w"}, {"knot_fraction", 0.5}}}},
+         "Choose parametric_axis u or v."},
+        {{{"operation", "refine_nurbs"}, {"targets", QJsonArray{target(desktop.id(3), "face", 1)}},
+          {"parameters", QJsonObject{{"parametric_axis", "u"}, {"knot_fraction", 0.5}, {"target_degree", 4}}}},
+         "Supply exactly one of knot_fraction or target_degree."},
+        {{{"operation", "refine_nurbs"}, {"targets", QJsonArray{target(desktop.id(3), "face", 1)}},
+          {"parameters", QJsonObject{{"parametric_axis", "u"}, {"target_degree", 3}}}},
+         "Choose a higher degree within the NURBS kernel's supported range."},
+        {{{"operation", "move_nurbs_controls"}, {"targets", QJsonArray{target(desktop.id(3), "face", 1)}},
+          {"parameters", QJsonObject{{"control_updates", QJsonArray{}}}}},
+         "Supply 1 to 128 NURBS pole updates."},
+        {{{"operation", "move_nurbs_controls"}, {"targets", QJsonArray{target(desktop.id(3), "face", 1)}},
+          {"parameters", QJsonObject{{"control_updates", QJsonArray{QJsonObject{{"u", 2}, {"v", 2}, {"position", QJsonArray{0, 0, 0}}},
+                                                                 QJsonObject{{"u", 2}, {"v", 2}, {"position", QJsonArray{0, 0, 0}}}}}}}},
+         "Each pole can be moved once per operation."},
+        {{{"operation", "nurbs_controls"}, {"targets", QJsonArray{target(desktop.id(3), "face", 1)}}, {"preview_view", "iso"}},
+         "Use preview_view with a dry-run control edit."},
+    };
+    const std::size_t revision = desktop.document.revision();
+    for (const auto& [arguments, message] : cases)
+        EXPECT_EQ(errorOf([&] { surface(arguments); }).toStdString(), message) << QJsonDocument(arguments).toJson().toStdString();
+    EXPECT_EQ(errorOf([&] {
+                  desktop.call("varno_surface", QJsonObject{{"operation", "fillet"}, {"project_id", desktop.document.data().projectId},
+                                                            {"revision", static_cast<double>(desktop.document.revision())}});
+              }).toStdString(),
+              "The open project or revision changed. Read varno_scene again.");
+    EXPECT_EQ(desktop.document.revision(), revision);
+    EXPECT_FALSE(desktop.document.canUndo());
+    (void)tool;
+}
+
+TEST(SurfaceTool, ACommittedEditIsOneNamedUndoStepAndAnInspectionNeedsNoRevision)
+{
+    Desktop desktop(workshop());
+    const QString box = desktop.id(0);
+    const QJsonObject reply = desktop.call(
+        "varno_surface", desktop.current({{"operation", "subtract_solids"},
+                                          {"targets", QJsonArray{target(box), target(desktop.id(1))}}}));
+    EXPECT_EQ(reply.value("object_id"), QJsonValue(box));
+    EXPECT_EQ(reply.value("geometry").toObject().value("valid"), QJsonValue(true));
+    EXPECT_NEAR(reply.value("geometry").toObject().value("volume_mm3").toDouble(), 1e6 - 50.0 * 50 * 50, 1e-3);
+    ASSERT_EQ(desktop.document.steps().size(), 1u);
+    EXPECT_EQ(desktop.document.steps().back().label, "MCP · subtract_solids");
+    EXPECT_EQ(desktop.refreshes, 1);
+
+    const QJsonObject inspected =
+        desktop.call("varno_surface", {{"operation", "inspect"}, {"targets", QJsonArray{target(box)}}});
+    EXPECT_FALSE(inspected.contains("dry_run"));
+    EXPECT_EQ(inspected.value("geometry").toObject().value("solids"), QJsonValue(1));
+    EXPECT_EQ(desktop.document.steps().size(), 1u);
+}
+
+TEST(SurfaceTool, ACancelledComputationCommitsNothing)
+{
+    Desktop desktop(workshop());
+    const std::size_t revision = desktop.document.revision();
+    // Cancel the progress dialog as soon as it shows; the call waits at least that long.
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [] {
+        for (QWidget* each : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QProgressDialog*>(each); dialog && dialog->isVisible())
+                dialog->cancel();
+    });
+    cancel.start(20);
+    QJsonArray edges;
+    for (int i = 1; i <= 12; ++i)
+        edges.append(target(desktop.id(3), "edge", i));
+    QString message;
+    // A heavy fillet of every edge of the NURBS block, repeated until one call is cut short.
+    for (int attempt = 0; attempt < 5 && message.isEmpty(); ++attempt) {
+        message = errorOf([&] {
+            desktop.call("varno_surface", desktop.current({{"operation", "fillet"}, {"targets", edges},
+                                                          {"parameters", QJsonObject{{"radius", 7}}}, {"dry_run", false}}));
+            desktop.document.undo();
+        });
+    }
+    EXPECT_EQ(message.toStdString(), "Operation cancelled; exact result was not committed");
+}
+
+TEST(SurfaceTool, ADryRunPreviewShowsTheMovedPoleFromOneCamera)
+{
+    Desktop desktop(workshop());
+    const QString block = desktop.id(3);
+    const QJsonObject listed = desktop.call(
+        "varno_surface", desktop.current({{"operation", "nurbs_controls"}, {"targets", QJsonArray{target(block, "face", 1)}}}));
+    const QJsonArray poles = listed.value("nurbs").toObject().value("control_points").toArray();
+    ASSERT_EQ(poles.size(), 16);
+    QJsonArray position = poles.at(5).toObject().value("position").toArray();
+    position[0] = position[0].toDouble() - 60.0;
+    const QJsonObject reply = desktop.call(
+        "varno_surface",
+        desktop.current({{"operation", "move_nurbs_controls"},
+                         {"targets", QJsonArray{target(block, "face", 1)}},
+                         {"parameters", QJsonObject{{"control_updates", QJsonArray{QJsonObject{
+                                                                        {"u", 2}, {"v", 2}, {"position", position}}}}}},
+                         {"dry_run", true},
+                         {"preview_view", "left"}}));
+    const QJsonArray images = reply.value("images_png").toArray();
+    ASSERT_EQ(images.size(), 2);
+    const QImage before = QImage::fromData(QByteArray::fromBase64(images.at(0).toString().toLatin1()), "PNG");
+    const QImage after = QImage::fromData(QByteArray::fromBase64(images.at(1).toString().toLatin1()), "PNG");
+    EXPECT_EQ(before.size(), QSize(480, 360));
+    EXPECT_NE(before, after);
+    EXPECT_EQ(reply.value("preview").toObject().value("view"), QJsonValue("left"));
+    EXPECT_FALSE(desktop.document.canUndo());
+}
