@@ -1,16 +1,20 @@
 #include "mcp/tools/surface_request.h"
 
 #include "geometry/exact/brep_payload.h"
+#include "geometry/exact/curve_shape.h"
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/face_frame.h"
 #include "geometry/exact/subshape_lookup.h"
 #include "geometry/solids/divide_weld.h"
+#include "geometry/solids/planar_primitives.h"
 #include "geometry/solids/profile_offset.h"
+#include "geometry/solids/profile_wire.h"
 #include "geometry/solids/sketch_boundary.h"
 #include "geometry/solids/solid_boolean.h"
 #include "geometry/solids/solid_fillet.h"
 #include "geometry/solids/sweep.h"
 #include "geometry/solids/trim_extend.h"
+#include "mcp/tools/curve_arguments.h"
 #include "mcp/tools/tool_arguments.h"
 #include "model/records/argument_readers.h"
 #include "model/records/reply_numbers.h"
@@ -20,10 +24,13 @@
 #include "surfaces/operations/surface_cutting.h"
 #include "surfaces/operations/surface_operation.h"
 #include "surfaces/operations/surface_sewing.h"
+#include "surfaces/operations/turn_profile.h"
 #include "surfaces/operations/workbench_geometry.h"
+#include "viewport/tools/profile_frame.h"
 #include "viewport/tools/sphere_geometry.h"
 
 #include <BRepAdaptor_Curve.hxx>
+#include <QJsonArray>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepClass_FaceClassifier.hxx>
@@ -404,9 +411,99 @@ SurfaceOutcome lineRequest(const QJsonObject& parameters)
     rejectUnknownParameters(parameters, {"start", "end"});
     const Vec3 end = mcpWorldPoint(parameters, "end");
     const Vec3 start = mcpWorldPoint(parameters, "start");
-    requireTrue(!toPnt(start).IsEqual(toPnt(end), 1e-7), "A line needs two distinct points.");
     SurfaceOutcome outcome;
-    outcome.shape = BRepBuilderAPI_MakeEdge(toPnt(start), toPnt(end)).Edge();
+    outcome.shape = lineEdge(start, end);
+    return outcome;
+}
+
+// A curve from its definition; the result keeps the definition so that it stays editable.
+SurfaceOutcome curveRequest(const QJsonObject& parameters, bool replaceTarget)
+{
+    SurfaceOutcome outcome;
+    outcome.curve = readCurveDefinition(parameters);
+    outcome.shape = curveShape(*outcome.curve);
+    outcome.replaceTarget = replaceTarget;
+    return outcome;
+}
+
+SurfaceOutcome curveEditRequest(const QJsonObject& parameters, const std::vector<SurfaceTarget>& targets)
+{
+    requireTrue(targets.size() == 1 && targets[0].index == 0 && targets[0].entity.curve,
+                "Select an editable curve object rather than an edge or a face.");
+    return curveRequest(parameters, true);
+}
+
+SurfaceOutcome ellipseRequest(const QString& operation, const QJsonObject& parameters)
+{
+    const bool circle = operation == "circle";
+    if (circle)
+        rejectUnknownParameters(parameters, {"at", "normal", "x_axis", "radius", "filled"});
+    else
+        rejectUnknownParameters(parameters, {"at", "normal", "x_axis", "radius_u", "radius_v", "filled"});
+    const Vec3 centre = mcpWorldPoint(parameters, "at");
+    const FaceFrame frame = readPlaneFrame(parameters, centre);
+    TopoDS_Shape face;
+    if (circle) {
+        const double radius = requiredNumber(parameters, "radius", 1e-5, 1e6);
+        face = makeCircleFace(frame, toPnt(centre), radius);
+    } else {
+        const double radiusV = requiredNumber(parameters, "radius_v", 1e-5, 1e6);
+        const double radiusU = requiredNumber(parameters, "radius_u", 1e-5, 1e6);
+        face = makeEllipseFace(frame, centre, radiusU, radiusV);
+    }
+    SurfaceOutcome outcome;
+    outcome.shape = optionalBool(parameters, "filled", true) ? face : TopoDS_Shape(profileWire(face));
+    return outcome;
+}
+
+// A turned part from stations measured along its axis.
+TopoDS_Shape readTurnProfileRequest(const QJsonObject& parameters)
+{
+    rejectUnknownParameters(parameters, {"at", "axis", "axis_end", "radial_direction", "stations", "result", "mirror"});
+    const Vec3 at = mcpWorldPoint(parameters, "at");
+    requireTrue(!(parameters.contains("axis") && parameters.contains("axis_end")),
+                "Use either a world axis or an axis_end point.");
+    static const Vec3 worldAxes[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const Vec3 d = parameters.contains("axis_end") ? mcpWorldPoint(parameters, "axis_end") - at
+                                                   : worldAxes[mcpChoice(parameters, "axis", {"x", "y", "z"}, 0)];
+    requireTrue(length(d) > 1e-7, "The rotation axis needs a direction.");
+    const Vec3 axis = d * (1.0 / length(d));
+    const Vec3 r = parameters.contains("radial_direction") ? mcpWorldPoint(parameters, "radial_direction")
+                   : std::abs(axis.y) < 0.9                ? Vec3{0, 1, 0}
+                                                           : Vec3{0, 0, 1};
+    const Vec3 across = r - axis * dot(r, axis);
+    requireTrue(length(across) > 1e-7, "The radial direction cannot be parallel to the rotation axis.");
+    FaceFrame frame;
+    frame.origin = at;
+    frame.xAxis = axis;
+    frame.yAxis = across * (1.0 / length(across));
+    frame.normal = cross(frame.xAxis, frame.yAxis);
+    const QJsonArray listed = parameters.value("stations").toArray();
+    requireTrue(listed.size() >= 2 && listed.size() <= 200, "Provide 2 to 200 measured profile stations.");
+    std::vector<TurnStation> stations;
+    for (const QJsonValue& each : listed) {
+        const QJsonObject station = each.toObject();
+        rejectUnknownParameters(station, {"axial", "diameter", "segment", "radius"});
+        TurnStation read;
+        read.segment = mcpChoice(station, "segment", {"line", "smooth", "arc_out", "arc_in"}, 0);
+        const bool arc = read.segment >= 2;
+        requireTrue(station.contains("radius") == arc, "Specify a radius for an arc station only.");
+        requireTrue(!stations.empty() || read.segment == 0, "The first station sets the start and must use line.");
+        read.position = requiredNumber(station, "axial", -100000000.0, 100000000.0);
+        read.diameter = requiredNumber(station, "diameter", 0.0, 100000000.0);
+        read.radius = arc ? requiredNumber(station, "radius", 0.0000001, 100000000.0) : 0.0;
+        stations.push_back(read);
+    }
+    if (optionalBool(parameters, "mirror", false))
+        stations = mirrorTurnProfile(std::move(stations));
+    const int result = mcpChoice(parameters, "result", {"solid", "surface", "section"}, 0);
+    return turnProfileShape(stations, result, frame);
+}
+
+SurfaceOutcome arcRequest(const QJsonObject& parameters)
+{
+    SurfaceOutcome outcome;
+    outcome.shape = readArc(parameters);
     return outcome;
 }
 
@@ -445,13 +542,21 @@ SurfaceOutcome computeSurfaceRequest(const QString& operation, const QJsonObject
     if (operation == "curve_offset")
         return curveOffsetRequest(parameters, targets);
     if (operation == "curve_edit")
-        notInThisBuild(operation);
+        return curveEditRequest(parameters, targets);
     requireTrue(targets.empty(), "This geometry is created from coordinates and takes no targets.");
     if (operation == "line")
         return lineRequest(parameters);
-    if (operation == "turn_profile" || operation == "arc" || operation == "curve" || operation == "ellipse"
-        || operation == "circle")
-        notInThisBuild(operation);
+    if (operation == "turn_profile") {
+        SurfaceOutcome outcome;
+        outcome.shape = readTurnProfileRequest(parameters);
+        return outcome;
+    }
+    if (operation == "arc")
+        return arcRequest(parameters);
+    if (operation == "curve")
+        return curveRequest(parameters, false);
+    if (operation == "ellipse" || operation == "circle")
+        return ellipseRequest(operation, parameters);
     throw std::runtime_error("Unknown curve or surface operation.");
 }
 

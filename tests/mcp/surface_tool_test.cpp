@@ -4,6 +4,8 @@
 #include "tests/mcp/desktop_fixture.h"
 
 #include <BRepBuilderAPI_NurbsConvert.hxx>
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRep_Tool.hxx>
 #include <Geom_BSplineSurface.hxx>
@@ -17,6 +19,7 @@
 #include <QProgressDialog>
 #include <QTimer>
 
+#include <numbers>
 #include <stdexcept>
 
 namespace {
@@ -221,4 +224,106 @@ TEST(SurfaceTool, ADryRunPreviewShowsTheMovedPoleFromOneCamera)
     EXPECT_NE(before, after);
     EXPECT_EQ(reply.value("preview").toObject().value("view"), QJsonValue("left"));
     EXPECT_FALSE(desktop.document.canUndo());
+}
+
+TEST(SurfaceTool, GeometryFromCoordinatesMeasuresAsGeometrySays)
+{
+    Desktop desktop(workshop());
+    const auto point = [](double x, double y, double z) { return QJsonArray{x, y, z}; };
+    struct Case {
+        const char* operation;
+        QJsonObject parameters;
+        double length; // total edge length, 0 when not checked
+        double area;
+        double volume;
+    };
+    const double pi = std::numbers::pi;
+    const Case cases[] = {
+        {"line", {{"start", point(0, 0, 0)}, {"end", point(300, 400, 0)}}, 500, 0, 0},
+        {"circle", {{"at", point(10, 20, 30)}, {"radius", 50}, {"normal", point(1, 0, 0)}}, 2 * pi * 50, pi * 2500, 0},
+        {"circle", {{"at", point(0, 0, 0)}, {"radius", 50}, {"filled", false}}, 2 * pi * 50, 0, 0},
+        {"ellipse", {{"at", point(0, 0, 0)}, {"radius_u", 80}, {"radius_v", 30}}, 0, pi * 80 * 30, 0},
+        {"arc", {{"at", point(0, 0, 0)}, {"start", point(10, 0, 0)}, {"degrees", 90}}, 2 * pi * 10 / 4, 0, 0},
+        {"arc", {{"start", point(-10, 0, 0)}, {"mid", point(0, 10, 0)}, {"end", point(10, 0, 0)}}, pi * 10, 0, 0},
+        {"curve", {{"points", QJsonArray{point(0, 0, 0), point(100, 0, 0)}}}, 100, 0, 0},
+        {"turn_profile",
+         {{"at", point(0, 0, 0)},
+          {"stations", QJsonArray{QJsonObject{{"axial", 0}, {"diameter", 40}}, QJsonObject{{"axial", 700}, {"diameter", 40}}}}},
+         0, 2 * pi * 20 * 700 + 2 * pi * 400, pi * 400 * 700},
+    };
+    for (const Case& c : cases) {
+        const QJsonObject reply =
+            desktop.call("varno_surface", desktop.current({{"operation", c.operation}, {"parameters", c.parameters}}));
+        const ruvo::Entity& made = desktop.entity(reply.value("object_id").toString());
+        const TopoDS_Shape shape = ruvo::entityWorldShape(made);
+        GProp_GProps lengths, areas, volumes;
+        BRepGProp::LinearProperties(shape, lengths);
+        BRepGProp::SurfaceProperties(shape, areas);
+        BRepGProp::VolumeProperties(shape, volumes);
+        if (c.length > 0)
+            EXPECT_NEAR(lengths.Mass(), c.length, 1e-6 * c.length) << c.operation;
+        EXPECT_NEAR(areas.Mass(), c.area, 1e-6 * c.area + 1e-9) << c.operation;
+        EXPECT_NEAR(volumes.Mass(), c.volume, 1e-6 * c.volume + 1e-9) << c.operation;
+        EXPECT_EQ(desktop.document.steps().back().label, QStringLiteral("MCP · ") + c.operation);
+    }
+    // A curve stays an editable curve, and curve_edit replaces its definition.
+    const QString curve = desktop.objects().back().id;
+    const QString curveId = desktop.call("varno_surface", desktop.current({{"operation", "curve"},
+                                                                          {"parameters", QJsonObject{{"points", QJsonArray{point(0, 0, 0), point(0, 50, 0), point(40, 90, 0)}}}}}))
+                                .value("object_id")
+                                .toString();
+    ASSERT_TRUE(desktop.entity(curveId).curve);
+    desktop.call("varno_surface", desktop.current({{"operation", "curve_edit"},
+                                                   {"targets", QJsonArray{target(curveId)}},
+                                                   {"parameters", QJsonObject{{"points", QJsonArray{point(0, 0, 0), point(0, 0, 70)}}}}}));
+    GProp_GProps edited;
+    BRepGProp::LinearProperties(ruvo::entityWorldShape(desktop.entity(curveId)), edited);
+    EXPECT_NEAR(edited.Mass(), 70, 1e-9);
+    EXPECT_EQ(desktop.entity(curveId).curve->points.size(), 2u);
+    (void)curve;
+
+    const std::pair<QJsonObject, const char*> refusals[] = {
+        {{{"operation", "curve"}, {"parameters", QJsonObject{{"points", QJsonArray{point(0, 0, 0)}}}}}, "Provide 2 to 200 curve points."},
+        {{{"operation", "curve"},
+          {"parameters", QJsonObject{{"points", QJsonArray{point(0, 0, 0), point(1, 0, 0)}}, {"weights", QJsonArray{1, 1}}}}},
+         "Weights require a Bezier or B-spline curve."},
+        {{{"operation", "curve"},
+          {"parameters", QJsonObject{{"points", QJsonArray{point(0, 0, 0), point(1, 0, 0)}}, {"mode", "bezier"}, {"degree", 2}}}},
+         "Degree and knots require a B-spline curve."},
+        {{{"operation", "curve"},
+          {"parameters", QJsonObject{{"points", QJsonArray{point(0, 0, 0), point(1, 0, 0)}}, {"mode", "nurbs"}, {"weights", QJsonArray{1, "a"}}}}},
+         "Invalid curve value."},
+        {{{"operation", "curve"}, {"parameters", QJsonObject{{"points", QJsonArray{point(0, 0, 0), point(1, 0, 0)}}, {"mode", "NURBS"}}}},
+         "Unknown choice for mode"},
+        {{{"operation", "arc"}, {"parameters", QJsonObject{{"at", point(0, 0, 0)}, {"start", point(10, 0, 0.01)}, {"degrees", 90}}}},
+         "The arc start must be in the circle plane."},
+        {{{"operation", "arc"}, {"parameters", QJsonObject{{"at", point(0, 0, 0)}, {"start", point(10, 0, 0)}, {"degrees", 0}}}},
+         "Use a nonzero arc angle."},
+        {{{"operation", "circle"}, {"parameters", QJsonObject{{"at", point(0, 0, 0)}, {"radius", 5}, {"normal", point(0, 0, 0)}}}},
+         "The normal needs a direction."},
+        {{{"operation", "circle"},
+          {"parameters", QJsonObject{{"at", point(0, 0, 0)}, {"radius", 5}, {"x_axis", point(0, 0, 2)}}}},
+         "The X axis cannot be parallel to the normal."},
+        {{{"operation", "turn_profile"},
+          {"parameters", QJsonObject{{"at", point(0, 0, 0)}, {"axis", "x"}, {"axis_end", point(1, 0, 0)}}}},
+         "Use either a world axis or an axis_end point."},
+        {{{"operation", "turn_profile"},
+          {"parameters", QJsonObject{{"at", point(0, 0, 0)},
+                                     {"stations", QJsonArray{QJsonObject{{"axial", 0}, {"diameter", 4}, {"segment", "smooth"}},
+                                                             QJsonObject{{"axial", 9}, {"diameter", 4}}}}}}},
+         "The first station sets the start and must use line."},
+        {{{"operation", "turn_profile"},
+          {"parameters", QJsonObject{{"at", point(0, 0, 0)},
+                                     {"stations", QJsonArray{QJsonObject{{"axial", 0}, {"diameter", 4}},
+                                                             QJsonObject{{"axial", 9}, {"diameter", 4}, {"segment", "arc_out"}}}}}}},
+         "Specify a radius for an arc station only."},
+        {{{"operation", "curve_edit"}, {"targets", QJsonArray{target(desktop.id(0))}},
+          {"parameters", QJsonObject{{"points", QJsonArray{point(0, 0, 0), point(1, 0, 0)}}}}},
+         "Select an editable curve object rather than an edge or a face."},
+    };
+    const std::size_t revision = desktop.document.revision();
+    for (const auto& [arguments, message] : refusals)
+        EXPECT_EQ(errorOf([&] { desktop.call("varno_surface", desktop.current(arguments)); }).toStdString(), message)
+            << QJsonDocument(arguments).toJson().toStdString();
+    EXPECT_EQ(desktop.document.revision(), revision);
 }
