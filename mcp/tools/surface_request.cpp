@@ -15,6 +15,7 @@
 #include "geometry/solids/sweep.h"
 #include "geometry/solids/trim_extend.h"
 #include "mcp/tools/curve_arguments.h"
+#include "mcp/tools/host_face_drawing.h"
 #include "mcp/tools/tool_arguments.h"
 #include "model/records/argument_readers.h"
 #include "model/records/reply_numbers.h"
@@ -263,9 +264,8 @@ SurfaceOutcome sphereRequest(const QJsonObject& parameters, const std::vector<Su
         return outcome;
     }
     const SurfaceTarget& host = targets[0];
-    requireTrue(host.kind == TopAbs_FACE, "Specify a numbered host face.");
     const TopoDS_Shape hostShape = entityWorldShape(host.entity);
-    const TopoDS_Face face = TopoDS::Face(subShape(hostShape, TopAbs_FACE, host.index));
+    const TopoDS_Face face = hostFace(host, hostShape);
     const FaceFrame frame = planarFaceFrame(face, at);
     const Vec3 gap = frame.origin - at;
     BRepClass_FaceClassifier classifier;
@@ -507,11 +507,6 @@ SurfaceOutcome arcRequest(const QJsonObject& parameters)
     return outcome;
 }
 
-// Operations whose readers this build does not have yet.
-[[noreturn]] void notInThisBuild(const QString& operation)
-{
-    throw std::runtime_error(("Not available in this build: " + operation).toStdString());
-}
 
 } // namespace
 
@@ -533,7 +528,7 @@ SurfaceOutcome computeSurfaceRequest(const QString& operation, const QJsonObject
     if (operation == "unite_solids" || operation == "subtract_solids" || operation == "intersect_solids")
         return solidBooleanRequest(operation, parameters, targets);
     if (operation == "draw_on_surface" || operation == "close_surface")
-        notInThisBuild(operation);
+        return drawOnHostFace(operation == "close_surface", parameters, targets);
     if (operation == "divide" || operation == "weld" || operation == "fillet" || operation == "curve_trim"
         || operation == "curve_extend")
         return edgeEditRequest(operation, parameters, targets);

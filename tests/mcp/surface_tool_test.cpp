@@ -327,3 +327,127 @@ TEST(SurfaceTool, GeometryFromCoordinatesMeasuresAsGeometrySays)
             << QJsonDocument(arguments).toJson().toStdString();
     EXPECT_EQ(desktop.document.revision(), revision);
 }
+
+namespace {
+
+// The number of the box face whose centre lies at height z.
+int faceAtHeight(const TopoDS_Shape& shape, double z)
+{
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(shape, TopAbs_FACE, faces);
+    for (int i = 1; i <= faces.Extent(); ++i) {
+        GProp_GProps props;
+        BRepGProp::SurfaceProperties(faces(i), props);
+        if (std::abs(props.CentreOfMass().Z() - z) < 1e-9)
+            return i;
+    }
+    return 0;
+}
+
+double faceArea(const TopoDS_Shape& shape, int face)
+{
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(shape, TopAbs_FACE, faces);
+    GProp_GProps props;
+    BRepGProp::SurfaceProperties(faces(face), props);
+    return props.Mass();
+}
+
+ruvo::Entity line(const char* name, const ruvo::Vec3& from, const ruvo::Vec3& to)
+{
+    ruvo::Entity entity(ruvo::EntityKind::Line);
+    entity.name = name;
+    entity.position = from;
+    entity.end = to - from;
+    return entity;
+}
+
+} // namespace
+
+TEST(SurfaceTool, StrokesOnAHostFaceSplitItAndReportThePatchFace)
+{
+    std::vector<ruvo::Entity> objects = workshop();
+    // A triangle on the box's top, given out of order and partly reversed.
+    objects.push_back(line("a", {10, 10, 100}, {60, 10, 100}));
+    objects.push_back(line("b", {10, 10, 100}, {10, 60, 100}));
+    objects.push_back(line("c", {60, 10, 100}, {10, 60, 100}));
+    Desktop desktop(objects);
+    const QString box = desktop.id(0);
+    const int top = faceAtHeight(ruvo::entityWorldShape(desktop.entity(box)), 100);
+    ASSERT_GT(top, 0);
+    const auto point = [](double x, double y, double z) { return QJsonArray{x, y, z}; };
+
+    const QJsonObject square = desktop.call(
+        "varno_surface",
+        desktop.current({{"operation", "draw_on_surface"},
+                         {"targets", QJsonArray{target(box, "face", top)}},
+                         {"parameters", QJsonObject{{"at", point(50, 50, 100)},
+                                                    {"start", point(20, 20, 100)},
+                                                    {"segments", QJsonArray{QJsonObject{{"type", "line"}, {"end", point(40, 20, 100)}},
+                                                                            QJsonObject{{"type", "line"}, {"end", point(40, 40, 105)}},
+                                                                            QJsonObject{{"type", "line"}, {"end", point(20, 40, 100)}},
+                                                                            QJsonObject{{"type", "line"}, {"end", point(20, 20, 100)}}}}}}}));
+    const int patch = square.value("patch_face").toInt();
+    ASSERT_GT(patch, 0) << QJsonDocument(square).toJson().toStdString();
+    const TopoDS_Shape split = ruvo::entityWorldShape(desktop.entity(box));
+    EXPECT_NEAR(faceArea(split, patch), 400.0, 1e-6);
+    EXPECT_EQ(desktop.document.steps().back().label, "MCP · draw_on_surface");
+
+    const QJsonObject open = desktop.call(
+        "varno_surface",
+        desktop.current({{"operation", "draw_on_surface"},
+                         {"targets", QJsonArray{target(box, "face", faceAtHeight(split, 100))}},
+                         {"parameters", QJsonObject{{"at", point(80, 80, 100)},
+                                                    {"segments", QJsonArray{QJsonObject{{"type", "line"}, {"end", point(90, 80, 100)}}}}}}}));
+    EXPECT_FALSE(open.contains("patch_face"));
+    EXPECT_EQ(desktop.entity(open.value("object_id").toString()).name, "Surface sketch");
+
+    desktop.document.undo();
+    desktop.document.undo();
+    const QJsonObject closed = desktop.call(
+        "varno_surface",
+        desktop.current({{"operation", "close_surface"},
+                         {"targets", QJsonArray{target(box, "face", top), target(desktop.id(4)), target(desktop.id(5)),
+                                                target(desktop.id(6))}},
+                         {"parameters", QJsonObject{{"at", point(50, 50, 100)}}}}));
+    ASSERT_GT(closed.value("patch_face").toInt(), 0) << QJsonDocument(closed).toJson().toStdString();
+    EXPECT_NEAR(faceArea(ruvo::entityWorldShape(desktop.entity(box)), closed.value("patch_face").toInt()), 1250.0, 1e-6);
+
+    const std::pair<QJsonObject, const char*> refusals[] = {
+        {{{"operation", "close_surface"}, {"parameters", QJsonObject{{"at", point(50, 50, 100)}}}},
+         "Specify the host face as the first target."},
+        {{{"operation", "close_surface"}, {"targets", QJsonArray{target(box)}}, {"parameters", QJsonObject{{"at", point(50, 50, 100)}}}},
+         "Specify a numbered host face."},
+        {{{"operation", "close_surface"}, {"targets", QJsonArray{target(box, "face", top), target(desktop.id(4))}},
+          {"parameters", QJsonObject{{"at", point(50, 50, 100)}}}},
+         "Provide the host face and at least two open strokes on it."},
+        {{{"operation", "close_surface"}, {"targets", QJsonArray{target(box, "face", top), target(desktop.id(4)), target(desktop.id(5))}},
+          {"parameters", QJsonObject{{"at", point(50, 50, 100)}}}},
+         "The strokes must form a single closed loop with no ambiguous path."},
+        {{{"operation", "draw_on_surface"}, {"targets", QJsonArray{target(box, "face", top)}},
+          {"parameters", QJsonObject{{"at", point(50, 50, 100.00002)}, {"segments", QJsonArray{}}}}},
+         "The sketch origin (at) must lie on the host face."},
+        {{{"operation", "draw_on_surface"}, {"targets", QJsonArray{target(box, "face", top)}},
+          {"parameters", QJsonObject{{"at", point(150, 50, 100)}, {"segments", QJsonArray{}}}}},
+         "The sketch origin is outside the host face."},
+        {{{"operation", "draw_on_surface"}, {"targets", QJsonArray{target(box, "face", top)}},
+          {"parameters", QJsonObject{{"at", point(50, 50, 100)}, {"segments", QJsonArray{}}}}},
+         "Provide 1 to 64 ordered arc or line segments."},
+        {{{"operation", "draw_on_surface"}, {"targets", QJsonArray{target(box, "face", top)}},
+          {"parameters", QJsonObject{{"at", point(50, 50, 100)},
+                                     {"segments", QJsonArray{QJsonObject{{"type", "Line"}, {"end", point(60, 50, 100)}}}}}}},
+         "Each segment must have type line or arc."},
+        {{{"operation", "draw_on_surface"}, {"targets", QJsonArray{target(box, "face", top)}},
+          {"parameters", QJsonObject{{"at", point(50, 50, 100)}, {"segments", QJsonArray{}},
+                                     {"curve", QJsonObject{{"points", QJsonArray{}}}}}}},
+         "Use either a curve definition or ordered segments."},
+        {{{"operation", "draw_on_surface"}, {"targets", QJsonArray{target(box, "face", top), target(desktop.id(4))}},
+          {"parameters", QJsonObject{{"at", point(50, 50, 100)}, {"start", point(50, 50, 100)}}}},
+         "start applies to ordered segments; use at with a profile."},
+    };
+    const std::size_t revision = desktop.document.revision();
+    for (const auto& [arguments, message] : refusals)
+        EXPECT_EQ(errorOf([&] { desktop.call("varno_surface", desktop.current(arguments)); }).toStdString(), message)
+            << QJsonDocument(arguments).toJson().toStdString();
+    EXPECT_EQ(desktop.document.revision(), revision);
+}
