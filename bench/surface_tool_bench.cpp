@@ -116,6 +116,18 @@ const QJsonObject subtractCall(const Kitchen& k)
             {"targets", QJsonArray{QJsonObject{{"object_id", k.worktop}}, QJsonObject{{"object_id", k.drill}}}}};
 }
 
+// The whole call each iteration; its undo step is taken back untimed.
+void timeToolCall(benchmark::State& state, const QJsonObject& arguments)
+{
+    Kitchen& k = kitchen();
+    for (auto _ : state) {
+        k.call(arguments);
+        state.PauseTiming();
+        k.document.undo();
+        state.ResumeTiming();
+    }
+}
+
 void KernelFillet(benchmark::State& state)
 {
     const TopoDS_Shape shape = kitchen().shape(kitchen().cabinet);
@@ -126,13 +138,7 @@ BENCHMARK(KernelFillet)->Unit(benchmark::kMillisecond);
 
 void ToolFillet(benchmark::State& state)
 {
-    Kitchen& k = kitchen();
-    for (auto _ : state) {
-        k.call(filletCall(k));
-        state.PauseTiming();
-        k.document.undo();
-        state.ResumeTiming();
-    }
+    timeToolCall(state, filletCall(kitchen()));
 }
 BENCHMARK(ToolFillet)->Unit(benchmark::kMillisecond);
 
@@ -147,13 +153,7 @@ BENCHMARK(KernelSubtract)->Unit(benchmark::kMillisecond);
 
 void ToolSubtract(benchmark::State& state)
 {
-    Kitchen& k = kitchen();
-    for (auto _ : state) {
-        k.call(subtractCall(k));
-        state.PauseTiming();
-        k.document.undo();
-        state.ResumeTiming();
-    }
+    timeToolCall(state, subtractCall(kitchen()));
 }
 BENCHMARK(ToolSubtract)->Unit(benchmark::kMillisecond);
 

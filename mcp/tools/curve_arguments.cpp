@@ -70,6 +70,13 @@ TopoDS_Shape lineEdge(const Vec3& start, const Vec3& end)
     return BRepBuilderAPI_MakeEdge(toPnt(start), toPnt(end)).Edge();
 }
 
+Vec3 unitAcross(const Vec3& v, const Vec3& axis, const char* message)
+{
+    const Vec3 across = v - axis * dot(v, axis);
+    requireTrue(length(across) > 1e-7, message);
+    return across * (1.0 / length(across));
+}
+
 FaceFrame readPlaneFrame(const QJsonObject& arguments, const Vec3& origin)
 {
     Vec3 n = arguments.contains("normal") ? mcpWorldPoint(arguments, "normal") : Vec3{0, 0, 1};
@@ -78,11 +85,9 @@ FaceFrame readPlaneFrame(const QJsonObject& arguments, const Vec3& origin)
     const Vec3 x = arguments.contains("x_axis") ? mcpWorldPoint(arguments, "x_axis")
                    : std::abs(n.x) < 0.9         ? Vec3{1, 0, 0}
                                                  : Vec3{0, 1, 0};
-    const Vec3 across = x - n * dot(x, n);
-    requireTrue(length(across) > 1e-7, "The X axis cannot be parallel to the normal.");
     FaceFrame frame;
     frame.origin = origin;
-    frame.xAxis = across * (1.0 / length(across));
+    frame.xAxis = unitAcross(x, n, "The X axis cannot be parallel to the normal.");
     frame.yAxis = cross(n, frame.xAxis);
     frame.normal = n;
     return frame;

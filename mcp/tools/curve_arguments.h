@@ -30,6 +30,10 @@ TopoDS_Shape lineEdge(const Vec3& start, const Vec3& end);
 // "degrees") or through three points ("start", "mid", "end").
 TopoDS_Shape readArc(const QJsonObject& arguments);
 
+// The unit part of v across the unit direction `axis`; throws `message`
+// when v runs (nearly) along it.
+Vec3 unitAcross(const Vec3& v, const Vec3& axis, const char* message);
+
 // The plane about `origin` from the optional "normal" and "x_axis".
 FaceFrame readPlaneFrame(const QJsonObject& arguments, const Vec3& origin);
 

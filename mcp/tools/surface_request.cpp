@@ -471,12 +471,10 @@ TopoDS_Shape readTurnProfileRequest(const QJsonObject& parameters)
     const Vec3 r = parameters.contains("radial_direction") ? mcpWorldPoint(parameters, "radial_direction")
                    : std::abs(axis.y) < 0.9                ? Vec3{0, 1, 0}
                                                            : Vec3{0, 0, 1};
-    const Vec3 across = r - axis * dot(r, axis);
-    requireTrue(length(across) > 1e-7, "The radial direction cannot be parallel to the rotation axis.");
     FaceFrame frame;
     frame.origin = at;
     frame.xAxis = axis;
-    frame.yAxis = across * (1.0 / length(across));
+    frame.yAxis = unitAcross(r, axis, "The radial direction cannot be parallel to the rotation axis.");
     frame.normal = cross(frame.xAxis, frame.yAxis);
     const QJsonArray listed = parameters.value("stations").toArray();
     requireTrue(listed.size() >= 2 && listed.size() <= 200, "Provide 2 to 200 measured profile stations.");
