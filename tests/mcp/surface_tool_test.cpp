@@ -1,6 +1,7 @@
 // The varno_surface tool on a desktop in this process: its guards, its
 // refusals, cancelling, and the NURBS previews.
 #include "geometry/exact/entity_shape.h"
+#include "model/document/cad_task.h"
 #include "tests/mcp/desktop_fixture.h"
 
 #include <BRepBuilderAPI_NurbsConvert.hxx>
@@ -17,8 +18,10 @@
 #include <QApplication>
 #include <QImage>
 #include <QProgressDialog>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <future>
 #include <numbers>
 #include <stdexcept>
 
@@ -175,27 +178,34 @@ TEST(SurfaceTool, ACancelledComputationCommitsNothing)
 {
     Desktop desktop(workshop());
     const std::size_t revision = desktop.document.revision();
-    // Cancel the progress dialog as soon as it shows; the call waits at least that long.
+    // Hold the single CAD worker so that the call waits long enough for its
+    // progress dialog; cancel the dialog once it shows, then let the work run.
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    ruvo::cadWorkerPool()->start([gate] { gate.wait(); });
+    bool released = false;
     QTimer cancel;
-    QObject::connect(&cancel, &QTimer::timeout, [] {
-        for (QWidget* each : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QProgressDialog*>(each); dialog && dialog->isVisible())
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        for (QWidget* each : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QProgressDialog*>(each);
+            if (dialog && dialog->isVisible() && !released) {
                 dialog->cancel();
+                released = true;
+                release.set_value();
+            }
+        }
     });
     cancel.start(20);
-    QJsonArray edges;
-    for (int i = 1; i <= 12; ++i)
-        edges.append(target(desktop.id(3), "edge", i));
-    QString message;
-    // A heavy fillet of every edge of the NURBS block, repeated until one call is cut short.
-    for (int attempt = 0; attempt < 5 && message.isEmpty(); ++attempt) {
-        message = errorOf([&] {
-            desktop.call("varno_surface", desktop.current({{"operation", "fillet"}, {"targets", edges},
-                                                          {"parameters", QJsonObject{{"radius", 7}}}, {"dry_run", false}}));
-            desktop.document.undo();
-        });
-    }
+    const QString message = errorOf([&] {
+        desktop.call("varno_surface", desktop.current({{"operation", "fillet"},
+                                                      {"targets", QJsonArray{target(desktop.id(0), "edge", 1)}},
+                                                      {"parameters", QJsonObject{{"radius", 7}}}}));
+    });
+    if (!released)
+        release.set_value();
     EXPECT_EQ(message.toStdString(), "Operation cancelled; exact result was not committed");
+    EXPECT_EQ(desktop.document.revision(), revision);
+    EXPECT_FALSE(desktop.document.canUndo());
 }
 
 TEST(SurfaceTool, ADryRunPreviewShowsTheMovedPoleFromOneCamera)
@@ -450,4 +460,69 @@ TEST(SurfaceTool, StrokesOnAHostFaceSplitItAndReportThePatchFace)
         EXPECT_EQ(errorOf([&] { desktop.call("varno_surface", desktop.current(arguments)); }).toStdString(), message)
             << QJsonDocument(arguments).toJson().toStdString();
     EXPECT_EQ(desktop.document.revision(), revision);
+}
+
+TEST(SurfaceTool, SpheresUnionsAndLockedTargetsFollowTheirForms)
+{
+    std::vector<ruvo::Entity> objects = workshop();
+    objects[3].locked = true;
+    Desktop desktop(objects);
+    const QString box = desktop.id(0);
+    const double pi = std::numbers::pi;
+    const auto point = [](double x, double y, double z) { return QJsonArray{x, y, z}; };
+    const auto volumeOf = [&](const QString& id) {
+        GProp_GProps props;
+        BRepGProp::VolumeProperties(ruvo::entityWorldShape(ruvo::worldPlacedEntity(desktop.objects(), desktop.entity(id))), props);
+        return props.Mass();
+    };
+    const auto sphere = [&](const char* form, QJsonArray targets, const QJsonArray& at) {
+        return desktop.call("varno_surface",
+                            desktop.current({{"operation", "sphere"},
+                                             {"targets", targets},
+                                             {"parameters", QJsonObject{{"at", at}, {"radius", 10}, {"form", form}}}}));
+    };
+    const QString full = sphere("full", {}, point(500, 0, 0)).value("object_id").toString();
+    EXPECT_NEAR(volumeOf(full), 4.0 / 3.0 * pi * 1000, 1e-6 * 4000);
+    const QString upper = sphere("upper", {}, point(505, 0, 0)).value("object_id").toString();
+    EXPECT_NEAR(volumeOf(upper), 2.0 / 3.0 * pi * 1000, 1e-6 * 2000);
+
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(ruvo::entityWorldShape(desktop.entity(box)), TopAbs_FACE, faces);
+    int top = 0;
+    for (int i = 1; i <= faces.Extent(); ++i) {
+        GProp_GProps props;
+        BRepGProp::SurfaceProperties(faces(i), props);
+        if (std::abs(props.CentreOfMass().Z() - 100) < 1e-9)
+            top = i;
+    }
+    ASSERT_GT(top, 0);
+    const QJsonObject recess = sphere("into_face", {target(box, "face", top)}, point(50, 50, 100));
+    EXPECT_EQ(recess.value("object_id"), QJsonValue(box));
+    EXPECT_NEAR(volumeOf(box), 1e6 - 2.0 / 3.0 * pi * 1000, 1e-6 * 1e6);
+    EXPECT_EQ(errorOf([&] { sphere("along_face", {target(box, "face", top)}, point(150, 50, 100)); }).toStdString(),
+              "Pick the centre on the planar face.");
+
+    // A union replaces the first solid and hides the second in the same step.
+    const double before = volumeOf(full);
+    const QJsonObject united = desktop.call(
+        "varno_surface", desktop.current({{"operation", "unite_solids"}, {"targets", QJsonArray{target(full), target(upper)}}}));
+    EXPECT_EQ(united.value("object_id"), QJsonValue(full));
+    EXPECT_GT(volumeOf(full), before);
+    EXPECT_FALSE(desktop.entity(upper).visible);
+    desktop.document.undo();
+    EXPECT_TRUE(desktop.entity(upper).visible);
+    EXPECT_NEAR(volumeOf(full), before, 1e-9);
+
+    // Edits of a locked NURBS object are refused before any work; listing and dry runs still answer.
+    const QString block = desktop.id(3);
+    const QJsonObject move{{"operation", "move_nurbs_controls"},
+                           {"targets", QJsonArray{target(block, "face", 1)}},
+                           {"parameters", QJsonObject{{"control_updates", QJsonArray{QJsonObject{
+                                                                       {"u", 2}, {"v", 2}, {"position", point(0, 200, 40)}}}}}}};
+    EXPECT_EQ(errorOf([&] { desktop.call("varno_surface", desktop.current(move)); }).toStdString(),
+              "Unlock the object and make linked components independent before editing their controls.");
+    QJsonObject dry = move;
+    dry.insert("dry_run", true);
+    EXPECT_EQ(desktop.call("varno_surface", desktop.current(dry)).value("nurbs").toObject().value("updated_controls"),
+              QJsonValue(1));
 }
