@@ -5,6 +5,7 @@
 #include "mcp/tools/observation_cache_holder.h"
 #include "mcp/tools/observation_tool.h"
 #include "mcp/tools/scene_listing.h"
+#include "mcp/tools/surface_tool.h"
 #include "mcp/tools/view_images.h"
 #include "mcp/tools/view_tool.h"
 #include "viewport/widget/viewport.h"
@@ -67,6 +68,11 @@ QJsonObject view(const McpCall& call)
                                     observationCache(call.viewport));
 }
 
+QJsonObject surface(const McpCall& call)
+{
+    return mcpSurface(call.document, call.viewport, call.arguments, call.refresh);
+}
+
 QJsonObject modelChange(const McpCall& call)
 {
     return mcpModelTool(call.document, call.viewport, call.tool, call.arguments, call.refresh);
@@ -79,7 +85,7 @@ const std::pair<const char*, McpTool> tools[] = {
     {"varno_view", view},
     {"varno_draw", modelChange},
     {"varno_edit", modelChange},
-    {"varno_surface", notInThisBuild},
+    {"varno_surface", surface},
     {"varno_workspace", inMainWindow},
     {"varno_project", inMainWindow},
     {"varno_walk", inMainWindow},

@@ -3,10 +3,13 @@
 #include "model/document/cad_task_dialog.h"
 #include "model/records/performance_log.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <memory>
 
 namespace ruvo {
 
@@ -51,9 +54,22 @@ bool waitForCadTask(QWidget* parent, const QString& label, const std::shared_ptr
     QElapsedTimer clock;
     clock.start();
 
-    cadWorkerPool()->start(std::move(job));
-
     QEventLoop loop;
+    // The worker wakes the waiting loop as soon as the job is done, so the hand-off
+    // does not wait for the next poll. The waker runs on the GUI thread, as this
+    // function does, and does nothing once the wait is over.
+    auto waiting = std::make_shared<QEventLoop*>(&loop);
+    const auto finished = [waiting, &ready] {
+        if (*waiting && ready())
+            (*waiting)->quit();
+    };
+    QObject* const gui = QCoreApplication::instance();
+    cadWorkerPool()->start([job = std::move(job), waiting, gui, finished] {
+        job();
+        if (gui)
+            QMetaObject::invokeMethod(gui, finished, Qt::QueuedConnection);
+    });
+
     QTimer poll;
     poll.setInterval(4);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
@@ -83,6 +99,7 @@ bool waitForCadTask(QWidget* parent, const QString& label, const std::shared_ptr
         loop.exec();
     }
     poll.stop();
+    *waiting = nullptr;
     const bool result = cancelled || dialog->wasCanceled();
     dialog->close();
     return result;

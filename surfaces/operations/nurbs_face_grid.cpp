@@ -19,6 +19,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <set>
 #include <stdexcept>
 
@@ -116,6 +117,28 @@ NurbsFaceGrid findNurbsFaceGrid(const Entity& entity, int faceIndex)
     return grid;
 }
 
+namespace {
+
+// Refines the face's surface on a geometric copy of the shape in place: knot
+// insertion and degree elevation keep the parameterisation, so every trim
+// curve on it stays exact. Stores the copy in the entity.
+Entity refineOnCopy(const NurbsFaceGrid& grid, Entity entity,
+                    const std::function<void(Geom_BSplineSurface&)>& refine)
+{
+    BRepBuilderAPI_Copy copier(grid.shape, Standard_True, Standard_False);
+    const TopoDS_Shape copy = copier.Shape();
+    TopLoc_Location location;
+    const Handle(Geom_BSplineSurface) surface =
+        Handle(Geom_BSplineSurface)::DownCast(BRep_Tool::Surface(faceNumber(copy, grid.faceIndex), location));
+    refine(*surface);
+    if (!checkExactShape(copy))
+        throw std::runtime_error("Refining the NURBS grid would invalidate the face or its trims.");
+    entity.geometryData = writeBrep(copy);
+    return entity;
+}
+
+} // namespace
+
 Entity insertNurbsKnot(const NurbsFaceGrid& grid, Entity entity, bool alongV, double fraction)
 {
     if (!(fraction > 0.0 && fraction < 1.0))
@@ -126,26 +149,28 @@ Entity insertNurbsKnot(const NurbsFaceGrid& grid, Entity entity, bool alongV, do
     const double tolerance = std::max((b - a) * 1e-12, DBL_MIN);
     if (!std::isfinite(knot) || !(knot - a > tolerance) || !(b - knot > tolerance))
         throw std::runtime_error("Choose a knot away from the end of the visible parameter range.");
-
-    // Refine the surface of a geometric copy in place: the parameterisation is
-    // unchanged, so every trim curve on it stays exact.
-    BRepBuilderAPI_Copy copier(grid.shape, Standard_True, Standard_False);
-    const TopoDS_Shape copy = copier.Shape();
-    const TopoDS_Face face = faceNumber(copy, grid.faceIndex);
-    TopLoc_Location location;
-    const Handle(Geom_BSplineSurface) surface =
-        Handle(Geom_BSplineSurface)::DownCast(BRep_Tool::Surface(face, location));
     const int before = alongV ? grid.surface->NbVPoles() : grid.surface->NbUPoles();
-    if (alongV)
-        surface->InsertVKnot(knot, 1, tolerance, Standard_True);
-    else
-        surface->InsertUKnot(knot, 1, tolerance, Standard_True);
-    if ((alongV ? surface->NbVPoles() : surface->NbUPoles()) <= before)
-        throw std::runtime_error("This knot is already at its maximum multiplicity.");
-    if (!checkExactShape(copy))
-        throw std::runtime_error("Refining the NURBS grid would invalidate the face or its trims.");
-    entity.geometryData = writeBrep(copy);
-    return entity;
+    return refineOnCopy(grid, std::move(entity), [&](Geom_BSplineSurface& surface) {
+        if (alongV)
+            surface.InsertVKnot(knot, 1, tolerance, Standard_True);
+        else
+            surface.InsertUKnot(knot, 1, tolerance, Standard_True);
+        if ((alongV ? surface.NbVPoles() : surface.NbUPoles()) <= before)
+            throw std::runtime_error("This knot is already at its maximum multiplicity.");
+    });
+}
+
+Entity raiseNurbsDegree(const NurbsFaceGrid& grid, Entity entity, bool alongV, int targetDegree)
+{
+    const int current = alongV ? grid.surface->VDegree() : grid.surface->UDegree();
+    if (targetDegree <= current || targetDegree > Geom_BSplineSurface::MaxDegree())
+        throw std::runtime_error("Choose a higher degree within the NURBS kernel's supported range.");
+    return refineOnCopy(grid, std::move(entity), [&](Geom_BSplineSurface& surface) {
+        if (alongV)
+            surface.IncreaseDegree(surface.UDegree(), targetDegree);
+        else
+            surface.IncreaseDegree(targetDegree, surface.VDegree());
+    });
 }
 
 } // namespace ruvo

@@ -35,4 +35,8 @@ bool hasFourSidedBoundary(const NurbsFaceGrid& grid);
 // face's visible parameter range; the surface's shape does not change.
 Entity insertNurbsKnot(const NurbsFaceGrid& grid, Entity entity, bool alongV, double fraction);
 
+// The entity with the face's degree raised to targetDegree in one direction;
+// the surface's shape does not change.
+Entity raiseNurbsDegree(const NurbsFaceGrid& grid, Entity entity, bool alongV, int targetDegree);
+
 } // namespace ruvo

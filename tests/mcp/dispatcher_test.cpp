@@ -44,7 +44,7 @@ TEST(McpDispatcher, RoutesByExactToolName)
     for (const char* tool : {"varno_workspace", "varno_walk", "varno_project"})
         EXPECT_EQ(desktop.call(tool), (QJsonObject{{"window_tool", tool}})) << tool;
     EXPECT_EQ(errorOf([&] { desktop.call("Varno_scene"); }), "Unknown varno tool.");
-    EXPECT_EQ(errorOf([&] { desktop.call("varno_surface"); }), "Not available in this build: varno_surface");
+    EXPECT_EQ(errorOf([&] { desktop.call("varno_surface"); }), "Specify a curve or surface operation.");
     // A failed call leaves nothing behind: the next one runs.
     EXPECT_EQ(desktop.call("varno_scene").value("object_count"), QJsonValue(2));
 }

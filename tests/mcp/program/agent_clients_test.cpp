@@ -92,7 +92,8 @@ TEST_F(AgentSession, TheSdkClientListsTheToolsAndWorksOnTheOpenProject)
 
     EXPECT_EQ(findings.value("wrongType").toObject(),
               (QJsonObject{{"error", "Unknown tool argument or invalid argument type."}}));
-    EXPECT_EQ(findings.value("notYet").toObject(), (QJsonObject{{"error", "Not available in this build: varno_surface"}}))
+    EXPECT_EQ(findings.value("notYet").toObject(),
+              (QJsonObject{{"error", "The open project or revision changed. Read varno_scene again."}}))
         << QJsonDocument(findings.value("notYet").toObject()).toJson().toStdString();
 
     const QJsonObject measured = findings.value("measure").toObject().value("result").toObject();

@@ -1,0 +1,303 @@
+// An agent models exact geometry with varno_surface through the official MCP
+// SDK client, against the real program; each result is checked by the kernel
+// against the value geometry gives for it.
+#include "geometry/exact/entity_shape.h"
+#include "model/document/project_file.h"
+#include "model/records/project_data.h"
+#include "model/records/scene_hierarchy.h"
+#include "tests/mcp/program/agent_session.h"
+
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepBndLib.hxx>
+#include <Bnd_Box.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_NurbsConvert.hxx>
+#include <BRepCheck_Analyzer.hxx>
+#include <BRepGProp.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Tool.hxx>
+#include <GCPnts_AbscissaPoint.hxx>
+#include <GProp_GProps.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
+#include <TopoDS.hxx>
+
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <numbers>
+
+using mcp_test::AgentSession;
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+TopoDS_Face rectangle(double x0, double y0, double x1, double y1, double z)
+{
+    BRepBuilderAPI_MakePolygon outline(gp_Pnt(x0, y0, z), gp_Pnt(x1, y0, z), gp_Pnt(x1, y1, z), gp_Pnt(x0, y1, z), true);
+    return BRepBuilderAPI_MakeFace(outline.Wire(), true).Face();
+}
+
+// A closed block whose faces are all B-spline patches; its first face is
+// raised to bicubic, a 4 x 4 grid whose boundary poles its neighbours hold.
+TopoDS_Shape nurbsBlock()
+{
+    const TopoDS_Shape box = BRepPrimAPI_MakeBox(gp_Pnt(-1000, -1000, 0), 600, 400, 100).Shape();
+    const TopoDS_Shape block = BRepBuilderAPI_NurbsConvert(box, true).Shape();
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(block, TopAbs_FACE, faces);
+    Handle(Geom_BSplineSurface)::DownCast(BRep_Tool::Surface(TopoDS::Face(faces(1))))->IncreaseDegree(3, 3);
+    return block;
+}
+
+ruvo::ProjectData workshop()
+{
+    ruvo::ProjectData project;
+    ruvo::Entity parts(ruvo::EntityKind::Group);
+    parts.name = "Parts";
+    project.objects.push_back(parts);
+    const auto add = [&](const TopoDS_Shape& shape, const char* name) {
+        project.objects.push_back(ruvo::makeBrepEntity(shape, name, QString(), project.objects));
+    };
+    add(BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(100, 75, -150), gp_Dir(0, 0, 1)), 40, 500).Shape(), "Drill");
+    add(BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(5000, 5000, 0), gp_Dir(0, 0, 1)), 10, 10).Shape(), "Far drill");
+    add(rectangle(1000, 0, 1100, 300, 0), "Ring profile");
+    add(rectangle(2000, 0, 2200, 200, 0), "Lower square");
+    add(rectangle(2000, 0, 2200, 200, 500), "Upper square");
+    add(rectangle(3000, 0, 3300, 200, 0), "Panel");
+    add(nurbsBlock(), "Nurbs block");
+    return project;
+}
+
+const ruvo::Entity* named(const ruvo::ProjectData& project, const QString& name)
+{
+    for (const ruvo::Entity& each : project.objects)
+        if (each.name == name && each.kind != ruvo::EntityKind::Group)
+            return &each;
+    return nullptr;
+}
+
+TopoDS_Shape worldShape(const ruvo::ProjectData& project, const QString& name)
+{
+    const ruvo::Entity* entity = named(project, name);
+    EXPECT_TRUE(entity) << name.toStdString();
+    return entity ? ruvo::entityWorldShape(ruvo::worldPlacedEntity(project.objects, *entity)) : TopoDS_Shape();
+}
+
+double volumeOf(const TopoDS_Shape& shape)
+{
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(shape, props);
+    return props.Mass();
+}
+
+double areaOf(const TopoDS_Shape& shape)
+{
+    GProp_GProps props;
+    BRepGProp::SurfaceProperties(shape, props);
+    return props.Mass();
+}
+
+void expectRelative(double value, double truth, const char* what)
+{
+    EXPECT_NEAR(value, truth, 1e-6 * std::abs(truth)) << what;
+}
+
+bool valid(const TopoDS_Shape& shape)
+{
+    return !shape.IsNull() && BRepCheck_Analyzer(shape).IsValid();
+}
+
+Handle(Geom_BSplineSurface) firstFaceSurface(const TopoDS_Shape& shape, double bounds[4])
+{
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(shape, TopAbs_FACE, faces);
+    const TopoDS_Face face = TopoDS::Face(faces(1));
+    BRepTools::UVBounds(face, bounds[0], bounds[1], bounds[2], bounds[3]);
+    return Handle(Geom_BSplineSurface)::DownCast(BRep_Tool::Surface(face));
+}
+
+// The largest distance between two surfaces over 1,000 parameters of the face.
+double largestDeviation(const Handle(Geom_BSplineSurface)& a, const Handle(Geom_BSplineSurface)& b, const double uv[4])
+{
+    double largest = 0.0;
+    for (int i = 0; i < 40; ++i) {
+        for (int j = 0; j < 25; ++j) {
+            const double u = uv[0] + (uv[1] - uv[0]) * i / 39.0;
+            const double v = uv[2] + (uv[3] - uv[2]) * j / 24.0;
+            largest = std::max(largest, a->Value(u, v).Distance(b->Value(u, v)));
+        }
+    }
+    return largest;
+}
+
+QString errorOf(const QJsonObject& findings, const char* step)
+{
+    return findings.value(step).toObject().value("error").toString();
+}
+
+} // namespace
+
+TEST_F(AgentSession, AnAgentModelsExactSolidsAndNurbsWithTheSurfaceTool)
+{
+    const QString path = home.path() + "/workshop.ruvo";
+    ruvo::saveProjectFile(path, workshop(), false);
+    ASSERT_TRUE(startDesktop(path)) << desktop.readAllStandardError().toStdString();
+
+    const Run run = node({"surface_session.mjs", mcp_test::varnoProgram, path});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QJsonObject findings = QJsonDocument::fromJson(run.out).object();
+    const auto dump = [&](const char* step) {
+        return QJsonDocument(findings.value(step).toObject()).toJson().toStdString();
+    };
+
+    ASSERT_TRUE(findings.value("drawn").toObject().contains("result")) << dump("drawn");
+    // Every edit answers, is one undo step, and its undo gives the saved bytes back.
+    for (const char* step : {"fillet", "subtract", "revolve", "loft", "split", "moved", "knot", "degree"}) {
+        const QJsonObject edit = findings.value(step).toObject();
+        EXPECT_TRUE(edit.value("reply").toObject().contains("result")) << step << dump(step);
+        EXPECT_TRUE(edit.value("undone").toObject().contains("result")) << step << dump(step);
+        EXPECT_TRUE(edit.value("restored").toBool()) << step;
+    }
+
+    const ruvo::ProjectData base = ruvo::loadProjectFile(path + ".base");
+    const TopoDS_Shape box = worldShape(base, "Box");
+    ASSERT_TRUE(valid(box));
+    Bnd_Box bounds;
+    BRepBndLib::Add(box, bounds);
+    double x0, y0, z0, x1, y1, z1;
+    bounds.Get(x0, y0, z0, x1, y1, z1);
+    const double boxVolume = volumeOf(box);
+    expectRelative(boxVolume, 400.0 * 300 * 200, "drawn box");
+    const double height = std::round(z1 - z0);
+
+    {
+        // A rolling-ball fillet of radius r along an edge of length L removes (1 - pi/4) r² L.
+        TopTools_IndexedMapOfShape edges;
+        TopExp::MapShapes(box, TopAbs_EDGE, edges);
+        BRepAdaptor_Curve edge(TopoDS::Edge(edges(1)));
+        const double length = GCPnts_AbscissaPoint::Length(edge);
+        const TopoDS_Shape filleted = worldShape(ruvo::loadProjectFile(path + ".fillet"), "Box");
+        EXPECT_TRUE(valid(filleted));
+        expectRelative(volumeOf(filleted), boxVolume - (1.0 - pi / 4.0) * 400.0 * length, "fillet volume");
+    }
+    {
+        const TopoDS_Shape drilled = worldShape(ruvo::loadProjectFile(path + ".subtract"), "Box");
+        EXPECT_TRUE(valid(drilled));
+        expectRelative(volumeOf(drilled), boxVolume - pi * 40 * 40 * height, "box minus cylinder volume");
+        expectRelative(areaOf(drilled), areaOf(box) - 2 * pi * 40 * 40 + 2 * pi * 40 * height, "box minus cylinder area");
+    }
+    {
+        // Pappus: a 100 x 300 rectangle whose centroid is 150 mm from the axis.
+        const TopoDS_Shape ring = worldShape(ruvo::loadProjectFile(path + ".revolve"), "Surface · revolve");
+        EXPECT_TRUE(valid(ring));
+        expectRelative(volumeOf(ring), 2 * pi * 150 * (100.0 * 300), "revolve volume");
+        expectRelative(areaOf(ring), 2 * pi * 150 * 800.0, "revolve area");
+    }
+    {
+        const TopoDS_Shape lofted = worldShape(ruvo::loadProjectFile(path + ".loft"), "Surface · loft");
+        EXPECT_TRUE(valid(lofted));
+        expectRelative(volumeOf(lofted), 200.0 * 200 * 500, "loft volume");
+        expectRelative(areaOf(lofted), 2 * 200.0 * 200 + 4 * 200.0 * 500, "loft area");
+    }
+    {
+        const ruvo::ProjectData split = ruvo::loadProjectFile(path + ".split");
+        ASSERT_TRUE(named(split, "Panel"));
+        EXPECT_FALSE(named(split, "Panel")->visible);
+        const TopoDS_Shape left = worldShape(split, "Surface · split · 1");
+        const TopoDS_Shape right = worldShape(split, "Surface · split · 2");
+        EXPECT_TRUE(valid(left));
+        EXPECT_TRUE(valid(right));
+        const double a = areaOf(left);
+        const double b = areaOf(right);
+        expectRelative(std::min(a, b), 100.0 * 200, "smaller piece");
+        expectRelative(std::max(a, b), 200.0 * 200, "larger piece");
+    }
+
+    // The grid: only the four interior poles of the held patch may move.
+    const QJsonObject nurbs = findings.value("poles").toObject().value("result").toObject().value("nurbs").toObject();
+    ASSERT_EQ(nurbs.value("u_count"), QJsonValue(4)) << dump("poles");
+    ASSERT_EQ(nurbs.value("v_count"), QJsonValue(4));
+    const QJsonArray poles = nurbs.value("control_points").toArray();
+    ASSERT_EQ(poles.size(), 16);
+    for (const QJsonValue& each : poles) {
+        const QJsonObject pole = each.toObject();
+        const int u = pole.value("u").toInt();
+        const int v = pole.value("v").toInt();
+        EXPECT_EQ(pole.value("movable").toBool(), u > 1 && u < 4 && v > 1 && v < 4) << u << "," << v;
+    }
+
+    double uv[4];
+    const Handle(Geom_BSplineSurface) original = firstFaceSurface(worldShape(base, "Nurbs block"), uv);
+    {
+        const TopoDS_Shape moved = worldShape(ruvo::loadProjectFile(path + ".moved"), "Nurbs block");
+        EXPECT_TRUE(valid(moved));
+        double movedUv[4];
+        const Handle(Geom_BSplineSurface) after = firstFaceSurface(moved, movedUv);
+        for (int i = 1; i <= 4; ++i) {
+            for (int j = 1; j <= 4; ++j) {
+                const gp_Vec shift(original->Pole(i, j), after->Pole(i, j));
+                if (i == 2 && j == 2)
+                    EXPECT_NEAR(shift.Magnitude(), std::sqrt(9.0 + 4 + 49), 1e-9);
+                else
+                    EXPECT_LT(shift.Magnitude(), 1e-9) << i << "," << j;
+            }
+        }
+    }
+    for (const char* step : {"knot", "degree"}) {
+        const TopoDS_Shape refined = worldShape(ruvo::loadProjectFile(path + "." + step), "Nurbs block");
+        EXPECT_TRUE(valid(refined)) << step;
+        double refinedUv[4];
+        const Handle(Geom_BSplineSurface) after = firstFaceSurface(refined, refinedUv);
+        EXPECT_LT(largestDeviation(original, after, uv), 1e-9) << step;
+        expectRelative(volumeOf(refined), 600.0 * 400 * 100, step);
+    }
+    const QJsonObject knot = findings.value("knot").toObject().value("reply").toObject().value("result").toObject();
+    EXPECT_EQ(knot.value("nurbs").toObject().value("u_count"), QJsonValue(5)) << dump("knot");
+    const QJsonObject degree = findings.value("degree").toObject().value("reply").toObject().value("result").toObject();
+    EXPECT_EQ(degree.value("nurbs").toObject().value("v_degree"), QJsonValue(5)) << dump("degree");
+
+    // Dry runs and refusals change nothing.
+    EXPECT_TRUE(findings.value("quietRevisionKept").toBool());
+    EXPECT_TRUE(findings.value("quietBytesKept").toBool());
+    const QJsonObject filletDry = findings.value("filletDry").toObject().value("result").toObject();
+    EXPECT_EQ(filletDry.value("dry_run"), QJsonValue(true)) << dump("filletDry");
+    EXPECT_EQ(filletDry.value("geometry").toObject().value("valid"), QJsonValue(true));
+    EXPECT_FALSE(filletDry.contains("object_id"));
+    const QJsonObject moveDry = findings.value("moveDry").toObject().value("result").toObject();
+    EXPECT_EQ(moveDry.value("preview").toObject().value("image_order"), (QJsonArray{"before", "after"})) << dump("moveDry");
+    const QJsonArray images = findings.value("moveDry").toObject().value("images").toArray();
+    ASSERT_EQ(images.size(), 2);
+    for (const QJsonValue& image : images) {
+        EXPECT_EQ(image.toObject().value("mimeType"), QJsonValue("image/png"));
+        const QByteArray png = QByteArray::fromBase64(image.toObject().value("data").toString().toLatin1());
+        EXPECT_EQ(QImage::fromData(png, "PNG").size(), QSize(480, 360));
+    }
+    EXPECT_NE(images.at(0), images.at(1));
+
+    const std::pair<const char*, const char*> refusals[] = {
+        {"fixedPole", "This pole is fixed to protect a trim or adjoining face. Select a movable interior pole."},
+        {"unknownKey", "Unexpected surface parameter: bevel"},
+        {"wrongType", "Missing or invalid number: radius"},
+        {"tooLarge", "AI 回覆的設定超出範圍。 / An AI setting is out of range."},
+        {"farPlane", "AI 回覆的尺寸或位置超出範圍。 / AI returned a size or position out of range."},
+        {"missing", "Select a CAD wire, face or exact solid. Use varno_mesh for polygon mesh editing."},
+        {"wrongKind", "Select an existing NURBS object."},
+        {"noGrid", "The selected face has no NURBS control grid."},
+        {"stale", "The open project or revision changed. Read varno_scene again."},
+        // The server refuses a revision sent as a number before the desktop sees it.
+        {"numberRevision", "Unknown tool argument or invalid argument type."},
+        {"noVolume", "The tool removes no volume from the target."},
+        {"unknownOperation", "Unknown curve or surface operation."},
+    };
+    for (const auto& [step, message] : refusals)
+        EXPECT_EQ(errorOf(findings, step).toStdString(), message) << step;
+}
