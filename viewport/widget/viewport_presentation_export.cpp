@@ -27,7 +27,7 @@ QImage Viewport::exportPresentationImage(const QSize& size, int reconstructionMo
     }
     const bool busy = !drawingJobState->drawingJobs.empty() || drawingJobState->pendingDrawingWork
         || drawingJobState->runningDrawingJob || surfaceState->directSurface.pendingJob || transformState->transformPreview.active
-        || selectionState->lightDragActive;
+        || selectionState->lightDrag.has_value();
     if (busy) {
         p.renderError = QStringLiteral("請先完成目前繪圖或移動，再輸出渲染。");
         return {};

@@ -87,10 +87,10 @@ TEST_F(SelectionCommandsTest, EmptyIdsRepeatedIdsAndTheSelectedLight)
 
     // The commands drop a selected light without telling its listener.
     viewport->selectionState->selectedLightId = "light";
-    viewport->selectionState->lightDragActive = true;
+    viewport->selectionState->lightDrag = LightDrag{};
     viewport->selectObject("loose");
     EXPECT_TRUE(viewport->selectionState->selectedLightId.isEmpty());
-    EXPECT_FALSE(viewport->selectionState->lightDragActive);
+    EXPECT_FALSE(viewport->selectionState->lightDrag.has_value());
     EXPECT_EQ(lightDrops, 0);
     // A selection made elsewhere (a click) drops it and tells; an empty one keeps it.
     viewport->selectionState->selectedLightId = "light";
