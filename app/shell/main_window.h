@@ -356,7 +356,6 @@ private:
     QMenu* furnitureMenu = nullptr;
     QMenu* mcpMenu = nullptr;
     QMenu* drawingsMenu = nullptr;
-    QMenu* renderMenu = nullptr;
     QMenu* settingsMenu = nullptr;
     QMenu* helpMenu = nullptr;
     QToolBar* cameraViewsToolbar = nullptr;
