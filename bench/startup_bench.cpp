@@ -6,6 +6,9 @@
 // quarter and a half of the size to show how it grows (10,000 objects is the
 // most a project holds); and the refresh that follows a one-object change in
 // it (beside a refresh with no change).
+// Memory as well: the peak of opening the project three times in one window
+// beside the peak of one open, and what 100 one-object edits with their undo
+// steps add to the memory the open project takes.
 // Needs a display: run under xvfb-run with QT_QPA_PLATFORM=xcb.
 #include "app/shell/main_window.h"
 #include "bench/board_project.h"
@@ -15,6 +18,7 @@
 #include "model/document/project_file.h"
 #include "model/records/project_data.h"
 #include "viewport/widget/viewport.h"
+#include "platform/process_memory.h"
 #include "platform/settings_format.h"
 
 #include <benchmark/benchmark.h>
@@ -153,6 +157,74 @@ BENCHMARK(BM_RefreshWithoutChange)->Unit(benchmark::kMillisecond)->Iterations(20
     ->Arg(projectObjects);
 BENCHMARK(BM_RefreshAfterOneObjectChange)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime()
     ->Arg(100)->Arg(projectObjects);
+
+constexpr double mebibyte = 1048576.0;
+
+void BM_PeakOfThreeOpens(benchmark::State& state)
+{
+    const QString path = projectPath();
+    for (auto _ : state) {
+        auto window = std::make_unique<ruvo::MainWindow>();
+        window->show();
+        QCoreApplication::processEvents();
+        if (!ruvo::resetPeakResident()) {
+            state.SkipWithError("the peak cannot be reset here");
+            break;
+        }
+        std::int64_t onePeak = 0;
+        for (int open = 0; open < 3; ++open) {
+            window->openPath(path);
+            if (!bench::waitForFrame(*window->viewport)) {
+                state.SkipWithError("no frame painted");
+                return;
+            }
+            window->document.markSaved();
+            if (open == 0)
+                onePeak = ruvo::processMemory().peakResidentBytes;
+        }
+        const std::int64_t threePeak = ruvo::processMemory().peakResidentBytes;
+        state.counters["one_open_peak_MiB"] = double(onePeak) / mebibyte;
+        state.counters["three_opens_peak_MiB"] = double(threePeak) / mebibyte;
+        state.counters["three_to_one"] = double(threePeak) / double(onePeak);
+        window.reset();
+        QCoreApplication::processEvents();
+    }
+}
+
+void BM_MemoryOfHundredEdits(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto window = std::make_unique<ruvo::MainWindow>();
+        window->show();
+        window->openPath(projectPath());
+        if (!bench::waitForFrame(*window->viewport)) {
+            state.SkipWithError("no frame painted");
+            break;
+        }
+        const std::int64_t opened = ruvo::processMemory().residentBytes;
+        const QString id = window->document.data().objects[projectObjects / 2].id;
+        for (int edit = 1; edit <= 100; ++edit) {
+            window->document.edit(id, [edit](ruvo::Entity& entity) { entity.position.x = edit; }, QStringLiteral("Move"));
+            window->refresh();
+        }
+        if (!bench::waitForFrame(*window->viewport)) {
+            state.SkipWithError("no frame painted");
+            break;
+        }
+        const std::int64_t edited = ruvo::processMemory().residentBytes;
+        // Against all the process holds with the project open: what came
+        // before in this process may have left freed pages resident.
+        state.counters["open_MiB"] = double(opened) / mebibyte;
+        state.counters["hundred_edits_MiB"] = double(edited - opened) / mebibyte;
+        state.counters["edits_share"] = double(edited - opened) / double(opened);
+        window->document.markSaved();
+        window.reset();
+        QCoreApplication::processEvents();
+    }
+}
+
+BENCHMARK(BM_PeakOfThreeOpens)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_MemoryOfHundredEdits)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 

@@ -31,4 +31,15 @@ ProcessMemory processMemory()
     return memory;
 }
 
+bool resetPeakResident()
+{
+    // Writing 5 to clear_refs resets the kernel's high-water mark of the
+    // resident set (and nothing else).
+    std::FILE* refs = std::fopen("/proc/self/clear_refs", "w");
+    if (!refs)
+        return false;
+    const bool written = std::fputs("5", refs) >= 0;
+    return std::fclose(refs) == 0 && written;
+}
+
 } // namespace ruvo

@@ -12,4 +12,8 @@ struct ProcessMemory {
 
 ProcessMemory processMemory();
 
+// Starts the peak over from the present working set, so that a measurement
+// sees only its own peak; false where the system cannot.
+bool resetPeakResident();
+
 } // namespace ruvo

@@ -288,6 +288,8 @@ void showPerformanceSettings(SettingsHost& host)
     d.undoSteps = new QSpinBox;
     d.undoSteps->setObjectName(QStringLiteral("undoSteps"));
     d.undoSteps->setRange(10, 1000);
+    // The dialog shows the settings as stored now, like its other fields.
+    refreshUndoStepLimit();
     d.undoSteps->setValue(undoStepLimit());
     form->addRow(host.text("Undo 保留步數", "Undo steps"), d.undoSteps);
 

@@ -8,6 +8,7 @@
 #include "model/records/scoped_timer.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSettings>
 
 #include <algorithm>
@@ -90,7 +91,40 @@ Document::Document()
 
 const Entity* Document::find(const QString& id) const
 {
-    return findEntity(current_.objects, id);
+    return findIndexed(id);
+}
+
+const Entity* Document::findIndexed(const QString& id) const
+{
+    const std::vector<Entity>& objects = current_.objects;
+    if (!positionsValid_) {
+        positions_.clear();
+        positions_.reserve(static_cast<qsizetype>(objects.size()));
+        // From the back, so that of repeated ids the first stays.
+        for (std::size_t i = objects.size(); i-- > 0;)
+            positions_.insert(objects[i].id, i);
+        positionsValid_ = true;
+    }
+    const auto found = positions_.constFind(id);
+    return found == positions_.cend() ? nullptr : &objects[*found];
+}
+
+// As isEffectivelyLocked: a missing parent or a cycle counts as locked.
+bool Document::lockedUpTheChain(const QString& id) const
+{
+    const Entity* current = findIndexed(id);
+    QSet<QString> visited;
+    while (current) {
+        if (visited.contains(current->id))
+            return true;
+        visited.insert(current->id);
+        if (current->locked)
+            return true;
+        if (current->parentId.isEmpty())
+            return false;
+        current = findIndexed(current->parentId);
+    }
+    return true;
 }
 
 void Document::notify()
@@ -195,6 +229,7 @@ void Document::recordStep(const QString& label, ProjectData&& next, const std::v
     if (!step.sameOrder) {
         step.changed.clear();
         step.before = std::move(current_);
+        positionsValid_ = false;
     } else {
         step.partial = true;
         std::merge(step.changed.begin(), step.changed.end(), quiet.begin(), quiet.end(),
@@ -227,6 +262,7 @@ void Document::swapSides(UndoStep& step)
 {
     if (!step.partial) {
         std::swap(current_, step.before);
+        positionsValid_ = false;
         return;
     }
     for (std::size_t k = 0; k < step.positions.size(); ++k)
@@ -250,10 +286,10 @@ void Document::edit(const QString& id, const std::function<void(Entity&)>& chang
 {
     notify();
     ScopedTimer timer("document_transaction");
-    const Entity* found = findEntity(current_.objects, id);
+    const Entity* found = findIndexed(id);
     if (!found)
         throw std::runtime_error("Select an object first");
-    if (isEffectivelyLocked(current_.objects, id))
+    if (lockedUpTheChain(id))
         throw std::runtime_error("Object or parent group is locked");
     const std::size_t at = static_cast<std::size_t>(found - current_.objects.data());
     const Entity& old = *found;
@@ -342,6 +378,7 @@ void Document::reset(ProjectData project)
     notify();
     validateProjectData(project);
     current_ = std::move(project);
+    positionsValid_ = false;
     steps_.clear();
     undoIndex_ = 0;
     lastStep_ = static_cast<std::size_t>(-1);

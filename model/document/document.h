@@ -4,6 +4,7 @@
 #include "model/records/entity.h"
 #include "model/records/project_data.h"
 
+#include <QHash>
 #include <QString>
 
 #include <cstddef>
@@ -82,6 +83,10 @@ private:
     // `quiet` lists the positions whose entities changed without a new revision.
     void recordStep(const QString& label, ProjectData&& next, const std::vector<std::size_t>& quiet);
     void pushStep(UndoStep&& step);
+    // The first entity of the id, from an index that steps keeping every id
+    // in its place leave standing.
+    const Entity* findIndexed(const QString& id) const;
+    bool lockedUpTheChain(const QString& id) const;
     // Swaps the current project with the step's other side.
     void swapSides(UndoStep& step);
     // As the lists' lengths, ids and revisions tell, without the full comparison.
@@ -92,6 +97,8 @@ private:
     ProjectData current_;
     ProjectData saved_;
     std::vector<UndoStep> steps_;
+    mutable QHash<QString, std::size_t> positions_;
+    mutable bool positionsValid_ = false;
     std::size_t undoIndex_ = 0;
     std::size_t revision_ = 0;
     std::size_t savedRevision_ = 0;
