@@ -52,6 +52,16 @@ void deleteBuffer(QOpenGLFunctions_3_2_Core& gl, GLuint& name)
     dropName(name, [&gl](GLsizei n, GLuint* names) { gl.glDeleteBuffers(n, names); });
 }
 
+// Clears colour and depth of the bound target; the background colour is sRGB, the targets linear.
+void clearToBackground(QOpenGLFunctions_3_2_Core& gl, const QColor& background)
+{
+    gl.glClearColor(srgbToLinear(static_cast<float>(background.redF())),
+                    srgbToLinear(static_cast<float>(background.greenF())),
+                    srgbToLinear(static_cast<float>(background.blueF())), 0.0f);
+    gl.glDepthMask(GL_TRUE);
+    gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
 // Two triangles over the screen as attribute 0 of `vertexArray`; the buffer is made on first use.
 void bindFullscreenQuad(QOpenGLFunctions_3_2_Core& gl, GLuint& buffer, GLuint vertexArray)
 {
@@ -337,11 +347,7 @@ bool PresentationResources::ensurePhotographicTargets(QOpenGLFunctions_3_2_Core&
                          photographic.multisampleActive ? photographic.multisampleFramebuffer : photographic.framebuffer);
     if (photographic.multisampleActive)
         gl.glEnable(GL_MULTISAMPLE);
-    gl.glClearColor(srgbToLinear(static_cast<float>(background.redF())),
-                    srgbToLinear(static_cast<float>(background.greenF())),
-                    srgbToLinear(static_cast<float>(background.blueF())), 0.0f);
-    gl.glDepthMask(GL_TRUE);
-    gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clearToBackground(gl, background);
     return true;
 }
 
@@ -483,11 +489,7 @@ bool PresentationResources::beginMirrorLayer(QOpenGLFunctions_3_2_Core& gl, cons
         return false;
     }
     gl.glViewport(0, 0, size.width(), size.height());
-    gl.glClearColor(srgbToLinear(static_cast<float>(background.redF())),
-                    srgbToLinear(static_cast<float>(background.greenF())),
-                    srgbToLinear(static_cast<float>(background.blueF())), 0.0f);
-    gl.glDepthMask(GL_TRUE);
-    gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clearToBackground(gl, background);
     return true;
 }
 
