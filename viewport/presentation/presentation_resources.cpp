@@ -1,52 +1,83 @@
 #include "viewport/presentation/presentation_resources.h"
 
 #include "model/records/performance_log.h"
+#include "viewport/presentation/hdr_cube_faces.h"
 #include "viewport/presentation/photographic_colour.h"
 #include "viewport/presentation/presentation_shaders.h"
 
 #include <QVector3D>
 
 #include <algorithm>
+#include <stdexcept>
 #include <cmath>
 #include <vector>
 
 namespace ruvo {
 
-namespace {
-
-void countUp(const char* name, double value = 1.0)
+void countPresentation(const char* name, double value)
 {
     PerformanceLog& log = PerformanceLog::instance();
     if (log.isEnabled())
         log.add(QString::fromLatin1(name), value);
 }
 
-void deleteTexture(QOpenGLFunctions_3_2_Core& gl, GLuint& name)
+namespace {
+
+// Deletes one GL object through `remove` (glDeleteTextures and its kin) and zeroes its name.
+template <typename Remove>
+void dropName(GLuint& name, Remove remove)
 {
     if (name != 0)
-        gl.glDeleteTextures(1, &name);
+        remove(1, &name);
     name = 0;
+}
+
+void deleteTexture(QOpenGLFunctions_3_2_Core& gl, GLuint& name)
+{
+    dropName(name, [&gl](GLsizei n, GLuint* names) { gl.glDeleteTextures(n, names); });
 }
 
 void deleteFramebuffer(QOpenGLFunctions_3_2_Core& gl, GLuint& name)
 {
-    if (name != 0)
-        gl.glDeleteFramebuffers(1, &name);
-    name = 0;
+    dropName(name, [&gl](GLsizei n, GLuint* names) { gl.glDeleteFramebuffers(n, names); });
 }
 
 void deleteRenderbuffer(QOpenGLFunctions_3_2_Core& gl, GLuint& name)
 {
-    if (name != 0)
-        gl.glDeleteRenderbuffers(1, &name);
-    name = 0;
+    dropName(name, [&gl](GLsizei n, GLuint* names) { gl.glDeleteRenderbuffers(n, names); });
 }
 
 void deleteBuffer(QOpenGLFunctions_3_2_Core& gl, GLuint& name)
 {
-    if (name != 0)
-        gl.glDeleteBuffers(1, &name);
-    name = 0;
+    dropName(name, [&gl](GLsizei n, GLuint* names) { gl.glDeleteBuffers(n, names); });
+}
+
+// Clears colour and depth of the bound target; the background colour is sRGB, the targets linear.
+void clearToBackground(QOpenGLFunctions_3_2_Core& gl, const QColor& background)
+{
+    gl.glClearColor(srgbToLinear(static_cast<float>(background.redF())),
+                    srgbToLinear(static_cast<float>(background.greenF())),
+                    srgbToLinear(static_cast<float>(background.blueF())), 0.0f);
+    gl.glDepthMask(GL_TRUE);
+    gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+// Two triangles over the screen as attribute 0 of `vertexArray`; the buffer is made on first use.
+void bindFullscreenQuad(QOpenGLFunctions_3_2_Core& gl, GLuint& buffer, GLuint vertexArray)
+{
+    gl.glBindVertexArray(vertexArray);
+    if (buffer == 0) {
+        const float quad[18] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, -1, 0, 1, 1, 0, -1, 1, 0};
+        gl.glGenBuffers(1, &buffer);
+        gl.glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        gl.glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+    }
+    gl.glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    gl.glEnableVertexAttribArray(0);
+    gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
+    gl.glDisableVertexAttribArray(1);
+    gl.glDisableVertexAttribArray(2);
+    gl.glDisableVertexAttribArray(3);
 }
 
 } // namespace
@@ -100,7 +131,7 @@ bool PresentationResources::ensureProgram(QOpenGLFunctions_3_2_Core& gl, bool hd
         if (probe)
             program.setUniformValue("dxrProbeMap", 16);
         program.release();
-        countUp("presentation_shader_initializations");
+        countPresentation("presentation_shader_initializations");
     }
     if (!depthProgram->isLinked()) {
         depthProgram->removeAllShaders();
@@ -129,7 +160,7 @@ void PresentationResources::bindTextures(QOpenGLFunctions_3_2_Core& gl)
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        countUp("brdf_integration_uploads");
+        countPresentation("brdf_integration_uploads");
     }
     gl.glBindTexture(GL_TEXTURE_2D, brdfTexture);
     gl.glActiveTexture(GL_TEXTURE0);
@@ -217,7 +248,7 @@ bool PresentationResources::allocateSunShadowMap(QOpenGLFunctions_3_2_Core& gl, 
         return false;
     }
     sun.size = size;
-    countUp("presentation_shadow_allocations");
+    countPresentation("presentation_shadow_allocations");
     return true;
 }
 
@@ -284,7 +315,7 @@ bool PresentationResources::ensurePhotographicTargets(QOpenGLFunctions_3_2_Core&
             return false;
         }
         photographic.size = QSize(w, h);
-        countUp("photographic_buffer_allocations");
+        countPresentation("photographic_buffer_allocations");
         deleteFramebuffer(gl, photographic.multisampleFramebuffer);
         deleteRenderbuffer(gl, photographic.multisampleColour);
         deleteRenderbuffer(gl, photographic.multisampleDepth);
@@ -316,11 +347,7 @@ bool PresentationResources::ensurePhotographicTargets(QOpenGLFunctions_3_2_Core&
                          photographic.multisampleActive ? photographic.multisampleFramebuffer : photographic.framebuffer);
     if (photographic.multisampleActive)
         gl.glEnable(GL_MULTISAMPLE);
-    gl.glClearColor(srgbToLinear(static_cast<float>(background.redF())),
-                    srgbToLinear(static_cast<float>(background.greenF())),
-                    srgbToLinear(static_cast<float>(background.blueF())), 0.0f);
-    gl.glDepthMask(GL_TRUE);
-    gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clearToBackground(gl, background);
     return true;
 }
 
@@ -334,7 +361,7 @@ void PresentationResources::resolvePhotographicFrame(QOpenGLFunctions_3_2_Core& 
         gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, photographic.framebuffer);
         gl.glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
         photographic.multisampleActive = false;
-        countUp("hdr_msaa_resolves");
+        countPresentation("hdr_msaa_resolves");
     }
     gl.glBindFramebuffer(GL_FRAMEBUFFER, resolve.target);
     gl.glViewport(0, 0, resolve.renderSize.width(), resolve.renderSize.height());
@@ -359,19 +386,7 @@ void PresentationResources::resolvePhotographicFrame(QOpenGLFunctions_3_2_Core& 
     gl.glBindTexture(GL_TEXTURE_2D, photographic.depth);
     gl.glActiveTexture(GL_TEXTURE2);
     gl.glBindTexture(GL_TEXTURE_2D, photographic.colour);
-    if (photographic.fullscreenQuadBuffer == 0) {
-        const float quad[18] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, -1, 0, 1, 1, 0, -1, 1, 0};
-        gl.glGenBuffers(1, &photographic.fullscreenQuadBuffer);
-        gl.glBindBuffer(GL_ARRAY_BUFFER, photographic.fullscreenQuadBuffer);
-        gl.glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
-    }
-    gl.glBindVertexArray(resolve.vertexArray);
-    gl.glBindBuffer(GL_ARRAY_BUFFER, photographic.fullscreenQuadBuffer);
-    gl.glEnableVertexAttribArray(0);
-    gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
-    gl.glDisableVertexAttribArray(1);
-    gl.glDisableVertexAttribArray(2);
-    gl.glDisableVertexAttribArray(3);
+    bindFullscreenQuad(gl, photographic.fullscreenQuadBuffer, resolve.vertexArray);
     gl.glDrawArrays(GL_TRIANGLES, 0, 6);
     program.release();
     gl.glDepthFunc(GL_LESS);
@@ -380,7 +395,7 @@ void PresentationResources::resolvePhotographicFrame(QOpenGLFunctions_3_2_Core& 
         gl.glBindTexture(GL_TEXTURE_2D, 0);
     }
     gl.glBindVertexArray(0);
-    countUp("photographic_tonemap_passes");
+    countPresentation("photographic_tonemap_passes");
 }
 
 void PresentationResources::releasePhotographicTargets(QOpenGLFunctions_3_2_Core& gl)
@@ -438,6 +453,65 @@ bool PresentationResources::captureOpticalScene(QOpenGLFunctions_3_2_Core& gl, G
     return true;
 }
 
+bool PresentationResources::beginMirrorLayer(QOpenGLFunctions_3_2_Core& gl, const QSize& size, int layers, int layer,
+                                             const QColor& background, QString& error)
+{
+    if (mirrorSize != size || mirrorLayers != layers || mirrorFramebuffer == 0) {
+        releaseMirrors(gl);
+        GLint active = 0;
+        gl.glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+        gl.glActiveTexture(GL_TEXTURE10);
+        gl.glGenTextures(1, &mirrorArray);
+        gl.glBindTexture(GL_TEXTURE_2D_ARRAY, mirrorArray);
+        gl.glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA16F, size.width(), size.height(), layers, 0, GL_RGBA, GL_FLOAT,
+                        nullptr);
+        gl.glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        gl.glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl.glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl.glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl.glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+        gl.glActiveTexture(static_cast<GLenum>(active));
+        gl.glGenRenderbuffers(1, &mirrorDepth);
+        gl.glBindRenderbuffer(GL_RENDERBUFFER, mirrorDepth);
+        gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.width(), size.height());
+        gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        gl.glGenFramebuffers(1, &mirrorFramebuffer);
+        mirrorSize = size;
+        mirrorLayers = layers;
+    }
+    gl.glBindFramebuffer(GL_FRAMEBUFFER, mirrorFramebuffer);
+    gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, mirrorArray, 0, layer);
+    gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mirrorDepth);
+    gl.glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        releaseMirrors(gl);
+        error = QStringLiteral("GPU 無法建立鏡面反射畫面。");
+        return false;
+    }
+    gl.glViewport(0, 0, size.width(), size.height());
+    clearToBackground(gl, background);
+    return true;
+}
+
+void PresentationResources::finishMirrors(QOpenGLFunctions_3_2_Core& gl)
+{
+    GLint active = 0;
+    gl.glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    gl.glActiveTexture(GL_TEXTURE10);
+    gl.glBindTexture(GL_TEXTURE_2D_ARRAY, mirrorArray);
+    gl.glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+    gl.glActiveTexture(static_cast<GLenum>(active));
+}
+
+void PresentationResources::releaseMirrors(QOpenGLFunctions_3_2_Core& gl)
+{
+    deleteFramebuffer(gl, mirrorFramebuffer);
+    deleteRenderbuffer(gl, mirrorDepth);
+    deleteTexture(gl, mirrorArray);
+    mirrorSize = QSize(-1, -1);
+    mirrorLayers = 0;
+}
+
 void PresentationResources::releaseOpticalScene(QOpenGLFunctions_3_2_Core& gl)
 {
     deleteFramebuffer(gl, opticalFramebuffer);
@@ -448,6 +522,8 @@ void PresentationResources::releaseOpticalScene(QOpenGLFunctions_3_2_Core& gl)
 void PresentationResources::release(QOpenGLFunctions_3_2_Core& gl)
 {
     releaseOpticalScene(gl);
+    releaseMirrors(gl);
+    releaseHdrEnvironment(gl);
     deleteTexture(gl, brdfTexture);
     deleteTexture(gl, whiteTexture);
     deleteTexture(gl, fallbackDepthArray);
@@ -461,6 +537,117 @@ void PresentationResources::release(QOpenGLFunctions_3_2_Core& gl)
         variant->removeAllShaders();
     depthProgram->removeAllShaders();
     current = nullptr;
+}
+
+} // namespace ruvo
+
+namespace ruvo {
+
+bool PresentationResources::uploadHdrEnvironment(QOpenGLFunctions_3_2_Core& gl, int source, const QByteArray& bytes,
+                                                 QString& error)
+{
+    if (source == 0)
+        return true;
+    const QByteArray key = source == 2 ? bytes : QByteArray();
+    if (hdrUploadSource == source && hdrUploadBytes == key && hdrCubeTexture != 0)
+        return true;
+    HdrPanorama panorama;
+    try {
+        if (source != 2)
+            throw std::runtime_error("The built-in daylight panorama is not part of this build.");
+        panorama = decodeRgbePanorama(bytes);
+    } catch (const std::exception& failure) {
+        error = QStringLiteral("HDR 環境貼圖：%1").arg(QString::fromUtf8(failure.what()));
+        return false;
+    }
+    deleteTexture(gl, hdrCubeTexture);
+    gl.glActiveTexture(GL_TEXTURE8);
+    gl.glGenTextures(1, &hdrCubeTexture);
+    gl.glBindTexture(GL_TEXTURE_CUBE_MAP, hdrCubeTexture);
+    const int edge = hdrCubeFaceEdge(panorama.width);
+    for (int face = 0; face < 6; ++face) {
+        const std::vector<float> texels = panoramaCubeFace(panorama, face, edge);
+        gl.glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face), 0, GL_RGBA16F, edge, edge, 0, GL_RGBA,
+                        GL_FLOAT, texels.data());
+    }
+    gl.glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    gl.glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+    gl.glGenerateMipmap(GL_TEXTURE_CUBE_MAP);
+    gl.glActiveTexture(GL_TEXTURE0);
+    hdrUploadSource = source;
+    hdrUploadBytes = key;
+    hdrIrradiance = panorama.diffuseLighting;
+    hdrMaxLod = static_cast<int>(std::log2(static_cast<double>(edge)));
+    countPresentation("hdr_environment_uploads");
+    return true;
+}
+
+void PresentationResources::setHdrEnvironmentUniforms(QOpenGLFunctions_3_2_Core& gl, QOpenGLShaderProgram& program,
+                                                      const varno::render::Settings& settings, bool indoor)
+{
+    if (settings.hdrEnvironment == 0 || hdrCubeTexture == 0)
+        return;
+    const float r = settings.hdrRotation * 3.1415927f / 180.0f;
+    program.setUniformValue("hdrEnvironmentMap", 8);
+    program.setUniformValue("hdrIntensity", settings.hdrIntensity);
+    program.setUniformValue("hdrRotation", QVector2D(std::cos(r), std::sin(r)));
+    program.setUniformValue("hdrMaxLod", static_cast<float>(hdrMaxLod));
+    program.setUniformValue("indoorEnvironment", indoor ? 1 : 0);
+    QVector3D terms[9];
+    for (int i = 0; i < 9; ++i)
+        terms[i] = QVector3D(hdrIrradiance[i * 3], hdrIrradiance[i * 3 + 1], hdrIrradiance[i * 3 + 2]);
+    program.setUniformValueArray("hdrDiffuse", terms, 9);
+    gl.glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    gl.glActiveTexture(GL_TEXTURE8);
+    gl.glBindTexture(GL_TEXTURE_CUBE_MAP, hdrCubeTexture);
+    gl.glActiveTexture(GL_TEXTURE0);
+}
+
+bool PresentationResources::drawHdrBackground(QOpenGLFunctions_3_2_Core& gl, const QMatrix4x4& inverseViewProjection,
+                                              const varno::render::Settings& settings, GLuint vertexArray, QString& error)
+{
+    if (settings.hdrEnvironment == 0 || hdrCubeTexture == 0 || !settings.hdrBackground)
+        return true;
+    QOpenGLShaderProgram& program = *hdrBackgroundProgram;
+    if (!program.isLinked()) {
+        program.removeAllShaders();
+        program.bindAttributeLocation("position", 0);
+        if (!program.addShaderFromSourceCode(QOpenGLShader::Vertex, fullscreenVertexSource())
+            || !program.addShaderFromSourceCode(QOpenGLShader::Fragment, hdrBackgroundFragmentSource())
+            || !program.link()) {
+            error = QStringLiteral("HDR 背景 Shader：") + program.log();
+            return false;
+        }
+    }
+    const float r = settings.hdrRotation * 3.1415927f / 180.0f;
+    program.bind();
+    program.setUniformValue("hdrEnvironmentMap", 8);
+    program.setUniformValue("inverseVP", inverseViewProjection);
+    program.setUniformValue("hdrIntensity", settings.hdrIntensity);
+    program.setUniformValue("hdrRotation", QVector2D(std::cos(r), std::sin(r)));
+    gl.glActiveTexture(GL_TEXTURE8);
+    gl.glBindTexture(GL_TEXTURE_CUBE_MAP, hdrCubeTexture);
+    bindFullscreenQuad(gl, photographic.fullscreenQuadBuffer, vertexArray);
+    gl.glDisable(GL_DEPTH_TEST);
+    gl.glDepthMask(GL_FALSE);
+    gl.glDrawArrays(GL_TRIANGLES, 0, 6);
+    gl.glDepthMask(GL_TRUE);
+    gl.glEnable(GL_DEPTH_TEST);
+    gl.glBindVertexArray(0);
+    gl.glActiveTexture(GL_TEXTURE0);
+    program.release();
+    return true;
+}
+
+void PresentationResources::releaseHdrEnvironment(QOpenGLFunctions_3_2_Core& gl)
+{
+    deleteTexture(gl, hdrCubeTexture);
+    hdrUploadSource = 0;
+    hdrUploadBytes.clear();
+    hdrBackgroundProgram->removeAllShaders();
 }
 
 } // namespace ruvo

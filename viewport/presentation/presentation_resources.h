@@ -16,6 +16,9 @@
 
 namespace ruvo {
 
+// Adds to a performance counter while the performance log records.
+void countPresentation(const char* name, double value = 1.0);
+
 // The sun's depth map; rebuilt only when its signature changes.
 struct SunShadowMap {
     GLuint framebuffer = 0;
@@ -70,6 +73,18 @@ struct PresentationResources {
     SunShadowMap sun;
     PhotographicTargets photographic;
     // What lies behind glass: a mipmapped copy of the opaque surfaces of the frame.
+    GLuint hdrCubeTexture = 0;
+    int hdrUploadSource = 0;
+    QByteArray hdrUploadBytes;
+    std::array<float, 27> hdrIrradiance{};
+    int hdrMaxLod = 0;
+    std::unique_ptr<QOpenGLShaderProgram> hdrBackgroundProgram = std::make_unique<QOpenGLShaderProgram>();
+    // Planar mirror images, one array layer per mirror, drawn from the mirrored camera.
+    GLuint mirrorArray = 0;
+    GLuint mirrorFramebuffer = 0;
+    GLuint mirrorDepth = 0;
+    QSize mirrorSize{-1, -1};
+    int mirrorLayers = 0;
     GLuint opticalFramebuffer = 0;
     GLuint opticalColour = 0;
     QSize opticalSize{-1, -1};
@@ -94,6 +109,21 @@ struct PresentationResources {
     // rebinds `source`; false when the copy target cannot be built.
     bool captureOpticalScene(QOpenGLFunctions_3_2_Core& gl, GLuint source, const QSize& size);
     void releaseOpticalScene(QOpenGLFunctions_3_2_Core& gl);
+    // Binds and clears layer `layer` of mirror images of `size` (`layers` in all) as the draw target.
+    bool beginMirrorLayer(QOpenGLFunctions_3_2_Core& gl, const QSize& size, int layers, int layer,
+                          const QColor& background, QString& error);
+    // Mipmaps the mirror images and binds them on unit 10.
+    void finishMirrors(QOpenGLFunctions_3_2_Core& gl);
+    void releaseMirrors(QOpenGLFunctions_3_2_Core& gl);
+    // The panorama of `source` (2: the project's `bytes`) as a mipmapped cube map
+    // on unit 8; false with the reason.
+    bool uploadHdrEnvironment(QOpenGLFunctions_3_2_Core& gl, int source, const QByteArray& bytes, QString& error);
+    void setHdrEnvironmentUniforms(QOpenGLFunctions_3_2_Core& gl, QOpenGLShaderProgram& program,
+                                   const varno::render::Settings& settings, bool indoor);
+    // The panorama behind the scene, drawn into the bound framebuffer.
+    bool drawHdrBackground(QOpenGLFunctions_3_2_Core& gl, const QMatrix4x4& inverseViewProjection,
+                           const varno::render::Settings& settings, GLuint vertexArray, QString& error);
+    void releaseHdrEnvironment(QOpenGLFunctions_3_2_Core& gl);
     // Everything, programs included; they compile again on next use.
     void release(QOpenGLFunctions_3_2_Core& gl);
 };

@@ -230,6 +230,27 @@ float visibility(vec3 N) {
     }
     return mix(1.0, lit / 16.0, shadowStrength);
 }
+bool planarReflection(vec3 N, float r, out vec3 image) {
+    image = vec3(0.0);
+    if (reflectionPass)
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        if (i >= planarMirrorCount)
+            break;
+        vec4 plane = planarMirrorPlane[i];
+        if (abs(dot(plane, vec4(world, 1.0))) > 1.0 || abs(dot(N, plane.xyz)) < 0.995)
+            continue;
+        vec4 clip = planarMirrorMatrix[i] * vec4(world, 1.0);
+        if (abs(clip.w) < 0.00001)
+            continue;
+        vec2 at = clip.xy / clip.w * 0.5 + 0.5;
+        if (any(lessThan(at, vec2(0.0))) || any(greaterThan(at, vec2(1.0))))
+            continue;
+        image = textureLod(planarMirrorMap, vec3(at, float(i)), r * r * 6.0).rgb;
+        return true;
+    }
+    return false;
+}
 vec4 lightTexel(int i, int field) {
     int perRow = max(textureSize(localLightData, 0).x / 9, 1);
     return texelFetch(localLightData, ivec2((i - (i / perRow) * perRow) * 9 + field, i / perRow), 0);
@@ -371,11 +392,15 @@ void main() {
     }
     vec3 display = max(radiance, vec3(0.0));
     float coverage = 1.0;
-    if (hasMaterial && (mirrorSurface || transmission > 0.0) && (opticalScene || mirrorCapturePass)) {
+    if (hasMaterial && (mirrorSurface || transmission > 0.0) && (opticalScene || mirrorCapturePass || planarMirrorCount > 0)) {
         vec4 clip = sceneVP * vec4(world, 1.0);
         vec2 screen = clip.xy / clip.w * 0.5 + 0.5;
         if (mirrorSurface) {
-            display = environment * linearColor(materialTint);
+            vec3 image;
+            bool planar = planarReflection(geometricN, r, image);
+            display = (planar ? image : environment) * linearColor(materialTint);
+            if (planar)
+                coverage = smoothstep(0.12, 0.27, r);
         } else {
             vec3 through = textureLod(sceneColor, screen, r * r * 5.0).rgb;
             vec3 d = refract(-V, N, 1.0 / ior);
@@ -457,7 +482,29 @@ void main() {
 }
 )";
 
+constexpr char hdrBackgroundFragment[] = R"(#version 150
+in vec2 uv;
+out vec4 colour;
+uniform samplerCube hdrEnvironmentMap;
+uniform mat4 inverseVP;
+uniform float hdrIntensity;
+uniform vec2 hdrRotation;
+void main() {
+    vec2 ndc = uv * 2.0 - 1.0;
+    vec4 first = inverseVP * vec4(ndc, -1.0, 1.0);
+    vec4 second = inverseVP * vec4(ndc, 0.0, 1.0);
+    vec3 d = normalize(second.xyz / second.w - first.xyz / first.w);
+    vec3 lookup = vec3(hdrRotation.x * d.x + hdrRotation.y * d.y, -hdrRotation.y * d.x + hdrRotation.x * d.y, d.z);
+    colour = vec4(min(textureLod(hdrEnvironmentMap, lookup, 0.0).rgb * hdrIntensity, vec3(60000.0)), 0.0);
+}
+)";
+
 } // namespace
+
+QByteArray hdrBackgroundFragmentSource()
+{
+    return withSwitches("hdr_background.frag", hdrBackgroundFragment, {});
+}
 
 std::function<QByteArray(const char*, const QByteArray&)>& presentationSourceFilter()
 {

@@ -14,6 +14,7 @@ QByteArray presentationDepthVertexSource();
 QByteArray presentationDepthFragmentSource();
 QByteArray fullscreenVertexSource();
 QByteArray photographicFragmentSource();
+QByteArray hdrBackgroundFragmentSource();
 
 // Every source above passes through this filter when set (name, source) ->
 // source; tests use it to make one program fail.

@@ -391,6 +391,7 @@ private:
     void drawPresentationObjects();
     void drawPresentationObject(const DisplayObject& object, bool depthPass, bool previewDraw, QString& scratch);
     void drawGroundPlane();
+    bool renderPlanarMirrors(const QSize& renderSize, GLuint hdrTarget, float span, bool shadowsOn);
     void bindRenderMaterialUniforms(const QString& materialId, bool previewDraw, bool isPolygonMesh);
     void releasePresentationPasses();
     QByteArray presentationFrameKey(const QSize& renderSize) const;

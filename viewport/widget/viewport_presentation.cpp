@@ -11,7 +11,6 @@
 #include "viewport/widget/viewport_walk_state.h"
 
 #include "model/document/document.h"
-#include "model/records/performance_log.h"
 #include "model/records/scene_hierarchy.h"
 #include "model/records/scoped_timer.h"
 #include "viewport/presentation/photographic_colour.h"
@@ -31,13 +30,6 @@ namespace ruvo {
 
 namespace {
 
-void countUp(const char* name, double value = 1.0)
-{
-    PerformanceLog& log = PerformanceLog::instance();
-    if (log.isEnabled())
-        log.add(QString::fromLatin1(name), value);
-}
-
 QMatrix4x4 trsfOf(const gp_Trsf& t)
 {
     return trsfMatrix(t);
@@ -55,6 +47,22 @@ void writeGTrsf(QDataStream& out, const gp_GTrsf& t)
     for (int row = 1; row <= 3; ++row)
         for (int column = 1; column <= 4; ++column)
             out << t.Value(row, column);
+}
+
+// Opened walk doors and the move preview: what moves objects away from their stored places.
+void writeMovedObjects(QDataStream& out, bool walking, const QHash<QString, gp_Trsf>& doors, const TransformPreview& preview)
+{
+    if (walking)
+        for (auto door = doors.cbegin(); door != doors.cend(); ++door) {
+            out << door.key();
+            writeTrsf(out, door.value());
+        }
+    if (preview.active) {
+        out << static_cast<qint8>(preview.copy);
+        for (const QString& id : preview.ids)
+            out << id;
+        writeGTrsf(out, preview.transform);
+    }
 }
 
 bool woodPanel(const Entity& entity)
@@ -106,6 +114,8 @@ void Viewport::releasePresentationPasses()
     PresentationResources& r = presentationState->gl;
     r.deleteSunShadowMap(*this);
     r.releaseOpticalScene(*this);
+    r.releaseMirrors(*this);
+    r.releaseHdrEnvironment(*this);
     r.releasePhotographicTargets(*this);
     presentationState->cachedFrameKey.clear();
 }
@@ -144,18 +154,7 @@ bool Viewport::renderSunShadowMap()
         const SectionSettings& cut = sectionState->section;
         out << static_cast<qint8>(cut.enabled) << cut.targetId << static_cast<qint32>(cut.axis) << cut.offset
             << static_cast<qint8>(cut.flipped);
-        if (walkState->walkMode)
-            for (auto door = walkState->walkDoors.cbegin(); door != walkState->walkDoors.cend(); ++door) {
-                out << door.key();
-                writeTrsf(out, door.value());
-            }
-        const TransformPreview& preview = transformState->transformPreview;
-        if (preview.active) {
-            out << static_cast<qint8>(preview.copy);
-            for (const QString& id : preview.ids)
-                out << id;
-            writeGTrsf(out, preview.transform);
-        }
+        writeMovedObjects(out, walkState->walkMode, walkState->walkDoors, transformState->transformPreview);
     }
     PresentationResources& r = p.gl;
     if (signature == r.sun.signature && r.sun.framebuffer != 0)
@@ -207,7 +206,7 @@ bool Viewport::renderSunShadowMap()
     for (const DisplayObject& object : sceneRenderer.objects)
         drawPresentationObject(object, true, false, scratch);
     r.sun.signature = signature;
-    countUp("presentation_shadow_rebuilds");
+    countPresentation("presentation_shadow_rebuilds");
     return true;
 }
 
@@ -302,7 +301,7 @@ void Viewport::drawPresentationObject(const DisplayObject& object, bool depthPas
     const TransformPreview& preview = transformState->transformPreview;
     if (!depthPass && !previewDraw && sceneRenderer.objects.size() > 300 && !preview.active
         && !object.intersectsFrustum(cameraState->viewProjectionMatrix * m)) {
-        countUp("culled_surface_passes");
+        countPresentation("culled_surface_passes");
         return;
     }
     const auto& materials = document->data().renderMaterials;
@@ -360,13 +359,13 @@ void Viewport::drawPresentationObject(const DisplayObject& object, bool depthPas
                     if (transmits(object.renderFaceMaterials.value(face.index, object.renderMaterial)))
                         continue;
                     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(face.first), static_cast<GLsizei>(face.count));
-                    countUp("draw_calls");
-                    countUp("presentation_shadow_draws");
+                    countPresentation("draw_calls");
+                    countPresentation("presentation_shadow_draws");
                 }
             } else if (!transmits(object.renderMaterial)) {
                 glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(object.mesh.vertices.size()));
-                countUp("draw_calls");
-                countUp("presentation_shadow_draws");
+                countPresentation("draw_calls");
+                countPresentation("presentation_shadow_draws");
             }
             return;
         }
@@ -392,7 +391,7 @@ void Viewport::drawPresentationObject(const DisplayObject& object, bool depthPas
             } else {
                 entry.batches.push_back({object.renderMaterial, 0, static_cast<int>(object.mesh.vertices.size())});
             }
-            countUp("material_batch_builds");
+            countPresentation("material_batch_builds");
         }
         for (const MaterialBatch& batch : entry.batches) {
             const bool isOptical = optical(batch.material);
@@ -403,15 +402,20 @@ void Viewport::drawPresentationObject(const DisplayObject& object, bool depthPas
             }
             if (!previewDraw && ((p.surfacePassMode == 1 && isOptical) || (p.surfacePassMode == 2 && !isOptical)))
                 continue;
+            if (p.mirrorPass) {
+                const auto found = materials.constFind(batch.material);
+                if (found != materials.cend() && found->mirror)
+                    continue;
+            }
             if (!previewDraw && scratch == batch.material && !scratch.isNull()) {
-                countUp("walk_material_reuses");
+                countPresentation("walk_material_reuses");
             } else {
                 bindRenderMaterialUniforms(batch.material, previewDraw, object.entity.kind == EntityKind::Mesh);
                 scratch = batch.material.isNull() ? QStringLiteral("") : batch.material;
             }
             glDrawArrays(GL_TRIANGLES, batch.first, batch.count);
-            countUp("draw_calls");
-            countUp("presentation_surface_draws");
+            countPresentation("draw_calls");
+            countPresentation("presentation_surface_draws");
         }
     };
     drawBatches(m);
@@ -474,9 +478,114 @@ void Viewport::drawGroundPlane()
     glDisableVertexAttribArray(2);
     glDisableVertexAttribArray(3);
     glDrawArrays(GL_TRIANGLES, 0, 6);
-    countUp("draw_calls");
+    countPresentation("draw_calls");
     glBindVertexArray(0);
     program.release();
+}
+
+// ---- planar mirrors ----
+
+bool Viewport::renderPlanarMirrors(const QSize& renderSize, GLuint hdrTarget, float span, bool shadowsOn)
+{
+    ViewportPresentationState& p = *presentationState;
+    PresentationResources& r = p.gl;
+    QOpenGLShaderProgram& program = *r.current;
+    const auto& materials = document->data().renderMaterials;
+    const auto isMirror = [&materials](const QString& id) {
+        const auto found = materials.constFind(id);
+        return found != materials.cend() && found->mirror;
+    };
+    const Vec3 eyePoint = orbitEye();
+    const QVector3D eye(static_cast<float>(eyePoint.x), static_cast<float>(eyePoint.y), static_cast<float>(eyePoint.z));
+    // The largest flat face of each mirror object that faces the viewer, at most four.
+    std::vector<QVector4D> planes;
+    for (const DisplayObject& object : sceneRenderer.objects) {
+        if (planes.size() >= 4 || object.hidden || object.guide || object.infiniteGuide)
+            break;
+        const QMatrix4x4 m = objectMatrix(object.id);
+        double bestArea = 0.0;
+        QVector4D best;
+        for (const MeshRange& face : object.mesh.faceRanges) {
+            if (!isMirror(object.renderFaceMaterials.value(face.index, object.renderMaterial)) || face.count < 3)
+                continue;
+            const auto& v = object.mesh.vertices;
+            const auto at = [&](std::size_t i) { return m.map(QVector3D(v[i].position[0], v[i].position[1], v[i].position[2])); };
+            double area = 0.0;
+            QVector3D normal;
+            for (std::size_t t = face.first; t + 2 < face.first + face.count; t += 3) {
+                const QVector3D c = QVector3D::crossProduct(at(t + 1) - at(t), at(t + 2) - at(t));
+                area += c.length() / 2.0;
+                normal += c;
+            }
+            normal.normalize();
+            const QVector3D point = at(face.first);
+            if (area > bestArea * 1.01 && QVector3D::dotProduct(normal, eye - point) > 0.0f) {
+                bestArea = area;
+                best = QVector4D(normal, -QVector3D::dotProduct(normal, point));
+            }
+        }
+        if (bestArea > 0.0)
+            planes.push_back(best);
+    }
+    glState->graphicsInfo.insert(QStringLiteral("planar_mirror_active_planes"), static_cast<int>(planes.size()));
+    program.bind();
+    program.setUniformValue("planarMirrorCount", static_cast<int>(planes.size()));
+    program.release();
+    if (planes.empty())
+        return true;
+
+    const QMatrix4x4 sceneView = cameraState->viewProjectionMatrix;
+    std::array<QMatrix4x4, 4> mirrored{};
+    for (std::size_t i = 0; i < planes.size(); ++i) {
+        const QVector4D& n = planes[i];
+        // Reflection about the plane n.x + d = 0.
+        QMatrix4x4 reflection;
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 3; ++column)
+                reflection(row, column) = (row == column ? 1.0f : 0.0f) - 2.0f * n[row] * n[column];
+            reflection(row, 3) = -2.0f * n[row] * n.w();
+        }
+        mirrored[i] = sceneView * reflection;
+        if (!r.beginMirrorLayer(*this, renderSize, static_cast<int>(planes.size()), static_cast<int>(i),
+                                displayState->backgroundColor, p.renderError)) {
+            cameraState->viewProjectionMatrix = sceneView;
+            return false;
+        }
+        cameraState->viewProjectionMatrix = mirrored[i];
+        program.bind();
+        setPresentationLightingUniforms(span, shadowsOn);
+        program.setUniformValue("eye", reflection.map(eye));
+        if (!cameraState->perspective) {
+            const QVector3D target(cameraState->cameraTarget[0], cameraState->cameraTarget[1], cameraState->cameraTarget[2]);
+            program.setUniformValue("parallelView", reflection.mapVector((eye - target).normalized()));
+        }
+        program.setUniformValue("reflectionPass", 1);
+        program.setUniformValue("reflectionClipPlane", n);
+        program.release();
+        if (!r.drawHdrBackground(*this, mirrored[i].inverted(), presentationState->renderSettings, glState->vertexArray,
+                                 p.renderError)) {
+            cameraState->viewProjectionMatrix = sceneView;
+            return false;
+        }
+        p.mirrorPass = true;
+        drawPresentationObjects();
+        drawGroundPlane();
+        p.mirrorPass = false;
+    }
+    cameraState->viewProjectionMatrix = sceneView;
+    r.finishMirrors(*this);
+    program.bind();
+    setPresentationLightingUniforms(span, shadowsOn);
+    program.setUniformValue("planarMirrorCount", static_cast<int>(planes.size()));
+    program.setUniformValueArray("planarMirrorMatrix", mirrored.data(), 4);
+    std::array<QVector4D, 4> planeArray{};
+    std::copy(planes.begin(), planes.end(), planeArray.begin());
+    program.setUniformValueArray("planarMirrorPlane", planeArray.data(), 4);
+    program.release();
+    glBindFramebuffer(GL_FRAMEBUFFER, hdrTarget);
+    glViewport(0, 0, renderSize.width(), renderSize.height());
+    countPresentation("planar_mirror_passes", static_cast<double>(planes.size()));
+    return true;
 }
 
 // ---- the frame ----
@@ -502,18 +611,7 @@ QByteArray Viewport::presentationFrameKey(const QSize& renderSize) const
     const SectionSettings& cut = sectionState->section;
     out << static_cast<qint8>(cut.enabled) << cut.targetId << static_cast<qint32>(cut.axis) << cut.offset
         << static_cast<qint8>(cut.flipped);
-    if (walkState->walkMode)
-        for (auto door = walkState->walkDoors.cbegin(); door != walkState->walkDoors.cend(); ++door) {
-            out << door.key();
-            writeTrsf(out, door.value());
-        }
-    const TransformPreview& preview = transformState->transformPreview;
-    if (preview.active) {
-        out << static_cast<qint8>(preview.copy);
-        for (const QString& id : preview.ids)
-            out << id;
-        writeGTrsf(out, preview.transform);
-    }
+    writeMovedObjects(out, walkState->walkMode, walkState->walkDoors, transformState->transformPreview);
     return key;
 }
 
@@ -662,7 +760,7 @@ bool Viewport::paintPresentation()
             renderSize = QSize(std::max(1, static_cast<int>(std::lround(renderSize.width() * scale))),
                                std::max(1, static_cast<int>(std::lround(renderSize.height() * scale))));
             s.antiAliasing = std::min(s.antiAliasing, 2);
-            countUp("walk_scaled_frames");
+            countPresentation("walk_scaled_frames");
         }
         p.photographicSamples = std::min(p.photographicSamples, 8);
         p.opticalMaxSide = std::min(p.opticalMaxSide, 768);
@@ -681,8 +779,8 @@ bool Viewport::paintPresentation()
     PresentationResources& r = p.gl;
     if (r.photographic.framebuffer != 0 && key == p.cachedFrameKey) {
         r.resolvePhotographicFrame(*this, resolve);
-        countUp("photographic_frame_cache_hits");
-        countUp("presentation_frames");
+        countPresentation("photographic_frame_cache_hits");
+        countPresentation("presentation_frames");
         return true;
     }
     if (!p.exportingImage)
@@ -690,6 +788,8 @@ bool Viewport::paintPresentation()
     if (renderSize != QSize(view[2], view[3]))
         glViewport(0, 0, renderSize.width(), renderSize.height());
     if (!r.ensurePhotographicTargets(*this, s, displayState->backgroundColor, p.renderError))
+        return false;
+    if (!r.uploadHdrEnvironment(*this, s.hdrEnvironment, document->data().hdrImage, p.renderError))
         return false;
     glState->graphicsInfo.insert(QStringLiteral("hdr_msaa_effective_samples"), r.photographic.effectiveSamples);
     if (p.batchPruneRevision != sceneRenderer.version) {
@@ -729,6 +829,8 @@ bool Viewport::paintPresentation()
     program.setUniformValue("sceneInverseVP", cameraState->viewProjectionMatrix.inverted());
     program.setUniformValue("outputSize", QVector2D(static_cast<float>(renderSize.width()), static_cast<float>(renderSize.height())));
     program.setUniformValue("sceneStep", std::max(span / 500.0f, 0.75f));
+    r.setHdrEnvironmentUniforms(*this, program, s,
+                                s.environment == 1 || (s.environment == 0 && p.sceneAnalysis.interiorHeuristic));
     program.release();
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, r.sun.texture != 0 ? r.sun.texture : r.whiteTexture);
@@ -742,6 +844,10 @@ bool Viewport::paintPresentation()
     glState->graphicsInfo.insert(QStringLiteral("optical_width"), 0);
     glState->graphicsInfo.insert(QStringLiteral("optical_height"), 0);
 
+    if (!renderPlanarMirrors(renderSize, hdrTarget, span, shadowsOn))
+        return false;
+    if (!r.drawHdrBackground(*this, cameraState->viewProjectionMatrix.inverted(), s, glState->vertexArray, p.renderError))
+        return false;
     const auto& materials = document->data().renderMaterials;
     const bool opticalMaterials = std::any_of(materials.cbegin(), materials.cend(),
                                               [](const RenderMaterial& m) { return m.mirror || m.transmission > 0.0; });
@@ -769,7 +875,7 @@ bool Viewport::paintPresentation()
     p.cachedFrameKey = key;
     ScopedTimer resolving("presentation_photographic_resolve");
     r.resolvePhotographicFrame(*this, resolve);
-    countUp("presentation_frames");
+    countPresentation("presentation_frames");
     return true;
 }
 

@@ -67,6 +67,7 @@ struct ViewportPresentationState {
     int opticalMaxSide = 1024;
     QByteArray cachedFrameKey;
     int surfacePassMode = 0;
+    bool mirrorPass = false; // drawing the scene seen in a planar mirror
     QString configuredProjectId;
     QJsonObject configuredRenderConfiguration;
     RenderSceneAnalysis sceneAnalysis;

@@ -256,3 +256,87 @@ TEST_F(GlassTest, APaneShowsWhatIsBehindItTinted)
 }
 
 } // namespace
+
+namespace {
+
+// A flat Radiance file of one colour: 16 x 8 texels of (1, 0.5, 0.1).
+QByteArray orangePanorama()
+{
+    QByteArray bytes("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8 +X 16\n");
+    for (int i = 0; i < 16 * 8; ++i)
+        bytes.append(QByteArray::fromRawData("\x80\x40\x0d\x81", 4));
+    return bytes;
+}
+
+TEST_F(PresentationTest, AnHdrPanoramaShowsAsTheBackground)
+{
+    ruvo::ProjectData project = document->data();
+    project.hdrImage = orangePanorama();
+    document->reset(project);
+    viewport->syncDocument();
+    settings.hdrEnvironment = 2;
+    settings.hdrBackground = true;
+    settings.ground = false;
+    settings.hdrIntensity = 0.65f;
+    viewport->setRenderSettings(settings, false);
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    const QImage image = frame();
+    ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+    // A corner far from the box: the panorama radiance times its intensity, tone mapped.
+    const QColor corner = image.pixelColor(20, 20);
+    const Rgb expected = toneMapped({0.65, 0.65 * 0.5, 0.65 * 0.1});
+    EXPECT_NEAR(corner.red(), encode(expected[0]), 6) << corner.name().toStdString();
+    EXPECT_NEAR(corner.green(), encode(expected[1]), 6) << corner.name().toStdString();
+    EXPECT_NEAR(corner.blue(), encode(expected[2]), 6) << corner.name().toStdString();
+
+    // A panorama that cannot be had fails the frame with the reason, and the modelling display shows.
+    settings.hdrEnvironment = 1;
+    viewport->setRenderSettings(settings, false);
+    const QImage fallback = frame();
+    EXPECT_TRUE(viewport->lastRenderError().startsWith(QStringLiteral("HDR 環境貼圖："))) << viewport->lastRenderError().toStdString();
+    EXPECT_FALSE(wt::near(fallback.pixelColor(20, 20), corner, 20));
+}
+
+} // namespace
+
+namespace {
+
+// A mirror lying on the floor with a red box standing on its far edge, seen
+// from above at an angle: the box's reflection lies on the mirror.
+TEST_F(PresentationTest, AFloorMirrorShowsTheRedBoxWhereItsReflectionMustBe)
+{
+    ruvo::ProjectData project;
+    ruvo::Entity mirror = wt::box("mirror", -600, -600, 0, 1200, 1200, 6, QColor(128, 128, 128));
+    mirror.renderMaterial = QStringLiteral("mirror");
+    ruvo::RenderMaterial silvered;
+    silvered.name = QStringLiteral("Mirror");
+    silvered.mirror = true;
+    silvered.roughness = 0.04;
+    silvered.tint = QColor(255, 255, 255);
+    project.renderMaterials.insert(QStringLiteral("mirror"), silvered);
+    project.objects = {mirror, wt::box("red", -150, 350, 6, 300, 150, 400, QColor(220, 30, 30))};
+    document->reset(project);
+    viewport->syncDocument();
+    viewport->setStandardView(5);
+    ruvo::CameraPose pose = viewport->cameraPose();
+    pose.target = {0.0, 0.0, 0.0};
+    pose.distance = 2600.0;
+    viewport->setCameraPose(pose);
+    settings.sunAzimuth = -90.0f;
+    settings.sunElevation = 60.0f;
+    viewport->setRenderSettings(settings, false);
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    const QImage image = frame();
+    if (const char* keep = std::getenv("VARNO_KEEP_MIRROR"))
+        image.save(QString::fromLocal8Bit(keep));
+    ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+    // The box's middle mirrored in the plane z = 6 mm, seen where the mirror is.
+    const QColor reflected = at(image, {0.0, 425.0, 12.0 - 150.0});
+    const QColor elsewhere = at(image, {-400.0, -400.0, 6.0});
+    EXPECT_GT(reflected.red(), reflected.green() + 50) << reflected.name().toStdString();
+    EXPECT_GT(reflected.red(), reflected.blue() + 50) << reflected.name().toStdString();
+    EXPECT_LT(elsewhere.red(), elsewhere.green() + 30) << elsewhere.name().toStdString();
+    EXPECT_EQ(viewport->glState->graphicsInfo.value(QStringLiteral("planar_mirror_active_planes")).toInt(), 1);
+}
+
+} // namespace
