@@ -1,0 +1,65 @@
+#pragma once
+
+#include "model/records/render_settings.h"
+#include "render/path_tracer/dxr_renderer.h"
+#include "render/path_tracer/path_records.h"
+#include "viewport/widget/path_jobs.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QSize>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+namespace ruvo {
+
+// The last scene snapshot of one use and the key of what it was built from.
+struct DxrSceneSlot {
+    std::shared_ptr<const varno::render::DxrScene> scene;
+    QByteArray key;
+};
+
+// The render settings, scene measures, scene snapshots, the path-traced image
+// export and the live path-traced preview.
+struct ViewportPathState {
+    varno::render::Settings settings;
+    QByteArray appliedConfiguration; // the project's configuration the settings came from
+    bool settingsApplied = false;
+    std::size_t measuredRevision = std::numeric_limits<std::size_t>::max();
+    std::size_t measuredObjects = 0;
+    std::array<double, 6> bounds{}; // min x, y, z, max x, y, z
+    double sceneSpan = 100.0;
+
+    // One text shared by every ray-tracing step; empty means no error.
+    QString rayTracingError;
+    QString lastRenderError;
+    QJsonObject exportStatus;
+    bool exportRunning = false;
+
+    DxrSceneSlot sceneSlots[2]; // presentation frames, path-traced images
+
+    std::shared_ptr<const varno::render::DxrHdrEnvironment> environment;
+    int environmentMode = 0;
+    QByteArray environmentSource;
+
+    // Live path-traced preview.
+    bool livePreviewEnabled = true;
+    QByteArray liveKey;
+    QElapsedTimer settle;
+    std::uint64_t generation = 0;
+    std::shared_ptr<LivePathJob> liveJob;
+    std::shared_ptr<varno::render::DxrRenderer> liveRenderer;
+    QSize liveImageSize;
+    std::int64_t liveSamples = 0;
+    bool liveFallback = false;
+    bool polling = false;
+    QJsonObject liveStatus;
+    std::vector<float> livePixels; // the frame on display
+};
+
+} // namespace ruvo
