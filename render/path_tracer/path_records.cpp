@@ -127,10 +127,7 @@ void DxrScene::addTriangle(const DxrVertex& a, const DxrVertex& b, const DxrVert
     DxrVertex polygon[4];
     int count = 0;
     if (!plane) {
-        polygon[0] = a;
-        polygon[1] = b;
-        polygon[2] = c;
-        count = 3;
+        count = 3; // the corners are used in place
     } else {
         float d[3];
         for (int i = 0; i < 3; ++i) {
@@ -155,6 +152,11 @@ void DxrScene::addTriangle(const DxrVertex& a, const DxrVertex& b, const DxrVert
     }
     for (int k = 1; k + 1 < count; ++k) {
         const DxrVertex* fan[3] = {&polygon[0], &polygon[k], &polygon[k + 1]};
+        if (!plane) {
+            fan[0] = &a;
+            fan[1] = &b;
+            fan[2] = &c;
+        }
         float e1[3], e2[3];
         for (int i = 0; i < 3; ++i) {
             e1[i] = fan[1]->position[i] - fan[0]->position[i];
@@ -164,9 +166,14 @@ void DxrScene::addTriangle(const DxrVertex& a, const DxrVertex& b, const DxrVert
         const float cy = e1[2] * e2[0] - e1[0] * e2[2];
         const float cz = e1[0] * e2[1] - e1[1] * e2[0];
         if (cx * cx + cy * cy + cz * cz < 1e-10f) continue;
-        for (const DxrVertex* v : fan) positions.insert(positions.end(), v->position, v->position + 3);
-        if (withNormals)
-            for (const DxrVertex* v : fan) normals.insert(normals.end(), v->normal, v->normal + 3);
+        const std::size_t at = positions.size();
+        positions.resize(at + 9);
+        for (int i = 0; i < 3; ++i) std::copy(fan[i]->position, fan[i]->position + 3, positions.data() + at + 3 * i);
+        if (withNormals) {
+            const std::size_t n = normals.size();
+            normals.resize(n + 9);
+            for (int i = 0; i < 3; ++i) std::copy(fan[i]->normal, fan[i]->normal + 3, normals.data() + n + 3 * i);
+        }
         DxrTriangle t = record;
         std::copy(fan[0]->uv, fan[0]->uv + 2, t.uv0);
         std::copy(fan[1]->uv, fan[1]->uv + 2, t.uv1);

@@ -22,6 +22,7 @@
 #include <QColorSpace>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -45,6 +46,17 @@ void writeTransform(QDataStream& out, const QMatrix4x4& m)
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c)
             out << double(m(r, c));
+}
+
+// The open doors in id order, each with its hinge transform.
+void writeDoors(QDataStream& out, const QHash<QString, gp_Trsf>& doors)
+{
+    QStringList ids = doors.keys();
+    ids.sort();
+    for (const QString& id : ids) {
+        out << id;
+        writeTransform(out, trsfMatrix(doors.value(id)));
+    }
 }
 
 } // namespace
@@ -85,6 +97,12 @@ const varno::render::Settings& Viewport::renderSettings() const
 
 std::array<double, 6> Viewport::sceneBounds() const
 {
+    // Moved previews and open doors change the bounds without a new revision.
+    const bool fixed = !transformState->transformPreview.active && !walkState->walkMode;
+    const ViewportPathState& state = *pathState;
+    if (fixed && state.boundsCacheValid && state.boundsCacheRevision == document->revision()
+        && state.boundsCacheObjects == sceneRenderer.objects.size() && state.boundsCacheGeneration == sceneRenderer.stampedGeneration)
+        return state.boundsCache;
     constexpr double inf = std::numeric_limits<double>::infinity();
     std::array<double, 6> b{inf, inf, inf, -inf, -inf, -inf};
     for (const DisplayObject& object : sceneRenderer.objects) {
@@ -104,6 +122,11 @@ std::array<double, 6> Viewport::sceneBounds() const
     }
     if (!(b[0] <= b[3]))
         b = {0, 0, 0, 0, 0, 0};
+    state.boundsCache = b;
+    state.boundsCacheValid = fixed;
+    state.boundsCacheRevision = document->revision();
+    state.boundsCacheObjects = sceneRenderer.objects.size();
+    state.boundsCacheGeneration = sceneRenderer.stampedGeneration;
     return b;
 }
 
@@ -164,14 +187,8 @@ QByteArray Viewport::renderStateKey() const
     out << displayState->backgroundColor;
     const SectionSettings& section = sectionState->section;
     out << section.enabled << section.targetId << qint32(section.axis) << section.offset << section.flipped;
-    if (walkState->walkMode) {
-        QStringList ids = walkState->walkDoors.keys();
-        ids.sort();
-        for (const QString& id : ids) {
-            out << id;
-            writeTransform(out, trsfMatrix(walkState->walkDoors.value(id)));
-        }
-    }
+    if (walkState->walkMode)
+        writeDoors(out, walkState->walkDoors);
     return key;
 }
 
@@ -264,14 +281,8 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
             for (auto it = object.renderFaceMaterials.cbegin(); it != object.renderFaceMaterials.cend(); ++it)
                 out << qint32(it.key()) << it.value();
         }
-        if (walkState->walkMode) {
-            QStringList ids = walkState->walkDoors.keys();
-            ids.sort();
-            for (const QString& id : ids) {
-                out << id;
-                writeTransform(out, trsfMatrix(walkState->walkDoors.value(id)));
-            }
-        }
+        if (walkState->walkMode)
+            writeDoors(out, walkState->walkDoors);
         if (preview.active) {
             QStringList ids = preview.ids.values();
             ids.sort();
@@ -329,6 +340,16 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
     }
 
     const float defaultDielectric = 1.0f - settings.metallic;
+    QHash<QString, float> surfaceClasses; // the keyword search is slow beside the rest of a face
+    QHash<quint64, std::array<float, 3>> linearColours;
+    const auto linearTint = [&linearColours](const QColor& colour, float out[3]) {
+        const quint64 key = colour.rgba64();
+        auto found = linearColours.constFind(key);
+        if (found == linearColours.cend())
+            found = linearColours.insert(
+                key, {linearOf(colour.redF()), linearOf(colour.greenF()), linearOf(colour.blueF())});
+        std::copy(found->begin(), found->end(), out);
+    };
     for (const DisplayObject& object : objects) {
         if (!shownForTracing(object))
             continue;
@@ -337,7 +358,9 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
         const bool mesh = object.entity.kind == EntityKind::Mesh;
         const bool objectNormals = withNormals && mesh;
         const QMatrix4x4 normalMatrix = objectNormals ? model.inverted().transposed() : QMatrix4x4();
-        const QMatrix4x4 localInverse = trsfMatrix(localTransform(object.entity).Inverted());
+        // Needed only to project texture coordinates of objects without UVs.
+        std::optional<QMatrix4x4> localInverse;
+        const bool identity = model.isIdentity();
         const bool copy = preview.active && preview.copy && preview.ids.contains(object.id);
         const std::vector<MeshVertex>& vertices = object.mesh.vertices;
         const std::vector<std::pair<float, float>>* uvs =
@@ -354,9 +377,7 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
             DxrTriangle record;
             float cosA = 1.0f, sinA = 0.0f;
             if (material) {
-                record.tint[0] = linearOf(material->tint.redF());
-                record.tint[1] = linearOf(material->tint.greenF());
-                record.tint[2] = linearOf(material->tint.blueF());
+                linearTint(material->tint, record.tint);
                 record.dielectric = material->mirror ? 0.0f : float(1.0 - material->metallic);
                 record.roughness = float(material->roughness);
                 const double f = (material->ior - 1.0) / (material->ior + 1.0);
@@ -367,7 +388,10 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
                 record.heightTexture = packDxrTexture(textures, material->heightMap, false);
                 record.normalStrength = float(material->normalStrength);
                 record.bump = float(material->bump);
-                record.surfaceClass = float(materialSurfaceClass(*material));
+                auto surfaceClass = surfaceClasses.constFind(materialId);
+                if (surfaceClass == surfaceClasses.cend())
+                    surfaceClass = surfaceClasses.insert(materialId, float(materialSurfaceClass(*material)));
+                record.surfaceClass = *surfaceClass;
                 int flags = (material->mirrored ? 1 : 0) + (material->roughnessIsGloss ? 2 : 0)
                     + material->roughnessChannel * 4;
                 if (material->normalFlipY != (uvs != nullptr))
@@ -382,9 +406,7 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
                 sinA = float(std::sin(a));
             } else {
                 const QColor colour = object.faceColors.value(face, object.color);
-                record.tint[0] = linearOf(colour.redF());
-                record.tint[1] = linearOf(colour.greenF());
-                record.tint[2] = linearOf(colour.blueF());
+                linearTint(colour, record.tint);
                 record.dielectric = defaultDielectric;
                 record.roughness = settings.roughness;
                 record.f0 = 0.04f;
@@ -408,8 +430,10 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
                         u = (*uvs)[index].first;
                         w = (*uvs)[index].second;
                     } else {
-                        const QVector3D p = localInverse.map(QVector3D(v.position[0], v.position[1], v.position[2]));
-                        const QVector3D n = localInverse.mapVector(QVector3D(v.normal[0], v.normal[1], v.normal[2]));
+                        if (!localInverse)
+                            localInverse = trsfMatrix(localTransform(object.entity).Inverted());
+                        const QVector3D p = localInverse->map(QVector3D(v.position[0], v.position[1], v.position[2]));
+                        const QVector3D n = localInverse->mapVector(QVector3D(v.normal[0], v.normal[1], v.normal[2]));
                         const float ax = std::fabs(n.x()), ay = std::fabs(n.y()), az = std::fabs(n.z());
                         if (ax > ay && ax > az) {
                             u = p.y();
@@ -433,6 +457,8 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
                 if (copy)
                     scene->addTriangle(corners[0], corners[1], corners[2], record, clip, withNormals);
                 for (DxrVertex& c : corners) {
+                    if (identity && !objectNormals)
+                        break;
                     const QVector3D p = model.map(QVector3D(c.position[0], c.position[1], c.position[2]));
                     for (int i = 0; i < 3; ++i)
                         c.position[i] = p[i];

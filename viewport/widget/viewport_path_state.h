@@ -34,6 +34,12 @@ struct ViewportPathState {
     std::size_t measuredObjects = 0;
     std::array<double, 6> bounds{}; // min x, y, z, max x, y, z
     double sceneSpan = 100.0;
+    // The last sceneBounds answer and what it was measured on.
+    mutable std::array<double, 6> boundsCache{};
+    mutable bool boundsCacheValid = false;
+    mutable std::size_t boundsCacheRevision = 0;
+    mutable std::size_t boundsCacheObjects = 0;
+    mutable std::int64_t boundsCacheGeneration = -1;
 
     // One text shared by every ray-tracing step; empty means no error.
     QString rayTracingError;

@@ -152,6 +152,16 @@ TEST(DxrRenderer, GpuImagesAnswerInTheirOrderCancelInputThenDevice) {
     EXPECT_FALSE(renderer.hasContext());
 }
 
+void usePanorama(DxrFrame& frame, int width, int height) {
+    auto environment = std::make_shared<DxrHdrEnvironment>();
+    environment->width = width;
+    environment->height = height;
+    environment->texels.assign(std::size_t(width) * std::size_t(height) * 4, 0.0f);
+    frame.environment = environment;
+    frame.constants.environmentWidth = float(width);
+    frame.constants.environmentHeight = float(height);
+}
+
 TEST(DxrRenderer, FrameChecksPanoramaThenFrameThenDevice) {
     DxrRenderer renderer;
     DxrFrame frame;
@@ -163,21 +173,9 @@ TEST(DxrRenderer, FrameChecksPanoramaThenFrameThenDevice) {
     frame.gpuBufferBudget = 32u << 20;
     EXPECT_EQ(renderer.renderFrame(frame).error, "DXR 1.1 / Shader Model 6.5 unavailable");
 
-    auto environment = std::make_shared<DxrHdrEnvironment>();
-    environment->width = 512;
-    environment->height = 256;
-    environment->texels.assign(512 * 256 * 4, 0.0f);
-    frame.environment = environment;
-    frame.constants.environmentWidth = 512;
-    frame.constants.environmentHeight = 256;
+    usePanorama(frame, 512, 256);
     EXPECT_EQ(dxrFrameInputError(frame), "");
-    auto wide = std::make_shared<DxrHdrEnvironment>();
-    wide->width = 514;
-    wide->height = 257;
-    wide->texels.assign(514 * 257 * 4, 0.0f);
-    frame.environment = wide;
-    frame.constants.environmentWidth = 514;
-    frame.constants.environmentHeight = 257;
+    usePanorama(frame, 514, 257);
     EXPECT_EQ(renderer.renderFrame(frame).error, "Invalid DXR HDR panorama");
     frame.environment.reset();
     frame.constants.environmentWidth = 256;

@@ -137,6 +137,33 @@ TEST_F(PathRenderTest, GroundAloneGivesTwoTrianglesAndBudgetsRefuseWithTheirText
     EXPECT_EQ(viewport->rayTracingError(), "DXR model exceeds the current buffer budget");
 }
 
+TEST_F(PathRenderTest, TexturesArePackedOnceAndDroppedWhenOverTheirBudget)
+{
+    setScene(noGround());
+    document->commit("Tiles", [](ruvo::ProjectData& p) {
+        p.renderMaterials["paint"].albedo = "builtin:subway";
+        p.objects[1].renderMaterial = "paint"; // both boxes share the texture
+    });
+    viewport->syncDocument();
+    const auto scene = viewport->snapshotDxrScene(true, 64u << 20, 64, false);
+    ASSERT_TRUE(scene) << viewport->rayTracingError().toStdString();
+    ASSERT_EQ(scene->texels.size(), 1u + 2 + 64 * 64);
+    EXPECT_EQ(scene->texels[1], 64u);
+    EXPECT_EQ(scene->texels[2], 64u);
+    for (const varno::render::DxrTriangle& t : scene->triangles)
+        EXPECT_EQ(t.albedoTexture, 1);
+    EXPECT_TRUE(varno::render::validTextureReferences(*scene));
+    // Opaque texels, bytes R, G, B, A in memory order.
+    EXPECT_EQ(scene->texels[3] >> 24, 255u);
+
+    // A sixth of 90,000 bytes holds no 64 x 64 texture: it is left out, the model is not.
+    const auto tight = viewport->snapshotDxrScene(true, 90'000, 64, false);
+    ASSERT_TRUE(tight) << viewport->rayTracingError().toStdString();
+    EXPECT_EQ(tight->texels, std::vector<std::uint32_t>{0});
+    EXPECT_EQ(tight->triangleCount(), 24u);
+    EXPECT_EQ(tight->triangles[0].albedoTexture, 0);
+}
+
 TEST_F(PathRenderTest, FrameOfAProcessorImage)
 {
     varno::render::Settings settings = noGround();
