@@ -455,6 +455,7 @@ void Viewport::setDisplayMode(int mode)
 
 void Viewport::releaseRenderResources()
 {
+    releaseDxrSurfaceTransfer();
 }
 
 bool Viewport::paintPresentation()

@@ -26,6 +26,7 @@
 #include <QColor>
 #include <QHash>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -56,6 +57,7 @@ class QPainter;
 
 namespace varno::render {
 struct DxrFrame;
+struct DxrSurfaceSample;
 struct DxrHdrEnvironment;
 struct DxrScene;
 struct PathOptions;
@@ -82,6 +84,7 @@ struct ViewportGuideState;
 struct ViewportInputState;
 struct ViewportOverlayState;
 struct ViewportPathState;
+struct DxrJob;
 struct ViewportPaintState;
 struct ViewportPreviewState;
 struct ViewportPushPullState;
@@ -107,6 +110,10 @@ struct PickRay {
     Vec3 origin;
     Vec3 direction; // unit length
 };
+
+// Up to 16 pending OpenGL errors of the current context as "0x%1" codes
+// joined by ", "; empty when there is none. Reading clears them.
+QString drainGlErrors();
 
 // Orbit camera matrices shared by the view, offscreen renders and the path tracer.
 QMatrix4x4 viewProjection(const CameraPose& pose, int width, int height);
@@ -982,9 +989,22 @@ public:
     void setLivePathPreview(bool on);
     const QJsonObject& livePathStatus() const;
 
+    // The surface buffer read back into one sample per pixel at `transferSize`
+    // (invalid: the full surface), at once or through a pixel buffer and a
+    // fence; false with the reason in rayTracingError(). Context current.
+    bool readDxrSurface(std::vector<varno::render::DxrSurfaceSample>& samples, QSize transferSize, bool asynchronous);
+    // Tests the transfer in flight without waiting and hands its frame on.
+    void pollDxrSurfaceTransfer(const QByteArray& stateKey);
+    bool unpackDxrSurfaceTransfer(std::vector<varno::render::DxrSurfaceSample>& samples, std::uint64_t pixels);
+    void releaseDxrSurfaceTransfer();
+    void dispatchDxrJob(std::shared_ptr<DxrJob> job, varno::render::DxrFrame frame);
+    const QJsonObject& surfaceTransferStatus() const;
+
     StatePtr<ViewportPathState> pathState;
 
 private:
+    bool readDxrSurfaceAttachment(const QString& label, GLenum attachment, GLuint texture, GLenum format,
+                                  float* destination, QJsonArray& attempts, QSize size);
     void startLivePathJob(QSize viewSize);
     void pollLivePathPreview();
     bool modellingOrLightOperationRunning() const;

@@ -368,14 +368,17 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
             ? &object.topology->uvs
             : nullptr;
 
-        const auto faceRange = [&](int face, std::uint64_t first, std::uint64_t count) {
+        struct FaceLook {
+            const RenderMaterial* material = nullptr;
+            DxrTriangle record;
+            float cosA = 1.0f, sinA = 0.0f;
+        };
+        const auto describe = [&](int face) {
+            DxrTriangle record;
+            float cosA = 1.0f, sinA = 0.0f;
             const QString materialId = object.renderFaceMaterials.value(face, object.renderMaterial);
             const auto found = project.renderMaterials.constFind(materialId);
             const RenderMaterial* material = found != project.renderMaterials.cend() ? &*found : nullptr;
-            if (!full && material && material->transmission > 0.0)
-                return;
-            DxrTriangle record;
-            float cosA = 1.0f, sinA = 0.0f;
             if (material) {
                 linearTint(material->tint, record.tint);
                 record.dielectric = material->mirror ? 0.0f : float(1.0 - material->metallic);
@@ -412,6 +415,20 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
                 record.f0 = 0.04f;
                 record.ior = 1.52f;
             }
+            return FaceLook{material, record, cosA, sinA};
+        };
+        // Objects without per-face colours or materials look the same on every face.
+        const bool uniform = object.renderFaceMaterials.isEmpty() && object.faceColors.isEmpty();
+        std::optional<FaceLook> shared;
+        const auto faceRange = [&](int face, std::uint64_t first, std::uint64_t count) {
+            if (uniform && !shared)
+                shared = describe(face);
+            const FaceLook look = uniform ? *shared : describe(face);
+            const RenderMaterial* material = look.material;
+            if (!full && material && material->transmission > 0.0)
+                return;
+            const DxrTriangle& record = look.record;
+            const float cosA = look.cosA, sinA = look.sinA;
             for (std::uint64_t k = 0; first + k + 2 < first + count && first + k + 2 < vertices.size(); k += 3) {
                 if (scene->triangleCount() >= triangleBudget)
                     return;

@@ -6,6 +6,7 @@
 #include "viewport/widget/path_jobs.h"
 
 #include <QByteArray>
+#include <qopengl.h>
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QSize>
@@ -22,6 +23,25 @@ namespace ruvo {
 struct DxrSceneSlot {
     std::shared_ptr<const varno::render::DxrScene> scene;
     QByteArray key;
+};
+
+// The presentation's surface buffer the ray tracers start their rays from:
+// colour, normal, world-position and depth attachments; names 0 and size
+// -1 x -1 when there is none.
+struct DxrSurfaceBuffer {
+    GLuint framebuffer = 0;
+    GLuint colour = 0;
+    GLuint normal = 0;
+    GLuint world = 0;
+    GLuint depth = 0;
+    int width = -1;
+    int height = -1;
+};
+
+// A presentation frame waiting for its asynchronous surface transfer.
+struct PendingDxrCapture {
+    std::shared_ptr<DxrJob> job;
+    varno::render::DxrFrame frame;
 };
 
 // The render settings, scene measures, scene snapshots, the path-traced image
@@ -52,6 +72,21 @@ struct ViewportPathState {
     std::shared_ptr<const varno::render::DxrHdrEnvironment> environment;
     int environmentMode = 0;
     QByteArray environmentSource;
+
+    // Surface readback for ray-traced frames (GUI thread, context current).
+    DxrSurfaceBuffer surface;
+    GLuint transferFramebuffer = 0;
+    GLuint transferTextures[4] = {0, 0, 0, 0}; // colour, normal, world position, depth
+    int transferWidth = -1;
+    int transferHeight = -1;
+    GLuint readbackBuffer = 0;
+    std::uint64_t readbackCapacity = 0;
+    GLsync readbackFence = nullptr;
+    PendingDxrCapture pendingCapture;
+    bool asyncReadbackFailed = false;
+    QJsonObject surfaceTransferStatus;
+    std::shared_ptr<DxrJob> dxrJob;
+    std::shared_ptr<varno::render::DxrRenderer> dxrRenderer = std::make_shared<varno::render::DxrRenderer>();
 
     // Live path-traced preview.
     bool livePreviewEnabled = true;

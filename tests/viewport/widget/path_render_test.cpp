@@ -5,9 +5,15 @@
 #include "tests/support/disk_limits.h"
 #include "viewport/widget/path_image_tone.h"
 #include "viewport/widget/path_jobs.h"
+#include "viewport/widget/viewport_path_state.h"
 #include "widget_test_support.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -391,6 +397,163 @@ TEST_F(PathRenderTest, LivePreviewWaitsForADxrDeviceThisComputerLacks)
     // computer without DXR starts no job either and shows the ordinary frame.
     EXPECT_EQ(viewport->prepareLivePathPreview("key", QSize(640, 480)), 0u);
     EXPECT_TRUE(viewport->livePathStatus().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A 4 x 3 surface buffer of float planes: every pixel one value per plane,
+// the bottom-left pixel another colour; depth 0.25 everywhere.
+struct SurfaceBuffer {
+    QOpenGLExtraFunctions* gl = nullptr;
+    GLuint framebuffer = 0;
+    GLuint textures[4] = {};
+
+    explicit SurfaceBuffer(QOpenGLExtraFunctions* functions) : gl(functions)
+    {
+        gl->glGenFramebuffers(1, &framebuffer);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl->glGenTextures(4, textures);
+        for (int i = 0; i < 4; ++i) {
+            gl->glBindTexture(GL_TEXTURE_2D, textures[i]);
+            gl->glTexImage2D(GL_TEXTURE_2D, 0, i == 3 ? GL_DEPTH_COMPONENT24 : GL_RGBA32F, 4, 3, 0,
+                             i == 3 ? GL_DEPTH_COMPONENT : GL_RGBA, i == 3 ? GL_UNSIGNED_INT : GL_FLOAT, nullptr);
+            gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            gl->glFramebufferTexture2D(GL_FRAMEBUFFER, i == 3 ? GL_DEPTH_ATTACHMENT : GL_COLOR_ATTACHMENT0 + GLenum(i),
+                                       GL_TEXTURE_2D, textures[i], 0);
+        }
+        const GLenum buffers[3] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2};
+        gl->glDrawBuffers(3, buffers);
+        const float colour[4] = {0.1f, 0.2f, 0.3f, 1.0f}, normal[4] = {0.5f, 0.5f, 1.0f, 0.6f},
+                    world[4] = {100.0f, -200.0f, 3000.0f, 1.0f}, corner[4] = {1.0f, 2.0f, 3.0f, 1.0f};
+        gl->glClearBufferfv(GL_COLOR, 0, colour);
+        gl->glClearBufferfv(GL_COLOR, 1, normal);
+        gl->glClearBufferfv(GL_COLOR, 2, world);
+        const float depth = 0.25f;
+        gl->glClearBufferfv(GL_DEPTH, 0, &depth);
+        gl->glEnable(GL_SCISSOR_TEST);
+        gl->glScissor(0, 0, 1, 1);
+        gl->glClearBufferfv(GL_COLOR, 0, corner);
+        gl->glDisable(GL_SCISSOR_TEST);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    ~SurfaceBuffer()
+    {
+        gl->glDeleteTextures(4, textures);
+        gl->glDeleteFramebuffers(1, &framebuffer);
+    }
+    ruvo::DxrSurfaceBuffer record() const
+    {
+        return {framebuffer, textures[0], textures[1], textures[2], textures[3], 4, 3};
+    }
+};
+
+class SurfaceReadbackTest : public wt::ViewportTest {
+protected:
+    void SetUp() override
+    {
+        wt::ViewportTest::SetUp();
+        viewport->makeCurrent();
+        surface = std::make_unique<SurfaceBuffer>(QOpenGLContext::currentContext()->extraFunctions());
+        viewport->pathState->surface = surface->record();
+    }
+    void TearDown() override
+    {
+        viewport->makeCurrent();
+        surface.reset();
+        wt::ViewportTest::TearDown();
+    }
+
+    // Within half-float precision: a smaller transfer passes through the
+    // 16-bit colour and normal textures.
+    static void expectSample(const varno::render::DxrSurfaceSample& s, float r, float g, float b)
+    {
+        EXPECT_NEAR(s.radiance[0], r, 1e-3 * r);
+        EXPECT_NEAR(s.radiance[1], g, 1e-3 * g);
+        EXPECT_NEAR(s.radiance[2], b, 1e-3 * b);
+        EXPECT_NEAR(s.radiance[3], 0.25f, 1e-6);
+        EXPECT_NEAR(s.normal[3], 0.6f, 1e-3);
+        EXPECT_FLOAT_EQ(s.worldPosition[1], -200.0f);
+        EXPECT_FLOAT_EQ(s.worldPosition[2], 3000.0f);
+    }
+
+    std::unique_ptr<SurfaceBuffer> surface;
+};
+
+TEST_F(SurfaceReadbackTest, SynchronousReadGivesOneSamplePerPixelFromTheBottomLeft)
+{
+    std::vector<varno::render::DxrSurfaceSample> samples;
+    ASSERT_TRUE(viewport->readDxrSurface(samples, QSize(-1, -1), false)) << viewport->rayTracingError().toStdString();
+    ASSERT_EQ(samples.size(), 12u);
+    expectSample(samples[0], 1, 2, 3);
+    expectSample(samples[11], 0.1f, 0.2f, 0.3f);
+    const QJsonObject status = viewport->surfaceTransferStatus();
+    EXPECT_EQ(status.value("readback_complete"), QJsonValue(true));
+    EXPECT_EQ(status.value("async_transfer"), QJsonValue(false));
+    EXPECT_EQ(status.value("read_framebuffer_status"), QJsonValue("0x8cd5"));
+    const QJsonArray transfers = status.value("transfers").toArray();
+    ASSERT_EQ(transfers.size(), 4);
+    EXPECT_EQ(transfers.at(3).toObject(), (QJsonObject{{"surface", "depth"}, {"method", "framebuffer"}}));
+    // The full size makes no transfer framebuffer.
+    EXPECT_EQ(viewport->pathState->transferFramebuffer, 0u);
+
+    // A smaller size goes through the transfer textures by a nearest blit.
+    ASSERT_TRUE(viewport->readDxrSurface(samples, QSize(2, 2), false)) << viewport->rayTracingError().toStdString();
+    ASSERT_EQ(samples.size(), 4u);
+    // Nearest to the centres of the halved pixels: the corner pixel is not among them.
+    for (const varno::render::DxrSurfaceSample& sample : samples)
+        expectSample(sample, 0.1f, 0.2f, 0.3f);
+    EXPECT_NE(viewport->pathState->transferFramebuffer, 0u);
+
+    EXPECT_FALSE(viewport->readDxrSurface(samples, QSize(5, 3), false));
+    EXPECT_EQ(viewport->rayTracingError(), "Invalid DXR transfer dimensions");
+    viewport->pathState->surface.depth = 0;
+    EXPECT_FALSE(viewport->readDxrSurface(samples, QSize(-1, -1), false));
+    EXPECT_EQ(viewport->rayTracingError(), "OpenGL DXR surface attachments are incomplete");
+    EXPECT_TRUE(samples.empty());
+}
+
+TEST_F(SurfaceReadbackTest, AsynchronousTransferHandsItsFrameOnOnlyForTheSameRenderState)
+{
+    std::vector<varno::render::DxrSurfaceSample> samples;
+    ASSERT_TRUE(viewport->readDxrSurface(samples, QSize(-1, -1), true)) << viewport->rayTracingError().toStdString();
+    EXPECT_TRUE(samples.empty());
+    ASSERT_NE(viewport->pathState->readbackFence, nullptr);
+    EXPECT_EQ(viewport->pathState->readbackCapacity, 52u * 12);
+
+    auto job = std::make_shared<ruvo::DxrJob>();
+    job->stateKey = "state";
+    viewport->pathState->pendingCapture.job = job;
+    viewport->pathState->pendingCapture.frame.constants.width = 4;
+    viewport->pathState->pendingCapture.frame.constants.height = 3;
+    glFinish();
+    viewport->pollDxrSurfaceTransfer("state");
+    EXPECT_EQ(viewport->pathState->readbackFence, nullptr);
+    EXPECT_EQ(viewport->pathState->dxrJob, job);
+    QElapsedTimer wait;
+    wait.start();
+    while (!job->done.load() && wait.elapsed() < 10000)
+        QThread::msleep(5);
+    ASSERT_TRUE(job->done.load());
+    ASSERT_EQ(job->surface.size(), 12u);
+    expectSample(job->surface[0], 1, 2, 3);
+    // The frame was handed to the renderer, which checks it before any device.
+    EXPECT_EQ(job->result.error, "Invalid DXR scene, image, or ray budget");
+
+    // A smaller transfer reuses the buffer; a changed render state drops the capture quietly.
+    ASSERT_TRUE(viewport->readDxrSurface(samples, QSize(2, 1), true));
+    EXPECT_EQ(viewport->pathState->readbackCapacity, 52u * 12);
+    auto stale = std::make_shared<ruvo::DxrJob>();
+    stale->stateKey = "old";
+    viewport->pathState->pendingCapture.job = stale;
+    glFinish();
+    viewport->pollDxrSurfaceTransfer("new");
+    EXPECT_EQ(viewport->pathState->readbackFence, nullptr);
+    EXPECT_EQ(viewport->pathState->dxrJob, job);
+    EXPECT_FALSE(viewport->pathState->asyncReadbackFailed);
+    EXPECT_FALSE(viewport->pathState->pendingCapture.job);
 }
 
 } // namespace
