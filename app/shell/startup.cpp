@@ -1,11 +1,16 @@
 #include "app/shell/startup.h"
 
 #include "mcp/server/stdio_server.h"
+#include "platform/atomic_write.h"
+#include "render/path_tracer/dxr_adapters.h"
+#include "render/path_tracer/dxr_self_test.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QSurfaceFormat>
@@ -80,9 +85,15 @@ std::optional<int> runDxrSelfTestIfRequested(const QStringList& arguments)
         return std::nullopt;
     if (arguments.size() != 3)
         return 2;
-    // Stands in for the path tracer's self-test until the renderer is part of the build.
-    std::fputs("varno: the path-tracer self-test is not available in this build\n", stderr);
-    return 2;
+    QJsonObject report = varno::render::runDxrSelfTest();
+    report.insert("capabilities", varno::render::dxrAdapterReport());
+    report.insert("version", QCoreApplication::applicationVersion());
+    QString error;
+    if (!writeFileAtomically(arguments.at(2), QJsonDocument(report).toJson(QJsonDocument::Indented), error)) {
+        std::fprintf(stderr, "varno: cannot write the self-test report: %s\n", qPrintable(error));
+        return 2;
+    }
+    return report.value("status").toString() == QLatin1String("PASS") ? 0 : 1;
 }
 
 QString projectPathArgument(const QStringList& arguments)

@@ -3,12 +3,17 @@
 #include "mcp/tools/tool_arguments.h"
 #include "mcp/tools/tool_replies.h"
 #include "model/document/document.h"
+#include "render/path_tracer/path_records.h"
 #include "viewport/widget/viewport.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QProgressDialog>
 #include <QImage>
 #include <QOpenGLContext>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace ruvo {
@@ -18,24 +23,6 @@ namespace {
 bool showsItsView(Viewport& viewport)
 {
     return viewport.isVisible() && viewport.context() && viewport.context()->isValid();
-}
-
-// What the path renderer is asked for.
-struct PathOptions {
-    int width = 480;
-    int height = 360;
-    int samples = 16;
-    int bounces = 4;
-    bool gpu = false;
-    bool denoise = true;
-};
-
-// Neither path tracer is part of this build; the GPU one answers as it does
-// on a device without ray tracing.
-QString pathRenderUnavailable(const PathOptions& options)
-{
-    return options.gpu ? QStringLiteral("This device does not support DXR 1.1. Choose CPU path tracing.")
-                       : QStringLiteral("Not available in this build: CPU path tracing");
 }
 
 } // namespace
@@ -65,14 +52,39 @@ QJsonObject mcpPathRender(const Document& document, Viewport& viewport, const QJ
                         arguments.value("revision") == summary.value("revision"),
                     "The project or revision changed. Read varno_scene before rendering.");
     requireTrue(showsItsView(viewport), "Switch varno to its visible 3D workspace before rendering.");
-    PathOptions options;
-    options.gpu = mcpChoice(arguments, "backend", {"cpu", "dxr"}, 0) == 1;
+    varno::render::PathOptions options;
+    options.dxr = mcpChoice(arguments, "backend", {"cpu", "dxr"}, 0) == 1;
+    const CameraPose pose = viewport.cameraPose();
     options.width = optionalWholeNumber(arguments, "width", 768, 480, 16);
     options.height = optionalWholeNumber(arguments, "height", 768, 360, 16);
-    options.samples = optionalWholeNumber(arguments, "samples", 64, 16, 1);
-    options.bounces = optionalWholeNumber(arguments, "bounces", 8, 4, 1);
+    options.samples = std::uint32_t(optionalWholeNumber(arguments, "samples", 64, 16, 1));
+    options.maxDepth = std::uint32_t(optionalWholeNumber(arguments, "bounces", 8, 4, 1));
     options.denoise = optionalBool(arguments, "denoise", true);
-    throw std::runtime_error(pathRenderUnavailable(options).toStdString());
+
+    std::atomic<bool> cancel{false};
+    QProgressDialog dialog(QStringLiteral("Rendering model / 正在渲染模型"), QStringLiteral("Cancel / 取消"), 0, 100,
+                           &viewport);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(600);
+    QObject::connect(&dialog, &QProgressDialog::canceled, [&cancel] { cancel = true; });
+    const auto changed = [&] { return mcpProjectSummary(document) != summary || viewport.cameraPose() != pose; };
+    const auto progress = [&dialog](int percent) { dialog.setValue(percent); };
+    const auto poll = [&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (changed())
+            cancel = true;
+    };
+    const QImage image = viewport.renderPathImage(options, cancel, progress, poll);
+    requireTrue(!changed(), "The project or camera changed during rendering.");
+    if (image.isNull()) {
+        const QString error = viewport.lastRenderError();
+        throw std::runtime_error((error.isEmpty() ? QStringLiteral("Could not render the model.") : error).toStdString());
+    }
+    QJsonObject result = summary;
+    result.insert("path_render", viewport.pathRenderStatus());
+    result.insert("images_png", QJsonArray{encodeObservationPng(image)});
+    result.insert("image_order", QJsonArray{"render"});
+    return result;
 }
 
 } // namespace ruvo

@@ -1,5 +1,6 @@
 #include "model/records/texture_store.h"
 
+#include "model/records/builtin_textures.h"
 #include "model/records/render_material_json.h"
 
 #include <QCryptographicHash>
@@ -40,10 +41,11 @@ QImage loadMaterialTexture(const QString& reference, const TextureStore& store, 
     if (reference.isEmpty())
         return {};
     if (isBuiltinMaterial(reference)) {
-        QFile resource(QStringLiteral(":/materials/") + reference.mid(8) + QStringLiteral(".png"));
-        if (!resource.open(QIODevice::ReadOnly))
+        // The built-in pictures are drawn by the program instead of shipped as files.
+        const QByteArray png = builtinTexturePng(reference.mid(8));
+        if (png.isEmpty())
             throw std::runtime_error("Bundled material texture is missing");
-        return decodeTextureImage(resource.readAll(), maxSide);
+        return decodeTextureImage(png, maxSide);
     }
     const auto found = store.constFind(reference);
     if (found == store.constEnd())

@@ -35,13 +35,16 @@ struct CpuBuildBoxes {
     std::vector<float> centres;  // xyz per triangle
 };
 
-// The per-image tracing scene: a median-split hierarchy over the frame's
-// triangles, read-only once built and shared by every worker.
+// The per-image tracing scene: a hierarchy split by the surface area
+// heuristic over the frame's triangles, read-only once built and shared by
+// every worker.
 struct CpuTraceScene {
     const DxrFrame* frame = nullptr;
     const DxrFrameConstants* constants = nullptr;
     std::vector<CpuBvhNode> nodes;
     std::vector<std::uint32_t> triangleOrder;
+    // The corners of triangleOrder[i] at 9 * i, so a leaf reads one run of memory.
+    std::vector<float> orderedPositions;
     const DxrScene* scene = nullptr;
     const std::atomic<bool>* cancel = nullptr;
     float rayMaxDistance = 0.0f;

@@ -52,6 +52,16 @@ inline constexpr int kTriangleRoughnessIsGloss = 2;
 inline constexpr int kTriangleRoughnessChannelShift = 2;
 inline constexpr int kTriangleFlipNormalGreen = 16;
 
+inline constexpr const char* kNonFiniteDxrTriangle = "Model contains non-finite DXR triangle coordinates";
+
+// One corner of a triangle handed to the scene; the normal is all zero when
+// the object supplies none.
+struct DxrVertex {
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    float uv[2] = {0.0f, 0.0f};
+    float normal[3] = {0.0f, 0.0f, 0.0f};
+};
+
 // A non-indexed triangle list with its materials and packed textures.
 // Published once through a shared pointer and never changed afterwards.
 struct DxrScene {
@@ -61,6 +71,13 @@ struct DxrScene {
     std::vector<float> normals;            // empty or nine per triangle
 
     std::size_t triangleCount() const { return positions.size() / 9; }
+    // Appends the part of triangle a, b, c on the positive side of `plane`
+    // (four numbers, or null for the whole triangle), fanned from its first
+    // corner, leaving out fan triangles of no area. The corner UVs go into
+    // copies of `record`. Throws kNonFiniteDxrTriangle for a non-finite
+    // position and adds nothing then.
+    void addTriangle(const DxrVertex& a, const DxrVertex& b, const DxrVertex& c, const DxrTriangle& record,
+                     const float* plane, bool withNormals);
     // Bilinear lookup of a validated texture reference; channels in [0, 1].
     // Mirrored repeat turns every other tile; colour channels may be decoded
     // from sRGB before filtering (alpha never is).

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -175,9 +177,26 @@ TEST_F(ProgramStartTest, SelfTestNeedsExactlyOnePathAndNeverLocksTheDataFolder)
     acceptTerms();
     EXPECT_EQ(finish(start({"--dxr-self-test"})), 2);
     EXPECT_EQ(finish(start({"--dxr-self-test", home.path() + "/a.json", home.path() + "/b.json"})), 2);
+    // No DXR device here: the report says why the first frame failed, with
+    // the adapter report and the version, and the program exits with 1.
     QProcess* single = start({"--dxr-self-test", home.path() + "/report.json"});
-    EXPECT_EQ(finish(single), 2);
-    EXPECT_EQ(single->readAllStandardError().count('\n'), 1);
+    EXPECT_EQ(finish(single), 1);
+    QFile written(home.path() + "/report.json");
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QJsonObject report = QJsonDocument::fromJson(written.readAll()).object();
+    EXPECT_EQ(report.value("status"), QJsonValue("FAIL"));
+    EXPECT_EQ(report.value("error"), QJsonValue("DXR 1.1 / Shader Model 6.5 unavailable"));
+    EXPECT_EQ(report.value("local_light_blocker_before_emitter"), QJsonValue(false));
+    EXPECT_EQ(report.value("world_space_cache_reuses_camera_and_rebuilds_on_light_edit"), QJsonValue(false));
+    EXPECT_FALSE(report.contains("diffuse_test_red_linear"));
+    const QJsonObject capabilities = report.value("capabilities").toObject();
+    EXPECT_EQ(capabilities.value("dxr_hardware_found"), QJsonValue(false));
+    EXPECT_EQ(capabilities.value("device_query_available"), QJsonValue(false));
+    EXPECT_EQ(capabilities.value("reason"), QJsonValue("No hardware adapter reported DXR 1.1 and Shader Model 6.5."));
+    EXPECT_TRUE(report.value("version").isString());
+    // A report that cannot be written is a wrong argument: code 2 and no file.
+    EXPECT_EQ(finish(start({"--dxr-self-test", home.path() + "/missing/report.json"})), 2);
+    EXPECT_FALSE(QFileInfo::exists(home.path() + "/missing"));
     EXPECT_FALSE(QFileInfo::exists(dataFolder + "/session.lock"));
     EXPECT_FALSE(QFileInfo::exists(dataFolder + "/varno.log"));
 }

@@ -49,7 +49,14 @@ const steps = {
       }),
     ),
   screenshot: async () => withImages(await client.callTool({ name: "varno_view", arguments: {} })),
-  render: async () => outcome(await client.callTool({ name: "varno_view", arguments: { action: "render", width: 64 } })),
+  render: async () =>
+    withImages(
+      await client.callTool({ name: "varno_view", arguments: { action: "render", width: 64, height: 48, samples: 4 } }),
+    ),
+  renderTooNarrow: async () =>
+    outcome(await client.callTool({ name: "varno_view", arguments: { action: "render", width: 15 } })),
+  renderOnGpu: async () =>
+    outcome(await client.callTool({ name: "varno_view", arguments: { action: "render", width: 32, backend: "dxr" } })),
   unknownTool: async () => {
     try {
       await client.callTool({ name: "varno_nothing", arguments: {} });

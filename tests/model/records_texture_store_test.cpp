@@ -1,4 +1,5 @@
 // The texture store keys images by their bytes and hands back their pixels.
+#include "model/records/builtin_textures.h"
 #include "model/records/texture_store.h"
 
 #include "tests/support/error_text.h"
@@ -60,4 +61,35 @@ TEST(TextureStore, RefusedBytesLeaveTheStoreAlone)
     for (const auto& c : cases)
         EXPECT_EQ(errorOf([&] { storeTexture(c.bytes, store); }), c.message) << c.what;
     EXPECT_TRUE(store.isEmpty());
+}
+
+TEST(TextureStore, BuiltinTexturesArePngPicturesOfTheirSizesAndFitTheirSide)
+{
+    struct Case {
+        const char* name;
+        int side;
+    };
+    for (const Case& c : {Case{"oak", 1024}, Case{"marble", 1024}, Case{"subway", 384}, Case{"water-calm-normal", 384}}) {
+        const QByteArray png = builtinTexturePng(QString::fromLatin1(c.name));
+        ASSERT_TRUE(png.startsWith("\x89PNG")) << c.name;
+        const QImage image = QImage::fromData(png, "PNG");
+        EXPECT_EQ(image.size(), QSize(c.side, c.side)) << c.name;
+        EXPECT_FALSE(image.hasAlphaChannel()) << c.name;
+        // The header says 8 bits per channel, colour type 2 (RGB).
+        EXPECT_EQ(int(png.at(24)), 8) << c.name;
+        EXPECT_EQ(int(png.at(25)), 2) << c.name;
+        EXPECT_EQ(builtinTexturePng(QString::fromLatin1(c.name)), png) << "drawn once, the same bytes";
+    }
+    // A normal map's texels point out of the surface: blue above a half everywhere.
+    const QImage water = QImage::fromData(builtinTexturePng("water-choppy-normal"), "PNG");
+    for (int y = 0; y < water.height(); y += 37)
+        for (int x = 0; x < water.width(); x += 41)
+            EXPECT_GT(qBlue(water.pixel(x, y)), 128);
+    // A picture of a surface, not a flat colour.
+    const QImage oak = loadMaterialTexture("builtin:oak", {}, 2048);
+    EXPECT_EQ(oak.size(), QSize(1024, 1024));
+    EXPECT_NE(oak.pixel(10, 10), oak.pixel(500, 700));
+    EXPECT_EQ(loadMaterialTexture("builtin:oak", {}, 96).size(), QSize(96, 96));
+    EXPECT_TRUE(builtinTexturePng("pine").isEmpty());
+    EXPECT_EQ(errorOf([] { loadMaterialTexture("builtin:pine", {}, 96); }), "Custom material texture is missing");
 }

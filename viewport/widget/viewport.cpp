@@ -11,6 +11,7 @@
 #include "viewport/widget/viewport_guide_state.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_overlay_state.h"
+#include "viewport/widget/viewport_path_state.h"
 #include "viewport/widget/viewport_paint_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_presentation_state.h"
@@ -260,6 +261,9 @@ Viewport::~Viewport()
         QSettings().setValue(QStringLiteral("camera/walkFieldOfView"), walkState->walkFieldOfView);
     drawingJobState->drawingJobTimer.stop();
     disconnect(glState->contextTeardownConnection);
+    // A live path task still running keeps its own job and renderer alive.
+    if (pathState->liveJob)
+        pathState->liveJob->cancel = true;
 
     const char* path = std::getenv("RUVO_PERF_LOG");
     if (path && *path) {

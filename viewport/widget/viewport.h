@@ -27,6 +27,7 @@
 #include <QColor>
 #include <QHash>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -44,6 +45,7 @@
 #include <gp_Trsf.hxx>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,6 +55,14 @@
 
 class QOpenGLContext;
 class QPainter;
+
+namespace varno::render {
+struct DxrFrame;
+struct DxrSurfaceSample;
+struct DxrHdrEnvironment;
+struct DxrScene;
+struct PathOptions;
+} // namespace varno::render
 
 namespace ruvo {
 
@@ -74,6 +84,8 @@ struct ViewportGlState;
 struct ViewportGuideState;
 struct ViewportInputState;
 struct ViewportOverlayState;
+struct ViewportPathState;
+struct DxrJob;
 struct ViewportPaintState;
 struct ViewportPreviewState;
 struct ViewportPushPullState;
@@ -100,6 +112,10 @@ struct PickRay {
     Vec3 origin;
     Vec3 direction; // unit length
 };
+
+// Up to 16 pending OpenGL errors of the current context as "0x%1" codes
+// joined by ", "; empty when there is none. Reading clears them.
+QString drainGlErrors();
 
 // Orbit camera matrices shared by the view, offscreen renders and the path tracer.
 QMatrix4x4 viewProjection(const CameraPose& pose, int width, int height);
@@ -969,6 +985,68 @@ public:
 private:
     // A typed length with the Tape tool: a guide edge from the start point.
     void addTypedTapeGuide(double distance);
+
+    // --- path-traced images, the ray-tracing scene and the live path preview ---
+public:
+    // Takes the project's render configuration (or the defaults) and measures
+    // the scene again when it changed.
+    void analyzeRenderScene();
+    const varno::render::Settings& renderSettings() const;
+    // Shown objects through their world matrices: min x, y, z, max x, y, z.
+    std::array<double, 6> sceneBounds() const;
+    // The presentation ground: min x, min y, height, max x, max y, height.
+    std::array<double, 6> groundBounds(const std::array<double, 6>& bounds) const;
+    std::vector<RenderLight> renderLightEmitters() const;
+    std::shared_ptr<const varno::render::DxrHdrEnvironment> hdrEnvironment();
+    // Everything a ray-traced result depends on except the camera.
+    QByteArray renderStateKey() const;
+
+    // The visible model as a triangle scene within `budget` bytes; empty on
+    // failure with the reason in rayTracingError(). Throws for non-finite
+    // coordinates and missing textures.
+    std::shared_ptr<const varno::render::DxrScene> snapshotDxrScene(bool full, std::uint64_t budget,
+                                                                     std::int32_t textureSide, bool meshNormals);
+    // Fills a frame of a path-traced image (valid size) or of a presentation
+    // frame (invalid size); false with the reason in rayTracingError().
+    bool setupDxrFrame(varno::render::DxrFrame& frame, QSize size, bool hardware, bool motion);
+    bool preparePathFrame(varno::render::DxrFrame& frame, QSize size, bool hardware, QSize viewSize);
+    QSize dxrImageSize(bool motion) const;
+    const QString& rayTracingError() const;
+
+    // A finished sRGB image of the current view, or null with the reason in
+    // lastRenderError(). Runs the tracer on a thread of its own while this
+    // thread calls `progress` and `tick` every 20 ms.
+    QImage renderPathImage(const varno::render::PathOptions& options, std::atomic<bool>& cancel,
+                           const std::function<void(int)>& progress, const std::function<void()>& tick);
+    const QString& lastRenderError() const;
+    const QJsonObject& pathRenderStatus() const;
+    bool pathImageExportRunning() const;
+
+    // The texture to draw instead of the ray-traced frame, or 0.
+    unsigned prepareLivePathPreview(const QByteArray& key, QSize viewSize);
+    void resetLivePathPreview();
+    void setLivePathPreview(bool on);
+    const QJsonObject& livePathStatus() const;
+
+    // The surface buffer read back into one sample per pixel at `transferSize`
+    // (invalid: the full surface), at once or through a pixel buffer and a
+    // fence; false with the reason in rayTracingError(). Context current.
+    bool readDxrSurface(std::vector<varno::render::DxrSurfaceSample>& samples, QSize transferSize, bool asynchronous);
+    // Tests the transfer in flight without waiting and hands its frame on.
+    void pollDxrSurfaceTransfer(const QByteArray& stateKey);
+    bool unpackDxrSurfaceTransfer(std::vector<varno::render::DxrSurfaceSample>& samples, std::uint64_t pixels);
+    void releaseDxrSurfaceTransfer();
+    void dispatchDxrJob(std::shared_ptr<DxrJob> job, varno::render::DxrFrame frame);
+    const QJsonObject& surfaceTransferStatus() const;
+
+    StatePtr<ViewportPathState> pathState;
+
+private:
+    bool readDxrSurfaceAttachment(const QString& label, GLenum attachment, GLuint texture, GLenum format,
+                                  float* destination, QJsonArray& attempts, QSize size);
+    void startLivePathJob(QSize viewSize);
+    void pollLivePathPreview();
+    bool modellingOrLightOperationRunning() const;
 };
 
 } // namespace ruvo

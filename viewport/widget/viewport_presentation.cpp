@@ -122,6 +122,7 @@ void Viewport::releasePresentationPasses()
 
 void Viewport::releaseRenderResources()
 {
+    releaseDxrSurfaceTransfer();
     presentationState->gl.release(*this);
     presentationState->cachedFrameKey.clear();
 }

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QJsonArray>
+#include <QSet>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -120,9 +121,33 @@ TEST_F(AgentSession, TheSdkClientListsTheToolsAndWorksOnTheOpenProject)
     EXPECT_LE(frame.width(), 1280);
     EXPECT_LE(frame.height(), 960);
     EXPECT_EQ(screenshot.value("result").toObject().value("project_id"), QJsonValue(project.projectId));
-    // The path tracer is not part of this build.
-    EXPECT_EQ(findings.value("render").toObject(),
-              (QJsonObject{{"error", "Not available in this build: CPU path tracing"}}));
+    // The path render traces the view on the processor: a 64 x 48 picture
+    // carrying its settings, with the tracer's statistics beside it.
+    const QJsonObject render = findings.value("render").toObject();
+    ASSERT_EQ(render.value("images").toArray().size(), 1) << QJsonDocument(render).toJson().toStdString();
+    const QImage traced = decoded(render.value("images").toArray().at(0));
+    ASSERT_EQ(traced.size(), QSize(64, 48));
+    EXPECT_EQ(traced.text("RenderBackend"), "CPU path tracing");
+    EXPECT_EQ(traced.text("PathSamples"), "4");
+    EXPECT_EQ(traced.text("PathDepth"), "4");
+    EXPECT_FALSE(traced.text("PathDenoiser").isEmpty());
+    QSet<QRgb> colours;
+    for (int y = 0; y < traced.height(); ++y)
+        for (int x = 0; x < traced.width(); ++x)
+            colours.insert(traced.pixel(x, y));
+    EXPECT_GT(colours.size(), 16) << "the traced view shows no model";
+    const QJsonObject rendered = render.value("result").toObject();
+    EXPECT_EQ(rendered.value("image_order").toArray(), QJsonArray{"render"});
+    EXPECT_FALSE(rendered.contains("images_png"));
+    EXPECT_EQ(rendered.value("project_id"), QJsonValue(project.projectId));
+    const QJsonObject statistics = rendered.value("path_render").toObject();
+    EXPECT_EQ(statistics.value("status"), QJsonValue("complete"));
+    EXPECT_EQ(statistics.value("width"), QJsonValue(64));
+    EXPECT_EQ(statistics.value("height"), QJsonValue(48));
+    EXPECT_EQ(statistics.value("samples"), QJsonValue(4));
+    EXPECT_TRUE(findings.value("renderTooNarrow").toObject().contains("error"));
+    EXPECT_EQ(findings.value("renderOnGpu").toObject(),
+              (QJsonObject{{"error", "This device does not support DXR 1.1. Choose CPU path tracing."}}));
     EXPECT_EQ(findings.value("unknownTool").toObject().value("code"), QJsonValue(-32602));
     EXPECT_TRUE(findings.value("unknownTool").toObject().value("message").toString().contains("Unknown tool"));
     EXPECT_EQ(findings.value("ping").toObject(), QJsonObject{});

@@ -214,7 +214,7 @@ TEST(CpuTraceScene, AnyHitAgreesWithClosestHitWithinTheLimit) {
     EXPECT_LT(blocked, 90'000u);
 }
 
-TEST(CpuTraceScene, OneTriangleIsALeafAndNineSplitFourAndFive) {
+TEST(CpuTraceScene, OneTriangleIsALeafAndNineSplitBySide) {
     auto one = build(sceneOf({0, 0, 0, 1, 0, 0, 0, 1, 0}));
     ASSERT_EQ(one->trace.nodes.size(), 1u);
     EXPECT_EQ(one->trace.nodes[0].first, 0u);
@@ -228,17 +228,25 @@ TEST(CpuTraceScene, OneTriangleIsALeafAndNineSplitFourAndFive) {
         test::addTriangle(nine, a, b, c);
     }
     auto n = build(sceneOf(nine));
-    ASSERT_EQ(n->trace.nodes.size(), 3u);
     const CpuBvhNode& root = n->trace.nodes[0];
     EXPECT_EQ(root.first, 0u);
     EXPECT_EQ(root.last, 0u);
-    EXPECT_EQ(root.right, 2u);
-    EXPECT_EQ(n->trace.nodes[1].last - n->trace.nodes[1].first, 4u);
-    EXPECT_EQ(n->trace.nodes[2].last - n->trace.nodes[2].first, 5u);
+    ASSERT_NE(root.right, 0u);
     EXPECT_FLOAT_EQ(root.boundsMin[0], 0.0f);
     EXPECT_FLOAT_EQ(root.boundsMax[0], 81.0f);
-    // The left leaf holds the four triangles with the smallest x.
-    for (std::uint32_t i = 0; i < 4; ++i) EXPECT_LT(n->trace.triangleOrder[i], 4u);
+    // Every leaf holds one or two triangles, and each split keeps the smaller
+    // x on its left: leaves in pre-order walk the row from left to right.
+    std::vector<std::uint32_t> walked;
+    for (const CpuBvhNode& node : n->trace.nodes)
+        if (node.right == 0) {
+            EXPECT_GE(node.last - node.first, 1u);
+            EXPECT_LE(node.last - node.first, 2u);
+            for (std::uint32_t i = node.first; i < node.last; ++i) walked.push_back(n->trace.triangleOrder[i]);
+        }
+    ASSERT_EQ(walked.size(), 9u);
+    std::vector<std::uint32_t> sorted = walked;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(walked, sorted);
 }
 
 TEST(CpuTraceScene, IdenticalCentresStillHalveAtEveryLevel) {

@@ -199,3 +199,76 @@ TEST(PathRecords, SrgbTransferFunction) {
 
 }  // namespace
 }  // namespace varno::render
+
+namespace varno::render {
+namespace {
+
+DxrVertex corner(float x, float y, float z, float u = 0.0f, float v = 0.0f) {
+    DxrVertex c;
+    c.position[0] = x;
+    c.position[1] = y;
+    c.position[2] = z;
+    c.uv[0] = u;
+    c.uv[1] = v;
+    c.normal[2] = 1.0f;
+    return c;
+}
+
+double area(const DxrScene& scene) {
+    double sum = 0.0;
+    for (std::size_t t = 0; t < scene.triangleCount(); ++t) {
+        const float* p = scene.positions.data() + t * 9;
+        const double e1[3] = {p[3] - p[0], p[4] - p[1], p[5] - p[2]};
+        const double e2[3] = {p[6] - p[0], p[7] - p[1], p[8] - p[2]};
+        const double c[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+        sum += 0.5 * std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    }
+    return sum;
+}
+
+TEST(DxrSceneAddTriangle, ClipsAgainstThePlaneAndKeepsTheAreaOnItsSide) {
+    // The right triangle (0,0) (2,0) (0,2) cut by planes x >= k: the kept area is (2 - k)^2 / 2.
+    struct Case {
+        float keep;       // plane x - keep >= 0
+        std::size_t triangles;
+        double area;
+    };
+    for (const Case& c : {Case{-1.0f, 1, 2.0}, Case{1.0f, 1, 0.5}, Case{3.0f, 0, 0.0}}) {
+        DxrScene scene;
+        const float plane[4] = {1.0f, 0.0f, 0.0f, -c.keep};
+        scene.addTriangle(corner(0, 0, 0, 0, 0), corner(2, 0, 0, 1, 0), corner(0, 2, 0, 0, 1), DxrTriangle{}, plane,
+                          true);
+        EXPECT_EQ(scene.triangleCount(), c.triangles) << c.keep;
+        EXPECT_EQ(scene.triangles.size(), c.triangles);
+        EXPECT_EQ(scene.normals.size(), c.triangles * 9);
+        EXPECT_NEAR(area(scene), c.area, 1e-6) << c.keep;
+    }
+    // Cutting off a corner leaves a quadrilateral: two triangles, area 2 - 0.5.
+    DxrScene quad;
+    const float plane[4] = {-1.0f, 0.0f, 0.0f, 1.0f};  // x <= 1
+    quad.addTriangle(corner(0, 0, 0, 0, 0), corner(2, 0, 0, 1, 0), corner(0, 2, 0, 0, 1), DxrTriangle{}, plane, false);
+    ASSERT_EQ(quad.triangleCount(), 2u);
+    EXPECT_TRUE(quad.normals.empty());
+    EXPECT_NEAR(area(quad), 1.5, 1e-6);
+    // The cut corner at (1, 0) carries the interpolated UV (0.5, 0).
+    EXPECT_FLOAT_EQ(quad.triangles[0].uv1[0], 0.5f);
+    EXPECT_FLOAT_EQ(quad.triangles[0].uv1[1], 0.0f);
+}
+
+TEST(DxrSceneAddTriangle, DegenerateAddsNothingAndNonFiniteThrowsWithoutAdding) {
+    DxrScene scene;
+    scene.addTriangle(corner(0, 0, 0), corner(1, 1, 1), corner(2, 2, 2), DxrTriangle{}, nullptr, false);
+    EXPECT_EQ(scene.triangleCount(), 0u);
+    EXPECT_TRUE(scene.triangles.empty());
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    try {
+        scene.addTriangle(corner(0, 0, 0), corner(1, 0, nan), corner(0, 1, 0), DxrTriangle{}, nullptr, false);
+        FAIL() << "a NaN corner was taken";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Model contains non-finite DXR triangle coordinates");
+    }
+    EXPECT_TRUE(scene.positions.empty());
+}
+
+}  // namespace
+}  // namespace varno::render

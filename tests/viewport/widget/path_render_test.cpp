@@ -1,0 +1,559 @@
+// Path-traced images of the view, the triangle snapshot they trace and the
+// frame they are traced with, on a real shown viewport.
+#include "model/records/render_settings.h"
+#include "render/path_tracer/path_records.h"
+#include "tests/support/disk_limits.h"
+#include "viewport/widget/path_image_tone.h"
+#include "viewport/widget/path_jobs.h"
+#include "viewport/widget/viewport_path_state.h"
+#include "widget_test_support.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QThread>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using varno::render::DxrFrame;
+using varno::render::PathOptions;
+
+ruvo::RenderMaterial glass()
+{
+    ruvo::RenderMaterial m;
+    m.name = "Clear glass";
+    m.tint = QColor(230, 240, 255);
+    m.transmission = 0.9;
+    return m;
+}
+
+ruvo::RenderMaterial painted(QColor colour)
+{
+    ruvo::RenderMaterial m;
+    m.name = "Paint";
+    m.tint = colour;
+    m.roughness = 0.8;
+    return m;
+}
+
+class PathRenderTest : public wt::ViewportTest {
+protected:
+    // Two 100 mm boxes side by side, the second of glass; `settings` stored as
+    // the project's render configuration.
+    void setScene(varno::render::Settings settings, std::vector<ruvo::Entity> extra = {})
+    {
+        ruvo::ProjectData project;
+        project.projectId = "path-render";
+        project.objects.push_back(wt::box("wood", 0, 0, 0));
+        project.objects.push_back(wt::box("pane", 300, 0, 0));
+        project.objects[0].renderMaterial = "paint";
+        project.objects[1].renderMaterial = "glass";
+        for (ruvo::Entity& e : extra)
+            project.objects.push_back(std::move(e));
+        project.renderMaterials.insert("paint", painted(QColor(200, 40, 40)));
+        project.renderMaterials.insert("glass", glass());
+        project.renderConfiguration = ruvo::renderSettingsToJson(settings, false);
+        document->reset(std::move(project));
+        viewport->syncDocument();
+        viewport->analyzeRenderScene();
+        lookFront({200, 50, 50}, 800);
+    }
+
+    static varno::render::Settings noGround()
+    {
+        varno::render::Settings s;
+        s.ground = false;
+        return s;
+    }
+
+    PathOptions options(int width, int height, std::uint32_t samples = 2) const
+    {
+        PathOptions o;
+        o.width = width;
+        o.height = height;
+        o.samples = samples;
+        o.maxDepth = 3;
+        return o;
+    }
+
+    QImage render(const PathOptions& o, std::function<void()> tick = {})
+    {
+        return viewport->renderPathImage(o, cancel, {}, tick);
+    }
+
+    std::atomic<bool> cancel{false};
+};
+
+TEST_F(PathRenderTest, GlassIsTracedOnlyInImagesAndAnUnchangedModelKeepsItsSnapshot)
+{
+    setScene(noGround());
+    const auto frameScene = viewport->snapshotDxrScene(false, 64u << 20, 256, false);
+    const auto imageScene = viewport->snapshotDxrScene(true, 64u << 20, 256, false);
+    ASSERT_TRUE(frameScene && imageScene) << viewport->rayTracingError().toStdString();
+    EXPECT_EQ(frameScene->triangleCount(), 12u);
+    EXPECT_EQ(imageScene->triangleCount(), 24u);
+    EXPECT_EQ(imageScene->triangles.size(), 24u);
+    EXPECT_EQ(imageScene->texels, std::vector<std::uint32_t>{0});
+    // The paint is the first object's tint, linear; the glass carries its transmission.
+    EXPECT_NEAR(imageScene->triangles[0].tint[0], varno::render::srgbToLinear(200.0f / 255.0f), 1e-5);
+    EXPECT_NEAR(imageScene->triangles[0].roughness, 0.8f, 1e-6);
+    EXPECT_NEAR(imageScene->triangles[12].transmission, 0.9f, 1e-6);
+
+    // Moving the camera does not rebuild; changing the model does.
+    lookFront({0, 0, 0}, 3000);
+    EXPECT_EQ(viewport->snapshotDxrScene(true, 64u << 20, 256, false), imageScene);
+    document->commit("Move", [](ruvo::ProjectData& p) { p.objects[0].position.x = -500; });
+    viewport->syncDocument();
+    const auto moved = viewport->snapshotDxrScene(true, 64u << 20, 256, false);
+    ASSERT_TRUE(moved);
+    EXPECT_NE(moved, imageScene);
+    float minX = 1e9f;
+    for (std::size_t i = 0; i < moved->positions.size(); i += 3)
+        minX = std::min(minX, moved->positions[i]);
+    EXPECT_FLOAT_EQ(minX, -500.0f);
+}
+
+TEST_F(PathRenderTest, GroundAloneGivesTwoTrianglesAndBudgetsRefuseWithTheirTexts)
+{
+    varno::render::Settings settings;
+    settings.ground = true;
+    setScene(settings);
+    document->reset(std::vector<ruvo::Entity>{});
+    viewport->syncDocument();
+    const auto ground = viewport->snapshotDxrScene(true, 64u << 20, 256, false);
+    ASSERT_TRUE(ground) << viewport->rayTracingError().toStdString();
+    EXPECT_EQ(ground->triangleCount(), 2u);
+
+    setScene(noGround());
+    document->reset(std::vector<ruvo::Entity>{});
+    viewport->syncDocument();
+    EXPECT_FALSE(viewport->snapshotDxrScene(true, 64u << 20, 256, false));
+    EXPECT_EQ(viewport->rayTracingError(), "No visible model triangles for ray tracing");
+
+    setScene(noGround());
+    // 24 triangles of 132 bytes need more than 3,000 bytes once a sixth goes to texels.
+    EXPECT_FALSE(viewport->snapshotDxrScene(true, 3000, 256, false));
+    EXPECT_EQ(viewport->rayTracingError(), "DXR model exceeds the current buffer budget");
+}
+
+TEST_F(PathRenderTest, TexturesArePackedOnceAndDroppedWhenOverTheirBudget)
+{
+    setScene(noGround());
+    document->commit("Tiles", [](ruvo::ProjectData& p) {
+        p.renderMaterials["paint"].albedo = "builtin:subway";
+        p.objects[1].renderMaterial = "paint"; // both boxes share the texture
+    });
+    viewport->syncDocument();
+    const auto scene = viewport->snapshotDxrScene(true, 64u << 20, 64, false);
+    ASSERT_TRUE(scene) << viewport->rayTracingError().toStdString();
+    ASSERT_EQ(scene->texels.size(), 1u + 2 + 64 * 64);
+    EXPECT_EQ(scene->texels[1], 64u);
+    EXPECT_EQ(scene->texels[2], 64u);
+    for (const varno::render::DxrTriangle& t : scene->triangles)
+        EXPECT_EQ(t.albedoTexture, 1);
+    EXPECT_TRUE(varno::render::validTextureReferences(*scene));
+    // Opaque texels, bytes R, G, B, A in memory order.
+    EXPECT_EQ(scene->texels[3] >> 24, 255u);
+
+    // A sixth of 90,000 bytes holds no 64 x 64 texture: it is left out, the model is not.
+    const auto tight = viewport->snapshotDxrScene(true, 90'000, 64, false);
+    ASSERT_TRUE(tight) << viewport->rayTracingError().toStdString();
+    EXPECT_EQ(tight->texels, std::vector<std::uint32_t>{0});
+    EXPECT_EQ(tight->triangleCount(), 24u);
+    EXPECT_EQ(tight->triangles[0].albedoTexture, 0);
+}
+
+TEST_F(PathRenderTest, FrameOfAProcessorImage)
+{
+    varno::render::Settings settings = noGround();
+    settings.gpuBudgetMiB = 128;
+    settings.sunEnabled = false;
+    settings.sunTemperature = 8250;
+    setScene(settings);
+    document->commit("Lights", [](ruvo::ProjectData& p) {
+        for (int i = 0; i < 4; ++i) {
+            ruvo::RenderLight light;
+            light.id = QStringLiteral("light-%1").arg(i);
+            light.position = {100.0 * i, 0, 500};
+            light.spot = i == 1;
+            p.renderLights.push_back(light);
+        }
+    });
+    viewport->analyzeRenderScene();
+    DxrFrame frame;
+    ASSERT_TRUE(viewport->preparePathFrame(frame, QSize(64, 48), false, QSize()))
+        << viewport->rayTracingError().toStdString();
+    EXPECT_EQ(frame.gpuBufferBudget, 1'073'741'824u);
+    EXPECT_EQ(frame.constants.width, 64u);
+    EXPECT_EQ(frame.constants.height, 48u);
+    // No sun: no sun radiance, while its colour still holds the tint (midway from 6500 K to 10000 K).
+    EXPECT_EQ(frame.constants.sunRadiance[0], 0.0f);
+    EXPECT_NEAR(frame.constants.sunColour[0], 0.84f, 1e-5);
+    EXPECT_NEAR(frame.constants.sunColour[1], 0.90f, 1e-5);
+    EXPECT_NEAR(frame.constants.sunColour[2], 1.00f, 1e-5);
+    ASSERT_EQ(frame.localLights.size(), 4u);
+    EXPECT_EQ(frame.constants.localLightCount, 4u);
+    EXPECT_EQ(frame.constants.reflectionLocalLights, 3u);
+    EXPECT_EQ(frame.constants.lightPositionRange[2][0], 200.0f);
+    EXPECT_NEAR(frame.localLights[1].outerCone, std::cos(30.0 * M_PI / 180.0), 1e-6);
+    EXPECT_EQ(frame.localLights[0].outerCone, -1.0f);
+}
+
+TEST_F(PathRenderTest, BadRequestsFailWithTheirTextsAndNoImage)
+{
+    setScene(noGround());
+    struct Case {
+        PathOptions options;
+        const char* message;
+    };
+    PathOptions gpu = options(32, 32);
+    gpu.dxr = true;
+    PathOptions many = options(32, 32, 64);
+    PathOptions deep = options(32, 32);
+    deep.maxDepth = 7;
+    const Case cases[] = {{options(15, 100), "Path tracing output must be between 16 and 4096 pixels per side"},
+                          {options(100, 4097), "Path tracing output must be between 16 and 4096 pixels per side"},
+                          {options(0, 0), "Path tracing output must be between 16 and 4096 pixels per side"},
+                          {gpu, "This device does not support DXR 1.1. Choose CPU path tracing."},
+                          {many, "Path tracing quality exceeds the selected device's limits"},
+                          {deep, "Path tracing quality exceeds the selected device's limits"}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(render(c.options).isNull()) << c.message;
+        EXPECT_EQ(viewport->lastRenderError(), c.message);
+        EXPECT_EQ(viewport->pathRenderStatus(), (QJsonObject{{"status", "failed"}, {"error", c.message}}));
+    }
+    cancel = true;
+    EXPECT_TRUE(render(options(32, 32)).isNull());
+    EXPECT_EQ(viewport->pathRenderStatus(), (QJsonObject{{"status", "cancelled"}, {"error", "Path tracing cancelled"}}));
+}
+
+TEST_F(PathRenderTest, NonFiniteVerticesFailTheRenderWithTheirText)
+{
+    setScene(noGround());
+    viewport->sceneRenderer.objects.at(0).mesh.vertices.at(4).position[1] = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(render(options(32, 32)).isNull());
+    EXPECT_EQ(viewport->lastRenderError(), "Model contains non-finite DXR triangle coordinates");
+    EXPECT_FALSE(viewport->pathImageExportRunning());
+}
+
+TEST_F(PathRenderTest, CancelDuringTheRenderReturnsNoImage)
+{
+    setScene(noGround());
+    int ticks = 0;
+    const QImage image = render(options(256, 256, 32), [&] {
+        if (++ticks == 1)
+            cancel = true;
+    });
+    EXPECT_TRUE(image.isNull());
+    EXPECT_EQ(viewport->lastRenderError(), "Path tracing cancelled");
+    EXPECT_EQ(viewport->pathRenderStatus().value("status"), QJsonValue("cancelled"));
+}
+
+TEST_F(PathRenderTest, RendersTheViewWithItsTextsAndSavesItWhole)
+{
+    setScene(noGround());
+    std::vector<int> reported;
+    bool runningMeanwhile = false;
+    PathOptions o = options(48, 32);
+    o.denoise = true;
+    const QImage image = viewport->renderPathImage(
+        o, cancel, [&](int p) { reported.push_back(p); },
+        [&] { runningMeanwhile = runningMeanwhile || viewport->pathImageExportRunning(); });
+    ASSERT_FALSE(image.isNull()) << viewport->lastRenderError().toStdString();
+    EXPECT_EQ(viewport->lastRenderError(), "");
+    EXPECT_TRUE(runningMeanwhile);
+    EXPECT_FALSE(viewport->pathImageExportRunning());
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.back(), 100);
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    EXPECT_EQ(image.size(), QSize(48, 32));
+    EXPECT_EQ(image.format(), QImage::Format_RGB32);
+    EXPECT_EQ(image.text("RenderBackend"), "CPU path tracing");
+    EXPECT_EQ(image.text("PathSamples"), "2");
+    EXPECT_EQ(image.text("PathDepth"), "3");
+    EXPECT_FALSE(image.text("PathDenoiser").isEmpty());
+    const QJsonObject status = viewport->pathRenderStatus();
+    EXPECT_EQ(status.value("status"), QJsonValue("complete"));
+    EXPECT_EQ(status.value("width"), QJsonValue(48));
+    // The red box stands in the middle of the front view: the centre is red.
+    const QColor centre = image.pixelColor(24 - 6, 16);
+    EXPECT_GT(centre.red(), centre.green() + 20) << centre.name().toStdString();
+
+    o.denoise = false;
+    const QImage plain = render(o);
+    ASSERT_FALSE(plain.isNull());
+    EXPECT_FALSE(plain.textKeys().contains("PathDenoiser"));
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath("view.png");
+    QString error;
+    ASSERT_TRUE(ruvo::savePathImage(image, path, error)) << error.toStdString();
+    const QImage read(path);
+    EXPECT_EQ(read.convertToFormat(QImage::Format_RGB32), image);
+    EXPECT_EQ(read.text("RenderBackend"), "CPU path tracing");
+    EXPECT_EQ(read.text("PathSamples"), "2");
+    // A save that cannot be completed leaves the earlier picture whole and no part file.
+    {
+        varno_test::FileSizeLimit limit(200);
+        EXPECT_FALSE(ruvo::savePathImage(plain, path, error));
+    }
+    EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_RGB32), image);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"view.png"});
+}
+
+TEST(PathImageTone, WhiteBalanceTintFollowsTheTable)
+{
+    struct Case {
+        float kelvin, r, g, b;
+    };
+    for (const Case& c : {Case{2000, 1, 0.35f, 0.10f}, Case{1000, 1, 0.35f, 0.10f}, Case{6500, 1, 1, 1},
+                          Case{8250, 0.84f, 0.90f, 1.0f}, Case{10000, 0.68f, 0.80f, 1.0f},
+                          Case{2500, 1, 0.45f, 0.20f}}) {
+        varno::render::Settings s;
+        s.sunTemperature = c.kelvin;
+        const std::array<float, 3> t = ruvo::whiteBalanceTint(s);
+        EXPECT_NEAR(t[0], c.r, 1e-5) << c.kelvin;
+        EXPECT_NEAR(t[1], c.g, 1e-5) << c.kelvin;
+        EXPECT_NEAR(t[2], c.b, 1e-5) << c.kelvin;
+    }
+}
+
+// The tone curve worked by hand: L = lum(c), Lm = L (1 + L/16) / (1 + L),
+// saturated colours pulled towards Lm, then the sRGB transfer.
+int expectedByte(double v)
+{
+    v = std::clamp(v, 0.0, 1.0);
+    const double e = v < 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+    return int(std::lround(e * 255));
+}
+
+TEST(PathImageTone, PixelsFollowTheCurveAndRowsAreTurnedTopFirst)
+{
+    // Two rows: the bottom row (first in the tracer's order) grey 1, the top row
+    // a bright saturated red and a black pixel.
+    const std::vector<float> pixels{1, 1, 1, 0, 0.5f, 0.5f, 0.5f, 0, 40, 0.2f, 0.1f, 0, 0, 0, 0, 0};
+    const QImage image = ruvo::toneMapPathImage(pixels, 2, 2, 1.0f, 6500.0f);
+    ASSERT_EQ(image.size(), QSize(2, 2));
+    // Grey 1: L = 1, Lm = 0.53125, byte 193 in each channel.
+    EXPECT_EQ(image.pixel(0, 1), qRgb(193, 193, 193));
+    const double l = 0.5, lm = l * (1 + l / 16) / (1 + l);
+    EXPECT_EQ(image.pixel(1, 1), qRgb(expectedByte(lm), expectedByte(lm), expectedByte(lm)));
+    EXPECT_EQ(image.pixel(1, 0), qRgb(0, 0, 0));
+    // Bright red: m = c Lm / L has a channel far above 1, so t > 0 pulls it to grey.
+    const double c[3] = {40, 0.2, 0.1};
+    const double L = 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+    const double Lm = L * (1 + L / 16) / (1 + L);
+    double m[3];
+    for (int k = 0; k < 3; ++k)
+        m[k] = c[k] * Lm / L;
+    const double top = std::max({m[0], m[1], m[2]});
+    const double t = std::clamp((top - 1) / (top + 0.25), 0.0, 1.0);
+    const QRgb red = image.pixel(0, 0);
+    EXPECT_EQ(qRed(red), expectedByte(m[0] + t * (Lm - m[0])));
+    EXPECT_EQ(qGreen(red), expectedByte(m[1] + t * (Lm - m[1])));
+    EXPECT_EQ(qBlue(red), expectedByte(m[2] + t * (Lm - m[2])));
+    EXPECT_GT(qGreen(red), 150); // far towards grey
+    // Exposure and a warm white balance scale the channels before the curve.
+    const QImage warm = ruvo::toneMapPathImage({1, 1, 1, 0}, 1, 1, 1.0f, 3000.0f);
+    EXPECT_GT(qBlue(warm.pixel(0, 0)), qRed(warm.pixel(0, 0)));
+}
+
+TEST(PathJobs, ProgressNeverFallsAndTheLiveJobKeepsOnlyItsNewestImage)
+{
+    std::atomic<int> progress{0};
+    std::vector<int> seen;
+    for (int p : {40, 35, 60}) {
+        ruvo::raiseProgress(progress, p);
+        seen.push_back(progress.load());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{40, 40, 60}));
+
+    ruvo::LivePathJob job;
+    varno::render::PathResult first, second;
+    first.pixels = {1, 2, 3, 4};
+    second.pixels = {5, 6, 7, 8};
+    job.publish(first);
+    job.publish(second);
+    varno::render::PathResult taken;
+    ASSERT_TRUE(job.take(taken));
+    EXPECT_EQ(taken.pixels, second.pixels);
+    EXPECT_FALSE(job.take(taken));
+    job.cancel = true;
+    job.publish(first);
+    EXPECT_FALSE(job.hasResult.load());
+}
+
+TEST_F(PathRenderTest, LivePreviewWaitsForADxrDeviceThisComputerLacks)
+{
+    setScene(noGround());
+    // Without a presentation view nothing starts; with one, a still view on a
+    // computer without DXR starts no job either and shows the ordinary frame.
+    EXPECT_EQ(viewport->prepareLivePathPreview("key", QSize(640, 480)), 0u);
+    EXPECT_TRUE(viewport->livePathStatus().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A 4 x 3 surface buffer of float planes: every pixel one value per plane,
+// the bottom-left pixel another colour; depth 0.25 everywhere.
+struct SurfaceBuffer {
+    QOpenGLExtraFunctions* gl = nullptr;
+    GLuint framebuffer = 0;
+    GLuint textures[4] = {};
+
+    explicit SurfaceBuffer(QOpenGLExtraFunctions* functions) : gl(functions)
+    {
+        gl->glGenFramebuffers(1, &framebuffer);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        gl->glGenTextures(4, textures);
+        for (int i = 0; i < 4; ++i) {
+            gl->glBindTexture(GL_TEXTURE_2D, textures[i]);
+            gl->glTexImage2D(GL_TEXTURE_2D, 0, i == 3 ? GL_DEPTH_COMPONENT24 : GL_RGBA32F, 4, 3, 0,
+                             i == 3 ? GL_DEPTH_COMPONENT : GL_RGBA, i == 3 ? GL_UNSIGNED_INT : GL_FLOAT, nullptr);
+            gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            gl->glFramebufferTexture2D(GL_FRAMEBUFFER, i == 3 ? GL_DEPTH_ATTACHMENT : GL_COLOR_ATTACHMENT0 + GLenum(i),
+                                       GL_TEXTURE_2D, textures[i], 0);
+        }
+        const GLenum buffers[3] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2};
+        gl->glDrawBuffers(3, buffers);
+        const float colour[4] = {0.1f, 0.2f, 0.3f, 1.0f}, normal[4] = {0.5f, 0.5f, 1.0f, 0.6f},
+                    world[4] = {100.0f, -200.0f, 3000.0f, 1.0f}, corner[4] = {1.0f, 2.0f, 3.0f, 1.0f};
+        gl->glClearBufferfv(GL_COLOR, 0, colour);
+        gl->glClearBufferfv(GL_COLOR, 1, normal);
+        gl->glClearBufferfv(GL_COLOR, 2, world);
+        const float depth = 0.25f;
+        gl->glClearBufferfv(GL_DEPTH, 0, &depth);
+        gl->glEnable(GL_SCISSOR_TEST);
+        gl->glScissor(0, 0, 1, 1);
+        gl->glClearBufferfv(GL_COLOR, 0, corner);
+        gl->glDisable(GL_SCISSOR_TEST);
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    ~SurfaceBuffer()
+    {
+        gl->glDeleteTextures(4, textures);
+        gl->glDeleteFramebuffers(1, &framebuffer);
+    }
+    ruvo::DxrSurfaceBuffer record() const
+    {
+        return {framebuffer, textures[0], textures[1], textures[2], textures[3], 4, 3};
+    }
+};
+
+class SurfaceReadbackTest : public wt::ViewportTest {
+protected:
+    void SetUp() override
+    {
+        wt::ViewportTest::SetUp();
+        viewport->makeCurrent();
+        surface = std::make_unique<SurfaceBuffer>(QOpenGLContext::currentContext()->extraFunctions());
+        viewport->pathState->surface = surface->record();
+    }
+    void TearDown() override
+    {
+        viewport->makeCurrent();
+        surface.reset();
+        wt::ViewportTest::TearDown();
+    }
+
+    // Within half-float precision: a smaller transfer passes through the
+    // 16-bit colour and normal textures.
+    static void expectSample(const varno::render::DxrSurfaceSample& s, float r, float g, float b)
+    {
+        EXPECT_NEAR(s.radiance[0], r, 1e-3 * r);
+        EXPECT_NEAR(s.radiance[1], g, 1e-3 * g);
+        EXPECT_NEAR(s.radiance[2], b, 1e-3 * b);
+        EXPECT_NEAR(s.radiance[3], 0.25f, 1e-6);
+        EXPECT_NEAR(s.normal[3], 0.6f, 1e-3);
+        EXPECT_FLOAT_EQ(s.worldPosition[1], -200.0f);
+        EXPECT_FLOAT_EQ(s.worldPosition[2], 3000.0f);
+    }
+
+    std::unique_ptr<SurfaceBuffer> surface;
+};
+
+TEST_F(SurfaceReadbackTest, SynchronousReadGivesOneSamplePerPixelFromTheBottomLeft)
+{
+    std::vector<varno::render::DxrSurfaceSample> samples;
+    ASSERT_TRUE(viewport->readDxrSurface(samples, QSize(-1, -1), false)) << viewport->rayTracingError().toStdString();
+    ASSERT_EQ(samples.size(), 12u);
+    expectSample(samples[0], 1, 2, 3);
+    expectSample(samples[11], 0.1f, 0.2f, 0.3f);
+    const QJsonObject status = viewport->surfaceTransferStatus();
+    EXPECT_EQ(status.value("readback_complete"), QJsonValue(true));
+    EXPECT_EQ(status.value("async_transfer"), QJsonValue(false));
+    EXPECT_EQ(status.value("read_framebuffer_status"), QJsonValue("0x8cd5"));
+    const QJsonArray transfers = status.value("transfers").toArray();
+    ASSERT_EQ(transfers.size(), 4);
+    EXPECT_EQ(transfers.at(3).toObject(), (QJsonObject{{"surface", "depth"}, {"method", "framebuffer"}}));
+    // The full size makes no transfer framebuffer.
+    EXPECT_EQ(viewport->pathState->transferFramebuffer, 0u);
+
+    // A smaller size goes through the transfer textures by a nearest blit.
+    ASSERT_TRUE(viewport->readDxrSurface(samples, QSize(2, 2), false)) << viewport->rayTracingError().toStdString();
+    ASSERT_EQ(samples.size(), 4u);
+    // Nearest to the centres of the halved pixels: the corner pixel is not among them.
+    for (const varno::render::DxrSurfaceSample& sample : samples)
+        expectSample(sample, 0.1f, 0.2f, 0.3f);
+    EXPECT_NE(viewport->pathState->transferFramebuffer, 0u);
+
+    EXPECT_FALSE(viewport->readDxrSurface(samples, QSize(5, 3), false));
+    EXPECT_EQ(viewport->rayTracingError(), "Invalid DXR transfer dimensions");
+    viewport->pathState->surface.depth = 0;
+    EXPECT_FALSE(viewport->readDxrSurface(samples, QSize(-1, -1), false));
+    EXPECT_EQ(viewport->rayTracingError(), "OpenGL DXR surface attachments are incomplete");
+    EXPECT_TRUE(samples.empty());
+}
+
+TEST_F(SurfaceReadbackTest, AsynchronousTransferHandsItsFrameOnOnlyForTheSameRenderState)
+{
+    std::vector<varno::render::DxrSurfaceSample> samples;
+    ASSERT_TRUE(viewport->readDxrSurface(samples, QSize(-1, -1), true)) << viewport->rayTracingError().toStdString();
+    EXPECT_TRUE(samples.empty());
+    ASSERT_NE(viewport->pathState->readbackFence, nullptr);
+    EXPECT_EQ(viewport->pathState->readbackCapacity, 52u * 12);
+
+    auto job = std::make_shared<ruvo::DxrJob>();
+    job->stateKey = "state";
+    viewport->pathState->pendingCapture.job = job;
+    viewport->pathState->pendingCapture.frame.constants.width = 4;
+    viewport->pathState->pendingCapture.frame.constants.height = 3;
+    glFinish();
+    viewport->pollDxrSurfaceTransfer("state");
+    EXPECT_EQ(viewport->pathState->readbackFence, nullptr);
+    EXPECT_EQ(viewport->pathState->dxrJob, job);
+    QElapsedTimer wait;
+    wait.start();
+    while (!job->done.load() && wait.elapsed() < 10000)
+        QThread::msleep(5);
+    ASSERT_TRUE(job->done.load());
+    ASSERT_EQ(job->surface.size(), 12u);
+    expectSample(job->surface[0], 1, 2, 3);
+    // The frame was handed to the renderer, which checks it before any device.
+    EXPECT_EQ(job->result.error, "Invalid DXR scene, image, or ray budget");
+
+    // A smaller transfer reuses the buffer; a changed render state drops the capture quietly.
+    ASSERT_TRUE(viewport->readDxrSurface(samples, QSize(2, 1), true));
+    EXPECT_EQ(viewport->pathState->readbackCapacity, 52u * 12);
+    auto stale = std::make_shared<ruvo::DxrJob>();
+    stale->stateKey = "old";
+    viewport->pathState->pendingCapture.job = stale;
+    glFinish();
+    viewport->pollDxrSurfaceTransfer("new");
+    EXPECT_EQ(viewport->pathState->readbackFence, nullptr);
+    EXPECT_EQ(viewport->pathState->dxrJob, job);
+    EXPECT_FALSE(viewport->pathState->asyncReadbackFailed);
+    EXPECT_FALSE(viewport->pathState->pendingCapture.job);
+}
+
+} // namespace

@@ -1,0 +1,532 @@
+// The viewport's side of the ray tracers: render settings and scene measures,
+// emitters, the panorama, the render state key and the triangle snapshot of
+// what the view shows.
+#include "model/document/document.h"
+#include "model/records/hdr_image.h"
+#include "model/records/render_light_emitters.h"
+#include "model/records/scene_hierarchy.h"
+#include "model/records/scoped_timer.h"
+#include "model/records/texture_store.h"
+#include "model/records/builtin_materials.h"
+#include "viewport/widget/dxr_device.h"
+#include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_path_state.h"
+#include "viewport/widget/viewport_section_state.h"
+#include "viewport/widget/viewport_transform_state.h"
+#include "viewport/widget/viewport_walk_state.h"
+#include "viewport/widget/viewport_display_state.h"
+
+#include <QDataStream>
+#include <QIODevice>
+#include <QJsonDocument>
+#include <QColorSpace>
+
+#include <algorithm>
+#include <optional>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace ruvo {
+
+namespace {
+
+float linearOf(double c)
+{
+    return varno::render::srgbToLinear(float(c));
+}
+
+bool shownForTracing(const DisplayObject& object)
+{
+    return !object.hidden && !object.guide && !object.infiniteGuide && !object.mesh.vertices.empty();
+}
+
+void writeTransform(QDataStream& out, const QMatrix4x4& m)
+{
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            out << double(m(r, c));
+}
+
+// The open doors in id order, each with its hinge transform.
+void writeDoors(QDataStream& out, const QHash<QString, gp_Trsf>& doors)
+{
+    QStringList ids = doors.keys();
+    ids.sort();
+    for (const QString& id : ids) {
+        out << id;
+        writeTransform(out, trsfMatrix(doors.value(id)));
+    }
+}
+
+} // namespace
+
+void Viewport::analyzeRenderScene()
+{
+    ViewportPathState& state = *pathState;
+    const QJsonObject& stored = document->data().renderConfiguration;
+    const QByteArray bytes = QJsonDocument(stored).toJson(QJsonDocument::Compact);
+    if (!state.settingsApplied || bytes != state.appliedConfiguration) {
+        varno::render::Settings settings;
+        if (!stored.isEmpty()) {
+            try {
+                settings = renderSettingsFromJson(stored);
+            } catch (const std::exception&) {
+                settings = varno::render::Settings{}; // a damaged configuration renders with the defaults
+            }
+        }
+        state.settings = sanitizedRenderSettings(settings);
+        state.appliedConfiguration = bytes;
+        state.settingsApplied = true;
+    }
+    if (state.measuredRevision != document->revision() || state.measuredObjects != sceneRenderer.objects.size()) {
+        state.bounds = sceneBounds();
+        const double dx = state.bounds[3] - state.bounds[0];
+        const double dy = state.bounds[4] - state.bounds[1];
+        const double dz = state.bounds[5] - state.bounds[2];
+        state.sceneSpan = std::max(std::sqrt(dx * dx + dy * dy + dz * dz), 100.0);
+        state.measuredRevision = document->revision();
+        state.measuredObjects = sceneRenderer.objects.size();
+    }
+}
+
+const varno::render::Settings& Viewport::renderSettings() const
+{
+    return pathState->settings;
+}
+
+std::array<double, 6> Viewport::sceneBounds() const
+{
+    // Moved previews and open doors change the bounds without a new revision.
+    const bool fixed = !transformState->transformPreview.active && !walkState->walkMode;
+    const ViewportPathState& state = *pathState;
+    if (fixed && state.boundsCacheValid && state.boundsCacheRevision == document->revision()
+        && state.boundsCacheObjects == sceneRenderer.objects.size() && state.boundsCacheGeneration == sceneRenderer.stampedGeneration)
+        return state.boundsCache;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    std::array<double, 6> b{inf, inf, inf, -inf, -inf, -inf};
+    for (const DisplayObject& object : sceneRenderer.objects) {
+        if (!shownForTracing(object))
+            continue;
+        const QMatrix4x4 m = objectMatrix(object.id);
+        const bool identity = m.isIdentity();
+        for (const MeshVertex& v : object.mesh.vertices) {
+            QVector3D p(v.position[0], v.position[1], v.position[2]);
+            if (!identity)
+                p = m.map(p);
+            for (int k = 0; k < 3; ++k) {
+                b[k] = std::min(b[k], double(p[k]));
+                b[k + 3] = std::max(b[k + 3], double(p[k]));
+            }
+        }
+    }
+    if (!(b[0] <= b[3]))
+        b = {0, 0, 0, 0, 0, 0};
+    state.boundsCache = b;
+    state.boundsCacheValid = fixed;
+    state.boundsCacheRevision = document->revision();
+    state.boundsCacheObjects = sceneRenderer.objects.size();
+    state.boundsCacheGeneration = sceneRenderer.stampedGeneration;
+    return b;
+}
+
+std::array<double, 6> Viewport::groundBounds(const std::array<double, 6>& b) const
+{
+    const double dx = b[3] - b[0], dy = b[4] - b[1], dz = b[5] - b[2];
+    const double diagonal = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const double grow = std::max(3.0 * diagonal, 2000.0);
+    double minX = b[0] - grow, maxX = b[3] + grow, minY = b[1] - grow, maxY = b[4] + grow;
+    const double floor = (walkState->walkMode ? walkState->walkFloorZ : b[2]) - 10.0;
+    const varno::render::Settings& s = pathState->settings;
+    if (s.sunEnabled && s.sunElevation > 0.0f && s.sunElevation < 180.0f) {
+        // The shadow falls away from the sun: widen the ground that way by the
+        // shadow of the scene's height, at most a few diagonals long.
+        const double e = double(s.sunElevation) * M_PI / 180.0;
+        const double reach = std::min(std::max(dz, 0.0) / std::max(std::tan(e), 0.05), 6.0 * std::max(diagonal, 1000.0));
+        const Vec3 sun = sunDirection(s.sunAzimuth, 0.0);
+        minX = std::min(minX, minX - sun.x * reach);
+        maxX = std::max(maxX, maxX - sun.x * reach);
+        minY = std::min(minY, minY - sun.y * reach);
+        maxY = std::max(maxY, maxY - sun.y * reach);
+    }
+    return {minX, minY, floor, maxX, maxY, floor};
+}
+
+std::vector<RenderLight> Viewport::renderLightEmitters() const
+{
+    return expandStripLights(document->data().renderLights);
+}
+
+std::shared_ptr<const varno::render::DxrHdrEnvironment> Viewport::hdrEnvironment()
+{
+    ViewportPathState& state = *pathState;
+    const int mode = state.settings.hdrEnvironment;
+    // This build ships no daylight panorama: only the project's own is used.
+    const QByteArray& source = mode == 2 ? document->data().hdrImage : QByteArray();
+    if (mode == state.environmentMode && source == state.environmentSource)
+        return state.environment;
+    state.environmentMode = mode;
+    state.environmentSource = source;
+    state.environment.reset();
+    if (!source.isEmpty()) {
+        try {
+            state.environment = makeDxrHdrEnvironment(decodeRgbePanorama(source));
+        } catch (const std::exception&) {
+            state.environment.reset(); // the project reader refuses such panoramas; nothing to show
+        }
+    }
+    return state.environment;
+}
+
+QByteArray Viewport::renderStateKey() const
+{
+    QByteArray key;
+    QDataStream out(&key, QIODevice::WriteOnly);
+    out << document->data().projectId << quint64(document->revision()) << quint64(sceneRenderer.objects.size());
+    out << QJsonDocument(renderSettingsToJson(pathState->settings, false)).toJson(QJsonDocument::Compact);
+    out << displayState->backgroundColor;
+    const SectionSettings& section = sectionState->section;
+    out << section.enabled << section.targetId << qint32(section.axis) << section.offset << section.flipped;
+    if (walkState->walkMode)
+        writeDoors(out, walkState->walkDoors);
+    return key;
+}
+
+namespace {
+
+// What one snapshot packs its textures with.
+struct TextureContext {
+    QHash<QString, std::int32_t> offsets;
+    const TextureStore* store = nullptr;
+    std::int32_t side = 0;
+    varno::render::DxrScene* scene = nullptr;
+    std::uint64_t budget = 0;
+};
+
+std::int32_t packDxrTexture(TextureContext& context, const QString& reference, bool colour)
+{
+    if (reference.isEmpty())
+        return 0;
+    const QString key = reference + (colour ? QStringLiteral(":color") : QStringLiteral(":data"));
+    const auto cached = context.offsets.constFind(key);
+    if (cached != context.offsets.cend())
+        return *cached;
+    QImage image = loadMaterialTexture(reference, *context.store, context.side);
+    std::int32_t offset = 0;
+    std::vector<std::uint32_t>& texels = context.scene->texels;
+    if (!image.isNull()
+        && (std::uint64_t(image.width()) * std::uint64_t(image.height()) + texels.size() + 2) * 4 <= context.budget) {
+        if (colour && image.colorSpace().isValid())
+            image.convertToColorSpace(QColorSpace::SRgb);
+        image = image.convertToFormat(QImage::Format_RGBA8888);
+        offset = std::int32_t(texels.size());
+        texels.push_back(std::uint32_t(image.width()));
+        texels.push_back(std::uint32_t(image.height()));
+        for (int y = 0; y < image.height(); ++y) {
+            const uchar* line = image.constScanLine(y);
+            for (int x = 0; x < image.width(); ++x) {
+                const uchar* p = line + x * 4;
+                texels.push_back(std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16
+                                 | std::uint32_t(p[3]) << 24);
+            }
+        }
+    }
+    context.offsets.insert(key, offset);
+    return offset;
+}
+
+void normalise(float n[3])
+{
+    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (std::fabs(length - 1.0f) <= 1e-5f)
+        return;
+    for (int k = 0; k < 3; ++k)
+        n[k] = length <= 1e-5f ? 0.0f : n[k] / length;
+}
+
+} // namespace
+
+std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool full, std::uint64_t budget,
+                                                                            std::int32_t textureSide, bool meshNormals)
+{
+    using varno::render::DxrTriangle;
+    using varno::render::DxrVertex;
+    ViewportPathState& state = *pathState;
+    const varno::render::Settings& settings = state.settings;
+    const ProjectData& project = document->data();
+    const TransformPreview& preview = transformState->transformPreview;
+    const SectionSettings& section = sectionState->section;
+    const std::vector<DisplayObject>& objects = sceneRenderer.objects;
+    const std::array<double, 6> ground = settings.ground ? groundBounds(sceneBounds()) : std::array<double, 6>{};
+
+    QByteArray key;
+    {
+        QDataStream out(&key, QIODevice::WriteOnly);
+        out << qint64(document->revision()) << project.projectId << settings.ground;
+        if (settings.ground)
+            out << ground[0] << ground[1] << ground[3] << ground[4] << ground[2];
+        else
+            out << 0.0 << 0.0 << 0.0 << 0.0 << 0.0;
+        out << qint32(textureSide) << quint64(budget) << full << meshNormals << settings.roughness << settings.metallic
+            << settings.physicalLighting;
+        out << section.enabled << section.targetId << qint32(section.axis) << section.offset << section.flipped;
+        out << preview.copy;
+        for (const DisplayObject& object : objects) {
+            if (!shownForTracing(object))
+                continue;
+            out << object.id << object.color << object.renderMaterial << qint64(object.faceColors.size());
+            for (auto it = object.faceColors.cbegin(); it != object.faceColors.cend(); ++it)
+                out << qint32(it.key()) << it.value();
+            out << qint64(object.renderFaceMaterials.size());
+            for (auto it = object.renderFaceMaterials.cbegin(); it != object.renderFaceMaterials.cend(); ++it)
+                out << qint32(it.key()) << it.value();
+        }
+        if (walkState->walkMode)
+            writeDoors(out, walkState->walkDoors);
+        if (preview.active) {
+            QStringList ids = preview.ids.values();
+            ids.sort();
+            for (const QString& id : ids)
+                out << id;
+            writeTransform(out, gtrsfMatrix(preview.transform));
+        }
+    }
+    DxrSceneSlot& slot = state.sceneSlots[full ? 1 : 0];
+    if (slot.scene && slot.key == key)
+        return slot.scene;
+
+    ScopedTimer timer("dxr_scene_snapshot");
+    const std::uint64_t texelBudget = std::min<std::uint64_t>(full ? 100'663'296 : 33'554'432, budget / 6);
+    bool polygonMeshes = false;
+    for (const DisplayObject& object : objects)
+        polygonMeshes = polygonMeshes || (!object.hidden && object.entity.kind == EntityKind::Mesh);
+    const bool withNormals = meshNormals && polygonMeshes;
+    const std::uint64_t bytesPerTriangle = withNormals ? 168 : 132;
+    const std::uint64_t triangleBudget =
+        std::min<std::uint64_t>((budget - std::min(budget, texelBudget)) / bytesPerTriangle, varno::render::kMaxSceneTriangles);
+
+    const auto fail = [&](const char* message) {
+        state.rayTracingError = QString::fromUtf8(message);
+        return std::shared_ptr<const varno::render::DxrScene>();
+    };
+    std::uint64_t total = settings.ground ? 2 : 0;
+    for (const DisplayObject& object : objects) {
+        if (object.hidden || object.guide || object.infiniteGuide)
+            continue;
+        const std::uint64_t triangles = object.mesh.vertices.size() / 3;
+        total += preview.active && preview.copy && preview.ids.contains(object.id) ? 2 * triangles : triangles;
+        if (total > triangleBudget)
+            break;
+    }
+    if (total > triangleBudget)
+        return fail("DXR model exceeds the current buffer budget");
+
+    auto scene = std::make_shared<varno::render::DxrScene>();
+    scene->positions.reserve(9 * total);
+    scene->triangles.reserve(total);
+    if (withNormals)
+        scene->normals.reserve(9 * total);
+    TextureContext textures{{}, &project.renderTextures, textureSide, scene.get(), texelBudget};
+
+    float plane[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (section.enabled) {
+        rebuildSectionFrame();
+        const float s = (section.flipped ? -1.0f : 1.0f) * (section.axis != 1 ? -1.0f : 1.0f);
+        QVector4D local(0.0f, 0.0f, 0.0f, -s * float(section.offset));
+        local[std::clamp(section.axis, 0, 2)] = s;
+        const QVector4D world = trsfMatrix(sectionState->sectionInverse).transposed() * local;
+        for (int k = 0; k < 4; ++k)
+            plane[k] = world[k];
+    }
+
+    const float defaultDielectric = 1.0f - settings.metallic;
+    QHash<QString, float> surfaceClasses; // the keyword search is slow beside the rest of a face
+    QHash<quint64, std::array<float, 3>> linearColours;
+    const auto linearTint = [&linearColours](const QColor& colour, float out[3]) {
+        const quint64 key = colour.rgba64();
+        auto found = linearColours.constFind(key);
+        if (found == linearColours.cend())
+            found = linearColours.insert(
+                key, {linearOf(colour.redF()), linearOf(colour.greenF()), linearOf(colour.blueF())});
+        std::copy(found->begin(), found->end(), out);
+    };
+    for (const DisplayObject& object : objects) {
+        if (!shownForTracing(object))
+            continue;
+        const bool sectioned = section.enabled && isSectioned(object.id);
+        const QMatrix4x4 model = objectMatrix(object.id);
+        const bool mesh = object.entity.kind == EntityKind::Mesh;
+        const bool objectNormals = withNormals && mesh;
+        const QMatrix4x4 normalMatrix = objectNormals ? model.inverted().transposed() : QMatrix4x4();
+        // Needed only to project texture coordinates of objects without UVs.
+        std::optional<QMatrix4x4> localInverse;
+        const bool identity = model.isIdentity();
+        const bool copy = preview.active && preview.copy && preview.ids.contains(object.id);
+        const std::vector<MeshVertex>& vertices = object.mesh.vertices;
+        const std::vector<std::pair<float, float>>* uvs =
+            object.topology && !object.topology->uvs.empty() && object.topology->uvs.size() == vertices.size()
+            ? &object.topology->uvs
+            : nullptr;
+
+        struct FaceLook {
+            const RenderMaterial* material = nullptr;
+            DxrTriangle record;
+            float cosA = 1.0f, sinA = 0.0f;
+        };
+        const auto describe = [&](int face) {
+            DxrTriangle record;
+            float cosA = 1.0f, sinA = 0.0f;
+            const QString materialId = object.renderFaceMaterials.value(face, object.renderMaterial);
+            const auto found = project.renderMaterials.constFind(materialId);
+            const RenderMaterial* material = found != project.renderMaterials.cend() ? &*found : nullptr;
+            if (material) {
+                linearTint(material->tint, record.tint);
+                record.dielectric = material->mirror ? 0.0f : float(1.0 - material->metallic);
+                record.roughness = float(material->roughness);
+                const double f = (material->ior - 1.0) / (material->ior + 1.0);
+                record.f0 = settings.physicalLighting ? float(f * f) : 0.04f;
+                record.albedoTexture = packDxrTexture(textures, material->albedo, true);
+                record.roughnessTexture = packDxrTexture(textures, material->roughnessMap, false);
+                record.normalTexture = packDxrTexture(textures, material->normal, false);
+                record.heightTexture = packDxrTexture(textures, material->heightMap, false);
+                record.normalStrength = float(material->normalStrength);
+                record.bump = float(material->bump);
+                auto surfaceClass = surfaceClasses.constFind(materialId);
+                if (surfaceClass == surfaceClasses.cend())
+                    surfaceClass = surfaceClasses.insert(materialId, float(materialSurfaceClass(*material)));
+                record.surfaceClass = *surfaceClass;
+                int flags = (material->mirrored ? 1 : 0) + (material->roughnessIsGloss ? 2 : 0)
+                    + material->roughnessChannel * 4;
+                if (material->normalFlipY != (uvs != nullptr))
+                    flags += 16;
+                record.flags = float(flags);
+                record.transmission = float(material->transmission);
+                record.ior = float(material->ior);
+                record.mirror = material->mirror ? 1.0f : 0.0f;
+                record.coat = float(material->coat);
+                const double a = material->angle * M_PI / 180.0;
+                cosA = float(std::cos(a));
+                sinA = float(std::sin(a));
+            } else {
+                const QColor colour = object.faceColors.value(face, object.color);
+                linearTint(colour, record.tint);
+                record.dielectric = defaultDielectric;
+                record.roughness = settings.roughness;
+                record.f0 = 0.04f;
+                record.ior = 1.52f;
+            }
+            return FaceLook{material, record, cosA, sinA};
+        };
+        // Objects without per-face colours or materials look the same on every face.
+        const bool uniform = object.renderFaceMaterials.isEmpty() && object.faceColors.isEmpty();
+        std::optional<FaceLook> shared;
+        const auto faceRange = [&](int face, std::uint64_t first, std::uint64_t count) {
+            if (uniform && !shared)
+                shared = describe(face);
+            const FaceLook look = uniform ? *shared : describe(face);
+            const RenderMaterial* material = look.material;
+            if (!full && material && material->transmission > 0.0)
+                return;
+            const DxrTriangle& record = look.record;
+            const float cosA = look.cosA, sinA = look.sinA;
+            for (std::uint64_t k = 0; first + k + 2 < first + count && first + k + 2 < vertices.size(); k += 3) {
+                if (scene->triangleCount() >= triangleBudget)
+                    return;
+                DxrVertex corners[3];
+                for (int c = 0; c < 3; ++c) {
+                    const std::uint64_t index = first + k + std::uint64_t(c);
+                    const MeshVertex& v = vertices[index];
+                    DxrVertex& out = corners[c];
+                    std::copy(v.position.begin(), v.position.end(), out.position);
+                    if (objectNormals)
+                        std::copy(v.normal.begin(), v.normal.end(), out.normal);
+                    if (!material)
+                        continue;
+                    float u = 0.0f, w = 0.0f;
+                    if (uvs) {
+                        u = (*uvs)[index].first;
+                        w = (*uvs)[index].second;
+                    } else {
+                        if (!localInverse)
+                            localInverse = trsfMatrix(localTransform(object.entity).Inverted());
+                        const QVector3D p = localInverse->map(QVector3D(v.position[0], v.position[1], v.position[2]));
+                        const QVector3D n = localInverse->mapVector(QVector3D(v.normal[0], v.normal[1], v.normal[2]));
+                        const float ax = std::fabs(n.x()), ay = std::fabs(n.y()), az = std::fabs(n.z());
+                        if (ax > ay && ax > az) {
+                            u = p.y();
+                            w = p.z();
+                        } else if (az >= ax && az >= ay) {
+                            u = p.x();
+                            w = p.y();
+                        } else {
+                            u = p.x();
+                            w = p.z();
+                        }
+                        u /= float(material->width);
+                        w /= float(material->height);
+                    }
+                    out.uv[0] = u * cosA + w * sinA + float(material->offsetU);
+                    out.uv[1] = -u * sinA + w * cosA + float(material->offsetV);
+                    if (uvs)
+                        out.uv[1] = 1.0f - out.uv[1];
+                }
+                const float* clip = sectioned ? plane : nullptr;
+                if (copy)
+                    scene->addTriangle(corners[0], corners[1], corners[2], record, clip, withNormals);
+                for (DxrVertex& c : corners) {
+                    if (identity && !objectNormals)
+                        break;
+                    const QVector3D p = model.map(QVector3D(c.position[0], c.position[1], c.position[2]));
+                    for (int i = 0; i < 3; ++i)
+                        c.position[i] = p[i];
+                    if (objectNormals) {
+                        const QVector3D n = normalMatrix.mapVector(QVector3D(c.normal[0], c.normal[1], c.normal[2]));
+                        for (int i = 0; i < 3; ++i)
+                            c.normal[i] = n[i];
+                        normalise(c.normal);
+                    }
+                }
+                scene->addTriangle(corners[0], corners[1], corners[2], record, clip, withNormals);
+            }
+        };
+        if (object.mesh.faceRanges.empty())
+            faceRange(0, 0, vertices.size());
+        for (const MeshRange& range : object.mesh.faceRanges)
+            faceRange(range.index, range.first, range.count);
+        if (scene->triangleCount() >= triangleBudget)
+            return fail("DXR section or preview exceeds the current buffer budget");
+    }
+
+    if (settings.ground) {
+        DxrTriangle record;
+        record.tint[0] = linearOf(0.70);
+        record.tint[1] = linearOf(0.71);
+        record.tint[2] = linearOf(0.72);
+        record.dielectric = 1.0f;
+        record.roughness = 0.5f;
+        record.f0 = 0.04f;
+        record.ior = 1.52f;
+        const auto at = [&](double x, double y) {
+            DxrVertex v;
+            v.position[0] = float(x);
+            v.position[1] = float(y);
+            v.position[2] = float(ground[2]);
+            return v;
+        };
+        const double x0 = ground[0], y0 = ground[1], x1 = ground[3], y1 = ground[4];
+        scene->addTriangle(at(x0, y0), at(x1, y0), at(x1, y1), record, nullptr, withNormals);
+        scene->addTriangle(at(x0, y0), at(x1, y1), at(x0, y1), record, nullptr, withNormals);
+    }
+    if (scene->positions.size() < 9)
+        return fail("No visible model triangles for ray tracing");
+    slot.scene = scene;
+    slot.key = key;
+    return slot.scene;
+}
+
+const QString& Viewport::rayTracingError() const
+{
+    return pathState->rayTracingError;
+}
+
+} // namespace ruvo

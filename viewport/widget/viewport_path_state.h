@@ -1,0 +1,106 @@
+#pragma once
+
+#include "model/records/render_settings.h"
+#include "render/path_tracer/dxr_renderer.h"
+#include "render/path_tracer/path_records.h"
+#include "viewport/widget/path_jobs.h"
+
+#include <QByteArray>
+#include <qopengl.h>
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QSize>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+namespace ruvo {
+
+// The last scene snapshot of one use and the key of what it was built from.
+struct DxrSceneSlot {
+    std::shared_ptr<const varno::render::DxrScene> scene;
+    QByteArray key;
+};
+
+// The presentation's surface buffer the ray tracers start their rays from:
+// colour, normal, world-position and depth attachments; names 0 and size
+// -1 x -1 when there is none.
+struct DxrSurfaceBuffer {
+    GLuint framebuffer = 0;
+    GLuint colour = 0;
+    GLuint normal = 0;
+    GLuint world = 0;
+    GLuint depth = 0;
+    int width = -1;
+    int height = -1;
+};
+
+// A presentation frame waiting for its asynchronous surface transfer.
+struct PendingDxrCapture {
+    std::shared_ptr<DxrJob> job;
+    varno::render::DxrFrame frame;
+};
+
+// The render settings, scene measures, scene snapshots, the path-traced image
+// export and the live path-traced preview.
+struct ViewportPathState {
+    varno::render::Settings settings;
+    QByteArray appliedConfiguration; // the project's configuration the settings came from
+    bool settingsApplied = false;
+    std::size_t measuredRevision = std::numeric_limits<std::size_t>::max();
+    std::size_t measuredObjects = 0;
+    std::array<double, 6> bounds{}; // min x, y, z, max x, y, z
+    double sceneSpan = 100.0;
+    // The last sceneBounds answer and what it was measured on.
+    mutable std::array<double, 6> boundsCache{};
+    mutable bool boundsCacheValid = false;
+    mutable std::size_t boundsCacheRevision = 0;
+    mutable std::size_t boundsCacheObjects = 0;
+    mutable std::int64_t boundsCacheGeneration = -1;
+
+    // One text shared by every ray-tracing step; empty means no error.
+    QString rayTracingError;
+    QString lastRenderError;
+    QJsonObject exportStatus;
+    bool exportRunning = false;
+
+    DxrSceneSlot sceneSlots[2]; // presentation frames, path-traced images
+
+    std::shared_ptr<const varno::render::DxrHdrEnvironment> environment;
+    int environmentMode = 0;
+    QByteArray environmentSource;
+
+    // Surface readback for ray-traced frames (GUI thread, context current).
+    DxrSurfaceBuffer surface;
+    GLuint transferFramebuffer = 0;
+    GLuint transferTextures[4] = {0, 0, 0, 0}; // colour, normal, world position, depth
+    int transferWidth = -1;
+    int transferHeight = -1;
+    GLuint readbackBuffer = 0;
+    std::uint64_t readbackCapacity = 0;
+    GLsync readbackFence = nullptr;
+    PendingDxrCapture pendingCapture;
+    bool asyncReadbackFailed = false;
+    QJsonObject surfaceTransferStatus;
+    std::shared_ptr<DxrJob> dxrJob;
+    std::shared_ptr<varno::render::DxrRenderer> dxrRenderer = std::make_shared<varno::render::DxrRenderer>();
+
+    // Live path-traced preview.
+    bool livePreviewEnabled = true;
+    QByteArray liveKey;
+    QElapsedTimer settle;
+    std::uint64_t generation = 0;
+    std::shared_ptr<LivePathJob> liveJob;
+    std::shared_ptr<varno::render::DxrRenderer> liveRenderer;
+    QSize liveImageSize;
+    std::int64_t liveSamples = 0;
+    bool liveFallback = false;
+    bool polling = false;
+    QJsonObject liveStatus;
+    std::vector<float> livePixels; // the frame on display
+};
+
+} // namespace ruvo
