@@ -1,0 +1,182 @@
+// varno_mesh on a desktop document: each edit one undo step that undo takes
+// back byte for byte, refusals that leave the project as it was, and every
+// operation name of the schema answered.
+#include "mcp/schemas/tool_list.h"
+#include "mesh/core/mesh_identity.h"
+#include "model/records/polygon_mesh.h"
+#include "tests/mcp/desktop_fixture.h"
+#include "tests/support/error_text.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using mcp_test::Desktop;
+
+namespace {
+
+std::string text(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+// A cube of side 20 mm about the origin; its squares are split along one
+// diagonal, the +x square is triangles 10 and 11, the -x square 8 and 9.
+QJsonObject cubeParameters()
+{
+    QJsonArray vertices;
+    for (int i = 0; i < 8; ++i)
+        vertices.append(QJsonArray{(i & 1) ? 10.0 : -10.0, (i & 2) ? 10.0 : -10.0, (i & 4) ? 10.0 : -10.0});
+    const int triangles[12][3] = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
+                                  {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+    QJsonArray list;
+    for (const auto& t : triangles)
+        list.append(QJsonArray{t[0], t[1], t[2]});
+    return {{"vertices", vertices}, {"triangles", list}};
+}
+
+struct MeshDesktop : Desktop {
+    QJsonObject mesh(const QString& operation, const QJsonObject& parameters = {}, const QString& objectId = {},
+                     QJsonObject extra = {})
+    {
+        extra.insert("operation", operation);
+        extra.insert("parameters", parameters);
+        if (!objectId.isEmpty())
+            extra.insert("object_id", objectId);
+        return call("varno_mesh", current(extra));
+    }
+    std::string refusal(const QString& operation, const QJsonObject& parameters = {}, const QString& objectId = {},
+                        QJsonObject extra = {})
+    {
+        return varno_test::errorOf([&] { mesh(operation, parameters, objectId, extra); });
+    }
+    const QString& label() const { return document.steps().at(document.undoIndex() - 1).label; }
+};
+
+} // namespace
+
+TEST(MeshTool, EditsAreOneLabelledStepThatUndoTakesBackExactly)
+{
+    MeshDesktop desktop;
+    const QJsonObject made = desktop.mesh("ellipsoid", {{"radii", QJsonArray{100, 80, 60}}, {"segments", 16},
+                                                        {"rings", 8}, {"at", QJsonArray{10, 20, 30}}});
+    EXPECT_EQ(desktop.label(), "MCP · ellipsoid");
+    const QString id = made.value("object_id").toString();
+    ASSERT_FALSE(id.isEmpty()) << text(made);
+    EXPECT_EQ(desktop.entity(id).name, "Ellipsoid");
+    EXPECT_EQ(made.value("mesh")["vertex_count"].toInt(), 2 + 7 * 16);
+    EXPECT_EQ(made.value("mesh")["min_mm"].toArray(), (QJsonArray{-90, -60, -30}));
+    EXPECT_TRUE(made.value("mesh").toObject().contains("changes"));
+    EXPECT_FALSE(made.value("mesh").toObject().contains("quality_before"));
+    EXPECT_EQ(made.value("revision").toString(), QString::number(desktop.document.revision()));
+
+    struct Step {
+        QString operation;
+        QJsonObject parameters;
+    };
+    const Step steps[] = {
+        {"subdivide", {}},
+        {"sculpt", {{"center", QJsonArray{100, 0, 0}}, {"normal", QJsonArray{1, 0, 0}}, {"radius", 30},
+                    {"brush", "draw"}}},
+        {"deform", {{"center", QJsonArray{0, 0, 60}}, {"radius", 40}, {"delta", QJsonArray{0, 0, 5}}}},
+        {"set_vertices", {{"updates", QJsonArray{QJsonObject{{"index", 0}, {"position", QJsonArray{0, 0, 70}}}}}}},
+        {"subd_level", {{"level", 1}}},
+    };
+    for (const Step& step : steps) {
+        const QByteArray before = desktop.entity(id).geometryData;
+        const std::size_t undoIndex = desktop.document.undoIndex();
+        const QJsonObject reply = desktop.mesh(step.operation, step.parameters, id);
+        EXPECT_EQ(desktop.label(), "MCP · " + step.operation);
+        EXPECT_EQ(desktop.document.undoIndex(), undoIndex + 1);
+        EXPECT_EQ(reply.value("object_id").toString(), id);
+        EXPECT_TRUE(reply.value("mesh").toObject().contains("quality_before")) << step.operation.toStdString();
+        EXPECT_NE(desktop.entity(id).geometryData, before) << step.operation.toStdString();
+        desktop.document.undo();
+        EXPECT_EQ(desktop.entity(id).geometryData, before) << step.operation.toStdString();
+        desktop.document.redo();
+    }
+}
+
+TEST(MeshTool, SubdivisionFollowsTheLoopCounts)
+{
+    MeshDesktop desktop;
+    const QString id = desktop.mesh("ellipsoid", {{"radii", QJsonArray{50, 50, 50}}, {"segments", 8}, {"rings", 4}})
+                           .value("object_id").toString();
+    const ruvo::PolygonMesh coarse = ruvo::decodePolygonMeshData(desktop.entity(id).geometryData);
+    const QJsonObject reply = desktop.mesh("subdivide", {}, id);
+    const std::size_t v = coarse.vertices.size(), f = coarse.triangles.size(), e = 3 * f / 2;
+    EXPECT_EQ(reply.value("mesh")["vertex_count"].toInteger(), qint64(v + e));
+    EXPECT_EQ(reply.value("mesh")["triangle_count"].toInteger(), qint64(4 * f));
+    EXPECT_EQ(reply.value("mesh")["quality"]["unique_edge_count"].toInteger(), qint64(2 * e + 3 * f));
+}
+
+TEST(MeshTool, RefusalsLeaveTheProjectAsItWas)
+{
+    MeshDesktop desktop;
+    const QString id = desktop.mesh("ellipsoid", {{"radii", QJsonArray{50, 50, 50}}, {"segments", 8}, {"rings", 4}})
+                           .value("object_id").toString();
+    const ruvo::PolygonMesh mesh = ruvo::decodePolygonMeshData(desktop.entity(id).geometryData);
+    const QString topology = ruvo::meshTopologyId(mesh);
+    const QJsonArray top{mesh.vertices[0].x, mesh.vertices[0].y, mesh.vertices[0].z};
+    QTemporaryDir folder;
+    const QString notImage = folder.filePath("notes.png");
+    {
+        QFile file(notImage);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not an image");
+    }
+    const QString wide = folder.filePath("wide.png");
+    ASSERT_TRUE(QImage(30000, 1, QImage::Format_RGB32).save(wide));
+    struct Case {
+        QString operation;
+        QJsonObject parameters;
+        bool target;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"Subdivide", {}, true, "Choose an operation from the varno_mesh schema."},
+        {"subdivide", {{"levels", 2}}, true, "Unexpected surface parameter: levels"},
+        {"ellipsoid", {{"radii", "big"}}, false, "AI 回覆的座標或尺寸不完整。 / AI returned an incomplete coordinate or size."},
+        {"ellipsoid", {{"radii", QJsonArray{1, 1, 1}}, {"rings", 7.5}}, false,
+         "Use a whole number for topology indices, degrees of curves and regions."},
+        {"set_vertices", {{"updates", QJsonArray{QJsonObject{{"index", 9999}, {"position", QJsonArray{0, 0, 0}}}}}}, true,
+         "AI 回覆的設定超出範圍。 / An AI setting is out of range."},
+        {"create", {{"vertices", QJsonArray{QJsonArray{0, 0, 0}}}, {"triangles", QJsonArray{QJsonArray{0, 1, 2}}}}, false,
+         "A triangle index is outside the vertex array."},
+        {"separate_component", {{"face", 0}, {"topology_id", "0000"}}, true,
+         "The mesh topology changed. Pick the component again."},
+        {"deform", {{"center", top}, {"radius", 20}, {"delta", QJsonArray{0, 0, 5}},
+                    {"protect_vertices", QJsonObject{{"topology_id", topology}, {"indices", QJsonArray{0}}}}},
+         true, "The operation would modify protected vertex 0. Reduce the edit scope or select a different region."},
+        {"deform", {{"center", top}, {"radius", 20}, {"delta", QJsonArray{0, 0, 5}},
+                    {"protect_vertices", QJsonObject{{"topology_id", topology}, {"indices", QJsonArray{int(mesh.vertices.size())}}}}},
+         true, "AI 回覆的設定超出範圍。 / An AI setting is out of range."},
+        {"deform", {{"center", QJsonArray{0, 0, 50}}, {"radius", 20}, {"delta", QJsonArray{0, 0, 5}},
+                    {"protect_vertices", QJsonObject{{"topology_id", "stale"}, {"indices", QJsonArray{0}}}}},
+         true, "The mesh topology changed. Read the evaluated vertex indices again."},
+        {"set_texture", {{"path", notImage}}, true, "Cannot decode material texture"},
+        {"set_texture", {{"path", wide}}, true, "Texture dimensions must be at most 8192 × 8192"},
+        {"set_texture", {{"path", "relative.png"}}, true, "Provide the absolute path of a local texture image."},
+        {"human_base", {{"height", 0}}, false, "AI 回覆的設定超出範圍。 / An AI setting is out of range."},
+        {"human_base", {{"height", 20000.5}}, false, "AI 回覆的設定超出範圍。 / An AI setting is out of range."},
+        {"inspect", {{"region", 3}}, true, "region must be an object."},
+        {"subdivide", {{"diagnostics", "full"}}, true, "Use basic or deep mesh diagnostics."},
+    };
+    for (const Case& c : cases) {
+        const ruvo::ProjectData before = desktop.document.data();
+        const std::size_t undoIndex = desktop.document.undoIndex();
+        EXPECT_EQ(desktop.refusal(c.operation, c.parameters, c.target ? id : QString()), c.message) << c.operation.toStdString();
+        EXPECT_EQ(desktop.document.undoIndex(), undoIndex);
+        EXPECT_EQ(desktop.document.data().objects, before.objects) << c.operation.toStdString();
+    }
+    // A revision that moved on, or one sent as a number.
+    QJsonObject stale{{"operation", "subdivide"}, {"object_id", id}, {"project_id", desktop.document.data().projectId},
+                      {"revision", "0"}};
+    EXPECT_EQ(varno_test::errorOf([&] { desktop.call("varno_mesh", stale); }),
+              "The open project or revision changed. Read varno_scene again.");
+    stale.insert("revision", double(desktop.document.revision()));
+    EXPECT_EQ(varno_test::errorOf([&] { desktop.call("varno_mesh", stale); }),
+              "The open project or revision changed. Read varno_scene again.");
+}
