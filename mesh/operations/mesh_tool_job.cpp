@@ -62,6 +62,10 @@ std::size_t bitCount(const std::vector<bool>& bits)
 void runOperation(MeshToolJob& job, MeshToolRun& run)
 {
     const QString& op = job.operation;
+    if (op == QLatin1String("loft_cage")) {
+        run.mesh = loftCage(job.entity, job.arguments, run.details, job.progress ? &job.progress->cancelled : nullptr);
+        return;
+    }
     if (op == QLatin1String("ellipsoid") || op == QLatin1String("human_base") || op == QLatin1String("create")
         || op == QLatin1String("loft_cage") || op == QLatin1String("image_form")) {
         run.mesh = createMesh(op, job.arguments);

@@ -5,6 +5,7 @@
 #include "mesh/core/mesh_identity.h"
 #include "model/records/polygon_mesh.h"
 #include "tests/mcp/desktop_fixture.h"
+#include "tests/mcp/held_cad_worker.h"
 #include "tests/support/error_text.h"
 
 #include <QDir>
@@ -179,4 +180,48 @@ TEST(MeshTool, RefusalsLeaveTheProjectAsItWas)
     stale.insert("revision", double(desktop.document.revision()));
     EXPECT_EQ(varno_test::errorOf([&] { desktop.call("varno_mesh", stale); }),
               "The open project or revision changed. Read varno_scene again.");
+}
+
+TEST(MeshTool, ACancelledJobOrAProjectChangedMeanwhileCommitsNothing)
+{
+    MeshDesktop desktop;
+    const QString id = desktop.mesh("ellipsoid", {{"radii", QJsonArray{50, 50, 50}}, {"segments", 8}, {"rings", 4}})
+                           .value("object_id").toString();
+    const ruvo::Entity before = desktop.entity(id);
+    const std::size_t undoIndex = desktop.document.undoIndex();
+    mcp_test::WhileHeld held;
+    held.cancel = true;
+    EXPECT_EQ(held.run([&] { desktop.mesh("subdivide", {}, id); }),
+              "Operation cancelled; exact result was not committed");
+    EXPECT_EQ(held.labels, QStringList{"Polygon mesh / 多邊形網格"});
+    mcp_test::WhileHeld changed;
+    changed.meanwhile = [&] { desktop.document.edit(id, [](ruvo::Entity& e) { e.name = "Renamed"; }, "Rename"); };
+    EXPECT_EQ(changed.run([&] { desktop.mesh("subdivide", {}, id); }),
+              "The open project or edit context changed. Read varno_scene again.");
+    desktop.document.undo();
+    EXPECT_EQ(desktop.document.undoIndex(), undoIndex);
+    EXPECT_EQ(desktop.entity(id), before);
+}
+
+TEST(MeshTool, EveryOperationOfTheSchemaAnswers)
+{
+    QStringList operations;
+    for (const QJsonValue& tool : ruvo::mcpToolList())
+        if (tool["name"] == QJsonValue("varno_mesh"))
+            for (const QJsonValue& name : tool["inputSchema"]["properties"]["operation"]["enum"].toArray())
+                operations.append(name.toString());
+    ASSERT_EQ(operations.size(), 52);
+    QStringList notBuilt;
+    for (const QString& operation : operations) {
+        MeshDesktop desktop;
+        const QString id = desktop.mesh("create", cubeParameters()).value("object_id").toString();
+        ASSERT_FALSE(id.isEmpty());
+        const bool creation = QStringList{"create", "ellipsoid", "human_base", "loft_cage", "image_form"}.contains(operation);
+        const std::string error = desktop.refusal(operation, {}, creation ? QString() : id);
+        EXPECT_NE(error, "Choose an operation from the varno_mesh schema.") << operation.toStdString();
+        if (QString::fromStdString(error).startsWith("Not available in this build"))
+            notBuilt.append(operation);
+    }
+    // What answers that it is not in this build yet.
+    EXPECT_EQ(notBuilt, (QStringList{})) << notBuilt.join(", ").toStdString();
 }
