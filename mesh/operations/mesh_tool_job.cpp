@@ -3,6 +3,7 @@
 #include "mesh/core/mesh_diagnostics.h"
 #include "mesh/core/mesh_entity_store.h"
 #include "mesh/core/mesh_identity.h"
+#include "mesh/core/mesh_parts.h"
 #include "mesh/core/triangle_tests.h"
 #include "mesh/editing/mesh_edit_report.h"
 #include "mesh/editing/mesh_edit_operation.h"
@@ -22,6 +23,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <future>
 #include <stdexcept>
 
 namespace ruvo {
@@ -334,6 +336,12 @@ MeshToolResult runMeshToolJob(MeshToolJob job)
     const qint64 t1 = timer.elapsed();
 
     // 13 to 16. Diagnostics, editing summary and change report.
+    // The two reports do not depend on each other: the one before runs beside.
+    std::future<QJsonObject> beforeQuality;
+    if (!job.readOnly && before)
+        beforeQuality = std::async(meshWorkerLaunch(), [&] {
+            return meshDiagnostics(*before, job.deepDiagnostics, run.region, cancel);
+        });
     const QJsonObject quality = meshDiagnostics(run.mesh, job.deepDiagnostics, run.region, cancel);
     report.insert(QStringLiteral("quality"), quality);
     if (!run.details.isEmpty())
@@ -344,7 +352,7 @@ MeshToolResult runMeshToolJob(MeshToolJob job)
     if (!job.readOnly) {
         QJsonObject qualityBefore;
         if (before) {
-            qualityBefore = meshDiagnostics(*before, job.deepDiagnostics, run.region, cancel);
+            qualityBefore = beforeQuality.get();
             report.insert(QStringLiteral("quality_before"), qualityBefore);
         }
         report.insert(QStringLiteral("changes"),
