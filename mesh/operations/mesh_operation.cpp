@@ -16,11 +16,14 @@
 #include "mesh/subd/subd_layout.h"
 #include "mesh/subd/mesh_editing_state.h"
 #include "mesh/subd/subd_cage.h"
+#include "mesh/subd/subd_control_edit.h"
+#include "mesh/subd/subd_control_fit.h"
 #include "mesh/subd/subdivision_levels.h"
 #include "mesh/subd/vertex_edit_weights.h"
 #include "model/records/argument_readers.h"
 #include "model/records/entity.h"
 #include "model/records/polygon_mesh.h"
+#include "model/records/reply_numbers.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -28,6 +31,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <stdexcept>
 
 namespace ruvo {
@@ -294,6 +298,252 @@ QJsonObject subdLevel(PolygonMesh& mesh, Entity& entity, const QJsonObject& argu
     return makeSubdCage(reply, mesh, entity, level);
 }
 
+QJsonObject controlReport(const SubdControlEdit& edit)
+{
+    return {{QStringLiteral("subd_level"), edit.level()},
+            {QStringLiteral("control_count"), static_cast<qint64>(edit.cage.vertices.size())},
+            {QStringLiteral("coordinate_space"), QStringLiteral("object local mm")},
+            {QStringLiteral("cage_topology_id"), meshTopologyId(edit.cage)}};
+}
+
+QJsonObject controlPoint(const SubdControlEdit& edit, std::uint32_t index)
+{
+    return {{QStringLiteral("index"), static_cast<qint64>(index)},
+            {QStringLiteral("position"), toJsonArray(edit.cage.vertices[index])}};
+}
+
+const char* const staleCage = "The SubD cage changed. Read subd_controls again.";
+
+QJsonObject subdControls(const Entity& entity, const QJsonObject& arguments, const std::vector<bool>& protectedVertices,
+                         const std::function<bool()>& cancel)
+{
+    const SubdControlEdit edit = beginSubdControlEdit(entity);
+    QJsonObject report = controlReport(edit);
+    rejectUnknownParameters(arguments, {QStringLiteral("control_offset"), QStringLiteral("control_indices"),
+                                        QStringLiteral("topology_id")});
+    if (arguments.contains(QLatin1String("topology_id"))
+        && arguments.value(QLatin1String("topology_id")) != report.value(QLatin1String("cage_topology_id")))
+        throw std::runtime_error(staleCage);
+    const bool guarded = std::find(protectedVertices.begin(), protectedVertices.end(), true) != protectedVertices.end();
+    const auto count = static_cast<std::int32_t>(edit.cage.vertices.size());
+    QJsonArray points;
+    if (!arguments.contains(QLatin1String("control_indices"))) {
+        if (guarded)
+            throw std::runtime_error("Supply explicit control_indices to inspect the protected vertices.");
+        const std::int32_t offset = optionalWholeNumber(arguments, QStringLiteral("control_offset"), count, 0, 0);
+        const std::int32_t end = std::min(count, offset + 128);
+        for (std::int32_t i = offset; i < end; ++i)
+            points.append(controlPoint(edit, static_cast<std::uint32_t>(i)));
+        report.insert(QStringLiteral("control_points"), points);
+        if (end < count)
+            report.insert(QStringLiteral("next_control_offset"), end);
+        return report;
+    }
+    if (arguments.contains(QLatin1String("control_offset")) || !arguments.contains(QLatin1String("topology_id")))
+        throw std::runtime_error("Supply the cage topology_id and omit control_offset for explicit control indices.");
+    const QJsonArray list = arguments.value(QLatin1String("control_indices")).toArray();
+    if (list.isEmpty() || list.size() > 128)
+        throw std::runtime_error("Supply 1–128 distinct cage control indices.");
+    std::set<int> seen;
+    const std::vector<std::uint32_t> controls = readCageControlIndices(list, edit.cage.vertices.size(), seen);
+    for (const std::uint32_t c : controls)
+        points.append(controlPoint(edit, c));
+    report.insert(QStringLiteral("control_points"), points);
+    if (guarded) {
+        const std::vector<bool> reached = inspectSubdControls(edit, controls, protectedVertices, cancel);
+        QJsonArray protectedControls;
+        for (std::size_t i = 0; i < controls.size(); ++i)
+            if (reached[i])
+                protectedControls.append(static_cast<qint64>(controls[i]));
+        report.insert(QStringLiteral("protected_control_indices"), protectedControls);
+    }
+    return report;
+}
+
+QJsonObject moveControls(PolygonMesh& mesh, Entity& entity, const QJsonObject& arguments)
+{
+    const SubdControlEdit edit = beginSubdControlEdit(entity);
+    QJsonObject report = controlReport(edit);
+    rejectUnknownParameters(arguments, {QStringLiteral("updates"), QStringLiteral("soft_center"),
+                                        QStringLiteral("radii_mm"), QStringLiteral("delta"),
+                                        QStringLiteral("topology_id")});
+    const bool soft = arguments.contains(QLatin1String("soft_center"));
+    if (soft == arguments.contains(QLatin1String("updates")) || arguments.contains(QLatin1String("radii_mm")) != soft
+        || arguments.contains(QLatin1String("delta")) != soft)
+        throw std::runtime_error("Supply updates, or supply soft_center, radii_mm and delta together.");
+    if ((soft || arguments.contains(QLatin1String("topology_id")))
+        && arguments.value(QLatin1String("topology_id")) != report.value(QLatin1String("cage_topology_id")))
+        throw std::runtime_error(staleCage);
+    const auto last = static_cast<std::int32_t>(edit.cage.vertices.size()) - 1;
+    std::vector<SubdControlMove> moves;
+    if (soft) {
+        const std::int32_t centre = mcpWholeNumber(arguments, QStringLiteral("soft_center"), 0, last);
+        const Vec3 radii = jsonVec3(arguments.value(QLatin1String("radii_mm")), 0.001, 10'000'000.0);
+        const Vec3 delta = jsonVec3(arguments.value(QLatin1String("delta")), -10'000'000.0, 10'000'000.0);
+        if (length(delta) == 0.0)
+            throw std::runtime_error("Supply a nonzero soft-control displacement.");
+        const std::vector<SoftControlWeight> weights =
+            softControlWeights(edit, static_cast<std::uint32_t>(centre), radii);
+        moves = edit.softMovedControls(weights, delta);
+        QJsonArray samples;
+        for (std::size_t i = 0; i < weights.size() && i < 128; ++i)
+            samples.append(QJsonObject{{QStringLiteral("index"), static_cast<qint64>(weights[i].index)},
+                                       {QStringLiteral("weight"), weights[i].weight}});
+        report.insert(QStringLiteral("soft_center"), centre);
+        report.insert(QStringLiteral("affected_control_samples"), samples);
+    } else {
+        const QJsonArray updates = arguments.value(QLatin1String("updates")).toArray();
+        if (updates.isEmpty() || updates.size() > 512)
+            throw std::runtime_error("Supply 1 to 512 cage vertex updates.");
+        std::vector<bool> used(edit.cage.vertices.size(), false);
+        for (const QJsonValue& each : updates) {
+            if (!each.isObject())
+                throw std::runtime_error("Each cage update must be an object.");
+            const QJsonObject update = each.toObject();
+            rejectUnknownParameters(update, {QStringLiteral("index"), QStringLiteral("position")});
+            const std::int32_t index = mcpWholeNumber(update, QStringLiteral("index"), 0, last);
+            if (used[static_cast<std::size_t>(index)])
+                throw std::runtime_error("Each cage vertex can be moved once per operation.");
+            used[static_cast<std::size_t>(index)] = true;
+            moves.push_back({static_cast<std::uint32_t>(index),
+                             jsonVec3(update.value(QLatin1String("position")), -10'000'000.0, 10'000'000.0)});
+        }
+    }
+    entity = moveSubdControls(edit, entity, moves);
+    mesh = decodePolygonMeshData(entity.geometryData);
+    report.insert(QStringLiteral("updated_controls"), static_cast<qint64>(moves.size()));
+    return report;
+}
+
+SubdFitSample readFitSample(const PolygonMesh& mesh, const QJsonValue& value)
+{
+    if (!value.isObject())
+        throw std::runtime_error("Each fitting sample must be an object.");
+    const QJsonObject object = value.toObject();
+    rejectUnknownParameters(object, {QStringLiteral("triangle"), QStringLiteral("barycentric"),
+                                     QStringLiteral("direction"), QStringLiteral("offset_mm"), QStringLiteral("weight"),
+                                     QStringLiteral("relative_to")});
+    SubdFitSample sample;
+    sample.attachment = readBarycentric(mesh, object);
+    if (object.contains(QLatin1String("relative_to"))) {
+        const QJsonValue other = object.value(QLatin1String("relative_to"));
+        if (!other.isObject())
+            throw std::runtime_error("A relative fitting sample needs a second surface attachment.");
+        rejectUnknownParameters(other.toObject(), {QStringLiteral("triangle"), QStringLiteral("barycentric")});
+        sample.relativeTo = readBarycentric(mesh, other.toObject());
+        if (sample.relativeTo.triangle == sample.attachment.triangle
+            && sample.relativeTo.weights == sample.attachment.weights)
+            throw std::runtime_error("A relative fitting sample needs two distinct attachments.");
+        sample.relative = true;
+    }
+    const Vec3 direction = jsonVec3(object.value(QLatin1String("direction")), -10'000'000.0, 10'000'000.0);
+    if (!(length(direction) > 1e-10))
+        throw std::runtime_error("A fitting sample needs a nonzero object-local direction.");
+    sample.direction = direction * (1.0 / length(direction));
+    sample.offset = requiredNumber(object, QStringLiteral("offset_mm"), -10'000'000.0, 10'000'000.0);
+    if (object.contains(QLatin1String("weight")))
+        sample.weight = requiredNumber(object, QStringLiteral("weight"), 0.0001, 10'000.0);
+    return sample;
+}
+
+QJsonObject fitControls(const PolygonMesh& mesh, const Entity& entity, const QJsonObject& arguments,
+                        const std::vector<bool>& protectedVertices, const std::function<bool()>& cancel)
+{
+    rejectUnknownParameters(arguments, {QStringLiteral("topology_id"), QStringLiteral("control_indices"),
+        QStringLiteral("mirror_x_indices"), QStringLiteral("fit_samples"), QStringLiteral("regularization"),
+        QStringLiteral("smoothness"), QStringLiteral("max_move_mm")});
+    const SubdControlEdit edit = beginSubdControlEdit(entity);
+    const QString cageTopology = meshTopologyId(edit.cage);
+    if (arguments.value(QLatin1String("topology_id")) != QJsonValue(cageTopology))
+        throw std::runtime_error(staleCage);
+    const QJsonArray controlList = arguments.value(QLatin1String("control_indices")).toArray();
+    if (controlList.isEmpty() || controlList.size() > 128)
+        throw std::runtime_error("Supply 1–128 movable control indices.");
+    const QJsonArray sampleList = arguments.value(QLatin1String("fit_samples")).toArray();
+    if (sampleList.isEmpty() || sampleList.size() > 256)
+        throw std::runtime_error("Supply 1–256 directional surface samples.");
+    const bool mirrored = arguments.contains(QLatin1String("mirror_x_indices"));
+    const QJsonArray mirrorList = arguments.value(QLatin1String("mirror_x_indices")).toArray();
+    if (mirrored && mirrorList.size() != controlList.size())
+        throw std::runtime_error("Supply one mirror_x_indices entry for each control_indices entry.");
+    std::set<int> seen;
+    std::vector<std::uint32_t> controls = readCageControlIndices(controlList, edit.cage.vertices.size(), seen);
+    std::vector<std::uint32_t> mirrors = readCageControlIndices(mirrorList, edit.cage.vertices.size(), seen);
+    std::vector<SubdFitSample> samples;
+    int relative = 0;
+    for (const QJsonValue& each : sampleList) {
+        samples.push_back(readFitSample(mesh, each));
+        relative += samples.back().relative ? 1 : 0;
+    }
+    const auto optionalNumber = [&](const char* key, double fallback, double minimum, double maximum) {
+        return arguments.contains(QLatin1String(key)) ? requiredNumber(arguments, QLatin1String(key), minimum, maximum)
+                                                      : fallback;
+    };
+    const double regularization = optionalNumber("regularization", 0.04, 0.00001, 10.0);
+    const double smoothness = optionalNumber("smoothness", 0.08, 0.0, 10.0);
+    const double maxMove = requiredNumber(arguments, QStringLiteral("max_move_mm"), 0.001, 10'000'000.0);
+
+    QJsonObject report{{QStringLiteral("cage_topology_id"), cageTopology},
+                       {QStringLiteral("coordinate_space"), QStringLiteral("object local mm")},
+                       {QStringLiteral("sample_count"), static_cast<qint64>(samples.size())}};
+    const bool guarded = std::find(protectedVertices.begin(), protectedVertices.end(), true) != protectedVertices.end();
+    if (guarded) {
+        std::vector<std::uint32_t> asked = controls;
+        asked.insert(asked.end(), mirrors.begin(), mirrors.end());
+        const std::vector<bool> reached = inspectSubdControls(edit, asked, protectedVertices, cancel);
+        QJsonArray protectedControls;
+        for (std::size_t i = 0; i < asked.size(); ++i)
+            if (reached[i])
+                protectedControls.append(static_cast<qint64>(asked[i]));
+        QJsonArray excluded;
+        std::vector<std::uint32_t> keptControls;
+        std::vector<std::uint32_t> keptMirrors;
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            if (reached[i] || (!mirrors.empty() && reached[controls.size() + i])) {
+                excluded.append(static_cast<qint64>(controls[i]));
+                if (!mirrors.empty())
+                    excluded.append(static_cast<qint64>(mirrors[i]));
+                continue;
+            }
+            keptControls.push_back(controls[i]);
+            if (!mirrors.empty())
+                keptMirrors.push_back(mirrors[i]);
+        }
+        controls = std::move(keptControls);
+        mirrors = std::move(keptMirrors);
+        report.insert(QStringLiteral("protected_control_indices"), protectedControls);
+        report.insert(QStringLiteral("excluded_control_indices"), excluded);
+    }
+    SubdFitResult fit;
+    if (!controls.empty()) {
+        fit = fitSubdControls(edit, mesh, controls, mirrors, samples, regularization, smoothness, maxMove, cancel);
+    } else {
+        double sum = 0.0;
+        double weights = 0.0;
+        for (const SubdFitSample& sample : samples) {
+            sum += sample.weight * sample.offset * sample.offset;
+            weights += sample.weight;
+        }
+        fit.initialRms = fit.predictedRms = std::sqrt(sum / weights);
+        if (guarded)
+            report.insert(QStringLiteral("fit_status"), QStringLiteral("all_controls_protected"));
+    }
+    QJsonArray proposed;
+    for (const SubdControlMove& move : fit.proposedMoves)
+        proposed.append(QJsonObject{{QStringLiteral("index"), static_cast<qint64>(move.index)},
+                                    {QStringLiteral("position"), toJsonArray(move.position)}});
+    report.insert(QStringLiteral("responsive_samples"), static_cast<qint64>(fit.responsiveSamples));
+    report.insert(QStringLiteral("mirrored_control_pairs"), static_cast<qint64>(mirrors.size()));
+    report.insert(QStringLiteral("initial_rms_mm"), fit.initialRms);
+    report.insert(QStringLiteral("predicted_rms_mm"), fit.predictedRms);
+    report.insert(QStringLiteral("max_control_displacement_mm"), fit.largestDisplacement);
+    report.insert(QStringLiteral("bound_scale"), fit.boundScale);
+    report.insert(QStringLiteral("proposed_updates"), proposed);
+    if (relative > 0)
+        report.insert(QStringLiteral("relative_sample_count"), relative);
+    return report;
+}
+
 } // namespace
 
 bool isSharedMeshOperation(const QString& operation)
@@ -313,7 +563,6 @@ QJsonObject runMeshOperation(const QString& operation, PolygonMesh& mesh, Entity
                              const QJsonObject& region, const PolygonMesh* tool, const std::function<bool()>& cancel,
                              const std::vector<bool>& protectedVertices)
 {
-    static_cast<void>(protectedVertices); // read by the SubD control moves, not in this build
     if (operation == QLatin1String("resolve_region"))
         return resolveRegion(mesh, entity, arguments, region);
     if (operation == QLatin1String("build_quads") || operation == QLatin1String("inspect_quads")) {
@@ -360,6 +609,12 @@ QJsonObject runMeshOperation(const QString& operation, PolygonMesh& mesh, Entity
         return subdLevel(mesh, entity, arguments);
     if (operation == QLatin1String("bake_subd"))
         return bakeSubd(entity, arguments);
+    if (operation == QLatin1String("subd_controls"))
+        return subdControls(entity, arguments, protectedVertices, cancel);
+    if (operation == QLatin1String("move_subd_controls"))
+        return moveControls(mesh, entity, arguments);
+    if (operation == QLatin1String("fit_subd_controls"))
+        return fitControls(mesh, entity, arguments, protectedVertices, cancel);
     if (operation == QLatin1String("voxel_remesh") || operation == QLatin1String("retopology")
         || operation == QLatin1String("mesh_boolean"))
         return rebuildMesh(operation, mesh, entity, arguments, tool, cancel);

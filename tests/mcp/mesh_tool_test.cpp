@@ -223,7 +223,43 @@ TEST(MeshTool, EveryOperationOfTheSchemaAnswers)
             notBuilt.append(operation);
     }
     // What answers that it is not in this build yet.
-    EXPECT_EQ(notBuilt, (QStringList{"inspect_cage", "branch_cage", "loop_cut", "subd_controls", "move_subd_controls",
-                                     "fit_subd_controls", "image_form"}))
+    EXPECT_EQ(notBuilt, (QStringList{"inspect_cage", "branch_cage", "loop_cut", "image_form"}))
         << notBuilt.join(", ").toStdString();
+}
+
+TEST(MeshTool, SubdControlsAreReadAndMovedByCageIndex)
+{
+    MeshDesktop desktop;
+    const QString id = desktop.mesh("create", cubeParameters()).value("object_id").toString();
+    desktop.mesh("subd_level", {{"level", 1}}, id);
+    const QJsonObject read = desktop.mesh("subd_controls", {}, id).value("mesh")["operation_details"].toObject();
+    EXPECT_EQ(read.value("control_count").toInt(), 8);
+    EXPECT_EQ(read.value("control_points").toArray().size(), 8);
+    EXPECT_EQ(read.value("control_points")[7]["position"].toArray(), (QJsonArray{10, 10, 10}));
+    const QString cage = read.value("cage_topology_id").toString();
+    EXPECT_EQ(desktop.refusal("move_subd_controls",
+                              {{"topology_id", "stale"},
+                               {"updates", QJsonArray{QJsonObject{{"index", 7}, {"position", QJsonArray{20, 20, 20}}}}}},
+                              id),
+              "The SubD cage changed. Read subd_controls again.");
+    EXPECT_EQ(desktop.refusal("move_subd_controls", {{"soft_center", 7}}, id),
+              "Supply updates, or supply soft_center, radii_mm and delta together.");
+    const QByteArray before = desktop.entity(id).geometryData;
+    const QJsonObject moved = desktop.mesh(
+        "move_subd_controls",
+        {{"topology_id", cage}, {"updates", QJsonArray{QJsonObject{{"index", 7}, {"position", QJsonArray{20, 20, 20}}}}}},
+        id);
+    EXPECT_EQ(moved.value("mesh")["operation_details"]["updated_controls"].toInt(), 1);
+    EXPECT_GT(moved.value("mesh")["max_mm"][0].toDouble(), 10.0);
+    EXPECT_EQ(desktop.label(), "MCP · move_subd_controls");
+    desktop.document.undo();
+    EXPECT_EQ(desktop.entity(id).geometryData, before);
+    const QJsonObject fit = desktop.mesh(
+        "fit_subd_controls",
+        {{"topology_id", cage}, {"control_indices", QJsonArray{7}}, {"max_move_mm", 5},
+         {"fit_samples", QJsonArray{QJsonObject{{"triangle", 0}, {"barycentric", QJsonArray{1, 0, 0}},
+                                                {"direction", QJsonArray{0, 0, 1}}, {"offset_mm", 1}}}}},
+        id);
+    EXPECT_EQ(fit.value("mesh")["operation_details"]["sample_count"].toInt(), 1) << text(fit);
+    EXPECT_EQ(desktop.entity(id).geometryData, before);
 }
