@@ -89,8 +89,10 @@ void runOperation(MeshToolJob& job, MeshToolRun& run)
                                         cancelFlag);
     } else if (job.bridge) {
         run.details = bridgeCageOperation(run.mesh, job.entity, job);
-    } else if (op == QLatin1String("branch_cage") || op == QLatin1String("inspect_cage")) {
-        throw std::runtime_error("Not available in this build: " + op.toStdString());
+    } else if (op == QLatin1String("inspect_cage")) {
+        run.details = inspectCageOperation(run.mesh, job.entity, job.arguments);
+    } else if (op == QLatin1String("branch_cage")) {
+        run.details = branchCageOperation(run.mesh, job.entity, job.arguments, cancelFlag);
     } else if (job.shared) {
         std::optional<PolygonMesh> tool;
         if (!job.toolMesh.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "mesh/operations/mesh_tool_operations.h"
 
 #include "mesh/body/body_template.h"
+#include "mesh/cage/cage_branch.h"
 #include "mesh/cage/cage_bridge.h"
 #include "mesh/cage/cage_loop_cut.h"
 #include "mesh/cage/edge_ring.h"
@@ -16,6 +17,7 @@
 #include "mesh/editing/mesh_texture.h"
 #include "mesh/editing/sculpt_detail.h"
 #include "mesh/editing/surface_refinement.h"
+#include "mesh/operations/cage_inspection.h"
 #include "mesh/operations/mesh_tool_job.h"
 #include "mesh/subd/mesh_editing_state.h"
 #include "mesh/subd/profile_loft.h"
@@ -349,6 +351,119 @@ QJsonObject cageRingOperation(PolygonMesh& mesh, Entity& entity, const QJsonObje
                                 : 0.5;
     QJsonObject reply;
     return loopCutCage(reply, mesh, entity, cage, a, b, fraction, cancel);
+}
+
+QJsonObject inspectCageOperation(const PolygonMesh& mesh, const Entity& entity, const QJsonObject& arguments)
+{
+    rejectUnknownParameters(arguments, {QStringLiteral("cage_triangle_offset"), QStringLiteral("face"),
+                                        QStringLiteral("cage_triangles"), QStringLiteral("quad_vertices"),
+                                        QStringLiteral("topology_id")});
+    const int offset = optionalWholeNumber(arguments, QStringLiteral("cage_triangle_offset"), 1'048'576, 0, 0);
+    std::optional<std::int32_t> face;
+    if (arguments.contains(QLatin1String("face")))
+        face = mcpWholeNumber(arguments, QStringLiteral("face"), 0, static_cast<std::int32_t>(mesh.triangles.size()) - 1);
+    const std::vector<std::int32_t> triangles = readControlTriangles(arguments);
+    const QString topology = arguments.value(QLatin1String("topology_id")).toString();
+    const bool quadsGiven = arguments.contains(QLatin1String("quad_vertices"));
+    if (int(face.has_value()) + int(!triangles.empty()) + int(quadsGiven) > 1)
+        throw std::runtime_error("Choose one of face, cage_triangles or quad_vertices.");
+    if ((!triangles.empty() || quadsGiven) && topology.isEmpty())
+        throw std::runtime_error("Inspect an indexed patch with its current topology_id.");
+    std::vector<std::array<std::uint32_t, 4>> quads;
+    if (quadsGiven) {
+        const QJsonArray list = arguments.value(QLatin1String("quad_vertices")).toArray();
+        requireTrue(!list.isEmpty() && list.size() <= 256, "Supply 1–256 cage quads by their control vertices.");
+        for (const QJsonValue& each : list) {
+            const QJsonArray corners = each.toArray();
+            requireTrue(each.isArray() && corners.size() == 4, "Supply exactly four control vertices per cage quad.");
+            std::array<std::uint32_t, 4> quad{};
+            for (int k = 0; k < 4; ++k)
+                quad[static_cast<std::size_t>(k)] = static_cast<std::uint32_t>(
+                    mcpWholeNumber({{QStringLiteral("v"), corners.at(k)}}, QStringLiteral("v"), 0, 524'287));
+            quads.push_back(quad);
+        }
+    }
+    return inspectSubdCage(mesh, entity, static_cast<std::uint64_t>(offset), face, triangles, topology, quads);
+}
+
+namespace {
+
+// [x, y, z] within ±100,000,000 mm; "Expected world XYZ coordinates for " the key when not an array.
+Vec3 worldPoint(const QJsonObject& object, const char* key)
+{
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (!value.isArray())
+        throw std::runtime_error(std::string("Expected world XYZ coordinates for ") + key);
+    return jsonVec3(value, -100'000'000.0, 100'000'000.0);
+}
+
+std::vector<Vec3> pointList(const QJsonObject& object, const char* key, int smallest, int largest, const char* message)
+{
+    const QJsonArray list = object.value(QLatin1String(key)).toArray();
+    requireTrue(list.size() >= smallest && list.size() <= largest, message);
+    std::vector<Vec3> points;
+    for (const QJsonValue& each : list)
+        points.push_back(jsonVec3(each, -pointLimit, pointLimit));
+    return points;
+}
+
+} // namespace
+
+QJsonObject branchCageOperation(PolygonMesh& mesh, Entity& entity, const QJsonObject& arguments,
+                                const std::atomic<bool>* cancel)
+{
+    rejectUnknownParameters(arguments, {QStringLiteral("face"), QStringLiteral("cage_triangles"),
+                                        QStringLiteral("topology_id"), QStringLiteral("branch_stations"),
+                                        QStringLiteral("distance"), QStringLiteral("level"), QStringLiteral("inward")});
+    const bool face = arguments.contains(QLatin1String("face"));
+    requireTrue(face != arguments.contains(QLatin1String("cage_triangles")),
+                "Supply one picked face or a list of cage_triangles.");
+    const bool straight = arguments.contains(QLatin1String("distance"));
+    requireTrue(straight != arguments.contains(QLatin1String("branch_stations")), "Supply a distance or branch_stations.");
+    const bool inward = optionalBool(arguments, QStringLiteral("inward"), false);
+    requireTrue(!(straight && inward), "Use a negative distance for a straight pocket.");
+    const QString topology = arguments.value(QLatin1String("topology_id")).toString();
+    requireTrue(face ? !arguments.contains(QLatin1String("topology_id")) || !topology.isEmpty() : !topology.isEmpty(),
+                "Use the cage_topology_id from inspect_cage when supplying cage_triangles.");
+    const std::vector<std::int32_t> triangles = readControlTriangles(arguments);
+    std::vector<BranchStation> stations;
+    if (!straight) {
+        const QJsonArray list = arguments.value(QLatin1String("branch_stations")).toArray();
+        requireTrue(!list.isEmpty() && list.size() <= 12, "Supply 1–12 branch stations.");
+        for (const QJsonValue& each : list) {
+            const QJsonObject entry = each.toObject();
+            rejectUnknownParameters(entry, {QStringLiteral("offset_mm"), QStringLiteral("scale"),
+                                            QStringLiteral("scale_xyz"), QStringLiteral("normal"),
+                                            QStringLiteral("rim_mm"), QStringLiteral("cap_mm")});
+            requireTrue(!(entry.contains(QLatin1String("scale")) && entry.contains(QLatin1String("scale_xyz"))),
+                        "Use scale or scale_xyz per branch station.");
+            BranchStation station;
+            station.offset = worldPoint(entry, "offset_mm");
+            if (entry.contains(QLatin1String("scale")))
+                station.scale = requiredNumber(entry, QStringLiteral("scale"), 0.05, 10.0);
+            if (entry.contains(QLatin1String("normal")))
+                station.normal = worldPoint(entry, "normal");
+            if (entry.contains(QLatin1String("scale_xyz")))
+                station.scaleXyz = worldPoint(entry, "scale_xyz");
+            if (entry.contains(QLatin1String("rim_mm")))
+                station.rim = pointList(entry, "rim_mm", 3, 128, "Supply 3–128 ordered rim points.");
+            if (entry.contains(QLatin1String("cap_mm")))
+                station.cap = pointList(entry, "cap_mm", 1, 512, "Supply 1–512 ordered cap points.");
+            stations.push_back(std::move(station));
+        }
+    }
+    std::optional<int> level;
+    if (arguments.contains(QLatin1String("level")))
+        level = mcpWholeNumber(arguments, QStringLiteral("level"), 0, 3);
+    std::optional<double> distance;
+    if (straight)
+        distance = requiredNumber(arguments, QStringLiteral("distance"), -20'000.0, 20'000.0);
+    std::optional<std::int32_t> picked;
+    if (face)
+        picked = mcpWholeNumber(arguments, QStringLiteral("face"), 0, static_cast<std::int32_t>(mesh.triangles.size()) - 1);
+    QJsonObject report;
+    return branchCage(report, mesh, entity, picked, triangles, topology, std::move(stations), distance, level, cancel,
+                      inward);
 }
 
 QJsonObject bridgeCageOperation(PolygonMesh& mesh, Entity& entity, const MeshToolJob& job)

@@ -55,6 +55,13 @@ QJsonObject subdCreaseOperation(PolygonMesh& mesh, Entity& entity, const QJsonOb
 QJsonObject cageRingOperation(PolygonMesh& mesh, Entity& entity, const QJsonObject& arguments, bool edgeRing,
                               const std::atomic<bool>* cancel);
 
+// "inspect_cage" with its arguments read; the mesh and entity are not changed.
+QJsonObject inspectCageOperation(const PolygonMesh& mesh, const Entity& entity, const QJsonObject& arguments);
+
+// "branch_cage": a branch or pocket grown from a cage patch, in place.
+QJsonObject branchCageOperation(PolygonMesh& mesh, Entity& entity, const QJsonObject& arguments,
+                                const std::atomic<bool>* cancel);
+
 // "bridge_cages" from the job's donor and patches.
 QJsonObject bridgeCageOperation(PolygonMesh& mesh, Entity& entity, const MeshToolJob& job);
 

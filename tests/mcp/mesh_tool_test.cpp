@@ -223,7 +223,7 @@ TEST(MeshTool, EveryOperationOfTheSchemaAnswers)
             notBuilt.append(operation);
     }
     // What answers that it is not in this build yet.
-    EXPECT_EQ(notBuilt, (QStringList{"inspect_cage", "branch_cage", "loop_cut", "image_form"}))
+    EXPECT_EQ(notBuilt, (QStringList{"loop_cut", "image_form"}))
         << notBuilt.join(", ").toStdString();
 }
 
@@ -262,4 +262,37 @@ TEST(MeshTool, SubdControlsAreReadAndMovedByCageIndex)
         id);
     EXPECT_EQ(fit.value("mesh")["operation_details"]["sample_count"].toInt(), 1) << text(fit);
     EXPECT_EQ(desktop.entity(id).geometryData, before);
+}
+
+TEST(MeshTool, CagePatchesAreInspectedAndBranched)
+{
+    MeshDesktop desktop;
+    const QString id = desktop.mesh("create", cubeParameters()).value("object_id").toString();
+    desktop.mesh("subd_level", {{"level", 1}}, id);
+    const QJsonObject page = desktop.mesh("inspect_cage", {}, id).value("mesh")["operation_details"].toObject();
+    EXPECT_EQ(page.value("cage_triangle_count").toInt(), 12);
+    EXPECT_EQ(page.value("cage_quad_count").toInt(), 6);
+    EXPECT_EQ(page.value("active_level").toInt(), 1);
+    const QString cage = page.value("cage_topology_id").toString();
+    const QJsonObject patch = desktop.mesh("inspect_cage", {{"quad_vertices", QJsonArray{QJsonArray{1, 3, 7, 5}}},
+                                                            {"topology_id", cage}},
+                                           id)
+                                  .value("mesh")["operation_details"].toObject();
+    EXPECT_EQ(patch.value("picked_cage_triangles").toArray(), (QJsonArray{10, 11})) << text(patch);
+    EXPECT_EQ(patch.value("boundary").toArray().size(), 4);
+    EXPECT_EQ(patch.value("centre_mm").toArray(), (QJsonArray{10, 0, 0}));
+    EXPECT_EQ(patch.value("outward").toArray(), (QJsonArray{1, 0, 0}));
+    EXPECT_EQ(desktop.refusal("inspect_cage", {{"cage_triangles", QJsonArray{10}}, {"topology_id", "stale"}}, id),
+              "The control cage topology changed. Inspect the cage again.");
+    EXPECT_EQ(desktop.refusal("inspect_cage", {{"cage_triangles", QJsonArray{10}}}, id),
+              "Inspect an indexed patch with its current topology_id.");
+
+    const QJsonObject branched = desktop.mesh(
+        "branch_cage", {{"cage_triangles", QJsonArray{10, 11}}, {"topology_id", cage}, {"distance", 30}}, id);
+    EXPECT_EQ(branched.value("mesh")["operation_details"]["branch_station_count"].toInt(), 1) << text(branched);
+    EXPECT_GT(branched.value("mesh")["max_mm"][0].toDouble(), 25.0);
+    EXPECT_EQ(desktop.label(), "MCP · branch_cage");
+    EXPECT_EQ(desktop.refusal("branch_cage", {{"cage_triangles", QJsonArray{10, 11}}, {"topology_id", cage},
+                                              {"distance", 30}}, id),
+              "The control cage topology changed. Inspect the cage again.");
 }
