@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_map>
 #include <stdexcept>
 
 namespace ruvo {
@@ -175,11 +176,12 @@ QJsonObject buildQuads(PolygonMesh& mesh, Entity& entity, const QJsonObject& arg
     return quadLayoutReport(entity, mesh, angle);
 }
 
-QJsonObject edgeRing(const PolygonMesh& mesh, const Entity& entity, const QJsonObject& arguments,
-                     const QJsonObject& region)
+// The common start of "edge_ring" and "loop_cut": the ring through the checked start edge.
+EdgeRing startRing(const PolygonMesh& mesh, const Entity& entity, const QJsonObject& arguments,
+                   const QJsonObject& region, bool cut, std::uint32_t& a, std::uint32_t& b)
 {
-    rejectUnknownParameters(arguments, {QStringLiteral("edge_vertices"), QStringLiteral("quad_offset"),
-                                        QStringLiteral("topology_id")});
+    rejectUnknownParameters(arguments, {QStringLiteral("edge_vertices"), QStringLiteral("topology_id"),
+                                        cut ? QStringLiteral("fraction") : QStringLiteral("quad_offset")});
     if (!region.isEmpty())
         throw std::runtime_error("Start the quad ring at edge_vertices.");
     const QString topology = meshTopologyId(mesh);
@@ -189,14 +191,74 @@ QJsonObject edgeRing(const PolygonMesh& mesh, const Entity& entity, const QJsonO
     const QJsonArray ends = arguments.value(QLatin1String("edge_vertices")).toArray();
     if (ends.size() != 2)
         throw std::runtime_error("Supply two distinct zero-based vertex indices in edge_vertices.");
-    const auto a = static_cast<std::uint32_t>(readTopologyIndex(ends, mesh, 0));
-    const auto b = static_cast<std::uint32_t>(readTopologyIndex(ends, mesh, 1));
+    a = static_cast<std::uint32_t>(readTopologyIndex(ends, mesh, 0));
+    b = static_cast<std::uint32_t>(readTopologyIndex(ends, mesh, 1));
     if (a == b)
         throw std::runtime_error("The ring edge needs distinct vertices.");
-    const EdgeRing ring = traceEdgeRing(entity, mesh, a, b);
+    return traceEdgeRing(entity, mesh, a, b);
+}
+
+QJsonObject edgeRing(const PolygonMesh& mesh, const Entity& entity, const QJsonObject& arguments,
+                     const QJsonObject& region)
+{
+    std::uint32_t a = 0;
+    std::uint32_t b = 0;
+    const EdgeRing ring = startRing(mesh, entity, arguments, region, false, a, b);
+    const QString topology = meshTopologyId(mesh);
     const int offset = optionalWholeNumber(arguments, QStringLiteral("quad_offset"), 1'048'576, 0, 0);
     QJsonObject report = edgeRingJson(ring, offset);
     report.insert(QStringLiteral("topology_id"), topology);
+    return report;
+}
+
+QJsonObject loopCut(PolygonMesh& mesh, Entity& entity, const QJsonObject& arguments, const QJsonObject& region)
+{
+    std::uint32_t a = 0;
+    std::uint32_t b = 0;
+    const EdgeRing ring = startRing(mesh, entity, arguments, region, true, a, b);
+    if (mesh.rig && mesh.rig->isPosed())
+        throw std::runtime_error("Reset the pose before cutting the mesh.");
+    const double t = arguments.contains(QLatin1String("fraction"))
+                         ? requiredNumber(arguments, QStringLiteral("fraction"), 0.0, 1.0)
+                         : 0.5;
+    if (t == 0.0 || t == 1.0)
+        throw std::runtime_error("The cut fraction must be between 0 and 1, excluding both endpoints.");
+    CutEdges cut;
+    cut.fractions = orderLoopCutRing(ring, a, b, t);
+    for (const auto& [key, fraction] : cut.fractions)
+        cut.edges.insert(key);
+    const QJsonObject selection = currentMeshSelection(entity, mesh);
+    const std::size_t oldVertices = mesh.vertices.size();
+    std::vector<std::uint64_t> sources;
+    ParentEdges parents;
+    const std::size_t added = rebuildWithCutEdges(mesh, cut, &sources, &parents);
+    std::unordered_map<std::uint64_t, std::uint32_t> newVertex;
+    std::vector<double> fractions;
+    for (std::size_t i = 0; i < parents.size(); ++i) {
+        newVertex[edgeKey(parents[i][0], parents[i][1])] = static_cast<std::uint32_t>(oldVertices + i);
+        fractions.push_back(cutFraction(cut, parents[i][0], parents[i][1]));
+    }
+    remapMeshFaceAttributes(entity, sources.size(), sources);
+    carrySculptMask(entity, mesh, selection, sources, parents, fractions);
+
+    QJsonObject report = edgeRingJson(ring, 0);
+    report.remove(QLatin1String("next_quad_offset"));
+    const auto vertexOn = [&](std::uint64_t edge) {
+        const auto found = newVertex.find(edge);
+        if (found == newVertex.end())
+            throw std::runtime_error("The loop cut missed an edge of its ring.");
+        return static_cast<qint64>(found->second);
+    };
+    QJsonArray paths;
+    for (std::size_t s = 0; s < ring.spans.size() && s < 128; ++s) {
+        const RingSpan& span = ring.spans[s];
+        paths.append(QJsonArray{vertexOn(span.entry), vertexOn(span.diagonal), vertexOn(span.exit)});
+    }
+    report.insert(QStringLiteral("triangles_added"), static_cast<qint64>(added));
+    report.insert(QStringLiteral("fraction"), t);
+    report.insert(QStringLiteral("start_edge_vertices"), QJsonArray{static_cast<qint64>(a), static_cast<qint64>(b)});
+    report.insert(QStringLiteral("cut_paths"), paths);
+    report.insert(QStringLiteral("details_truncated"), ring.spans.size() > 128);
     return report;
 }
 
@@ -576,13 +638,8 @@ QJsonObject runMeshOperation(const QString& operation, PolygonMesh& mesh, Entity
     }
     if (operation == QLatin1String("edge_ring"))
         return edgeRing(mesh, entity, arguments, region);
-    if (operation == QLatin1String("loop_cut")) {
-        rejectUnknownParameters(arguments, {QStringLiteral("edge_vertices"), QStringLiteral("topology_id"),
-                                            QStringLiteral("fraction")});
-        if (!region.isEmpty())
-            throw std::runtime_error("Start the quad ring at edge_vertices.");
-        throw std::runtime_error("Not available in this build: loop_cut");
-    }
+    if (operation == QLatin1String("loop_cut"))
+        return loopCut(mesh, entity, arguments, region);
     if (operation == QLatin1String("sculpt_mask"))
         return sculptMask(mesh, entity, arguments, region);
     if (operation == QLatin1String("face_set"))

@@ -223,7 +223,7 @@ TEST(MeshTool, EveryOperationOfTheSchemaAnswers)
             notBuilt.append(operation);
     }
     // What answers that it is not in this build yet.
-    EXPECT_EQ(notBuilt, (QStringList{"loop_cut", "image_form"}))
+    EXPECT_EQ(notBuilt, (QStringList{"image_form"}))
         << notBuilt.join(", ").toStdString();
 }
 
@@ -295,4 +295,31 @@ TEST(MeshTool, CagePatchesAreInspectedAndBranched)
     EXPECT_EQ(desktop.refusal("branch_cage", {{"cage_triangles", QJsonArray{10, 11}}, {"topology_id", cage},
                                               {"distance", 30}}, id),
               "The control cage topology changed. Inspect the cage again.");
+}
+
+TEST(MeshTool, QuadRingsAreTracedAndCutOnTheMesh)
+{
+    MeshDesktop desktop;
+    const QString id = desktop.mesh("create", cubeParameters()).value("object_id").toString();
+    const QJsonObject quads = desktop.mesh("build_quads", {}, id).value("mesh")["operation_details"].toObject();
+    EXPECT_EQ(quads.value("logical_quads").toInt(), 6) << text(quads);
+    const QJsonObject ring = desktop.mesh("edge_ring", {{"edge_vertices", QJsonArray{0, 1}}}, id)
+                                 .value("mesh")["operation_details"].toObject();
+    EXPECT_EQ(ring.value("quad_count").toInt(), 4) << text(ring);
+    EXPECT_TRUE(ring.value("closed").toBool());
+    const ruvo::PolygonMesh before = ruvo::decodePolygonMeshData(desktop.entity(id).geometryData);
+    const QJsonObject cut = desktop.mesh("loop_cut", {{"edge_vertices", QJsonArray{0, 1}}, {"fraction", 0.25},
+                                                      {"topology_id", ring.value("topology_id")}},
+                                         id);
+    const ruvo::PolygonMesh after = ruvo::decodePolygonMeshData(desktop.entity(id).geometryData);
+    EXPECT_EQ(cut.value("mesh")["operation_details"]["triangles_added"].toInteger(),
+              qint64(after.triangles.size() - before.triangles.size())) << text(cut);
+    EXPECT_EQ(cut.value("mesh")["operation_details"]["cut_paths"].toArray().size(), 4);
+    EXPECT_TRUE(cut.value("mesh")["operation_details"]["quad_layout_invalidated"].toBool());
+    for (std::size_t v = 0; v < before.vertices.size(); ++v)
+        EXPECT_EQ(after.vertices[v], before.vertices[v]);
+    EXPECT_EQ(desktop.refusal("loop_cut", {{"edge_vertices", QJsonArray{0, 1}}, {"topology_id", ring.value("topology_id")}},
+                              id),
+              "Mesh topology changed. Trace the edge ring again.");
+    EXPECT_EQ(desktop.refusal("loop_cut", {{"edge_vertices", QJsonArray{0, 0}}}, id), "The ring edge needs distinct vertices.");
 }
