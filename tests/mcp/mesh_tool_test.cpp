@@ -323,3 +323,33 @@ TEST(MeshTool, QuadRingsAreTracedAndCutOnTheMesh)
               "Mesh topology changed. Trace the edge ring again.");
     EXPECT_EQ(desktop.refusal("loop_cut", {{"edge_vertices", QJsonArray{0, 0}}}, id), "The ring edge needs distinct vertices.");
 }
+
+TEST(MeshTool, DryRunsAndInspectionsLeaveTheProjectAlone)
+{
+    MeshDesktop desktop;
+    const QJsonObject dry = desktop.mesh("ellipsoid", {{"radii", QJsonArray{50, 40, 30}}}, {}, {{"dry_run", true}});
+    EXPECT_TRUE(dry.value("dry_run").toBool());
+    EXPECT_FALSE(dry.contains("object_id"));
+    EXPECT_EQ(dry.value("mesh")["vertex_count"].toInt(), 2 + 15 * 32);
+    EXPECT_EQ(desktop.objects().size(), 0u);
+    EXPECT_EQ(desktop.document.undoIndex(), 0u);
+
+    const QString id = desktop.mesh("create", cubeParameters(), {}, {{"name", "  Two   words  "}}).value("object_id").toString();
+    EXPECT_EQ(desktop.entity(id).name, "Two words");
+    const std::size_t revision = desktop.document.revision();
+    // inspect without a centre needs no project id or revision.
+    const QJsonObject page = desktop.call("varno_mesh", {{"operation", "inspect"}, {"object_id", id},
+                                                         {"parameters", QJsonObject{{"vertex_offset", 6}, {"triangle_offset", 11}}}});
+    EXPECT_EQ(page.value("mesh")["vertices"].toArray(), (QJsonArray{QJsonArray{-10, 10, 10}, QJsonArray{10, 10, 10}}));
+    EXPECT_EQ(page.value("mesh")["triangles"].toArray(), (QJsonArray{QJsonArray{1, 7, 5}}));
+    EXPECT_EQ(page.value("mesh")["frame"]["x_axis"].toArray(), (QJsonArray{1, 0, 0}));
+    EXPECT_TRUE(page.value("mesh").toObject().contains("editing"));
+    EXPECT_FALSE(page.value("mesh").toObject().contains("changes"));
+    EXPECT_EQ(desktop.refusal("inspect", {{"radius", 5}}, id), "Supply a local center with the region radius.");
+    EXPECT_EQ(desktop.refusal("subdivide", {}, id, {{"preview_view", "front"}}),
+              "Use preview_view for a mesh operation with dry_run enabled.");
+    const QJsonObject trial = desktop.mesh("subdivide", {}, id, {{"dry_run", true}});
+    EXPECT_EQ(trial.value("mesh")["triangle_count"].toInt(), 48);
+    EXPECT_EQ(desktop.document.revision(), revision);
+    EXPECT_EQ(ruvo::decodePolygonMeshData(desktop.entity(id).geometryData).triangles.size(), 12u);
+}
