@@ -198,6 +198,7 @@ QJsonObject mcpMesh(Document& document, Viewport& viewport, const QJsonObject& a
                 const Entity* profile = findEntity(objects, id);
                 if (profile->kind == EntityKind::Group || profile->kind == EntityKind::Mesh || profile->guide)
                     throw std::runtime_error("Select closed CAD profiles rather than meshes, guides or groups.");
+                job.profiles.push_back(worldPlacedEntity(objects, *profile));
             }
         } else if (parameters.contains(QLatin1String("points_per_profile"))
                    || parameters.contains(QLatin1String("auto_order"))) {

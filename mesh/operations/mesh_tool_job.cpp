@@ -65,7 +65,8 @@ void runOperation(MeshToolJob& job, MeshToolRun& run)
 {
     const QString& op = job.operation;
     if (op == QLatin1String("loft_cage")) {
-        run.mesh = loftCage(job.entity, job.arguments, run.details, job.progress ? &job.progress->cancelled : nullptr);
+        run.mesh = loftCage(job.entity, job.arguments, job.profiles, run.details,
+                            job.progress ? &job.progress->cancelled : nullptr);
         return;
     }
     if (op == QLatin1String("ellipsoid") || op == QLatin1String("human_base") || op == QLatin1String("create")

@@ -70,6 +70,7 @@ struct MeshToolJob {
     gp_Trsf toolTransform;
     std::shared_ptr<CadTaskProgress> progress;
     bool avoidIntersections = false;
+    std::vector<Entity> profiles; // CAD profiles of a loft, placed in world coordinates
     bool bridge = false;
     Entity donor;
     gp_Trsf donorTransform;

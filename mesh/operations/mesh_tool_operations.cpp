@@ -19,6 +19,8 @@
 #include "mesh/editing/surface_refinement.h"
 #include "mesh/operations/cage_inspection.h"
 #include "mesh/operations/mesh_tool_job.h"
+#include "mesh/operations/profile_loft_arguments.h"
+#include "geometry/exact/entity_shape.h"
 #include "mesh/subd/mesh_editing_state.h"
 #include "mesh/subd/profile_loft.h"
 #include "mesh/subd/subd_cage_edit.h"
@@ -190,27 +192,36 @@ void sculpt(PolygonMesh& mesh, Entity& entity, QJsonObject arguments, const QJso
 
 } // namespace
 
-PolygonMesh loftCage(Entity& entity, const QJsonObject& arguments, QJsonObject& details,
-                     const std::atomic<bool>* cancel)
+PolygonMesh loftCage(Entity& entity, const QJsonObject& arguments, const std::vector<Entity>& profiles,
+                     QJsonObject& details, const std::atomic<bool>* cancel)
 {
-    if (!arguments.contains(QLatin1String("profile_loops")))
-        throw std::runtime_error("Not available in this build: loft_cage from CAD profiles");
-    const QJsonArray loops = arguments.value(QLatin1String("profile_loops")).toArray();
-    requireTrue(loops.size() >= 2 && loops.size() <= 24, "Supply 2–24 profile loops.");
+    const bool fromCad = !profiles.empty();
     std::vector<std::vector<Vec3>> sections;
-    for (const QJsonValue& loop : loops) {
-        const QJsonArray points = loop.toArray();
-        requireTrue(loop.isArray() && points.size() >= 3 && points.size() <= 128, "Supply 3–128 points per profile loop.");
-        std::vector<Vec3>& section = sections.emplace_back();
-        for (const QJsonValue& each : points)
-            section.push_back(jsonVec3(each, -pointLimit, pointLimit));
+    if (fromCad) {
+        std::vector<TopoDS_Shape> shapes;
+        for (const Entity& profile : profiles)
+            shapes.push_back(entityWorldShape(profile));
+        const bool order = optionalBool(arguments, QStringLiteral("auto_order"), false);
+        const int points = optionalWholeNumber(arguments, QStringLiteral("points_per_profile"), 128, 24, 3);
+        sections = readProfileLoftArguments(shapes, points, order);
+    } else {
+        const QJsonArray loops = arguments.value(QLatin1String("profile_loops")).toArray();
+        requireTrue(loops.size() >= 2 && loops.size() <= 24, "Supply 2–24 profile loops.");
+        for (const QJsonValue& loop : loops) {
+            const QJsonArray points = loop.toArray();
+            requireTrue(loop.isArray() && points.size() >= 3 && points.size() <= 128,
+                        "Supply 3–128 points per profile loop.");
+            std::vector<Vec3>& section = sections.emplace_back();
+            for (const QJsonValue& each : points)
+                section.push_back(jsonVec3(each, -pointLimit, pointLimit));
+        }
     }
     const bool railQuads = mcpChoice(arguments, QStringLiteral("cap_layout"),
                                      {QStringLiteral("triangles"), QStringLiteral("rail_quads")}, 0) == 1;
     const int level = optionalWholeNumber(arguments, QStringLiteral("level"), 3, 1, 0);
     const bool capEnds = optionalBool(arguments, QStringLiteral("cap_ends"), true);
-    PolygonMesh mesh = loftProfileCage(std::move(sections), entity, capEnds, level, false, details, cancel, railQuads);
-    details.insert(QStringLiteral("profile_source"), QStringLiteral("coordinates"));
+    PolygonMesh mesh = loftProfileCage(std::move(sections), entity, capEnds, level, fromCad, details, cancel, railQuads);
+    details.insert(QStringLiteral("profile_source"), fromCad ? QStringLiteral("cad") : QStringLiteral("coordinates"));
     return mesh;
 }
 

@@ -32,9 +32,10 @@ struct MeshToolRun {
 // The new mesh of "create", "ellipsoid" or "human_base".
 PolygonMesh createMesh(const QString& operation, const QJsonObject& arguments);
 
-// "loft_cage" from explicit profile loops; the loft's report becomes `details`.
-PolygonMesh loftCage(Entity& entity, const QJsonObject& arguments, QJsonObject& details,
-                     const std::atomic<bool>* cancel);
+// "loft_cage" from explicit profile loops or from CAD profiles placed in
+// world coordinates; the loft's report becomes `details`.
+PolygonMesh loftCage(Entity& entity, const QJsonObject& arguments, const std::vector<Entity>& profiles,
+                     QJsonObject& details, const std::atomic<bool>* cancel);
 
 // "set_texture": the image in one slot of a copy of the material.
 PolygonTexture setMeshTexture(const Entity& entity, const RenderMaterial& material, const QJsonObject& arguments);

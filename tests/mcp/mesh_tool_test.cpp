@@ -9,6 +9,7 @@
 #include "tests/support/error_text.h"
 
 #include <QDir>
+#include <cmath>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -352,4 +353,42 @@ TEST(MeshTool, DryRunsAndInspectionsLeaveTheProjectAlone)
     EXPECT_EQ(trial.value("mesh")["triangle_count"].toInt(), 48);
     EXPECT_EQ(desktop.document.revision(), revision);
     EXPECT_EQ(ruvo::decodePolygonMeshData(desktop.entity(id).geometryData).triangles.size(), 12u);
+}
+
+TEST(MeshTool, LoftsCagesFromLoopsOrCadProfiles)
+{
+    ruvo::Entity low(ruvo::EntityKind::Circle);
+    low.radius = 100.0;
+    low.height = 0.0;
+    ruvo::Entity high = low;
+    high.id = ruvo::Entity(ruvo::EntityKind::Circle).id;
+    high.position = {0, 0, 300};
+    MeshDesktop desktop;
+    desktop.document.reset([&] {
+        ruvo::ProjectData project;
+        project.objects = {low, high};
+        return project;
+    }());
+    QJsonArray loops;
+    for (double z : {0.0, 80.0}) {
+        QJsonArray loop;
+        for (int k = 0; k < 8; ++k)
+            loop.append(QJsonArray{50 * std::cos(k * M_PI / 4), 50 * std::sin(k * M_PI / 4), z});
+        loops.append(loop);
+    }
+    const QJsonObject fromLoops = desktop.mesh("loft_cage", {{"profile_loops", loops}});
+    EXPECT_EQ(fromLoops.value("mesh")["operation_details"]["profile_source"].toString(), "coordinates") << text(fromLoops);
+    const QString loft = fromLoops.value("object_id").toString();
+    EXPECT_EQ(desktop.entity(loft).name, "SubD profile loft");
+    EXPECT_TRUE(desktop.entity(loft).meshEditing.contains("subd"));
+
+    const QJsonObject fromCad = desktop.mesh("loft_cage", {{"profile_ids", QJsonArray{low.id, high.id}}});
+    EXPECT_EQ(fromCad.value("mesh")["operation_details"]["profile_source"].toString(), "cad") << text(fromCad);
+    EXPECT_NEAR(fromCad.value("mesh")["size_mm"][2].toDouble(), 300.0, 1.0);
+    EXPECT_EQ(desktop.refusal("loft_cage", {{"profile_ids", QJsonArray{low.id, high.id}}, {"at", QJsonArray{0, 0, 0}}}),
+              "The loft follows the world placement of its CAD profiles.");
+    EXPECT_EQ(desktop.refusal("loft_cage", {{"profile_ids", QJsonArray{low.id, loft}}}),
+              "Select closed CAD profiles rather than meshes, guides or groups.");
+    EXPECT_EQ(desktop.refusal("loft_cage", {{"profile_loops", loops}, {"auto_order", true}}),
+              "Supply sampling and automatic ordering only with profile_ids.");
 }
