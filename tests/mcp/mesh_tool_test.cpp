@@ -392,3 +392,45 @@ TEST(MeshTool, LoftsCagesFromLoopsOrCadProfiles)
     EXPECT_EQ(desktop.refusal("loft_cage", {{"profile_loops", loops}, {"auto_order", true}}),
               "Supply sampling and automatic ordering only with profile_ids.");
 }
+
+TEST(MeshTool, AProtectedRegionIsResolvedOnceAndKeptByLaterEdits)
+{
+    MeshDesktop desktop;
+    const QString id = desktop.mesh("ellipsoid", {{"radii", QJsonArray{50, 50, 50}}, {"segments", 8}, {"rings", 4}})
+                           .value("object_id").toString();
+    const ruvo::PolygonMesh mesh = ruvo::decodePolygonMeshData(desktop.entity(id).geometryData);
+    const QJsonObject resolved = desktop.mesh("resolve_region", {{"region", QJsonObject{{"triangles", QJsonArray{0, 1}}}}}, id)
+                                     .value("mesh")["operation_details"].toObject();
+    const QJsonObject guard{{"region_id", resolved.value("region_id")}, {"topology_id", ruvo::meshTopologyId(mesh)},
+                            {"triangles", QJsonArray{0, 1}}};
+    ASSERT_FALSE(resolved.value("region_id").toString().isEmpty()) << text(resolved);
+    // A deform far from the region passes and reports the verified guard.
+    const QJsonObject kept = desktop.mesh("deform", {{"center", QJsonArray{0, 0, -50}}, {"radius", 20},
+                                                     {"delta", QJsonArray{0, 0, -5}}, {"protect_region", guard}},
+                                          id);
+    EXPECT_EQ(kept.value("mesh")["operation_details"]["protected_region"]["status"].toString(), "verified") << text(kept);
+    EXPECT_EQ(kept.value("mesh")["operation_details"]["protected_region"]["triangle_count"].toInt(), 2);
+    const struct {
+        QString operation;
+        QJsonObject parameters;
+        std::string message;
+    } cases[] = {
+        {"subdivide", {{"protect_region", guard}},
+         "The operation rewrites topology. The protected region cannot be verified on the new mesh."},
+        {"subdivide", {{"protect_region", QJsonObject{}}},
+         "protect_region requires a nonempty region and a mesh edit or SubD control query."},
+        {"subdivide", {{"protect_region", QJsonObject{{"region_id", "x"}}}},
+         "Resolve the protected region first and include its region_id and topology_id."},
+        {"inspect", {{"protect_region", guard}},
+         "protect_region requires a nonempty region and a mesh edit or SubD control query."},
+        {"subdivide", {{"region", QJsonObject{{"triangles", QJsonArray{0}}}}},
+         "A region is available with resolve_region, face_set, sculpt_mask, relax_surface, deform, sculpt or sculpt_path."},
+        {"set_texture", {{"path", "/nonexistent.png"}, {"protect_vertices", QJsonObject{{"indices", QJsonArray{0}}}}},
+         "Provide the absolute path of a local texture image."},
+    };
+    for (const auto& c : cases) {
+        const QByteArray before = desktop.entity(id).geometryData;
+        EXPECT_EQ(desktop.refusal(c.operation, c.parameters, id), c.message) << c.operation.toStdString();
+        EXPECT_EQ(desktop.entity(id).geometryData, before);
+    }
+}
