@@ -1,6 +1,7 @@
 #include "mcp/tools/tool_dispatcher.h"
 
 #include "mcp/tools/measure_tool.h"
+#include "mcp/tools/mesh_tool.h"
 #include "mcp/tools/model_tools.h"
 #include "mcp/tools/observation_cache_holder.h"
 #include "mcp/tools/observation_tool.h"
@@ -73,6 +74,11 @@ QJsonObject surface(const McpCall& call)
     return mcpSurface(call.document, call.viewport, call.arguments, call.refresh);
 }
 
+QJsonObject mesh(const McpCall& call)
+{
+    return mcpMesh(call.document, call.viewport, call.arguments, call.refresh);
+}
+
 QJsonObject modelChange(const McpCall& call)
 {
     return mcpModelTool(call.document, call.viewport, call.tool, call.arguments, call.refresh);
@@ -89,7 +95,7 @@ const std::pair<const char*, McpTool> tools[] = {
     {"varno_workspace", inMainWindow},
     {"varno_project", inMainWindow},
     {"varno_walk", inMainWindow},
-    {"varno_mesh", notInThisBuild},
+    {"varno_mesh", mesh},
     {"varno_undo", modelChange},
 };
 

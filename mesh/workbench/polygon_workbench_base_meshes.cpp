@@ -7,7 +7,7 @@
 #include "mesh/core/ellipsoid_mesh.h"
 #include "mesh/subd/profile_loft.h"
 #include "mesh/core/mesh_entity_store.h"
-#include "mesh/workbench/profile_loft_arguments.h"
+#include "mesh/operations/profile_loft_arguments.h"
 #include "model/document/cad_task.h"
 #include "model/document/document.h"
 #include "model/records/scene_hierarchy.h"

@@ -3,7 +3,7 @@
 #include "mesh/workbench/polygon_workbench.h"
 
 #include "mesh/core/mesh_entity_store.h"
-#include "mesh/workbench/mesh_operation.h"
+#include "mesh/operations/mesh_operation.h"
 #include "model/document/cad_task.h"
 #include "model/document/document.h"
 #include "model/records/scene_hierarchy.h"
@@ -70,8 +70,8 @@ void PolygonWorkbench::fuseMeshes()
             const QJsonObject parameters{{QStringLiteral("cell_mm"), spacing},
                 {QStringLiteral("boolean_mode"), QStringLiteral("union")},
                 {QStringLiteral("rebuild_attributes"), true}, {QStringLiteral("require_connected"), true}};
-            runMeshOperation(QStringLiteral("mesh_boolean"), meshA, result, parameters, &meshB,
-                             [progress] { return progress->cancelled.load(); });
+            runMeshOperation(QStringLiteral("mesh_boolean"), meshA, result, parameters, {}, &meshB,
+                             [progress] { return progress->cancelled.load(); }, {});
             storeMeshInEntity(result, meshA);
             return result;
         },

@@ -8,7 +8,7 @@
 #include "mesh/subd/authored_normals.h"
 #include "mesh/subd/subd_cage.h"
 #include "mesh/subd/subdivision_levels.h"
-#include "mesh/workbench/mesh_operation.h"
+#include "mesh/operations/mesh_operation.h"
 #include "mesh/workbench/polygon_uv_canvas.h"
 #include "mesh/workbench/polygon_viewport_overlay.h"
 #include "model/document/cad_task.h"
@@ -121,7 +121,7 @@ void PolygonWorkbench::buildShapePage()
 
     addButton(form, bilingual("固定 SubD 成網格", "Bake SubD to mesh"), QStringLiteral("polygonBakeSubd"), [this] {
         modify(bilingual("固定 SubD 成網格", "Bake SubD to mesh"), [](PolygonMesh& mesh, Entity& entity) {
-            runMeshOperation(QStringLiteral("bake_subd"), mesh, entity, {}, nullptr, {});
+            runMeshOperation(QStringLiteral("bake_subd"), mesh, entity, {}, {}, nullptr, {}, {});
         });
     });
 

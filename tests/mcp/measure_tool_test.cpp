@@ -7,6 +7,7 @@
 #include "model/document/cad_task_dialog.h"
 #include "model/document/document.h"
 #include "tests/ai/observation/scene_fixtures.h"
+#include "tests/mcp/held_cad_worker.h"
 #include "tests/support/error_text.h"
 #include "viewport/widget/viewport.h"
 
@@ -33,6 +34,7 @@ using observation_test::boxSolid;
 using observation_test::brepEntity;
 using observation_test::meshEntity;
 using varno_test::errorOf;
+using mcp_test::WhileHeld;
 
 namespace {
 
@@ -393,49 +395,6 @@ TEST(McpMeasureTool, RefusesBadInputBeforeMeasuring)
     EXPECT_FALSE(observationCache(model.viewport));
 }
 
-namespace {
-
-// What happens while the one CAD worker is held, so that a task is still
-// waiting when its progress dialog appears: the dialogs' labels, and what the
-// user does when the dialog shows (a change, a cancel) before the worker goes on.
-struct WhileHeld {
-    std::function<void()> meanwhile = [] {};
-    bool cancel = false;
-    QStringList labels;
-
-    std::string run(const std::function<void()>& call)
-    {
-        std::promise<void> gate;
-        std::shared_future<void> opened = gate.get_future().share();
-        cadWorkerPool()->start([opened] { opened.wait(); });
-        struct Dialog : CadTaskDialog {
-            WhileHeld& held;
-            std::promise<void>& gate;
-            bool canceled = false;
-            Dialog(WhileHeld& h, std::promise<void>& g) : held(h), gate(g) {}
-            void show() override
-            {
-                held.meanwhile();
-                canceled = held.cancel;
-                gate.set_value();
-            }
-            void close() override {}
-            bool wasCanceled() const override { return canceled; }
-            void setLabelText(const QString&) override {}
-            void setValue(int) override {}
-            void removeCancelButton() override {}
-        };
-        const CadTaskDialogFactory previous = setCadTaskDialogFactory([&](QWidget*, const QString& label, int) {
-            labels.append(label);
-            return std::make_unique<Dialog>(*this, gate);
-        });
-        const std::string error = errorOf(call);
-        setCadTaskDialogFactory(previous);
-        return error;
-    }
-};
-
-} // namespace
 
 TEST(McpMeasureTool, ACancelledProfileWaitsBehindItsDialogAndLeavesNothing)
 {

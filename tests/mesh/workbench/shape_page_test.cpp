@@ -1,5 +1,6 @@
 #include "workbench_window.h"
 
+#include "mcp/tools/tool_dispatcher.h"
 #include "model/document/document.h"
 #include "model/records/scene_hierarchy.h"
 
@@ -334,3 +335,42 @@ TEST_F(ShapePageTest, CancellingThePromptsChangesNothing)
 }
 
 } // namespace
+
+TEST_F(ShapePageTest, TheWorkbenchAndTheMeshToolGiveTheSameBytes)
+{
+    // The same ball twice, side by side: the dock edits one, the agent the other.
+    ruvo::MainWindow& main = shown({ball("a", {0, 0, 200}), ball("b", {600, 0, 200})});
+    main.viewport->fitAll();
+    ruvo::PolygonWorkbench& dock = openWorkbench(main);
+    const QString pressed = "a";
+    const QString called = "b";
+    const auto agent = [&](const QString& operation, const QJsonObject& parameters) {
+        const QJsonObject arguments{{"operation", operation}, {"object_id", called}, {"parameters", parameters},
+                                    {"project_id", main.document.data().projectId},
+                                    {"revision", QString::number(main.document.revision())}};
+        ruvo::varnoMcpAction(main.document, *main.viewport, "varno_mesh", arguments, [] {},
+                             [](const QString&, const QJsonObject&) { return QJsonObject(); });
+    };
+    // The agent selects what it edited; the dock goes back to its own mesh.
+    const auto select = [&] {
+        clickAt(main, {0, 0, 200});
+        ASSERT_TRUE(waitUntil([&] { return dock.target().id == pressed; }));
+    };
+    const auto same = [&](const char* what) {
+        EXPECT_EQ(main.document.find(pressed)->geometryData, main.document.find(called)->geometryData) << what;
+        EXPECT_EQ(main.document.find(pressed)->meshEditing, main.document.find(called)->meshEditing) << what;
+    };
+    select();
+    run(dock, "polygonSubdivide", "Subdivide mesh");
+    agent("subdivide", {});
+    same("subdivide");
+    select();
+    type<QSpinBox>(dock, "polygonSubdLevel", "1");
+    run(dock, "polygonApplySubd", "SubD surface");
+    agent("subd_level", {{"level", 1}});
+    same("subd_level");
+    select();
+    run(dock, "polygonBakeSubd", "Bake SubD to mesh");
+    agent("bake_subd", {});
+    same("bake_subd");
+}

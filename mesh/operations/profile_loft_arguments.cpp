@@ -1,4 +1,4 @@
-#include "mesh/workbench/profile_loft_arguments.h"
+#include "mesh/operations/profile_loft_arguments.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "mesh/editing/cad_profile_sampling.h"
