@@ -114,8 +114,9 @@ void CodexExecReader::readError(const QByteArray& bytes)
 
 void CodexExecReader::handleExecEvent(const QByteArray& line)
 {
-    static const QRegularExpression uuid(
-        QStringLiteral("^[0-9a-fA-F]{8}(?:-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}$"));
+    // Anchored on the whole text, so no trailing line break slips into a path.
+    static const QRegularExpression uuid(QRegularExpression::anchoredPattern(
+        QStringLiteral("[0-9a-fA-F]{8}(?:-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}")));
     const QJsonObject event = QJsonDocument::fromJson(line).object();
     const QString type = event.value(QStringLiteral("type")).toString();
     if (type == QStringLiteral("thread.started")) {

@@ -60,7 +60,9 @@ bool writeCredential(const QByteArray& target, const QByteArray& secret)
 
 bool isValidModelId(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[a-zA-Z0-9][a-zA-Z0-9._-]{0,149}$"));
+    // Anchored on the whole text: "$" alone would let a trailing line break through.
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[a-zA-Z0-9][a-zA-Z0-9._-]{0,149}")));
     // A key pasted into a model field must not travel as a model id.
     return pattern.match(text).hasMatch() && !text.startsWith(QStringLiteral("sk-"))
            && !text.startsWith(QStringLiteral("AIza"));

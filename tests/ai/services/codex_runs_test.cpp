@@ -82,6 +82,7 @@ TEST(CodexExecReader, EventsAreReadAndBounded)
 
     CodexExecReader fresh;
     fresh.readOutput("{\"type\":\"thread.started\",\"thread_id\":\"not-a-uuid\"}\nnot json\n[1,2]\n");
+    fresh.readOutput("{\"type\":\"thread.started\",\"thread_id\":\"" + id + "\\n\"}\n");
     EXPECT_TRUE(fresh.threadId.isEmpty());
 
     // A line one byte over the limit is dropped whole, split across reads.
