@@ -1,7 +1,7 @@
 #include "ai/services/credentials.h"
 #include "ai/services/provider_settings.h"
 #include "fake_agent.h"
-#include "private_keyring.h"
+#include "tests/support/private_keyring.h"
 
 #include <gtest/gtest.h>
 
