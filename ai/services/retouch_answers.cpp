@@ -49,6 +49,26 @@ QString extractAiImageBase64(Client::Provider provider, const QJsonObject& answe
     return found;
 }
 
+namespace {
+
+// Every chunk of a PNG must fit in the bytes at hand: the PNG library
+// allocates a chunk's declared length before reading it, so a few bytes
+// claiming a gigabyte would cost a gigabyte.
+bool pngChunksFit(const QByteArray& bytes)
+{
+    qsizetype at = 8;
+    while (at + 12 <= bytes.size()) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData() + at);
+        const quint64 length = (quint64(p[0]) << 24) | (quint64(p[1]) << 16) | (quint64(p[2]) << 8) | quint64(p[3]);
+        if (length > quint64(bytes.size() - at - 12))
+            return false;
+        at += 12 + qsizetype(length);
+    }
+    return at == bytes.size();
+}
+
+} // namespace
+
 QImage decodeAiImage(const QString& base64)
 {
     if (base64.isEmpty() || base64.size() > aiImageBase64Limit)
@@ -63,6 +83,8 @@ QImage decodeAiImage(const QString& base64)
     QImageReader reader(&buffer);
     const QByteArray format = reader.format();
     if (format != "png" && format != "jpeg" && format != "webp")
+        return {};
+    if (format == "png" && !pngChunksFit(bytes))
         return {};
     const QSize size = reader.size();
     if (size.width() < 0 || size.height() < 0 || qint64(size.width()) * qint64(size.height()) > aiImagePixelLimit)

@@ -333,6 +333,15 @@ TEST(AiImageAnswers, DecodingRefusesWhatIsNotAPlainSmallImage)
     EXPECT_TRUE(decodeAiImage(QStringLiteral("!!!!")).isNull());
     EXPECT_TRUE(decodeAiImage(QString::fromLatin1(encoded(filled({5000, 4001}, Qt::white), "PNG").toBase64())).isNull());
 
+    // A chunk claiming far more bytes than the answer holds is refused
+    // before the PNG library allocates it.
+    QByteArray png = encoded(image, "PNG");
+    png.append(QByteArray::fromHex("5b000000") + "tEXt" + "Comment\0x");
+    EXPECT_TRUE(decodeAiImage(QString::fromLatin1(png.toBase64())).isNull());
+    QByteArray truncated = encoded(image, "PNG");
+    truncated.chop(3);
+    EXPECT_TRUE(decodeAiImage(QString::fromLatin1(truncated.toBase64())).isNull());
+
     const QJsonObject notCompleted{{"status", "in_progress"},
                                    {"steps", QJsonArray{QJsonObject{{"type", "model_output"},
                                                                     {"content", QJsonArray{QJsonObject{{"type", "image"}, {"data", "AAAA"}}}}}}}};
