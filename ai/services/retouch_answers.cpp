@@ -7,6 +7,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <array>
+#include <cstring>
+
 namespace ruvo::render_photo {
 
 QString extractAiImageBase64(Client::Provider provider, const QJsonObject& answer, bool vertex)
@@ -62,9 +65,65 @@ bool pngChunksFit(const QByteArray& bytes)
         const quint64 length = (quint64(p[0]) << 24) | (quint64(p[1]) << 16) | (quint64(p[2]) << 8) | quint64(p[3]);
         if (length > quint64(bytes.size() - at - 12))
             return false;
+        if (std::memcmp(p + 4, "IEND", 4) == 0)
+            return true;
         at += 12 + qsizetype(length);
     }
-    return at == bytes.size();
+    return true; // cut short: the decoder refuses it on its own
+}
+
+// Standard base64, every character in the alphabet and "=" only as the
+// final padding; false on anything else. Decodes straight from the UTF-16
+// text in one pass, where Qt's checked decoder takes several times as long
+// as the image decode that follows.
+bool decodeStrictBase64(QStringView text, QByteArray& out)
+{
+    static const auto table = [] {
+        std::array<signed char, 128> t{};
+        t.fill(-1);
+        const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i)
+            t[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
+        return t;
+    }();
+    qsizetype length = text.size();
+    if (length % 4 == 0 && length > 0 && text[length - 1] == u'=') {
+        --length;
+        if (text[length - 1] == u'=')
+            --length;
+    }
+    if (length % 4 == 1)
+        return false;
+    out.resize(length / 4 * 3 + (length % 4 ? length % 4 - 1 : 0));
+    char* to = out.data();
+    const char16_t* from = text.utf16();
+    auto value = [&](qsizetype i, quint32& v) {
+        const char16_t c = from[i];
+        if (c >= 128 || table[c] < 0)
+            return false;
+        v = quint32(table[c]);
+        return true;
+    };
+    qsizetype i = 0;
+    for (; i + 4 <= length; i += 4) {
+        quint32 a, b, c, d;
+        if (!value(i, a) || !value(i + 1, b) || !value(i + 2, c) || !value(i + 3, d))
+            return false;
+        const quint32 group = (a << 18) | (b << 12) | (c << 6) | d;
+        *to++ = char(group >> 16);
+        *to++ = char(group >> 8);
+        *to++ = char(group);
+    }
+    if (length - i >= 2) {
+        quint32 a, b, c = 0;
+        if (!value(i, a) || !value(i + 1, b) || (length - i == 3 && !value(i + 2, c)))
+            return false;
+        const quint32 group = (a << 18) | (b << 12) | (c << 6);
+        *to++ = char(group >> 16);
+        if (length - i == 3)
+            *to++ = char(group >> 8);
+    }
+    return true;
 }
 
 } // namespace
@@ -73,10 +132,9 @@ QImage decodeAiImage(const QString& base64)
 {
     if (base64.isEmpty() || base64.size() > aiImageBase64Limit)
         return {};
-    const auto decoded = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.size() > aiImageBytesLimit)
+    QByteArray bytes;
+    if (!decodeStrictBase64(base64, bytes) || bytes.size() > aiImageBytesLimit)
         return {};
-    QByteArray bytes = decoded.decoded;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::ReadOnly))
         return {};

@@ -324,23 +324,37 @@ TEST(RenderPhotoClient, TimeOutAndCancelEndTheRequestOnce)
 TEST(AiImageAnswers, DecodingRefusesWhatIsNotAPlainSmallImage)
 {
     const QImage image = filled({6, 4}, Qt::green);
-    EXPECT_EQ(decodeAiImage(QString::fromLatin1(encoded(image, "PNG").toBase64())).size(), QSize(6, 4));
+    const QByteArray png = encoded(image, "PNG");
+    EXPECT_EQ(decodeAiImage(QString::fromLatin1(png.toBase64())).size(), QSize(6, 4));
     EXPECT_EQ(decodeAiImage(QString::fromLatin1(encoded(image, "WEBP").toBase64())).size(), QSize(6, 4));
     QString spaced = QString::fromLatin1(encoded(image, "PNG").toBase64());
     spaced.insert(8, QLatin1Char(' '));
     EXPECT_TRUE(decodeAiImage(spaced).isNull());
     EXPECT_TRUE(decodeAiImage(QString()).isNull());
     EXPECT_TRUE(decodeAiImage(QStringLiteral("!!!!")).isNull());
+    // Padding only at the end, unpadded tails allowed, nothing outside the alphabet.
+    for (int cut = 0; cut < 3; ++cut) {
+        const QByteArray bytes = png + QByteArray(cut, '\0');
+        QString text = QString::fromLatin1(bytes.toBase64());
+        EXPECT_FALSE(decodeAiImage(text).isNull()) << cut;
+        while (text.endsWith(QLatin1Char('=')))
+            text.chop(1);
+        EXPECT_FALSE(decodeAiImage(text).isNull()) << cut;
+    }
+    QString inner = QString::fromLatin1(png.toBase64());
+    inner[12] = QLatin1Char('=');
+    EXPECT_TRUE(decodeAiImage(inner).isNull());
+    inner = QString::fromLatin1(png.toBase64());
+    inner[12] = QChar(0x00e9);
+    EXPECT_TRUE(decodeAiImage(inner).isNull());
     EXPECT_TRUE(decodeAiImage(QString::fromLatin1(encoded(filled({5000, 4001}, Qt::white), "PNG").toBase64())).isNull());
 
     // A chunk claiming far more bytes than the answer holds is refused
     // before the PNG library allocates it.
-    QByteArray png = encoded(image, "PNG");
-    png.append(QByteArray::fromHex("5b000000") + "tEXt" + "Comment\0x");
-    EXPECT_TRUE(decodeAiImage(QString::fromLatin1(png.toBase64())).isNull());
-    QByteArray truncated = encoded(image, "PNG");
-    truncated.chop(3);
-    EXPECT_TRUE(decodeAiImage(QString::fromLatin1(truncated.toBase64())).isNull());
+    // (after the image data, before the end chunk, where the reader meets it last).
+    QByteArray claimed = png.left(png.size() - 12);
+    claimed += QByteArray::fromHex("5b000000") + "tEXt" + "Comment\0x" + png.right(12);
+    EXPECT_TRUE(decodeAiImage(QString::fromLatin1(claimed.toBase64())).isNull());
 
     const QJsonObject notCompleted{{"status", "in_progress"},
                                    {"steps", QJsonArray{QJsonObject{{"type", "model_output"},
