@@ -24,13 +24,14 @@ const app = agent({ name: "fake-antigravity" })
   })
   .onRequest(methods.agent.session.new, ({ params }) => {
     log({ sessionNew: params });
-    if (mode === "exit-after-new") setTimeout(() => process.exit(0), 0);
     if (mode === "auth") throw new RequestError(-32000, "AUTHENTICATION required: run agy login");
     if (mode === "other-error") throw new RequestError(-32000, "Quota of something else");
     return { sessionId };
   })
   .onRequest(methods.agent.session.prompt, async ({ params, client }) => {
     log({ prompt: params.prompt.map((b) => ({ type: b.type, text: b.text, mimeType: b.mimeType, bytes: b.data?.length })) });
+    // Leaves as soon as its session exists, before any answer.
+    if (mode === "exit-after-new") process.exit(0);
     if (mode === "silent") return new Promise(() => {});
     if (mode === "permission") {
       const answer = await client.request(methods.client.session.requestPermission, {
