@@ -47,6 +47,8 @@ public:
     void start(const QImage& reference, const QByteArray& prompt);
     void cancel();
     bool isRunning() const { return running; }
+    // The agent's final message of the run, read when the image arrives.
+    const QString& replyText() const { return reader.lastAgentMessage; }
 
     // The job's time-out, for tests that move its clock.
     QTimer& timeoutTimer() { return timer; }
