@@ -49,16 +49,17 @@ function(varno_test folder)
     list(FILTER sources EXCLUDE REGEX "^${sub}/")
   endforeach()
   set(target test_${folder})
+  # Every binary runs its tests through the shared runner; one with a main
+  # of its own handles its own arguments first.
+  list(APPEND sources "${PROJECT_SOURCE_DIR}/tests/support/test_runner.cpp")
   if(NOT ARG_OWN_MAIN)
     list(APPEND sources "${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp")
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock
     Qt6::Widgets Threads::Threads)
-  if(NOT ARG_OWN_MAIN)
-    # The shared main sets the programs' settings format.
-    target_link_libraries(${target} PRIVATE varno_platform)
-  endif()
+  # The shared runner sets the programs' settings format.
+  target_link_libraries(${target} PRIVATE varno_platform)
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
   target_compile_definitions(${target} PRIVATE
     VARNO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"

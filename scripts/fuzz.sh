@@ -9,7 +9,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds="${VARNO_FUZZ_SECONDS:-20}"
 targets=(project_file objects_document entity_json polygon_mesh brep_payload hdr_image payload_manifest
-  rescue_clipboard session_lock shortcut_import paste_selection dxf_read_back dxf_import pdf_underlay glb_reader ini_settings)
+  rescue_clipboard session_lock shortcut_import paste_selection dxf_read_back dxf_import pdf_underlay glb_reader ini_settings
+  codex_events ai_answers)
 
 source "$root/scripts/sanitizers.sh"
 build="$sanitizer_build"
@@ -38,6 +39,8 @@ for t in "${targets[@]}"; do
   # 805 MB before it is scaled down: that is a texture the readers accept.
   malloc=512
   if [ "$t" = glb_reader ]; then malloc=1024; fi
+  # A returned image may hold 20,000,000 pixels, 80 MB decoded.
+  if [ "$t" = ai_answers ]; then malloc=1024; fi
   committed=()
   if [ -d "$root/tests/fuzz/corpus/$t" ]; then committed=("$root/tests/fuzz/corpus/$t"); fi
   ASAN_OPTIONS="detect_leaks=$leaks:allocator_may_return_null=0:handle_abort=1" \

@@ -13,6 +13,8 @@ packages=(
   python3-ezdxf gdal-bin
   qt6-pdf-dev python3-reportlab ghostscript assimp-utils qt6-image-formats-plugins
   fonts-liberation2 fonts-noto-cjk
+  # API keys live in the Secret Service; the tests run a private keyring.
+  libsecret-1-dev gnome-keyring dbus libsecret-tools
   # Test-only: the reference ray tracer the path tracer's hits are checked against.
   libembree-dev
 )

@@ -1,5 +1,7 @@
 // Preferences, Panels, Furniture, Drawings, Settings and Help menus,
 // the About dialog and the controls summary.
+#include "ai/service_settings/ai_service_settings_dialog.h"
+#include "ai/services/provider_settings.h"
 #include "app/icons/branding.h"
 #include "app/icons/tool_icons.h"
 #include "app/settings/grid_settings.h"
@@ -200,9 +202,9 @@ void MainWindow::createDrawingsMenu()
 void MainWindow::createSettingsMenus()
 {
     settingsMenu = menuBar()->addMenu(bilingual("設定", "Settings"));
-    auto* ai = action(settingsMenu, bilingual("AI 服務…", "AI Services…"), {}, {});
+    auto* ai = action(settingsMenu, bilingual("AI 服務…", "AI Services…"), {},
+        [this] { showAiServiceSettings(this, english, aiProvider(false)); });
     ai->setObjectName(QStringLiteral("aiServiceSettingsAction"));
-    unavailable(ai);
     using Dialog = void (*)(SettingsHost&);
     const std::tuple<const char*, const char*, const char*, Dialog> dialogs[] = {
         {"自動儲存…", "Autosave…", "autosaveSettings", &showAutosaveSettings},

@@ -1,5 +1,8 @@
 #include "app/shell/mcp_guide_dialog.h"
 
+#include "ai/services/agent_discovery.h"
+#include "ai/services/varno_codex_link.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -53,6 +56,85 @@ void refreshMcpRow(QAction* mcpAction, QPushButton* enable, QLabel* status, cons
     status->setText(on ? tr("MCP is enabled", "MCP 已啟用") : tr("MCP is off", "MCP 未啟用"));
 }
 
+// The widgets the Codex link reports to.
+struct CodexLinkRow {
+    QPushButton* connect = nullptr;
+    QLabel* status = nullptr;
+    QPushButton* repair = nullptr;
+    QPushButton* enable = nullptr;
+    QLabel* mcpStatus = nullptr;
+    QAction* mcpAction = nullptr;
+};
+
+void beginCodexLink(VarnoCodexLink* link, const CodexLinkRow& row, const Texts& tr, const QString& program,
+                    bool installFirst)
+{
+    row.connect->setEnabled(false);
+    row.repair->hide();
+    row.status->setText(installFirst ? tr("Installing the standalone CLI before reconnecting…",
+                                          "正在安裝獨立 Codex CLI，完成後自動重試…")
+                                     : tr("Checking Codex CLI, registration and MCP tools…",
+                                          "正在檢查 Codex CLI、設定及 MCP 工具…"));
+    row.status->show();
+    link->start(program, locateCodexCli(), installFirst);
+}
+
+void showCodexLinkResult(const CodexLinkRow& row, const Texts& tr, VarnoCodexLink::Result result, const QString& detail)
+{
+    QString text;
+    bool repair = false;
+    switch (result) {
+    case VarnoCodexLink::Connected:
+        if (!row.mcpAction->isChecked()) {
+            row.mcpAction->trigger();
+            refreshMcpRow(row.mcpAction, row.enable, row.mcpStatus, tr);
+        }
+        text = row.mcpAction->isChecked()
+                   ? tr("Settings saved and varno MCP tool list verified. Quit and reopen Codex, then start a new chat.",
+                        "已接駁 Codex 並驗證 varno MCP 工具清單。請完全退出再開 Codex，開新對話試用。")
+                   : tr("Codex settings were verified, but MCP could not start in this window. Another open varno "
+                        "window may already be serving MCP; close it or enable MCP there.",
+                        "Codex 設定已確認，但此視窗未能啟動 MCP。可能另一個 varno 視窗已在提供 MCP；請關閉該視窗或喺嗰度啟用 MCP。");
+        break;
+    case VarnoCodexLink::CliNotFound:
+        text = tr("No Codex CLI found. The desktop app may be installed without an accessible command-line tool.",
+                  "未找到 Codex CLI。桌面版可能已安裝，但仍需要可啟動嘅命令列工具。");
+        repair = true;
+        break;
+    case VarnoCodexLink::CliNotStarted:
+        text = tr("Could not start any detected Codex CLI.", "系統未能啟動可用嘅 Codex CLI。");
+        repair = true;
+        break;
+    case VarnoCodexLink::NoVersion:
+        text = tr("The program started but did not report a Codex CLI version.", "程式啟動後未能確認 Codex CLI 版本。");
+        repair = true;
+        break;
+    case VarnoCodexLink::RegistrationFailed:
+        text = tr("Codex CLI started but could not save or verify varno. Check the configuration and write permissions.",
+                  "Codex CLI 已啟動，但未能儲存或核對 varno 設定。請檢查 Codex 設定檔同寫入權限。");
+        break;
+    case VarnoCodexLink::ToolsMissing:
+        text = tr("Codex settings verified, but varno --mcp did not return its tools. Check the varno installation.",
+                  "Codex 設定已確認，但 varno --mcp 未能回傳工具清單。請檢查 varno 安裝檔。");
+        break;
+    case VarnoCodexLink::InstallFailed:
+        text = tr("WinGet setup failed. Update Windows App Installer or install the official standalone Codex CLI.",
+                  "WinGet 未完成安裝。請更新 Windows 應用程式安裝程式，或用官方獨立 Codex CLI 安裝程式。");
+        repair = true;
+        break;
+    case VarnoCodexLink::TimedOut:
+        text = tr("Timed out waiting for Codex.", "等候 Codex 回覆逾時。");
+        repair = true;
+        break;
+    }
+    if (!detail.isEmpty())
+        text += QLatin1Char('\n') + detail;
+    row.repair->setVisible(repair);
+    row.status->setText(text);
+    row.status->show();
+    row.connect->setEnabled(true);
+}
+
 QPushButton* leftButton(QVBoxLayout* layout, const QString& text, const char* objectName)
 {
     auto* button = new QPushButton(text);
@@ -85,13 +167,22 @@ void buildGuide(QDialog* dialog, QAction* mcpAction, const Texts& tr)
     auto* connection = addText(layout, QString());
     connection->setObjectName(QStringLiteral("mcpGuideConnectionStatus"));
     connection->hide();
-    // Connecting an agent by itself is not part of this build; manual setup is.
-    QObject::connect(connectCodex, &QPushButton::clicked, connection, [connection, tr] {
-        connection->setText(tr("Not available in this build", "此版本未提供"));
-        connection->show();
-    });
     auto* repair = leftButton(layout, tr("Install Codex CLI and retry", "補裝 Codex CLI 並重試"), "mcpGuideRepairCodex");
     repair->hide();
+    // No package manager here installs the agent for the user, so the repair
+    // offer is shown where it applies but cannot be taken.
+    repair->setEnabled(false);
+    repair->setStatusTip(tr("Not available in this build", "此版本未提供"));
+    repair->setToolTip(repair->statusTip());
+
+    auto* link = new VarnoCodexLink(dialog);
+    const CodexLinkRow linkRow{connectCodex, connection, repair, enable, status, mcpAction};
+    link->finished = [row = linkRow, tr](VarnoCodexLink::Result result, const QString& detail) {
+        showCodexLinkResult(row, tr, result, detail);
+    };
+    QObject::connect(connectCodex, &QPushButton::clicked, link, [link, row = linkRow, tr, program] {
+        beginCodexLink(link, row, tr, program, false);
+    });
     auto* manual = leftButton(layout, tr("Manual setup", "手動設定"), "mcpGuideManualSetup");
     manual->setCheckable(true);
 

@@ -7,6 +7,7 @@
 #include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 #include "viewport/widget/viewport_transform_state.h"
+#include "tests/support/when_modal.h"
 
 #include <QAction>
 #include <QAbstractButton>
@@ -196,8 +197,6 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
     QStringList expected{
         // AI drafts
         "AI model from photo…",
-        // AI services
-        "AI Services…",
         // the AI scene analysis
         "AI Identify and Light Fixtures"};
     expected.sort();
@@ -317,6 +316,21 @@ TEST_F(WindowTest, SettingsCommandsOpenTheirDialogsOnTheWindow)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     EXPECT_NE(main.findChild<QWidget*>(QStringLiteral("toolPalette")), nullptr);
     EXPECT_EQ(main.shortcutProfileName, QStringLiteral("varno"));
+
+    // The AI Service Settings dialog is modal on the window, on the tab of the
+    // modelling provider.
+    QSettings().setValue(QStringLiteral("ai/modelProvider"), 2);
+    QString aiTab;
+    varno_test::whenModal([&](QWidget* modal) {
+        EXPECT_EQ(modal->objectName(), QStringLiteral("aiServiceSettings"));
+        EXPECT_EQ(modal->parentWidget(), &main);
+        auto* tabs = modal->findChild<QTabWidget*>(QStringLiteral("aiConnectionTabs"));
+        aiTab = tabs->tabText(tabs->currentIndex());
+        qobject_cast<QDialog*>(modal)->reject();
+    });
+    main.command(QStringLiteral("aiServiceSettingsAction"))->trigger();
+    EXPECT_EQ(aiTab, QStringLiteral("Claude API"));
+    QSettings().remove(QStringLiteral("ai"));
 
     QAction* textMode = main.command(QStringLiteral("textToolsToggle"));
     textMode->trigger();

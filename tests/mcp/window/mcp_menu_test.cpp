@@ -5,6 +5,8 @@
 #include "mcp/bridge/desktop_server.h"
 #include "tests/app/shell/shell_test_support.h"
 #include "tests/mcp/mcp_support.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/wait_until.h"
 
 #include <QAction>
@@ -12,6 +14,9 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -152,14 +157,11 @@ TEST_F(McpMenuTest, TheGuideFollowsTheSwitchAndHelpsWithManualSetup)
     EXPECT_EQ(main.findChildren<QDialog*>("varnoMcpGuide").size(), 1);
     EXPECT_TRUE(guide->isVisible());
 
-    // Connecting an agent by itself waits for a later build.
-    auto* connect = guide->findChild<QPushButton*>("mcpGuideConnectCodex");
-    auto* connection = guide->findChild<QLabel*>("mcpGuideConnectionStatus");
-    EXPECT_FALSE(connection->isVisible());
-    click(connect, connect->rect().center());
-    EXPECT_TRUE(connection->isVisible());
-    EXPECT_EQ(connection->text(), "Not available in this build");
-    EXPECT_FALSE(guide->findChild<QPushButton*>("mcpGuideRepairCodex")->isVisible());
+    // The repair offer would need a package manager that is not here.
+    auto* repair = guide->findChild<QPushButton*>("mcpGuideRepairCodex");
+    EXPECT_FALSE(repair->isVisible());
+    EXPECT_FALSE(repair->isEnabled());
+    EXPECT_EQ(repair->statusTip(), "Not available in this build");
 
     auto* command = guide->findChild<QLineEdit*>("mcpGuideCommand");
     EXPECT_FALSE(command->isVisible());
@@ -192,12 +194,62 @@ TEST_F(McpMenuTest, TheGuideSpeaksTheInterfaceLanguage)
     EXPECT_TRUE(varno_test::waitUntil(
         [&] { return QApplication::clipboard()->text().startsWith("用 varno MCP 畫一個直徑 200 mm"); }, 5000));
 
-    // So does the answer of a Codex link that waits for a later build.
+    // So does the answer of the Codex link: no agent anywhere.
+    varno_test::ScopedEnv path("PATH", "/nonexistent");
+    varno_test::ScopedEnv explicitPath("CODEX_CLI_PATH", "");
     auto* connect = guide->findChild<QPushButton*>("mcpGuideConnectCodex");
     EXPECT_EQ(connect->text(), "一鍵接駁 Codex");
     click(connect, connect->rect().center());
     auto* connection = guide->findChild<QLabel*>("mcpGuideConnectionStatus");
+    ASSERT_TRUE(varno_test::waitUntil([&] { return connect->isEnabled(); }, 10000));
     EXPECT_TRUE(connection->isVisible());
-    EXPECT_EQ(connection->text(), "此版本未提供");
+    EXPECT_EQ(connection->text(), "未找到 Codex CLI。桌面版可能已安裝，但仍需要可啟動嘅命令列工具。");
+    EXPECT_TRUE(guide->findChild<QPushButton*>("mcpGuideRepairCodex")->isVisible());
+    guide->close();
+}
+
+TEST_F(McpMenuTest, ConnectCodexRegistersThisProgramWithTheAgentAndSwitchesMcpOn)
+{
+    // A fake Codex that keeps its "varno" entry beside itself, as the agent's
+    // own add and get commands would.
+    QTemporaryDir agent;
+    const QString codex = agent.filePath("codex");
+    {
+        QFile script(codex);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\ndir=$(dirname \"$0\")\necho \"$*\" >> \"$dir/calls\"\n"
+                     "case \"$1 $2\" in\n"
+                     "'--version ') echo 'codex-cli 0.99.0';;\n"
+                     "'mcp get') [ -f \"$dir/entry.json\" ] || exit 1; cat \"$dir/entry.json\";;\n"
+                     "'mcp add') printf '{\"enabled\":true,\"transport\":{\"type\":\"stdio\",\"command\":\"%s\",\"args\":[\"%s\"]}}' "
+                     "\"$5\" \"$6\" > \"$dir/entry.json\";;\n"
+                     "*) exit 2;;\nesac\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    varno_test::ScopedEnv explicitPath("CODEX_CLI_PATH", codex.toUtf8());
+
+    ruvo::MainWindow& main = shownWindow();
+    chooseFromMcpMenu(main, "varnoMcpGuideAction");
+    auto* guide = main.findChild<QDialog*>("varnoMcpGuide");
+    ASSERT_NE(guide, nullptr);
+    EXPECT_FALSE(main.mcpServer->isListening());
+    auto* connect = guide->findChild<QPushButton*>("mcpGuideConnectCodex");
+    auto* connection = guide->findChild<QLabel*>("mcpGuideConnectionStatus");
+    click(connect, connect->rect().center());
+    EXPECT_FALSE(connect->isEnabled());
+    EXPECT_EQ(connection->text(), "Checking Codex CLI, registration and MCP tools…");
+    ASSERT_TRUE(varno_test::waitUntil([&] { return connect->isEnabled(); }, 20000));
+    EXPECT_EQ(connection->text(),
+              "Settings saved and varno MCP tool list verified. Quit and reopen Codex, then start a new chat.");
+    EXPECT_TRUE(main.mcpServer->isListening());
+    EXPECT_FALSE(guide->findChild<QPushButton*>("mcpGuideRepairCodex")->isVisible());
+    const QJsonObject entry = QJsonDocument::fromJson(varno_test::fileBytes(agent.filePath("entry.json"))).object();
+    const QJsonObject transport = entry.value("transport").toObject();
+    EXPECT_EQ(transport.value("command").toString(), QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
+    EXPECT_EQ(transport.value("args").toArray(), QJsonArray{"--mcp"});
+    EXPECT_EQ(varno_test::fileBytes(agent.filePath("calls")),
+              "--version\nmcp get varno --json\nmcp add varno -- " + QCoreApplication::applicationFilePath().toUtf8()
+                  + " --mcp\nmcp get varno --json\n");
     guide->close();
 }
