@@ -46,4 +46,11 @@ std::array<float, 3> renderLightDirection(const RenderLight& light)
     return {std::cos(e) * std::cos(a), std::cos(e) * std::sin(a), std::sin(e)};
 }
 
+Vec3 sunDirection(double azimuthDegrees, double elevationDegrees)
+{
+    const double a = azimuthDegrees * std::numbers::pi / 180.0;
+    const double e = elevationDegrees * std::numbers::pi / 180.0;
+    return {std::cos(e) * std::cos(a), std::cos(e) * std::sin(a), std::sin(e)};
+}
+
 } // namespace ruvo

@@ -38,4 +38,7 @@ std::vector<RenderLight> expandStripLights(const std::vector<RenderLight>& light
 // The unit aim of a spot from its azimuth and elevation (degrees).
 std::array<float, 3> renderLightDirection(const RenderLight& light);
 
+// The unit vector of an azimuth and an elevation in degrees.
+Vec3 sunDirection(double azimuthDegrees, double elevationDegrees);
+
 } // namespace ruvo

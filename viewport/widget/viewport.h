@@ -988,15 +988,15 @@ private:
 
     // --- path-traced images, the ray-tracing scene and the live path preview ---
 public:
-    // Takes the project's render configuration (or the defaults) and measures
-    // the scene again when it changed.
-    void analyzeRenderScene();
-    const varno::render::Settings& renderSettings() const;
-    // Shown objects through their world matrices: min x, y, z, max x, y, z.
-    std::array<double, 6> sceneBounds() const;
+    // The tracer's copy of the effective render settings, and the traced
+    // scene's span once per revision; analyzeRenderScene ends with it.
+    void updatePathSceneState();
+    // The configuration, the geometric probe and the effective settings.
+    void measureRenderScene();
+    // Shown triangles through their world matrices: min x, y, z, max x, y, z.
+    std::array<double, 6> tracedSceneBounds() const;
     // The presentation ground: min x, min y, height, max x, max y, height.
-    std::array<double, 6> groundBounds(const std::array<double, 6>& bounds) const;
-    std::vector<RenderLight> renderLightEmitters() const;
+    std::array<double, 6> tracedGroundBounds(const std::array<double, 6>& bounds) const;
     std::shared_ptr<const varno::render::DxrHdrEnvironment> hdrEnvironment();
     // Everything a ray-traced result depends on except the camera.
     QByteArray renderStateKey() const;
@@ -1018,7 +1018,6 @@ public:
     // thread calls `progress` and `tick` every 20 ms.
     QImage renderPathImage(const varno::render::PathOptions& options, std::atomic<bool>& cancel,
                            const std::function<void(int)>& progress, const std::function<void()>& tick);
-    const QString& lastRenderError() const;
     const QJsonObject& pathRenderStatus() const;
     bool pathImageExportRunning() const;
 

@@ -1,6 +1,6 @@
 // Frames for the ray tracers and path-traced images of the current view.
 #include "model/document/document.h"
-#include "model/records/render_light_emitters.h"
+#include "model/records/render_light.h"
 #include "render/path_tracer/path_records.h"
 #include "viewport/widget/dxr_device.h"
 #include "viewport/widget/path_image_tone.h"
@@ -10,6 +10,7 @@
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_drawing_job_state.h"
 #include "viewport/widget/viewport_path_state.h"
+#include "viewport/widget/viewport_presentation_state.h"
 #include "viewport/widget/viewport_transform_state.h"
 #include "viewport/widget/viewport_walk_state.h"
 
@@ -126,9 +127,9 @@ bool Viewport::setupDxrFrame(varno::render::DxrFrame& frame, QSize size, bool ha
     const double span = state.sceneSpan;
     double traceDistance = std::clamp(span * 5.0, 10'000.0, 10'000'000.0);
     if (s.ground) {
-        const std::array<double, 6> ground = groundBounds(sceneBounds());
+        const std::array<double, 6> ground = tracedGroundBounds(tracedSceneBounds());
         const double ex = ground[3] - ground[0], ey = ground[4] - ground[1];
-        const double ez = sceneBounds()[5] - ground[2];
+        const double ez = tracedSceneBounds()[5] - ground[2];
         traceDistance = std::max(traceDistance, std::sqrt(ex * ex + ey * ey + ez * ez));
         if (perspective && pathImage) {
             const double cx = (ground[0] + ground[3]) / 2, cy = (ground[1] + ground[4]) / 2, cz = ground[2];
@@ -256,11 +257,6 @@ bool Viewport::preparePathFrame(varno::render::DxrFrame& frame, QSize size, bool
     return setupDxrFrame(frame, size, hardware, false);
 }
 
-const QString& Viewport::lastRenderError() const
-{
-    return pathState->lastRenderError;
-}
-
 const QJsonObject& Viewport::pathRenderStatus() const
 {
     return pathState->exportStatus;
@@ -281,10 +277,10 @@ QImage Viewport::renderPathImage(const varno::render::PathOptions& options, std:
                                  const std::function<void(int)>& progress, const std::function<void()>& tick)
 {
     ViewportPathState& state = *pathState;
-    state.lastRenderError.clear();
+    presentationState->renderError.clear();
     state.exportStatus = {};
     const auto fail = [&](const QString& message) {
-        state.lastRenderError = message;
+        presentationState->renderError = message;
         state.exportStatus = QJsonObject{{"status", cancel.load() ? "cancelled" : "failed"}, {"error", message}};
         return QImage();
     };

@@ -3,7 +3,7 @@
 // what the view shows.
 #include "model/document/document.h"
 #include "model/records/hdr_image.h"
-#include "model/records/render_light_emitters.h"
+#include "model/records/render_light.h"
 #include "model/records/scene_hierarchy.h"
 #include "model/records/scoped_timer.h"
 #include "model/records/texture_store.h"
@@ -61,26 +61,13 @@ void writeDoors(QDataStream& out, const QHash<QString, gp_Trsf>& doors)
 
 } // namespace
 
-void Viewport::analyzeRenderScene()
+void Viewport::updatePathSceneState()
 {
+    // The tracer takes the presentation's effective settings as they are now.
     ViewportPathState& state = *pathState;
-    const QJsonObject& stored = document->data().renderConfiguration;
-    const QByteArray bytes = QJsonDocument(stored).toJson(QJsonDocument::Compact);
-    if (!state.settingsApplied || bytes != state.appliedConfiguration) {
-        varno::render::Settings settings;
-        if (!stored.isEmpty()) {
-            try {
-                settings = renderSettingsFromJson(stored);
-            } catch (const std::exception&) {
-                settings = varno::render::Settings{}; // a damaged configuration renders with the defaults
-            }
-        }
-        state.settings = sanitizedRenderSettings(settings);
-        state.appliedConfiguration = bytes;
-        state.settingsApplied = true;
-    }
+    state.settings = renderSettings();
     if (state.measuredRevision != document->revision() || state.measuredObjects != sceneRenderer.objects.size()) {
-        state.bounds = sceneBounds();
+        state.bounds = tracedSceneBounds();
         const double dx = state.bounds[3] - state.bounds[0];
         const double dy = state.bounds[4] - state.bounds[1];
         const double dz = state.bounds[5] - state.bounds[2];
@@ -90,12 +77,7 @@ void Viewport::analyzeRenderScene()
     }
 }
 
-const varno::render::Settings& Viewport::renderSettings() const
-{
-    return pathState->settings;
-}
-
-std::array<double, 6> Viewport::sceneBounds() const
+std::array<double, 6> Viewport::tracedSceneBounds() const
 {
     // Moved previews and open doors change the bounds without a new revision.
     const bool fixed = !transformState->transformPreview.active && !walkState->walkMode;
@@ -130,7 +112,7 @@ std::array<double, 6> Viewport::sceneBounds() const
     return b;
 }
 
-std::array<double, 6> Viewport::groundBounds(const std::array<double, 6>& b) const
+std::array<double, 6> Viewport::tracedGroundBounds(const std::array<double, 6>& b) const
 {
     const double dx = b[3] - b[0], dy = b[4] - b[1], dz = b[5] - b[2];
     const double diagonal = std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -150,11 +132,6 @@ std::array<double, 6> Viewport::groundBounds(const std::array<double, 6>& b) con
         maxY = std::max(maxY, maxY - sun.y * reach);
     }
     return {minX, minY, floor, maxX, maxY, floor};
-}
-
-std::vector<RenderLight> Viewport::renderLightEmitters() const
-{
-    return expandStripLights(document->data().renderLights);
 }
 
 std::shared_ptr<const varno::render::DxrHdrEnvironment> Viewport::hdrEnvironment()
@@ -257,7 +234,7 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
     const TransformPreview& preview = transformState->transformPreview;
     const SectionSettings& section = sectionState->section;
     const std::vector<DisplayObject>& objects = sceneRenderer.objects;
-    const std::array<double, 6> ground = settings.ground ? groundBounds(sceneBounds()) : std::array<double, 6>{};
+    const std::array<double, 6> ground = settings.ground ? tracedGroundBounds(tracedSceneBounds()) : std::array<double, 6>{};
 
     QByteArray key;
     {

@@ -185,6 +185,12 @@ Bounds Viewport::sceneBounds()
 
 void Viewport::analyzeRenderScene()
 {
+    measureRenderScene();
+    updatePathSceneState();
+}
+
+void Viewport::measureRenderScene()
+{
     ViewportPresentationState& p = *presentationState;
     const ProjectData& project = document->data();
     // Step 1: the project's render configuration, when it changed.
