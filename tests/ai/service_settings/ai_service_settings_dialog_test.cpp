@@ -216,7 +216,8 @@ TEST_F(AiServiceSettingsDialog, RefusedEntriesWriteNothing)
             EXPECT_TRUE(dialog->isVisible()) << c.name;
             EXPECT_EQ(dialog->findChild<QLabel*>("aiSettingsInfo")->text(), c.message) << c.name;
             EXPECT_EQ(tabText(dialog), ruvo::providerDisplayName(c.tab)) << c.name;
-            QWidget* focus = QApplication::focusWidget();
+            // The field the dialog gave the focus, whether or not its window is active yet.
+            QWidget* focus = dialog->focusWidget();
             QWidget* field = dialog->findChild<QWidget*>(QString::fromLatin1(c.focused));
             EXPECT_TRUE(focus && (focus == field || field->isAncestorOf(focus)))
                 << c.name;
