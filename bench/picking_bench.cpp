@@ -6,6 +6,7 @@
 // pick, each through the screen-space index, against the same edge-and-ray
 // test run over every display object in the same run. Needs a display: run
 // it under xvfb-run with QT_QPA_PLATFORM=xcb.
+#include "bench/bench_viewport.h"
 #include "bench/widget_bench_main.h"
 #include "model/document/document.h"
 #include "model/records/entity.h"
@@ -54,11 +55,7 @@ struct PickScene {
         document.reset(std::move(boxes));
         viewport = std::make_unique<ruvo::Viewport>(document);
         viewport->resize(1000, 1000);
-        viewport->show();
-        QElapsedTimer wait;
-        wait.start();
-        while (!(viewport->windowHandle() && viewport->windowHandle()->isExposed()) && wait.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        showExposed(*viewport);
         viewport->grabFramebuffer();
         viewport->setStandardView(0);
         ruvo::CameraPose pose = viewport->cameraPose();

@@ -81,11 +81,7 @@ struct SculptScene {
         workbench = new ruvo::PolygonWorkbench(host, true);
         window.addDockWidget(Qt::RightDockWidgetArea, workbench);
         window.resize(1280, 800);
-        window.show();
-        QElapsedTimer wait;
-        wait.start();
-        while (!(window.windowHandle() && window.windowHandle()->isExposed()) && wait.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        showExposed(window);
         viewport->grabFramebuffer();
         viewport->setStandardView(0);
         viewport->fitAll();

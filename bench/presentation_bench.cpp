@@ -77,11 +77,7 @@ struct KitchenScene {
         document.reset(kitchen());
         viewport = std::make_unique<PresentationBenchViewport>(document);
         viewport->resize(1280, 720);
-        viewport->show();
-        QElapsedTimer wait;
-        wait.start();
-        while (!(viewport->windowHandle() && viewport->windowHandle()->isExposed()) && wait.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        showExposed(*viewport);
         viewport->grabFramebuffer();
         viewport->setStandardView(5);
         viewport->fitAll();

@@ -5,6 +5,7 @@
 // of the object list the indexed checks replace, and the appearance summary
 // of the selected group. Needs a display: run it under xvfb-run with
 // QT_QPA_PLATFORM=xcb.
+#include "bench/bench_viewport.h"
 #include "bench/widget_bench_main.h"
 #include "model/document/document.h"
 #include "model/document/material_ids.h"
@@ -68,11 +69,7 @@ struct MaterialScene {
         document.reset(scene());
         viewport = std::make_unique<ruvo::Viewport>(document);
         viewport->resize(1280, 800);
-        viewport->show();
-        QElapsedTimer wait;
-        wait.start();
-        while (!(viewport->windowHandle() && viewport->windowHandle()->isExposed()) && wait.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        showExposed(*viewport);
         viewport->syncDocument();
         viewport->grabFramebuffer(); // display records for every box
         for (const ruvo::Entity& e : document.data().objects)

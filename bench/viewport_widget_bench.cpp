@@ -87,11 +87,7 @@ std::vector<ruvo::Entity> solids(int count, int columns)
 void showAndWait(QWidget& widget)
 {
     widget.resize(1280, 800);
-    widget.show();
-    QElapsedTimer wait;
-    wait.start();
-    while (!(widget.windowHandle() && widget.windowHandle()->isExposed()) && wait.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    showExposed(widget);
 }
 
 struct OrbitScene {
