@@ -141,8 +141,11 @@ TEST(SurfaceTool, RefusesBadCallsWithTheirMessagesAndChangesNothing)
          "Use preview_view with a dry-run control edit."},
     };
     const std::size_t revision = desktop.document.revision();
-    for (const auto& [arguments, message] : cases)
-        EXPECT_EQ(errorOf([&] { surface(arguments); }).toStdString(), message) << QJsonDocument(arguments).toJson().toStdString();
+    for (const auto& c : cases) {
+        const QJsonObject& arguments = c.first;
+        EXPECT_EQ(errorOf([&] { surface(arguments); }).toStdString(), c.second)
+            << QJsonDocument(arguments).toJson().toStdString();
+    }
     EXPECT_EQ(errorOf([&] {
                   desktop.call("varno_surface", QJsonObject{{"operation", "fillet"}, {"project_id", desktop.document.data().projectId},
                                                             {"revision", static_cast<double>(desktop.document.revision())}});
@@ -332,9 +335,11 @@ TEST(SurfaceTool, GeometryFromCoordinatesMeasuresAsGeometrySays)
          "Select an editable curve object rather than an edge or a face."},
     };
     const std::size_t revision = desktop.document.revision();
-    for (const auto& [arguments, message] : refusals)
-        EXPECT_EQ(errorOf([&] { desktop.call("varno_surface", desktop.current(arguments)); }).toStdString(), message)
+    for (const auto& refusal : refusals) {
+        const QJsonObject& arguments = refusal.first;
+        EXPECT_EQ(errorOf([&] { desktop.call("varno_surface", desktop.current(arguments)); }).toStdString(), refusal.second)
             << QJsonDocument(arguments).toJson().toStdString();
+    }
     EXPECT_EQ(desktop.document.revision(), revision);
 }
 
@@ -456,9 +461,11 @@ TEST(SurfaceTool, StrokesOnAHostFaceSplitItAndReportThePatchFace)
          "start applies to ordered segments; use at with a profile."},
     };
     const std::size_t revision = desktop.document.revision();
-    for (const auto& [arguments, message] : refusals)
-        EXPECT_EQ(errorOf([&] { desktop.call("varno_surface", desktop.current(arguments)); }).toStdString(), message)
+    for (const auto& refusal : refusals) {
+        const QJsonObject& arguments = refusal.first;
+        EXPECT_EQ(errorOf([&] { desktop.call("varno_surface", desktop.current(arguments)); }).toStdString(), refusal.second)
             << QJsonDocument(arguments).toJson().toStdString();
+    }
     EXPECT_EQ(desktop.document.revision(), revision);
 }
 
