@@ -145,7 +145,7 @@ TEST(MeshTool, RefusalsLeaveTheProjectAsItWas)
          "Use a whole number for topology indices, degrees of curves and regions."},
         {"set_vertices", {{"updates", QJsonArray{QJsonObject{{"index", 9999}, {"position", QJsonArray{0, 0, 0}}}}}}, true,
          "AI 回覆的設定超出範圍。 / An AI setting is out of range."},
-        {"create", {{"vertices", QJsonArray{QJsonArray{0, 0, 0}}}, {"triangles", QJsonArray{QJsonArray{0, 1, 2}}}}, false,
+        {"create", {{"vertices", (QJsonArray() << QJsonArray{0, 0, 0})}, {"triangles", (QJsonArray() << QJsonArray{0, 1, 2})}}, false,
          "A triangle index is outside the vertex array."},
         {"separate_component", {{"face", 0}, {"topology_id", "0000"}}, true,
          "The mesh topology changed. Pick the component again."},
@@ -275,7 +275,7 @@ TEST(MeshTool, CagePatchesAreInspectedAndBranched)
     EXPECT_EQ(page.value("cage_quad_count").toInt(), 6);
     EXPECT_EQ(page.value("active_level").toInt(), 1);
     const QString cage = page.value("cage_topology_id").toString();
-    const QJsonObject patch = desktop.mesh("inspect_cage", {{"quad_vertices", QJsonArray{QJsonArray{1, 3, 7, 5}}},
+    const QJsonObject patch = desktop.mesh("inspect_cage", {{"quad_vertices", (QJsonArray() << QJsonArray{1, 3, 7, 5})},
                                                             {"topology_id", cage}},
                                            id)
                                   .value("mesh")["operation_details"].toObject();
@@ -342,7 +342,7 @@ TEST(MeshTool, DryRunsAndInspectionsLeaveTheProjectAlone)
     const QJsonObject page = desktop.call("varno_mesh", {{"operation", "inspect"}, {"object_id", id},
                                                          {"parameters", QJsonObject{{"vertex_offset", 6}, {"triangle_offset", 11}}}});
     EXPECT_EQ(page.value("mesh")["vertices"].toArray(), (QJsonArray{QJsonArray{-10, 10, 10}, QJsonArray{10, 10, 10}}));
-    EXPECT_EQ(page.value("mesh")["triangles"].toArray(), (QJsonArray{QJsonArray{1, 7, 5}}));
+    EXPECT_EQ(page.value("mesh")["triangles"].toArray(), ((QJsonArray() << QJsonArray{1, 7, 5})));
     EXPECT_EQ(page.value("mesh")["frame"]["x_axis"].toArray(), (QJsonArray{1, 0, 0}));
     EXPECT_TRUE(page.value("mesh").toObject().contains("editing"));
     EXPECT_FALSE(page.value("mesh").toObject().contains("changes"));

@@ -296,7 +296,7 @@ TEST(SurfaceTool, GeometryFromCoordinatesMeasuresAsGeometrySays)
     (void)curve;
 
     const std::pair<QJsonObject, const char*> refusals[] = {
-        {{{"operation", "curve"}, {"parameters", QJsonObject{{"points", QJsonArray{point(0, 0, 0)}}}}}, "Provide 2 to 200 curve points."},
+        {{{"operation", "curve"}, {"parameters", QJsonObject{{"points", QJsonArray() << point(0, 0, 0)}}}}, "Provide 2 to 200 curve points."},
         {{{"operation", "curve"},
           {"parameters", QJsonObject{{"points", QJsonArray{point(0, 0, 0), point(1, 0, 0)}}, {"weights", QJsonArray{1, 1}}}}},
          "Weights require a Bezier or B-spline curve."},
