@@ -1,5 +1,7 @@
 #include "viewport/presentation/sun_light_volume.h"
 
+#include "model/records/render_light.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -14,10 +16,8 @@ constexpr double degree = std::numbers::pi / 180.0;
 
 QVector3D sunDirection(float azimuthDegrees, float elevationDegrees)
 {
-    const double a = azimuthDegrees * degree;
-    const double e = elevationDegrees * degree;
-    return QVector3D(static_cast<float>(std::cos(e) * std::cos(a)), static_cast<float>(std::cos(e) * std::sin(a)),
-                     static_cast<float>(std::sin(e)));
+    const Vec3 d = sunDirection(double(azimuthDegrees), double(elevationDegrees));
+    return QVector3D(static_cast<float>(d.x), static_cast<float>(d.y), static_cast<float>(d.z));
 }
 
 SunLightVolume sunLightVolume(const Bounds& scene, float azimuthDegrees, float elevationDegrees)

@@ -988,8 +988,7 @@ private:
 
     // --- path-traced images, the ray-tracing scene and the live path preview ---
 public:
-    // The tracer's copy of the effective render settings, and the traced
-    // scene's span once per revision; analyzeRenderScene ends with it.
+    // The traced scene's span, once per revision; analyzeRenderScene ends with it.
     void updatePathSceneState();
     // The configuration, the geometric probe and the effective settings.
     void measureRenderScene();

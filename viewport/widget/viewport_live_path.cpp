@@ -115,10 +115,10 @@ unsigned Viewport::prepareLivePathPreview(const QByteArray& key, QSize viewSize)
 void Viewport::startLivePathJob(QSize viewSize)
 {
     ViewportPathState& state = *pathState;
-    const int tier = dxrDeviceLimits(true, state.settings.previewQuality, 3).tier;
+    const int tier = dxrDeviceLimits(true, renderSettings().previewQuality, 3).tier;
     const int longest = tier >= 3 ? 2560 : tier == 2 ? 2240 : 1920;
     const double pixelCap = tier >= 3 ? 3'686'400.0 : tier == 2 ? 2'592'000.0 : 2'073'600.0;
-    const std::uint32_t samples = tier >= 3 ? 48 : tier == 2 ? 32 : state.settings.previewQuality == 1 ? 16 : 24;
+    const std::uint32_t samples = tier >= 3 ? 48 : tier == 2 ? 32 : renderSettings().previewQuality == 1 ? 16 : 24;
     const std::uint32_t depth = tier >= 3 ? 8 : tier == 2 ? 6 : 5;
     const double w = viewSize.width(), h = viewSize.height();
     const double scale = std::min({1.0, longest / std::max(w, h), std::sqrt(pixelCap / (w * h))});

@@ -45,7 +45,7 @@ QSize Viewport::dxrImageSize(bool) const
 bool Viewport::setupDxrFrame(varno::render::DxrFrame& frame, QSize size, bool hardware, bool motion)
 {
     ViewportPathState& state = *pathState;
-    const varno::render::Settings& s = state.settings;
+    const varno::render::Settings& s = renderSettings();
     const bool pathImage = size.width() > 0 && size.height() > 0;
     const varno::render::PathTracingLimits deviceLimits = dxrDeviceLimits(hardware, pathImage ? 0 : s.previewQuality, 3);
     std::uint64_t budget = 0;
@@ -252,7 +252,7 @@ bool Viewport::preparePathFrame(varno::render::DxrFrame& frame, QSize size, bool
     QMatrix4x4 view;
     view.lookAt(eye, target, up);
     cameraState->viewProjectionMatrix = projection * view;
-    if (pathState->settings.hdrEnvironment != 0)
+    if (renderSettings().hdrEnvironment != 0)
         frame.environment = hdrEnvironment();
     return setupDxrFrame(frame, size, hardware, false);
 }
@@ -309,8 +309,8 @@ QImage Viewport::renderPathImage(const varno::render::PathOptions& options, std:
     if (walkState->walkMode)
         prepareWalkDoors();
     analyzeRenderScene();
-    const float exposure = state.settings.exposure;
-    const float whiteBalance = state.settings.whiteBalance;
+    const float exposure = renderSettings().exposure;
+    const float whiteBalance = renderSettings().whiteBalance;
 
     varno::render::DxrFrame frame;
     try {

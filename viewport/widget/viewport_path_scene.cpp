@@ -9,6 +9,7 @@
 #include "model/records/texture_store.h"
 #include "model/records/builtin_materials.h"
 #include "viewport/widget/dxr_device.h"
+#include "viewport/presentation/sun_light_volume.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_path_state.h"
 #include "viewport/widget/viewport_section_state.h"
@@ -63,9 +64,7 @@ void writeDoors(QDataStream& out, const QHash<QString, gp_Trsf>& doors)
 
 void Viewport::updatePathSceneState()
 {
-    // The tracer takes the presentation's effective settings as they are now.
     ViewportPathState& state = *pathState;
-    state.settings = renderSettings();
     if (state.measuredRevision != document->revision() || state.measuredObjects != sceneRenderer.objects.size()) {
         state.bounds = tracedSceneBounds();
         const double dx = state.bounds[3] - state.bounds[0];
@@ -114,30 +113,18 @@ std::array<double, 6> Viewport::tracedSceneBounds() const
 
 std::array<double, 6> Viewport::tracedGroundBounds(const std::array<double, 6>& b) const
 {
-    const double dx = b[3] - b[0], dy = b[4] - b[1], dz = b[5] - b[2];
-    const double diagonal = std::sqrt(dx * dx + dy * dy + dz * dz);
-    const double grow = std::max(3.0 * diagonal, 2000.0);
-    double minX = b[0] - grow, maxX = b[3] + grow, minY = b[1] - grow, maxY = b[4] + grow;
-    const double floor = (walkState->walkMode ? walkState->walkFloorZ : b[2]) - 10.0;
-    const varno::render::Settings& s = pathState->settings;
-    if (s.sunEnabled && s.sunElevation > 0.0f && s.sunElevation < 180.0f) {
-        // The shadow falls away from the sun: widen the ground that way by the
-        // shadow of the scene's height, at most a few diagonals long.
-        const double e = double(s.sunElevation) * M_PI / 180.0;
-        const double reach = std::min(std::max(dz, 0.0) / std::max(std::tan(e), 0.05), 6.0 * std::max(diagonal, 1000.0));
-        const Vec3 sun = sunDirection(s.sunAzimuth, 0.0);
-        minX = std::min(minX, minX - sun.x * reach);
-        maxX = std::max(maxX, maxX - sun.x * reach);
-        minY = std::min(minY, minY - sun.y * reach);
-        maxY = std::max(maxY, maxY - sun.y * reach);
-    }
-    return {minX, minY, floor, maxX, maxY, floor};
+    // The same ground rectangle as the presentation frame's.
+    const varno::render::Settings& s = renderSettings();
+    const Bounds scene{{b[0], b[1], b[2]}, {b[3], b[4], b[5]}};
+    const Bounds g = groundBounds(scene, walkState->walkMode ? walkState->walkFloorZ : b[2],
+                                  GroundSun{s.sunEnabled, s.sunAzimuth, s.sunElevation});
+    return {g.min.x, g.min.y, g.min.z, g.max.x, g.max.y, g.max.z};
 }
 
 std::shared_ptr<const varno::render::DxrHdrEnvironment> Viewport::hdrEnvironment()
 {
     ViewportPathState& state = *pathState;
-    const int mode = state.settings.hdrEnvironment;
+    const int mode = renderSettings().hdrEnvironment;
     // This build ships no daylight panorama: only the project's own is used.
     const QByteArray& source = mode == 2 ? document->data().hdrImage : QByteArray();
     if (mode == state.environmentMode && source == state.environmentSource)
@@ -160,7 +147,7 @@ QByteArray Viewport::renderStateKey() const
     QByteArray key;
     QDataStream out(&key, QIODevice::WriteOnly);
     out << document->data().projectId << quint64(document->revision()) << quint64(sceneRenderer.objects.size());
-    out << QJsonDocument(renderSettingsToJson(pathState->settings, false)).toJson(QJsonDocument::Compact);
+    out << QJsonDocument(renderSettingsToJson(renderSettings(), false)).toJson(QJsonDocument::Compact);
     out << displayState->backgroundColor;
     const SectionSettings& section = sectionState->section;
     out << section.enabled << section.targetId << qint32(section.axis) << section.offset << section.flipped;
@@ -229,7 +216,7 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
     using varno::render::DxrTriangle;
     using varno::render::DxrVertex;
     ViewportPathState& state = *pathState;
-    const varno::render::Settings& settings = state.settings;
+    const varno::render::Settings& settings = renderSettings();
     const ProjectData& project = document->data();
     const TransformPreview& preview = transformState->transformPreview;
     const SectionSettings& section = sectionState->section;

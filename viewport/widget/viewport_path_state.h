@@ -47,9 +47,6 @@ struct PendingDxrCapture {
 // The render settings, scene measures, scene snapshots, the path-traced image
 // export and the live path-traced preview.
 struct ViewportPathState {
-    varno::render::Settings settings;
-    QByteArray appliedConfiguration; // the project's configuration the settings came from
-    bool settingsApplied = false;
     std::size_t measuredRevision = std::numeric_limits<std::size_t>::max();
     std::size_t measuredObjects = 0;
     std::array<double, 6> bounds{}; // min x, y, z, max x, y, z
