@@ -17,6 +17,8 @@ packages=(
   libsecret-1-dev gnome-keyring dbus libsecret-tools
   # Test-only: the reference ray tracer the path tracer's hits are checked against.
   libembree-dev
+  # The renderer's walkthrough window and the check of whose window it is.
+  libx11-dev libxcb-res0-dev
 )
 missing=()
 for p in "${packages[@]}"; do
