@@ -1,5 +1,7 @@
 #include "mcp/tools/mesh_tool.h"
 
+#include "mcp/tools/before_after_preview.h"
+
 #include "mcp/observation/view_names.h"
 #include "mcp/tools/scene_listing.h"
 #include "mcp/tools/tool_arguments.h"
@@ -18,7 +20,9 @@
 #include <QColor>
 #include <QJsonArray>
 
+#include <optional>
 #include <stdexcept>
+#include <tuple>
 
 namespace ruvo {
 
@@ -71,20 +75,34 @@ void addSummary(QJsonObject& reply, const Document& document)
 
 QJsonObject separate(Document& document, Viewport& viewport, const QJsonObject& arguments, QJsonObject parameters,
                      const Entity& target, const gp_Trsf& placement, bool protection, bool deep, bool dryRun,
-                     const MeshTaskOrigin& origin, const std::function<void()>& refresh)
+                     const std::optional<NamedView>& view, const MeshTaskOrigin& origin,
+                     const std::function<void()>& refresh)
 {
     rejectUnknownParameters(parameters, {QStringLiteral("face"), QStringLiteral("topology_id")});
     if (protection)
         throw std::runtime_error("Separation remaps mesh indices. Preview the separate parts before committing.");
     auto progress = std::make_shared<CadTaskProgress>();
     MeshSeparationJob job{target, parameters, placement, simplifiedName(arguments), deep, progress};
-    MeshSeparationResult result =
-        cadTask(&viewport, QStringLiteral("分離相連網格 / Separate mesh component"),
-                [job = std::move(job)] { return runMeshSeparation(job); }, progress);
+    MeshSeparationResult result = cadTask(
+        &viewport, QStringLiteral("分離相連網格 / Separate mesh component"),
+        [job = std::move(job), view] {
+            MeshSeparationResult separated = runMeshSeparation(job);
+            if (view) {
+                std::tie(separated.preview, separated.previewImages) =
+                    renderBeforeAfterPreview(*view, job.entity, separated.detached, job.placement, job.progress);
+                separated.preview.insert(QStringLiteral("after_scope"), QStringLiteral("detached_component"));
+            }
+            return separated;
+        },
+        progress);
     if (currentOrigin(document, viewport) != origin)
         throw std::runtime_error("The project or edit context changed. Read varno_scene again.");
     QJsonObject reply{{QStringLiteral("object_id"), target.id}, {QStringLiteral("dry_run"), dryRun},
                       {QStringLiteral("separation"), result.report}};
+    if (view) {
+        reply.insert(QStringLiteral("preview"), result.preview);
+        reply.insert(QStringLiteral("images_png"), result.previewImages);
+    }
     if (!dryRun) {
         const QString sourceId = target.id;
         const QString detachedId = result.detached.id;
@@ -116,11 +134,11 @@ QJsonObject mcpMesh(Document& document, Viewport& viewport, const QJsonObject& a
     if (!kind.known)
         throw std::runtime_error("Choose an operation from the varno_mesh schema.");
     const bool dryRun = optionalBool(arguments, QStringLiteral("dry_run"), false);
+    std::optional<NamedView> previewView;
     if (arguments.contains(QLatin1String("preview_view"))) {
         if (kind.readOnly || !dryRun)
             throw std::runtime_error("Use preview_view for a mesh operation with dry_run enabled.");
-        mcpViewDirection(arguments.value(QLatin1String("preview_view")).toString());
-        throw std::runtime_error("Not available in this build: preview images");
+        previewView = mcpViewDirection(arguments.value(QLatin1String("preview_view")).toString());
     }
 
     // 4 to 6: the snapshot and the project guard.
@@ -250,7 +268,7 @@ QJsonObject mcpMesh(Document& document, Viewport& viewport, const QJsonObject& a
     if (kind.separation)
         return separate(document, viewport, arguments, parameters, job.entity, job.placement,
                         !job.protectRegion.isEmpty() || !job.protectVertices.isEmpty(), job.deepDiagnostics, dryRun,
-                        origin, refresh);
+                        previewView, origin, refresh);
 
     // 17: the donor and patches of a bridge.
     if (operation == QLatin1String("bridge_cages")) {
@@ -307,9 +325,22 @@ QJsonObject mcpMesh(Document& document, Viewport& viewport, const QJsonObject& a
     job.creases = kind.creases;
     job.progress = std::make_shared<CadTaskProgress>();
     const std::shared_ptr<CadTaskProgress> progress = job.progress;
-    MeshToolResult result = cadTask(&viewport, QStringLiteral("Polygon mesh / 多邊形網格"),
-                                    [job = std::move(job)]() mutable { return runMeshToolJob(std::move(job)); },
-                                    progress);
+    MeshToolResult result = cadTask(
+        &viewport, QStringLiteral("Polygon mesh / 多邊形網格"),
+        [job = std::move(job), view = previewView]() mutable {
+            // The preview sees the entity as it was; a new mesh has no before.
+            std::optional<Entity> before;
+            if (view && !job.creation)
+                before = job.entity;
+            const gp_Trsf placement = job.placement;
+            const std::shared_ptr<CadTaskProgress> jobProgress = job.progress;
+            MeshToolResult done = runMeshToolJob(std::move(job));
+            if (view)
+                std::tie(done.preview, done.previewImages) =
+                    renderBeforeAfterPreview(*view, before, done.entity, placement, jobProgress);
+            return done;
+        },
+        progress);
 
     // 22 and 23: the re-check and the commit.
     if (currentOrigin(document, viewport) != origin)
@@ -330,6 +361,10 @@ QJsonObject mcpMesh(Document& document, Viewport& viewport, const QJsonObject& a
 
     // 24: the answer.
     QJsonObject reply{{QStringLiteral("mesh"), result.report}, {QStringLiteral("dry_run"), dryRun}};
+    if (previewView) {
+        reply.insert(QStringLiteral("preview"), result.preview);
+        reply.insert(QStringLiteral("images_png"), result.previewImages);
+    }
     if (kind.readOnly || !dryRun) {
         reply.insert(QStringLiteral("object_id"), result.entity.id);
         reply.insert(QStringLiteral("object"), mcpObjectJson(result.entity));

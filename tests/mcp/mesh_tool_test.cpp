@@ -355,6 +355,59 @@ TEST(MeshTool, DryRunsAndInspectionsLeaveTheProjectAlone)
     EXPECT_EQ(ruvo::decodePolygonMeshData(desktop.entity(id).geometryData).triangles.size(), 12u);
 }
 
+namespace {
+
+QImage previewImage(const QJsonValue& base64)
+{
+    return QImage::fromData(QByteArray::fromBase64(base64.toString().toLatin1()), "PNG");
+}
+
+// Pixels that are not the preview's background.
+int objectPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += (image.pixel(x, y) & 0xFFFFFF) != 0x2B2B2B;
+    return count;
+}
+
+} // namespace
+
+TEST(MeshTool, DryRunPreviewsShowTheMeshBeforeAndAfterWithOneCamera)
+{
+    MeshDesktop desktop;
+    const QJsonObject created = desktop.mesh("ellipsoid", {{"radii", QJsonArray{50, 40, 30}}}, {},
+                                             {{"dry_run", true}, {"preview_view", "top"}});
+    EXPECT_EQ(created.value("preview")["image_order"].toArray(), QJsonArray{"after"});
+    ASSERT_EQ(created.value("images_png").toArray().size(), 1);
+    EXPECT_FALSE(created.contains("object_id"));
+    EXPECT_EQ(desktop.objects().size(), 0u);
+
+    const QString id = desktop.mesh("create", cubeParameters()).value("object_id").toString();
+    const std::size_t revision = desktop.document.revision();
+    const QByteArray saved = desktop.entity(id).geometryData;
+    // Pushing one corner far out: the frame holds both states, so the cube
+    // before is smaller in its image than the stretched one after.
+    const QJsonObject moved = desktop.mesh(
+        "set_vertices", {{"updates", QJsonArray{QJsonObject{{"index", 0}, {"position", QJsonArray{-200, -200, -10}}}}}}, id,
+        {{"dry_run", true}, {"preview_view", "top"}});
+    const QJsonObject preview = moved.value("preview").toObject();
+    EXPECT_EQ(preview.value("view"), QJsonValue("top"));
+    EXPECT_EQ(preview.value("image_order").toArray(), (QJsonArray{"before", "after"})) << text(moved);
+    EXPECT_TRUE(preview.contains("camera"));
+    const QJsonArray images = moved.value("images_png").toArray();
+    ASSERT_EQ(images.size(), 2);
+    const QImage before = previewImage(images[0]);
+    const QImage after = previewImage(images[1]);
+    ASSERT_EQ(before.size(), QSize(480, 360));
+    ASSERT_EQ(after.size(), QSize(480, 360));
+    EXPECT_GT(objectPixels(after), 2 * objectPixels(before));
+    EXPECT_GT(objectPixels(before), 0);
+    EXPECT_EQ(desktop.document.revision(), revision);
+    EXPECT_EQ(desktop.entity(id).geometryData, saved);
+}
+
 TEST(MeshTool, LoftsCagesFromLoopsOrCadProfiles)
 {
     ruvo::Entity low(ruvo::EntityKind::Circle);

@@ -66,6 +66,13 @@ TEST_F(AgentSession, AnAgentKilledDuringALongScaleLeavesTheDesktopServingTheNext
         return scene;
     };
 
+    // The desktop answers its socket before the queued open of the project
+    // ends; while the open's progress dialog is up, calls are refused.
+    ASSERT_TRUE(varno_test::waitUntil([&] {
+        const Run run = node({"sdk_call.mjs", mcp_test::varnoProgram, "varno_scene", R"({"limit":1})"});
+        return lastLine(run.out).value("result").toObject().value("object_count").toInt() > 0;
+    }, 120000));
+
     // The desktop's windows; its progress dialog is one more.
     const QString pid = QString::number(desktop.processId());
     const auto windows = [&] {

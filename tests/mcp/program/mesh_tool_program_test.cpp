@@ -338,6 +338,28 @@ TEST_F(MeshAgent, CutsBridgesTexturesAndSeparatesCages)
     const QString twoPart = mesh("create", pair).value("object_id").toString();
     ASSERT_FALSE(twoPart.isEmpty());
     const ruvo::ProjectData beforeSplit = saved();
+    // A dry run with a preview: before shows both cubes, after only the detached one.
+    const QJsonObject outcome = call("varno_mesh", {{"operation", "separate_component"},
+        {"parameters", QJsonObject{{"face", 12}}}, {"object_id", twoPart}, {"project_id", projectId},
+        {"revision", revision}, {"dry_run", true}, {"preview_view", "front"}});
+    const QJsonObject trial = outcome.value("result").toObject();
+    EXPECT_EQ(trial.value("preview")["after_scope"], QJsonValue("detached_component")) << text(outcome);
+    EXPECT_EQ(trial.value("preview")["image_order"].toArray(), (QJsonArray{"before", "after"}));
+    const QJsonArray previews = outcome.value("images").toArray();
+    ASSERT_EQ(previews.size(), 2);
+    const auto shapePixels = [](const QJsonValue& png) {
+        const QImage image = QImage::fromData(QByteArray::fromBase64(png.toString().toLatin1()), "PNG");
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += (image.pixel(x, y) & 0xFFFFFF) != 0x2B2B2B;
+        return count;
+    };
+    const int bothCubes = shapePixels(previews[0]);
+    const int oneCube = shapePixels(previews[1]);
+    EXPECT_GT(oneCube, 0);
+    EXPECT_LT(oneCube, bothCubes * 3 / 4);
+    EXPECT_EQ(saved().objects.size(), beforeSplit.objects.size());
     const QJsonObject split = mesh("separate_component", {{"face", 12}}, twoPart);
     ASSERT_TRUE(split.contains("separation")) << text(split);
     const QString detached = split.value("object_ids").toArray().at(1).toString();
