@@ -1,6 +1,7 @@
 #include "mcp/tools/mesh_tool.h"
 
 #include "mcp/tools/before_after_preview.h"
+#include "mcp/tools/image_form_request.h"
 
 #include "mcp/observation/view_names.h"
 #include "mcp/tools/scene_listing.h"
@@ -307,13 +308,24 @@ QJsonObject mcpMesh(Document& document, Viewport& viewport, const QJsonObject& a
         job.toolMesh = tool->geometryData;
         job.toolTransform = job.placement.Inverted().Multiplied(worldTransform(objects, toolId));
     }
-    if (operation == QLatin1String("image_form") && parameters.contains(QLatin1String("support_id"))) {
-        const Entity* support = findEntity(objects, parameters.value(QLatin1String("support_id")).toString());
-        if (!support || support->kind != EntityKind::Mesh)
-            throw std::runtime_error("Choose the ID of an existing polygon mesh for support_id.");
-        if (parameters.contains(QLatin1String("at")))
-            throw std::runtime_error(
-                "Use section depth offsets for an attached part. Its position follows the support.");
+    if (operation == QLatin1String("image_form")) {
+        QByteArray supportMesh;
+        gp_Trsf supportWorld;
+        if (parameters.contains(QLatin1String("support_id"))) {
+            const QString supportId = parameters.value(QLatin1String("support_id")).toString();
+            const Entity* support = findEntity(objects, supportId);
+            if (!support || support->kind != EntityKind::Mesh)
+                throw std::runtime_error("Choose the ID of an existing polygon mesh for support_id.");
+            if (parameters.contains(QLatin1String("at")))
+                throw std::runtime_error(
+                    "Use section depth offsets for an attached part. Its position follows the support.");
+            supportMesh = support->geometryData;
+            supportWorld = worldTransform(objects, supportId);
+        }
+        job.imageForm = [parameters, camera = viewport.cameraPose(), supportMesh,
+                         supportWorld](const Entity& entity, std::optional<PolygonTexture>& texture) {
+            return imageFormFromArguments(parameters, camera, entity, texture, supportMesh, supportWorld);
+        };
     }
 
     // 21: the background job.

@@ -69,8 +69,15 @@ void runOperation(MeshToolJob& job, MeshToolRun& run)
                             job.progress ? &job.progress->cancelled : nullptr);
         return;
     }
-    if (op == QLatin1String("ellipsoid") || op == QLatin1String("human_base") || op == QLatin1String("create")
-        || op == QLatin1String("loft_cage") || op == QLatin1String("image_form")) {
+    if (op == QLatin1String("image_form")) {
+        if (!job.imageForm)
+            throw std::runtime_error("Not available in this build: image_form");
+        run.mesh = job.imageForm(job.entity, run.texture);
+        if (run.texture)
+            run.mesh = decodePolygonMeshData(run.texture->entity.geometryData);
+        return;
+    }
+    if (op == QLatin1String("ellipsoid") || op == QLatin1String("human_base") || op == QLatin1String("create")) {
         run.mesh = createMesh(op, job.arguments);
         return;
     }

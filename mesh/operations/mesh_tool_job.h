@@ -12,6 +12,7 @@
 #include <gp_Trsf.hxx>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -77,6 +78,9 @@ struct MeshToolJob {
     BridgePatch receiverPatch;
     BridgePatch donorPatch;
     std::optional<int> level;
+    // Builds an "image_form" part from the new entity, filling the texture
+    // when the photo colours it; given by the caller, which knows the photo.
+    std::function<PolygonMesh(const Entity&, std::optional<PolygonTexture>&)> imageForm;
 };
 
 struct MeshToolResult {

@@ -1,4 +1,5 @@
 #include "mesh/operations/mesh_tool_operations.h"
+#include "mesh/operations/procedural_body.h"
 
 #include "mesh/body/body_template.h"
 #include "mesh/cage/cage_branch.h"
@@ -109,10 +110,10 @@ PolygonMesh humanBase(const QJsonObject& arguments)
                     "Choose an absolute local .ruvo body template or set a procedural stance.");
         return humanBodyFromTemplate(file.absoluteFilePath(), height);
     }
-    if (arguments.contains(QLatin1String("stance"))) {
-        mcpChoice(arguments, QStringLiteral("stance"), {QStringLiteral("relaxed"), QStringLiteral("outstretched")}, 0);
-        throw std::runtime_error("Not available in this build: procedural human stance");
-    }
+    if (arguments.contains(QLatin1String("stance")))
+        return proceduralHumanBody(
+            height, mcpChoice(arguments, QStringLiteral("stance"),
+                              {QStringLiteral("relaxed"), QStringLiteral("outstretched")}, 0) == 1);
     return defaultHumanBody(height);
 }
 

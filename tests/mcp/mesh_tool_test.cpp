@@ -9,6 +9,7 @@
 #include "tests/support/error_text.h"
 
 #include <QDir>
+#include <algorithm>
 #include <cmath>
 #include <QImage>
 #include <QTemporaryDir>
@@ -163,6 +164,7 @@ TEST(MeshTool, RefusalsLeaveTheProjectAsItWas)
         {"set_texture", {{"path", "relative.png"}}, true, "Provide the absolute path of a local texture image."},
         {"human_base", {{"height", 0}}, false, "AI 回覆的設定超出範圍。 / An AI setting is out of range."},
         {"human_base", {{"height", 20000.5}}, false, "AI 回覆的設定超出範圍。 / An AI setting is out of range."},
+        {"human_base", {{"height", 1700}, {"stance", "sitting"}}, false, "Unknown choice for stance"},
         {"inspect", {{"region", 3}}, true, "region must be an object."},
         {"subdivide", {{"diagnostics", "full"}}, true, "Use basic or deep mesh diagnostics."},
     };
@@ -223,9 +225,8 @@ TEST(MeshTool, EveryOperationOfTheSchemaAnswers)
         if (QString::fromStdString(error).startsWith("Not available in this build"))
             notBuilt.append(operation);
     }
-    // What answers that it is not in this build yet.
-    EXPECT_EQ(notBuilt, (QStringList{"image_form"}))
-        << notBuilt.join(", ").toStdString();
+    // Every operation is built: none answers that it is missing.
+    EXPECT_TRUE(notBuilt.isEmpty()) << notBuilt.join(", ").toStdString();
 }
 
 TEST(MeshTool, SubdControlsAreReadAndMovedByCageIndex)
@@ -406,6 +407,114 @@ TEST(MeshTool, DryRunPreviewsShowTheMeshBeforeAndAfterWithOneCamera)
     EXPECT_GT(objectPixels(before), 0);
     EXPECT_EQ(desktop.document.revision(), revision);
     EXPECT_EQ(desktop.entity(id).geometryData, saved);
+}
+
+TEST(MeshTool, ProceduralBodiesStandAtTheirHeightWhereTheAgentPutsThem)
+{
+    MeshDesktop desktop;
+    const QJsonObject reply = desktop.mesh("human_base", {{"height", 1700}, {"stance", "outstretched"},
+                                                          {"at", QJsonArray{1000, 0, 0}}});
+    const QString id = reply.value("object_id").toString();
+    ASSERT_FALSE(id.isEmpty()) << text(reply);
+    const ruvo::PolygonMesh body = ruvo::decodePolygonMeshData(desktop.entity(id).geometryData);
+    double low = 1e9, high = -1e9, left = 1e9, right = -1e9;
+    for (const ruvo::Vec3& p : body.vertices) {
+        low = std::min(low, p.z);
+        high = std::max(high, p.z);
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+    }
+    EXPECT_NEAR(low, 0.0, 1e-6);
+    EXPECT_NEAR(high, 1700.0, 1e-6);
+    EXPECT_GT(right - left, 0.9 * 1700.0); // arms spread
+    EXPECT_EQ(desktop.entity(id).position, (ruvo::Vec3{1000, 0, 0}));
+    EXPECT_EQ(desktop.document.undoIndex(), 1u);
+}
+
+TEST(MeshTool, ImageFormsLieWhereTheirFrameSaysAndRefuseBadRequests)
+{
+    MeshDesktop desktop;
+    // A parallel frame in the XZ plane, 600 mm over 1920 px: 0.3125 mm a pixel.
+    const QJsonObject frame{{"image_size", QJsonArray{1920, 1080}}, {"width_mm", 600},
+                            {"origin_mm", QJsonArray{0, 0, 0}}, {"right_axis", QJsonArray{1, 0, 0}},
+                            {"up_axis", QJsonArray{0, 0, 1}}, {"eye_distance_mm", 0}};
+    const auto with = [&](QJsonObject extra) {
+        QJsonObject parameters = frame;
+        for (auto it = extra.begin(); it != extra.end(); ++it)
+            parameters.insert(it.key(), it.value());
+        return parameters;
+    };
+    const QJsonArray sections{QJsonObject{{"left", QJsonArray{660, 400}}, {"right", QJsonArray{1260, 400}}},
+                              QJsonObject{{"left", QJsonArray{660, 700}}, {"right", QJsonArray{1260, 700}}}};
+    const QJsonObject made = desktop.mesh("image_form", with({{"sections", sections}}), {}, {{"name", "Panel"}});
+    const QString id = made.value("object_id").toString();
+    ASSERT_FALSE(id.isEmpty()) << text(made);
+    const ruvo::PolygonMesh part = ruvo::decodePolygonMeshData(desktop.entity(id).geometryData);
+    ruvo::Bounds box{part.vertices.front(), part.vertices.front()};
+    for (const ruvo::Vec3& p : part.vertices)
+        box.unite({p, p});
+    EXPECT_NEAR(box.min.x, -93.75, 0.5);
+    EXPECT_NEAR(box.max.x, 93.75, 0.5);
+    EXPECT_NEAR(box.max.z, 43.75, 0.5);
+    EXPECT_NEAR(box.min.z, -50.0, 0.5);
+    // Some depth across the frame's plane, well below the part's width.
+    EXPECT_GT(box.max.y - box.min.y, 1.0);
+    EXPECT_LT(box.max.y - box.min.y, 150.0);
+    EXPECT_EQ(desktop.document.undoIndex(), 1u);
+
+    // The photo's colours become the part's texture.
+    QTemporaryDir folder;
+    const QString photo = folder.filePath("photo.png");
+    QImage red(1920, 1080, QImage::Format_RGB32);
+    red.fill(qRgb(200, 30, 20));
+    ASSERT_TRUE(red.save(photo));
+    QJsonObject coloured = with({{"sections", sections}, {"path", photo}, {"photo_colour", true}});
+    coloured.remove("image_size");
+    const QString colouredId = desktop.mesh("image_form", coloured).value("object_id").toString();
+    ASSERT_FALSE(colouredId.isEmpty());
+    const ruvo::Entity& textured = desktop.entity(colouredId);
+    EXPECT_FALSE(textured.renderMaterial.isEmpty());
+    EXPECT_FALSE(ruvo::decodePolygonMeshData(textured.geometryData).uvs.empty());
+    EXPECT_FALSE(desktop.document.data().renderTextures.isEmpty());
+
+    struct Case {
+        QJsonObject parameters;
+        std::string message;
+    };
+    QJsonObject both = with({{"sections", sections}, {"path", photo}});
+    QJsonObject neither = with({{"sections", sections}});
+    neither.remove("image_size");
+    QJsonObject oneAxis = with({{"sections", sections}});
+    oneAxis.remove("up_axis");
+    const Case cases[] = {
+        {with({{"sections", sections}, {"image_size", QJsonArray{1920.5, 1080}}}), "Invalid image dimensions."},
+        {with({{"sections", sections}, {"image_size", QJsonArray{0, 1080}}}), "Invalid image dimensions."},
+        {both, "Provide the local image path or its oriented pixel dimensions."},
+        {neither, "Provide the local image path or its oriented pixel dimensions."},
+        {oneAxis, "Specify both image axes together."},
+        {with({{"sections", QJsonArray{sections[0]}}}), "Draw 2–256 cross sections."},
+        {frame, "Draw 2–256 cross sections."},
+        {with({{"sections", sections}, {"relief", QJsonObject{}}}), "Provide an array of up to 64 relief areas."},
+        {with({{"sections", sections}, {"tip_depth_mm", 5}}), "Supply tip_px with tip_depth_mm."},
+        {with({{"sections", sections}, {"photo_colour", true}}), "Load the reference image before transferring its colour."},
+        {with({{"sections", sections}, {"profile", "wavy"}}), "Unknown choice for profile"},
+        {with({{"sections", sections}, {"ridges", 2.5}}), "Use a whole number for topology indices, degrees of curves and regions."},
+        {with({{"sections", QJsonArray{sections[0], QJsonObject{{"left", QJsonArray{1, 2}}, {"right", QJsonArray{3, 4}},
+                                                               {"bend", 1}}}}}),
+         "Unexpected surface parameter: bend"},
+        {with({{"sections", QJsonArray{sections[0], QJsonObject{{"left", QJsonArray{1}}, {"right", QJsonArray{3, 4}}}}}}),
+         "Provide an image-pixel pair [x,y]."},
+    };
+    for (const Case& c : cases) {
+        QJsonObject parameters = c.parameters;
+        if (parameters.contains("path"))
+            parameters.insert("path", photo);
+        EXPECT_EQ(desktop.refusal("image_form", parameters), c.message) << text(parameters);
+    }
+    QJsonObject relative = neither;
+    relative.insert("path", "photo.png");
+    EXPECT_EQ(desktop.refusal("image_form", relative), "Choose a local PNG, JPEG or WebP image.");
+    EXPECT_EQ(desktop.document.undoIndex(), 2u);
 }
 
 TEST(MeshTool, LoftsCagesFromLoopsOrCadProfiles)
