@@ -1,5 +1,6 @@
 #include "import/glb/glb_container.h"
 #include "mesh/core/mesh_entity_store.h"
+#include "mesh/core/mesh_parts.h"
 #include "import/glb/glb_material.h"
 #include "import/glb/glb_mesh_import.h"
 #include "import/glb/glb_values.h"
@@ -17,10 +18,13 @@
 
 
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 
@@ -345,16 +349,7 @@ struct GlbReader {
         const std::array<float, 9> normalMatrix = world.normalMatrix();
         const bool mirrored = det < 0.0f;
 
-        PolygonMesh mesh;
-        const std::size_t reserve = std::size_t(std::min(P, n));
-        mesh.vertices.reserve(reserve);
-        mesh.triangles.reserve(std::size_t(n / 3));
-        if (normals)
-            mesh.normals.reserve(reserve);
-        if (uvs)
-            mesh.uvs.reserve(std::size_t(n));
-        std::vector<std::int32_t> remap(std::size_t(P), -1);
-        // The matrices as plain numbers: the loop below runs once per corner.
+        // The matrices as plain numbers: the loops below run once per corner.
         float w[12];
         for (int row = 0; row < 3; ++row)
             for (int column = 0; column < 4; ++column)
@@ -363,46 +358,18 @@ struct GlbReader {
         const GlbAccessorView* normalData = normals ? &*normals : nullptr;
         const GlbAccessorView* uvData = uvs ? &*uvs : nullptr;
         const GlbAccessorView* indexData = indices ? &*indices : nullptr;
-        const auto sourceIndex = [indexData](int corner) -> std::uint32_t {
+        // A mirroring transform would turn the faces inside out: take the corners 0, 2, 1.
+        const int order[3] = {0, mirrored ? 2 : 1, mirrored ? 1 : 2};
+        const auto sourceIndex = [indexData, &order](std::size_t corner) -> std::uint32_t {
+            const std::size_t k = corner - corner % 3 + std::size_t(order[corner % 3]);
             if (!indexData)
-                return std::uint32_t(corner);
-            const char* p = indexData->data + std::ptrdiff_t(indexData->stride) * corner;
+                return std::uint32_t(k);
+            const char* p = indexData->data + std::ptrdiff_t(indexData->stride) * std::ptrdiff_t(k);
             switch (indexData->componentType) {
             case 5121: return quint8(*p);
             case 5123: return qFromLittleEndian<quint16>(p);
             default: return qFromLittleEndian<quint32>(p);
             }
-        };
-        const auto vertexOf = [&](std::uint32_t source) -> std::uint32_t {
-            if (source >= std::uint32_t(P))
-                fail("A GLB triangle index exceeds the vertex count.");
-            std::int32_t& slot = remap[source];
-            if (slot >= 0)
-                return std::uint32_t(slot);
-            slot = std::int32_t(mesh.vertices.size());
-            const char* p = positions.data + std::ptrdiff_t(positions.stride) * source;
-            const float x = floatAt(p), y = floatAt(p + 4), z = floatAt(p + 8);
-            const float wx = w[0] * x + w[1] * y + w[2] * z + w[3];
-            const float wy = w[4] * x + w[5] * y + w[6] * z + w[7];
-            const float wz = w[8] * x + w[9] * y + w[10] * z + w[11];
-            mesh.vertices.push_back({double(wx) * 1000.0, -double(wz) * 1000.0, double(wy) * 1000.0});
-            if (normalData) {
-                const char* q = normalData->data + std::ptrdiff_t(normalData->stride) * source;
-                const float a = floatAt(q), b = floatAt(q + 4), c = floatAt(q + 8);
-                float nx = nm[0] * a + nm[1] * b + nm[2] * c;
-                float ny = nm[3] * a + nm[4] * b + nm[5] * c;
-                float nz = nm[6] * a + nm[7] * b + nm[8] * c;
-                const float length = std::sqrt(nx * nx + ny * ny + nz * nz);
-                if (length <= 0.00001f) {
-                    nx = ny = nz = 0.0f;
-                } else if (std::abs(length - 1.0f) > 0.00001f) {
-                    nx /= length;
-                    ny /= length;
-                    nz /= length;
-                }
-                mesh.normals.push_back({double(nx), -double(nz), double(ny)});
-            }
-            return std::uint32_t(slot);
         };
         const auto uvOf = [uvData](std::uint32_t source) -> MeshUv {
             const char* p = uvData->data + std::ptrdiff_t(uvData->stride) * source;
@@ -412,20 +379,91 @@ struct GlbReader {
             default: return {double(floatAt(p)), 1.0 - double(floatAt(p + 4))};
             }
         };
-        // A mirroring transform would turn the faces inside out: take the corners 0, 2, 1.
-        const int second = mirrored ? 2 : 1;
-        const int third = mirrored ? 1 : 2;
-        for (int first = 0; first < n; first += 3) {
-            if (first % 12'288 == 0)
-                checkCancel();
-            const std::uint32_t a = sourceIndex(first), b = sourceIndex(first + second), c = sourceIndex(first + third);
-            mesh.triangles.push_back({vertexOf(a), vertexOf(b), vertexOf(c)});
-            if (uvData) {
-                mesh.uvs.push_back(uvOf(a));
-                mesh.uvs.push_back(uvOf(b));
-                mesh.uvs.push_back(uvOf(c));
+
+        // Vertices are numbered in the order corners first use them, as a
+        // walk over the triangles would; the walk runs in parts on all cores:
+        // the first corner of each source vertex, then per part the count of
+        // first uses, then the vertices at their offsets, then the triangles.
+        const std::size_t corners = std::size_t(n);
+        constexpr std::size_t partSize = std::size_t{1} << 16;
+        constexpr std::uint32_t unused = std::numeric_limits<std::uint32_t>::max();
+        std::vector<std::uint32_t> firstUse(std::size_t(P), unused);
+        forEachMeshPart(corners, partSize, [&](std::size_t, std::size_t begin, std::size_t end) {
+            for (std::size_t k = begin; k < end; ++k) {
+                const std::uint32_t source = sourceIndex(k);
+                if (source >= std::uint32_t(P))
+                    fail("A GLB triangle index exceeds the vertex count.");
+                std::atomic_ref<std::uint32_t> first(firstUse[source]);
+                std::uint32_t seen = first.load(std::memory_order_relaxed);
+                while (std::uint32_t(k) < seen && !first.compare_exchange_weak(seen, std::uint32_t(k), std::memory_order_relaxed)) {
+                }
             }
-        }
+        });
+        std::vector<std::size_t> partStart(meshPartCount(corners, partSize) + 1, 0);
+        forEachMeshPart(corners, partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
+            std::size_t count = 0;
+            for (std::size_t k = begin; k < end; ++k)
+                count += firstUse[sourceIndex(k)] == k;
+            partStart[part + 1] = count;
+        });
+        for (std::size_t part = 1; part < partStart.size(); ++part)
+            partStart[part] += partStart[part - 1];
+
+        PolygonMesh mesh;
+        mesh.vertices.resize(partStart.back());
+        if (normalData)
+            mesh.normals.resize(partStart.back());
+        std::vector<std::uint32_t> vertexOf(std::size_t(P), 0); // written by each vertex's first corner only
+        forEachMeshPart(corners, partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
+            std::size_t slot = partStart[part];
+            for (std::size_t k = begin; k < end; ++k) {
+                const std::uint32_t source = sourceIndex(k);
+                if (firstUse[source] != k)
+                    continue;
+                const char* p = positions.data + std::ptrdiff_t(positions.stride) * source;
+                const float x = floatAt(p), y = floatAt(p + 4), z = floatAt(p + 8);
+                const float wx = w[0] * x + w[1] * y + w[2] * z + w[3];
+                const float wy = w[4] * x + w[5] * y + w[6] * z + w[7];
+                const float wz = w[8] * x + w[9] * y + w[10] * z + w[11];
+                mesh.vertices[slot] = {double(wx) * 1000.0, -double(wz) * 1000.0, double(wy) * 1000.0};
+                if (normalData) {
+                    const char* q = normalData->data + std::ptrdiff_t(normalData->stride) * source;
+                    const float a = floatAt(q), b = floatAt(q + 4), c = floatAt(q + 8);
+                    float nx = nm[0] * a + nm[1] * b + nm[2] * c;
+                    float ny = nm[3] * a + nm[4] * b + nm[5] * c;
+                    float nz = nm[6] * a + nm[7] * b + nm[8] * c;
+                    const float length = std::sqrt(nx * nx + ny * ny + nz * nz);
+                    if (length <= 0.00001f) {
+                        nx = ny = nz = 0.0f;
+                    } else if (std::abs(length - 1.0f) > 0.00001f) {
+                        nx /= length;
+                        ny /= length;
+                        nz /= length;
+                    }
+                    mesh.normals[slot] = {double(nx), -double(nz), double(ny)};
+                }
+                vertexOf[source] = std::uint32_t(slot++);
+            }
+        });
+        mesh.triangles.resize(corners / 3);
+        if (uvData)
+            mesh.uvs.resize(corners);
+        // Cancelling is asked once per 4,096 triangles, one caller at a time.
+        std::mutex asking;
+        forEachMeshPart(corners / 3, 5 * 4096, [&](std::size_t, std::size_t begin, std::size_t end) {
+            for (std::size_t t = begin; t < end; ++t) {
+                if (t % 4096 == 0) {
+                    const std::lock_guard lock(asking);
+                    checkCancel();
+                }
+                for (std::size_t j = 0; j < 3; ++j) {
+                    const std::uint32_t source = sourceIndex(3 * t + j);
+                    mesh.triangles[t][j] = vertexOf[source];
+                    if (uvData)
+                        mesh.uvs[3 * t + j] = uvOf(source);
+                }
+            }
+        });
         if (indices && uvs)
             weldMeshVertices(mesh);
 

@@ -20,7 +20,7 @@ inline void storeMeshInEntity(Entity& entity, const PolygonMesh& mesh, const QBy
         validatePolygonMeshData(encoded);
         entity.geometryData = encoded;
     } else {
-        entity.geometryData = encodePolygonMeshData(mesh);
+        entity.geometryData = encodePolygonMeshData(mesh, forEachMeshPart);
     }
     const Bounds box = polygonMeshBounds(mesh, gp_Trsf(), forEachMeshPart);
     entity.width = box.max.x - box.min.x;

@@ -424,6 +424,56 @@ TEST_F(GlbReaderTest, AMirroredNodeKeepsItsFacesOutward)
     }
 }
 
+TEST_F(GlbReaderTest, VerticesAreNumberedInTheOrderTrianglesFirstUseThem)
+{
+    // 40,000 triangles over 30,000 vertices in scattered order, some unused,
+    // under a mirroring node: the corners run 0, 2, 1 and each vertex takes
+    // the next number at its first corner, as a walk over the triangles gives.
+    constexpr quint32 sourceCount = 30'000;
+    quint32 state = 12345;
+    const auto next = [&] { return state = state * 1664525u + 1013904223u; };
+    std::vector<float> positions;
+    for (quint32 v = 0; v < 3 * sourceCount; ++v)
+        positions.push_back(float(next() >> 8) / float(1 << 24));
+    std::vector<quint32> indices;
+    for (int t = 0; t < 40'000; ++t) {
+        const quint32 a = next() % (sourceCount - 1000);
+        indices.insert(indices.end(), {a, (a + 1 + next() % 500) % (sourceCount - 1000), (a + 501 + next() % 400) % (sourceCount - 1000)});
+    }
+    GlbBuilder model;
+    const int mesh = model.mesh({QJsonObject{{"attributes", QJsonObject{{"POSITION", model.floats(positions, 3, "VEC3")}}},
+                                             {"indices", model.indices(indices)}}});
+    model.scene({model.node({{"mesh", mesh}, {"scale", QJsonArray{-1, 1, 1}}})});
+    const ruvo::PolygonMesh read = meshOf(this->read(model).entities[0]);
+
+    std::vector<qint64> number(sourceCount, -1);
+    std::vector<quint32> order;
+    ASSERT_EQ(read.triangles.size(), indices.size() / 3);
+    for (std::size_t t = 0; t < indices.size() / 3; ++t) {
+        const quint32 corners[3] = {indices[3 * t], indices[3 * t + 2], indices[3 * t + 1]};
+        for (int j = 0; j < 3; ++j) {
+            if (number[corners[j]] < 0) {
+                number[corners[j]] = qint64(order.size());
+                order.push_back(corners[j]);
+            }
+            ASSERT_EQ(read.triangles[t][j], quint32(number[corners[j]])) << t << " " << j;
+        }
+    }
+    ASSERT_EQ(read.vertices.size(), order.size());
+    for (std::size_t v = 0; v < order.size(); ++v) {
+        const float* p = &positions[3 * order[v]];
+        EXPECT_EQ(read.vertices[v], (ruvo::Vec3{-double(p[0]) * 1000.0, -double(p[2]) * 1000.0, double(p[1]) * 1000.0}));
+    }
+
+    // An index past the vertices in the last part still names the fault.
+    indices.back() = sourceCount;
+    GlbBuilder broken;
+    const int brokenMesh = broken.mesh({QJsonObject{
+        {"attributes", QJsonObject{{"POSITION", broken.floats(positions, 3, "VEC3")}}}, {"indices", broken.indices(indices)}}});
+    broken.scene({broken.node({{"mesh", brokenMesh}})});
+    EXPECT_EQ(failure(broken), "A GLB triangle index exceeds the vertex count.");
+}
+
 TEST_F(GlbReaderTest, VerticesSplitOnlyForTextureCoordinatesAreWelded)
 {
     struct Case {
