@@ -1,6 +1,7 @@
 #include "ai/photo_draft/plan_build.h"
 
 #include "ai/photo_draft/plan_parts.h"
+#include "ai/photo_draft/plan_schema.h"
 #include "mesh/core/mesh_entity_store.h"
 #include "mesh/subd/profile_loft.h"
 #include "mesh/subd/subd_cage.h"
@@ -107,7 +108,11 @@ PhotoDraftResult buildPhotoDraft(const QByteArray& reply, double targetWidth, do
     const QJsonObject plan = document.object();
     const QJsonValue partsValue = plan.value(QLatin1String("parts"));
     const QJsonArray parts = partsValue.toArray();
-    if (parts.size() > 72 || !partsValue.isArray() || !plan.value(QLatin1String("assumptions")).isString())
+    const QJsonValue cameraValue = plan.value(QLatin1String("camera"));
+    // An unknown field anywhere fails the whole plan.
+    if (parts.size() > 72 || !partsValue.isArray() || !plan.value(QLatin1String("assumptions")).isString()
+        || !planFieldsKnown(plan, QStringLiteral("#plan"))
+        || !planFieldsKnown(cameraValue.toObject(), QStringLiteral("#camera")))
         refuse("Invalid generated plan structure.");
 
     PhotoDraftResult result;
@@ -140,6 +145,8 @@ PhotoDraftResult buildPhotoDraft(const QByteArray& reply, double targetWidth, do
                 parent = *found;
             }
             const QString type = part.value(QLatin1String("type")).toString();
+            if (!planFieldsKnown(part, type))
+                refuse("Invalid generated plan structure.");
             if (type == QLatin1String("wall")) {
                 result.addWall(part, parent);
                 hasWall = true;
@@ -192,8 +199,7 @@ PhotoDraftResult buildPhotoDraft(const QByteArray& reply, double targetWidth, do
         ++result.partCount;
     }
     result.bounds = selectionBounds(result.entities, root);
-    const QJsonValue camera = plan.value(QLatin1String("camera"));
-    result.camera = readPlanCamera(camera.toObject(), offset, factor);
+    result.camera = readPlanCamera(cameraValue.toObject(), offset, factor);
     return result;
 }
 

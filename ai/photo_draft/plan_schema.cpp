@@ -1,5 +1,6 @@
 #include "ai/photo_draft/plan_schema.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <algorithm>
@@ -61,7 +62,44 @@ QJsonObject placed()
                        {QStringLiteral("rotation"), point()}};
 }
 
+// The property names of every object node of the plan schema, by node.
+QHash<QString, QStringList> planFieldLists()
+{
+    QHash<QString, QStringList> lists;
+    const QJsonObject plan = constructionPlanSchema();
+    const QJsonObject properties = plan.value(QLatin1String("properties")).toObject();
+    lists.insert(QStringLiteral("#plan"), properties.keys());
+    lists.insert(QStringLiteral("#camera"), properties.value(QLatin1String("camera"))
+                                               .toObject().value(QLatin1String("anyOf")).toArray().at(0)
+                                               .toObject().value(QLatin1String("properties")).toObject().keys());
+    const QJsonArray variants = properties.value(QLatin1String("parts")).toObject().value(QLatin1String("items"))
+                                    .toObject().value(QLatin1String("anyOf")).toArray();
+    for (const QJsonValue& value : variants) {
+        const QJsonObject variantProperties = value.toObject().value(QLatin1String("properties")).toObject();
+        const QString kind = variantProperties.value(QLatin1String("type")).toObject().value(QLatin1String("enum"))
+                                 .toArray().at(0).toString();
+        lists.insert(kind, variantProperties.keys());
+        if (kind == QLatin1String("wall"))
+            lists.insert(QStringLiteral("#opening"), variantProperties.value(QLatin1String("openings")).toObject()
+                                                        .value(QLatin1String("items")).toObject()
+                                                        .value(QLatin1String("properties")).toObject().keys());
+    }
+    return lists;
+}
+
 } // namespace
+
+bool planFieldsKnown(const QJsonObject& object, const QString& node)
+{
+    static const QHash<QString, QStringList> lists = planFieldLists();
+    const auto found = lists.find(node);
+    if (found == lists.end())
+        return true;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (!found->contains(it.key()))
+            return false;
+    return true;
+}
 
 QJsonArray photoDraftScopes()
 {

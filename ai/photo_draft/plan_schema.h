@@ -10,6 +10,11 @@ namespace ruvo {
 QJsonObject constructionPlanSchema();
 QJsonObject modellingBriefSchema();
 
+// Whether every key of a plan object is a property of its schema node:
+// "#plan" for the top level, "#camera", "#opening", or a part kind's word.
+// Unknown kinds pass here; the builders refuse them.
+bool planFieldsKnown(const QJsonObject& object, const QString& node);
+
 // "object", "arrangement", "interior", "exterior".
 QJsonArray photoDraftScopes();
 

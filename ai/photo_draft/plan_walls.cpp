@@ -1,4 +1,5 @@
 #include "ai/photo_draft/photo_draft_result.h"
+#include "ai/photo_draft/plan_schema.h"
 #include "mesh/subd/profile_loft.h"
 
 #include <QJsonArray>
@@ -57,6 +58,8 @@ void PhotoDraftResult::addWall(const QJsonObject& part, const QString& parentId)
     std::vector<double> breaks{0.0, length};
     for (const QJsonValue& value : openingsValue.toArray()) {
         const QJsonObject opening = value.toObject();
+        if (!planFieldsKnown(opening, QStringLiteral("#opening")))
+            refuse("Invalid generated plan structure.");
         const double offset = wallNumber(opening.value(QLatin1String("offset")), 0.0, length);
         const double width = wallNumber(opening.value(QLatin1String("width")), 1.0, length);
         const double sill = wallNumber(opening.value(QLatin1String("sill")), 0.0, height);

@@ -1,0 +1,40 @@
+#include "ai/photo_draft_dialog/photo_draft_viewport.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace ruvo {
+
+void PhotoDraftViewport::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    Viewport::mousePressEvent(event);
+}
+
+void PhotoDraftViewport::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    Viewport::mouseReleaseEvent(event);
+}
+
+void PhotoDraftViewport::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    Viewport::mouseDoubleClickEvent(event);
+}
+
+void PhotoDraftViewport::keyPressEvent(QKeyEvent* event)
+{
+    event->ignore();
+}
+
+} // namespace ruvo
