@@ -198,7 +198,10 @@ PhotoDraftResult buildPhotoDraft(const QByteArray& reply, double targetWidth, do
             scaleMeshEntity(entity, factor);
         ++result.partCount;
     }
-    result.bounds = selectionBounds(result.entities, root);
+    // The whole draft was scaled uniformly about the offset, so its box is
+    // the measured one mapped the same way; measuring again would cost as
+    // much as the first time.
+    result.bounds = {(box.min - offset) * factor, (box.max - offset) * factor};
     result.camera = readPlanCamera(cameraValue.toObject(), offset, factor);
     return result;
 }

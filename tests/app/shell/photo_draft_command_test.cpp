@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,9 +41,24 @@ QByteArray openAiAnswer(const QByteArray& text)
 
 TEST_F(WindowTest, PhotoDraftIsAddedAsOneUndoStep)
 {
+    // The dialog's preview paints with OpenGL, which the offscreen platform
+    // lacks: this test runs itself again on the display.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "needs a display";
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=WindowTest.PhotoDraftIsAddedAsOneUndoStep"});
+        ASSERT_TRUE(child.waitForFinished(240000));
+        const QByteArray output = child.readAllStandardOutput();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << output.toStdString();
+        return;
+    }
     ruvo::MainWindow& main = open(true);
-    main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
     QTemporaryDir folder;
     QImage photo(64, 48, QImage::Format_RGB32);
     photo.fill(Qt::darkYellow);
@@ -60,9 +76,7 @@ TEST_F(WindowTest, PhotoDraftIsAddedAsOneUndoStep)
     const std::size_t before = main.document.data().objects.size();
 
     bool shown = false;
-    QTimer::singleShot(0, [&] {
-        auto* dialog = main.findChild<ruvo::PhotoDraftDialog*>("photoDraftDialog");
-        ASSERT_NE(dialog, nullptr);
+    const auto drive = [&](ruvo::PhotoDraftDialog* dialog) {
         shown = true;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
         dialog->setServiceHosts({server.origin(), server.origin(), server.origin(), server.origin()});
@@ -82,6 +96,14 @@ TEST_F(WindowTest, PhotoDraftIsAddedAsOneUndoStep)
             << dialog->findChild<QLabel*>("photoDraftStatus")->text().toStdString();
         EXPECT_TRUE(dialog->findChild<QPushButton*>("photoDraftOverview")->isVisible());
         QTest::mouseClick(insert, Qt::LeftButton);
+    };
+    QTimer::singleShot(0, [&] {
+        auto* dialog = main.findChild<ruvo::PhotoDraftDialog*>("photoDraftDialog");
+        ASSERT_NE(dialog, nullptr);
+        drive(dialog);
+        // A failed step above must not leave the modal dialog waiting.
+        if (dialog->isVisible())
+            dialog->reject();
     });
     main.command("photoDraftFromImage")->trigger();
     ASSERT_TRUE(shown);
