@@ -170,7 +170,6 @@ PhotoDraftDialog::PhotoDraftDialog(QWidget* parent, bool englishText)
 
     viewport = new PhotoDraftViewport(preview);
     viewport->setObjectName(QStringLiteral("photoDraftViewport"));
-    viewport->setSnappingEnabled(false);
     viewport->setDisplayMode(0);
     column->addWidget(viewport, 1);
 

@@ -1,9 +1,17 @@
 #include "ai/photo_draft_dialog/photo_draft_viewport.h"
 
+#include "viewport/widget/viewport_transform_state.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace ruvo {
+
+PhotoDraftViewport::PhotoDraftViewport(Document& document) : Viewport(document, nullptr)
+{
+    transformState->gizmo.enabled = false;
+    setSnappingEnabled(false);
+}
 
 void PhotoDraftViewport::mousePressEvent(QMouseEvent* event)
 {

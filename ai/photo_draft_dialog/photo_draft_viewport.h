@@ -8,7 +8,8 @@ namespace ruvo {
 // the dialog; the middle button orbits and the wheel zooms as usual.
 class PhotoDraftViewport : public Viewport {
 public:
-    using Viewport::Viewport;
+    // No gumball and no geometry snapping in the preview.
+    explicit PhotoDraftViewport(Document& document);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
