@@ -33,6 +33,18 @@ TEST(PhotoPrompts, DimensionSentenceAndPieces)
     EXPECT_TRUE(modellingBriefText(b) == QStringLiteral("Build it\n\n• four legs"));
 }
 
+TEST(PhotoPrompts, FixedTextsHaveTheirLengths)
+{
+    // The instructions, then the prompt label of 25 characters.
+    EXPECT_EQ(photoBriefPrompt({}, {}).size(), 1318 + 25);
+    EXPECT_EQ(photoPlanPrompt({}, {}, {}, std::nullopt).size(), 3389 + 25);
+    const PhotoDraftBrief b{"object", "x", {"y"}};
+    const qsizetype briefJson = QByteArray(R"({"checkpoints":["y"],"modellingPrompt":"x","scope":"object"})").size();
+    EXPECT_EQ(photoPlanPrompt({}, {}, {}, b).size(), 3389 + 511 + briefJson + 1 + 25);
+    EXPECT_EQ(measuredDimensionsText({1, 0, 0}).size(), 142 - 2 + dimensionsText(1, 0, 0).size());
+    EXPECT_EQ(previousPlanNote().size(), 112);
+}
+
 TEST(PhotoPrompts, BriefReader)
 {
     const struct {
