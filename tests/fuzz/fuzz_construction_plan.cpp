@@ -14,11 +14,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArray bytes = varno_fuzz::bytesOf(data, size);
-    // The first byte picks the entered dimensions, so calibration is reached too.
-    const int pick = size > 0 ? data[0] % 4 : 0;
+    // The length picks the entered dimensions and scope, so calibration and
+    // the scope checks are reached too; every input is also built without.
+    const int pick = static_cast<int>(size % 4);
     const double width = pick == 1 ? 1200.0 : 0.0;
     const double height = pick == 2 ? 750.0 : 0.0;
     const QString scope = pick == 3 ? QStringLiteral("interior") : QString();
+    varno_fuzz::readOrRefuse([&] { ruvo::buildPhotoDraft(bytes, 0.0, 0.0, 0.0, nullptr, {}); });
     varno_fuzz::readOrRefuse([&] {
         const ruvo::PhotoDraftResult draft = ruvo::buildPhotoDraft(bytes, width, 0.0, height, nullptr, scope);
         if (draft.entities.size() > ruvo::photoDraftEntityLimit)

@@ -1,7 +1,9 @@
 // Seeds of the construction plan target: documents written from the schemas
 // the program generates, one plan per part kind and one with all of them,
-// each value made from its schema node, and the modelling brief.
+// each value made from its schema node, and the modelling brief; then plans
+// that build, as the reader's tests write them.
 #include "ai/photo_draft/plan_schema.h"
+#include "tests/ai/photo_draft/plan_fixtures.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -77,6 +79,15 @@ void writePlanSeeds(const std::function<void(const QString&, const QString&, con
     write("construction_plan", "every-kind.json", QJsonDocument(all).toJson(QJsonDocument::Indented));
     base.insert(QStringLiteral("camera"), QJsonValue::Null);
     write("construction_plan", "empty.json", QJsonDocument(base).toJson(QJsonDocument::Compact));
+    using namespace photo_test;
+    write("construction_plan", "room.json", text(roomPlan()));
+    QJsonObject furniture = plan({boxPart("box", vec(0, 0, 450), vec(600, 400, 900), vec(0, 0, 30), "Cabinet"),
+                                  cylinderPart(vec(900, 0, 500), 150, 1000), meshPart(), loftPart(true),
+                                  boxPart("ellipsoid", vec(-900, 0, 300), vec(400, 300, 600))},
+                                 QStringLiteral("arrangement"));
+    furniture.insert(QStringLiteral("camera"), QJsonObject{{"eye", vec(0, -4000, 1500)}, {"target", vec(0, 0, 450)},
+                                                           {"verticalFov", 50}});
+    write("construction_plan", "furniture.json", text(furniture));
     write("construction_plan", "brief.json",
           QJsonDocument(instance(ruvo::modellingBriefSchema(), {}, 0).toObject()).toJson(QJsonDocument::Compact));
 }
