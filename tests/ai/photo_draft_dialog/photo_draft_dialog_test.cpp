@@ -256,3 +256,47 @@ TEST_F(PhotoDraftDialogTest, LargePhotosAreReadAtTheirReducedSize)
     EXPECT_EQ(status(), "Could not read the reference image.");
     EXPECT_EQ(child<QDoubleSpinBox>("photoDraftWidth")->text(), "Estimate from photo");
 }
+
+TEST_F(PhotoDraftDialogTest, AWorseCorrectionKeepsTheFirstDraft)
+{
+    answerWith({briefText, text(plan({boxPart("box", vec(0, 0, 300), vec(1000, 500, 600))})),
+                text(plan({boxPart("box", vec(0, 0, 300), vec(1000, 400, 600))}))});
+    child<QDoubleSpinBox>("photoDraftWidth")->setValue(1200);
+    child<QDoubleSpinBox>("photoDraftDepth")->setValue(1200);
+    generateAndWait();
+    EXPECT_EQ(server.requests.size(), 3);
+    EXPECT_NEAR(dialog->current.bounds.max.y - dialog->current.bounds.min.y, 600, 1e-6);
+    EXPECT_TRUE(status().contains("\nSome dimensions still differ. Entered values X 1200.00 · Y 1200.00 · Z 0.00 mm "
+                                  "(0 means estimated).\nEstimated depth."))
+        << status().toStdString();
+    // Escape closes the dialog without handing the draft over.
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+// A start queued by a run that has ended does nothing in the next run.
+TEST_F(PhotoDraftDialogTest, AQueuedStartOfAStoppedRunIsVoid)
+{
+    server.answer = [](const varno_test::HttpRequest&) { return varno_test::HttpAnswer{200, {}, {}, true}; };
+    // Every stage start loads the credentials first, at once.
+    int starts = 0;
+    dialog->loadCredentials = [&](int) {
+        ++starts;
+        return credentials;
+    };
+    QTest::mouseClick(child<QPushButton>("photoDraftGenerate"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 1; }, 60000));
+    ASSERT_TRUE(dialog->requestRetry("Correcting…", "Fix it."));
+    EXPECT_FALSE(dialog->requestRetry("Again…", "Twice."));
+    QTest::mouseClick(child<QPushButton>("photoDraftStop"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>("photoDraftGenerate"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests.size() == 2; }, 60000));
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(starts, 2);
+    EXPECT_TRUE(dialog->isRunning());
+    EXPECT_TRUE(promptOf(server.requests[1]).contains("Return only the brief JSON."));
+    EXPECT_FALSE(promptOf(server.requests[1]).contains("Fix it."));
+    QTest::mouseClick(child<QPushButton>("photoDraftStop"), Qt::LeftButton);
+}
