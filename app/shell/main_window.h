@@ -129,6 +129,8 @@ public:
     void showDoorSettings();
     // The photo-form tool beside the window, one at a time.
     void showPhotoForm();
+    // "AI model from photo…": the modal dialog and the insertion of its draft.
+    void openPhotoDraft();
     void showAbout();
     void showControlsHelp();
     QString controlsHelpText() const;

@@ -86,9 +86,9 @@ void MainWindow::createToolMenus()
     polygonWorkbench->setObjectName(QStringLiteral("openPolygonWorkbench"));
     auto* fromPhoto = action(toolsMenu, bilingual("按圖建形…", "Model from photo…"), {}, [this] { showPhotoForm(); });
     fromPhoto->setObjectName(QStringLiteral("modelFromPhoto"));
-    auto* photoDraft = action(toolsMenu, bilingual("AI 按圖起模…", "AI model from photo…"), {}, {});
+    auto* photoDraft = action(toolsMenu, bilingual("AI 按圖起模…", "AI model from photo…"), {},
+                              [this] { runGuarded([this] { openPhotoDraft(); }); });
     photoDraft->setObjectName(QStringLiteral("photoDraftFromImage"));
-    unavailable(photoDraft);
 
     modellingToolbar = new QToolBar(bilingual("建模工具", "Modelling tools"), this);
     modellingToolbar->setObjectName(QStringLiteral("modellingToolbar"));

@@ -45,6 +45,7 @@
 
 // In fuzz_seeds_dxf.cpp.
 void writeDxfSeeds(const std::function<void(const QString&, const QString&, const QByteArray&)>& write);
+void writePlanSeeds(const std::function<void(const QString&, const QString&, const QByteArray&)>& write);
 
 namespace {
 
@@ -484,6 +485,7 @@ int main(int argc, char** argv)
     try {
         writeSeeds();
         writeDxfSeeds([](const QString& target, const QString& name, const QByteArray& bytes) { write(target, name, bytes); });
+        writePlanSeeds([](const QString& target, const QString& name, const QByteArray& bytes) { write(target, name, bytes); });
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -195,8 +195,6 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
     }
     disabled.sort();
     QStringList expected{
-        // AI drafts
-        "AI model from photo…",
         // the AI scene analysis
         "AI Identify and Light Fixtures"};
     expected.sort();
