@@ -1,0 +1,227 @@
+// The renderer program run on session folders the test writes.
+#include "unreal/VarnoUnreal/daylight_model.h"
+#include "unreal/VarnoUnreal/glb_json_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const QString kRenderer = QStringLiteral(VARNO_BINARY_DIR "/app/UnrealRenderer/VarnoUnreal/Binaries/Win64/VarnoUnreal-Win64-Shipping");
+
+void append32(QByteArray& b, quint32 v) {
+    for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF));
+}
+
+QByteArray glb(const QJsonObject& json, const QByteArray& bin) {
+    QByteArray text = QJsonDocument(json).toJson(QJsonDocument::Compact);
+    while (text.size() % 4) text.append(' ');
+    QByteArray body = bin;
+    while (body.size() % 4) body.append('\0');
+    QByteArray out;
+    append32(out, 0x46546C67);
+    append32(out, 2);
+    append32(out, quint32(12 + 8 + text.size() + (body.isEmpty() ? 0 : 8 + body.size())));
+    append32(out, quint32(text.size()));
+    append32(out, 0x4E4F534A);
+    out += text;
+    if (!body.isEmpty()) {
+        append32(out, quint32(body.size()));
+        append32(out, 0x004E4942);
+        out += body;
+    }
+    return out;
+}
+
+// A one-metre box on a floor seen by a camera, lit by a sun, as the desktop writes a scene.
+QByteArray boxScene(int update = 0) {
+    std::vector<float> p;
+    auto quad = [&](float ax, float ay, float az, float bx, float by, float bz, float cx, float cy, float cz, float dx, float dy, float dz) {
+        p.insert(p.end(), {ax, ay, az, bx, by, bz, cx, cy, cz, ax, ay, az, cx, cy, cz, dx, dy, dz});
+    };
+    quad(-3, 0, -3, -3, 0, 3, 3, 0, 3, 3, 0, -3);  // floor, glTF Y up
+    quad(-0.5f, 1, -0.5f, -0.5f, 1, 0.5f, 0.5f, 1, 0.5f, 0.5f, 1, -0.5f);
+    quad(-0.5f, 0, 0.5f, 0.5f, 0, 0.5f, 0.5f, 1, 0.5f, -0.5f, 1, 0.5f);
+    QByteArray bin(reinterpret_cast<const char*>(p.data()), qsizetype(p.size() * 4));
+    const int count = int(p.size() / 3);
+    QJsonObject json{
+        {"asset", QJsonObject{{"version", "2.0"}}},
+        {"buffers", QJsonArray{QJsonObject{{"byteLength", bin.size()}}}},
+        {"bufferViews", QJsonArray{QJsonObject{{"buffer", 0}, {"byteLength", bin.size()}}}},
+        {"accessors", QJsonArray{QJsonObject{{"bufferView", 0}, {"componentType", 5126}, {"count", count}, {"type", "VEC3"},
+                                             {"min", QJsonArray{-3, 0, -3}}, {"max", QJsonArray{3, 1, 3}}}}},
+        {"materials", QJsonArray{QJsonObject{{"name", "VarnoMaterial_0 Oak"},
+                                             {"pbrMetallicRoughness", QJsonObject{{"baseColorFactor", QJsonArray{0.7, 0.5, 0.3, 1}},
+                                                                                  {"metallicFactor", 0}, {"roughnessFactor", 0.6}}}}}},
+        {"meshes", QJsonArray{QJsonObject{{"name", "Box"}, {"primitives", QJsonArray{QJsonObject{
+                                                               {"attributes", QJsonObject{{"POSITION", 0}}}, {"material", 0}}}}}}},
+    };
+    QJsonObject extras{{"source", "varno"}, {"sourceUnits", "mm"}, {"renderConfiguration", QJsonObject{{"sunElevation", 40}}}};
+    if (update) {
+        extras["varnoUpdate"] = update;
+        extras["geometry"] = true;
+        extras["environment"] = false;
+        json["nodes"] = QJsonArray{QJsonObject{{"name", "Box"}, {"mesh", 0}}};
+    } else {
+        json["cameras"] = QJsonArray{QJsonObject{{"name", "Varno Active View"}, {"type", "perspective"},
+                                                 {"perspective", QJsonObject{{"yfov", 1.0}, {"aspectRatio", 1.7777777777777777}, {"znear", 0.01}}}}};
+        json["extensions"] = QJsonObject{{"KHR_lights_punctual", QJsonObject{{"lights", QJsonArray{QJsonObject{
+                                             {"name", "Varno Sun"}, {"type", "directional"}, {"intensity", 45000},
+                                             {"extras", QJsonObject{{"angularRadius", 0.27}}}}}}}}};
+        // Camera 4 m back and 1.6 m up looking at the box; sun from above.
+        json["nodes"] = QJsonArray{
+            QJsonObject{{"name", "Box"}, {"mesh", 0}},
+            QJsonObject{{"name", "Varno Active View"}, {"camera", 0}, {"translation", QJsonArray{0, 1.6, 4}}},
+            QJsonObject{{"name", "Varno Sun"}, {"extensions", QJsonObject{{"KHR_lights_punctual", QJsonObject{{"light", 0}}}}},
+                        {"rotation", QJsonArray{-0.5, 0.2, 0.1, 0.83}}},
+        };
+    }
+    json["extras"] = extras;
+    return glb(json, bin);
+}
+
+void write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QJsonObject status(const QDir& folder) {
+    QFile f(folder.filePath("status.json"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+struct RendererRun {
+    int exitCode = -1;
+    QJsonObject status;
+};
+
+RendererRun runRenderer(const QDir& session, const QStringList& extra) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    p.setProcessEnvironment(env);
+    p.start(kRenderer, QStringList{"-VarnoSession=" + session.path(), "-dpcvars=MoviePipeline.SpatialSampleLimit=1"} + extra);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, status(session)};
+}
+
+TEST(RendererSession, PathTracedStillIsOne4kPngAndExitsZero) {
+    QTemporaryDir dir;
+    const QDir session(dir.path());
+    write(session.filePath("scene.glb"), boxScene());
+    const RendererRun run = runRenderer(session, {"-VarnoStill", "-VarnoPathTraced"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.status["status"].toString(), "done");
+    EXPECT_EQ(run.status["protocol"].toInt(), 1);
+    EXPECT_EQ(run.status["materialSlots"].toInt(), 1);
+    EXPECT_EQ(run.status["materialSlotsRebound"].toInt(), 1);
+    EXPECT_GT(run.status["sunIlluminanceLux"].toDouble(), 10000.0);
+    QImageReader reader(session.filePath("still.png"));
+    EXPECT_EQ(reader.size(), QSize(3840, 2160));
+    EXPECT_TRUE(QFile::exists(session.filePath("frames/Varno.0000.png")));
+}
+
+TEST(RendererSession, SessionFaultsEndWithStatusOne) {
+    struct Case {
+        const char* name;
+        QByteArray scene;  // empty: no scene file
+        QStringList extra;
+        QString message;   // empty: no status file at all
+    };
+    QByteArray damaged = boxScene();
+    damaged[8] = char(damaged[8] + 1);  // header length one byte off
+    const Case cases[] = {
+        {"no scene", {}, {"-VarnoStill"}, "Varno did not supply a scene.glb file."},
+        {"damaged scene", damaged, {"-VarnoStill"}, "Unreal could not read the Varno scene metadata."},
+        {"no ray tracing", boxScene(), {"-VarnoStill", "-VarnoPathTraced", "-dpcvars=r.Raytracing.Enable=0"},
+         "The Unreal Path Tracer requires a compatible DXR graphics device."},
+        {"hostile bytes", QByteArray("glTF\x02\0\0\0", 8) + QByteArray(64, '\xff'), {"-VarnoStill"},
+         "Unreal could not read the Varno scene metadata."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QDir session(dir.path());
+        if (!c.scene.isEmpty()) write(session.filePath("scene.glb"), c.scene);
+        QProcess p;
+        p.start(kRenderer, QStringList{"-VarnoSession=" + session.path()} + c.extra);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_EQ(status(session)["status"].toString(), "failed");
+        EXPECT_EQ(status(session)["message"].toString(), c.message);
+        EXPECT_FALSE(status(session).contains("hwnd"));
+    }
+    QProcess p;
+    p.start(kRenderer, QStringList{"-VarnoSession=/nonexistent/varno-session", "-VarnoStill"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+}
+
+TEST(RendererSession, SelfTestsVerifyCameraMirrorAndDaylight) {
+    QTemporaryDir dir;
+    const QDir session(dir.path());
+    write(session.filePath("scene.glb"), boxScene());
+    const RendererRun run = runRenderer(session, {"-VarnoSelfTest", "-NullRHI"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.status["status"].toString(), "verified");
+    EXPECT_TRUE(run.status["visualProfileVerified"].toBool());
+    EXPECT_TRUE(run.status["planarProjectionVerified"].toBool());
+    EXPECT_TRUE(run.status["cameraMovementVerified"].toBool());
+}
+
+TEST(DaylightModel, HorizonSunFollowsTheFormula) {
+    // Elevation 0: g = 0.5 / 4.5, v = (3 - 2g) g^2 = 0.0343, so 45000 lux gives about 1543 lux.
+    const FDaylightTerms t = ComputeDaylightTerms(45000, 0.27, 0, 2.5, 0, 1.5);
+    EXPECT_NEAR(t.SunIlluminanceLux, 1543.2, 0.1);
+    EXPECT_DOUBLE_EQ(ComputeDaylightTerms(45000, 0.27, 0, 2.5, 4, 1.5).SunIlluminanceLux, 45000);
+    EXPECT_DOUBLE_EQ(ComputeDaylightTerms(45000, 0.27, 0, 2.5, FoldSunElevation(176), 1.5).SunIlluminanceLux, 45000);
+    EXPECT_DOUBLE_EQ(ComputeFixedExposure(false, 0, 1).EV100, 6.8);
+    EXPECT_DOUBLE_EQ(ComputeFixedExposure(true, 0, 0).BiasEV, -2);
+    // The soft-source term ignores the softness, so the self-test compares the source angles.
+    EXPECT_EQ(ComputeDaylightTerms(52500, 0.44, 0.29, 3.5, 24, 3).SunSoftSourceAngle,
+              ComputeDaylightTerms(52500, 0.44, 0.29, 3.5, 24, 1.5).SunSoftSourceAngle);
+}
+
+TEST(GlbJsonReader, HeaderChecks) {
+    QTemporaryDir dir;
+    const QByteArray good = glb(QJsonObject{{"asset", QJsonObject{{"version", "2.0"}}}}, {});
+    auto variant = [&](int at, char value) {
+        QByteArray b = good;
+        b[at] = value;
+        return b;
+    };
+    QByteArray array = glb(QJsonObject{}, {});
+    array.replace(20, 2, "[]");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool ok;
+    } cases[] = {
+        {"good", good, true},
+        {"length one off", variant(8, char(good[8] + 1)), false},
+        {"version 1", variant(4, 1), false},
+        {"BIN first", variant(16, 'B'), false},
+        {"short", good.left(19), false},
+        {"array root", array, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QDir(dir.path()).filePath("t.glb");
+        write(path, c.bytes);
+        EXPECT_EQ(bool(ReadGlbJson(path)), c.ok);
+    }
+}
+
+}  // namespace
