@@ -181,6 +181,96 @@ TEST(RendererSession, SelfTestsVerifyCameraMirrorAndDaylight) {
     EXPECT_TRUE(run.status["cameraMovementVerified"].toBool());
 }
 
+// Waits on the renderer process itself until the status satisfies `done`
+// or the process ends; false when neither happened within the bound.
+template <class Done>
+bool waitForStatus(QProcess& p, const QDir& session, Done done) {
+    for (int i = 0; i < 2000; ++i) {
+        if (done(status(session))) return true;
+        if (p.waitForFinished(10)) return done(status(session));
+    }
+    return false;
+}
+
+void writeText(const QDir& session, const QString& name, const QByteArray& text) { write(session.filePath(name), text); }
+
+TEST(RendererSession, WalkthroughFollowsNavigationLightingAndSceneUpdates) {
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs an X display";
+    QTemporaryDir dir;
+    const QDir session(dir.path());
+    write(session.filePath("scene.glb"), boxScene());
+    // Present before the import finishes: the first "ready" already carries it.
+    writeText(session, "navigation.json", R"({"revision": 2, "mode": "Model", "x": 1000, "y": 2000, "z": 0,
+        "distance": 9000, "yaw": 0, "pitch": 0, "perspective": false})");
+    QProcess p;
+    p.start(kRenderer, {"-VarnoSession=" + session.path(), "-VarnoWalk", "-ResX=320", "-ResY=180"});
+    ASSERT_TRUE(waitForStatus(p, session, [](const QJsonObject& s) { return s["status"] == "ready"; }));
+    QJsonObject s = status(session);
+    const QString hwnd = s["hwnd"].toString();
+    ASSERT_FALSE(hwnd.isEmpty());
+    EXPECT_EQ(s["navigationRevision"].toInt(), 2);
+    EXPECT_EQ(s["navigationMode"].toString(), "model");
+    EXPECT_TRUE(s["orthographic"].toBool());
+    // Target (1000, 2000, 0) mm, yaw 0: the eye stands 9000 mm further along desktop -Y.
+    EXPECT_NEAR(s["eyeXmm"].toDouble(), 1000, 1e-6);
+    EXPECT_NEAR(s["eyeYmm"].toDouble(), 2000 - 9000, 1e-6);
+    EXPECT_FALSE(QFile::exists(session.filePath("navigation.json")));
+    // The reported window is a real window of this display.
+    QProcess info;
+    info.start("xwininfo", {"-id", hwnd});
+    ASSERT_TRUE(info.waitForFinished(10000));
+    EXPECT_EQ(info.exitCode(), 0);
+
+    // An old revision is ignored and stays.
+    writeText(session, "navigation.json", R"({"revision": 2, "mode": "flight"})");
+    writeText(session, "lighting.json", R"({"revision": 1, "protocol": 2, "profile": {}, "sunRay": [0, 0, -1], "sunTint": [1, 1, 1]})");
+    ASSERT_TRUE(waitForStatus(p, session, [](const QJsonObject& s) { return s["message"] == "Lighting update rejected"; }));
+    EXPECT_EQ(status(session)["lightingRevision"].toInt(), 0);
+    EXPECT_FALSE(QFile::exists(session.filePath("lighting.json")));
+    EXPECT_TRUE(QFile::exists(session.filePath("navigation.json")));
+    EXPECT_EQ(status(session)["navigationMode"].toString(), "model");
+
+    writeText(session, "lighting.json", R"({"revision": 1, "protocol": 1, "profile": {"sunlight": 2, "cloudCover": 0},
+        "sunRay": [0.5, 0.5, -0.7071067811865476], "sunTint": [1, 0.9, 0.8],
+        "emitters": [{"cm": [0, 0, 250], "axis": [0, 0, -1], "rgb": [1, 1, 1], "spot": true, "cd": 195}]})");
+    ASSERT_TRUE(waitForStatus(p, session, [](const QJsonObject& s) { return s["lightingRevision"].toInt() == 1; }));
+    s = status(session);
+    EXPECT_FALSE(s.contains("message"));
+    EXPECT_EQ(s["liveLocalCount"].toInt(), 1);
+    EXPECT_EQ(s["matchedLightCount"].toInt(), 2);
+    EXPECT_NEAR(s["sunIlluminanceLux"].toDouble(), 30000, 0.01);
+
+    write(session.filePath("update-1.glb"), boxScene(1));
+    writeText(session, "scene-update.json", R"({"revision": 1})");
+    ASSERT_TRUE(waitForStatus(p, session, [](const QJsonObject& s) { return s["sceneAttempt"].toInt() == 1; }));
+    s = status(session);
+    EXPECT_EQ(s["sceneRevision"].toInt(), 1);
+    EXPECT_EQ(s["sceneError"].toString(), "");
+    EXPECT_EQ(s["sceneMeshCount"].toInt(), 1);
+    EXPECT_EQ(s["materialSlotsRebound"].toInt(), 1);
+
+    // An update whose marks disagree with its revision leaves the scene as it was.
+    QByteArray stale = boxScene(1);
+    write(session.filePath("update-2.glb"), stale);
+    writeText(session, "scene-update.json", R"({"revision": 2})");
+    ASSERT_TRUE(waitForStatus(p, session, [](const QJsonObject& s) { return s["sceneAttempt"].toInt() == 2; }));
+    s = status(session);
+    EXPECT_EQ(s["sceneRevision"].toInt(), 1);
+    EXPECT_EQ(s["message"].toString(), "Invalid scene update");
+    EXPECT_EQ(s["sceneMeshCount"].toInt(), 1);
+
+    // Escape in the focused renderer window ends the walkthrough with 0.
+    QProcess key;
+    key.start("xdotool", {"windowfocus", "--sync", hwnd, "keydown", "Escape"});
+    ASSERT_TRUE(key.waitForFinished(10000));
+    EXPECT_EQ(key.exitCode(), 0) << key.readAllStandardError().toStdString();
+    const bool ended = p.waitForFinished(20000);
+    QProcess::execute("xdotool", {"keyup", "Escape"});
+    if (!ended) p.kill();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(p.exitCode(), 0);
+}
+
 TEST(DaylightModel, HorizonSunFollowsTheFormula) {
     // Elevation 0: g = 0.5 / 4.5, v = (3 - 2g) g^2 = 0.0343, so 45000 lux gives about 1543 lux.
     const FDaylightTerms t = ComputeDaylightTerms(45000, 0.27, 0, 2.5, 0, 1.5);

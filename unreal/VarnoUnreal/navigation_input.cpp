@@ -110,16 +110,15 @@ bool AVarnoRenderGameMode::HandleInput(float DeltaSeconds) {
 }
 
 void AVarnoRenderGameMode::OrbitCamera(std::array<int32_t, 2> delta, bool pan, double zoom) {
-    if (!Camera) return;
+    if (!Camera || (delta[0] == 0 && delta[1] == 0 && zoom == 0)) return;
     FRotator r = Camera->GetActorRotation();
-    const double dx = std::clamp(delta[0], -160, 160), dy = std::clamp(delta[1], -160, 160);
     if (pan) {
         const FQuat q = r.Quaternion();
-        const double scale = OrbitDistance * 0.0015;
-        OrbitTarget = OrbitTarget + q.GetAxisY() * (-dx * scale) + q.GetAxisZ() * (dy * scale);
+        const FVector right = q.GetAxisY().GetSafeNormal(), up = q.GetAxisZ().GetSafeNormal();
+        OrbitTarget = OrbitTarget + (up * double(delta[1]) - right * double(delta[0])) * (OrbitDistance * 0.0015);
     } else {
-        r.Yaw += dx * 0.22;
-        r.Pitch = std::clamp(r.Pitch - dy * 0.22, -89.99, 89.99);
+        r.Yaw += std::clamp(delta[0], -160, 160) * 0.22;
+        r.Pitch = std::clamp(r.Pitch - std::clamp(delta[1], -160, 160) * 0.22, -89.99, 89.99);
         r.Roll = 0;
     }
     const double next = std::clamp(OrbitDistance * std::pow(0.86, std::clamp(zoom, -10.0, 10.0)), 1.0, 100'000'000.0);
