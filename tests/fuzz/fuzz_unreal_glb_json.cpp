@@ -4,6 +4,8 @@
 
 #include "unreal/VarnoUnreal/glb_json_reader.h"
 #include "unreal/VarnoUnreal/gltf_scene_view.h"
+#include "unreal/VarnoUnreal/varno_render_game_mode.h"
+#include "unreal/engine/interchange.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,9 +34,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             || file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
             std::abort();
     }
+    // The importer spawns what it can read; the game mode then reads the same
+    // file for its collision triangles, environment cube and materials.
+    UWorld world;
+    GEngine().World = &world;
+    (void)ImportGltfScene(scenePath, "/Game/VarnoLiveScene", world);
     const std::shared_ptr<QJsonObject> root = ReadGlbJson(scenePath);
-    if (!root)
+    if (!root) {
+        GEngine().World = nullptr;
         return 0;
+    }
+    {
+        auto mode = std::make_shared<AVarnoRenderGameMode>();
+        (void)mode->BuildGround(root, scenePath);
+        (void)mode->LoadHdrCubemap(root, scenePath);
+        mode->ApplySceneMaterials(root, scenePath, false);
+    }
+    GEngine().World = nullptr;
     FGltfSceneView view(*root, scenePath);
     for (int i = 0; i < view.BufferViews.size() && i < 16; ++i)
         (void)view.ReadBufferView(i, 1 << 20);

@@ -60,7 +60,10 @@ std::vector<float> readFloats(const QJsonObject& root, const QByteArray& bin, in
     const qint64 stride = v["byteStride"].toInteger(0) ? v["byteStride"].toInteger(0) : 4 * components;
     const qint64 begin = v["byteOffset"].toInteger(0) + a["byteOffset"].toInteger(0);
     const qint64 length = v["byteLength"].toInteger(-1);
-    if (begin < 0 || length < 0 || stride < 4 * components) throw std::runtime_error("layout");
+    // Offsets far beyond any file and strides beyond glTF's 252 bytes would overflow the range check.
+    constexpr qint64 far = qint64(1) << 40;
+    if (begin < 0 || begin > far || length < 0 || length > far || stride < 4 * components || stride > 252)
+        throw std::runtime_error("layout");
     const qint64 need = count == 0 ? 0 : (count - 1) * stride + 4 * components;
     if (begin + need > bin.size() || a["byteOffset"].toInteger(0) + need > length) throw std::runtime_error("range");
     std::vector<float> out(std::size_t(count) * std::size_t(components));
@@ -82,7 +85,7 @@ std::vector<std::uint32_t> readIndices(const QJsonObject& root, const QByteArray
         throw std::runtime_error("indices");
     const QJsonObject v = views[viewIndex].toObject();
     const qint64 begin = v["byteOffset"].toInteger(0) + a["byteOffset"].toInteger(0);
-    if (begin < 0 || begin + count * size > bin.size()) throw std::runtime_error("range");
+    if (begin < 0 || begin > (qint64(1) << 40) || begin + count * size > bin.size()) throw std::runtime_error("range");
     std::vector<std::uint32_t> out(std::size_t(count), 0);
     for (qint64 i = 0; i < count; ++i) {
         std::uint32_t value = 0;
