@@ -2,6 +2,8 @@
 #include "unreal/VarnoUnreal/daylight_model.h"
 #include "unreal/VarnoUnreal/glb_json_reader.h"
 
+#include "glb_file.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -20,29 +22,6 @@ namespace {
 
 const QString kRenderer = QStringLiteral(VARNO_BINARY_DIR "/app/UnrealRenderer/VarnoUnreal/Binaries/Win64/VarnoUnreal-Win64-Shipping");
 
-void append32(QByteArray& b, quint32 v) {
-    for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF));
-}
-
-QByteArray glb(const QJsonObject& json, const QByteArray& bin) {
-    QByteArray text = QJsonDocument(json).toJson(QJsonDocument::Compact);
-    while (text.size() % 4) text.append(' ');
-    QByteArray body = bin;
-    while (body.size() % 4) body.append('\0');
-    QByteArray out;
-    append32(out, 0x46546C67);
-    append32(out, 2);
-    append32(out, quint32(12 + 8 + text.size() + (body.isEmpty() ? 0 : 8 + body.size())));
-    append32(out, quint32(text.size()));
-    append32(out, 0x4E4F534A);
-    out += text;
-    if (!body.isEmpty()) {
-        append32(out, quint32(body.size()));
-        append32(out, 0x004E4942);
-        out += body;
-    }
-    return out;
-}
 
 // A one-metre box on a floor seen by a camera, lit by a sun, as the desktop writes a scene.
 QByteArray boxScene(int update = 0) {
@@ -88,7 +67,7 @@ QByteArray boxScene(int update = 0) {
         };
     }
     json["extras"] = extras;
-    return glb(json, bin);
+    return glbFile(json, bin);
 }
 
 void write(const QString& path, const QByteArray& bytes) {
@@ -286,13 +265,13 @@ TEST(DaylightModel, HorizonSunFollowsTheFormula) {
 
 TEST(GlbJsonReader, HeaderChecks) {
     QTemporaryDir dir;
-    const QByteArray good = glb(QJsonObject{{"asset", QJsonObject{{"version", "2.0"}}}}, {});
+    const QByteArray good = glbFile(QJsonObject{{"asset", QJsonObject{{"version", "2.0"}}}}, {});
     auto variant = [&](int at, char value) {
         QByteArray b = good;
         b[at] = value;
         return b;
     };
-    QByteArray array = glb(QJsonObject{}, {});
+    QByteArray array = glbFile(QJsonObject{}, {});
     array.replace(20, 2, "[]");
     const struct {
         const char* name;

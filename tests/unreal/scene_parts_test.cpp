@@ -6,6 +6,8 @@
 #include "unreal/VarnoUnreal/varno_render_game_mode.h"
 #include "unreal/engine/interchange.h"
 
+#include "glb_file.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -21,26 +23,6 @@
 
 namespace {
 
-void append32(QByteArray& b, quint32 v) {
-    for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF));
-}
-
-QByteArray glbOf(const QJsonObject& json, const QByteArray& bin) {
-    QByteArray text = QJsonDocument(json).toJson(QJsonDocument::Compact);
-    while (text.size() % 4) text.append(' ');
-    QByteArray body = bin;
-    while (body.size() % 4) body.append('\0');
-    QByteArray out;
-    append32(out, 0x46546C67);
-    append32(out, 2);
-    append32(out, quint32(28 + text.size() + body.size()));
-    append32(out, quint32(text.size()));
-    append32(out, 0x4E4F534A);
-    out += text;
-    append32(out, quint32(body.size()));
-    append32(out, 0x004E4942);
-    return out + body;
-}
 
 QByteArray png(int w, int h) {
     QImage image(w, h, QImage::Format_ARGB32);
@@ -89,7 +71,7 @@ TEST(SceneTextures, EmbeddedPngBecomesMippedTextureBoundOncePerSlot) {
     const QByteArray image = png(5, 3);
     const QByteArray tri = triangle(1.0f, 2.5f, -0.5f);
     const QJsonObject json = texturedScene(image, int(tri.size()));
-    f.write(glbOf(json, tri + image));
+    f.write(glbFile(json, tri + image));
     FGltfSceneView view(json, f.path);
     auto albedo = view.CreateTexture(0, ETextureSlot::Albedo);
     ASSERT_TRUE(albedo);
@@ -147,13 +129,13 @@ TEST(SceneGround, MalformedPrimitivesDiscardTheWholeGround) {
             {"meshes", QJsonArray{QJsonObject{{"primitives", QJsonArray{QJsonObject{{"attributes", QJsonObject{{"POSITION", 0}}}}}}},
                                   QJsonObject{{"primitives", QJsonArray{c.primitive}}}}},
         };
-        f.write(glbOf(json, tri + QByteArray(8, '\0')));
+        f.write(glbFile(json, tri + QByteArray(8, '\0')));
         AVarnoRenderGameMode mode;
         EXPECT_EQ(mode.BuildGround(std::make_shared<QJsonObject>(json), f.path), nullptr);
     }
     Fixture f;
     const QJsonObject empty{{"meshes", QJsonArray{}}, {"accessors", QJsonArray{}}};
-    f.write(glbOf(empty, {}));
+    f.write(glbFile(empty, {}));
     AVarnoRenderGameMode mode;
     const auto ground = mode.BuildGround(std::make_shared<QJsonObject>(empty), f.path);
     ASSERT_TRUE(ground);
@@ -168,7 +150,7 @@ TEST(MaterialMapping, IndexNamesAndMasters) {
     EXPECT_EQ(ParseMaterialIndex("Oak"), -1);
 
     Fixture f;
-    f.write(glbOf(QJsonObject{}, {}));
+    f.write(glbFile(QJsonObject{}, {}));
     auto mode = std::make_shared<AVarnoRenderGameMode>();
     FGltfSceneView view(QJsonObject{}, f.path);
     const QJsonObject mirrorGlass{{"extensions", QJsonObject{{"KHR_materials_transmission", QJsonObject{{"transmissionFactor", 0.5}}},
@@ -215,7 +197,7 @@ TEST(SceneImport, DamagedFilesImportNothingOrWhatIsWhole) {
     QJsonObject indices = good;
     QJsonArray meshes{QJsonObject{{"primitives", QJsonArray{QJsonObject{{"attributes", QJsonObject{{"POSITION", 0}}}, {"indices", 0}}}}}};
     indices["meshes"] = meshes;
-    for (const QJsonObject& j : {good, hostile, stride, indices}) files.push_back(glbOf(j, tri + png(4, 4)));
+    for (const QJsonObject& j : {good, hostile, stride, indices}) files.push_back(glbFile(j, tri + png(4, 4)));
     const QByteArray whole = files.front();
     for (int cut : {12, 19, 20, 27, 28, int(whole.size()) - 1}) files.push_back(whole.left(cut));
     std::mt19937 random(7);
