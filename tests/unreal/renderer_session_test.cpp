@@ -148,16 +148,48 @@ TEST(RendererSession, SessionFaultsEndWithStatusOne) {
     EXPECT_EQ(p.exitCode(), 1);
 }
 
-TEST(RendererSession, SelfTestsVerifyCameraMirrorAndDaylight) {
-    QTemporaryDir dir;
-    const QDir session(dir.path());
-    write(session.filePath("scene.glb"), boxScene());
-    const RendererRun run = runRenderer(session, {"-VarnoSelfTest", "-NullRHI"});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.status["status"].toString(), "verified");
-    EXPECT_TRUE(run.status["visualProfileVerified"].toBool());
-    EXPECT_TRUE(run.status["planarProjectionVerified"].toBool());
-    EXPECT_TRUE(run.status["cameraMovementVerified"].toBool());
+TEST(RendererSession, SelfTestsVerifyCameraMirrorDaylightAndLiveLighting) {
+    const QByteArray lighting = R"({"revision": 1, "protocol": 1, "profile": {},
+        "sunRay": [0.5, 0.5, -0.7071067811865476], "sunTint": [1, 1, 1], "emitters": [
+        {"cm": [0, 0, 250], "axis": [0, 0, -1], "rgb": [1, 1, 1], "spot": false, "cd": 195},
+        {"cm": [50, 0, 250], "axis": [0, 0, -1], "rgb": [1, 1, 1], "spot": true}]})";
+    const struct {
+        const char* name;
+        QStringList extra;
+        QByteArray lighting;  // empty: no lighting file
+        int exitCode;
+        QString status;
+        QString message;
+    } cases[] = {
+        {"plain", {}, {}, 0, "verified", {}},
+        {"live lighting", {"-VarnoLiveTest"}, lighting, 0, "verified", {}},
+        {"live lighting without a file", {"-VarnoLiveTest"}, {}, 1, "failed",
+         "Lighting update did not preserve the camera or change the lights."},
+        {"scene test without an update", {"-VarnoSceneTest"}, {}, 1, "failed", "No scene update supplied."},
+        {"self-test switch without the null renderer", {"-VarnoStill", "-NoNullRHI"}, {}, 0, "done", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QDir session(dir.path());
+        write(session.filePath("scene.glb"), boxScene());
+        if (!c.lighting.isEmpty()) write(session.filePath("lighting.json"), c.lighting);
+        QStringList extra = c.extra;
+        if (!extra.contains("-NoNullRHI")) extra << "-NullRHI";
+        extra.removeAll("-NoNullRHI");
+        const RendererRun run = runRenderer(session, QStringList{"-VarnoSelfTest"} + extra);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.status["status"].toString(), c.status);
+        EXPECT_EQ(run.status["message"].toString(), c.message);
+        // The self-test keys appear only in self-test mode, failures included.
+        EXPECT_EQ(run.status.contains("visualProfileVerified"), c.status != "done");
+        if (c.status != "done") {
+            EXPECT_TRUE(run.status["visualProfileVerified"].toBool());
+            EXPECT_TRUE(run.status["planarProjectionVerified"].toBool());
+            EXPECT_TRUE(run.status["mirrorLightingConfigurationVerified"].toBool());
+            EXPECT_TRUE(run.status["cameraMovementVerified"].toBool());
+        }
+    }
 }
 
 // Waits on the renderer process itself until the status satisfies `done`

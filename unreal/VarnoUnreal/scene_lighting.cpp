@@ -115,7 +115,8 @@ void AVarnoRenderGameMode::ApplyRenderConfiguration(const FJsonRoot& root) {
                 if (d < best && !isMatched(n)) best = d, chosen = n;
             }
         } else if (component->Kind == ELightKind::Directional) {
-            for (const auto& [n, e] : names) {
+            for (const auto& entry : names) {
+                const QString& n = entry.first;
                 const bool positional = std::any_of(positions.begin(), positions.end(),
                                                     [&](const auto& p) { return p.first.compare(n, Qt::CaseInsensitive) == 0; });
                 if (!positional && !isMatched(n)) {
