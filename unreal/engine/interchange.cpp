@@ -177,7 +177,9 @@ FImportedScene readScene(const QString& path) {
                     const std::size_t vertices = positions.size() / 3;
                     for (std::size_t i = 0; i + 2 < order.size(); i += 3) {
                         if (order[i] >= vertices || order[i + 1] >= vertices || order[i + 2] >= vertices) continue;
-                        for (int k = 0; k < 3; ++k) {
+                        // The swap of Y and Z mirrors the scene, so corners go in reverse
+                        // to keep front faces in front.
+                        for (int k : {0, 2, 1}) {
                             const float* v = positions.data() + std::size_t(order[i + k]) * 3;
                             const FVector e = toEngine(v[0], v[1], v[2]);
                             section.Positions.insert(section.Positions.end(), {float(e.X), float(e.Y), float(e.Z)});
