@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -70,10 +71,13 @@ QByteArray boxScene(int update = 0) {
     return glbFile(json, bin);
 }
 
+// Written and renamed into place, as the desktop writes its session files:
+// the renderer polls the folder and must never see half a file.
 void write(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
+    QSaveFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+    ASSERT_TRUE(f.commit());
 }
 
 QJsonObject status(const QDir& folder) {
@@ -206,7 +210,23 @@ bool waitForStatus(QProcess& p, const QDir& session, Done done) {
 void writeText(const QDir& session, const QString& name, const QByteArray& text) { write(session.filePath(name), text); }
 
 TEST(RendererSession, WalkthroughFollowsNavigationLightingAndSceneUpdates) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY")) GTEST_SKIP() << "needs an X display";
+    // A display of the test's own: keyboard focus and key state are the
+    // display's, and other tests may use the shared one at the same time.
+    QProcess xvfb;
+    xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset"});
+    ASSERT_TRUE(xvfb.waitForStarted(10000));
+    QByteArray number;
+    while (!number.contains('\n') && xvfb.waitForReadyRead(10000)) number += xvfb.readAllStandardOutput();
+    ASSERT_TRUE(number.contains('\n'));
+    struct StopXvfb {
+        QProcess& x;
+        ~StopXvfb() {
+            x.terminate();
+            x.waitForFinished(5000);
+        }
+    } stopXvfb{xvfb};
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", ":" + QString::fromLatin1(number.trimmed()));
     QTemporaryDir dir;
     const QDir session(dir.path());
     write(session.filePath("scene.glb"), boxScene());
@@ -214,6 +234,7 @@ TEST(RendererSession, WalkthroughFollowsNavigationLightingAndSceneUpdates) {
     writeText(session, "navigation.json", R"({"revision": 2, "mode": "Model", "x": 1000, "y": 2000, "z": 0,
         "distance": 9000, "yaw": 0, "pitch": 0, "perspective": false})");
     QProcess p;
+    p.setProcessEnvironment(env);
     p.start(kRenderer, {"-VarnoSession=" + session.path(), "-VarnoWalk", "-ResX=320", "-ResY=180"});
     ASSERT_TRUE(waitForStatus(p, session, [](const QJsonObject& s) { return s["status"] == "ready"; }));
     QJsonObject s = status(session);
@@ -228,6 +249,7 @@ TEST(RendererSession, WalkthroughFollowsNavigationLightingAndSceneUpdates) {
     EXPECT_FALSE(QFile::exists(session.filePath("navigation.json")));
     // The reported window is a real window of this display.
     QProcess info;
+    info.setProcessEnvironment(env);
     info.start("xwininfo", {"-id", hwnd});
     ASSERT_TRUE(info.waitForFinished(10000));
     EXPECT_EQ(info.exitCode(), 0);
@@ -235,7 +257,11 @@ TEST(RendererSession, WalkthroughFollowsNavigationLightingAndSceneUpdates) {
     // An old revision is ignored and stays.
     writeText(session, "navigation.json", R"({"revision": 2, "mode": "flight"})");
     writeText(session, "lighting.json", R"({"revision": 1, "protocol": 2, "profile": {}, "sunRay": [0, 0, -1], "sunTint": [1, 1, 1]})");
-    ASSERT_TRUE(waitForStatus(p, session, [](const QJsonObject& s) { return s["message"] == "Lighting update rejected"; }));
+    // The status is written before the handled file is deleted.
+    const QString lightingFile = session.filePath("lighting.json");
+    ASSERT_TRUE(waitForStatus(p, session, [&](const QJsonObject& s) {
+        return s["message"] == "Lighting update rejected" && !QFile::exists(lightingFile);
+    }));
     EXPECT_EQ(status(session)["lightingRevision"].toInt(), 0);
     EXPECT_FALSE(QFile::exists(session.filePath("lighting.json")));
     EXPECT_TRUE(QFile::exists(session.filePath("navigation.json")));
@@ -272,11 +298,11 @@ TEST(RendererSession, WalkthroughFollowsNavigationLightingAndSceneUpdates) {
 
     // Escape in the focused renderer window ends the walkthrough with 0.
     QProcess key;
+    key.setProcessEnvironment(env);
     key.start("xdotool", {"windowfocus", "--sync", hwnd, "keydown", "Escape"});
     ASSERT_TRUE(key.waitForFinished(10000));
     EXPECT_EQ(key.exitCode(), 0) << key.readAllStandardError().toStdString();
     const bool ended = p.waitForFinished(20000);
-    QProcess::execute("xdotool", {"keyup", "Escape"});
     if (!ended) p.kill();
     ASSERT_TRUE(ended);
     EXPECT_EQ(p.exitCode(), 0);
