@@ -111,6 +111,14 @@ TEST(RendererSession, PathTracedStillIsOne4kPngAndExitsZero) {
     EXPECT_EQ(run.status["materialSlots"].toInt(), 1);
     EXPECT_EQ(run.status["materialSlotsRebound"].toInt(), 1);
     EXPECT_GT(run.status["sunIlluminanceLux"].toDouble(), 10000.0);
+    // Tabs and CR LF, keys in their order, single-precision values in full.
+    QFile raw(session.filePath("status.json"));
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray text = raw.readAll();
+    EXPECT_TRUE(text.startsWith("{\r\n\t\"protocol\": 1,\r\n\t\"status\": \"done\",\r\n"));
+    EXPECT_TRUE(text.contains("\t\"exposureMinEV100\": 9.") && text.contains("\t\"liveLighting\": 1,\r\n"));
+    EXPECT_FALSE(text.contains("\"hwnd\"") || text.contains("\"message\"") || text.contains("cameraMovementVerified"));
+    EXPECT_FALSE(QFile::exists(session.filePath("status.pending")));
     QImageReader reader(session.filePath("still.png"));
     EXPECT_EQ(reader.size(), QSize(3840, 2160));
     EXPECT_TRUE(QFile::exists(session.filePath("frames/Varno.0000.png")));
@@ -132,14 +140,20 @@ TEST(RendererSession, SessionFaultsEndWithStatusOne) {
          "The Unreal Path Tracer requires a compatible DXR graphics device."},
         {"hostile bytes", QByteArray("glTF\x02\0\0\0", 8) + QByteArray(64, '\xff'), {"-VarnoStill"},
          "Unreal could not read the Varno scene metadata."},
+        {"earlier frame left", boxScene(), {"-VarnoStill", "-KeepFrame"}, "Unreal did not produce one complete 4K PNG."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         const QDir session(dir.path());
         if (!c.scene.isEmpty()) write(session.filePath("scene.glb"), c.scene);
+        QStringList extra = c.extra;
+        if (extra.removeAll("-KeepFrame")) {
+            ASSERT_TRUE(session.mkpath("frames"));
+            write(session.filePath("frames/Varno.0001.png"), "earlier");
+        }
         QProcess p;
-        p.start(kRenderer, QStringList{"-VarnoSession=" + session.path()} + c.extra);
+        p.start(kRenderer, QStringList{"-VarnoSession=" + session.path()} + extra);
         ASSERT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitCode(), 1);
         EXPECT_EQ(status(session)["status"].toString(), "failed");
@@ -276,6 +290,15 @@ TEST(RendererSession, WalkthroughFollowsNavigationLightingAndSceneUpdates) {
     EXPECT_EQ(s["liveLocalCount"].toInt(), 1);
     EXPECT_EQ(s["matchedLightCount"].toInt(), 2);
     EXPECT_NEAR(s["sunIlluminanceLux"].toDouble(), 30000, 0.01);
+
+    // Ground mode stands the walker on the floor, eye 1200 mm above it.
+    writeText(session, "navigation.json", R"({"revision": 3, "mode": "ground", "eye": 1200})");
+    ASSERT_TRUE(waitForStatus(p, session, [](const QJsonObject& s) { return s["navigationRevision"].toInt() == 3; }));
+    s = status(session);
+    EXPECT_EQ(s["navigationMode"].toString(), "ground");
+    EXPECT_TRUE(s["groundPlaced"].toBool());
+    EXPECT_NEAR(s["eyeZmm"].toDouble(), 1200, 1e-3);
+    EXPECT_FALSE(s["orthographic"].toBool());
 
     write(session.filePath("update-1.glb"), boxScene(1));
     writeText(session, "scene-update.json", R"({"revision": 1})");
