@@ -184,6 +184,8 @@ TEST(RendererSession, SelfTestsVerifyCameraMirrorDaylightAndLiveLighting) {
         {"live lighting without a file", {"-VarnoLiveTest"}, {}, 1, "failed",
          "Lighting update did not preserve the camera or change the lights."},
         {"scene test without an update", {"-VarnoSceneTest"}, {}, 1, "failed", "No scene update supplied."},
+        // The stair test's heights hold only on a scene built for them.
+        {"stair test off a stair scene", {"-VarnoStairTest"}, {}, 1, "failed", "Stair, wall or model camera test failed"},
         {"self-test switch without the null renderer", {"-VarnoStill", "-NoNullRHI"}, {}, 0, "done", {}},
     };
     for (const auto& c : cases) {
