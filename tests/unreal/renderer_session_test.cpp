@@ -1,0 +1,379 @@
+// The renderer program run on session folders the test writes.
+#include "unreal/VarnoUnreal/daylight_model.h"
+#include "unreal/VarnoUnreal/glb_json_reader.h"
+
+#include "glb_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const QString kRenderer = QStringLiteral(VARNO_BINARY_DIR "/app/UnrealRenderer/VarnoUnreal/Binaries/Win64/VarnoUnreal-Win64-Shipping");
+
+
+// A one-metre box on a floor seen by a camera, lit by a sun, as the desktop writes a scene.
+QByteArray boxScene(int update = 0) {
+    std::vector<float> p;
+    auto quad = [&](float ax, float ay, float az, float bx, float by, float bz, float cx, float cy, float cz, float dx, float dy, float dz) {
+        p.insert(p.end(), {ax, ay, az, bx, by, bz, cx, cy, cz, ax, ay, az, cx, cy, cz, dx, dy, dz});
+    };
+    quad(-3, 0, -3, -3, 0, 3, 3, 0, 3, 3, 0, -3);  // floor, glTF Y up
+    quad(-0.5f, 1, -0.5f, -0.5f, 1, 0.5f, 0.5f, 1, 0.5f, 0.5f, 1, -0.5f);
+    quad(-0.5f, 0, 0.5f, 0.5f, 0, 0.5f, 0.5f, 1, 0.5f, -0.5f, 1, 0.5f);
+    QByteArray bin(reinterpret_cast<const char*>(p.data()), qsizetype(p.size() * 4));
+    const int count = int(p.size() / 3);
+    QJsonObject json{
+        {"asset", QJsonObject{{"version", "2.0"}}},
+        {"buffers", QJsonArray{QJsonObject{{"byteLength", bin.size()}}}},
+        {"bufferViews", QJsonArray{QJsonObject{{"buffer", 0}, {"byteLength", bin.size()}}}},
+        {"accessors", QJsonArray{QJsonObject{{"bufferView", 0}, {"componentType", 5126}, {"count", count}, {"type", "VEC3"},
+                                             {"min", QJsonArray{-3, 0, -3}}, {"max", QJsonArray{3, 1, 3}}}}},
+        {"materials", QJsonArray{QJsonObject{{"name", "VarnoMaterial_0 Oak"},
+                                             {"pbrMetallicRoughness", QJsonObject{{"baseColorFactor", QJsonArray{0.7, 0.5, 0.3, 1}},
+                                                                                  {"metallicFactor", 0}, {"roughnessFactor", 0.6}}}}}},
+        {"meshes", QJsonArray{QJsonObject{{"name", "Box"}, {"primitives", QJsonArray{QJsonObject{
+                                                               {"attributes", QJsonObject{{"POSITION", 0}}}, {"material", 0}}}}}}},
+    };
+    QJsonObject extras{{"source", "varno"}, {"sourceUnits", "mm"}, {"renderConfiguration", QJsonObject{{"sunElevation", 40}}}};
+    if (update) {
+        extras["varnoUpdate"] = update;
+        extras["geometry"] = true;
+        extras["environment"] = false;
+        json["nodes"] = QJsonArray{QJsonObject{{"name", "Box"}, {"mesh", 0}}};
+    } else {
+        json["cameras"] = QJsonArray{QJsonObject{{"name", "Varno Active View"}, {"type", "perspective"},
+                                                 {"perspective", QJsonObject{{"yfov", 1.0}, {"aspectRatio", 1.7777777777777777}, {"znear", 0.01}}}}};
+        json["extensions"] = QJsonObject{{"KHR_lights_punctual", QJsonObject{{"lights", QJsonArray{QJsonObject{
+                                             {"name", "Varno Sun"}, {"type", "directional"}, {"intensity", 45000},
+                                             {"extras", QJsonObject{{"angularRadius", 0.27}}}}}}}}};
+        // Camera 4 m back and 1.6 m up looking at the box; sun from above.
+        json["nodes"] = QJsonArray{
+            QJsonObject{{"name", "Box"}, {"mesh", 0}},
+            QJsonObject{{"name", "Varno Active View"}, {"camera", 0}, {"translation", QJsonArray{0, 1.6, 4}}},
+            QJsonObject{{"name", "Varno Sun"}, {"extensions", QJsonObject{{"KHR_lights_punctual", QJsonObject{{"light", 0}}}}},
+                        {"rotation", QJsonArray{-0.5, 0.2, 0.1, 0.83}}},
+        };
+    }
+    json["extras"] = extras;
+    return glbFile(json, bin);
+}
+
+// Written and renamed into place, as the desktop writes its session files:
+// the renderer polls the folder and must never see half a file.
+void write(const QString& path, const QByteArray& bytes) {
+    QSaveFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    ASSERT_TRUE(f.commit());
+}
+
+QJsonObject status(const QDir& folder) {
+    QFile f(folder.filePath("status.json"));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+struct RendererRun {
+    int exitCode = -1;
+    QJsonObject status;
+};
+
+RendererRun runRenderer(const QDir& session, const QStringList& extra) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    p.setProcessEnvironment(env);
+    p.start(kRenderer, QStringList{"-VarnoSession=" + session.path(), "-dpcvars=MoviePipeline.SpatialSampleLimit=1"} + extra);
+    EXPECT_TRUE(p.waitForFinished(120000));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, status(session)};
+}
+
+TEST(RendererSession, PathTracedStillIsOne4kPngAndExitsZero) {
+    QTemporaryDir dir;
+    const QDir session(dir.path());
+    write(session.filePath("scene.glb"), boxScene());
+    const RendererRun run = runRenderer(session, {"-VarnoStill", "-VarnoPathTraced"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.status["status"].toString(), "done");
+    EXPECT_EQ(run.status["protocol"].toInt(), 1);
+    EXPECT_EQ(run.status["materialSlots"].toInt(), 1);
+    EXPECT_EQ(run.status["materialSlotsRebound"].toInt(), 1);
+    EXPECT_GT(run.status["sunIlluminanceLux"].toDouble(), 10000.0);
+    // Tabs and CR LF, keys in their order, single-precision values in full.
+    QFile raw(session.filePath("status.json"));
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray text = raw.readAll();
+    EXPECT_TRUE(text.startsWith("{\r\n\t\"protocol\": 1,\r\n\t\"status\": \"done\",\r\n"));
+    EXPECT_TRUE(text.contains("\t\"exposureMinEV100\": 9.") && text.contains("\t\"liveLighting\": 1,\r\n"));
+    EXPECT_FALSE(text.contains("\"hwnd\"") || text.contains("\"message\"") || text.contains("cameraMovementVerified"));
+    EXPECT_FALSE(QFile::exists(session.filePath("status.pending")));
+    QImageReader reader(session.filePath("still.png"));
+    EXPECT_EQ(reader.size(), QSize(3840, 2160));
+    EXPECT_TRUE(QFile::exists(session.filePath("frames/Varno.0000.png")));
+}
+
+TEST(RendererSession, SessionFaultsEndWithStatusOne) {
+    struct Case {
+        const char* name;
+        QByteArray scene;  // empty: no scene file
+        QStringList extra;
+        QString message;   // empty: no status file at all
+    };
+    QByteArray damaged = boxScene();
+    damaged[8] = char(damaged[8] + 1);  // header length one byte off
+    const Case cases[] = {
+        {"no scene", {}, {"-VarnoStill"}, "Varno did not supply a scene.glb file."},
+        {"damaged scene", damaged, {"-VarnoStill"}, "Unreal could not read the Varno scene metadata."},
+        {"no ray tracing", boxScene(), {"-VarnoStill", "-VarnoPathTraced", "-dpcvars=r.Raytracing.Enable=0"},
+         "The Unreal Path Tracer requires a compatible DXR graphics device."},
+        {"hostile bytes", QByteArray("glTF\x02\0\0\0", 8) + QByteArray(64, '\xff'), {"-VarnoStill"},
+         "Unreal could not read the Varno scene metadata."},
+        {"earlier frame left", boxScene(), {"-VarnoStill", "-KeepFrame"}, "Unreal did not produce one complete 4K PNG."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QDir session(dir.path());
+        if (!c.scene.isEmpty()) write(session.filePath("scene.glb"), c.scene);
+        QStringList extra = c.extra;
+        if (extra.removeAll("-KeepFrame")) {
+            ASSERT_TRUE(session.mkpath("frames"));
+            write(session.filePath("frames/Varno.0001.png"), "earlier");
+        }
+        QProcess p;
+        p.start(kRenderer, QStringList{"-VarnoSession=" + session.path()} + extra);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_EQ(status(session)["status"].toString(), "failed");
+        EXPECT_EQ(status(session)["message"].toString(), c.message);
+        EXPECT_FALSE(status(session).contains("hwnd"));
+    }
+    QProcess p;
+    p.start(kRenderer, QStringList{"-VarnoSession=/nonexistent/varno-session", "-VarnoStill"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 1);
+}
+
+TEST(RendererSession, SelfTestsVerifyCameraMirrorDaylightAndLiveLighting) {
+    const QByteArray lighting = R"({"revision": 1, "protocol": 1, "profile": {},
+        "sunRay": [0.5, 0.5, -0.7071067811865476], "sunTint": [1, 1, 1], "emitters": [
+        {"cm": [0, 0, 250], "axis": [0, 0, -1], "rgb": [1, 1, 1], "spot": false, "cd": 195},
+        {"cm": [50, 0, 250], "axis": [0, 0, -1], "rgb": [1, 1, 1], "spot": true}]})";
+    const struct {
+        const char* name;
+        QStringList extra;
+        QByteArray lighting;  // empty: no lighting file
+        int exitCode;
+        QString status;
+        QString message;
+    } cases[] = {
+        {"plain", {}, {}, 0, "verified", {}},
+        {"live lighting", {"-VarnoLiveTest"}, lighting, 0, "verified", {}},
+        {"live lighting without a file", {"-VarnoLiveTest"}, {}, 1, "failed",
+         "Lighting update did not preserve the camera or change the lights."},
+        {"scene test without an update", {"-VarnoSceneTest"}, {}, 1, "failed", "No scene update supplied."},
+        // The stair test's heights hold only on a scene built for them.
+        {"stair test off a stair scene", {"-VarnoStairTest"}, {}, 1, "failed", "Stair, wall or model camera test failed"},
+        {"self-test switch without the null renderer", {"-VarnoStill", "-NoNullRHI"}, {}, 0, "done", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QDir session(dir.path());
+        write(session.filePath("scene.glb"), boxScene());
+        if (!c.lighting.isEmpty()) write(session.filePath("lighting.json"), c.lighting);
+        QStringList extra = c.extra;
+        if (!extra.contains("-NoNullRHI")) extra << "-NullRHI";
+        extra.removeAll("-NoNullRHI");
+        const RendererRun run = runRenderer(session, QStringList{"-VarnoSelfTest"} + extra);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.status["status"].toString(), c.status);
+        EXPECT_EQ(run.status["message"].toString(), c.message);
+        // The self-test keys appear only in self-test mode, failures included.
+        EXPECT_EQ(run.status.contains("visualProfileVerified"), c.status != "done");
+        if (c.status != "done") {
+            EXPECT_TRUE(run.status["visualProfileVerified"].toBool());
+            EXPECT_TRUE(run.status["planarProjectionVerified"].toBool());
+            EXPECT_TRUE(run.status["mirrorLightingConfigurationVerified"].toBool());
+            EXPECT_TRUE(run.status["cameraMovementVerified"].toBool());
+        }
+    }
+}
+
+// Waits on the renderer process itself until the status satisfies `done`
+// or the process ends; false when neither happened within the bound.
+template <class Done>
+bool waitForStatus(QProcess& p, const QDir& session, Done done) {
+    for (int i = 0; i < 2000; ++i) {
+        if (done(status(session))) return true;
+        if (p.waitForFinished(10)) return done(status(session));
+    }
+    return false;
+}
+
+void writeText(const QDir& session, const QString& name, const QByteArray& text) { write(session.filePath(name), text); }
+
+TEST(RendererSession, WalkthroughFollowsNavigationLightingAndSceneUpdates) {
+    // A display of the test's own: keyboard focus and key state are the
+    // display's, and other tests may use the shared one at the same time.
+    QProcess xvfb;
+    xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset"});
+    ASSERT_TRUE(xvfb.waitForStarted(10000));
+    QByteArray number;
+    while (!number.contains('\n') && xvfb.waitForReadyRead(10000)) number += xvfb.readAllStandardOutput();
+    ASSERT_TRUE(number.contains('\n'));
+    struct StopXvfb {
+        QProcess& x;
+        ~StopXvfb() {
+            x.terminate();
+            x.waitForFinished(5000);
+        }
+    } stopXvfb{xvfb};
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", ":" + QString::fromLatin1(number.trimmed()));
+    QTemporaryDir dir;
+    const QDir session(dir.path());
+    write(session.filePath("scene.glb"), boxScene());
+    // Present before the import finishes: the first "ready" already carries it.
+    writeText(session, "navigation.json", R"({"revision": 2, "mode": "Model", "x": 1000, "y": 2000, "z": 0,
+        "distance": 9000, "yaw": 0, "pitch": 0, "perspective": false})");
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(kRenderer, {"-VarnoSession=" + session.path(), "-VarnoWalk", "-ResX=320", "-ResY=180"});
+    ASSERT_TRUE(waitForStatus(p, session, [](const QJsonObject& s) { return s["status"] == "ready"; }));
+    QJsonObject s = status(session);
+    const QString hwnd = s["hwnd"].toString();
+    ASSERT_FALSE(hwnd.isEmpty());
+    EXPECT_EQ(s["navigationRevision"].toInt(), 2);
+    EXPECT_EQ(s["navigationMode"].toString(), "model");
+    EXPECT_TRUE(s["orthographic"].toBool());
+    // Target (1000, 2000, 0) mm, yaw 0: the eye stands 9000 mm further along desktop -Y.
+    EXPECT_NEAR(s["eyeXmm"].toDouble(), 1000, 1e-6);
+    EXPECT_NEAR(s["eyeYmm"].toDouble(), 2000 - 9000, 1e-6);
+    EXPECT_FALSE(QFile::exists(session.filePath("navigation.json")));
+    // The reported window is a real window of this display.
+    QProcess info;
+    info.setProcessEnvironment(env);
+    info.start("xwininfo", {"-id", hwnd});
+    ASSERT_TRUE(info.waitForFinished(10000));
+    EXPECT_EQ(info.exitCode(), 0);
+
+    // An old revision is ignored and stays.
+    writeText(session, "navigation.json", R"({"revision": 2, "mode": "flight"})");
+    writeText(session, "lighting.json", R"({"revision": 1, "protocol": 2, "profile": {}, "sunRay": [0, 0, -1], "sunTint": [1, 1, 1]})");
+    // The status is written before the handled file is deleted.
+    const QString lightingFile = session.filePath("lighting.json");
+    ASSERT_TRUE(waitForStatus(p, session, [&](const QJsonObject& s) {
+        return s["message"] == "Lighting update rejected" && !QFile::exists(lightingFile);
+    }));
+    EXPECT_EQ(status(session)["lightingRevision"].toInt(), 0);
+    EXPECT_FALSE(QFile::exists(session.filePath("lighting.json")));
+    EXPECT_TRUE(QFile::exists(session.filePath("navigation.json")));
+    EXPECT_EQ(status(session)["navigationMode"].toString(), "model");
+
+    writeText(session, "lighting.json", R"({"revision": 1, "protocol": 1, "profile": {"sunlight": 2, "cloudCover": 0},
+        "sunRay": [0.5, 0.5, -0.7071067811865476], "sunTint": [1, 0.9, 0.8],
+        "emitters": [{"cm": [0, 0, 250], "axis": [0, 0, -1], "rgb": [1, 1, 1], "spot": true, "cd": 195}]})");
+    ASSERT_TRUE(waitForStatus(p, session, [](const QJsonObject& s) { return s["lightingRevision"].toInt() == 1; }));
+    s = status(session);
+    EXPECT_FALSE(s.contains("message"));
+    EXPECT_EQ(s["liveLocalCount"].toInt(), 1);
+    EXPECT_EQ(s["matchedLightCount"].toInt(), 2);
+    EXPECT_NEAR(s["sunIlluminanceLux"].toDouble(), 30000, 0.01);
+
+    // Ground mode stands the walker on the floor, eye 1200 mm above it.
+    writeText(session, "navigation.json", R"({"revision": 3, "mode": "ground", "eye": 1200})");
+    ASSERT_TRUE(waitForStatus(p, session, [](const QJsonObject& s) { return s["navigationRevision"].toInt() == 3; }));
+    s = status(session);
+    EXPECT_EQ(s["navigationMode"].toString(), "ground");
+    EXPECT_TRUE(s["groundPlaced"].toBool());
+    EXPECT_NEAR(s["eyeZmm"].toDouble(), 1200, 1e-3);
+    EXPECT_FALSE(s["orthographic"].toBool());
+
+    write(session.filePath("update-1.glb"), boxScene(1));
+    writeText(session, "scene-update.json", R"({"revision": 1})");
+    ASSERT_TRUE(waitForStatus(p, session, [](const QJsonObject& s) { return s["sceneAttempt"].toInt() == 1; }));
+    s = status(session);
+    EXPECT_EQ(s["sceneRevision"].toInt(), 1);
+    EXPECT_EQ(s["sceneError"].toString(), "");
+    EXPECT_EQ(s["sceneMeshCount"].toInt(), 1);
+    EXPECT_EQ(s["materialSlotsRebound"].toInt(), 1);
+
+    // An update whose marks disagree with its revision leaves the scene as it was.
+    QByteArray stale = boxScene(1);
+    write(session.filePath("update-2.glb"), stale);
+    writeText(session, "scene-update.json", R"({"revision": 2})");
+    ASSERT_TRUE(waitForStatus(p, session, [](const QJsonObject& s) { return s["sceneAttempt"].toInt() == 2; }));
+    s = status(session);
+    EXPECT_EQ(s["sceneRevision"].toInt(), 1);
+    EXPECT_EQ(s["message"].toString(), "Invalid scene update");
+    EXPECT_EQ(s["sceneMeshCount"].toInt(), 1);
+
+    // Escape in the focused renderer window ends the walkthrough with 0.
+    QProcess key;
+    key.setProcessEnvironment(env);
+    key.start("xdotool", {"windowfocus", "--sync", hwnd, "keydown", "Escape"});
+    ASSERT_TRUE(key.waitForFinished(10000));
+    EXPECT_EQ(key.exitCode(), 0) << key.readAllStandardError().toStdString();
+    const bool ended = p.waitForFinished(20000);
+    if (!ended) p.kill();
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(p.exitCode(), 0);
+}
+
+TEST(DaylightModel, HorizonSunFollowsTheFormula) {
+    // Elevation 0: g = 0.5 / 4.5, v = (3 - 2g) g^2 = 0.0343, so 45000 lux gives about 1543 lux.
+    const FDaylightTerms t = ComputeDaylightTerms(45000, 0.27, 0, 2.5, 0, 1.5);
+    EXPECT_NEAR(t.SunIlluminanceLux, 1543.2, 0.1);
+    EXPECT_DOUBLE_EQ(ComputeDaylightTerms(45000, 0.27, 0, 2.5, 4, 1.5).SunIlluminanceLux, 45000);
+    EXPECT_DOUBLE_EQ(ComputeDaylightTerms(45000, 0.27, 0, 2.5, FoldSunElevation(176), 1.5).SunIlluminanceLux, 45000);
+    EXPECT_DOUBLE_EQ(ComputeFixedExposure(false, 0, 1).EV100, 6.8);
+    EXPECT_DOUBLE_EQ(ComputeFixedExposure(true, 0, 0).BiasEV, -2);
+    // The soft-source term ignores the softness, so the self-test compares the source angles.
+    EXPECT_EQ(ComputeDaylightTerms(52500, 0.44, 0.29, 3.5, 24, 3).SunSoftSourceAngle,
+              ComputeDaylightTerms(52500, 0.44, 0.29, 3.5, 24, 1.5).SunSoftSourceAngle);
+}
+
+TEST(GlbJsonReader, HeaderChecks) {
+    QTemporaryDir dir;
+    const QByteArray good = glbFile(QJsonObject{{"asset", QJsonObject{{"version", "2.0"}}}}, {});
+    auto variant = [&](int at, char value) {
+        QByteArray b = good;
+        b[at] = value;
+        return b;
+    };
+    QByteArray array = glbFile(QJsonObject{}, {});
+    array.replace(20, 2, "[]");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool ok;
+    } cases[] = {
+        {"good", good, true},
+        {"length one off", variant(8, char(good[8] + 1)), false},
+        {"version 1", variant(4, 1), false},
+        {"BIN first", variant(16, 'B'), false},
+        {"short", good.left(19), false},
+        {"array root", array, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QDir(dir.path()).filePath("t.glb");
+        write(path, c.bytes);
+        EXPECT_EQ(bool(ReadGlbJson(path)), c.ok);
+    }
+}
+
+}  // namespace
