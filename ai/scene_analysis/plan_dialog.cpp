@@ -272,19 +272,17 @@ void PlanDialog::processFinished(int exitCode, QProcess::ExitStatus exitStatus)
         return;
     }
     try {
-        const QJsonObject answer = QJsonDocument::fromJson(answerFile.read(answerLimit)).object();
+        const QByteArray answer = answerFile.read(answerLimit);
         answerFile.close();
         process.setWorkingDirectory(QString());
         tempDir.reset();
-        const QJsonValue list = answer.value(QStringLiteral("assignments"));
-        if (!list.isArray())
-            throw std::runtime_error("The AI did not return a valid plan.");
+        const QJsonArray list = answerAssignments(answer);
         if (mode == 1) {
             const std::vector<RenderLight> found
-                = fixtureLights(list.toArray(), current.parts, project.renderLights, lights, lightRoles);
+                = fixtureLights(list, current.parts, project.renderLights, lights, lightRoles);
             lights.insert(lights.end(), found.begin(), found.end());
         } else {
-            collectMaterialMatches(list.toArray());
+            collectMaterialMatches(list);
         }
         ++sectionIndex;
         if (sectionIndex < sections.size()) {

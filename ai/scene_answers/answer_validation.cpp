@@ -1,5 +1,6 @@
 #include "ai/scene_answers/answer_validation.h"
 
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
@@ -22,11 +23,20 @@ bool wholeWithin(const QJsonValue& value, double low, double high)
 
 const QRegularExpression& tintPattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("^#[a-fA-F0-9]{6}$"));
+    // Anchored at the very end: "$" alone would let a trailing line feed through.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("#[a-fA-F0-9]{6}")));
     return pattern;
 }
 
 } // namespace
+
+QJsonArray answerAssignments(const QByteArray& answer)
+{
+    const QJsonValue list = QJsonDocument::fromJson(answer).object().value(QStringLiteral("assignments"));
+    if (!list.isArray())
+        throw std::runtime_error("The AI did not return a valid plan.");
+    return list.toArray();
+}
 
 double answerWholeNumber(const QJsonValue& value)
 {

@@ -15,6 +15,10 @@
 
 namespace ruvo::ai_scene {
 
+// The "assignments" array of an answer file's bytes; an unparsable file reads
+// as an empty object, and anything but an array there is refused.
+QJsonArray answerAssignments(const QByteArray& answer);
+
 // A whole object (kind 0, index 0) or one face (kind 1, the face number).
 struct MaterialTarget {
     QString objectId;

@@ -94,6 +94,7 @@ TEST(MaterialAnswers, EachFaultIsRefusedWithItsMessage)
         {R"({"part":1,"face":3,"preset":0,"tint":"#abc"})", badTint},
         {R"({"part":1,"face":3,"preset":0,"tint":"a0b1c2"})", badTint},
         {R"({"part":1,"face":3,"preset":0,"tint":"#a0b1c2 "})", badTint},
+        {R"({"part":1,"face":3,"preset":0,"tint":"#a0b1c2\n"})", badTint},
         {R"({"part":1,"face":3,"preset":0})", nullptr},
         // The first fault of an element wins: a bad part before a bad tint.
         {R"({"part":9,"face":3,"preset":0,"tint":"red"})", invalidNumber},
