@@ -196,9 +196,7 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
     disabled.sort();
     QStringList expected{
         // AI drafts
-        "AI model from photo…",
-        // the AI scene analysis
-        "AI Identify and Light Fixtures"};
+        "AI model from photo…"};
     expected.sort();
     EXPECT_EQ(disabled, expected);
 }
