@@ -14,7 +14,9 @@
 #include "viewport/tools/tool_kind.h"
 #include "viewport/widget/viewport_tool_state.h"
 
+#include <QComboBox>
 #include <QDockWidget>
+#include <QPlainTextEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
@@ -171,6 +173,91 @@ TEST_F(AiSceneCommandsTest, MatchedMaterialsApplyAsOneUndoStepAndAChangedProject
     EXPECT_EQ(main.document.undoIndex(), before + 1) << "only the change made meanwhile";
     EXPECT_EQ(main.document.steps().back().label, QStringLiteral("Rename"));
     EXPECT_TRUE(main.document.find(QStringLiteral("Cabinet"))->renderMaterial.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The AI texture command over a room: its surfaces sorted by shape and name,
+// one generated material each, applied as one undo step.
+class AiTextureCommandTest : public shell_test::ShownWindowTest {
+protected:
+    QTemporaryDir dir;
+};
+
+TEST_F(AiTextureCommandTest, RoomSurfacesGetTheirOwnGeneratedMaterialsAsOneUndoStep)
+{
+    const QByteArray thread = "0a1b2c3d-0000-1111-2222-333344445555";
+    const QByteArray reply = R"("{\"floor\":{\"name\":\"Terrazzo\"},\"wall\":{\"name\":\"Lime plaster\"}}")";
+    const QString codex = varno_test::writeScript(
+        dir.path(), QStringLiteral("codex"),
+        "if [ \"$1\" = login ]; then echo 'Logged in using ChatGPT'; exit 0; fi\n"
+        "cat > /dev/null\n"
+        "mkdir -p \"$CODEX_HOME/generated_images/" + thread + "\"\n"
+        "cp \"$LOG/generated.png\" \"$CODEX_HOME/generated_images/" + thread + "/exec-1.png\"\n"
+        "echo '{\"type\":\"thread.started\",\"thread_id\":\"" + thread + "\"}'\n"
+        "echo '{\"type\":\"item.completed\",\"item\":{\"type\":\"agent_message\",\"text\":" + reply + "}}'\n"
+        "echo '{\"type\":\"turn.completed\"}'\n");
+    varno_test::ScopedEnv log("LOG", dir.path().toUtf8());
+    varno_test::ScopedEnv program("CODEX_CLI_PATH", codex.toUtf8());
+    varno_test::ScopedEnv home("CODEX_HOME", dir.filePath(QStringLiteral("codex-home")).toUtf8());
+    QImage atlas(512, 512, QImage::Format_RGB32);
+    atlas.fill(QColor(150, 110, 70));
+    ASSERT_TRUE(atlas.save(dir.filePath(QStringLiteral("generated.png")), "PNG"));
+
+    // A 5000 x 4000 x 2800 room: floor and ceiling slabs, a wall, a wardrobe.
+    ruvo::MainWindow& main = shown({wt::box(QStringLiteral("slab-low"), 0, 0, 0, 4500, 3800, 100),
+                                    wt::box(QStringLiteral("slab-high"), 0, 0, 2700, 4500, 3800, 100),
+                                    wt::box(QStringLiteral("wall"), 0, 3850, 0, 5000, 150, 2800),
+                                    wt::box(QStringLiteral("wardrobe"), 3000, 100, 100, 1200, 600, 2400)});
+    const std::size_t steps = main.document.undoIndex();
+    QTimer::singleShot(0, [&main] {
+        QDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            dialog = main.findChild<QDialog*>(QStringLiteral("aiMaterialDialog"));
+            return dialog && dialog->isVisible();
+        }));
+        EXPECT_EQ(dialog->findChild<QComboBox*>(QStringLiteral("aiMaterialMode"))->currentIndex(), 1)
+            << "several surfaces start by room surface";
+        auto* prompt = dialog->findChild<QPlainTextEdit*>(QStringLiteral("aiMaterialPrompt"));
+        QTest::mouseClick(prompt->viewport(), Qt::LeftButton);
+        QTest::keyClicks(prompt, QStringLiteral("calm room"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("aiMaterialGenerate")), Qt::LeftButton);
+        auto* apply = dialog->findChild<QPushButton*>(QStringLiteral("aiMaterialApply"));
+        ASSERT_TRUE(waitUntil([apply] { return apply->isEnabled(); }));
+        QTest::mouseClick(apply, Qt::LeftButton);
+    });
+    main.runGuarded([&main] { main.generateAiMaterials(); });
+    ASSERT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(main.document.undoIndex(), steps + 1);
+    const auto materialOf = [&main](const char* id) {
+        const ruvo::Entity* entity = main.document.find(QString::fromLatin1(id));
+        return main.document.data().renderMaterials.value(entity->renderMaterial).name;
+    };
+    EXPECT_EQ(materialOf("slab-low"), QStringLiteral("Terrazzo"));
+    EXPECT_EQ(materialOf("wall"), QStringLiteral("Lime plaster"));
+    EXPECT_EQ(materialOf("wardrobe"), QStringLiteral("AI furniture"));
+    const QString ceiling = materialOf("slab-high");
+    EXPECT_FALSE(ceiling.isEmpty());
+    EXPECT_NE(ceiling, QStringLiteral("Terrazzo"));
+    EXPECT_EQ(main.viewport->toolState->tool, int(ruvo::Tool::PaintBucket));
+    main.document.undo();
+    for (const char* id : {"slab-low", "slab-high", "wall", "wardrobe"})
+        EXPECT_TRUE(main.document.find(QString::fromLatin1(id))->renderMaterial.isEmpty()) << id;
+}
+
+TEST_F(AiTextureCommandTest, ALockedTargetRefusesBeforeAnyDialogOpens)
+{
+    ruvo::Entity locked = wt::box(QStringLiteral("locked"), 0, 0, 0);
+    locked.locked = true;
+    ruvo::MainWindow& main = shown({locked});
+    main.runGuarded([&main] { main.generateAiMaterials(); });
+    main.runGuarded([&main] { main.matchWhiteModelMaterials(); });
+    ASSERT_EQ(messages.size(), 2);
+    for (const QString& message : messages)
+        EXPECT_TRUE(message.endsWith(QStringLiteral("An object in the application scope is locked."))) << message.toStdString();
+    EXPECT_FALSE(main.findChild<QDialog*>(QStringLiteral("aiMaterialDialog")));
 }
 
 } // namespace
