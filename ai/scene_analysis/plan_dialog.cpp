@@ -15,7 +15,6 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
-#include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -453,12 +452,7 @@ bool PlanDialog::loadReference(const QString& path)
 {
     if (busy)
         return false;
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.width() >= 0 && size.height() >= 0 && (size.width() > 1200 || size.height() > 1200))
-        reader.setScaledSize(size.scaled(1200, 1200, Qt::KeepAspectRatio));
-    const QImage image = reader.read();
+    const QImage image = readReferenceImage(path, 1200);
     if (image.isNull()) {
         statusLabel->setText(text("Could not read the reference image.", "未能讀取參考圖。"));
         return false;
