@@ -350,13 +350,7 @@ void PlanDialog::captureFinished(const std::shared_ptr<Capture>& capture,
     if (cancel->load() || serial != captureSerial || !busy)
         return;
     if (capture->budgetExceeded) {
-        QSet<QString> ids;
-        for (const SelectionItem& item : sections[sectionIndex])
-            ids.insert(item.objectId);
-        const std::size_t piece = std::max<std::size_t>(1, std::size_t(ids.size()) / 2);
-        const std::vector<std::vector<SelectionItem>> pieces = sectionsForItems(sections[sectionIndex], visibleBounds, piece);
-        sections.erase(sections.begin() + std::ptrdiff_t(sectionIndex));
-        sections.insert(sections.begin() + std::ptrdiff_t(sectionIndex), pieces.begin(), pieces.end());
+        splitSection(sections, sectionIndex, visibleBounds);
         captureBatch();
         return;
     }

@@ -190,6 +190,18 @@ std::vector<std::vector<SelectionItem>> sectionsForItems(const std::vector<Selec
     return sections;
 }
 
+void splitSection(std::vector<std::vector<SelectionItem>>& sections, std::size_t index,
+                  const QHash<QString, Bounds>& visibleBounds)
+{
+    QSet<QString> ids;
+    for (const SelectionItem& item : sections[index])
+        ids.insert(item.objectId);
+    const std::size_t piece = std::max<std::size_t>(1, std::size_t(ids.size()) / 2);
+    const std::vector<std::vector<SelectionItem>> pieces = sectionsForItems(sections[index], visibleBounds, piece);
+    sections.erase(sections.begin() + std::ptrdiff_t(index));
+    sections.insert(sections.begin() + std::ptrdiff_t(index), pieces.begin(), pieces.end());
+}
+
 WhiteModelCapture captureWhiteModel(const ProjectData& project, const std::vector<SelectionItem>& items,
                                     const QString& editContext, const CameraPose& camera, int mode,
                                     const std::atomic<bool>& cancel, bool severalSections)

@@ -22,6 +22,11 @@ std::vector<std::vector<SelectionItem>> sectionsForItems(const std::vector<Selec
                                                          const QHash<QString, Bounds>& visibleBounds,
                                                          std::size_t maximum);
 
+// Puts the pieces of section `index` in its place, each with at most half of
+// its objects (at least one), when its capture went over the triangle budget.
+void splitSection(std::vector<std::vector<SelectionItem>>& sections, std::size_t index,
+                  const QHash<QString, Bounds>& visibleBounds);
+
 // The labelled capture of one section: its numbered parts with their faces,
 // the part table and the image of the current view, an overview and
 // thumbnails. Throws the user's message, or the observation scene's

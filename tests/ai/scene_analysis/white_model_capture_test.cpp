@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonObject>
+#include <QSet>
 
 using namespace scene_analysis_test;
 using ruvo::SelectionItem;
@@ -27,6 +28,34 @@ TEST(Sections, ThirtyObjectsAlongXSplitIntoTwoHalvesLowerFirst)
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0], faces);
     EXPECT_EQ(ruvo::ai_scene::sectionsForItems(whole(project), boundsOf(project), 1).size(), 30u);
+}
+
+TEST(Sections, ASectionOverTheBudgetIsSplitInPlaceIntoHalves)
+{
+    const ruvo::ProjectData project = boxes(8);
+    std::vector<SelectionItem> items = whole(project);
+    items.push_back({QStringLiteral("b1"), 1, 3});
+    // Sections b0, b1 (twice), b2, b3, b4 | b5, b6 | b7.
+    std::vector<std::vector<SelectionItem>> sections{
+        {items.begin(), items.begin() + 5}, {items[5], items[6]}, {items[7]}};
+    sections[0].push_back(items[8]);
+    ruvo::ai_scene::splitSection(sections, 0, boundsOf(project));
+    ASSERT_EQ(sections.size(), 5u) << "five objects become pieces of at most two";
+    for (std::size_t i = 0; i < 3; ++i) {
+        QSet<QString> ids;
+        for (const SelectionItem& item : sections[i])
+            ids.insert(item.objectId);
+        EXPECT_LE(ids.size(), 2) << i;
+    }
+    EXPECT_EQ(sections[3], (std::vector<SelectionItem>{items[5], items[6]})) << "later sections move back";
+    std::size_t carried = 0;
+    for (std::size_t i = 0; i < 3; ++i)
+        carried += sections[i].size();
+    EXPECT_EQ(carried, 6u) << "every item, the face item with its object";
+
+    std::vector<std::vector<SelectionItem>> three{{items[0], items[1], items[2]}};
+    ruvo::ai_scene::splitSection(three, 0, boundsOf(project));
+    EXPECT_EQ(three.size(), 3u) << "three objects become pieces of one";
 }
 
 TEST(WhiteModelCapture, PartsListTheirFacesAndTheImageHoldsARowPerEightThumbnails)
