@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the test binaries of the readers of outside bytes (project files, DXF,
-# GLB, PDF), of the MCP bridge and of the salvage program with clang-14, ASan
+# GLB, PDF, AI scene answers), of the MCP bridge and of the salvage program with clang-14, ASan
 # and UBSan in the fuzz build's folder, and runs them. Freed memory that still
 # holds the right bytes passes a plain run; here any sanitizer report fails,
 # also one from a program that a test starts. Needs what install-deps.sh
@@ -14,7 +14,7 @@ build="$sanitizer_build"
 # test_mcp_program drives the built desktop through the official MCP clients,
 # so the bridge is also checked inside the real window.
 binaries=(test_model test_cad_import test_import_glb test_import_pdf test_cad_export test_mcp test_mcp_program
-  test_salvage)
+  test_salvage test_ai_scene_answers)
 # Programs the tests start: the desktop and "varno --mcp", a desktop end of
 # the bridge run as another user, and the salvage program.
 programs=(varno mcp_peer_server ruvo_salvage)

@@ -1,6 +1,7 @@
 #include "ai/material_dialog/ai_material_dialog.h"
 
 #include "ai/services/codex_render_polish.h"
+#include "ai/services/codex_runs.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -8,7 +9,6 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -187,12 +187,7 @@ bool Dialog::loadReference(const QString& path)
 {
     if (busy)
         return false;
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && std::max(size.width(), size.height()) > 2048)
-        reader.setScaledSize(size.scaled(2048, 2048, Qt::KeepAspectRatio));
-    const QImage image = reader.read();
+    const QImage image = readReferenceImage(path, 2048);
     if (image.isNull()) {
         statusLabel->setText(tr("Could not read the reference image.", "未能讀取參考圖。"));
         return false;

@@ -190,4 +190,14 @@ bool writeReferenceImage(const QImage& image, const QString& folder)
     return writeFileAtomically(QDir(folder).filePath(QStringLiteral("reference.jpg")), bytes, error);
 }
 
+QImage readReferenceImage(const QString& path, int side)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && std::max(size.width(), size.height()) > side)
+        reader.setScaledSize(size.scaled(side, side, Qt::KeepAspectRatio));
+    return reader.read();
+}
+
 } // namespace ruvo

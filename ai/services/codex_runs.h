@@ -66,4 +66,8 @@ QImage findGeneratedImage(const QString& codexHome, const QString& threadId);
 // pixels a side, transparent parts white.
 bool writeReferenceImage(const QImage& image, const QString& folder);
 
+// A reference image file as the user means it: turned by its orientation tag
+// and read at most `side` pixels a side; null when it cannot be read.
+QImage readReferenceImage(const QString& path, int side);
+
 } // namespace ruvo

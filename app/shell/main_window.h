@@ -166,6 +166,11 @@ public:
     void showRenderLights();
     void autoPlaceRenderLights();
     void identifyRenderFixtures();
+    // AI materials: textures the Codex agent paints for the selection or the
+    // room surfaces, and library materials matched to the white model; each
+    // applied as one undo step when the project did not change meanwhile.
+    void generateAiMaterials();
+    void matchWhiteModelMaterials();
     Vec3 newRenderLightPosition(bool requireSelection);
     void addRenderLight(int kind);
     void positionRenderLightAboveSelection();

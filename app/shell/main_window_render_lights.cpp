@@ -44,7 +44,8 @@ void MainWindow::createRenderMenu()
 {
     const std::tuple<QString, const char*, std::function<void()>> entries[] = {
         {bilingual("室內燈光…", "Interior lights…"), "renderLights", [this] { showRenderLights(); }},
-        {bilingual("AI 辨認燈具並打燈", "AI Identify and Light Fixtures"), "aiRenderFixtures", {}},
+        {bilingual("AI 辨認燈具並打燈", "AI Identify and Light Fixtures"), "aiRenderFixtures",
+            [this] { identifyRenderFixtures(); }},
         {bilingual("按天花排燈", "Lay out ceiling lights"), "autoRenderLights", [this] { autoPlaceRenderLights(); }}};
     for (const auto& [text, name, run] : entries) {
         QAction* entry = action(renderMenu, text, {}, run);
@@ -54,14 +55,6 @@ void MainWindow::createRenderMenu()
     }
     renderMenu->addSeparator();
     addLiveRenderEntries();
-}
-
-void MainWindow::identifyRenderFixtures()
-{
-    // The fixtures are recognised by the AI scene analysis, which this build lacks.
-    throw std::runtime_error((bilingual("AI 辨認燈具並打燈", "AI Identify and Light Fixtures")
-                                 + QStringLiteral(" · Not available in this build"))
-                                 .toStdString());
 }
 
 std::vector<NamedBounds> MainWindow::visibleObjectBounds() const

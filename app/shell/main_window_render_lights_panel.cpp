@@ -90,9 +90,6 @@ void MainWindow::showRenderLights()
     addRow->addWidget(fixtures);
     addRow->addWidget(layoutButton);
     layout->addLayout(addRow);
-    fixtures->setEnabled(false);
-    fixtures->setStatusTip(QStringLiteral("Not available in this build"));
-    fixtures->setToolTip(QStringLiteral("Not available in this build"));
 
     auto* form = new QFormLayout;
     auto* name = new QLineEdit(content);
@@ -234,6 +231,7 @@ void MainWindow::showRenderLights()
         connect(addButtons[kind], &QPushButton::clicked, this,
             [this, kind] { runGuarded([this, kind] { addRenderLight(kind); }); });
     connect(layoutButton, &QPushButton::clicked, this, [this] { runGuarded([this] { autoPlaceRenderLights(); }); });
+    connect(fixtures, &QPushButton::clicked, this, [this] { runGuarded([this] { identifyRenderFixtures(); }); });
     connect(above, &QPushButton::clicked, this,
         [this] { runGuarded([this] { positionRenderLightAboveSelection(); }); });
     connect(duplicate, &QPushButton::clicked, this, [this] { runGuarded([this] { copyRenderLight(); }); });

@@ -195,8 +195,8 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
     }
     disabled.sort();
     QStringList expected{
-        // the AI scene analysis
-        "AI Identify and Light Fixtures"};
+        // none: every subsystem is in this build
+    };
     expected.sort();
     EXPECT_EQ(disabled, expected);
 }

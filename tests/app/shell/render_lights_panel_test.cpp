@@ -2,7 +2,7 @@
 // with its button lands above the scene and is dragged in the view with the
 // mouse as one undo step that Undo takes back exactly; the fields edit the
 // current light, copy and delete work on it; the ceiling layout fills a room
-// once; the fixture command waits for the scene analysis.
+// once; the fixture command is there beside them.
 #include "tests/app/shell/shown_window_support.h"
 #include "tests/viewport/widget/widget_test_support.h"
 
@@ -205,10 +205,9 @@ TEST_F(RenderLightsPanelTest, CeilingLightsFillARoomOnceAndTheFixtureCommandWait
 
     QAction* fixtures = main.command(QStringLiteral("aiRenderFixtures"));
     ASSERT_TRUE(fixtures);
-    EXPECT_FALSE(fixtures->isEnabled());
-    EXPECT_EQ(fixtures->statusTip(), QStringLiteral("Not available in this build"));
+    EXPECT_TRUE(fixtures->isEnabled());
     EXPECT_TRUE(main.command(QStringLiteral("liveRender"))->isEnabled());
-    EXPECT_FALSE(part<QPushButton>(main, "aiRenderFixtureButton")->isEnabled());
+    EXPECT_TRUE(part<QPushButton>(main, "aiRenderFixtureButton")->isEnabled());
     EXPECT_TRUE(main.command(QStringLiteral("renderLights"))->isEnabled());
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
