@@ -328,8 +328,8 @@ void MainWindow::refresh()
     ScopedTimer timer("main_window_refresh");
     refreshing = true;
     viewport->syncDocument();
-    if (renderSettingsListener)
-        renderSettingsListener();
+    if (refreshRenderSettingsPanel)
+        refreshRenderSettingsPanel();
     const QString selected = viewport->selectedId();
     if (outlinerTree)
         reconcileOutliner();

@@ -181,10 +181,22 @@ public:
     // Names and boxes of the shown entities, in project order.
     std::vector<NamedBounds> visibleObjectBounds() const;
 
+    // The render workspace dock (built once, then raised; the render menu
+    // opens it), its GPU diagnostics, HDR panorama import and preview quality
+    // measurement. Its controls change only the viewport's render settings,
+    // each change one undo step of the project.
+    void showRenderSettings();
+    QString rayTracingStatusText();
+    QJsonObject gpuDiagnosticsReport();
+    void showGpuDiagnostics();
+    void importHdrPanoramaFile();
+    void measureAndApplyQuality();
+
     // Listeners the render and material docks install; empty until then.
-    // renderLightsListener refreshes the interior lights panel.
+    // renderLightsListener refreshes the interior lights panel;
+    // refreshRenderSettingsPanel shows the viewport's settings in the render workspace.
     std::function<void()> renderLightsListener;
-    std::function<void()> renderSettingsListener;
+    std::function<void()> refreshRenderSettingsPanel;
     std::function<void(bool)> materialSampleListener;
     std::function<void()> materialLibraryListener;
 

@@ -139,6 +139,12 @@ void renewShaderProgram(QOpenGLShaderProgram& program);
 // The image size of an offscreen pose render for a widget of `widget` size.
 QSize offscreenImageSize(const QSize& widget);
 
+// The render scene analysis: the profile, the probe's findings and the settings in effect.
+QJsonObject renderSceneAnalysisJson(Viewport& viewport);
+
+// The live quality a measured median frame time recommends: 3 below 5 ms, 2 below 12 ms, else 1.
+int recommendedPreviewQuality(double medianMs);
+
 // Transparent child that paints the 2D overlays of its viewport over the GL frame.
 class ViewportOverlay : public QWidget {
 public:
@@ -305,6 +311,27 @@ public:
     bool setPresentationMode(bool on);
     bool presentationMode() const;
     void analyzeRenderScene();
+    // Render configuration commands: each analyses, changes the requested
+    // settings, analyses again, saves the configuration into the project as
+    // one undo step and repaints.
+    void setRenderQuality(int environment, int previewQuality, int outputQuality, bool autoExposure,
+                          bool autoWhiteBalance);
+    void setRenderSampling(int antiAliasing, int gpuBudgetMiB);
+    void resetRenderSettings();
+    void setHdrEnvironment(int source, float intensity, float rotation, bool background);
+    // Throws "HDR import supports up to 32 MiB per panorama" for larger files.
+    void importHdrEnvironment(const QByteArray& bytes);
+    void saveRenderConfiguration();
+    // Times four uncached 960 x 540 detailed previews; {"error": text} on failure.
+    QJsonObject measurePreviewQuality();
+    bool automaticRenderProfile() const;
+    void setHardwareRayTracing(bool on);
+    bool hardwareRayTracing() const;
+    bool livePathPreviewEnabled() const;
+    // The renderer's state for the status line and the GPU diagnostics.
+    QJsonObject renderBackendStatus() const;
+    const QJsonObject& graphicsReport() const;
+    const QJsonObject& presentationExportReport() const;
     Bounds sceneBounds();
     QString lastRenderError() const;
     // An image of 16 to 4096 pixels a side; null with lastRenderError() on failure.

@@ -124,8 +124,8 @@ void Viewport::setRenderSettings(const varno::render::Settings& settings, bool c
     p.automaticRenderSettings = false;
     p.configuredProjectId = document->data().projectId;
     p.configuredRenderConfiguration = document->data().renderConfiguration;
-    // Saving the settings into the project belongs to the render configuration commands.
-    (void)commit;
+    if (commit)
+        saveRenderConfiguration();
     update();
 }
 

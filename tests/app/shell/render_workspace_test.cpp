@@ -1,0 +1,398 @@
+#include "tests/app/shell/shown_window_support.h"
+
+#include "app/shell/main_window.h"
+#include "app/shell/render_workspace_dock.h"
+#include "app/shell/shell_dialogs.h"
+#include "render/workspace/render_parameter_track.h"
+#include "render/workspace/sun_dome.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyleOptionSlider>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using shell_test::ShownWindowTest;
+
+// A slider's handle rectangle as its style lays it out.
+QRect handleOf(QSlider* slider)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    option.singleStep = slider->singleStep();
+    option.pageStep = slider->pageStep();
+    option.upsideDown = false;
+    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+}
+
+// A flat (unencoded) Radiance panorama, twice as wide as high.
+QByteArray radiancePicture(int width, int height)
+{
+    QByteArray bytes = QByteArrayLiteral("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n");
+    bytes += QStringLiteral("-Y %1 +X %2\n").arg(height).arg(width).toLatin1();
+    for (int i = 0; i < width * height; ++i)
+        bytes += QByteArray::fromRawData("\x80\x80\x80\x81", 4);
+    return bytes;
+}
+
+class RenderWorkspaceTest : public ShownWindowTest {
+protected:
+    ruvo::MainWindow& openWorkspace()
+    {
+        ruvo::MainWindow& main = shown({wt::box("box", -100, -100, 0, 200, 200, 300)});
+        look(*main.viewport, 0, {0.0, 0.0, 0.0}, 2400.0);
+        main.showRenderSettings();
+        settle();
+        return main;
+    }
+
+    template <typename T> static T* control(ruvo::MainWindow& main, const char* name)
+    {
+        T* found = ruvo::renderWorkspaceControl<T>(main, name);
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+
+    static std::size_t steps(ruvo::MainWindow& main) { return main.document.undoIndex(); }
+    static QString lastLabel(ruvo::MainWindow& main)
+    {
+        return main.document.undoIndex() ? main.document.steps()[main.document.undoIndex() - 1].label : QString();
+    }
+
+    static QImage frame(ruvo::MainWindow& main) { return main.viewport->grabFramebuffer(); }
+
+    // Share of sampled pixels that differ by more than a few levels.
+    static double changed(const QImage& a, const QImage& b)
+    {
+        int differing = 0, total = 0;
+        for (int y = 0; y < a.height(); y += 7)
+            for (int x = 0; x < a.width(); x += 7, ++total)
+                if (!wt::near(a.pixelColor(x, y), b.pixelColor(x, y), 6))
+                    ++differing;
+        return total ? double(differing) / total : 0.0;
+    }
+
+    static void showTab(ruvo::MainWindow& main, int index)
+    {
+        control<QTabWidget>(main, "renderSettingsTabs")->setCurrentIndex(index);
+        settle();
+    }
+
+    // Drags a slider's handle by `dx` pixels with the mouse, releasing there.
+    static void dragSlider(QSlider* slider, int dx)
+    {
+        const QPoint start = handleOf(slider).center();
+        QTest::mousePress(slider, Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(slider, start + QPoint(dx * step / 4, 0));
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, start + QPoint(dx, 0));
+        settle();
+    }
+};
+
+TEST_F(RenderWorkspaceTest, OpeningAndReopeningTheDockAddsNoUndoStepAndBuildsOneDock)
+{
+    ruvo::MainWindow& main = shown({wt::box("box", -100, -100, 0, 200, 200, 300)});
+    const std::size_t before = steps(main);
+    main.showRenderSettings();
+    settle();
+    main.showRenderSettings();
+    settle();
+    EXPECT_EQ(main.findChildren<QDockWidget*>(QStringLiteral("renderSettingsDock")).size(), 1);
+    EXPECT_EQ(steps(main), before);
+    EXPECT_TRUE(main.document.data().renderConfiguration.isEmpty());
+    auto* tabs = control<QTabWidget>(main, "renderSettingsTabs");
+    ASSERT_TRUE(tabs);
+    EXPECT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Daylight & HDR"));
+    // No project configuration: the automatic profile, shown in Chinese in either language.
+    EXPECT_EQ(control<QComboBox>(main, "renderConfigurationMode")->currentIndex(), 0);
+    EXPECT_TRUE(control<QLabel>(main, "renderProfileStatus")->text().startsWith(QStringLiteral("自動配置 · ")));
+    auto* antiAliasing = control<QComboBox>(main, "renderAntiAliasing");
+    EXPECT_EQ(antiAliasing->itemText(0), QStringLiteral("Off"));
+    EXPECT_EQ(antiAliasing->itemText(3), QStringLiteral("MSAA 8×"));
+    EXPECT_EQ(antiAliasing->currentData().toInt(), 4);
+    // Without a ray-tracing adapter both switches are unusable and the line says raster.
+    EXPECT_FALSE(control<QCheckBox>(main, "renderHardwareRayTracing")->isEnabled());
+    EXPECT_FALSE(control<QCheckBox>(main, "renderLivePathPreview")->isEnabled());
+    EXPECT_EQ(control<QLabel>(main, "renderRayTracingStatus")->text(),
+              QStringLiteral("Live preview uses raster rendering. CPU path tracing is available for export."));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(RenderWorkspaceTest, SwitchingProfilesIsOneUndoStepEachAndTheRefreshAddsNone)
+{
+    ruvo::MainWindow& main = openWorkspace();
+    auto* mode = control<QComboBox>(main, "renderConfigurationMode");
+    const std::size_t before = steps(main);
+    const float exposure = main.viewport->renderSettings().exposure;
+    // Manual keeps the values the automatic profile had and clears both automatic marks.
+    QTest::keyClick(mode, Qt::Key_Down);
+    settle();
+    EXPECT_EQ(steps(main), before + 1);
+    EXPECT_EQ(lastLabel(main), QStringLiteral("Scene rendering configuration"));
+    EXPECT_FALSE(main.viewport->automaticRenderProfile());
+    EXPECT_FLOAT_EQ(main.viewport->renderSettings().exposure, exposure);
+    EXPECT_FALSE(control<QCheckBox>(main, "renderAutoExposure")->isChecked());
+    EXPECT_TRUE(control<QLabel>(main, "renderProfileStatus")->text().startsWith(QStringLiteral("手動配置已保留 · ")));
+    // Back to automatic: one more step.
+    QTest::keyClick(mode, Qt::Key_Up);
+    settle();
+    EXPECT_EQ(steps(main), before + 2);
+    EXPECT_TRUE(main.viewport->automaticRenderProfile());
+    // Undo shows the manual profile again through the refresh, which commits nothing.
+    main.document.undo();
+    settle();
+    EXPECT_EQ(steps(main), before + 1);
+    EXPECT_EQ(mode->currentIndex(), 1);
+    EXPECT_FALSE(main.document.canRedo() && steps(main) != before + 1);
+    main.refresh();
+    settle();
+    EXPECT_EQ(steps(main), before + 1);
+    EXPECT_TRUE(main.document.canRedo());
+}
+
+TEST_F(RenderWorkspaceTest, DraggingTheExposureSliderChangesTheLiveViewAsOneUndoStepAtRelease)
+{
+    ruvo::MainWindow& main = openWorkspace();
+    main.findChild<QAction*>(QStringLiteral("liveRender"))->setChecked(true);
+    ASSERT_TRUE(main.viewport->presentationMode()) << main.viewport->lastRenderError().toStdString();
+    EXPECT_TRUE(control<QCheckBox>(main, "renderEnabled")->isChecked());
+    auto* slider = control<ruvo::RenderParameterTrack>(main, "renderExposureSlider");
+    auto* editor = control<QDoubleSpinBox>(main, "renderExposure");
+    ASSERT_TRUE(slider && editor);
+    const QImage before = frame(main);
+    const std::size_t stepsBefore = steps(main);
+    const double start = editor->value();
+
+    const QPoint grip = handleOf(slider).center();
+    QTest::mousePress(slider, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(slider, grip + QPoint(40, 0));
+    QTest::mouseMove(slider, grip + QPoint(80, 0));
+    // While held: the value label shows the live value, nothing is committed.
+    EXPECT_EQ(editor->value(), start);
+    EXPECT_EQ(steps(main), stepsBefore);
+    EXPECT_EQ(ruvo::RenderParameterTrack::activeTrack, slider);
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, grip + QPoint(80, 0));
+    settle();
+
+    EXPECT_GT(editor->value(), start + 0.5);
+    EXPECT_FLOAT_EQ(main.viewport->renderSettings().exposure, static_cast<float>(editor->value()));
+    EXPECT_EQ(steps(main), stepsBefore + 1);
+    EXPECT_EQ(lastLabel(main), QStringLiteral("Scene rendering configuration"));
+    EXPECT_TRUE(ruvo::RenderParameterTrack::activeTrack.isNull());
+    EXPECT_GT(changed(before, frame(main)), 0.05);
+    EXPECT_EQ(control<QComboBox>(main, "renderSunPreset")->currentIndex(), 0);
+    // Stored in the project, not in the settings store.
+    EXPECT_DOUBLE_EQ(main.document.data().renderConfiguration.value(QStringLiteral("exposure")).toDouble(),
+                     static_cast<double>(static_cast<float>(editor->value())));
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("renderBeta/exposure")));
+    main.document.undo();
+    settle();
+    EXPECT_DOUBLE_EQ(editor->value(), start);
+}
+
+TEST_F(RenderWorkspaceTest, DraggingTheSunDomeMovesTheSunInTheViewAndCommitsOnceAtRelease)
+{
+    ruvo::MainWindow& main = openWorkspace();
+    main.findChild<QAction*>(QStringLiteral("liveRender"))->setChecked(true);
+    ASSERT_TRUE(main.viewport->presentationMode());
+    showTab(main, 1);
+    auto* dome = control<ruvo::SunDome>(main, "renderSunDome");
+    auto* elevation = control<QDoubleSpinBox>(main, "renderElevation");
+    ASSERT_TRUE(dome && elevation);
+    ASSERT_TRUE(dome->isVisible());
+    // Manual first, so the automatic profile does not place the sun.
+    QTest::keyClick(control<QComboBox>(main, "renderConfigurationMode"), Qt::Key_Down);
+    settle();
+    const QImage before = frame(main);
+    const std::size_t stepsBefore = steps(main);
+    const double startElevation = main.viewport->renderSettings().sunElevation;
+
+    const QPoint sun = dome->sunPoint().toPoint();
+    const QPoint low = dome->arcPoint(dome->shownAzimuth(), 12.0).toPoint();
+    QTest::mousePress(dome, Qt::LeftButton, {}, sun);
+    EXPECT_EQ(dome->drag(), ruvo::SunDome::Arc);
+    for (int step = 1; step <= 5; ++step)
+        QTest::mouseMove(dome, sun + (low - sun) * step / 5);
+    // The editors follow the drag; the project does not.
+    EXPECT_LT(elevation->value(), startElevation - 10.0);
+    EXPECT_EQ(steps(main), stepsBefore);
+    const QImage dragged = frame(main);
+    EXPECT_GT(changed(before, dragged), 0.01);
+    QTest::mouseRelease(dome, Qt::LeftButton, {}, low);
+    settle();
+
+    EXPECT_EQ(steps(main), stepsBefore + 1);
+    EXPECT_EQ(lastLabel(main), QStringLiteral("Scene rendering configuration"));
+    EXPECT_NEAR(main.viewport->renderSettings().sunElevation, dome->shownElevation(), 1e-4);
+    EXPECT_LT(main.viewport->renderSettings().sunElevation, startElevation - 10.0);
+    EXPECT_GT(changed(before, frame(main)), 0.01);
+
+    // Arrow keys commit after every step.
+    dome->setFocus();
+    QTest::keyClick(dome, Qt::Key_Up, Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(steps(main), stepsBefore + 2);
+    EXPECT_NEAR(elevation->value(), dome->shownElevation(), 1e-6);
+}
+
+TEST_F(RenderWorkspaceTest, PresetsWriteTheirValuesAndReturnToCustomOnAManualChange)
+{
+    ruvo::MainWindow& main = openWorkspace();
+    showTab(main, 1);
+    auto* preset = control<QComboBox>(main, "renderSunPreset");
+    auto* azimuth = control<QDoubleSpinBox>(main, "renderAzimuth");
+    preset->setFocus();
+    // Warm sunset, then overcast: the common values come first, so the azimuth is 35 again.
+    QTest::keyClick(preset, Qt::Key_Down);
+    QTest::keyClick(preset, Qt::Key_Down);
+    QTest::keyClick(preset, Qt::Key_Down);
+    settle();
+    EXPECT_EQ(preset->currentIndex(), 3);
+    EXPECT_DOUBLE_EQ(azimuth->value(), 120.0);
+    QTest::keyClick(preset, Qt::Key_Down);
+    settle();
+    EXPECT_DOUBLE_EQ(azimuth->value(), 35.0);
+    EXPECT_FLOAT_EQ(main.viewport->renderSettings().shadowStrength, 0.25f);
+    EXPECT_EQ(preset->currentIndex(), 4);
+    // A manual change shows Custom without applying it.
+    auto* sunlight = control<QDoubleSpinBox>(main, "renderSunlight");
+    sunlight->setFocus();
+    sunlight->selectAll();
+    QTest::keyClicks(sunlight, QStringLiteral("2.5"));
+    QTest::keyClick(sunlight, Qt::Key_Return);
+    settle();
+    EXPECT_FLOAT_EQ(main.viewport->renderSettings().sunlight, 2.5f);
+    EXPECT_EQ(preset->currentIndex(), 0);
+    // Window light keeps the azimuth and sets the arc to 30 degrees.
+    control<QPushButton>(main, "renderWindowLightPreset")->click();
+    settle();
+    EXPECT_FLOAT_EQ(main.viewport->renderSettings().sunAzimuth, 35.0f);
+    EXPECT_FLOAT_EQ(main.viewport->renderSettings().sunElevation, 30.0f);
+    EXPECT_TRUE(main.viewport->renderSettings().volumetrics);
+    // Reset: volumetrics off, natural daylight shown, manual profile.
+    control<QPushButton>(main, "renderReset")->click();
+    settle();
+    EXPECT_FALSE(main.viewport->renderSettings().volumetrics);
+    EXPECT_FALSE(control<QCheckBox>(main, "renderVolumetrics")->isChecked());
+    EXPECT_EQ(preset->currentIndex(), 1);
+    EXPECT_FALSE(main.viewport->automaticRenderProfile());
+}
+
+TEST_F(RenderWorkspaceTest, DiagnosticsAreSavedUnderTheNameTheDialogAskedAbout)
+{
+    ruvo::MainWindow& main = openWorkspace();
+    showTab(main, 2);
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("report.json"));
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    QString suffix;
+    ruvo::shellDialogs().dialog = [](QDialog& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        if (!box)
+            return int(QDialog::Rejected);
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == QStringLiteral("Save diagnostics…"))
+                button->click();
+        return 0;
+    };
+    ruvo::shellDialogs().saveFileName = [&](QWidget*, const QString&, const QString&, const QString& wanted) {
+        suffix = wanted;
+        return folder.filePath(QStringLiteral("report"));
+    };
+    control<QPushButton>(main, "renderGpuDiagnostics")->click();
+    settle();
+    EXPECT_EQ(suffix, QStringLiteral("json"));
+    QFile written(target);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QJsonObject report = QJsonDocument::fromJson(written.readAll()).object();
+    EXPECT_FALSE(report.value(QStringLiteral("hardware_ray_tracing_active")).toBool());
+    for (const char* key : {"ray_tracing", "dlss_export", "path_export", "viewport"})
+        EXPECT_TRUE(report.value(QString::fromLatin1(key)).isObject()) << key;
+    EXPECT_EQ(report.value(QStringLiteral("version")).toString(), QStringLiteral("1.0.0"));
+    EXPECT_FALSE(report.value(QStringLiteral("viewport")).toObject().value(QStringLiteral("gl_renderer")).toString().isEmpty());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(RenderWorkspaceTest, HdrImportIsOneUndoStepAndAnOversizedPanoramaChangesNothing)
+{
+    ruvo::MainWindow& main = openWorkspace();
+    showTab(main, 1);
+    QTemporaryDir folder;
+    const QString good = folder.filePath(QStringLiteral("sky.hdr"));
+    const QString big = folder.filePath(QStringLiteral("big.hdr"));
+    {
+        QFile file(good);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(radiancePicture(8, 4));
+        QFile large(big);
+        ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(large.resize(33'554'433));
+    }
+    QString answer = big;
+    ruvo::shellDialogs().openFileName = [&answer](QWidget*, const QString&, const QString&) { return answer; };
+    auto* source = control<QComboBox>(main, "renderHdrSource");
+    const std::size_t before = steps(main);
+    // Choosing the imported panorama without one opens the import.
+    source->setFocus();
+    QTest::keyClick(source, Qt::Key_Down);
+    QTest::keyClick(source, Qt::Key_Down);
+    settle();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0], QStringLiteral("HDR import failed: HDR import supports up to 32 MiB per panorama"));
+    EXPECT_EQ(steps(main), before + (source->currentIndex() == 1 ? 1 : 0));
+    EXPECT_TRUE(main.document.data().hdrImage.isEmpty());
+    EXPECT_NE(source->currentIndex(), 2);
+
+    const std::size_t beforeImport = steps(main);
+    answer = good;
+    QTest::keyClick(source, Qt::Key_Down);
+    settle();
+    EXPECT_EQ(steps(main), beforeImport + 1);
+    EXPECT_EQ(lastLabel(main), QStringLiteral("Import HDR panorama"));
+    EXPECT_EQ(main.document.data().hdrImage, radiancePicture(8, 4));
+    EXPECT_EQ(source->currentIndex(), 2);
+    EXPECT_TRUE(control<QDoubleSpinBox>(main, "renderHdrIntensity")->isEnabled());
+    main.document.undo();
+    settle();
+    EXPECT_TRUE(main.document.data().hdrImage.isEmpty());
+    EXPECT_NE(source->currentIndex(), 2);
+}
+
+TEST_F(RenderWorkspaceTest, MeasuringTheSceneAppliesTheRecommendedLiveQuality)
+{
+    ruvo::MainWindow& main = openWorkspace();
+    showTab(main, 2);
+    const std::size_t before = steps(main);
+    control<QPushButton>(main, "renderMeasureGpu")->click();
+    settle();
+    const QString text = control<QLabel>(main, "renderGpuMeasureStatus")->text();
+    ASSERT_TRUE(text.startsWith(QStringLiteral("Measured 960×540 detailed median "))) << text.toStdString();
+    const int recommended = main.viewport->renderSettings().previewQuality;
+    EXPECT_GE(recommended, 1);
+    EXPECT_EQ(control<QComboBox>(main, "renderPreviewQuality")->currentIndex(), recommended);
+    EXPECT_EQ(steps(main), before + 1);
+    EXPECT_TRUE(control<QPushButton>(main, "renderMeasureGpu")->isEnabled());
+}
+
+} // namespace
