@@ -164,7 +164,8 @@ void BM_FullPresentationFrame(benchmark::State& state)
         log.setEnabled(true);
         log.clear();
         full += millisecondsPerFrame(5, [&] {
-            kitchen.viewport->presentationState->gl.sun.signature.clear(); // the sun pass runs too
+            kitchen.viewport->presentationState->gl.sun.signature.clear(); // the shadow passes run too
+            kitchen.viewport->presentationState->gl.localShadows.cache.clear();
             kitchen.viewport->paintFullFrame();
         });
         log.setEnabled(false);
@@ -175,8 +176,8 @@ void BM_FullPresentationFrame(benchmark::State& state)
     state.counters["ratio"] = full / shaded;
     // Where a frame's time goes (CPU side, the last round).
     const auto timings = log.timingsSnapshot();
-    for (const char* pass : {"presentation_cpu", "presentation_sun_shadow", "presentation_surfaces",
-                             "presentation_photographic_resolve", "render_cpu"}) {
+    for (const char* pass : {"presentation_cpu", "presentation_sun_shadow", "local_shadow_update", "presentation_surfaces",
+                             "volumetric_cpu", "presentation_photographic_resolve", "render_cpu"}) {
         const auto found = timings.find(QString::fromLatin1(pass));
         if (found != timings.end() && found->count > 0)
             state.counters[pass] = found->totalMs / static_cast<double>(found->count);
@@ -194,8 +195,10 @@ void BM_SixtyFourLightsAgainstFour(benchmark::State& state)
             state.SkipWithError(kitchen.viewport->lastRenderError().toStdString().c_str());
             return;
         }
+        kitchen.viewport->paintFullFrame(); // the lights' shadow maps, kept while they stand still
         four += millisecondsPerFrame(3, [&] { kitchen.viewport->paintFullFrame(); });
         kitchen.lights(64);
+        kitchen.viewport->paintFullFrame();
         sixtyFour += millisecondsPerFrame(3, [&] { kitchen.viewport->paintFullFrame(); });
     }
     const double n = static_cast<double>(state.iterations());
