@@ -188,6 +188,7 @@ BENCHMARK(BM_FullPresentationFrame)->Unit(benchmark::kMillisecond)->Iterations(3
 void BM_SixtyFourLightsAgainstFour(benchmark::State& state)
 {
     KitchenScene& kitchen = scene();
+    ruvo::PerformanceLog& log = ruvo::PerformanceLog::instance();
     double four = 0.0, sixtyFour = 0.0;
     for (auto _ : state) {
         kitchen.lights(4);
@@ -199,8 +200,14 @@ void BM_SixtyFourLightsAgainstFour(benchmark::State& state)
         four += millisecondsPerFrame(3, [&] { kitchen.viewport->paintFullFrame(); });
         kitchen.lights(64);
         kitchen.viewport->paintFullFrame();
+        log.setEnabled(true);
+        log.clear();
         sixtyFour += millisecondsPerFrame(3, [&] { kitchen.viewport->paintFullFrame(); });
+        log.setEnabled(false);
     }
+    const auto counters = log.countersSnapshot();
+    state.counters["shadow_faces_per_frame"] = counters.value(QStringLiteral("local_shadow_faces_rendered")) / 3.0;
+    state.counters["grid_builds_per_frame"] = counters.value(QStringLiteral("light_grid_builds")) / 3.0;
     const double n = static_cast<double>(state.iterations());
     state.counters["four_lights_ms"] = four / n;
     state.counters["sixty_four_lights_ms"] = sixtyFour / n;

@@ -51,14 +51,14 @@ vec4 spotShadowPoint(int i, vec3 p) {
         return vec4(0.0, 0.0, 0.0, -1.0);
     return vec4(clip.xyz / clip.w * 0.5 + 0.5, lightTexel(i, 4).x);
 }
-float localVisibility(int i, vec3 p, float bias, bool unfiltered) {
-    vec4 shadow = lightTexel(i, 4);
+// `origin` and `shadow` are the emitter's texels 0 and 4, already read.
+float localVisibilityOf(int i, vec4 origin, vec4 shadow, vec3 p, float bias, bool unfiltered) {
     if (!localShadows || shadow.y < 0.5)
         return 1.0;
     vec3 at;
     float layer;
     if (shadow.y > 1.5) {
-        vec3 q = p - lightTexel(i, 0).xyz;
+        vec3 q = p - origin.xyz;
         vec3 m = abs(q);
         vec2 face;
         float a;
@@ -100,20 +100,26 @@ float localVisibility(int i, vec3 p, float bias, bool unfiltered) {
     }
     return lit * 0.25;
 }
-float localAttenuation(int i, vec3 point) {
-    vec4 p = lightTexel(i, 0);
-    vec3 delta = point - p.xyz;
+float localVisibility(int i, vec3 p, float bias, bool unfiltered) {
+    return localVisibilityOf(i, lightTexel(i, 0), lightTexel(i, 4), p, bias, unfiltered);
+}
+// `origin` is the emitter's texel 0, already read.
+float localAttenuationOf(int i, vec4 origin, vec3 point) {
+    vec3 delta = point - origin.xyz;
     float d2 = max(dot(delta, delta), 1.0);
-    if (d2 >= p.w * p.w)
+    if (d2 >= origin.w * origin.w)
         return 0.0;
     float d = sqrt(d2);
-    float ratio = d / p.w;
+    float ratio = d / origin.w;
     float fade = 1.0 - ratio * ratio * ratio * ratio;
     vec4 axis = lightTexel(i, 2);
     vec4 extra = lightTexel(i, 3);
     float cone = axis.w < 0.0 ? 1.0 : smoothstep(axis.w, extra.y, dot(axis.xyz, delta) / d);
     float r = max(50.0, extra.x);
     return fade * fade * cone * 1000000.0 / (d2 + r * r);
+}
+float localAttenuation(int i, vec3 point) {
+    return localAttenuationOf(i, lightTexel(i, 0), point);
 }
 )";
 
@@ -436,10 +442,14 @@ void main() {
     ivec2 span = lightSpan(world);
     for (int k = 0; k < span.y; ++k) {
         int i = lampIndex(span, k);
-        float attenuation = localAttenuation(i, world);
+        vec4 origin = lightTexel(i, 0);
+        vec3 toLight = origin.xyz - world;
+        // Beyond its range or behind the surface: nothing more of this lamp is read.
+        if (dot(toLight, toLight) >= origin.w * origin.w || dot(geometricN, toLight) <= 0.0)
+            continue;
+        float attenuation = localAttenuationOf(i, origin, world);
         if (attenuation <= 0.0)
             continue;
-        vec3 toLight = lightTexel(i, 0).xyz - world;
         vec3 Ll = toLight / max(length(toLight), 1.0);
         if (dot(geometricN, Ll) <= 0.0)
             continue;
@@ -451,7 +461,7 @@ void main() {
         // the filter taps of a surface at a grazing angle do not shadow it.
         float texelWorld = max(1.0, 2.0 * localShadowTexel * length(toLight));
         vec3 lifted = world + (geometricN + Ll) * 2.0 * texelWorld;
-        float shadow = localVisibility(i, lifted, 0.00002, false);
+        float shadow = localVisibilityOf(i, origin, lightTexel(i, 4), lifted, 0.00002, false);
         if (shadow <= 0.0)
             continue;
         radiance += brdf * lnl * colour.rgb * colour.w * attenuation * shadow;
