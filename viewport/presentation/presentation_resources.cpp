@@ -213,6 +213,38 @@ void PresentationResources::uploadLightGrid(QOpenGLFunctions_3_2_Core& gl, Light
     countPresentation("light_data_uploads");
 }
 
+DepthPassScope::DepthPassScope(QOpenGLFunctions_3_2_Core& gl)
+    : gl(gl)
+{
+    gl.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    gl.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    gl.glGetIntegerv(GL_VIEWPORT, view);
+}
+
+DepthPassScope::~DepthPassScope()
+{
+    gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.glDisable(GL_POLYGON_OFFSET_FILL);
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+    gl.glViewport(view[0], view[1], view[2], view[3]);
+    gl.glActiveTexture(GL_TEXTURE0);
+}
+
+void DepthPassScope::beginMap(int size, float offsetFactor, float offsetUnits)
+{
+    gl.glViewport(0, 0, size, size);
+    gl.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    gl.glEnable(GL_DEPTH_TEST);
+    gl.glDepthFunc(GL_LESS);
+    gl.glDepthMask(GL_TRUE);
+    gl.glClear(GL_DEPTH_BUFFER_BIT);
+    gl.glDisable(GL_BLEND);
+    gl.glDisable(GL_CULL_FACE);
+    gl.glEnable(GL_POLYGON_OFFSET_FILL);
+    gl.glPolygonOffset(offsetFactor, offsetUnits);
+}
+
 bool linkFullScreenProgram(QOpenGLShaderProgram& program, const QByteArray& fragmentSource)
 {
     program.removeAllShaders();

@@ -58,6 +58,26 @@ struct VolumetricLightBuffer {
     std::unique_ptr<QOpenGLShaderProgram> upsampleProgram = std::make_unique<QOpenGLShaderProgram>();
 };
 
+// A depth-only pass's hold on the GL state: saves the framebuffer bindings
+// and the viewport rectangle, and on leaving restores them with colour
+// writes on, polygon offset off and texture unit 0 active.
+class DepthPassScope {
+public:
+    explicit DepthPassScope(QOpenGLFunctions_3_2_Core& gl);
+    ~DepthPassScope();
+    // Sets up one square map of `size` in the bound framebuffer: depth only,
+    // cleared, no blending or culling, with the polygon offset given.
+    void beginMap(int size, float offsetFactor, float offsetUnits);
+    DepthPassScope(const DepthPassScope&) = delete;
+    DepthPassScope& operator=(const DepthPassScope&) = delete;
+
+private:
+    QOpenGLFunctions_3_2_Core& gl;
+    GLint draw = 0;
+    GLint read = 0;
+    GLint view[4] = {0, 0, 0, 0};
+};
+
 // Adds the full-screen vertex shader and `fragmentSource`, binds `position` to 0 and links.
 bool linkFullScreenProgram(QOpenGLShaderProgram& program, const QByteArray& fragmentSource);
 // The volume buffer's size for a view of `view` pixels.

@@ -64,29 +64,13 @@ bool Viewport::updateLocalShadows()
         return true;
     }
     ScopedTimer timer("local_shadow_update");
-    GLint drawFramebuffer = 0;
-    GLint readFramebuffer = 0;
-    GLint view[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
-    glGetIntegerv(GL_VIEWPORT, view);
-    struct Restore {
-        Viewport& v;
-        GLint draw;
-        GLint read;
-        GLint* view;
-        QMatrix4x4 lightMatrix;
-        ~Restore()
-        {
-            v.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
-            v.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
-            v.glViewport(view[0], view[1], view[2], view[3]);
-            v.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            v.glDisable(GL_POLYGON_OFFSET_FILL);
-            v.glActiveTexture(GL_TEXTURE0);
-            v.presentationState->gl.sun.lightMatrix = lightMatrix;
-        }
-    } restore{*this, drawFramebuffer, readFramebuffer, view, r.sun.lightMatrix};
+    DepthPassScope restore(*this);
+    // Each face's draws read the sun map's matrix; it is the sun's again on every way out.
+    struct KeepSunMatrix {
+        QMatrix4x4& matrix;
+        QMatrix4x4 kept;
+        ~KeepSunMatrix() { matrix = kept; }
+    } keepSun{r.sun.lightMatrix, r.sun.lightMatrix};
 
     LocalShadowMap& maps = r.localShadows;
     if (layout.layers != maps.layerCount || layout.faceSize != maps.faceSize || maps.framebuffer == 0) {
@@ -163,16 +147,7 @@ bool Viewport::updateLocalShadows()
                 p.renderError = QStringLiteral("GPU 無法建立室內燈光陰影。");
                 return false;
             }
-            glViewport(0, 0, layout.faceSize, layout.faceSize);
-            glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-            glEnable(GL_DEPTH_TEST);
-            glDepthFunc(GL_LESS);
-            glDepthMask(GL_TRUE);
-            glClear(GL_DEPTH_BUFFER_BIT);
-            glDisable(GL_BLEND);
-            glDisable(GL_CULL_FACE);
-            glEnable(GL_POLYGON_OFFSET_FILL);
-            glPolygonOffset(1.0f, 1.0f);
+            restore.beginMap(layout.faceSize, 1.0f, 1.0f);
             const TransformPreview& preview = transformState->transformPreview;
             for (const DisplayObject& object : sceneRenderer.objects) {
                 const bool inside = object.intersectsFrustum(faceMatrix * objectMatrix(object.id));

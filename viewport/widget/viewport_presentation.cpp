@@ -149,41 +149,18 @@ bool Viewport::renderSunShadowMap()
     const varno::render::Settings& s = p.renderSettings;
     if (!s.sunEnabled || s.sunlight <= 0.0f || !s.shadows || s.shadowStrength <= 0.0f)
         return true;
-    QByteArray signature;
+    QByteArray signature = presentationSceneSignature();
     {
-        QDataStream out(&signature, QIODevice::WriteOnly);
-        out << static_cast<qint64>(sceneRenderer.version) << s.sunAzimuth << s.sunElevation
-            << static_cast<qint32>(s.shadowSize) << static_cast<qint8>(walkState->walkMode) << walkState->walkFloorZ;
-        const SectionSettings& cut = sectionState->section;
-        out << static_cast<qint8>(cut.enabled) << cut.targetId << static_cast<qint32>(cut.axis) << cut.offset
-            << static_cast<qint8>(cut.flipped);
-        writeMovedObjects(out, walkState->walkMode, walkState->walkDoors, transformState->transformPreview);
+        QDataStream out(&signature, QIODevice::Append);
+        out << s.sunAzimuth << s.sunElevation << static_cast<qint32>(s.shadowSize)
+            << static_cast<qint8>(walkState->walkMode) << walkState->walkFloorZ;
     }
     PresentationResources& r = p.gl;
     if (signature == r.sun.signature && r.sun.framebuffer != 0)
         return true;
     ScopedTimer timer("presentation_sun_shadow");
 
-    GLint drawFramebuffer = 0;
-    GLint readFramebuffer = 0;
-    GLint view[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
-    glGetIntegerv(GL_VIEWPORT, view);
-    struct Restore {
-        Viewport& v;
-        GLint draw;
-        GLint read;
-        GLint* view;
-        ~Restore()
-        {
-            v.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            v.glDisable(GL_POLYGON_OFFSET_FILL);
-            v.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
-            v.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
-            v.glViewport(view[0], view[1], view[2], view[3]);
-        }
-    } restore{*this, drawFramebuffer, readFramebuffer, view};
+    DepthPassScope restore(*this);
 
     if (!r.allocateSunShadowMap(*this, s.shadowSize, p.renderError))
         return false;
@@ -195,16 +172,7 @@ bool Viewport::renderSunShadowMap()
     r.sun.depth = volume.depth;
 
     glBindFramebuffer(GL_FRAMEBUFFER, r.sun.framebuffer);
-    glViewport(0, 0, r.sun.size, r.sun.size);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(2.0f, 4.0f);
+    restore.beginMap(r.sun.size, 2.0f, 4.0f);
     QString scratch;
     for (const DisplayObject& object : sceneRenderer.objects)
         drawPresentationObject(object, true, false, scratch);
