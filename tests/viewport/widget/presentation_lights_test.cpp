@@ -401,6 +401,25 @@ TEST_F(PresentationLightsTest, WalkOcclusionDrawsTheSameImageWithFewerDraws)
     EXPECT_EQ(differing, 0);
     // The chair in front of the wall is drawn in both.
     EXPECT_GT(at(culled, {-1000.0, 0.0, 400.0}).red(), at(culled, {-1000.0, 0.0, 400.0}).blue() + 30);
+
+    // A glass wall hides nothing.
+    ruvo::ProjectData project = document->data();
+    ruvo::RenderMaterial glass;
+    glass.name = QStringLiteral("Glass");
+    glass.transmission = 1.0;
+    project.renderMaterials.insert(QStringLiteral("glass"), glass);
+    for (ruvo::Entity& entity : project.objects)
+        if (entity.id == QStringLiteral("wall"))
+            entity.renderMaterial = QStringLiteral("glass");
+    document->reset(project);
+    viewport->syncDocument();
+    viewport->noteWalkMotion();
+    motion->start(3600000);
+    QImage through;
+    const auto [glassDraws, glassOccluded] = drawsOf(true, through);
+    motion->stop();
+    EXPECT_LT(glassOccluded, 50.0); // only boxes behind other boxes
+    EXPECT_GT(glassDraws, culledDraws + 300.0);
 }
 
 } // namespace
