@@ -451,12 +451,6 @@ void main() {
         if (attenuation <= 0.0)
             continue;
         vec3 Ll = toLight / max(length(toLight), 1.0);
-        if (dot(geometricN, Ll) <= 0.0)
-            continue;
-        float lnl = max(dot(N, Ll), 0.0);
-        vec3 lF;
-        vec3 brdf = lobe(N, V, Ll, base, r, dielectric, lF);
-        vec4 colour = lightTexel(i, 1);
         // Moved off the surface and towards the lamp by a few map texels at the receiver, so that
         // the filter taps of a surface at a grazing angle do not shadow it.
         float texelWorld = max(1.0, 2.0 * localShadowTexel * length(toLight));
@@ -464,6 +458,10 @@ void main() {
         float shadow = localVisibilityOf(i, origin, lightTexel(i, 4), lifted, 0.00002, false);
         if (shadow <= 0.0)
             continue;
+        float lnl = max(dot(N, Ll), 0.0);
+        vec3 lF;
+        vec3 brdf = lobe(N, V, Ll, base, r, dielectric, lF);
+        vec4 colour = lightTexel(i, 1);
         radiance += brdf * lnl * colour.rgb * colour.w * attenuation * shadow;
     }
 
