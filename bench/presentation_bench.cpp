@@ -164,7 +164,8 @@ void BM_FullPresentationFrame(benchmark::State& state)
         log.setEnabled(true);
         log.clear();
         full += millisecondsPerFrame(5, [&] {
-            kitchen.viewport->presentationState->gl.sun.signature.clear(); // the sun pass runs too
+            kitchen.viewport->presentationState->gl.sun.signature.clear(); // the shadow passes run too
+            kitchen.viewport->presentationState->gl.localShadows.cache.clear();
             kitchen.viewport->paintFullFrame();
         });
         log.setEnabled(false);
@@ -175,8 +176,8 @@ void BM_FullPresentationFrame(benchmark::State& state)
     state.counters["ratio"] = full / shaded;
     // Where a frame's time goes (CPU side, the last round).
     const auto timings = log.timingsSnapshot();
-    for (const char* pass : {"presentation_cpu", "presentation_sun_shadow", "presentation_surfaces",
-                             "presentation_photographic_resolve", "render_cpu"}) {
+    for (const char* pass : {"presentation_cpu", "presentation_sun_shadow", "local_shadow_update", "presentation_surfaces",
+                             "volumetric_cpu", "presentation_photographic_resolve", "render_cpu"}) {
         const auto found = timings.find(QString::fromLatin1(pass));
         if (found != timings.end() && found->count > 0)
             state.counters[pass] = found->totalMs / static_cast<double>(found->count);
@@ -184,25 +185,46 @@ void BM_FullPresentationFrame(benchmark::State& state)
 }
 BENCHMARK(BM_FullPresentationFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Two kitchens side by side, one with 4 lights and one with 64, painted in
+// turn so that a changing machine load weighs on both alike.
+std::unique_ptr<KitchenScene> manyLightsScene;
+
 void BM_SixtyFourLightsAgainstFour(benchmark::State& state)
 {
-    KitchenScene& kitchen = scene();
-    double four = 0.0, sixtyFour = 0.0;
-    for (auto _ : state) {
-        kitchen.lights(4);
-        if (!kitchen.present(true)) {
-            state.SkipWithError(kitchen.viewport->lastRenderError().toStdString().c_str());
+    KitchenScene& few = scene();
+    if (!manyLightsScene)
+        manyLightsScene = std::make_unique<KitchenScene>();
+    KitchenScene& many = *manyLightsScene;
+    few.lights(4);
+    many.lights(64);
+    for (KitchenScene* kitchen : {&few, &many}) {
+        if (!kitchen->present(true)) {
+            state.SkipWithError(kitchen->viewport->lastRenderError().toStdString().c_str());
             return;
         }
-        four += millisecondsPerFrame(3, [&] { kitchen.viewport->paintFullFrame(); });
-        kitchen.lights(64);
-        sixtyFour += millisecondsPerFrame(3, [&] { kitchen.viewport->paintFullFrame(); });
+        kitchen->viewport->paintFullFrame(); // the lights' shadow maps, kept while they stand still
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["four_lights_ms"] = four / n;
-    state.counters["sixty_four_lights_ms"] = sixtyFour / n;
+    ruvo::PerformanceLog& log = ruvo::PerformanceLog::instance();
+    double four = 0.0, sixtyFour = 0.0, shadowFaces = 0.0, gridBuilds = 0.0;
+    for (auto _ : state) {
+        for (int round = 0; round < 3; ++round) {
+            four += millisecondsPerFrame(1, [&] { few.viewport->paintFullFrame(); });
+            log.setEnabled(true);
+            log.clear();
+            sixtyFour += millisecondsPerFrame(1, [&] { many.viewport->paintFullFrame(); });
+            log.setEnabled(false);
+            const auto counters = log.countersSnapshot();
+            shadowFaces += counters.value(QStringLiteral("local_shadow_faces_rendered"));
+            gridBuilds += counters.value(QStringLiteral("light_grid_builds"));
+        }
+    }
+    const double frames = 3.0 * static_cast<double>(state.iterations());
+    state.counters["four_lights_ms"] = four / frames;
+    state.counters["sixty_four_lights_ms"] = sixtyFour / frames;
     state.counters["ratio"] = sixtyFour / four;
     state.counters["goal_ratio"] = 2.0;
+    state.counters["shadow_faces_per_frame"] = shadowFaces / frames;
+    state.counters["grid_builds_per_frame"] = gridBuilds / frames;
 }
 BENCHMARK(BM_SixtyFourLightsAgainstFour)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -210,5 +232,8 @@ BENCHMARK(BM_SixtyFourLightsAgainstFour)->Unit(benchmark::kMillisecond)->Iterati
 
 int main(int argc, char** argv)
 {
-    return runWidgetBenchmarks(argc, argv, "xcb", [] { sharedScene.reset(); });
+    return runWidgetBenchmarks(argc, argv, "xcb", [] {
+        manyLightsScene.reset();
+        sharedScene.reset();
+    });
 }

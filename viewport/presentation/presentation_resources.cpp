@@ -189,27 +189,105 @@ void PresentationResources::bindTextures(QOpenGLFunctions_3_2_Core& gl)
     gl.glBindTexture(GL_TEXTURE_2D_ARRAY, fallbackDepthArray);
     gl.glActiveTexture(GL_TEXTURE10);
     gl.glBindTexture(GL_TEXTURE_2D_ARRAY, fallbackDepthArray);
+    if (lightGrid.texture == 0)
+        uploadLightGrid(gl, *packLightRecords({}, {}, 9));
     gl.glActiveTexture(GL_TEXTURE17);
-    if (lightData == 0)
-        uploadLightData(gl, std::vector<float>(36, 0.0f), 0);
-    gl.glBindTexture(GL_TEXTURE_2D, lightData);
+    gl.glBindTexture(GL_TEXTURE_2D, lightGrid.texture);
     gl.glActiveTexture(GL_TEXTURE0);
 }
 
-void PresentationResources::uploadLightData(QOpenGLFunctions_3_2_Core& gl, const std::vector<float>& texels, int count)
+void PresentationResources::uploadLightGrid(QOpenGLFunctions_3_2_Core& gl, LightGridData&& data)
 {
-    GLint active = 0;
-    gl.glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
     gl.glActiveTexture(GL_TEXTURE17);
-    if (lightData == 0)
-        gl.glGenTextures(1, &lightData);
-    gl.glBindTexture(GL_TEXTURE_2D, lightData);
-    const int width = std::max(static_cast<int>(texels.size() / 4), 1);
-    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, 1, 0, GL_RGBA, GL_FLOAT, texels.data());
+    if (lightGrid.texture == 0)
+        gl.glGenTextures(1, &lightGrid.texture);
+    gl.glBindTexture(GL_TEXTURE_2D, lightGrid.texture);
+    if (lightGrid.width == data.width && lightGrid.height == data.height && lightGrid.bytes == data.bytes)
+        return;
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, data.width, data.height, 0, GL_RGBA, GL_FLOAT, data.bytes.constData());
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    lightCount = count;
-    gl.glActiveTexture(static_cast<GLenum>(active));
+    lightGrid.width = data.width;
+    lightGrid.height = data.height;
+    lightGrid.bytes = std::move(data.bytes);
+    countPresentation("light_data_uploads");
+}
+
+DepthPassScope::DepthPassScope(QOpenGLFunctions_3_2_Core& gl)
+    : gl(gl)
+{
+    gl.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    gl.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    gl.glGetIntegerv(GL_VIEWPORT, view);
+}
+
+DepthPassScope::~DepthPassScope()
+{
+    gl.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl.glDisable(GL_POLYGON_OFFSET_FILL);
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+    gl.glViewport(view[0], view[1], view[2], view[3]);
+    gl.glActiveTexture(GL_TEXTURE0);
+}
+
+void DepthPassScope::beginMap(int size, float offsetFactor, float offsetUnits)
+{
+    gl.glViewport(0, 0, size, size);
+    gl.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    gl.glEnable(GL_DEPTH_TEST);
+    gl.glDepthFunc(GL_LESS);
+    gl.glDepthMask(GL_TRUE);
+    gl.glClear(GL_DEPTH_BUFFER_BIT);
+    gl.glDisable(GL_BLEND);
+    gl.glDisable(GL_CULL_FACE);
+    gl.glEnable(GL_POLYGON_OFFSET_FILL);
+    gl.glPolygonOffset(offsetFactor, offsetUnits);
+}
+
+bool linkFullScreenProgram(QOpenGLShaderProgram& program, const QByteArray& fragmentSource)
+{
+    program.removeAllShaders();
+    if (!program.addShaderFromSourceCode(QOpenGLShader::Vertex, fullscreenVertexSource())
+        || !program.addShaderFromSourceCode(QOpenGLShader::Fragment, fragmentSource))
+        return false;
+    program.bindAttributeLocation("position", 0);
+    return program.link();
+}
+
+QSize volumetricBufferSize(const QSize& view, bool moving, int storedLights, bool exporting, int outputQuality,
+                           int previewQuality)
+{
+    int b = 896;
+    if (moving)
+        b = storedLights < 64 ? 384 : 288;
+    else if (exporting && outputQuality != 0)
+        b = 1536;
+    else if (previewQuality == 3)
+        b = 1536;
+    else if (previewQuality == 1)
+        b = 640;
+    const QSize bound(std::min(b, view.width()), std::min(b, view.height()));
+    return view.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+void PresentationResources::releaseLocalShadows(QOpenGLFunctions_3_2_Core& gl)
+{
+    deleteTexture(gl, localShadows.texture);
+    deleteFramebuffer(gl, localShadows.framebuffer);
+    localShadows.faceSize = 0;
+    localShadows.layerCount = 0;
+    localShadows.cache.clear();
+}
+
+void PresentationResources::releaseVolumetricLight(QOpenGLFunctions_3_2_Core& gl)
+{
+    deleteFramebuffer(gl, volume.framebuffer);
+    deleteTexture(gl, volume.texture);
+    deleteBuffer(gl, volume.quad);
+    volume.size = QSize(-1, -1);
+    volume.marchProgram->removeAllShaders();
+    volume.upsampleProgram->removeAllShaders();
 }
 
 bool PresentationResources::allocateSunShadowMap(QOpenGLFunctions_3_2_Core& gl, int size, QString& error)
@@ -428,9 +506,19 @@ bool PresentationResources::captureOpticalScene(QOpenGLFunctions_3_2_Core& gl, G
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         gl.glGenerateMipmap(GL_TEXTURE_2D);
+        gl.glActiveTexture(GL_TEXTURE6);
+        gl.glGenTextures(1, &opticalDepth);
+        gl.glBindTexture(GL_TEXTURE_2D, opticalDepth);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size.width(), size.height(), 0, GL_DEPTH_COMPONENT,
+                        GL_UNSIGNED_INT, nullptr);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         gl.glGenFramebuffers(1, &opticalFramebuffer);
         gl.glBindFramebuffer(GL_FRAMEBUFFER, opticalFramebuffer);
         gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, opticalColour, 0);
+        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, opticalDepth, 0);
         const bool complete = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         gl.glBindFramebuffer(GL_FRAMEBUFFER, source);
         gl.glActiveTexture(static_cast<GLenum>(active));
@@ -443,9 +531,11 @@ bool PresentationResources::captureOpticalScene(QOpenGLFunctions_3_2_Core& gl, G
     gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
     gl.glReadBuffer(GL_COLOR_ATTACHMENT0);
     gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, opticalFramebuffer);
-    gl.glBlitFramebuffer(0, 0, size.width(), size.height(), 0, 0, size.width(), size.height(), GL_COLOR_BUFFER_BIT,
-                         GL_NEAREST);
+    gl.glBlitFramebuffer(0, 0, size.width(), size.height(), 0, 0, size.width(), size.height(),
+                         GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
     gl.glBindFramebuffer(GL_FRAMEBUFFER, source);
+    gl.glActiveTexture(GL_TEXTURE6);
+    gl.glBindTexture(GL_TEXTURE_2D, opticalDepth);
     gl.glActiveTexture(GL_TEXTURE5);
     gl.glBindTexture(GL_TEXTURE_2D, opticalColour);
     gl.glGenerateMipmap(GL_TEXTURE_2D);
@@ -516,6 +606,7 @@ void PresentationResources::releaseOpticalScene(QOpenGLFunctions_3_2_Core& gl)
 {
     deleteFramebuffer(gl, opticalFramebuffer);
     deleteTexture(gl, opticalColour);
+    deleteTexture(gl, opticalDepth);
     opticalSize = QSize(-1, -1);
 }
 
@@ -527,9 +618,10 @@ void PresentationResources::release(QOpenGLFunctions_3_2_Core& gl)
     deleteTexture(gl, brdfTexture);
     deleteTexture(gl, whiteTexture);
     deleteTexture(gl, fallbackDepthArray);
-    deleteTexture(gl, lightData);
-    lightDataSignature.clear();
-    lightCount = 0;
+    deleteTexture(gl, lightGrid.texture);
+    lightGrid = {};
+    releaseLocalShadows(gl);
+    releaseVolumetricLight(gl);
     deleteBuffer(gl, groundBuffer);
     deleteSunShadowMap(gl);
     releasePhotographicTargets(gl);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/records/render_settings.h"
+#include "viewport/presentation/light_grid.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -29,6 +30,59 @@ struct SunShadowMap {
     float width = 0.0f;
     float depth = 0.0f;
 };
+
+// Depth maps of every render-light emitter, one array layer per face.
+struct LocalShadowMap {
+    GLuint texture = 0;
+    GLuint framebuffer = 0;
+    int faceSize = 0;
+    int layerCount = 0;
+    QHash<QString, LocalShadowEntry> cache;
+};
+
+// The light data texture on unit 17 as last uploaded.
+struct LightGridTexture {
+    GLuint texture = 0;
+    int width = 0;
+    int height = 0;
+    QByteArray bytes;
+};
+
+// The air's scattered light at reduced size, blended over the frame.
+struct VolumetricLightBuffer {
+    GLuint framebuffer = 0;
+    GLuint texture = 0;
+    QSize size{-1, -1};
+    GLuint quad = 0;
+    std::unique_ptr<QOpenGLShaderProgram> marchProgram = std::make_unique<QOpenGLShaderProgram>();
+    std::unique_ptr<QOpenGLShaderProgram> upsampleProgram = std::make_unique<QOpenGLShaderProgram>();
+};
+
+// A depth-only pass's hold on the GL state: saves the framebuffer bindings
+// and the viewport rectangle, and on leaving restores them with colour
+// writes on, polygon offset off and texture unit 0 active.
+class DepthPassScope {
+public:
+    explicit DepthPassScope(QOpenGLFunctions_3_2_Core& gl);
+    ~DepthPassScope();
+    // Sets up one square map of `size` in the bound framebuffer: depth only,
+    // cleared, no blending or culling, with the polygon offset given.
+    void beginMap(int size, float offsetFactor, float offsetUnits);
+    DepthPassScope(const DepthPassScope&) = delete;
+    DepthPassScope& operator=(const DepthPassScope&) = delete;
+
+private:
+    QOpenGLFunctions_3_2_Core& gl;
+    GLint draw = 0;
+    GLint read = 0;
+    GLint view[4] = {0, 0, 0, 0};
+};
+
+// Adds the full-screen vertex shader and `fragmentSource`, binds `position` to 0 and links.
+bool linkFullScreenProgram(QOpenGLShaderProgram& program, const QByteArray& fragmentSource);
+// The volume buffer's size for a view of `view` pixels.
+QSize volumetricBufferSize(const QSize& view, bool moving, int storedLights, bool exporting, int outputQuality,
+                           int previewQuality);
 
 // Linear HDR targets of the photographic pipeline.
 struct PhotographicTargets {
@@ -67,9 +121,9 @@ struct PresentationResources {
     GLuint whiteTexture = 0;
     GLuint fallbackDepthArray = 0;
     GLuint groundBuffer = 0;
-    GLuint lightData = 0;
-    QByteArray lightDataSignature;
-    int lightCount = 0;
+    LightGridTexture lightGrid;
+    LocalShadowMap localShadows;
+    VolumetricLightBuffer volume;
     SunShadowMap sun;
     PhotographicTargets photographic;
     // What lies behind glass: a mipmapped copy of the opaque surfaces of the frame.
@@ -87,6 +141,7 @@ struct PresentationResources {
     int mirrorLayers = 0;
     GLuint opticalFramebuffer = 0;
     GLuint opticalColour = 0;
+    GLuint opticalDepth = 0;
     QSize opticalSize{-1, -1};
 
     PresentationResources();
@@ -103,10 +158,12 @@ struct PresentationResources {
                                    const QColor& background, QString& error);
     void resolvePhotographicFrame(QOpenGLFunctions_3_2_Core& gl, const PhotographicResolve& resolve);
     void releasePhotographicTargets(QOpenGLFunctions_3_2_Core& gl);
-    // Light records, 9 RGBA float texels each, as a data texture on unit 17.
-    void uploadLightData(QOpenGLFunctions_3_2_Core& gl, const std::vector<float>& texels, int count);
-    // Copies the colour of `source` (size `size`) into the optical texture and
-    // rebinds `source`; false when the copy target cannot be built.
+    // Uploads `data` to the light data texture on unit 17 unless it is what the texture holds.
+    void uploadLightGrid(QOpenGLFunctions_3_2_Core& gl, LightGridData&& data);
+    void releaseLocalShadows(QOpenGLFunctions_3_2_Core& gl);
+    void releaseVolumetricLight(QOpenGLFunctions_3_2_Core& gl);
+    // Copies the colour and depth of `source` (size `size`) into the optical
+    // textures (units 5 and 6) and rebinds `source`; false when the copy target cannot be built.
     bool captureOpticalScene(QOpenGLFunctions_3_2_Core& gl, GLuint source, const QSize& size);
     void releaseOpticalScene(QOpenGLFunctions_3_2_Core& gl);
     // Binds and clears layer `layer` of mirror images of `size` (`layers` in all) as the draw target.

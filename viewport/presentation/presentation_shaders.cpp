@@ -4,13 +4,124 @@ namespace ruvo {
 
 namespace {
 
-QByteArray withSwitches(const char* name, QByteArray source, const QByteArray& switches)
-{
-    const qsizetype line = source.indexOf('\n');
-    source.insert(line + 1, switches);
-    const auto& filter = presentationSourceFilter();
-    return filter ? filter(name, source) : source;
+constexpr char lightTable[] = R"(uniform int localLightCount;
+uniform sampler2D localLightData;
+uniform int lightCells;
+uniform vec3 lightGridOrigin;
+uniform vec3 lightGridScale;
+uniform bool localShadows;
+uniform sampler2DArray localShadowMap;
+uniform float localShadowTexel;
+vec4 lightCellData(int j) {
+    int width = textureSize(localLightData, 0).x;
+    return texelFetch(localLightData, ivec2(j - (j / width) * width, j / width), 0);
 }
+vec4 lightTexel(int i, int field) {
+    int perRow = max(textureSize(localLightData, 0).x / 9, 1);
+    return texelFetch(localLightData, ivec2((i - (i / perRow) * perRow) * 9 + field, i / perRow), 0);
+}
+// (first list texel, count); a start of 0 visits every emitter.
+ivec2 lightSpan(vec3 p) {
+    if (lightCells == 0)
+        return ivec2(0, localLightCount);
+    vec3 c = floor((p - lightGridOrigin) * lightGridScale);
+    if (any(lessThan(c, vec3(0.0))) || any(greaterThan(c, vec3(15.0, 15.0, 5.0))))
+        return ivec2(0, localLightCount);
+    vec4 header = lightCellData(lightCells + int(c.x) + 16 * int(c.y) + 256 * int(c.z));
+    return ivec2(int(header.x), int(header.y));
+}
+int lampIndex(ivec2 span, int k) {
+    if (span.x == 0)
+        return k;
+    vec4 t = lightCellData(span.x + k / 4);
+    int lane = k - (k / 4) * 4;
+    return int(lane == 0 ? t.x : lane == 1 ? t.y : lane == 2 ? t.z : t.w);
+}
+float localLightField(int i, int field, int lane) {
+    vec4 t = lightTexel(i, field);
+    return lane == 0 ? t.x : lane == 1 ? t.y : lane == 2 ? t.z : t.w;
+}
+mat4 localShadowMatrix(int i) {
+    return mat4(lightTexel(i, 5), lightTexel(i, 6), lightTexel(i, 7), lightTexel(i, 8));
+}
+// Map position (xy), depth (z) and layer (w) of p in a spot's map; w < 0 when outside.
+vec4 spotShadowPoint(int i, vec3 p) {
+    vec4 clip = localShadowMatrix(i) * vec4(p, 1.0);
+    if (clip.w <= 0.0)
+        return vec4(0.0, 0.0, 0.0, -1.0);
+    return vec4(clip.xyz / clip.w * 0.5 + 0.5, lightTexel(i, 4).x);
+}
+// `origin` and `shadow` are the emitter's texels 0 and 4, already read.
+float localVisibilityOf(int i, vec4 origin, vec4 shadow, vec3 p, float bias, bool unfiltered) {
+    if (!localShadows || shadow.y < 0.5)
+        return 1.0;
+    vec3 at;
+    float layer;
+    if (shadow.y > 1.5) {
+        vec3 q = p - origin.xyz;
+        vec3 m = abs(q);
+        vec2 face;
+        float a;
+        int k;
+        if (m.x >= m.y && m.x >= m.z) {
+            a = m.x;
+            k = q.x >= 0.0 ? 0 : 1;
+            face = q.x >= 0.0 ? vec2(-q.z, -q.y) : vec2(q.z, -q.y);
+        } else if (m.y >= m.z) {
+            a = m.y;
+            k = q.y >= 0.0 ? 2 : 3;
+            face = q.y >= 0.0 ? vec2(q.x, q.z) : vec2(q.x, -q.z);
+        } else {
+            a = m.z;
+            k = q.z >= 0.0 ? 4 : 5;
+            face = q.z >= 0.0 ? vec2(q.x, -q.y) : vec2(-q.x, -q.y);
+        }
+        float near = shadow.z;
+        float far = shadow.w;
+        if (a <= near || a >= far)
+            return 1.0;
+        at = vec3(face / a * 0.5 + 0.5, far / (far - near) - far * near / ((far - near) * a));
+        layer = shadow.x + float(k);
+    } else {
+        vec4 spot = spotShadowPoint(i, p);
+        if (spot.w < 0.0)
+            return 1.0;
+        at = spot.xyz;
+        layer = spot.w;
+    }
+    if (at.z <= 0.0 || at.z >= 1.0 || any(lessThan(at.xy, vec2(0.0))) || any(greaterThan(at.xy, vec2(1.0))))
+        return 1.0;
+    if (unfiltered)
+        return at.z - bias <= texture(localShadowMap, vec3(at.xy, layer)).r ? 1.0 : 0.0;
+    float lit = 0.0;
+    for (int t = 0; t < 4; ++t) {
+        vec2 offset = vec2(t == 0 || t == 2 ? -0.5 : 0.5, t < 2 ? -0.5 : 0.5) * localShadowTexel;
+        lit += at.z - bias <= texture(localShadowMap, vec3(clamp(at.xy + offset, 0.0, 1.0), layer)).r ? 1.0 : 0.0;
+    }
+    return lit * 0.25;
+}
+float localVisibility(int i, vec3 p, float bias, bool unfiltered) {
+    return localVisibilityOf(i, lightTexel(i, 0), lightTexel(i, 4), p, bias, unfiltered);
+}
+// `origin` is the emitter's texel 0, already read.
+float localAttenuationOf(int i, vec4 origin, vec3 point) {
+    vec3 delta = point - origin.xyz;
+    float d2 = max(dot(delta, delta), 1.0);
+    if (d2 >= origin.w * origin.w)
+        return 0.0;
+    float d = sqrt(d2);
+    float ratio = d / origin.w;
+    float fade = 1.0 - ratio * ratio * ratio * ratio;
+    vec4 axis = lightTexel(i, 2);
+    vec4 extra = lightTexel(i, 3);
+    float cone = axis.w < 0.0 ? 1.0 : smoothstep(axis.w, extra.y, dot(axis.xyz, delta) / d);
+    float r = max(50.0, extra.x);
+    return fade * fade * cone * 1000000.0 / (d2 + r * r);
+}
+float localAttenuation(int i, vec3 point) {
+    return localAttenuationOf(i, lightTexel(i, 0), point);
+}
+)";
 
 constexpr char vertexSource[] = R"(#version 150
 in vec3 position;
@@ -111,14 +222,6 @@ uniform float sunAngularRadius;
 uniform bool physicalLighting;
 uniform float cloudCover;
 uniform float skyTurbidity;
-uniform int localLightCount;
-uniform sampler2D localLightData;
-uniform int lightCells;
-uniform vec3 lightGridOrigin;
-uniform vec3 lightGridScale;
-uniform bool localShadows;
-uniform sampler2DArray localShadowMap;
-uniform float localShadowTexel;
 uniform sampler2D sceneColor;
 uniform sampler2D sceneDepth;
 uniform sampler2D sceneNormal;
@@ -251,25 +354,7 @@ bool planarReflection(vec3 N, float r, out vec3 image) {
     }
     return false;
 }
-vec4 lightTexel(int i, int field) {
-    int perRow = max(textureSize(localLightData, 0).x / 9, 1);
-    return texelFetch(localLightData, ivec2((i - (i / perRow) * perRow) * 9 + field, i / perRow), 0);
-}
-float localAttenuation(int i, vec3 point) {
-    vec4 p = lightTexel(i, 0);
-    vec3 delta = point - p.xyz;
-    float d2 = max(dot(delta, delta), 1.0);
-    if (d2 >= p.w * p.w)
-        return 0.0;
-    float d = sqrt(d2);
-    float ratio = d / p.w;
-    float fade = 1.0 - ratio * ratio * ratio * ratio;
-    vec4 axis = lightTexel(i, 2);
-    vec4 extra = lightTexel(i, 3);
-    float cone = axis.w < 0.0 ? 1.0 : smoothstep(axis.w, extra.y, dot(axis.xyz, delta) / d);
-    float r = max(50.0, extra.x);
-    return fade * fade * cone * 1000000.0 / (d2 + r * r);
-}
+//LIGHT_TABLE
 vec3 lobe(vec3 N, vec3 V, vec3 L, vec3 base, float r, float dielectric, out vec3 fresnel) {
     vec3 H = normalize(V + L);
     float nv = max(dot(N, V), 0.001);
@@ -354,20 +439,30 @@ void main() {
     vec3 ambientLight = diffuseEnvironment * base * (1.0 - metallic) * (physicalLighting ? 1.0 - dielectric : 1.0);
     vec3 radiance = ambientLight * ao + sunBrdf * nl * solar * visibility(geometricN);
 
-    int count = localLightCount;
-    for (int i = 0; i < count; ++i) {
-        float attenuation = localAttenuation(i, world);
+    ivec2 span = lightSpan(world);
+    for (int k = 0; k < span.y; ++k) {
+        int i = lampIndex(span, k);
+        vec4 origin = lightTexel(i, 0);
+        vec3 toLight = origin.xyz - world;
+        // Beyond its range or behind the surface: nothing more of this lamp is read.
+        if (dot(toLight, toLight) >= origin.w * origin.w || dot(geometricN, toLight) <= 0.0)
+            continue;
+        float attenuation = localAttenuationOf(i, origin, world);
         if (attenuation <= 0.0)
             continue;
-        vec3 toLight = lightTexel(i, 0).xyz - world;
         vec3 Ll = toLight / max(length(toLight), 1.0);
-        if (dot(geometricN, Ll) <= 0.0)
+        // Moved off the surface and towards the lamp by a few map texels at the receiver, so that
+        // the filter taps of a surface at a grazing angle do not shadow it.
+        float texelWorld = max(1.0, 2.0 * localShadowTexel * length(toLight));
+        vec3 lifted = world + (geometricN + Ll) * 2.0 * texelWorld;
+        float shadow = localVisibilityOf(i, origin, lightTexel(i, 4), lifted, 0.00002, false);
+        if (shadow <= 0.0)
             continue;
         float lnl = max(dot(N, Ll), 0.0);
         vec3 lF;
         vec3 brdf = lobe(N, V, Ll, base, r, dielectric, lF);
         vec4 colour = lightTexel(i, 1);
-        radiance += brdf * lnl * colour.rgb * colour.w * attenuation;
+        radiance += brdf * lnl * colour.rgb * colour.w * attenuation * shadow;
     }
 
     vec3 R = reflect(-V, N);
@@ -499,7 +594,220 @@ void main() {
 }
 )";
 
+constexpr char marchFragment[] = R"(#version 150
+in vec2 uv;
+out vec4 frag;
+uniform sampler2D sceneDepth;
+uniform mat4 sceneInverseVP;
+uniform vec3 eye;
+uniform bool orthographic;
+uniform vec3 fogMinimum;
+uniform vec3 fogMaximum;
+uniform float heightFalloff;
+uniform float floorHeight;
+uniform float sunTexel;
+uniform float density;
+uniform float strength;
+uniform float dust;
+uniform float anisotropy;
+uniform float mediumRange;
+uniform int steps;
+uniform vec3 sunDirection;
+uniform vec3 sunColor;
+uniform float sunlight;
+uniform mat4 sunMatrix;
+uniform bool sunShadows;
+uniform sampler2D sunDepth;
+uniform float sunShadowStrength;
+uniform vec2 sunShadowDimensions;
+uniform float sunShadowBias;
+uniform float sunAngularSpread;
+//LIGHT_TABLE
+float hash(vec3 p) {
+    return fract(sin(dot(p, vec3(127.1, 311.7, 74.7))) * 43758.5453);
+}
+float noise(vec3 p) {
+    vec3 i = floor(p);
+    vec3 f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    float x00 = mix(hash(i), hash(i + vec3(1, 0, 0)), f.x);
+    float x10 = mix(hash(i + vec3(0, 1, 0)), hash(i + vec3(1, 1, 0)), f.x);
+    float x01 = mix(hash(i + vec3(0, 0, 1)), hash(i + vec3(1, 0, 1)), f.x);
+    float x11 = mix(hash(i + vec3(0, 1, 1)), hash(i + vec3(1, 1, 1)), f.x);
+    return mix(mix(x00, x10, f.y), mix(x01, x11, f.y), f.z);
+}
+vec2 sunTap(int i) {
+    return vec2((i - (i / 2) * 2) == 0 ? -0.5 : 0.5, i < 2 ? -0.5 : 0.5);
+}
+float sunVisibility(vec3 p) {
+    if (!sunShadows)
+        return 1.0;
+    vec4 clip = sunMatrix * vec4(p, 1.0);
+    vec3 c = clip.xyz / clip.w * 0.5 + 0.5;
+    if (c.z <= 0.0 || any(lessThan(c.xy, vec2(0.0))) || any(greaterThan(c.xy, vec2(1.0))))
+        return 1.0;
+    float receiver = c.z - sunShadowBias;
+    float separation = 0.0;
+    float blockers = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        float z = texture(sunDepth, c.xy + sunTap(i) * sunTexel * 3.0).r;
+        if (z < 1.0 && z < receiver) {
+            separation += receiver - z;
+            blockers += 1.0;
+        }
+    }
+    float penumbra = clamp(separation / max(blockers, 1.0) * sunShadowDimensions.y * sunAngularSpread
+                               / sunShadowDimensions.x, sunTexel, 12.0 * sunTexel);
+    float lit = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        float z = texture(sunDepth, c.xy + sunTap(i) * penumbra).r;
+        if (z >= 1.0 || receiver <= z)
+            lit += 1.0;
+    }
+    return mix(1.0, lit * 0.25, sunShadowStrength);
+}
+float phase(float cosine) {
+    float g = anisotropy;
+    return 0.079577472 * (1.0 - g * g) / pow(max(0.001, 1.0 + g * g - 2.0 * g * clamp(cosine, -1.0, 1.0)), 1.5);
+}
+vec2 mediumInterval(vec3 origin, vec3 direction) {
+    vec3 inverse = vec3(direction.x >= 0.0 ? 1.0 : -1.0, direction.y >= 0.0 ? 1.0 : -1.0,
+                        direction.z >= 0.0 ? 1.0 : -1.0) / max(abs(direction), vec3(0.000001));
+    vec3 t0 = (fogMinimum - origin) * inverse;
+    vec3 t1 = (fogMaximum - origin) * inverse;
+    vec3 lo = min(t0, t1);
+    vec3 hi = max(t0, t1);
+    return vec2(max(max(lo.x, lo.y), lo.z), min(min(hi.x, hi.y), hi.z));
+}
+float heightDensity(float z) {
+    return exp(-max(0.0, z - floorHeight) * heightFalloff / 1000.0);
+}
+float lightTransmission(vec3 p, vec3 direction, float distance) {
+    float s = clamp(mediumInterval(p, direction).y, 0.0, distance);
+    return exp(-density * s * heightDensity(p.z + direction.z * s * 0.5));
+}
+void main() {
+    float depth = texture(sceneDepth, uv).r;
+    vec4 a = sceneInverseVP * vec4(uv * 2.0 - 1.0, -1.0, 1.0);
+    vec4 b = sceneInverseVP * vec4(uv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
+    vec3 nearPoint = a.xyz / a.w;
+    vec3 end = b.xyz / b.w;
+    vec3 start = orthographic ? nearPoint : eye;
+    vec3 ray = normalize(end - start);
+    float distance = dot(end - start, ray);
+    if (orthographic) {
+        float forward = max(0.0, dot(eye - start, ray));
+        start += ray * forward;
+        distance -= forward;
+    }
+    frag = vec4(0.0);
+    if (distance <= 0.0)
+        return;
+    vec2 span = mediumInterval(start, ray);
+    float enter = clamp(span.x, 0.0, distance);
+    float leave = clamp(span.y, 0.0, distance);
+    float marched = min(leave - enter, mediumRange);
+    if (marched <= 0.0)
+        return;
+    start += ray * enter;
+    float stepLength = marched / float(steps);
+    float T = 1.0;
+    vec3 sum = vec3(0.0);
+    float jitter = fract(52.9829189 * fract(dot(floor(gl_FragCoord.xy), vec2(0.06711056, 0.00583715))));
+    vec3 sunScatter = sunColor * sunlight * mix(phase(dot(ray, sunDirection)), 0.079577472, 0.32);
+    for (int s = 0; s < 128; ++s) {
+        if (s >= steps)
+            break;
+        vec3 p = start + ray * (float(s) + jitter) * stepLength;
+        float edge = min(min(p.x - fogMinimum.x, fogMaximum.x - p.x), min(p.y - fogMinimum.y, fogMaximum.y - p.y));
+        float boundary = smoothstep(0.0, 300.0, edge) * smoothstep(0.0, 350.0, fogMaximum.z - p.z);
+        float detail = dust > 0.0 ? 0.7 * noise(p * 0.004) + 0.3 * noise(p * 0.015) : 0.0;
+        float extinction = 1.0 - exp(-boundary * density * heightDensity(p.z) * (1.0 + dust * (detail - 0.5)) * stepLength);
+        vec3 light = vec3(0.0);
+        if (sunlight > 0.0)
+            light += sunScatter * sunVisibility(p) * lightTransmission(p, sunDirection, mediumRange);
+        ivec2 lamps = lightSpan(p);
+        for (int k = 0; k < lamps.y; ++k) {
+            int i = lampIndex(lamps, k);
+            float attenuation = localAttenuation(i, p);
+            if (attenuation <= 0.0)
+                continue;
+            vec3 toward = lightTexel(i, 0).xyz - p;
+            float D = max(length(toward), 1.0);
+            toward /= D;
+            float nearField = smoothstep(0.0, max(120.0, 2.0 * lightTexel(i, 3).x), D);
+            vec4 colour = lightTexel(i, 1);
+            light += colour.rgb * colour.w * attenuation * nearField * localVisibility(i, p, 0.00001, true)
+                * lightTransmission(p, toward, D) * phase(dot(ray, toward));
+        }
+        float dustScatter = 1.0 + dust * (0.15 + 0.9 * detail);
+        sum += T * extinction * light * dustScatter;
+        T *= 1.0 - extinction;
+        if (T < 0.005)
+            break;
+    }
+    frag = vec4(max(vec3(0.0), sum * 2.0 * strength), 1.0 - T);
+}
+)";
+
+constexpr char upsampleFragment[] = R"(#version 150
+in vec2 uv;
+out vec4 frag;
+uniform sampler2D volumeMap;
+uniform sampler2D sceneDepth;
+uniform mat4 inverseVP;
+uniform vec3 eye;
+float viewDistance(vec2 at, float depth) {
+    vec4 p = inverseVP * vec4(at * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
+    return length(p.xyz / p.w - eye);
+}
+void main() {
+    vec2 size = vec2(textureSize(volumeMap, 0));
+    vec2 grid = uv * size - 0.5;
+    vec2 centre = floor(grid + 0.5);
+    float target = texture(sceneDepth, uv).r;
+    bool background = target >= 0.9999999;
+    float distance = background ? 0.0 : viewDistance(uv, target);
+    vec4 sum = vec4(0.0);
+    float weight = 0.0;
+    for (int y = -1; y <= 1; ++y)
+        for (int x = -1; x <= 1; ++x) {
+            vec2 texel = clamp(centre + vec2(x, y), vec2(0.0), size - 1.0);
+            vec2 at = (texel + 0.5) / size;
+            float d = texture(sceneDepth, at).r;
+            if ((d >= 0.9999999) != background)
+                continue;
+            float delta = background ? 0.0 : (viewDistance(at, d) - distance) / max(25.0, 0.012 * distance);
+            vec2 offset = grid - texel;
+            float w = exp(-delta * delta - 0.8 * dot(offset, offset));
+            sum += texelFetch(volumeMap, ivec2(texel), 0) * w;
+            weight += w;
+        }
+    frag = weight > 0.000001 ? sum / weight : vec4(0.0);
+}
+)";
+
+// The light-table functions are one text shared by the surface and the air shaders.
+QByteArray withSwitches(const char* name, QByteArray source, const QByteArray& switches)
+{
+    source.replace("//LIGHT_TABLE\n", lightTable);
+    const qsizetype line = source.indexOf('\n');
+    source.insert(line + 1, switches);
+    const auto& filter = presentationSourceFilter();
+    return filter ? filter(name, source) : source;
+}
+
 } // namespace
+
+QByteArray volumetricMarchFragmentSource()
+{
+    return withSwitches("volumetric_march.frag", marchFragment, {});
+}
+
+QByteArray volumetricUpsampleFragmentSource()
+{
+    return withSwitches("volumetric_upsample.frag", upsampleFragment, {});
+}
 
 QByteArray hdrBackgroundFragmentSource()
 {

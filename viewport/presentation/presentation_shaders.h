@@ -15,6 +15,8 @@ QByteArray presentationDepthFragmentSource();
 QByteArray fullscreenVertexSource();
 QByteArray photographicFragmentSource();
 QByteArray hdrBackgroundFragmentSource();
+QByteArray volumetricMarchFragmentSource();
+QByteArray volumetricUpsampleFragmentSource();
 
 // Every source above passes through this filter when set (name, source) ->
 // source; tests use it to make one program fail.

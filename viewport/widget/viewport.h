@@ -429,7 +429,6 @@ private:
     bool ensurePresentationProgram(bool hdrEnvironment, bool rayTracing);
     bool renderSunShadowMap();
     void bindPresentationTextures();
-    void uploadRenderLights();
     void setPresentationLightingUniforms(float span, bool shadowsOn);
     void drawPresentationObjects();
     void drawPresentationObject(const DisplayObject& object, bool depthPass, bool previewDraw, QString& scratch);
@@ -438,6 +437,14 @@ private:
     void bindRenderMaterialUniforms(const QString& materialId, bool previewDraw, bool isPolygonMesh);
     void releasePresentationPasses();
     QByteArray presentationFrameKey(const QSize& renderSize) const;
+    // What moves the scene's shadows: display revision, section cut, open doors, move preview.
+    QByteArray presentationSceneSignature() const;
+    bool updateLocalShadows();
+    void releaseLocalShadows();
+    bool bindLightGrid(QOpenGLShaderProgram& program);
+    bool renderVolumetricLight(bool moving);
+    void releaseVolumetricLight();
+    std::vector<const DisplayObject*> walkVisibility();
 
     // --- overlay, input and performance ---
 public:

@@ -117,6 +117,8 @@ void Viewport::releasePresentationPasses()
     r.releaseMirrors(*this);
     r.releaseHdrEnvironment(*this);
     r.releasePhotographicTargets(*this);
+    releaseLocalShadows();
+    releaseVolumetricLight();
     presentationState->cachedFrameKey.clear();
 }
 
@@ -147,41 +149,18 @@ bool Viewport::renderSunShadowMap()
     const varno::render::Settings& s = p.renderSettings;
     if (!s.sunEnabled || s.sunlight <= 0.0f || !s.shadows || s.shadowStrength <= 0.0f)
         return true;
-    QByteArray signature;
+    QByteArray signature = presentationSceneSignature();
     {
-        QDataStream out(&signature, QIODevice::WriteOnly);
-        out << static_cast<qint64>(sceneRenderer.version) << s.sunAzimuth << s.sunElevation
-            << static_cast<qint32>(s.shadowSize) << static_cast<qint8>(walkState->walkMode) << walkState->walkFloorZ;
-        const SectionSettings& cut = sectionState->section;
-        out << static_cast<qint8>(cut.enabled) << cut.targetId << static_cast<qint32>(cut.axis) << cut.offset
-            << static_cast<qint8>(cut.flipped);
-        writeMovedObjects(out, walkState->walkMode, walkState->walkDoors, transformState->transformPreview);
+        QDataStream out(&signature, QIODevice::Append);
+        out << s.sunAzimuth << s.sunElevation << static_cast<qint32>(s.shadowSize)
+            << static_cast<qint8>(walkState->walkMode) << walkState->walkFloorZ;
     }
     PresentationResources& r = p.gl;
     if (signature == r.sun.signature && r.sun.framebuffer != 0)
         return true;
     ScopedTimer timer("presentation_sun_shadow");
 
-    GLint drawFramebuffer = 0;
-    GLint readFramebuffer = 0;
-    GLint view[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
-    glGetIntegerv(GL_VIEWPORT, view);
-    struct Restore {
-        Viewport& v;
-        GLint draw;
-        GLint read;
-        GLint* view;
-        ~Restore()
-        {
-            v.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            v.glDisable(GL_POLYGON_OFFSET_FILL);
-            v.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
-            v.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
-            v.glViewport(view[0], view[1], view[2], view[3]);
-        }
-    } restore{*this, drawFramebuffer, readFramebuffer, view};
+    DepthPassScope restore(*this);
 
     if (!r.allocateSunShadowMap(*this, s.shadowSize, p.renderError))
         return false;
@@ -193,16 +172,7 @@ bool Viewport::renderSunShadowMap()
     r.sun.depth = volume.depth;
 
     glBindFramebuffer(GL_FRAMEBUFFER, r.sun.framebuffer);
-    glViewport(0, 0, r.sun.size, r.sun.size);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(2.0f, 4.0f);
+    restore.beginMap(r.sun.size, 2.0f, 4.0f);
     QString scratch;
     for (const DisplayObject& object : sceneRenderer.objects)
         drawPresentationObject(object, true, false, scratch);
@@ -211,40 +181,17 @@ bool Viewport::renderSunShadowMap()
     return true;
 }
 
-// ---- interior lights ----
+// ---- what moves shadows ----
 
-void Viewport::uploadRenderLights()
+QByteArray Viewport::presentationSceneSignature() const
 {
-    std::vector<float> texels;
-    int count = 0;
     QByteArray signature;
     QDataStream out(&signature, QIODevice::WriteOnly);
-    for (const RenderLight& light : document->data().renderLights) {
-        if (!light.enabled || light.strength <= 0.0)
-            continue;
-        const QVector3D colour = temperatureColour(static_cast<float>(light.temperature));
-        const double a = light.azimuth * std::numbers::pi / 180.0;
-        const double e = light.elevation * std::numbers::pi / 180.0;
-        const bool cone = light.spot && light.linearLength <= 0.0;
-        const float record[36] = {
-            float(light.position.x), float(light.position.y), float(light.position.z), float(light.range),
-            colour.x(), colour.y(), colour.z(), float(light.strength),
-            float(std::cos(e) * std::cos(a)), float(std::cos(e) * std::sin(a)), float(std::sin(e)),
-            cone ? float(std::cos(light.outerAngle / 2.0 * std::numbers::pi / 180.0)) : -1.0f,
-            float(light.sourceRadius), float(std::cos(light.innerAngle / 2.0 * std::numbers::pi / 180.0)), 0.0f, 0.0f,
-            0.0f, 0.0f, 0.0f, 0.0f};
-        texels.insert(texels.end(), std::begin(record), std::end(record));
-        for (float value : record)
-            out << value;
-        ++count;
-    }
-    PresentationResources& r = presentationState->gl;
-    if (signature == r.lightDataSignature && r.lightData != 0)
-        return;
-    if (texels.empty())
-        texels.assign(36, 0.0f);
-    r.uploadLightData(*this, texels, count);
-    r.lightDataSignature = signature;
+    out << static_cast<qint64>(sceneRenderer.version);
+    const SectionSettings& cut = sectionState->section;
+    out << cut.enabled << cut.targetId << static_cast<qint32>(cut.axis) << cut.offset << cut.flipped;
+    writeMovedObjects(out, walkState->walkMode, walkState->walkDoors, transformState->transformPreview);
+    return signature;
 }
 
 // ---- surface draws ----
@@ -289,6 +236,12 @@ void Viewport::bindRenderMaterialUniforms(const QString& materialId, bool previe
 void Viewport::drawPresentationObjects()
 {
     QString scratch;
+    const ViewportPresentationState& p = *presentationState;
+    if (p.visibleListActive && !p.mirrorPass) {
+        for (const DisplayObject* object : p.visibleObjects)
+            drawPresentationObject(*object, false, false, scratch);
+        return;
+    }
     for (const DisplayObject& object : sceneRenderer.objects)
         drawPresentationObject(object, false, false, scratch);
 }
@@ -658,9 +611,6 @@ void Viewport::setPresentationLightingUniforms(float span, bool shadowsOn)
     program.setUniformValue("roughness", s.roughness);
     program.setUniformValue("metallic", s.metallic);
     program.setUniformValue("shadows", shadowsOn ? 1 : 0);
-    program.setUniformValue("localLightCount", presentationState->gl.lightCount);
-    program.setUniformValue("lightCells", 0);
-    program.setUniformValue("localShadows", 0);
     program.setUniformValue("planarMirrorCount", 0);
     program.setUniformValue("reflectionPass", 0);
     program.setUniformValue("mirrorCapturePass", 0);
@@ -805,12 +755,13 @@ bool Viewport::paintPresentation()
     blendKnown = true;
 
     const GLuint hdrTarget = r.photographic.multisampleActive ? r.photographic.multisampleFramebuffer : r.photographic.framebuffer;
-    if (!renderSunShadowMap())
+    if (!renderSunShadowMap() || !updateLocalShadows())
         return false;
     glBindFramebuffer(GL_FRAMEBUFFER, hdrTarget);
     glViewport(0, 0, renderSize.width(), renderSize.height());
-    uploadRenderLights();
     bindPresentationTextures();
+    if (!bindLightGrid(*r.current))
+        return false;
 
     const float span = p.sceneAnalysis.spanMm;
     const bool shadowsOn = s.sunlight > 0.0f && s.sunEnabled && s.shadowStrength > 0.0f && s.shadows && r.sun.texture != 0;
@@ -852,11 +803,27 @@ bool Viewport::paintPresentation()
     const auto& materials = document->data().renderMaterials;
     const bool opticalMaterials = std::any_of(materials.cbegin(), materials.cend(),
                                               [](const RenderMaterial& m) { return m.mirror || m.transmission > 0.0; });
+    const bool volumetric = s.volumetrics && s.volumeDensity > 0.0f && s.volumeStrength > 0.0f;
+    p.visibleListActive = false;
+    if (moving && p.walkOcclusion && cameraState->perspective && sceneRenderer.objects.size() > 300
+        && !sectionState->section.enabled && !transformState->transformPreview.active
+        && glState->graphicsInfo.value(QStringLiteral("planar_mirror_active_planes")).toInt() == 0) {
+        p.visibleObjects = walkVisibility();
+        p.visibleListActive = true;
+    }
+    struct VisibleList {
+        ViewportPresentationState& p;
+        ~VisibleList() { p.visibleListActive = false; }
+    } visibleList{p};
     {
         ScopedTimer surfaces("presentation_surfaces");
         p.surfacePassMode = opticalMaterials ? 1 : 0;
         drawPresentationObjects();
         drawGroundPlane();
+        if (volumetric && !opticalMaterials && !r.captureOpticalScene(*this, hdrTarget, renderSize)) {
+            p.renderError = QStringLiteral("體積光所需的深度緩衝區未能建立。");
+            return false;
+        }
         if (opticalMaterials) {
             // Glass and mirrors see the opaque frame drawn so far.
             const bool optical = r.captureOpticalScene(*this, hdrTarget, renderSize);
@@ -872,6 +839,9 @@ bool Viewport::paintPresentation()
         }
         p.surfacePassMode = 0;
     }
+    glViewport(0, 0, renderSize.width(), renderSize.height());
+    if (!renderVolumetricLight(moving))
+        return false;
 
     p.cachedFrameKey = key;
     ScopedTimer resolving("presentation_photographic_resolve");

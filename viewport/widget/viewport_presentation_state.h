@@ -16,6 +16,8 @@
 
 namespace ruvo {
 
+struct DisplayObject;
+
 // A run of triangles of one object that share a render material.
 struct MaterialBatch {
     QString material;
@@ -76,6 +78,10 @@ struct ViewportPresentationState {
     std::uint64_t batchPruneRevision = 0;
     QHash<QString, MaterialBatchEntry> materialBatches;
     QJsonObject reconstructionStatus;
+    // While walking in a large scene: the objects the frame draws, from the occlusion test.
+    bool walkOcclusion = true;
+    bool visibleListActive = false;
+    std::vector<const DisplayObject*> visibleObjects;
     PresentationResources gl;
 };
 
