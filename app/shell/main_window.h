@@ -301,6 +301,10 @@ private:
     void createCameraMenu();
     // The render menu's live render switch and image export, after its light entries.
     void addLiveRenderEntries();
+    // Photoreal rendering by the separate renderer: the four commands, added to
+    // the menu only when the renderer is installed, and the command behind them.
+    void addUnrealRenderEntries(QMenu* menu);
+    void openUnrealRender(bool still, bool cinematic, bool followEditor, const QString& rendererPath);
     void exportRenderImage();
     void createToolMenus();
     void createPreferencesMenu();
