@@ -10,6 +10,10 @@
 //                    scene, then echoes every navigation, lighting and scene
 //                    update file until killed
 //   walk-foreign     "ready" naming the root window, which is not its own
+//   walk-deaf        "ready" with live lighting, then takes no file
+// With VARNO_FAKE_RENDERER_REPORT set it writes its session folder's path to
+// that file first; with VARNO_FAKE_RENDERER_HOLD set a still waits after
+// "rendering" until a file "continue" appears in the session folder.
 // Every switch it was given goes into "arguments.json" of the session folder.
 #include "platform/atomic_write.h"
 
@@ -59,7 +63,7 @@ int revisionOf(const QString& name)
         QThread::msleep(1000);
 }
 
-[[noreturn]] void walk(bool ownWindow)
+[[noreturn]] void walk(bool ownWindow, bool deaf)
 {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c))
@@ -81,6 +85,8 @@ int revisionOf(const QString& name)
     state.insert("navigationMode", "model");
     state.insert("groundPlaced", true);
     write("status.json", state);
+    if (deaf)
+        waitForever();
     for (;;) {
         bool changed = false;
         if (const int r = revisionOf("navigation.json"); r >= 0) {
@@ -128,6 +134,10 @@ int main(int argc, char** argv)
     }
     if (folder.isEmpty() || !QDir(folder).exists())
         return 1;
+    if (const QString report = qEnvironmentVariable("VARNO_FAKE_RENDERER_REPORT"); !report.isEmpty()) {
+        QString error;
+        ruvo::writeFileAtomically(report, folder.toUtf8(), error);
+    }
     write("arguments.json", QJsonObject{{"arguments", arguments}, {"workingDirectory", QDir::currentPath()}});
     if (!QFile::exists(QDir(folder).filePath("scene.glb")))
         return 1;
@@ -144,19 +154,20 @@ int main(int argc, char** argv)
         write("status.json", QJsonObject{{"protocol", 2}, {"status", "ready"}});
         waitForever();
     }
-    if (mode == "walk" || mode == "walk-foreign")
-        walk(mode == "walk");
+    if (mode == "walk" || mode == "walk-foreign" || mode == "walk-deaf")
+        walk(mode != "walk-foreign", mode == "walk-deaf");
     if (!still)
         return 1;
     write("status.json", status("rendering"));
     if (mode == "crash")
         std::abort();
+    if (qEnvironmentVariableIsSet("VARNO_FAKE_RENDERER_HOLD"))
+        while (!QFile::exists(QDir(folder).filePath("continue")))
+            QThread::msleep(5);
     if (mode == "wrong-size")
         size = QSize(3840, 2161);
     QImage image(size, QImage::Format_RGB888);
     image.fill(QColor(90, 120, 150));
-    QString error;
-    QByteArray png;
     {
         QFile out(QDir(folder).filePath("still.png.part"));
         if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG"))
