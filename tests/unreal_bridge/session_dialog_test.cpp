@@ -200,33 +200,43 @@ struct LiveProject {
     int publishes = 0;
 };
 
-QPointer<QDialog> openWalkthrough(LiveProject& live, QString* folder, const QString& report)
-{
-    ruvo::openUnrealRenderDialog(
-        nullptr, rendererProgram(), live.data, camera, QString(), false, true, {},
-        [&live](ruvo::UnrealLightingPublisher& publisher, const QString& path) {
-            ++live.publishes;
-            return publisher.publish(path, live.settings, nullptr);
-        },
-        [&live](std::uint64_t& revision) -> const ruvo::ProjectData* {
-            revision = live.revision;
-            return &live.data;
-        },
-        true,
-        [](bool editor) {
-            return editor ? QJsonObject{{"x", 1.0}, {"y", 2.0}, {"z", 3.0}, {"distance", 4000.0}, {"yaw", 10.0},
-                                        {"pitch", 5.0}, {"fov", 60.0}, {"perspective", true}}
-                          : QJsonObject{{"eye", 1600.0}, {"step", 220.0}, {"speed", 1200.0}, {"floor", 0.0}, {"fov", 60.0}};
-        },
-        {});
-    QPointer<QDialog> dialog = sessionDialog();
-    if (dialog && waitUntil([&] { return QFile::exists(report); })) {
-        QFile file(report);
-        if (file.open(QIODevice::ReadOnly))
-            *folder = QString::fromUtf8(file.readAll());
+// A walkthrough session of the stand-in renderer in `mode`, with its folder known.
+struct Walkthrough {
+    QTemporaryDir dir;
+    QString report = dir.filePath("folder.txt");
+    ScopedEnv mode;
+    ScopedEnv where{"VARNO_FAKE_RENDERER_REPORT", report.toUtf8()};
+    LiveProject live;
+    QString folder;
+    QPointer<QDialog> dialog;
+
+    explicit Walkthrough(const char* fakeMode) : mode("VARNO_FAKE_RENDERER", fakeMode)
+    {
+        ruvo::openUnrealRenderDialog(
+            nullptr, rendererProgram(), live.data, camera, QString(), false, true, {},
+            [this](ruvo::UnrealLightingPublisher& publisher, const QString& path) {
+                ++live.publishes;
+                return publisher.publish(path, live.settings, nullptr);
+            },
+            [this](std::uint64_t& revision) -> const ruvo::ProjectData* {
+                revision = live.revision;
+                return &live.data;
+            },
+            true,
+            [](bool editor) {
+                return editor ? QJsonObject{{"x", 1.0}, {"y", 2.0}, {"z", 3.0}, {"distance", 4000.0}, {"yaw", 10.0},
+                                            {"pitch", 5.0}, {"fov", 60.0}, {"perspective", true}}
+                              : QJsonObject{{"eye", 1600.0}, {"step", 220.0}, {"speed", 1200.0}, {"floor", 0.0}, {"fov", 60.0}};
+            },
+            {});
+        dialog = sessionDialog();
+        if (dialog && waitUntil([&] { return QFile::exists(report); })) {
+            QFile file(report);
+            if (file.open(QIODevice::ReadOnly))
+                folder = QString::fromUtf8(file.readAll());
+        }
     }
-    return dialog;
-}
+};
 
 QJsonObject readJson(const QString& path)
 {
@@ -236,13 +246,10 @@ QJsonObject readJson(const QString& path)
 
 TEST(UnrealSession, WalkthroughEmbedsTheRendererAndKeepsItInStep)
 {
-    QTemporaryDir dir;
-    const QString report = dir.filePath("folder.txt");
-    ScopedEnv mode("VARNO_FAKE_RENDERER", "walk");
-    ScopedEnv where("VARNO_FAKE_RENDERER_REPORT", report.toUtf8());
-    LiveProject live;
-    QString folder;
-    QPointer<QDialog> dialog = openWalkthrough(live, &folder, report);
+    Walkthrough session("walk");
+    LiveProject& live = session.live;
+    const QString& folder = session.folder;
+    QPointer<QDialog>& dialog = session.dialog;
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->windowTitle(), "Photorealistic preview");
     ASSERT_TRUE(waitUntil([&] { return dialog->findChild<QWidget*>("unrealRenderView") != nullptr; }));
@@ -285,13 +292,10 @@ TEST(UnrealSession, RendererThatTakesNoFileBlocksTheNext)
     Timings timings;
     ruvo::unrealSessionTimings().navigationAcknowledge = 0;
     ruvo::unrealSessionTimings().lightingAcknowledge = 0;
-    QTemporaryDir dir;
-    const QString report = dir.filePath("folder.txt");
-    ScopedEnv mode("VARNO_FAKE_RENDERER", "walk-deaf");
-    ScopedEnv where("VARNO_FAKE_RENDERER_REPORT", report.toUtf8());
-    LiveProject live;
-    QString folder;
-    QPointer<QDialog> dialog = openWalkthrough(live, &folder, report);
+    Walkthrough session("walk-deaf");
+    LiveProject& live = session.live;
+    const QString& folder = session.folder;
+    QPointer<QDialog>& dialog = session.dialog;
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(waitUntil([&] { return dialog->findChild<QWidget*>("unrealRenderView") != nullptr; }));
     const QString navigation = QDir(folder).filePath("navigation.json");
@@ -301,17 +305,12 @@ TEST(UnrealSession, RendererThatTakesNoFileBlocksTheNext)
 
     // The walk does not replace the file the renderer has not taken.
     dialog->findChild<QComboBox*>("unrealNavigationMode")->setCurrentIndex(2);
-    QLabel* hint = nullptr;
-    for (QLabel* label : dialog->findChildren<QLabel*>())
-        if (label->text() == "Waiting for the camera…")
-            hint = label;
     ASSERT_TRUE(waitUntil([&] {
         for (QLabel* label : dialog->findChildren<QLabel*>())
             if (label->text() == "Waiting for the camera…" && label->isVisible())
                 return true;
         return false;
     }));
-    (void)hint;
     EXPECT_EQ(readJson(navigation)["revision"].toInt(), 1);
 
     // Lighting: the first file goes out, the second waits for its answer.
