@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -254,6 +255,14 @@ TEST(UnrealSession, WalkthroughEmbedsTheRendererAndKeepsItInStep)
     EXPECT_EQ(dialog->windowTitle(), "Photorealistic preview");
     ASSERT_TRUE(waitUntil([&] { return dialog->findChild<QWidget*>("unrealRenderView") != nullptr; }));
     EXPECT_EQ(statusText(dialog), "Photorealistic rendering\nLive updates for geometry, materials, HDR and lighting.");
+
+    // Page Up in the mode box hands the keys to the renderer instead of changing the mode.
+    auto* modes = dialog->findChild<QComboBox*>("unrealNavigationMode");
+    dialog->activateWindow();
+    modes->setFocus();
+    QTest::keyClick(modes, Qt::Key_PageUp);
+    EXPECT_EQ(modes->currentIndex(), 1);
+    EXPECT_EQ(dialog->focusWidget(), dialog->findChild<QWidget*>("unrealRenderView"));
 
     // The first camera was sent before the start and echoed; a mode change sends the walk.
     const QString status = QDir(folder).filePath("status.json");
