@@ -117,6 +117,10 @@ public:
     // A GLB model as meshes and groups with their materials, one undo step.
     void importGlb();
     void importGlbPath(const QString& path);
+    // Photoreal rendering by the separate renderer: the four commands, added to
+    // the menu only when the renderer is installed, and the command behind them.
+    void addUnrealRenderEntries(QMenu* menu);
+    void openUnrealRender(bool still, bool cinematic, bool followEditor, const QString& rendererPath);
 
     QString windowTitleText() const;
     // Creates or reuses the outliner items of the children of `parentId` under

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+
+namespace ruvo {
+
+// True only when `window` names an existing top-level window of the display
+// whose owning client is the process `processId` (the X server's own record
+// of the client, else the window's _NET_WM_PID). False without a display.
+bool isWindowOfProcess(std::uint64_t window, std::uint64_t processId);
+
+} // namespace ruvo

@@ -1,0 +1,324 @@
+#include "unreal_bridge/scene/render_scene_export.h"
+
+#include "geometry/exact/entity_shape.h"
+#include "model/document/visibility.h"
+#include "model/records/render_light.h"
+#include "model/records/scene_hierarchy.h"
+#include "unreal_bridge/scene/hdr_cube_map.h"
+
+#include <QFloat16>
+#include <QJsonDocument>
+#include <QtEndian>
+
+#include <TopAbs_ShapeEnum.hxx>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+namespace ruvo {
+
+namespace {
+
+constexpr double degree = std::numbers::pi / 180.0;
+
+struct Vec3f {
+    float x = 0, y = 0, z = 0;
+};
+Vec3f sub(Vec3f a, Vec3f b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3f cross(Vec3f a, Vec3f b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+float dot(Vec3f a, Vec3f b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float length(Vec3f a) { return std::sqrt(dot(a, a)); }
+
+void addEntityMeshes(GlbBuilder& builder, const ProjectData& project, const GlbSceneOptions& options)
+{
+    const QHash<QString, int> reasons = sceneVisibilityReasons(project.objects, project.visibility, QString());
+    const std::vector<Entity> placed = flattened(project.objects);
+    for (const Entity& entity : placed) {
+        if (reasons.value(entity.id, 0) != 0 || entity.guide || entity.infiniteGuide)
+            continue;
+        if (entity.kind == EntityKind::Line || entity.kind == EntityKind::Group)
+            continue;
+        const int meshesBefore = int(builder.meshes.size());
+        Mesh mesh;
+        PolygonMesh polygon;
+        bool solid = false;
+        if (entity.kind == EntityKind::Mesh) {
+            polygon = decodePolygonMeshData(entity.geometryData);
+            mesh = meshFromPolygonMesh(entity, polygon);
+        } else {
+            const TopoDS_Shape shape = entityWorldShape(entity);
+            solid = !shape.IsNull() && shape.ShapeType() == TopAbs_SOLID;
+            mesh = tessellateShape(shape, false);
+        }
+        const bool hasUv = !polygon.uvs.empty() && polygon.uvs.size() == polygon.triangles.size() * 3
+                           && polygon.uvs.size() >= mesh.vertices.size();
+        if (!mesh.vertices.empty()) {
+            std::map<int, GlbPrimitiveBuffers> buckets;
+            GlbEntityContext context{project, entity, buckets, builder, hasUv, solid, mesh, polygon,
+                                     localTransform(entity).Inverted()};
+            if (mesh.faceRanges.empty()) {
+                context.appendFaceTriangles(0, 0, mesh.vertices.size());
+            } else {
+                for (const MeshRange& range : mesh.faceRanges)
+                    context.appendFaceTriangles(range.index, range.first, range.count);
+            }
+            QJsonArray primitives;
+            for (auto& [index, bucket] : buckets) {
+                QJsonObject material = builder.materials.at(index).toObject();
+                QJsonObject extras = material.value("extras").toObject();
+                const bool mirror = extras.value("mirror").toBool();
+                const bool closedGlass = extras.value("closedGlass").toBool();
+                if (mirror || closedGlass) {
+                    const QJsonObject plane = fitMirrorPlane(bucket.positions);
+                    if (mirror && !plane.isEmpty())
+                        extras.insert("varnoMirrorPlane", plane);
+                    if (closedGlass && plane.isEmpty()) {
+                        extras.remove("closedGlass");
+                        extras.insert("curvedGlass", true);
+                    }
+                    material.insert("extras", extras);
+                    builder.materials.replace(index, material);
+                }
+                const int p = builder.addFloatAccessor(bucket.positions, 3, true);
+                const int n = builder.addFloatAccessor(bucket.normals, 3, false);
+                const int t = builder.addFloatAccessor(bucket.texcoords, 2, false);
+                primitives.append(QJsonObject{
+                    {"attributes", QJsonObject{{"POSITION", p}, {"NORMAL", n}, {"TEXCOORD_0", t}}}, {"material", index}});
+                builder.triangleCount += bucket.positions.size() / 9;
+            }
+            builder.nodes.append(QJsonObject{{"name", entity.name},
+                                             {"mesh", qint64(builder.meshes.size())},
+                                             {"extras", QJsonObject{{"varnoId", entity.id}}}});
+            builder.meshes.append(QJsonObject{{"name", entity.name}, {"primitives", primitives}});
+        }
+        if (options.updateIndex != 0 && entity.kind == EntityKind::Mesh && int(builder.meshes.size()) == meshesBefore)
+            throw std::runtime_error("Could not prepare a visible mesh");
+    }
+}
+
+void addRenderLights(GlbBuilder& builder, const std::vector<RenderLight>& lights)
+{
+    for (const RenderLight& emitter : expandStripLights(lights)) {
+        QJsonObject light{{"name", emitter.name},
+                          {"type", emitter.spot ? "spot" : "point"},
+                          {"intensity", emitter.strength * 65.0},
+                          {"range", emitter.range * 0.001},
+                          {"color", colourTemperatureRgb(emitter.temperature)},
+                          {"extras", QJsonObject{{"kelvin", emitter.temperature}, {"sourceRadiusMm", emitter.sourceRadius}}}};
+        if (emitter.spot)
+            light.insert("spot", QJsonObject{{"innerConeAngle", emitter.innerAngle * std::numbers::pi / 180.0 * 0.5},
+                                             {"outerConeAngle", emitter.outerAngle * std::numbers::pi / 180.0 * 0.5}});
+        const double el = emitter.elevation * degree;
+        const double az = emitter.azimuth * degree;
+        const double direction[3] = {std::cos(el) * std::cos(az), std::cos(el) * std::sin(az), std::sin(el)};
+        const double position[3] = {emitter.position.x, emitter.position.y, emitter.position.z};
+        builder.addLightNode(light, position, direction);
+    }
+}
+
+void addSun(GlbBuilder& builder, const QJsonObject& configuration)
+{
+    if (!configuration.value("sunEnabled").toBool(true))
+        return;
+    const double elevation = configuration.value("sunElevation").toDouble(50.0) * degree;
+    const double azimuth = configuration.value("sunAzimuth").toDouble(35.0) * degree;
+    const double temperature = configuration.value("sunTemperature").toDouble(5800.0);
+    QJsonObject light{{"name", "Varno Sun"},
+                      {"type", "directional"},
+                      {"intensity", configuration.value("sunlight").toDouble(3.0) * 15000.0},
+                      {"color", colourTemperatureRgb(temperature)},
+                      {"extras", QJsonObject{{"kelvin", temperature},
+                                             {"angularRadius", configuration.contains("sunAngularRadius")
+                                                                   ? configuration.value("sunAngularRadius")
+                                                                   : QJsonValue(0.27)}}}};
+    const double direction[3] = {-std::cos(elevation) * std::cos(azimuth), -std::cos(elevation) * std::sin(azimuth),
+                                 -std::sin(elevation)};
+    const double origin[3] = {0.0, 0.0, 0.0};
+    builder.addLightNode(light, origin, direction);
+}
+
+void addCubeMap(GlbBuilder& builder, const ProjectData& project, QJsonObject& extras)
+{
+    const QJsonObject& configuration = project.renderConfiguration;
+    const int choice = configuration.value("hdrEnvironment").toInt(0);
+    if (choice != 1 && choice != 2)
+        return;
+    const HdrPanorama panorama = decodeRgbePanorama(hdrEnvironmentBytes(choice, project.hdrImage));
+    const int side = glbCubeSide(panorama.width);
+    const double rotation = configuration.value("hdrRotation").toDouble(0.0);
+    const float theta = rotation > 180.0 ? float(std::numbers::pi) : float(std::max(rotation, -180.0) * degree);
+    QByteArray bytes;
+    bytes.reserve(qsizetype(48) * side * side);
+    std::vector<quint16> halves;
+    for (int face = 0; face < 6; ++face) {
+        const std::vector<float> texels = panoramaCubeFace(panorama, face, side, theta, true);
+        halves.resize(texels.size());
+        qFloatToFloat16(reinterpret_cast<qfloat16*>(halves.data()), texels.data(), qsizetype(texels.size()));
+        for (quint16& h : halves)
+            h = qToLittleEndian(h);
+        bytes.append(reinterpret_cast<const char*>(halves.data()), qsizetype(halves.size() * 2));
+    }
+    const int view = builder.addBufferView(bytes);
+    extras.insert("varnoHdrCubemap", QJsonObject{{"bufferView", view}, {"side", side}});
+}
+
+} // namespace
+
+QJsonObject fitMirrorPlane(const std::vector<float>& positions)
+{
+    if (positions.size() < 9)
+        return {};
+    const std::size_t triangles = positions.size() / 9;
+    const auto vertex = [&](std::size_t i) { return Vec3f{positions[i * 3], positions[i * 3 + 1], positions[i * 3 + 2]}; };
+    double total = 0.0;
+    float largest = -1.0f;
+    Vec3f normal, origin;
+    std::vector<Vec3f> cs(triangles);
+    std::vector<float> as(triangles);
+    for (std::size_t t = 0; t < triangles; ++t) {
+        const Vec3f p0 = vertex(t * 3), p1 = vertex(t * 3 + 1), p2 = vertex(t * 3 + 2);
+        cs[t] = cross(sub(p1, p0), sub(p2, p0));
+        as[t] = length(cs[t]);
+        total += double(as[t]);
+        if (as[t] > largest) {
+            largest = as[t];
+            float n[3] = {cs[t].x, cs[t].y, cs[t].z};
+            normaliseGlbVector(n);
+            normal = {n[0], n[1], n[2]};
+            origin = {(p0.x + p1.x + p2.x) / 3.0f, (p0.y + p1.y + p2.y) / 3.0f, (p0.z + p1.z + p2.z) / 3.0f};
+        }
+    }
+    if (largest <= 1e-8f)
+        return {};
+    float radius = 0.0f;
+    double dMin = std::numeric_limits<double>::infinity();
+    double dMax = -dMin;
+    for (std::size_t i = 0; i < triangles * 3; ++i) {
+        const Vec3f d = sub(vertex(i), origin);
+        radius = std::max(radius, length(d));
+        const double signedDistance = double(dot(d, normal));
+        dMin = std::min(dMin, signedDistance);
+        dMax = std::max(dMax, signedDistance);
+    }
+    double coplanar = 0.0;
+    for (std::size_t t = 0; t < triangles; ++t)
+        if (std::fabs(dot(cs[t], normal)) > 0.9999f * as[t])
+            coplanar += double(as[t]);
+    if (0.72 * total > coplanar)
+        return {};
+    if (dMax - dMin > std::max(0.12 * double(radius), 0.025))
+        return {};
+    const float middle = float((dMin + dMax) / 2.0);
+    return QJsonObject{{"center", glbVector3(origin.x + normal.x * middle, origin.y + normal.y * middle, origin.z + normal.z * middle)},
+                       {"axis", glbVector3(normal.x, normal.y, normal.z)},
+                       {"halfThickness", (dMax - dMin) / 2.0},
+                       {"radius", double(radius)}};
+}
+
+void addGlbCameras(GlbBuilder& builder, const std::vector<SavedView>& views)
+{
+    for (const SavedView& view : views) {
+        const CameraPose& pose = view.pose;
+        const double yaw = (pose.yaw - 90.0) * degree;
+        const double pitch = pose.pitch * degree;
+        const double eye[3] = {pose.target.x + pose.distance * std::cos(pitch) * std::cos(yaw),
+                               pose.target.y + pose.distance * std::cos(pitch) * std::sin(yaw),
+                               pose.target.z + pose.distance * std::sin(pitch)};
+        QJsonObject camera{{"name", view.name}};
+        if (pose.perspective) {
+            camera.insert("type", "perspective");
+            camera.insert("perspective", QJsonObject{{"yfov", pose.fieldOfView * degree},
+                                                     {"aspectRatio", 1.7777777777777777},
+                                                     {"znear", 0.01}});
+        } else {
+            camera.insert("type", "orthographic");
+            camera.insert("orthographic", QJsonObject{{"xmag", pose.distance * 0.001 * 8.0 / 9.0},
+                                                      {"ymag", pose.distance * 0.001 * 0.5},
+                                                      {"znear", 0.001},
+                                                      {"zfar", 10000}});
+        }
+        const double look[3] = {pose.target.x - eye[0], pose.target.y - eye[1], pose.target.z - eye[2]};
+        builder.nodes.append(QJsonObject{
+            {"name", view.name},
+            {"camera", qint64(builder.cameras.size())},
+            {"translation", glbVector3(float(0.001 * eye[0]), float(0.001 * eye[2]), float(-0.001 * eye[1]))},
+            {"rotation", glbLookAtRotation(look)}});
+        builder.cameras.append(camera);
+    }
+}
+
+QJsonObject exportRenderSceneGlb(const ProjectData& project, const QString& path, const QString& source,
+                                 const std::optional<CameraPose>& activeCamera, GlbSceneOptions options)
+{
+    GlbBuilder builder;
+    if (options.geometry)
+        addEntityMeshes(builder, project, options);
+    if (options.updateIndex == 0) {
+        if (builder.triangleCount == 0)
+            throw std::runtime_error("Project has no visible surface geometry");
+        if (activeCamera)
+            addGlbCameras(builder, {SavedView{QString(), QStringLiteral("Varno Active View"), *activeCamera}});
+        else
+            addGlbCameras(builder, project.savedViews);
+        addRenderLights(builder, project.renderLights);
+        addSun(builder, project.renderConfiguration);
+    }
+    QJsonObject extras{{"source", source}, {"sourceUnits", "mm"}, {"renderConfiguration", project.renderConfiguration}};
+    if (options.updateIndex != 0) {
+        extras.insert("varnoUpdate", qint64(options.updateIndex));
+        extras.insert("geometry", options.geometry);
+        extras.insert("environment", options.environment);
+    }
+    if (options.environment)
+        addCubeMap(builder, project, extras);
+    builder.padBin();
+
+    // glTF forbids empty arrays and a zero-length buffer, so an update scene
+    // with nothing in it leaves them out rather than writing them empty.
+    QJsonObject scene;
+    QJsonArray sceneNodes;
+    for (qsizetype i = 0; i < builder.nodes.size(); ++i)
+        sceneNodes.append(qint64(i));
+    if (!sceneNodes.isEmpty())
+        scene.insert("nodes", sceneNodes);
+    QJsonObject document{{"asset", QJsonObject{{"version", "2.0"}, {"generator", "varno"}}},
+                         {"scene", 0},
+                         {"scenes", QJsonArray{scene}},
+                         {"extras", extras}};
+    const std::pair<const char*, const QJsonArray*> arrays[] = {{"nodes", &builder.nodes},
+                                                                {"meshes", &builder.meshes},
+                                                                {"materials", &builder.materials},
+                                                                {"bufferViews", &builder.bufferViews},
+                                                                {"accessors", &builder.accessors}};
+    for (const auto& [key, array] : arrays)
+        if (!array->isEmpty())
+            document.insert(QLatin1String(key), *array);
+    if (!builder.bin.isEmpty())
+        document.insert("buffers", QJsonArray{QJsonObject{{"byteLength", qint64(builder.bin.size())}}});
+    if (!builder.images.isEmpty()) {
+        document.insert("images", builder.images);
+        document.insert("textures", builder.textures);
+        document.insert("samplers", QJsonArray{QJsonObject{{"wrapS", 10497}, {"wrapT", 10497}},
+                                               QJsonObject{{"wrapS", 33648}, {"wrapT", 33648}}});
+    }
+    if (!builder.cameras.isEmpty())
+        document.insert("cameras", builder.cameras);
+    if (!builder.lights.isEmpty())
+        document.insert("extensions", QJsonObject{{"KHR_lights_punctual", QJsonObject{{"lights", builder.lights}}}});
+    if (!builder.extensionsUsed.isEmpty()) {
+        QStringList names(builder.extensionsUsed.begin(), builder.extensionsUsed.end());
+        std::sort(names.begin(), names.end());
+        document.insert("extensionsUsed", QJsonArray::fromStringList(names));
+    }
+    writeGlbFile(path, QJsonDocument(document).toJson(QJsonDocument::Compact), builder.bin);
+    return QJsonObject{{"meshes", qint64(builder.meshes.size())},
+                       {"triangles", qint64(builder.triangleCount)},
+                       {"materials", qint64(builder.materials.size())},
+                       {"textures", qint64(builder.textures.size())},
+                       {"lights", qint64(builder.lights.size())},
+                       {"cameras", qint64(builder.cameras.size())}};
+}
+
+} // namespace ruvo
