@@ -178,8 +178,12 @@ public:
     // renderLightsListener refreshes the interior lights panel.
     std::function<void()> renderLightsListener;
     std::function<void()> renderSettingsListener;
-    std::function<void(bool)> materialSampleListener;
-    std::function<void()> materialLibraryListener;
+    // The material library dock's mode operation (edit the selected surfaces
+    // or paint) and its refresh; they keep the dock's editor alive.
+    std::function<void(bool)> materialLibraryMode;
+    std::function<void()> materialLibraryRefresh;
+    // Builds the material library dock once, then re-evaluates its mode and raises it.
+    void showMaterialLibrary(bool editSelected);
 
     Document document;
     Viewport* viewport = nullptr;

@@ -1,6 +1,11 @@
 #include "render/materials/material_presets.h"
 
+#include "model/records/texture_store.h"
+
 #include <QPainter>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <optional>
 
 #include <cmath>
 #include <stdexcept>
@@ -62,6 +67,31 @@ QImage materialSwatch(const QImage& albedo, const RenderMaterial& material, cons
     painter.fillRect(swatch.rect(), material.tint);
     painter.end();
     return swatch;
+}
+
+QHash<QString, QImage> materialPreviews(const QStringList& references, int maxSide)
+{
+    struct Loaded {
+        QImage image;
+        std::optional<std::string> error;
+    };
+    QStringList distinct = references;
+    distinct.removeDuplicates();
+    distinct.removeAll(QString());
+    const QList<Loaded> loaded = QtConcurrent::blockingMapped(distinct, [maxSide](const QString& reference) {
+        try {
+            return Loaded{loadMaterialTexture(reference, {}, maxSide), std::nullopt};
+        } catch (const std::exception& error) {
+            return Loaded{QImage(), std::string(error.what())};
+        }
+    });
+    QHash<QString, QImage> previews;
+    for (qsizetype i = 0; i < distinct.size(); ++i) {
+        if (loaded[i].error)
+            throw std::runtime_error(*loaded[i].error);
+        previews.insert(distinct[i], loaded[i].image);
+    }
+    return previews;
 }
 
 QString materialMapLabel(const QString& reference)

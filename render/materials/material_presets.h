@@ -2,6 +2,7 @@
 
 #include "model/records/render_material.h"
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -20,6 +21,10 @@ bool materialMatchesSearch(const RenderMaterial& material, const QString& text, 
 // The small picture of a material: its albedo (or white, 96 px) times its tint;
 // a normal image replaces the albedo by the shading of water.
 QImage materialSwatch(const QImage& albedo, const RenderMaterial& material, const QImage& normal);
+
+// The pictures of texture references at a largest side, each loaded once and
+// on several threads at a time; throws the first loading error met.
+QHash<QString, QImage> materialPreviews(const QStringList& references, int maxSide);
 
 // How the dock names a texture reference: "—", a built-in name, or the start
 // of an embedded texture's id.

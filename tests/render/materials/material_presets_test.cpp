@@ -3,6 +3,7 @@
 #include "render/materials/material_presets.h"
 
 #include "model/records/builtin_materials.h"
+#include "model/records/texture_store.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,16 @@ TEST(MaterialPresets, SurfaceChoicesGiveTheirFinish)
     EXPECT_EQ(materialSurfaceChoice(mirror), 2);
     EXPECT_EQ(materialWithSurfaceChoice(mirror, 0, library).roughness, 0.5);
     EXPECT_FALSE(materialWithSurfaceChoice(mirror, 0, library).mirror);
+}
+
+TEST(MaterialPresets, PreviewsLoadEachReferenceOnceAndReportFailures)
+{
+    const QHash<QString, QImage> previews = materialPreviews(
+        {QStringLiteral("builtin:brick"), QString(), QStringLiteral("builtin:brick"), QStringLiteral("builtin:mosaic")}, 96);
+    EXPECT_EQ(previews.size(), 2);
+    EXPECT_EQ(previews.value(QStringLiteral("builtin:brick")).size(), QSize(96, 96));
+    EXPECT_EQ(previews.value(QStringLiteral("builtin:mosaic")), loadMaterialTexture(QStringLiteral("builtin:mosaic"), {}, 96));
+    EXPECT_THROW(materialPreviews({QStringLiteral("builtin:brick"), QString(64, QLatin1Char('a'))}, 96), std::runtime_error);
 }
 
 } // namespace
