@@ -30,6 +30,7 @@ class QActionGroup;
 class QCheckBox;
 class QComboBox;
 class QDialog;
+class QDockWidget;
 class QDoubleSpinBox;
 class QFormLayout;
 class QLabel;
@@ -184,6 +185,8 @@ public:
     std::function<void()> materialLibraryRefresh;
     // Builds the material library dock once, then re-evaluates its mode and raises it.
     void showMaterialLibrary(bool editSelected);
+    // Docks a panel on the right, as a tab beside the properties dock when that is docked there.
+    void addBesideProperties(QDockWidget* dock);
 
     Document document;
     Viewport* viewport = nullptr;

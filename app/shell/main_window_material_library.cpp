@@ -614,10 +614,7 @@ void MainWindow::showMaterialLibrary(bool editSelected)
         });
 
     materialLibraryMode(editSelected);
-    addDockWidget(Qt::RightDockWidgetArea, dock);
-    if (auto* properties = findChild<QDockWidget*>(QStringLiteral("propertiesDock"));
-        properties && !properties->isFloating() && dockWidgetArea(properties) == Qt::RightDockWidgetArea)
-        tabifyDockWidget(properties, dock);
+    addBesideProperties(dock);
     dock->show();
     dock->raise();
 }

@@ -174,6 +174,14 @@ void MainWindow::createProperties()
     windowMenu->addAction(propertiesDock->toggleViewAction());
 }
 
+void MainWindow::addBesideProperties(QDockWidget* dock)
+{
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+    if (auto* properties = findChild<QDockWidget*>(QStringLiteral("propertiesDock"));
+        properties && !properties->isFloating() && dockWidgetArea(properties) == Qt::RightDockWidgetArea)
+        tabifyDockWidget(properties, dock);
+}
+
 QWidget* MainWindow::createPaintControls()
 {
     auto* group = new QWidget;
