@@ -229,6 +229,38 @@ TEST_F(MaterialLibraryTest, OpeningTwiceKeepsOneDockAndTheModelAsItWas)
     EXPECT_EQ(ai->statusTip(), "Not available in this build");
 }
 
+TEST_F(MaterialLibraryTest, TintTextFollowsLightnessAndRestoreBringsBackThePreset)
+{
+    ruvo::MainWindow& main = shown({wt::box(QStringLiteral("box"), 0, 0, 0)});
+    main.showMaterialLibrary(false);
+    auto* presets = child<QListWidget>(main, "materialPresets");
+    QListWidgetItem* second = presets->item(1);
+    presets->scrollToItem(second);
+    QTest::mouseClick(presets->viewport(), Qt::LeftButton, {}, presets->visualItemRect(second).center());
+    const ruvo::RenderMaterial preset = ruvo::builtinMaterialLibrary()[1];
+    auto* tint = child<QPushButton>(main, "materialTint");
+    QColor answered;
+    ruvo::shellDialogs().colour = [&answered](QWidget*, const QColor&, const QString&) { return answered; };
+    const struct {
+        QColor colour;
+        const char* text;
+    } cases[] = {{QColor(128, 128, 128), "white"}, {QColor(129, 129, 129), "black"}};
+    for (const auto& c : cases) {
+        answered = c.colour;
+        press(main, "materialTint");
+        EXPECT_EQ(tint->text(), c.colour.name());
+        EXPECT_EQ(tint->styleSheet(), QStringLiteral("background:%1;color:%2").arg(c.colour.name(), QString::fromLatin1(c.text)));
+    }
+    // Every change applies live to the paint material; Restore returns to the preset.
+    ASSERT_TRUE(main.viewport->paintState->currentRenderMaterial);
+    EXPECT_EQ(main.viewport->paintState->currentRenderMaterial->tint, QColor(129, 129, 129));
+    press(main, "materialAdvanced");
+    press(main, "materialReset");
+    EXPECT_EQ(tint->text(), preset.tint.name());
+    EXPECT_EQ(*main.viewport->paintState->currentRenderMaterial, preset);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(MaterialLibraryTest, EditSelectedAppliesEachChangeAsOneUndoStep)
 {
     ruvo::RenderMaterial walnut = ruvo::builtinMaterialLibrary()[1];
