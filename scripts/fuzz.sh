@@ -8,7 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds="${VARNO_FUZZ_SECONDS:-20}"
-targets=(project_file objects_document entity_json polygon_mesh brep_payload hdr_image payload_manifest
+targets=(project_file material_file objects_document entity_json polygon_mesh brep_payload hdr_image payload_manifest
   rescue_clipboard session_lock shortcut_import paste_selection dxf_read_back dxf_import pdf_underlay glb_reader unreal_glb_json ini_settings
   codex_events ai_answers construction_plan scene_answers)
 
@@ -31,7 +31,7 @@ for t in "${targets[@]}"; do
   # it jumps over (the price of not crashing): the readers that reach B-rep
   # payloads leak by design, so only the others are checked for leaks.
   leaks=1
-  case "$t" in brep_payload|objects_document|project_file|rescue_clipboard|paste_selection) leaks=0 ;; esac
+  case "$t" in brep_payload|objects_document|project_file|material_file|rescue_clipboard|paste_selection) leaks=0 ;; esac
   # Open requests are read up to one byte past their 64 KiB limit.
   length=()
   if [ "$t" = session_lock ]; then length=(-max_len=70000); fi

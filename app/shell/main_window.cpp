@@ -90,8 +90,8 @@ MainWindow::MainWindow()
     };
     viewport->selectionCallback = [this](const QString&) {
         updateProperties();
-        if (materialLibraryListener)
-            materialLibraryListener();
+        if (materialLibraryRefresh)
+            materialLibraryRefresh();
     };
     viewport->lightSelectionCallback = [this] {
         if (renderLightsListener)
@@ -362,8 +362,8 @@ void MainWindow::refresh()
         redoAction->setEnabled(document.canRedo());
     if (renderLightsListener)
         renderLightsListener();
-    if (materialLibraryListener)
-        materialLibraryListener();
+    if (materialLibraryRefresh)
+        materialLibraryRefresh();
     setTitleFromDocument();
     refreshedRevision = document.revision();
     refreshedUndoIndex = document.undoIndex();

@@ -30,6 +30,7 @@ class QActionGroup;
 class QCheckBox;
 class QComboBox;
 class QDialog;
+class QDockWidget;
 class QDoubleSpinBox;
 class QFormLayout;
 class QLabel;
@@ -201,8 +202,14 @@ public:
     // refreshRenderSettingsPanel shows the viewport's settings in the render workspace.
     std::function<void()> renderLightsListener;
     std::function<void()> refreshRenderSettingsPanel;
-    std::function<void(bool)> materialSampleListener;
-    std::function<void()> materialLibraryListener;
+    // The material library dock's mode operation (edit the selected surfaces
+    // or paint) and its refresh; they keep the dock's editor alive.
+    std::function<void(bool)> materialLibraryMode;
+    std::function<void()> materialLibraryRefresh;
+    // Builds the material library dock once, then re-evaluates its mode and raises it.
+    void showMaterialLibrary(bool editSelected);
+    // Docks a panel on the right, as a tab beside the properties dock when that is docked there.
+    void addBesideProperties(QDockWidget* dock);
 
     Document document;
     Viewport* viewport = nullptr;

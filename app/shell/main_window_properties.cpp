@@ -41,16 +41,6 @@ namespace ruvo {
 
 namespace {
 
-const QString notAvailable = QStringLiteral("Not available in this build");
-
-// A control whose subsystem is not part of the build yet.
-void markUnavailable(QWidget* widget)
-{
-    widget->setEnabled(false);
-    widget->setToolTip(notAvailable);
-    widget->setStatusTip(notAvailable);
-}
-
 // Setting a field lays its text out again; one that already shows the value
 // (and no half-typed text) is left alone.
 void showValue(QDoubleSpinBox* box, double value)
@@ -184,6 +174,14 @@ void MainWindow::createProperties()
     windowMenu->addAction(propertiesDock->toggleViewAction());
 }
 
+void MainWindow::addBesideProperties(QDockWidget* dock)
+{
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+    if (auto* properties = findChild<QDockWidget*>(QStringLiteral("propertiesDock"));
+        properties && !properties->isFloating() && dockWidgetArea(properties) == Qt::RightDockWidgetArea)
+        tabifyDockWidget(properties, dock);
+}
+
 QWidget* MainWindow::createPaintControls()
 {
     auto* group = new QWidget;
@@ -244,12 +242,19 @@ QWidget* MainWindow::createPaintControls()
     help->setWordWrap(true);
     layout->addWidget(help);
 
-    // Both only open the material library dock, which is not part of this build.
-    for (QWidget* waiting : std::initializer_list<QWidget*>{library, selectedMaterial})
-        markUnavailable(waiting);
-    connect(mode, &QComboBox::activated, this, [this](int index) {
-        // The library dock would open here for entry 1; without it only the mode changes.
-        runGuarded([this, index] { viewport->setMaterialPaintMode(index == 1); });
+    const auto chooseMaterial = [this] {
+        runGuarded([this] {
+            viewport->setMaterialPaintMode(true);
+            showMaterialLibrary(false);
+        });
+    };
+    connect(library, &QPushButton::clicked, this, chooseMaterial);
+    connect(selectedMaterial, &QPushButton::clicked, this, [this] { runGuarded([this] { showMaterialLibrary(true); }); });
+    connect(mode, &QComboBox::activated, this, [this, chooseMaterial](int index) {
+        if (index == 1)
+            chooseMaterial();
+        else
+            runGuarded([this] { viewport->setMaterialPaintMode(false); });
     });
     connect(selectedColour, &QPushButton::clicked, this, [this] { editSelectedColour(); });
     connect(preview, &QCheckBox::toggled, this, [this](bool on) { viewport->setMaterialPreview(on, true); });
@@ -274,8 +279,8 @@ QWidget* MainWindow::createPaintControls()
     });
     viewport->paintStateCallback = [this] { updatePaintControls(); };
     viewport->paintSampleCallback = [this](const QColor&, const QString&) {
-        if (materialSampleListener)
-            materialSampleListener(false);
+        if (materialLibraryMode)
+            materialLibraryMode(false);
     };
     return group;
 }
@@ -310,8 +315,8 @@ void MainWindow::editSelectedColour()
             viewport->setPaintColor(chosen);
             viewport->paintFaces(viewport->selection.items);
         }
-        if (materialLibraryListener)
-            materialLibraryListener();
+        if (materialLibraryRefresh)
+            materialLibraryRefresh();
     });
 }
 

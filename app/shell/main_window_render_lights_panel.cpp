@@ -251,10 +251,7 @@ void MainWindow::showRenderLights()
     }
 
     renderLightsListener();
-    addDockWidget(Qt::RightDockWidgetArea, dock);
-    if (auto* properties = findChild<QDockWidget*>(QStringLiteral("propertiesDock"));
-        properties && !properties->isFloating() && dockWidgetArea(properties) == Qt::RightDockWidgetArea)
-        tabifyDockWidget(properties, dock);
+    addBesideProperties(dock);
     dock->show();
     dock->raise();
 }

@@ -16,9 +16,14 @@ ShellDialogs& shellDialogs()
 
 QString askOpenFileName(QWidget* parent, const QString& title, const QString& filter)
 {
+    return askOpenFileNameIn(parent, title, filter, QString());
+}
+
+QString askOpenFileNameIn(QWidget* parent, const QString& title, const QString& filter, const QString& start)
+{
     if (shellDialogs().openFileName)
         return shellDialogs().openFileName(parent, title, filter);
-    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    return QFileDialog::getOpenFileName(parent, title, start, filter);
 }
 
 QString askSaveFileName(QWidget* parent, const QString& title, const QString& filter, const QString& suffix,

@@ -36,6 +36,8 @@ struct ShellDialogs {
 ShellDialogs& shellDialogs();
 
 QString askOpenFileName(QWidget* parent, const QString& title, const QString& filter);
+// The same, opening in the folder `start`.
+QString askOpenFileNameIn(QWidget* parent, const QString& title, const QString& filter, const QString& start);
 // The dialog itself appends the suffix, so its overwrite question names the file
 // that will really be written.
 // `start` is the file or folder the dialog opens at; empty means the working folder.

@@ -137,16 +137,20 @@ QByteArray builtinTexturePng(const QString& name)
         return {};
     static std::mutex mutex;
     static QHash<QString, QByteArray> drawn;
-    std::lock_guard lock(mutex);
-    auto found = drawn.constFind(name);
-    if (found != drawn.cend())
-        return *found;
+    {
+        std::lock_guard lock(mutex);
+        auto found = drawn.constFind(name);
+        if (found != drawn.cend())
+            return *found;
+    }
+    // Drawn outside the lock so that several textures can be drawn at once;
+    // a picture drawn twice is the same picture.
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     draw(name).save(&buffer, "PNG");
-    drawn.insert(name, png);
-    return png;
+    std::lock_guard lock(mutex);
+    return *drawn.insert(name, png);
 }
 
 } // namespace ruvo

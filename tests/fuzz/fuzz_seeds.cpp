@@ -13,6 +13,8 @@
 #include "model/records/polygon_mesh.h"
 #include "model/records/project_data.h"
 #include "model/records/render_settings.h"
+#include "model/records/texture_store.h"
+#include "render/materials/material_file.h"
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -381,6 +383,21 @@ void writeSeeds()
     for (std::size_t i = 0; i < entities.size(); ++i)
         write("entity_json", QStringLiteral("entity-%1.json").arg(i),
               QJsonDocument(writeEntityJson(entities[i])).toJson(QJsonDocument::Indented));
+    {
+        RenderMaterial oak;
+        oak.albedo = QStringLiteral("builtin:oak");
+        write("material_file", "builtin.varmat", writeMaterialFile(oak, {}));
+        QImage swatch(3, 2, QImage::Format_RGB32);
+        swatch.fill(Qt::darkGreen);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        swatch.save(&buffer, "PNG");
+        TextureStore store;
+        RenderMaterial felt;
+        felt.albedo = storeTexture(png, store);
+        write("material_file", "embedded.varmat", writeMaterialFile(felt, store));
+    }
     write("objects_document", "every-kind.json", objectsDocumentBytes(entities));
     write("objects_document", "empty.json", objectsDocumentBytes({}));
     write("objects_document", "rectangle.json", objectsDocumentBytes({Entity(EntityKind::Rectangle)}));

@@ -242,6 +242,14 @@ uniform bool materialPreview;
 uniform bool hasMaterial;
 uniform bool hasAlbedo;
 uniform sampler2D albedoMap;
+uniform bool hasNormal;
+uniform sampler2D normalMap;
+uniform bool hasRough;
+uniform sampler2D roughMap;
+uniform bool hasHeight;
+uniform sampler2D heightMap;
+uniform bool roughnessIsGloss;
+uniform int roughnessChannel;
 uniform vec3 materialTint;
 uniform vec2 tileSize;
 uniform vec2 tileOffset;
@@ -403,6 +411,13 @@ void main() {
         return;
     }
 
+    if (hasMaterial && hasRough) {
+        vec4 t = texture(roughMap, uv);
+        float m = roughnessChannel == 0 ? t.r : (roughnessChannel == 1 ? t.g : (roughnessChannel == 2 ? t.b : t.a));
+        if (roughnessIsGloss)
+            m = 1.0 - m;
+        r = clamp(roughness * m, 0.04, 1.0);
+    }
     vec3 V = dot(parallelView, parallelView) > 0.5 ? parallelView : normalize(eye - world);
     vec3 L = normalize(lightDirection);
     vec3 base = linearColor(clamp(useFacePaint ? paint.rgb : color.rgb, 0.0, 1.0));

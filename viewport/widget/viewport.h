@@ -434,7 +434,14 @@ private:
     void drawPresentationObject(const DisplayObject& object, bool depthPass, bool previewDraw, QString& scratch);
     void drawGroundPlane();
     bool renderPlanarMirrors(const QSize& renderSize, GLuint hdrTarget, float span, bool shadowsOn);
-    void bindRenderMaterialUniforms(const QString& materialId, bool previewDraw, bool isPolygonMesh);
+    // Sets the bound presentation program's material uniforms and binds the
+    // material's maps on units 1 to 4 (only the albedo, and the normal map when
+    // kept, for reduced maps); unit 0 is left active.
+    void bindRenderMaterialUniforms(const QString& materialId, bool reducedMaps, bool keepNormalMap);
+    // The cached texture of a map, uploaded on first use and bound on the
+    // active unit; 0 for an empty reference.
+    GLuint materialTexture(const QString& reference, bool mirroredWrap, const QSet<QString>& protectedKeys, bool srgb);
+    void evictMaterialTextures(const QSet<QString>& protectedKeys);
     void releasePresentationPasses();
     QByteArray presentationFrameKey(const QSize& renderSize) const;
     // What moves the scene's shadows: display revision, section cut, open doors, move preview.

@@ -17,6 +17,8 @@ struct ViewportPaintState {
     bool materialPaintMode = false;
     bool eyedropperArmed = false;
     bool eyedropperBaseOnly = false;
+    // The material library edits the selected surfaces: faces draw as with the paint bucket.
+    bool materialEditing = false;
     std::optional<RenderMaterial> currentRenderMaterial;
     QMap<QString, QByteArray> currentRenderTextures;
 };

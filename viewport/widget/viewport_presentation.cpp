@@ -125,6 +125,11 @@ void Viewport::releasePresentationPasses()
 void Viewport::releaseRenderResources()
 {
     releaseDxrSurfaceTransfer();
+    ViewportPresentationState& p = *presentationState;
+    for (const MaterialTextureEntry& entry : std::as_const(p.materialTextureCache))
+        glDeleteTextures(1, &entry.texture);
+    p.materialTextureCache.clear();
+    p.materialTextureBytes = 0;
     presentationState->gl.release(*this);
     presentationState->cachedFrameKey.clear();
 }
@@ -195,43 +200,6 @@ QByteArray Viewport::presentationSceneSignature() const
 }
 
 // ---- surface draws ----
-
-void Viewport::bindRenderMaterialUniforms(const QString& materialId, bool previewDraw, bool)
-{
-    (void)previewDraw;
-    QOpenGLShaderProgram& program = *presentationState->gl.current;
-    const varno::render::Settings& s = presentationState->renderSettings;
-    const auto found = document->data().renderMaterials.constFind(materialId);
-    if (materialId.isEmpty() || found == document->data().renderMaterials.cend()) {
-        program.setUniformValue("hasMaterial", 0);
-        program.setUniformValue("hasAlbedo", 0);
-        program.setUniformValue("transmission", 0.0f);
-        program.setUniformValue("ior", 1.52f);
-        program.setUniformValue("glassThickness", 6.0f);
-        program.setUniformValue("mirrorSurface", 0);
-        program.setUniformValue("surfaceClass", 0);
-        program.setUniformValue("roughness", s.roughness);
-        program.setUniformValue("metallic", s.metallic);
-        program.setUniformValue("coat", 0.0f);
-        return;
-    }
-    const RenderMaterial& m = *found;
-    program.setUniformValue("hasMaterial", 1);
-    program.setUniformValue("hasAlbedo", 0);
-    program.setUniformValue("transmission", static_cast<float>(m.transmission));
-    program.setUniformValue("ior", static_cast<float>(m.ior));
-    program.setUniformValue("glassThickness", static_cast<float>(m.glassThickness));
-    program.setUniformValue("mirrorSurface", m.mirror ? 1 : 0);
-    program.setUniformValue("surfaceClass", 0);
-    program.setUniformValue("roughness", static_cast<float>(m.roughness));
-    program.setUniformValue("metallic", static_cast<float>(m.metallic));
-    program.setUniformValue("coat", static_cast<float>(m.coat));
-    program.setUniformValue("materialTint", QVector3D(static_cast<float>(m.tint.redF()), static_cast<float>(m.tint.greenF()),
-                                                      static_cast<float>(m.tint.blueF())));
-    program.setUniformValue("tileSize", QVector2D(static_cast<float>(m.width), static_cast<float>(m.height)));
-    program.setUniformValue("tileOffset", QVector2D(static_cast<float>(m.offsetU), static_cast<float>(m.offsetV)));
-    program.setUniformValue("tileAngle", static_cast<float>(m.angle * std::numbers::pi / 180.0));
-}
 
 void Viewport::drawPresentationObjects()
 {

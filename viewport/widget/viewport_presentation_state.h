@@ -2,6 +2,7 @@
 
 #include "model/records/render_settings.h"
 #include "model/records/vec3.h"
+#include "viewport/presentation/material_texture_cache.h"
 #include "viewport/presentation/presentation_resources.h"
 
 #include <QByteArray>
@@ -83,6 +84,10 @@ struct ViewportPresentationState {
     bool visibleListActive = false;
     std::vector<const DisplayObject*> visibleObjects;
     PresentationResources gl;
+    // Material maps uploaded on demand, by texture key, within half the GPU budget.
+    QHash<QString, MaterialTextureEntry> materialTextureCache;
+    quint64 materialTextureBytes = 0;
+    quint64 materialTextureClock = 0;
 };
 
 } // namespace ruvo

@@ -12,7 +12,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -89,14 +91,14 @@ protected:
 
 } // namespace
 
-TEST_F(PaintControlsTest, ModeBoxSwitchesMaterialPaintingAndOpensNothing)
+TEST_F(PaintControlsTest, ModeBoxSwitchesMaterialPaintingAndOpensTheLibrary)
 {
     auto& main = paintWindow();
     auto* mode = child<QComboBox>(main, "paintMode");
     auto* library = child<QPushButton>(main, "paintMaterialLibrary");
     ASSERT_EQ(mode->count(), 2);
     EXPECT_EQ(mode->itemText(1), "Paint bucket · Material");
-    const int windows = main.findChildren<QWidget*>().size();
+    const std::size_t revision = main.document.revision();
 
     emit mode->activated(1);
     EXPECT_TRUE(main.viewport->paintState->materialPaintMode);
@@ -104,18 +106,25 @@ TEST_F(PaintControlsTest, ModeBoxSwitchesMaterialPaintingAndOpensNothing)
     EXPECT_EQ(*main.viewport->paintState->currentRenderMaterial, ruvo::builtinMaterialLibrary().first());
     EXPECT_EQ(mode->currentIndex(), 1);
     EXPECT_EQ(library->text(), QString::fromUtf8("Material · 橡木 · 原木 · Change…"));
+    // The library opens in paint mode on the paint material.
+    auto* dock = main.findChild<QDockWidget*>(QStringLiteral("materialLibraryDock"));
+    ASSERT_TRUE(dock);
+    EXPECT_EQ(child<QLineEdit>(main, "materialName")->text(), ruvo::builtinMaterialLibrary().first().name);
 
     emit mode->activated(0);
     EXPECT_FALSE(main.viewport->paintState->materialPaintMode);
     EXPECT_EQ(mode->currentIndex(), 0);
     EXPECT_EQ(library->text(), "Choose material / edit parameters…");
-    EXPECT_EQ(main.findChildren<QWidget*>().size(), windows);
+    EXPECT_EQ(main.document.revision(), revision);
     EXPECT_TRUE(messages.isEmpty());
-    // Both buttons that only open the material library wait for it.
-    for (const char* name : {"paintMaterialLibrary", "paintSelectedMaterial"}) {
-        EXPECT_FALSE(child<QPushButton>(main, name)->isEnabled()) << name;
-        EXPECT_EQ(child<QPushButton>(main, name)->statusTip(), "Not available in this build") << name;
-    }
+    EXPECT_EQ(main.findChildren<QDockWidget*>(QStringLiteral("materialLibraryDock")).size(), 1);
+
+    // "Edit selected material parameters…" edits the selection's shared material.
+    select(main, {SelectionItem{"a", 1, 1}, SelectionItem{"a", 1, 2}});
+    child<QPushButton>(main, "paintSelectedMaterial")->click();
+    EXPECT_TRUE(child<QCheckBox>(main, "materialEditSelected")->isChecked());
+    EXPECT_EQ(child<QLineEdit>(main, "materialName")->text(), "Oak");
+    EXPECT_EQ(main.document.revision(), revision);
 }
 
 TEST_F(PaintControlsTest, PaintColourDialogSetsTheColourAndAlwaysFocusesTheView)
