@@ -40,22 +40,6 @@ bool drawnSolid(const Entity& entity)
 
 } // namespace
 
-void MainWindow::createRenderMenu()
-{
-    const std::tuple<QString, const char*, std::function<void()>> entries[] = {
-        {bilingual("室內燈光…", "Interior lights…"), "renderLights", [this] { showRenderLights(); }},
-        {bilingual("AI 辨認燈具並打燈", "AI Identify and Light Fixtures"), "aiRenderFixtures", {}},
-        {bilingual("按天花排燈", "Lay out ceiling lights"), "autoRenderLights", [this] { autoPlaceRenderLights(); }}};
-    for (const auto& [text, name, run] : entries) {
-        QAction* entry = action(renderMenu, text, {}, run);
-        entry->setObjectName(QString::fromLatin1(name));
-        if (!run)
-            unavailable(entry);
-    }
-    renderMenu->addSeparator();
-    addLiveRenderEntries();
-}
-
 void MainWindow::identifyRenderFixtures()
 {
     // The fixtures are recognised by the AI scene analysis, which this build lacks.

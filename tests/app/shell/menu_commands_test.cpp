@@ -198,7 +198,11 @@ TEST_F(WindowTest, DisabledCommandsAreExactlyThoseWaitingForASubsystem)
         // AI drafts
         "AI model from photo…",
         // the AI scene analysis
-        "AI Identify and Light Fixtures"};
+        "AI Identify and Light Fixtures",
+        // the material library and the AI material commands
+        "Material library / custom materials…", "AI Material · Match White Model…", "AI Generate Textures…",
+        // the render workspace dock
+        "Render workspace…", "Daylight & HDR…"};
     expected.sort();
     EXPECT_EQ(disabled, expected);
 }
