@@ -252,8 +252,12 @@ struct PreviewWindow {
 
 void MainWindow::showRenderImagePreview(const RenderImageList& images)
 {
-    if (auto* old = findChild<QDialog*>(QStringLiteral("renderImagePreview"), Qt::FindDirectChildrenOnly))
+    // At most one preview: the old one gives up its name at once, as it is
+    // deleted only later.
+    if (auto* old = findChild<QDialog*>(QStringLiteral("renderImagePreview"), Qt::FindDirectChildrenOnly)) {
+        old->setObjectName(QString());
         old->close();
+    }
 
     auto preview = std::make_shared<PreviewWindow>();
     PreviewWindow& p = *preview;

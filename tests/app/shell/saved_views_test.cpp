@@ -107,7 +107,6 @@ protected:
         });
         clickMenuEntry(main, QStringLiteral("Render"), "exportRenderImage");
         EXPECT_TRUE(steps.done()) << steps.waitingFor().toStdString();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 
