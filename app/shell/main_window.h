@@ -165,6 +165,15 @@ public:
     QJsonObject mcpWorkspace(const QJsonObject& arguments);
     VarnoMcpLocalServer* mcpServer = nullptr;
 
+    // Saved camera views, each change one undo step; the browser moves the camera.
+    void saveCurrentView();
+    void manageSavedViews();
+    void showSavedViews();
+    // The current view or a batch of saved views as PNG files, then their preview.
+    void exportRenderImage();
+    // The non-modal preview of written (view name, path) images, one at a time.
+    void showRenderImagePreview(const QList<QPair<QString, QString>>& images);
+
     // Render lights: the interior lights dock (built once, then raised), room
     // lights under ceilings and fixtures, and the panel's light commands, each
     // one undo step. The current light is the list's current row.
@@ -329,9 +338,17 @@ private:
     void editEdgeEndpointsDialog();
     void createViewMenu();
     void createCameraMenu();
-    // The render menu's live render switch and image export, after its light entries.
+    // The Render menu, one function per group of entries, and its tool bar.
     void addLiveRenderEntries();
-    void exportRenderImage();
+    void addRenderMaterialEntries();
+    void addRenderWorkspaceEntries();
+    void addRenderWalkAndExportEntries();
+    void addPhotorealRenderEntries();
+    void createRenderToolbar();
+    // A Render menu command; without a command it waits for its subsystem.
+    QAction* renderEntry(const QString& text, const char* name, std::function<void()> command);
+    // Saved camera views: "Set View…" and "Saved views" in the menu and tool bar.
+    void createSavedViewTools(QMenu* menu, QToolBar* toolbar);
     void createToolMenus();
     void createPreferencesMenu();
     void createPlaneToolbar();
@@ -389,6 +406,7 @@ private:
     QMenu* settingsMenu = nullptr;
     QMenu* helpMenu = nullptr;
     QToolBar* cameraViewsToolbar = nullptr;
+    QToolBar* renderToolbar = nullptr;
     QToolBar* modelOptionsToolbar = nullptr;
     QToolBar* surfaceToolbar = nullptr;
     QCheckBox* gumballBox = nullptr;

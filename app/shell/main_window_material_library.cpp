@@ -42,7 +42,6 @@ namespace ruvo {
 namespace {
 
 const QString waterCategory = QStringLiteral("水面");
-const QString notAvailable = QStringLiteral("Not available in this build");
 
 struct ParameterRow {
     const char* key;
@@ -181,11 +180,8 @@ void MainWindow::showMaterialLibrary(bool editSelected)
     buttons->addWidget(apply);
     buttons->addWidget(paint);
     layout->addLayout(buttons);
-    // The AI material command is wired in when the AI material commands are part of the build.
     auto* ai = button("AI 上物料…", "AI Material…", "materialAi");
-    ai->setEnabled(false);
-    ai->setToolTip(notAvailable);
-    ai->setStatusTip(notAvailable);
+    connect(ai, &QPushButton::clicked, this, [this] { runGuarded([this] { matchWhiteModelMaterials(); }); });
     layout->addWidget(ai);
     e.editingTarget = new QLabel;
     e.editingTarget->setObjectName(QStringLiteral("materialEditingTarget"));

@@ -36,6 +36,7 @@ void MainWindow::createMenus()
     createViewMenu();
     createCameraMenu();
     renderMenu = menuBar()->addMenu(bilingual("渲染", "Render"));
+    createSavedViewTools(cameraMenu, cameraViewsToolbar);
     createRenderMenu();
 
     drawMenu = menuBar()->addMenu(bilingual("繪圖", "Draw"));

@@ -40,23 +40,6 @@ bool drawnSolid(const Entity& entity)
 
 } // namespace
 
-void MainWindow::createRenderMenu()
-{
-    const std::tuple<QString, const char*, std::function<void()>> entries[] = {
-        {bilingual("室內燈光…", "Interior lights…"), "renderLights", [this] { showRenderLights(); }},
-        {bilingual("AI 辨認燈具並打燈", "AI Identify and Light Fixtures"), "aiRenderFixtures",
-            [this] { identifyRenderFixtures(); }},
-        {bilingual("按天花排燈", "Lay out ceiling lights"), "autoRenderLights", [this] { autoPlaceRenderLights(); }}};
-    for (const auto& [text, name, run] : entries) {
-        QAction* entry = action(renderMenu, text, {}, run);
-        entry->setObjectName(QString::fromLatin1(name));
-        if (!run)
-            unavailable(entry);
-    }
-    renderMenu->addSeparator();
-    addLiveRenderEntries();
-}
-
 std::vector<NamedBounds> MainWindow::visibleObjectBounds() const
 {
     const QHash<QString, Bounds> boxes = viewport->visibleBoxes();

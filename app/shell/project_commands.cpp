@@ -94,7 +94,7 @@ bool MainWindow::saveProject(bool saveAs)
 {
     QString path = currentPath;
     if (saveAs || path.isEmpty()) {
-        path = askSaveFileName(this, bilingual("儲存專案", "Save project"), QStringLiteral("varno (*.ruvo)"),
+        path = askSaveFilePath(this, bilingual("儲存專案", "Save project"), QStringLiteral("varno (*.ruvo)"),
             QStringLiteral("ruvo"), currentPath);
         if (path.isEmpty())
             return false;

@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 
@@ -38,6 +39,31 @@ QString askSaveFileName(QWidget* parent, const QString& title, const QString& fi
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
+}
+
+QString askSaveFilePath(QWidget* parent, const QString& title, const QString& filter, const QString& suffix,
+    const QString& start)
+{
+    QString path = askSaveFileName(parent, title, filter, suffix, start);
+    const QString extension = QLatin1Char('.') + suffix;
+    if (path.isEmpty() || path.endsWith(extension, Qt::CaseInsensitive))
+        return path;
+    path += extension;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return path;
+    const QString question = QStringLiteral("「%1」已存在。要取代嗎？ / %1 already exists. Replace it?").arg(info.fileName());
+    if (showMessage(parent, QMessageBox::Question, title, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Yes)
+        return {};
+    return path;
+}
+
+QString askExistingDirectory(QWidget* parent, const QString& title)
+{
+    if (shellDialogs().directory)
+        return shellDialogs().directory(parent, title);
+    return QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
 }
 
 QMessageBox::StandardButton showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,

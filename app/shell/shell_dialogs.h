@@ -29,6 +29,8 @@ struct ShellDialogs {
     std::function<std::optional<QString>(QWidget*, const QString&, const QString&, const QString&)> text;
     // (parent, initial colour, title) -> colour, invalid on cancel
     std::function<QColor(QWidget*, const QColor&, const QString&)> colour;
+    // (parent, title) -> chosen folder, empty on cancel
+    std::function<QString(QWidget*, const QString&)> directory;
     // (the shell's own built dialog) -> its result code; the function may fill the dialog's widgets first
     std::function<int(QDialog&)> dialog;
 };
@@ -43,6 +45,15 @@ QString askOpenFileNameIn(QWidget* parent, const QString& title, const QString& 
 // `start` is the file or folder the dialog opens at; empty means the working folder.
 QString askSaveFileName(QWidget* parent, const QString& title, const QString& filter, const QString& suffix,
     const QString& start = {});
+// A save dialog whose answer always ends in "." + `suffix` (letter case
+// ignored). The dialog appends it to a name typed without any extension and
+// asks about that name; a name typed with another extension gets it appended
+// afterwards, and when that file exists the user is asked again before it is
+// replaced, since the dialog's own question was about another name.
+QString askSaveFilePath(QWidget* parent, const QString& title, const QString& filter, const QString& suffix,
+    const QString& start = {});
+// A folder chooser showing folders only, starting in the working folder.
+QString askExistingDirectory(QWidget* parent, const QString& title);
 QMessageBox::StandardButton showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,
     const QString& text, QMessageBox::StandardButtons buttons = QMessageBox::Ok,
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);

@@ -994,6 +994,8 @@ public:
     SelectionMaterial selectionMaterial() const;
     std::optional<RenderMaterial> selectionRenderMaterial() const;
     void setMaterialPreview(bool on, bool store);
+    // Told the new flag after every setMaterialPreview, so switches elsewhere follow.
+    std::function<void(bool)> materialPreviewChanged;
 
 private:
     // The paint colour, the current material or the paint mode changed.

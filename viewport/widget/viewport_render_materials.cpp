@@ -383,6 +383,8 @@ void Viewport::setMaterialPreview(bool on, bool store)
     if (store)
         QSettings().setValue(QStringLiteral("renderBeta/materialPreview"), on);
     update();
+    if (materialPreviewChanged)
+        materialPreviewChanged(on);
 }
 
 } // namespace ruvo

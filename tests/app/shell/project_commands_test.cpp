@@ -320,3 +320,25 @@ TEST_F(ProjectTest, SnapshotMatchesOnlyTheOpenProjectAndRevisionAsText)
     main.document.add(board(1));
     EXPECT_FALSE(ruvo::requestedSnapshotMatches({{"project_id", id}, {"revision", revision}}, main));
 }
+
+TEST_F(ProjectTest, SaveAsWithAnotherExtensionAsksBeforeReplacingTheProjectFile)
+{
+    auto& main = open(true);
+    const QString real = folder.filePath(QStringLiteral("plan.v1.ruvo"));
+    {
+        QFile earlier(real);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+    }
+    // "plan.v1" has an extension of its own, so the dialog asked about nothing.
+    answerSaveWith(folder.filePath(QStringLiteral("plan.v1")));
+    answer = QMessageBox::No;
+    EXPECT_FALSE(main.saveProject(true));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front().contains(QStringLiteral("plan.v1.ruvo already exists. Replace it?")))
+        << messages.front().toStdString();
+    QFile kept(real);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("earlier"));
+}
+

@@ -3,7 +3,13 @@
 #include "app/shell/main_window.h"
 #include "app/shell/shell_dialogs.h"
 
+#include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_tool_state.h"
+
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDockWidget>
+#include <QToolBar>
 #include <QDialog>
 #include <QFile>
 #include <QMenu>
@@ -21,6 +27,13 @@ protected:
     // Opens the Render menu on the menu bar and clicks the entry, as a user does.
     void clickRenderEntry(ruvo::MainWindow& main, const char* name)
     {
+        QAction* entry = main.findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_TRUE(entry && entry->isEnabled()) << name;
+        clickRenderAction(main, entry);
+    }
+
+    void clickRenderAction(ruvo::MainWindow& main, QAction* entry)
+    {
         QMenuBar* bar = main.menuBar();
         QAction* menuAction = nullptr;
         for (QAction* each : bar->actions())
@@ -34,8 +47,6 @@ protected:
         while (!menu->isVisible() && wait.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_TRUE(menu->isVisible());
-        QAction* entry = main.findChild<QAction*>(QString::fromLatin1(name));
-        ASSERT_TRUE(entry && entry->isEnabled()) << name;
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
         QCoreApplication::processEvents();
     }
@@ -103,6 +114,88 @@ TEST_F(RenderMenuTest, ExportOfAnEmptyModelSaysWhyAndWritesNothing)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages.front().endsWith(QStringLiteral("沒有可渲染的可見面。請先顯示模型。"))) << messages.front().toStdString();
     EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(RenderMenuTest, TheMenuListsItsEntriesInOrderAndMarksThoseOfOtherPartsUnavailable)
+{
+    ruvo::MainWindow& main = shown({});
+    QMenu* menu = nullptr;
+    for (QAction* each : main.menuBar()->actions())
+        if (each->text() == QStringLiteral("Render"))
+            menu = each->menu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->property("paletteCategory").toString(), QStringLiteral("render"));
+    QStringList names;
+    for (QAction* each : menu->actions())
+        names << (each->isSeparator() ? QStringLiteral("|") : each->objectName());
+    auto* toolbar = main.findChild<QToolBar*>(QStringLiteral("renderToolbar"));
+    ASSERT_TRUE(toolbar);
+    EXPECT_EQ(menu->actions().last(), toolbar->toggleViewAction());
+    names.removeLast();
+    EXPECT_EQ(names.join(QLatin1Char(' ')),
+        QStringLiteral("liveRender materialPreview renderEyedropper plainEyedropper materialLibrary aiWhiteModelMaterial "
+                       "aiMaterialAction renderSettings renderDaylight renderLights aiRenderFixtures autoRenderLights "
+                       "walkPickStart renderWalkthrough exportRenderImage |"));
+    for (const char* name : {"materialLibrary", "aiWhiteModelMaterial", "aiMaterialAction", "renderSettings",
+             "renderDaylight", "aiRenderFixtures"}) {
+        QAction* entry = main.command(QString::fromLatin1(name));
+        EXPECT_FALSE(entry->isEnabled()) << name;
+        EXPECT_EQ(entry->statusTip(), QStringLiteral("Not available in this build")) << name;
+    }
+    for (const char* name : {"liveRender", "materialPreview", "renderEyedropper", "plainEyedropper", "renderLights",
+             "autoRenderLights", "walkPickStart", "renderWalkthrough", "exportRenderImage"})
+        EXPECT_TRUE(main.command(QString::fromLatin1(name))->isEnabled()) << name;
+
+    QStringList tools;
+    for (QAction* each : toolbar->actions()) {
+        tools << each->objectName();
+        EXPECT_FALSE(each->icon().isNull()) << each->objectName().toStdString();
+    }
+    EXPECT_EQ(tools.join(QLatin1Char(' ')),
+        QStringLiteral("liveRender renderSettings renderDaylight renderLights materialLibrary renderEyedropper "
+                       "plainEyedropper renderWalkthrough saveCameraView savedCameraViews exportRenderImage"));
+    EXPECT_EQ(main.toolBarArea(toolbar), Qt::TopToolBarArea);
+    // The last entry hides and shows the tool bar.
+    clickRenderAction(main, toolbar->toggleViewAction());
+    EXPECT_FALSE(toolbar->isVisible());
+    clickRenderAction(main, toolbar->toggleViewAction());
+    EXPECT_TRUE(toolbar->isVisible());
+}
+
+TEST_F(RenderMenuTest, MaterialPreviewFollowsTheViewportFromMenuAndCheckBoxAlike)
+{
+    ruvo::MainWindow& main = shown({wt::box("box", -100, -100, 0, 200, 200, 300)});
+    QAction* entry = main.command(QStringLiteral("materialPreview"));
+    auto* box = main.findChild<QCheckBox*>(QStringLiteral("paintMaterialPreview"));
+    ASSERT_TRUE(entry && box);
+    const bool start = main.viewport->displayState->materialPreview;
+    EXPECT_EQ(entry->isChecked(), start);
+    clickRenderEntry(main, "materialPreview");
+    EXPECT_EQ(main.viewport->displayState->materialPreview, !start);
+    EXPECT_EQ(box->isChecked(), !start);
+    EXPECT_EQ(entry->isChecked(), !start);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    EXPECT_EQ(main.viewport->displayState->materialPreview, start);
+    EXPECT_EQ(entry->isChecked(), start);
+    EXPECT_EQ(QSettings().value(QStringLiteral("renderBeta/materialPreview")).toBool(), start);
+}
+
+TEST_F(RenderMenuTest, EyedroppersTakeThePaintToolAndTheWalkthroughStartsLiveRendering)
+{
+    ruvo::MainWindow& main = shown({wt::box("box", -100, -100, 0, 200, 200, 300)});
+    for (const char* name : {"renderEyedropper", "plainEyedropper"}) {
+        main.activateTool(0);
+        clickRenderEntry(main, name);
+        EXPECT_EQ(main.viewport->toolState->tool, 25) << name;
+    }
+    main.activateTool(0);
+    clickRenderEntry(main, "renderWalkthrough");
+    EXPECT_TRUE(main.viewport->presentationMode()) << main.viewport->lastRenderError().toStdString();
+    EXPECT_TRUE(main.command(QStringLiteral("liveRender"))->isChecked());
+    auto* walk = main.findChild<QDockWidget*>(QStringLiteral("walkDock"));
+    ASSERT_TRUE(walk);
+    EXPECT_TRUE(walk->isVisible());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -1,0 +1,260 @@
+// The render image export: the current view or a batch of saved views, at a
+// chosen size and engine, one PNG per view under a progress dialog, then the
+// preview of what was written. The camera the user had always comes back.
+#include "app/shell/main_window.h"
+#include "app/shell/render_image_files.h"
+#include "app/shell/saved_view_gallery.h"
+#include "app/shell/shell_dialogs.h"
+
+#include "viewport/widget/dxr_device.h"
+#include "viewport/widget/viewport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QStatusBar>
+
+#include <atomic>
+
+namespace ruvo {
+
+namespace {
+
+// Image reconstruction (DLSS, DLAA) is not integrated, so its choice is never offered.
+constexpr bool reconstructionAvailable = false;
+
+// Puts the remembered pose back when the export ends, also by an error.
+struct CameraRestoreGuard {
+    Viewport* viewport;
+    const CameraPose* pose;
+    bool armed = false;
+    ~CameraRestoreGuard()
+    {
+        if (!armed)
+            return;
+        try {
+            viewport->setCameraPose(*pose);
+        } catch (...) {
+        }
+    }
+};
+
+void setSpinValue(QSpinBox* box, int value)
+{
+    const QSignalBlocker blocker(box);
+    box->setValue(value);
+}
+
+} // namespace
+
+void MainWindow::exportRenderImage()
+{
+    bringViewportForward();
+    const std::vector<SavedView> savedViews = document.data().savedViews;
+
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("renderExportDialog"));
+    dialog.setWindowTitle(bilingual("輸出渲染圖片", "Export render images"));
+    auto* form = new QFormLayout(&dialog);
+    auto* source = new QComboBox(&dialog);
+    source->setObjectName(QStringLiteral("renderViewSource"));
+    source->addItem(bilingual("目前視角", "Current view"));
+    if (!savedViews.empty())
+        source->addItem(bilingual("已儲存視角（批次）", "Saved views (batch)"));
+    form->addRow(bilingual("出圖視角", "Views"), source);
+    auto* gallery = new SavedViewGallery(viewport, &dialog);
+    gallery->setObjectName(QStringLiteral("renderViewSelection"));
+    gallery->setAccessibleName(bilingual("點選縮圖以加入或移除出圖視角", "Click thumbnails to include or remove views"));
+    gallery->setSelectionMode(QAbstractItemView::MultiSelection);
+    gallery->setMinimumSize(540, 132);
+    gallery->setMaximumHeight(246);
+    fillSavedViewGallery(*gallery, savedViews);
+    gallery->selectAll();
+    form->addRow(gallery);
+    form->setRowVisible(gallery, false);
+
+    auto* sizes = new QComboBox(&dialog);
+    sizes->setObjectName(QStringLiteral("renderImageSize"));
+    const std::pair<QString, QSize> choices[] = {{QStringLiteral("4K · 3840 × 2160"), {3840, 2160}},
+        {QStringLiteral("QHD · 2560 × 1440"), {2560, 1440}}, {QStringLiteral("Full HD · 1920 × 1080"), {1920, 1080}},
+        {bilingual("目前視窗比例", "Current viewport aspect"), viewport->size()},
+        {QStringLiteral("HD · 1280 × 720"), {1280, 720}}, {bilingual("測試 · 640 × 360", "Test · 640 × 360"), {640, 360}}};
+    for (const auto& [text, size] : choices)
+        sizes->addItem(text, size);
+    form->addRow(bilingual("圖片尺寸", "Image size"), sizes);
+
+    auto* engine = new QComboBox(&dialog);
+    engine->setObjectName(QStringLiteral("renderExportEngine"));
+    engine->addItem(bilingual("與即時預覽相同", "Match live rendering"), 0);
+    if (dxrHardwareAvailable())
+        engine->addItem(bilingual("路徑追蹤 · GPU", "Path tracing · GPU"), 1);
+    engine->addItem(bilingual("路徑追蹤 · CPU", "Path tracing · CPU"), 2);
+    engine->setCurrentIndex(std::max(0, engine->findData(1)));
+    form->addRow(bilingual("出圖方式", "Render engine"), engine);
+
+    auto* advanced = new QCheckBox(bilingual("進階出圖設定", "Advanced image settings"), &dialog);
+    advanced->setObjectName(QStringLiteral("renderExportAdvanced"));
+    form->addRow(advanced);
+    auto* samples = new QSpinBox(&dialog);
+    samples->setObjectName(QStringLiteral("pathSamples"));
+    samples->setMinimum(4);
+    samples->setSingleStep(8);
+    form->addRow(bilingual("每像素取樣", "Samples per pixel"), samples);
+    auto* depth = new QSpinBox(&dialog);
+    depth->setObjectName(QStringLiteral("pathDepth"));
+    depth->setMinimum(2);
+    form->addRow(bilingual("光線反彈上限", "Maximum path depth"), depth);
+    auto* denoise = new QCheckBox(bilingual("降噪（保留材質及反射細節）", "Denoise (preserve material and reflection detail)"),
+        &dialog);
+    denoise->setObjectName(QStringLiteral("pathDenoise"));
+    denoise->setChecked(true);
+    form->addRow(denoise);
+    auto* note = new QLabel(bilingual("每個視角各輸出一張 PNG，沿用目前場景的材質、燈光、開門及剖切狀態。圖片比例會調整左右視野。",
+                                "Exports a PNG per view with the scene's current materials, lights, doors and section. "
+                                "The image aspect ratio adjusts horizontal framing."),
+        &dialog);
+    note->setWordWrap(true);
+    form->addRow(note);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QPushButton* render = buttons->button(QDialogButtonBox::Ok);
+    render->setText(bilingual("出圖", "Render"));
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+
+    const auto advancedStep = [=] {
+        const bool path = engine->currentData().toInt() != 0 && advanced->isChecked();
+        form->setRowVisible(samples, path);
+        form->setRowVisible(depth, path);
+        form->setRowVisible(denoise, path);
+    };
+    const auto engineStep = [=] {
+        const int value = engine->currentData().toInt();
+        const varno::render::PathTracingLimits limits = dxrDeviceLimits(value == 1, 0, 3);
+        samples->setMaximum(limits.maxPathSamples);
+        setSpinValue(samples, value == 2 ? 8 : limits.maxPathSamples / 2);
+        depth->setMaximum(limits.maxPathDepth);
+        setSpinValue(depth, value == 2 ? 4 : limits.maxPathDepth);
+        form->setRowVisible(advanced, value != 0 || reconstructionAvailable);
+        advancedStep();
+    };
+    const auto sourceStep = [=] {
+        const bool batch = source->currentIndex() == 1;
+        form->setRowVisible(gallery, batch);
+        render->setEnabled(!batch || !gallery->selectedItems().isEmpty());
+    };
+    connect(engine, &QComboBox::currentIndexChanged, &dialog, engineStep);
+    connect(advanced, &QCheckBox::toggled, &dialog, advancedStep);
+    connect(source, &QComboBox::currentIndexChanged, &dialog, sourceStep);
+    connect(gallery, &QListWidget::itemSelectionChanged, &dialog, sourceStep);
+    engineStep();
+    advancedStep();
+    if (runDialog(dialog) != QDialog::Accepted)
+        return;
+
+    // The jobs and where their files go.
+    const bool batch = source->currentIndex() == 1;
+    std::vector<SavedView> jobs;
+    QString target;
+    if (batch) {
+        for (int row = 0; row < gallery->count() && row < int(savedViews.size()); ++row)
+            if (gallery->item(row)->isSelected())
+                jobs.push_back(savedViews[std::size_t(row)]);
+        if (jobs.empty())
+            return;
+        target = askExistingDirectory(this, bilingual("選擇批次出圖資料夾", "Choose render output folder"));
+    } else {
+        jobs.push_back({QString(), bilingual("目前視角", "Current view"), viewport->cameraPose()});
+        target = askSaveFilePath(this, bilingual("儲存渲染圖片", "Save render image"), QStringLiteral("PNG (*.png)"),
+            QStringLiteral("png"), QStringLiteral("varno-render.png"));
+    }
+    if (target.isEmpty())
+        return;
+
+    const int engineValue = engine->currentData().toInt();
+    const QSize size = sizes->currentData().toSize();
+    varno::render::PathOptions options;
+    options.width = size.width();
+    options.height = size.height();
+    options.samples = std::uint32_t(samples->value());
+    options.maxDepth = std::uint32_t(depth->value());
+    options.dxr = engineValue == 1;
+    options.denoise = denoise->isChecked();
+    std::atomic<bool> cancel{false};
+    const CameraPose remembered = viewport->cameraPose();
+    CameraRestoreGuard restore{viewport, &remembered, true};
+
+    const int count = int(jobs.size());
+    QProgressDialog progress(this);
+    progress.setObjectName(QStringLiteral("renderBatchProgress"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setCancelButtonText(bilingual("取消", "Cancel"));
+    progress.setRange(0, 100 * count);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    connect(&progress, &QProgressDialog::canceled, &progress, [&cancel] { cancel = true; });
+    progress.show();
+
+    RenderImageList written;
+    QStringList failures;
+    const auto pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); };
+    for (int i = 0; i < count && !cancel; ++i) {
+        const SavedView& job = jobs[std::size_t(i)];
+        progress.setLabelText(
+            (english ? QStringLiteral("Rendering %1 of %2 · %3") : QStringLiteral("出圖中 %1／%2 · %3")).arg(i + 1).arg(count).arg(job.name));
+        progress.setValue(100 * i);
+        pump();
+        if (cancel)
+            break;
+        if (batch)
+            viewport->setCameraPose(job.pose);
+        QImage image;
+        if (engineValue == 0)
+            image = viewport->exportPresentationImage(size, 0);
+        else
+            image = viewport->renderPathImage(options, cancel, [&progress, i](int p) { progress.setValue(100 * i + p); }, pump);
+        if (cancel)
+            break;
+        if (image.isNull()) {
+            failures.append(job.name + QStringLiteral(" — ") + viewport->lastRenderError());
+            continue;
+        }
+        const QString path = batch ? renderBatchFilePath(target, i, job.name) : target;
+        QString fileError;
+        QString writerError;
+        if (writeRenderImagePng(image, job.name, path, !batch, fileError, writerError))
+            written.append({job.name, path});
+        else
+            failures.append(job.name + QStringLiteral(" — ") + fileError + QStringLiteral(" / ") + writerError);
+        progress.setValue(100 * (i + 1));
+    }
+    // Closing the progress dialog reports a cancel of its own.
+    const bool cancelled = cancel;
+    progress.close();
+    restore.armed = false;
+    viewport->setCameraPose(remembered);
+
+    if (!failures.isEmpty())
+        showMessage(this, QMessageBox::Warning, bilingual("部分圖片未能輸出", "Some images could not be exported"),
+            failures.join(QLatin1Char('\n')));
+    if (cancelled)
+        statusBar()->showMessage(
+            (english ? QStringLiteral("Cancelled. %1 images saved.") : QStringLiteral("已取消。已儲存 %1 張圖片。")).arg(written.size()),
+            10000);
+    else if (!written.isEmpty())
+        statusBar()->showMessage(
+            (english ? QStringLiteral("%1 rendered images saved") : QStringLiteral("已儲存 %1 張渲染圖片")).arg(written.size()), 10000);
+    if (!written.isEmpty())
+        showRenderImagePreview(written);
+}
+
+} // namespace ruvo
