@@ -86,3 +86,11 @@ function(varno_test folder)
     endif()
   endforeach()
 endfunction()
+
+# varno_test_ajv(<target>): lets a test binary check JSON against schemas with
+# Ajv from the MCP tests' node_modules (tests/support/ajv_schemas.h).
+function(varno_test_ajv target)
+  target_compile_definitions(${target} PRIVATE
+    VARNO_AJV_SCRIPT="${PROJECT_SOURCE_DIR}/tests/support/check_schemas.mjs"
+    VARNO_AJV_MODULES="${PROJECT_SOURCE_DIR}/tests/mcp")
+endfunction()

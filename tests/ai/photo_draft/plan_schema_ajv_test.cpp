@@ -5,12 +5,8 @@
 #include "ai/photo_draft/plan_schema.h"
 #include "ai/photo_draft/photo_prompts.h"
 #include "plan_fixtures.h"
+#include "tests/support/ajv_schemas.h"
 #include "tests/support/error_text.h"
-
-#include <QFile>
-#include <QJsonDocument>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -48,13 +44,6 @@ bool readerAccepts(const SchemaCase& c)
     if (QLatin1String(c.kind) == QLatin1String("brief"))
         return parseModellingBrief(text(c.document)).has_value();
     return varno_test::errorOf([&] { buildPhotoDraft(text(c.document), 0, 0, 0, nullptr, {}); }).empty();
-}
-
-void writeJson(const QString& path, const QJsonObject& object)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -113,26 +102,14 @@ TEST(PlanSchemaAjv, SchemasRefuseWhatTheReadersRefuse)
         {"brief-number-checkpoint", "brief", with(brief, "checkpoints", QJsonArray{3}), false},
     };
 
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    writeJson(folder.filePath("brief.schema.json"), modellingBriefSchema());
-    writeJson(folder.filePath("plan.schema.json"), constructionPlanSchema());
+    std::vector<varno_test::AjvCase> checks;
     for (const SchemaCase& c : cases) {
         ASSERT_EQ(readerAccepts(c), c.readerAccepts) << c.name;
-        writeJson(folder.filePath(QStringLiteral("%1.case.json").arg(c.name)),
-                  QJsonObject{{"kind", c.kind}, {"document", c.document}});
+        checks.push_back({QString::fromLatin1(c.name), QString::fromLatin1(c.kind), c.document});
     }
-    QProcess node;
-    node.start("node", {VARNO_PHOTO_TEST_DIR "/check_plan_schemas.mjs", VARNO_AJV_MODULES, folder.path()});
-    ASSERT_TRUE(node.waitForFinished(60000));
-    ASSERT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
-    QMap<QString, QString> verdicts;
-    for (const QByteArray& line : node.readAllStandardOutput().split('\n')) {
-        const qsizetype colon = line.indexOf(": ");
-        if (colon > 0)
-            verdicts.insert(QString::fromUtf8(line.left(colon)), QString::fromUtf8(line.mid(colon + 2)));
-    }
+    const QMap<QString, bool> verdicts = varno_test::ajvVerdicts(
+        {{QStringLiteral("brief"), modellingBriefSchema()}, {QStringLiteral("plan"), constructionPlanSchema()}}, checks);
     ASSERT_EQ(verdicts.size(), static_cast<qsizetype>(cases.size()));
     for (const SchemaCase& c : cases)
-        EXPECT_EQ(verdicts.value(c.name), c.readerAccepts ? "valid" : "invalid") << c.name;
+        EXPECT_EQ(verdicts.value(QString::fromLatin1(c.name)), c.readerAccepts) << c.name;
 }
