@@ -50,7 +50,8 @@ QStringList noticeWords(const QString& library)
 }
 
 const QStringList deliverables{QStringLiteral("app/varno"), QStringLiteral("salvage/ruvo_salvage"),
-    QStringLiteral("payload_verifier/payload_verifier"), QStringLiteral("occt_checks/libvarno_occt_checks.so")};
+    QStringLiteral("payload_verifier/payload_verifier"), QStringLiteral("occt_checks/libvarno_occt_checks.so"),
+    QStringLiteral("app/UnrealRenderer/VarnoUnreal/Binaries/Win64/VarnoUnreal-Win64-Shipping")};
 
 QString shippedNotices()
 {

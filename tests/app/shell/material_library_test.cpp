@@ -224,9 +224,7 @@ TEST_F(MaterialLibraryTest, OpeningTwiceKeepsOneDockAndTheModelAsItWas)
     EXPECT_FALSE(child<QCheckBox>(main, "materialEditSelected")->isChecked());
     EXPECT_EQ(child<QLabel>(main, "materialEditingTarget")->text(),
               "Choose a material, then click a face or use Apply to selection.");
-    auto* ai = child<QPushButton>(main, "materialAi");
-    EXPECT_FALSE(ai->isEnabled());
-    EXPECT_EQ(ai->statusTip(), "Not available in this build");
+    EXPECT_TRUE(child<QPushButton>(main, "materialAi")->isEnabled());
 }
 
 TEST_F(MaterialLibraryTest, TintTextFollowsLightnessAndRestoreBringsBackThePreset)

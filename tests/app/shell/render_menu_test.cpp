@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QMenu>
+#include <QTabWidget>
 #include <QMenuBar>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -116,7 +117,23 @@ TEST_F(RenderMenuTest, ExportOfAnEmptyModelSaysWhyAndWritesNothing)
     EXPECT_FALSE(QFile::exists(path));
 }
 
-TEST_F(RenderMenuTest, TheMenuListsItsEntriesInOrderAndMarksThoseOfOtherPartsUnavailable)
+TEST_F(RenderMenuTest, TheWorkspaceAndMaterialEntriesOpenTheirDocks)
+{
+    ruvo::MainWindow& main = shown({wt::box(QStringLiteral("box"), 0, 0, 0)});
+    const std::size_t revision = main.document.revision();
+    clickRenderEntry(main, "renderDaylight");
+    auto* workspace = main.findChild<QDockWidget*>(QStringLiteral("renderSettingsDock"));
+    ASSERT_TRUE(workspace);
+    EXPECT_TRUE(workspace->isVisible());
+    EXPECT_EQ(main.findChild<QTabWidget*>(QStringLiteral("renderSettingsTabs"))->currentIndex(), 1);
+    clickRenderEntry(main, "materialLibrary");
+    auto* library = main.findChild<QDockWidget*>(QStringLiteral("materialLibraryDock"));
+    ASSERT_TRUE(library);
+    EXPECT_TRUE(library->isVisible());
+    EXPECT_EQ(main.document.revision(), revision);
+}
+
+TEST_F(RenderMenuTest, TheMenuListsItsEntriesInOrderAllEnabled)
 {
     ruvo::MainWindow& main = shown({});
     QMenu* menu = nullptr;
@@ -136,14 +153,10 @@ TEST_F(RenderMenuTest, TheMenuListsItsEntriesInOrderAndMarksThoseOfOtherPartsUna
         QStringLiteral("liveRender materialPreview renderEyedropper plainEyedropper materialLibrary aiWhiteModelMaterial "
                        "aiMaterialAction renderSettings renderDaylight renderLights aiRenderFixtures autoRenderLights "
                        "walkPickStart renderWalkthrough exportRenderImage |"));
-    for (const char* name : {"materialLibrary", "aiWhiteModelMaterial", "aiMaterialAction", "renderSettings",
-             "renderDaylight", "aiRenderFixtures"}) {
-        QAction* entry = main.command(QString::fromLatin1(name));
-        EXPECT_FALSE(entry->isEnabled()) << name;
-        EXPECT_EQ(entry->statusTip(), QStringLiteral("Not available in this build")) << name;
-    }
-    for (const char* name : {"liveRender", "materialPreview", "renderEyedropper", "plainEyedropper", "renderLights",
-             "autoRenderLights", "walkPickStart", "renderWalkthrough", "exportRenderImage"})
+    // The photoreal entries are absent: this test's program folder holds no renderer.
+    for (const char* name : {"liveRender", "materialPreview", "renderEyedropper", "plainEyedropper", "materialLibrary",
+             "aiWhiteModelMaterial", "aiMaterialAction", "renderSettings", "renderDaylight", "renderLights",
+             "aiRenderFixtures", "autoRenderLights", "walkPickStart", "renderWalkthrough", "exportRenderImage"})
         EXPECT_TRUE(main.command(QString::fromLatin1(name))->isEnabled()) << name;
 
     QStringList tools;
