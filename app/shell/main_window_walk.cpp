@@ -1,6 +1,6 @@
 // The end of picking a walk start: stored for the project only when the project
 // is still the one the pick began on.
-#include "app/shell/walk_page_keys.h"
+#include "unreal_bridge/dialog/walk_page_keys.h"
 #include "app/shell/walk_start_pick.h"
 
 #include "viewport/widget/viewport.h"

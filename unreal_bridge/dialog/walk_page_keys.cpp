@@ -24,6 +24,7 @@ bool WalkPageKeys::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (QApplication::activePopupWidget() || !active || !active())
         return false;
+    event->accept();
     if (type != QEvent::ShortcutOverride && !key->isAutoRepeat() && handler)
         handler(key);
     return true;

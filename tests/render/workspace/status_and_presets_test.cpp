@@ -27,6 +27,8 @@ TEST(RayTracingStatus, TheFirstMatchingRuleGivesTheLine)
          "Using fast ray tracing preview: busy", "暫用快速光追預覽：busy"},
         {true, {{"status", "active"}, {"reprojecting_camera", true}, {"indirect_probes", 9}, {"adapter", "GPU"}},
          "Interactive ray tracing · GPU", "即時光追 · GPU"},
+        {true, {{"status", "active"}, {"motion_dispatch", true}, {"indirect_probes", 9}, {"adapter", "GPU"}},
+         "Interactive ray tracing · GPU", "即時光追 · GPU"},
         {true, {{"status", "active"}, {"indirect_probes", 9}, {"indirect_path_depth", 2}, {"adapter", "GPU"}},
          "Hardware ray tracing · 2 indirect bounces · 9 scene probes · GPU", "硬件光追 · 2 次間接光反彈 · 9 個場景探針 · GPU"},
         {true, {{"status", "active"}, {"diffuse_bounce_samples", 1}, {"adapter", "GPU"}},
