@@ -11,15 +11,23 @@ struct TreeBuilder {
     std::span<const Bounds> boxes;
     std::vector<std::int32_t>& items;
     std::vector<BoundsTree::Node>& nodes;
+    // Each box's doubled centre per axis, worked out once for all the splits.
+    std::vector<double> centres = doubledCentres(boxes);
+
+    static std::vector<double> doubledCentres(std::span<const Bounds> boxes)
+    {
+        std::vector<double> out(3 * boxes.size());
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            out[3 * i] = boxes[i].min.x + boxes[i].max.x;
+            out[3 * i + 1] = boxes[i].min.y + boxes[i].max.y;
+            out[3 * i + 2] = boxes[i].min.z + boxes[i].max.z;
+        }
+        return out;
+    }
 
     double centre(std::int32_t item, int axis) const
     {
-        const Bounds& b = boxes[static_cast<std::size_t>(item)];
-        switch (axis) {
-        case 0: return b.min.x + b.max.x;
-        case 1: return b.min.y + b.max.y;
-        default: return b.min.z + b.max.z;
-        }
+        return centres[3 * static_cast<std::size_t>(item) + static_cast<std::size_t>(axis)];
     }
 
     std::int32_t build(std::int32_t first, std::int32_t count)
