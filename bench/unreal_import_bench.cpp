@@ -122,7 +122,8 @@ BENCHMARK(BM_RendererSceneImport)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 // Where the import's time goes: the importer (which parses the JSON chunk
-// itself), the renderer's own read of the JSON chunk, and the collision triangles.
+// itself), the renderer's own read of the JSON chunk (served by the importer's
+// parse of the same bytes), and the collision triangles.
 namespace {
 void BM_StageImporter(benchmark::State& state) {
     scene();
@@ -137,6 +138,18 @@ void BM_StageJson(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(ReadGlbJson(scene().path));
 }
 BENCHMARK(BM_StageJson)->Unit(benchmark::kMillisecond);
+// One parse of the JSON chunk by Qt's reader, the part no sharing removes.
+void BM_StageJsonParse(benchmark::State& state) {
+    QFile file(scene().path);
+    if (!file.open(QIODevice::ReadOnly)) std::abort();
+    const QByteArray bytes = file.readAll();
+    quint32 length = 0;
+    for (int i = 3; i >= 0; --i) length = (length << 8) | quint8(bytes[12 + i]);
+    const QByteArray chunk = bytes.mid(20, length);
+    for (auto _ : state) benchmark::DoNotOptimize(QJsonDocument::fromJson(chunk));
+    state.counters["chunkMiB"] = double(chunk.size()) / 1048576.0;
+}
+BENCHMARK(BM_StageJsonParse)->Unit(benchmark::kMillisecond);
 void BM_StageGround(benchmark::State& state) {
     const auto root = ReadGlbJson(scene().path);
     auto mode = std::make_shared<AVarnoRenderGameMode>();

@@ -61,6 +61,7 @@ GlbContainer readGlbContainer(const QString& path)
             if (text.size() != length || error.error != QJsonParseError::NoError || !document.isObject())
                 fail("Cannot read GLB scene data.");
             container.json = document.object();
+            container.jsonText = text;
         } else if (type == binChunk) {
             if (container.json.isEmpty() || binSeen)
                 fail("Invalid GLB binary chunk order.");

@@ -9,6 +9,7 @@ namespace ruvo {
 // The two chunks of a GLB file that matter: its scene data and its binary buffer.
 struct GlbContainer {
     QJsonObject json;
+    QByteArray jsonText;  // the JSON chunk's bytes as parsed
     QByteArray bin;
 };
 

@@ -2,27 +2,41 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <thread>
 
 namespace ruvo {
 
 namespace {
 
+// Each box's doubled centre per axis, worked out once for all the splits.
+std::vector<double> doubledCentres(std::span<const Bounds> boxes)
+{
+    std::vector<double> out(3 * boxes.size());
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        out[3 * i] = boxes[i].min.x + boxes[i].max.x;
+        out[3 * i + 1] = boxes[i].min.y + boxes[i].max.y;
+        out[3 * i + 2] = boxes[i].min.z + boxes[i].max.z;
+    }
+    return out;
+}
+
 struct TreeBuilder {
+    // Large trees build their upper right halves on threads of their own; the
+    // nodes come out in the same order as a build on one thread.
+    static constexpr int threadedLevels = 3;
+    static constexpr std::int32_t threadedMinimum = 16384;
+
     std::span<const Bounds> boxes;
+    std::span<const double> centres;
     std::vector<std::int32_t>& items;
     std::vector<BoundsTree::Node>& nodes;
 
     double centre(std::int32_t item, int axis) const
     {
-        const Bounds& b = boxes[static_cast<std::size_t>(item)];
-        switch (axis) {
-        case 0: return b.min.x + b.max.x;
-        case 1: return b.min.y + b.max.y;
-        default: return b.min.z + b.max.z;
-        }
+        return centres[3 * static_cast<std::size_t>(item) + static_cast<std::size_t>(axis)];
     }
 
-    std::int32_t build(std::int32_t first, std::int32_t count)
+    std::int32_t build(std::int32_t first, std::int32_t count, int level = 0)
     {
         Bounds box = boxes[static_cast<std::size_t>(items[static_cast<std::size_t>(first)])];
         for (std::int32_t i = first + 1; i < first + count; ++i) {
@@ -44,8 +58,28 @@ struct TreeBuilder {
         std::nth_element(begin, begin + half, begin + count,
             [this, axis](std::int32_t a, std::int32_t b) { return centre(a, axis) < centre(b, axis); });
 
-        const std::int32_t left = build(first, half);
-        const std::int32_t right = build(first + half, count - half);
+        std::int32_t left = 0;
+        std::int32_t right = 0;
+        if (level < threadedLevels && count >= threadedMinimum) {
+            // The halves own disjoint ranges of the items.
+            std::vector<BoundsTree::Node> rightNodes;
+            std::thread worker([&] {
+                TreeBuilder{boxes, centres, items, rightNodes}.build(first + half, count - half, level + 1);
+            });
+            left = build(first, half, level + 1);
+            worker.join();
+            right = static_cast<std::int32_t>(nodes.size());
+            for (BoundsTree::Node node : rightNodes) {
+                if (node.left >= 0) {
+                    node.left += right;
+                    node.right += right;
+                }
+                nodes.push_back(node);
+            }
+        } else {
+            left = build(first, half, level + 1);
+            right = build(first + half, count - half, level + 1);
+        }
         nodes[static_cast<std::size_t>(index)].left = left;
         nodes[static_cast<std::size_t>(index)].right = right;
         return index;
@@ -80,7 +114,8 @@ void buildBoundsTree(std::span<const Bounds> boxes, std::vector<std::int32_t>& i
     if (boxes.empty())
         return;
     nodes.reserve(2 * (boxes.size() / BoundsTree::leafSize + 1));
-    TreeBuilder{boxes, items, nodes}.build(0, static_cast<std::int32_t>(boxes.size()));
+    const std::vector<double> centres = doubledCentres(boxes);
+    TreeBuilder{boxes, centres, items, nodes}.build(0, static_cast<std::int32_t>(boxes.size()));
 }
 
 void BoundsTree::build(std::span<const Bounds> boxes)

@@ -108,43 +108,60 @@ TEST(RecordsBounds, SplitAxis)
     EXPECT_LE(tree.nodes[tree.nodes[0].left].box.max.x, 3.0);
 }
 
+// 70,000 boxes are enough for the build to split its upper levels over threads.
 TEST(RecordsBounds, QueriesMatchALinearScan)
 {
-    std::mt19937 random(7);
-    std::uniform_real_distribution<double> where(0, 1000);
-    std::uniform_real_distribution<double> size(0.1, 20);
-    std::vector<Bounds> boxes;
-    for (int i = 0; i < 5000; ++i) {
-        const Vec3 p{where(random), where(random), where(random)};
-        boxes.push_back({p, p + Vec3{size(random), size(random), size(random)}});
-    }
-    BoundsTree tree;
-    tree.build(boxes);
-    // Pre-order, and each inner node's children split its range.
-    for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
-        const auto& n = tree.nodes[i];
-        if (n.left < 0) {
-            EXPECT_LE(n.count, 8);
-            continue;
+    for (const int count : {5000, 70000}) {
+        SCOPED_TRACE(count);
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> where(0, 1000);
+        std::uniform_real_distribution<double> size(0.1, 20);
+        std::vector<Bounds> boxes;
+        for (int i = 0; i < count; ++i) {
+            const Vec3 p{where(random), where(random), where(random)};
+            boxes.push_back({p, p + Vec3{size(random), size(random), size(random)}});
         }
-        EXPECT_EQ(n.left, static_cast<std::int32_t>(i) + 1);
-        EXPECT_EQ(tree.nodes[n.left].count, n.count / 2);
-        EXPECT_EQ(tree.nodes[n.right].first, n.first + n.count / 2);
-    }
-    for (int q = 0; q < 200; ++q) {
-        const Vec3 p{where(random), where(random), where(random)};
-        const Bounds query{p, p + Vec3{30, 30, 30}};
-        std::vector<std::int32_t> exact;
-        tree.query(query, [&](std::int32_t item) {
-            if (boxes[static_cast<std::size_t>(item)].intersects(query))
-                exact.push_back(item);
-        });
-        std::sort(exact.begin(), exact.end());
-        std::vector<std::int32_t> linear;
-        for (std::size_t i = 0; i < boxes.size(); ++i)
-            if (boxes[i].intersects(query))
-                linear.push_back(static_cast<std::int32_t>(i));
-        ASSERT_EQ(exact, linear) << q;
+        BoundsTree tree;
+        tree.build(boxes);
+        std::vector<std::int32_t> sorted = tree.items;
+        std::sort(sorted.begin(), sorted.end());
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(sorted[static_cast<std::size_t>(i)], i);
+        // Pre-order, each inner node's children split its range, and each box
+        // is the union of its items' boxes.
+        for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
+            const auto& n = tree.nodes[i];
+            Bounds box = boxes[static_cast<std::size_t>(tree.items[static_cast<std::size_t>(n.first)])];
+            for (std::int32_t k = n.first + 1; k < n.first + n.count; ++k) {
+                const Bounds& b = boxes[static_cast<std::size_t>(tree.items[static_cast<std::size_t>(k)])];
+                box.min = {std::min(box.min.x, b.min.x), std::min(box.min.y, b.min.y), std::min(box.min.z, b.min.z)};
+                box.max = {std::max(box.max.x, b.max.x), std::max(box.max.y, b.max.y), std::max(box.max.z, b.max.z)};
+            }
+            ASSERT_TRUE(box.min == n.box.min && box.max == n.box.max) << i;
+            if (n.left < 0) {
+                EXPECT_LE(n.count, 8);
+                continue;
+            }
+            ASSERT_EQ(n.left, static_cast<std::int32_t>(i) + 1);
+            ASSERT_EQ(tree.nodes[n.left].count, n.count / 2);
+            ASSERT_EQ(tree.nodes[n.right].first, n.first + n.count / 2);
+            ASSERT_EQ(tree.nodes[n.right].count, n.count - n.count / 2);
+        }
+        for (int q = 0; q < 200; ++q) {
+            const Vec3 p{where(random), where(random), where(random)};
+            const Bounds query{p, p + Vec3{30, 30, 30}};
+            std::vector<std::int32_t> exact;
+            tree.query(query, [&](std::int32_t item) {
+                if (boxes[static_cast<std::size_t>(item)].intersects(query))
+                    exact.push_back(item);
+            });
+            std::sort(exact.begin(), exact.end());
+            std::vector<std::int32_t> linear;
+            for (std::size_t i = 0; i < boxes.size(); ++i)
+                if (boxes[i].intersects(query))
+                    linear.push_back(static_cast<std::int32_t>(i));
+            ASSERT_EQ(exact, linear) << q;
+        }
     }
 }
 

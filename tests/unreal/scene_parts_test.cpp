@@ -273,4 +273,62 @@ TEST(LiveLighting, InvalidDocumentsChangeNothing) {
     GEngine().World = nullptr;
 }
 
+// The reader's text handling: whatever the chunk's bytes, the root is the one
+// the bytes give when decoded to text and parsed.
+TEST(GlbJsonReader, ChunkBytesReadAsTheirTextWouldBe) {
+    Fixture f;
+    const struct {
+        const char* name;
+        QByteArray chunk;
+    } cases[] = {
+        {"ascii", R"({"name":"Tile","n":[1,2.5e3]})"},
+        {"chinese", QByteArray(R"({"name":")") + QString::fromUtf8("木材 盒子").toUtf8() + R"("})"},
+        {"utf-8 mark", QByteArray("\xEF\xBB\xBF") + R"({"a":1})"},
+        {"stray byte", QByteArray(R"({"name":"a)") + '\xFF' + R"(b"})"},
+        {"encoded surrogate", QByteArray(R"({"name":")") + "\xED\xA0\x80" + R"("})"},
+        {"overlong slash", QByteArray(R"({"name":")") + "\xC0\xAF" + R"("})"},
+        {"cut sequence", QByteArray(R"({"name":")") + "\xE6\x9C" + R"("})"},
+        {"nul inside", QByteArray(R"({"name":"a)") + QByteArray(1, '\0') + R"(b"})"},
+        {"not json", "{\"a\":"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray file;
+        appendLe32(file, 0x46546C67);
+        appendLe32(file, 2);
+        appendLe32(file, quint32(20 + c.chunk.size()));
+        appendLe32(file, quint32(c.chunk.size()));
+        appendLe32(file, 0x4E4F534A);
+        f.write(file + c.chunk);
+        const QByteArray body = c.chunk.startsWith("\xEF\xBB\xBF") ? c.chunk.mid(3) : c.chunk;
+        QJsonParseError error;
+        const QJsonDocument truth = QJsonDocument::fromJson(QString::fromUtf8(body).toUtf8(), &error);
+        const auto root = ReadGlbJson(f.path);
+        ASSERT_EQ(bool(root), error.error == QJsonParseError::NoError && truth.isObject());
+        if (root) EXPECT_EQ(*root, truth.object());
+    }
+}
+
+// The importer's parse of a chunk serves only a read of the very same bytes,
+// and a reader's changes to its copy reach no later reader.
+TEST(GlbJsonReader, ImportedDocumentServesOnlyTheSameBytes) {
+    Fixture f;
+    const QByteArray tri = triangle(1.0f, 2.5f, -0.5f), image = png(2, 2);
+    QJsonObject json = texturedScene(image, int(tri.size()));
+    f.write(glbFile(json, tri + image));
+    UWorld world;
+    ASSERT_EQ(ImportGltfScene(f.path, "/Game/VarnoLiveScene", world), 1);
+    auto root = ReadGlbJson(f.path);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(*root, json);
+    (*root)["nodes"] = QJsonArray{};
+    EXPECT_EQ(*ReadGlbJson(f.path), json);
+    // The same file rewritten with a name of the same length.
+    json["nodes"] = QJsonArray{QJsonObject{{"name", "Tilf"}, {"mesh", 0}}};
+    f.write(glbFile(json, tri + image));
+    root = ReadGlbJson(f.path);
+    ASSERT_TRUE(root);
+    EXPECT_EQ((*root)["nodes"].toArray()[0].toObject()["name"].toString(), "Tilf");
+}
+
 }  // namespace

@@ -33,7 +33,10 @@ std::shared_ptr<QJsonObject> ReadGlbJsonBytes(const QByteArray& header, const st
     } else {
         const bool bom = bytes.size() >= 3 && std::uint8_t(bytes[0]) == 0xEF && std::uint8_t(bytes[1]) == 0xBB &&
                          std::uint8_t(bytes[2]) == 0xBF;
-        text = QString::fromUtf8(bom ? bytes.mid(3) : bytes);
+        const QByteArray utf8 = bom ? bytes.mid(3) : bytes;
+        // Valid UTF-8 goes through the text unchanged, so it is parsed as it stands.
+        if (utf8.isValidUtf8()) return ParseJsonObjectUtf8(utf8);
+        text = QString::fromUtf8(utf8);
     }
     return ParseJsonObject(text);
 }

@@ -64,9 +64,10 @@ FGltfSceneView::FGltfSceneView(const QJsonObject& root, const QString& path) {
 QByteArray FGltfSceneView::ReadBufferView(int i, qint64 max) {
     if (i < 0 || i >= BufferViews.size() || !BufferViews[i].isObject() || !Reader) return {};
     const QJsonObject v = BufferViews[i].toObject();
-    if (v.contains("buffer") && JsonNumberOr(v, "buffer", -1) != 0) return {};
-    const double offset = JsonNumberOr(v, "byteOffset", 0);
-    const double length = JsonNumberOr(v, "byteLength", -1);
+    const QString buffer = QStringLiteral("buffer");
+    if (v.contains(buffer) && JsonNumberOr(v, buffer, -1) != 0) return {};
+    const double offset = JsonNumberOr(v, QStringLiteral("byteOffset"), 0);
+    const double length = JsonNumberOr(v, QStringLiteral("byteLength"), -1);
     if (offset < 0 || length < 1 || length > double(max) || offset + length > double(BinaryLength)) return {};
     if (!Reader->seek(BinaryOffset + qint64(offset))) return {};
     const QByteArray bytes = Reader->read(qint64(length));

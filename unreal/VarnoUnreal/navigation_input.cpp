@@ -215,41 +215,45 @@ bool AVarnoRenderGameMode::RunStairTest() {
 }
 
 std::shared_ptr<FVarnoGround> AVarnoRenderGameMode::BuildGround(const FJsonRoot& root, const QString& path) {
-    if (!root || !(*root)["meshes"].isArray() || !(*root)["accessors"].isArray()) return nullptr;
-    const QJsonArray meshes = (*root)["meshes"].toArray(), accessors = (*root)["accessors"].toArray();
+    // Literal keys keep the per-primitive lookups free of allocation.
+    if (!root || !(*root)[QStringLiteral("meshes")].isArray() || !(*root)[QStringLiteral("accessors")].isArray()) return nullptr;
+    const QJsonArray meshes = (*root)[QStringLiteral("meshes")].toArray(), accessors = (*root)[QStringLiteral("accessors")].toArray();
     auto ground = std::make_shared<FVarnoGround>();
     FGltfSceneView view(*root, path);
     for (const QJsonValue& mv : meshes) {
-        if (!mv.isObject() || !mv.toObject()["primitives"].isArray()) return nullptr;
-        for (const QJsonValue& pv : mv.toObject()["primitives"].toArray()) {
+        if (!mv.isObject() || !mv.toObject()[QStringLiteral("primitives")].isArray()) return nullptr;
+        for (const QJsonValue& pv : mv.toObject()[QStringLiteral("primitives")].toArray()) {
             if (!pv.isObject()) return nullptr;
             const QJsonObject p = pv.toObject();
-            const QJsonValue position = p["attributes"].toObject()["POSITION"];
-            const double a = JsonNumberOr(p["attributes"].toObject(), "POSITION", -1);
-            if (!p["attributes"].isObject() || !position.isDouble() || a != std::floor(a) || a < 0 || a >= accessors.size() ||
+            const QJsonValue attributes = p[QStringLiteral("attributes")];
+            const QJsonValue position = attributes.toObject()[QStringLiteral("POSITION")];
+            const double a = JsonNumberOr(attributes.toObject(), QStringLiteral("POSITION"), -1);
+            if (!attributes.isObject() || !position.isDouble() || a != std::floor(a) || a < 0 || a >= accessors.size() ||
                 !accessors[int(a)].isObject())
                 return nullptr;
-            if (p.contains("indices")) return nullptr;
-            if (p.contains("mode") && JsonNumberOr(p, "mode", -1) != 4) return nullptr;
+            if (p.contains(QStringLiteral("indices"))) return nullptr;
+            if (p.contains(QStringLiteral("mode")) && JsonNumberOr(p, QStringLiteral("mode"), -1) != 4) return nullptr;
             const QJsonObject accessor = accessors[int(a)].toObject();
-            if (JsonNumberOr(accessor, "componentType", 0) != 5126 ||
-                accessor["type"].toString().compare("VEC3", Qt::CaseInsensitive) != 0)
+            if (JsonNumberOr(accessor, QStringLiteral("componentType"), 0) != 5126 ||
+                accessor[QStringLiteral("type")].toString().compare(QLatin1StringView("VEC3"), Qt::CaseInsensitive) != 0)
                 return nullptr;
-            const double count = JsonNumberOr(accessor, "count", 0);
+            const double count = JsonNumberOr(accessor, QStringLiteral("count"), 0);
             if (count < 1 || count != std::floor(count) || std::fmod(count, 3.0) != 0 || count > 178956970) return nullptr;
             const qint64 bytes = qint64(count) * 12;
-            const QByteArray data = view.ReadBufferView(int(JsonNumberOr(accessor, "bufferView", -1)), bytes);
+            const QByteArray data = view.ReadBufferView(int(JsonNumberOr(accessor, QStringLiteral("bufferView"), -1)), bytes);
             if (data.size() != bytes) return nullptr;
-            std::vector<float> xyz(std::size_t(count) * 3);
-            std::memcpy(xyz.data(), data.constData(), std::size_t(bytes));
-            for (float f : xyz)
-                if (!std::isfinite(f)) return nullptr;
-            for (std::size_t i = 0; i < xyz.size(); i += 9) {
-                std::array<ruvo::Vec3, 3> t;
+            auto& triangles = ground->Triangles;
+            const std::size_t needed = triangles.size() + std::size_t(count) / 3;
+            if (triangles.capacity() < needed) triangles.reserve(std::max(needed, 2 * triangles.capacity()));
+            const char* raw = data.constData();
+            for (qint64 i = 0; i < qint64(count); i += 3, raw += 36) {
+                float xyz[9];
+                std::memcpy(xyz, raw, sizeof xyz);
+                for (float f : xyz)
+                    if (!std::isfinite(f)) return nullptr;
+                std::array<ruvo::Vec3, 3>& t = triangles.emplace_back();
                 for (int k = 0; k < 3; ++k)
-                    t[std::size_t(k)] = {double(xyz[i + 3 * k]) * 1000.0, double(xyz[i + 3 * k + 2]) * 1000.0,
-                                         double(xyz[i + 3 * k + 1]) * 1000.0};
-                ground->Triangles.push_back(t);
+                    t[std::size_t(k)] = {double(xyz[3 * k]) * 1000.0, double(xyz[3 * k + 2]) * 1000.0, double(xyz[3 * k + 1]) * 1000.0};
             }
         }
     }

@@ -10,6 +10,7 @@
 #include <QStringDecoder>
 
 #include <chrono>
+#include <mutex>
 #include <cmath>
 #include <cstdio>
 
@@ -239,9 +240,36 @@ std::optional<QString> FJsonWriter::Serialize() const {
     return out + "}";
 }
 
-std::shared_ptr<QJsonObject> ParseJsonObject(const QString& text) {
+std::shared_ptr<QJsonObject> ParseJsonObject(const QString& text) { return ParseJsonObjectUtf8(text.toUtf8()); }
+
+namespace {
+struct FParsedJson {
+    std::mutex Mutex;
+    QByteArray Utf8;
+    QJsonObject Root;
+};
+FParsedJson& LastParsedJson() {
+    static FParsedJson last;
+    return last;
+}
+}  // namespace
+
+void RememberParsedJson(const QByteArray& utf8, const QJsonObject& root) {
+    FParsedJson& last = LastParsedJson();
+    std::lock_guard lock(last.Mutex);
+    last.Utf8 = utf8;
+    last.Root = root;
+}
+
+std::shared_ptr<QJsonObject> ParseJsonObjectUtf8(const QByteArray& utf8) {
+    {
+        FParsedJson& last = LastParsedJson();
+        std::lock_guard lock(last.Mutex);
+        // Only the same bytes give the same document; the copy is shared, not deep.
+        if (!last.Utf8.isEmpty() && last.Utf8 == utf8) return std::make_shared<QJsonObject>(last.Root);
+    }
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) return nullptr;
     return std::make_shared<QJsonObject>(doc.object());
 }

@@ -47,44 +47,48 @@ struct FImportedScene {
 };
 
 // Reads the float elements of one accessor, checked against the buffer.
-std::vector<float> readFloats(const QJsonObject& root, const QByteArray& bin, int accessorIndex, int components) {
-    const QJsonArray accessors = root["accessors"].toArray();
+struct FGltfArrays {
+    QJsonArray Accessors, BufferViews;
+};
+
+std::vector<float> readFloats(const FGltfArrays& root, const QByteArray& bin, int accessorIndex, int components) {
+    const QJsonArray& accessors = root.Accessors;
     if (accessorIndex < 0 || accessorIndex >= accessors.size()) throw std::runtime_error("accessor");
     const QJsonObject a = accessors[accessorIndex].toObject();
-    if (a["componentType"].toInt() != 5126) throw std::runtime_error("component type");
-    const qint64 count = a["count"].toInteger(-1);
-    const QJsonArray views = root["bufferViews"].toArray();
-    const int viewIndex = a["bufferView"].toInt(-1);
+    if (a[QStringLiteral("componentType")].toInt() != 5126) throw std::runtime_error("component type");
+    const qint64 count = a[QStringLiteral("count")].toInteger(-1);
+    const QJsonArray& views = root.BufferViews;
+    const int viewIndex = a[QStringLiteral("bufferView")].toInt(-1);
     if (count < 0 || count > 100'000'000 || viewIndex < 0 || viewIndex >= views.size()) throw std::runtime_error("view");
     const QJsonObject v = views[viewIndex].toObject();
-    const qint64 stride = v["byteStride"].toInteger(0) ? v["byteStride"].toInteger(0) : 4 * components;
-    const qint64 begin = v["byteOffset"].toInteger(0) + a["byteOffset"].toInteger(0);
-    const qint64 length = v["byteLength"].toInteger(-1);
+    const qint64 stride = v[QStringLiteral("byteStride")].toInteger(0) ? v[QStringLiteral("byteStride")].toInteger(0) : 4 * components;
+    const qint64 begin = v[QStringLiteral("byteOffset")].toInteger(0) + a[QStringLiteral("byteOffset")].toInteger(0);
+    const qint64 length = v[QStringLiteral("byteLength")].toInteger(-1);
     // Offsets far beyond any file and strides beyond glTF's 252 bytes would overflow the range check.
     constexpr qint64 far = qint64(1) << 40;
     if (begin < 0 || begin > far || length < 0 || length > far || stride < 4 * components || stride > 252)
         throw std::runtime_error("layout");
     const qint64 need = count == 0 ? 0 : (count - 1) * stride + 4 * components;
-    if (begin + need > bin.size() || a["byteOffset"].toInteger(0) + need > length) throw std::runtime_error("range");
+    if (begin + need > bin.size() || a[QStringLiteral("byteOffset")].toInteger(0) + need > length) throw std::runtime_error("range");
     std::vector<float> out(std::size_t(count) * std::size_t(components));
     for (qint64 i = 0; i < count; ++i)
         std::memcpy(out.data() + i * components, bin.constData() + begin + i * stride, std::size_t(4 * components));
     return out;
 }
 
-std::vector<std::uint32_t> readIndices(const QJsonObject& root, const QByteArray& bin, int accessorIndex) {
-    const QJsonArray accessors = root["accessors"].toArray();
+std::vector<std::uint32_t> readIndices(const FGltfArrays& root, const QByteArray& bin, int accessorIndex) {
+    const QJsonArray& accessors = root.Accessors;
     if (accessorIndex < 0 || accessorIndex >= accessors.size()) throw std::runtime_error("accessor");
     const QJsonObject a = accessors[accessorIndex].toObject();
-    const int type = a["componentType"].toInt();
+    const int type = a[QStringLiteral("componentType")].toInt();
     const int size = type == 5125 ? 4 : type == 5123 ? 2 : type == 5121 ? 1 : 0;
-    const qint64 count = a["count"].toInteger(-1);
-    const QJsonArray views = root["bufferViews"].toArray();
-    const int viewIndex = a["bufferView"].toInt(-1);
+    const qint64 count = a[QStringLiteral("count")].toInteger(-1);
+    const QJsonArray& views = root.BufferViews;
+    const int viewIndex = a[QStringLiteral("bufferView")].toInt(-1);
     if (!size || count < 0 || count > 300'000'000 || viewIndex < 0 || viewIndex >= views.size())
         throw std::runtime_error("indices");
     const QJsonObject v = views[viewIndex].toObject();
-    const qint64 begin = v["byteOffset"].toInteger(0) + a["byteOffset"].toInteger(0);
+    const qint64 begin = v[QStringLiteral("byteOffset")].toInteger(0) + a[QStringLiteral("byteOffset")].toInteger(0);
     if (begin < 0 || begin > (qint64(1) << 40) || begin + count * size > bin.size()) throw std::runtime_error("range");
     std::vector<std::uint32_t> out(std::size_t(count), 0);
     for (qint64 i = 0; i < count; ++i) {
@@ -96,9 +100,9 @@ std::vector<std::uint32_t> readIndices(const QJsonObject& root, const QByteArray
 }
 
 FTransform nodeTransform(const QJsonObject& node) {
-    const QJsonArray t = node["translation"].toArray();
-    const QJsonArray r = node["rotation"].toArray();
-    const QJsonArray s = node["scale"].toArray();
+    const QJsonArray t = node[QStringLiteral("translation")].toArray();
+    const QJsonArray r = node[QStringLiteral("rotation")].toArray();
+    const QJsonArray s = node[QStringLiteral("scale")].toArray();
     FTransform out;
     if (t.size() == 3) out.Translation = toEngine(t[0].toDouble(), t[1].toDouble(), t[2].toDouble());
     if (s.size() == 3) out.Scale3D = {s[0].toDouble(1), s[2].toDouble(1), s[1].toDouble(1)};
@@ -116,7 +120,7 @@ FTransform nodeTransform(const QJsonObject& node) {
 FTransform gltfLookTransform(const QJsonObject& node) {
     // glTF cameras and lights look along their local -Z with +Y up.
     FTransform t = nodeTransform(node);
-    const QJsonArray r = node["rotation"].toArray();
+    const QJsonArray r = node[QStringLiteral("rotation")].toArray();
     FQuat q;
     if (r.size() == 4) q = {r[0].toDouble(), r[1].toDouble(), r[2].toDouble(), r[3].toDouble(1)};
     const FVector f = q.RotateVector({0, 0, -1}), u = q.RotateVector({0, 1, 0});
@@ -131,10 +135,10 @@ std::shared_ptr<UMaterialInterface> importedMaterial(const QJsonArray& materials
     if (cache[std::size_t(index)]) return cache[std::size_t(index)];
     const QJsonObject m = materials[index].toObject();
     auto material = std::make_shared<UMaterial>();
-    material->Name = m["name"].toString(QString("Material_%1").arg(index));
-    const QJsonArray base = m["pbrMetallicRoughness"].toObject()["baseColorFactor"].toArray();
+    material->Name = m[QStringLiteral("name")].toString(QString("Material_%1").arg(index));
+    const QJsonArray base = m[QStringLiteral("pbrMetallicRoughness")].toObject()[QStringLiteral("baseColorFactor")].toArray();
     if (base.size() == 4)
-        material->Defaults.Vectors["Tint"] = {base[0].toDouble(), base[1].toDouble(), base[2].toDouble(), base[3].toDouble()};
+        material->Defaults.Vectors[QStringLiteral("Tint")] = {base[0].toDouble(), base[1].toDouble(), base[2].toDouble(), base[3].toDouble()};
     cache[std::size_t(index)] = material;
     return material;
 }
@@ -142,39 +146,46 @@ std::shared_ptr<UMaterialInterface> importedMaterial(const QJsonArray& materials
 FImportedScene readScene(const QString& path) {
     const ruvo::GlbContainer glb = ruvo::readGlbContainer(path);
     const QJsonObject& root = glb.json;
+    RememberParsedJson(glb.jsonText, root);
+    const FGltfArrays arrays{root[QStringLiteral("accessors")].toArray(), root[QStringLiteral("bufferViews")].toArray()};
     FImportedScene scene;
-    const QJsonArray nodes = root["nodes"].toArray();
-    const QJsonArray meshes = root["meshes"].toArray();
-    const QJsonArray cameras = root["cameras"].toArray();
-    const QJsonArray materials = root["materials"].toArray();
-    const QJsonArray lights = root["extensions"].toObject()["KHR_lights_punctual"].toObject()["lights"].toArray();
+    const QJsonArray nodes = root[QStringLiteral("nodes")].toArray();
+    const QJsonArray meshes = root[QStringLiteral("meshes")].toArray();
+    const QJsonArray cameras = root[QStringLiteral("cameras")].toArray();
+    const QJsonArray materials = root[QStringLiteral("materials")].toArray();
+    const QJsonArray lights = root[QStringLiteral("extensions")].toObject()[QStringLiteral("KHR_lights_punctual")].toObject()[QStringLiteral("lights")].toArray();
     std::vector<std::shared_ptr<UMaterialInterface>> materialCache(std::size_t(materials.size()));
     for (int n = 0; n < nodes.size(); ++n) {
         const QJsonObject node = nodes[n].toObject();
-        const QString name = node["name"].toString(QString("Node_%1").arg(n));
-        const int meshIndex = node["mesh"].toInt(-1);
+        const QJsonValue nodeName = node[QStringLiteral("name")];
+        const QString name = nodeName.isString() ? nodeName.toString() : QString("Node_%1").arg(n);
+        const int meshIndex = node[QStringLiteral("mesh")].toInt(-1);
         if (meshIndex >= 0 && meshIndex < meshes.size()) {
             FImportedMesh imported;
             imported.Name = name;
             imported.Transform = nodeTransform(node);
             imported.Mesh = std::make_shared<UStaticMesh>();
-            imported.Mesh->Name = meshes[meshIndex].toObject()["name"].toString(name);
+            imported.Mesh->Name = meshes[meshIndex].toObject()[QStringLiteral("name")].toString(name);
             bool complete = true;
-            for (const QJsonValue& pv : meshes[meshIndex].toObject()["primitives"].toArray()) {
+            for (const QJsonValue& pv : meshes[meshIndex].toObject()[QStringLiteral("primitives")].toArray()) {
                 const QJsonObject p = pv.toObject();
-                if (p.contains("mode") && p["mode"].toInt(-1) != 4) continue;
+                if (p.contains(QStringLiteral("mode")) && p[QStringLiteral("mode")].toInt(-1) != 4) continue;
                 try {
-                    const QJsonObject attributes = p["attributes"].toObject();
-                    const std::vector<float> positions = readFloats(root, glb.bin, attributes["POSITION"].toInt(-1), 3);
+                    const QJsonObject attributes = p[QStringLiteral("attributes")].toObject();
+                    const std::vector<float> positions = readFloats(arrays, glb.bin, attributes[QStringLiteral("POSITION")].toInt(-1), 3);
                     std::vector<float> normals;
-                    if (attributes.contains("NORMAL")) normals = readFloats(root, glb.bin, attributes["NORMAL"].toInt(-1), 3);
+                    if (attributes.contains(QStringLiteral("NORMAL"))) normals = readFloats(arrays, glb.bin, attributes[QStringLiteral("NORMAL")].toInt(-1), 3);
                     if (!normals.empty() && normals.size() != positions.size()) normals.clear();
                     std::vector<std::uint32_t> order;
-                    if (p.contains("indices")) order = readIndices(root, glb.bin, p["indices"].toInt(-1));
-                    else
-                        for (std::uint32_t i = 0; i < positions.size() / 3; ++i) order.push_back(i);
+                    if (p.contains(QStringLiteral("indices"))) order = readIndices(arrays, glb.bin, p[QStringLiteral("indices")].toInt(-1));
+                    else {
+                        order.resize(positions.size() / 3);
+                        for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+                    }
                     UStaticMesh::FSection section;
                     const std::size_t vertices = positions.size() / 3;
+                    section.Positions.reserve(order.size() / 3 * 9);
+                    if (!normals.empty()) section.Normals.reserve(order.size() / 3 * 9);
                     for (std::size_t i = 0; i + 2 < order.size(); i += 3) {
                         if (order[i] >= vertices || order[i + 1] >= vertices || order[i + 2] >= vertices) continue;
                         // The swap of Y and Z mirrors the scene, so corners go in reverse
@@ -189,7 +200,7 @@ FImportedScene readScene(const QString& path) {
                             }
                         }
                     }
-                    const int materialIndex = p["material"].toInt(-1);
+                    const int materialIndex = p[QStringLiteral("material")].toInt(-1);
                     auto material = importedMaterial(materials, materialIndex, materialCache);
                     section.MaterialSlotName = material ? material->GetName() : QString("Material_%1").arg(imported.Materials.size());
                     imported.Mesh->Sections.push_back(std::move(section));
@@ -200,32 +211,32 @@ FImportedScene readScene(const QString& path) {
             }
             if (complete) scene.Meshes.push_back(std::move(imported));
         }
-        const int cameraIndex = node["camera"].toInt(-1);
+        const int cameraIndex = node[QStringLiteral("camera")].toInt(-1);
         if (cameraIndex >= 0 && cameraIndex < cameras.size()) {
             const QJsonObject c = cameras[cameraIndex].toObject();
             FImportedCamera camera;
             camera.Name = name;
             camera.Transform = gltfLookTransform(node);
-            camera.bOrthographic = c["type"].toString() == "orthographic";
-            camera.FieldOfView = c["perspective"].toObject()["yfov"].toDouble(1.0) * kRadToDeg;
-            camera.OrthoWidth = c["orthographic"].toObject()["xmag"].toDouble(5.12) * 100.0;
+            camera.bOrthographic = c[QStringLiteral("type")].toString() == "orthographic";
+            camera.FieldOfView = c[QStringLiteral("perspective")].toObject()[QStringLiteral("yfov")].toDouble(1.0) * kRadToDeg;
+            camera.OrthoWidth = c[QStringLiteral("orthographic")].toObject()[QStringLiteral("xmag")].toDouble(5.12) * 100.0;
             scene.Cameras.push_back(camera);
         }
-        const int lightIndex = node["extensions"].toObject()["KHR_lights_punctual"].toObject()["light"].toInt(-1);
+        const int lightIndex = node[QStringLiteral("extensions")].toObject()[QStringLiteral("KHR_lights_punctual")].toObject()[QStringLiteral("light")].toInt(-1);
         if (lightIndex >= 0 && lightIndex < lights.size()) {
             const QJsonObject l = lights[lightIndex].toObject();
             FImportedLight light;
             light.Name = name;
             light.Transform = gltfLookTransform(node);
-            const QString type = l["type"].toString().toLower();
+            const QString type = l[QStringLiteral("type")].toString().toLower();
             light.Kind = type == "directional" ? ELightKind::Directional : type == "spot" ? ELightKind::Spot : ELightKind::Point;
-            light.Intensity = l["intensity"].toDouble(1.0);
-            const QJsonArray colour = l["color"].toArray();
+            light.Intensity = l[QStringLiteral("intensity")].toDouble(1.0);
+            const QJsonArray colour = l[QStringLiteral("color")].toArray();
             if (colour.size() == 3) light.Colour = {colour[0].toDouble(1), colour[1].toDouble(1), colour[2].toDouble(1), 1};
-            if (l.contains("range")) light.Range = l["range"].toDouble(10.0) * 100.0;
-            const QJsonObject spot = l["spot"].toObject();
-            light.Inner = spot["innerConeAngle"].toDouble(0.0) * kRadToDeg;
-            light.Outer = spot["outerConeAngle"].toDouble(0.7853981633974483) * kRadToDeg;
+            if (l.contains(QStringLiteral("range"))) light.Range = l[QStringLiteral("range")].toDouble(10.0) * 100.0;
+            const QJsonObject spot = l[QStringLiteral("spot")].toObject();
+            light.Inner = spot[QStringLiteral("innerConeAngle")].toDouble(0.0) * kRadToDeg;
+            light.Outer = spot[QStringLiteral("outerConeAngle")].toDouble(0.7853981633974483) * kRadToDeg;
             scene.Lights.push_back(light);
         }
     }
