@@ -32,13 +32,17 @@ bool Viewport::renderOpticalScene(const QSize& renderSize)
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
     glGetIntegerv(GL_VIEWPORT, view);
+    GLfloat clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
     struct Restore {
         Viewport& gl;
         GLint draw;
         GLint read;
         GLint view[4];
+        GLfloat clear[4];
         ~Restore()
         {
+            gl.glClearColor(clear[0], clear[1], clear[2], clear[3]);
             gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
             gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
             gl.glViewport(view[0], view[1], view[2], view[3]);
@@ -47,7 +51,7 @@ bool Viewport::renderOpticalScene(const QSize& renderSize)
             gl.glActiveTexture(GL_TEXTURE0);
             gl.glBindTexture(GL_TEXTURE_2D, r.sun.texture != 0 ? r.sun.texture : r.whiteTexture);
         }
-    } restore{*this, draw, read, {view[0], view[1], view[2], view[3]}};
+    } restore{*this, draw, read, {view[0], view[1], view[2], view[3]}, {clear[0], clear[1], clear[2], clear[3]}};
 
     ScopedTimer timer("presentation_optical_scene");
     const int limit = std::max(p.opticalMaxSide, 1);

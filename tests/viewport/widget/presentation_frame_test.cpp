@@ -263,6 +263,26 @@ TEST_F(ContactShadowTest, TheFloorDarkensAtTheBoxFootOnlyAndSwitchingItOffRestor
         EXPECT_LT(ratio(foot), 0.95 * far) << foot.x << "," << foot.y;
 }
 
+TEST_F(ContactShadowTest, ARedBoxBouncesRedLightOntoTheFloorBesideIt)
+{
+    setObjects({wt::box("slab", -1500, -1500, -20, 3000, 3000, 20, QColor(200, 200, 200)),
+                wt::box("box", -150, -150, 0, 300, 300, 400, QColor(230, 20, 20))});
+    settings.contactShadows = false;
+    viewport->setRenderSettings(settings, false);
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    const QImage dark = frame();
+    settings.bounce = 1.0f;
+    viewport->setRenderSettings(settings, false);
+    const QImage bounced = frame();
+    const auto redness = [](const QColor& c) { return double(c.red()) / std::max(c.green(), 1); };
+    const ruvo::Vec3 near{0.0, -200.0, 0.0};
+    const ruvo::Vec3 far{700.0, -700.0, 0.0};
+    const double nearGain = redness(at(bounced, near)) - redness(at(dark, near));
+    const double farGain = redness(at(bounced, far)) - redness(at(dark, far));
+    EXPECT_GT(nearGain, 0.04) << at(dark, near).name().toStdString() << " " << at(bounced, near).name().toStdString();
+    EXPECT_GT(nearGain, 5.0 * farGain) << nearGain << " " << farGain;
+}
+
 } // namespace
 
 namespace {
