@@ -126,7 +126,6 @@ struct PresentationResources {
     VolumetricLightBuffer volume;
     SunShadowMap sun;
     PhotographicTargets photographic;
-    // What lies behind glass: a mipmapped copy of the opaque surfaces of the frame.
     GLuint hdrCubeTexture = 0;
     int hdrUploadSource = 0;
     QByteArray hdrUploadBytes;
@@ -139,9 +138,11 @@ struct PresentationResources {
     GLuint mirrorDepth = 0;
     QSize mirrorSize{-1, -1};
     int mirrorLayers = 0;
+    // The opaque scene of this frame, drawn before the surfaces that read it.
     GLuint opticalFramebuffer = 0;
     GLuint opticalColour = 0;
     GLuint opticalDepth = 0;
+    GLuint opticalNormal = 0;
     QSize opticalSize{-1, -1};
 
     PresentationResources();
@@ -162,9 +163,11 @@ struct PresentationResources {
     void uploadLightGrid(QOpenGLFunctions_3_2_Core& gl, LightGridData&& data);
     void releaseLocalShadows(QOpenGLFunctions_3_2_Core& gl);
     void releaseVolumetricLight(QOpenGLFunctions_3_2_Core& gl);
-    // Copies the colour and depth of `source` (size `size`) into the optical
-    // textures (units 5 and 6) and rebinds `source`; false when the copy target cannot be built.
-    bool captureOpticalScene(QOpenGLFunctions_3_2_Core& gl, GLuint source, const QSize& size);
+    // Binds and clears the optical buffer of `size` (colour, normals with roughness, depth) as the
+    // draw target with both colour outputs; false when it cannot be built.
+    bool beginOpticalScene(QOpenGLFunctions_3_2_Core& gl, const QSize& size, const QColor& background);
+    // Mipmaps the optical colour and binds colour, depth and normals on units 5, 6 and 9.
+    void bindOpticalScene(QOpenGLFunctions_3_2_Core& gl);
     void releaseOpticalScene(QOpenGLFunctions_3_2_Core& gl);
     // Binds and clears layer `layer` of mirror images of `size` (`layers` in all) as the draw target.
     bool beginMirrorLayer(QOpenGLFunctions_3_2_Core& gl, const QSize& size, int layers, int layer,

@@ -262,6 +262,15 @@ uniform float ior;
 uniform float glassThickness;
 uniform bool mirrorSurface;
 uniform float bounceStrength;
+uniform mat4 sceneInverseVP;
+uniform float sceneStep;
+uniform bool contactShadows;
+uniform float contactStrength;
+uniform bool screenReflections;
+uniform int photographicSamples;
+uniform int reflectionSteps;
+uniform float contactRadius;
+uniform float bounceRadius;
 
 const float PI = 3.14159265;
 
@@ -363,6 +372,141 @@ bool planarReflection(vec3 N, float r, out vec3 image) {
     return false;
 }
 //LIGHT_TABLE
+vec3 worldAt(vec2 uv, float depth) {
+    vec4 p = sceneInverseVP * vec4(uv * 2.0 - 1.0, depth * 2.0 - 1.0, 1.0);
+    return p.xyz / p.w;
+}
+ivec2 opticalTexel(vec2 uv) {
+    vec2 size = vec2(textureSize(sceneDepth, 0));
+    return ivec2(clamp(floor(uv * size), vec2(0.0), size - 1.0));
+}
+float opticalDepthAt(vec2 uv) {
+    return texelFetch(sceneDepth, opticalTexel(uv), 0).r;
+}
+vec3 opticalNormalAt(vec2 uv) {
+    vec3 stored = texelFetch(sceneNormal, opticalTexel(uv), 0).xyz * 2.0 - 1.0;
+    return dot(stored, stored) > 1e-6 ? normalize(stored) : vec3(0.0, 0.0, 1.0);
+}
+// Screen-space ray against the optical buffer; the confidence of a hit, 0 for none.
+float sceneRay(vec3 origin, vec3 direction, vec3 receiverN, float blur, out vec3 colour) {
+    colour = vec3(0.0);
+    if (!opticalScene || dot(receiverN, direction) <= 0.0)
+        return 0.0;
+    vec2 size = vec2(textureSize(sceneDepth, 0));
+    int steps = min(reflectionSteps, 96);
+    float previous = 1.0;
+    for (int i = 0; i < 96; ++i) {
+        if (i >= steps)
+            break;
+        float t = 1.0 + sceneStep * pow(float(i + 1), 1.35);
+        vec3 point = origin + direction * t;
+        vec4 clip = sceneVP * vec4(point, 1.0);
+        if (clip.w <= 0.0)
+            return 0.0;
+        vec3 s = clip.xyz / clip.w * 0.5 + 0.5;
+        if (s.z >= 1.0 || any(lessThan(s.xy, vec2(0.0))) || any(greaterThan(s.xy, vec2(1.0))))
+            return 0.0;
+        float stored = opticalDepthAt(s.xy);
+        if (stored < 0.999999 && s.z > stored
+            && distance(worldAt(s.xy, stored), point) <= max(2.0 * sceneStep, 2.0 * (t - previous))) {
+            float lo = previous;
+            float hi = t;
+            vec2 at = s.xy;
+            float atDepth = stored;
+            for (int k = 0; k < 7; ++k) {
+                float mid = 0.5 * (lo + hi);
+                vec4 c = sceneVP * vec4(origin + direction * mid, 1.0);
+                vec3 m = c.xyz / c.w * 0.5 + 0.5;
+                float d = opticalDepthAt(m.xy);
+                if (d < 0.999999 && m.z > d) {
+                    hi = mid;
+                    at = m.xy;
+                    atDepth = d;
+                } else {
+                    lo = mid;
+                }
+            }
+            vec3 hit = worldAt(at, atDepth);
+            vec3 hitN = opticalNormalAt(at);
+            vec2 nx = at + vec2(1.0 / size.x, 0.0);
+            vec2 ny = at + vec2(0.0, 1.0 / size.y);
+            float dx = opticalDepthAt(nx);
+            float dy = opticalDepthAt(ny);
+            float pixel = max(distance(worldAt(nx, dx < 0.999999 ? dx : atDepth), hit),
+                              distance(worldAt(ny, dy < 0.999999 ? dy : atDepth), hit));
+            float E = max(0.8, 2.0 * pixel + (hi - lo));
+            float error = distance(hit, origin + direction * hi);
+            float facing = smoothstep(0.04, 0.24, dot(hitN, -direction));
+            float receiver = abs(dot(hitN, receiverN)) > 0.985
+                ? smoothstep(0.9, 2.5, abs(dot(hit - origin, receiverN))) : 1.0;
+            vec2 edge = min(at, 1.0 - at) * size;
+            float confidence = facing * receiver * (1.0 - smoothstep(0.3 * E, E, error))
+                * smoothstep(0.5, 12.0, min(edge.x, edge.y));
+            if (confidence > 0.001) {
+                colour = textureLod(sceneColor, at, blur).rgb;
+                return confidence;
+            }
+        }
+        previous = t;
+    }
+    return 0.0;
+}
+// Contact occlusion and one-bounce light gathered from the optical buffer around this point.
+void neighborhood(vec3 N, out float ao, out vec3 incoming) {
+    ao = 1.0;
+    incoming = vec3(0.0);
+    if (!sceneEffects)
+        return;
+    vec4 clip = sceneVP * vec4(world, 1.0);
+    if (clip.w <= 0.0)
+        return;
+    vec2 centre = clip.xy / clip.w * 0.5 + 0.5;
+    vec3 toEye = dot(parallelView, parallelView) > 0.5 ? parallelView : normalize(eye - world);
+    vec3 tangent = cross(N, toEye);
+    if (dot(tangent, tangent) < 1e-6)
+        tangent = cross(N, abs(N.z) < 0.9 ? vec3(0.0, 0.0, 1.0) : vec3(1.0, 0.0, 0.0));
+    vec4 moved = sceneVP * vec4(world + normalize(tangent) * contactRadius, 1.0);
+    float radius = 0.15;
+    if (moved.w > 0.0)
+        radius = clamp(length((moved.xy / moved.w * 0.5 + 0.5 - centre) * outputSize) / outputSize.x, 0.001, 0.15);
+    int samples = min(photographicSamples, 24);
+    int contactHalf = samples / 2;
+    float blocked = 0.0;
+    float count = 0.0;
+    float facingTotal = 0.0;
+    vec3 bounce = vec3(0.0);
+    for (int i = 0; i < 24; ++i) {
+        if (i >= samples)
+            break;
+        float searchRadius = i < contactHalf ? contactRadius : bounceRadius;
+        float angle = float(i) * 2.399963;
+        vec2 offset = vec2(cos(angle), sin(angle)) * sqrt((float(i) + 0.5) / float(samples))
+            * radius * searchRadius / contactRadius;
+        offset.y *= outputSize.x / outputSize.y;
+        vec2 at = centre + offset;
+        if (any(lessThan(at, vec2(0.0))) || any(greaterThan(at, vec2(1.0))))
+            continue;
+        float depth = opticalDepthAt(at);
+        if (depth >= 0.999999)
+            continue;
+        vec3 delta = worldAt(at, depth) - world;
+        float d = length(delta);
+        if (d < 0.75 || d > searchRadius)
+            continue;
+        vec3 D = delta / d;
+        float cosine = max(dot(N, D) - 0.08, 0.0);
+        if (d <= contactRadius) {
+            blocked += cosine * (1.0 - d / contactRadius);
+            count += 1.0;
+        }
+        float facing = max(dot(opticalNormalAt(at), -D), 0.0) * cosine * (1.0 - d / searchRadius);
+        bounce += min(textureLod(sceneColor, at, 1.5).rgb, vec3(4.0)) * facing;
+        facingTotal += facing;
+    }
+    if (contactShadows)
+        ao = 1.0 - clamp(blocked / max(count, 1.0) * 3.5, 0.0, 0.7) * contactStrength;
+    incoming = bounce / max(facingTotal, 1.0);
+}
 vec3 lobe(vec3 N, vec3 V, vec3 L, vec3 base, float r, float dielectric, out vec3 fresnel) {
     vec3 H = normalize(V + L);
     float nv = max(dot(N, V), 0.001);
@@ -443,6 +587,8 @@ void main() {
     vec3 F;
     vec3 sunBrdf = lobe(N, V, L, base, r, dielectric, F);
     float ao = 1.0;
+    vec3 incoming;
+    neighborhood(geometricN, ao, incoming);
     vec3 sky = physicalLighting ? daylightSky(N) * 1.3
                                 : mix(vec3(0.26, 0.23, 0.19), vec3(0.88, 0.92, 1.0), N.z * 0.5 + 0.5);
     vec3 solar = sunlight * sunColor * (physicalLighting ? solarTransmission() : vec3(1.0));
@@ -452,7 +598,8 @@ void main() {
     vec3 diffuseEnvironment = ambient * sky;
 #endif
     vec3 ambientLight = diffuseEnvironment * base * (1.0 - metallic) * (physicalLighting ? 1.0 - dielectric : 1.0);
-    vec3 radiance = ambientLight * ao + sunBrdf * nl * solar * visibility(geometricN);
+    vec3 radiance = ambientLight * ao + sunBrdf * nl * solar * visibility(geometricN)
+        + incoming * base * (1.0 - metallic) * bounceStrength;
 
     ivec2 span = lightSpan(world);
     for (int k = 0; k < span.y; ++k) {
@@ -489,6 +636,12 @@ void main() {
     vec3 environment = physicalLighting ? daylightSky(R) * ambient
                                         : mix(vec3(0.12, 0.10, 0.08), vec3(0.45, 0.50, 0.60), R.z * 0.5 + 0.5) * ambient;
 #endif
+    if (sceneEffects && screenReflections && r < 0.7) {
+        vec3 hitColour;
+        float hit = sceneRay(world + geometricN * 0.8, R, geometricN, r * r * 5.0, hitColour);
+        if (hit > 0.0)
+            environment = mix(environment, hitColour, hit * clamp((0.75 - r) * 1.4, 0.0, 1.0));
+    }
     vec3 F0 = mix(vec3(dielectric), base, metallic);
     vec2 split = texture(brdfLut, vec2(nv, r)).rg;
     vec3 specularEnvironment = physicalLighting ? F0 * split.x + split.y

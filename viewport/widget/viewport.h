@@ -434,6 +434,9 @@ private:
     void drawPresentationObject(const DisplayObject& object, bool depthPass, bool previewDraw, QString& scratch);
     void drawGroundPlane();
     bool renderPlanarMirrors(const QSize& renderSize, GLuint hdrTarget, float span, bool shadowsOn);
+    // Draws the opaque surfaces into the optical buffer that the surface pass reads; false when
+    // it cannot be built, with the reason.
+    bool renderOpticalScene(const QSize& renderSize);
     // Sets the bound presentation program's material uniforms and binds the
     // material's maps on units 1 to 4 (only the albedo, and the normal map when
     // kept, for reduced maps); unit 0 is left active.

@@ -761,8 +761,6 @@ bool Viewport::paintPresentation()
     glDisable(GL_BLEND);
     glDisable(GL_CULL_FACE);
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glState->graphicsInfo.insert(QStringLiteral("optical_width"), 0);
-    glState->graphicsInfo.insert(QStringLiteral("optical_height"), 0);
 
     if (!renderPlanarMirrors(renderSize, hdrTarget, span, shadowsOn))
         return false;
@@ -783,25 +781,29 @@ bool Viewport::paintPresentation()
         ViewportPresentationState& p;
         ~VisibleList() { p.visibleListActive = false; }
     } visibleList{p};
-    {
-        ScopedTimer surfaces("presentation_surfaces");
-        p.surfacePassMode = opticalMaterials ? 1 : 0;
-        drawPresentationObjects();
-        drawGroundPlane();
-        if (volumetric && !opticalMaterials && !r.captureOpticalScene(*this, hdrTarget, renderSize)) {
+    const bool screenEffects = s.contactShadows || s.screenReflections || s.bounce > 0.0f;
+    bool optical = false;
+    if (opticalMaterials || volumetric || screenEffects) {
+        optical = renderOpticalScene(renderSize);
+        if (!optical && volumetric) {
             p.renderError = QStringLiteral("體積光所需的深度緩衝區未能建立。");
             return false;
         }
-        if (opticalMaterials) {
-            // Glass and mirrors see the opaque frame drawn so far.
-            const bool optical = r.captureOpticalScene(*this, hdrTarget, renderSize);
-            glState->graphicsInfo.insert(QStringLiteral("optical_width"), optical ? renderSize.width() : 0);
-            glState->graphicsInfo.insert(QStringLiteral("optical_height"), optical ? renderSize.height() : 0);
-            program.bind();
-            program.setUniformValue("opticalScene", optical ? 1 : 0);
-            program.setUniformValue("sceneEffects", optical ? 1 : 0);
-            program.release();
-            glViewport(0, 0, renderSize.width(), renderSize.height());
+    }
+    glState->graphicsInfo.insert(QStringLiteral("optical_width"), optical ? r.opticalSize.width() : 0);
+    glState->graphicsInfo.insert(QStringLiteral("optical_height"), optical ? r.opticalSize.height() : 0);
+    program.bind();
+    program.setUniformValue("opticalScene", optical ? 1 : 0);
+    program.setUniformValue("sceneEffects", optical ? 1 : 0);
+    program.release();
+    if (optical)
+        r.bindOpticalScene(*this);
+    {
+        ScopedTimer surfaces("presentation_surfaces");
+        p.surfacePassMode = optical ? 1 : 0;
+        drawPresentationObjects();
+        drawGroundPlane();
+        if (optical && opticalMaterials) {
             p.surfacePassMode = 2;
             drawPresentationObjects();
         }

@@ -210,6 +210,79 @@ TEST_F(PresentationTest, SwitchingOffReturnsTheModellingDisplay)
     EXPECT_TRUE(wt::colourNear(at(again, {-450.0, 600.0, -10.0}), at(modelling, {-450.0, 600.0, -10.0}), 2));
 }
 
+// A box standing on a wide slab under sky light only, so that the sun's shadow does not
+// darken its foot.
+class ContactShadowTest : public PresentationTest {
+protected:
+    void SetUp() override
+    {
+        PresentationTest::SetUp();
+        setObjects({wt::box("slab", -1500, -1500, -20, 3000, 3000, 20, QColor(200, 200, 200)),
+                    wt::box("box", -150, -150, 0, 300, 300, 400, QColor(200, 200, 200))});
+        viewport->setStandardView(5);
+        ruvo::CameraPose pose = viewport->cameraPose();
+        pose.target = {0.0, 0.0, 100.0};
+        pose.distance = 1600.0;
+        viewport->setCameraPose(pose);
+        settings.sunEnabled = false;
+        settings.ambient = 0.8f;
+        settings.bounce = 0.0f;
+        settings.screenReflections = false;
+        settings.contactStrength = 1.0f;
+    }
+
+    QImage render(bool contact)
+    {
+        settings.contactShadows = contact;
+        viewport->setRenderSettings(settings, false);
+        return frame();
+    }
+};
+
+TEST_F(ContactShadowTest, TheFloorDarkensAtTheBoxFootOnlyAndSwitchingItOffRestoresTheImage)
+{
+    settings.contactShadows = false;
+    viewport->setRenderSettings(settings, false);
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    const QImage before = render(false);
+    const QImage contact = render(true);
+    EXPECT_GT(viewport->glState->graphicsInfo.value(QStringLiteral("optical_width")).toInt(), 0);
+    const QImage after = render(false);
+    if (const char* keep = std::getenv("VARNO_KEEP_FRAME")) {
+        before.save(QString::fromLocal8Bit(keep) + QStringLiteral("-off.png"));
+        contact.save(QString::fromLocal8Bit(keep) + QStringLiteral("-on.png"));
+    }
+    EXPECT_EQ(before, after);
+    // The whole picture may shift a little with the switch; the foot must darken well beyond that.
+    const auto ratio = [&](const ruvo::Vec3& p) {
+        return luminance(rgb(at(contact, p))) / std::max(luminance(rgb(at(before, p))), 1.0);
+    };
+    const double far = ratio({700.0, -700.0, 0.0});
+    EXPECT_NEAR(far, ratio({-700.0, -700.0, 0.0}), 0.01);
+    for (const ruvo::Vec3& foot : {ruvo::Vec3{0.0, -160.0, 0.0}, ruvo::Vec3{160.0, 0.0, 0.0}})
+        EXPECT_LT(ratio(foot), 0.95 * far) << foot.x << "," << foot.y;
+}
+
+TEST_F(ContactShadowTest, ARedBoxBouncesRedLightOntoTheFloorBesideIt)
+{
+    setObjects({wt::box("slab", -1500, -1500, -20, 3000, 3000, 20, QColor(200, 200, 200)),
+                wt::box("box", -150, -150, 0, 300, 300, 400, QColor(230, 20, 20))});
+    settings.contactShadows = false;
+    viewport->setRenderSettings(settings, false);
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    const QImage dark = frame();
+    settings.bounce = 1.0f;
+    viewport->setRenderSettings(settings, false);
+    const QImage bounced = frame();
+    const auto redness = [](const QColor& c) { return double(c.red()) / std::max(c.green(), 1); };
+    const ruvo::Vec3 near{0.0, -200.0, 0.0};
+    const ruvo::Vec3 far{700.0, -700.0, 0.0};
+    const double nearGain = redness(at(bounced, near)) - redness(at(dark, near));
+    const double farGain = redness(at(bounced, far)) - redness(at(dark, far));
+    EXPECT_GT(nearGain, 0.04) << at(dark, near).name().toStdString() << " " << at(bounced, near).name().toStdString();
+    EXPECT_GT(nearGain, 5.0 * farGain) << nearGain << " " << farGain;
+}
+
 } // namespace
 
 namespace {
