@@ -563,7 +563,10 @@ void MainWindow::showMaterialLibrary(bool editSelected)
     for (QCheckBox* check : {e.normalFlipY, e.glossMap})
         connect(check, &QCheckBox::toggled, dock, [guarded, takeControls] { guarded(takeControls); });
     connect(e.roughChannel, &QComboBox::activated, dock, [guarded, takeControls] { guarded(takeControls); });
-    for (const auto& [key, pair] : mapButtons) {
+    for (const auto& entry : mapButtons) {
+        // A named copy: structured bindings cannot be captured by every compiler.
+        const auto key = entry.first;
+        const auto& pair = entry.second;
         QPushButton* import = pair.first;
         connect(import, &QPushButton::clicked, dock, [this, editor, guarded, key, import] {
             guarded([&] {
