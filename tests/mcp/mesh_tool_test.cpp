@@ -194,8 +194,14 @@ TEST(MeshTool, ACancelledJobOrAProjectChangedMeanwhileCommitsNothing)
     const std::size_t undoIndex = desktop.document.undoIndex();
     mcp_test::WhileHeld held;
     held.cancel = true;
-    EXPECT_EQ(held.run([&] { desktop.mesh("subdivide", {}, id); }),
-              "Operation cancelled; exact result was not committed");
+    // The cancel reaches the job while it runs or after it ends: its own
+    // stop wins over the task's cancel, and either way nothing is committed.
+    const std::string cancelled = held.run([&] { desktop.mesh("subdivide", {}, id); });
+    EXPECT_TRUE(cancelled == "Operation cancelled; exact result was not committed"
+                || cancelled == "Mesh diagnostics cancelled.")
+        << cancelled;
+    EXPECT_EQ(desktop.document.undoIndex(), undoIndex);
+    EXPECT_EQ(desktop.entity(id), before);
     EXPECT_EQ(held.labels, QStringList{"Polygon mesh / 多邊形網格"});
     mcp_test::WhileHeld changed;
     changed.meanwhile = [&] { desktop.document.edit(id, [](ruvo::Entity& e) { e.name = "Renamed"; }, "Rename"); };
