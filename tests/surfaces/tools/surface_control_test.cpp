@@ -13,6 +13,8 @@
 #include "tests/viewport/viewport_test_support.h"
 #include "tests/viewport/widget/widget_test_support.h"
 
+#include <QPointer>
+
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_NurbsConvert.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
@@ -333,13 +335,14 @@ TEST_F(ControlTest, SoftDragMovesNeighboursByTheirWeights)
     // A positive radius closes a plain editor and reopens it in soft mode.
     viewport->selectObject(QStringLiteral("Plate"));
     ruvo::toggleSurfaceControls(host, true, 0.0);
-    ruvo::SurfaceControlEditor* plainEditor = editor();
+    // Held by a guard: a new editor may take the freed one's address.
+    const QPointer<ruvo::SurfaceControlEditor> plainEditor = editor();
     ASSERT_NE(plainEditor, nullptr);
     EXPECT_EQ(plainEditor->softRadius, 0.0);
     ruvo::toggleSurfaceControls(host, true, 120.0);
     ruvo::SurfaceControlEditor* open = editor();
     ASSERT_NE(open, nullptr);
-    EXPECT_NE(open, plainEditor);
+    EXPECT_TRUE(plainEditor.isNull() || plainEditor.data() != open);
     EXPECT_EQ(open->softRadius, 120.0);
     EXPECT_EQ(status, QStringLiteral("Drag a handle. Connected controls inside the radius follow with falloff. Esc cancels or exits."));
     const int centre = 12; // (100, 0, 100)
