@@ -1,4 +1,5 @@
 #include "ai/photo_draft_dialog/photo_draft_dialog.h"
+#include "platform/atomic_write.h"
 
 #include "ai/photo_draft/codex_setup.h"
 #include "ai/photo_draft/plan_build.h"
@@ -566,9 +567,8 @@ void PhotoDraftDialog::startStage()
     for (const auto& [name, bytes] : {std::pair{"reference.jpg", &jpeg}, {"schema.json", &schemaText}}) {
         if (!written)
             break;
-        QFile file(tempDir->filePath(QString::fromLatin1(name)));
-        written = file.open(QIODevice::WriteOnly) && file.write(*bytes) == bytes->size() && file.flush();
-        file.close();
+        QString error;
+        written = writeFileAtomically(tempDir->filePath(QString::fromLatin1(name)), *bytes, error);
     }
     if (!written) {
         fail(bilingual("未能準備參考圖。", "Could not prepare the reference image."));

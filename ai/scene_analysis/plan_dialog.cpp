@@ -1,4 +1,5 @@
 #include "ai/scene_analysis/plan_dialog.h"
+#include "platform/atomic_write.h"
 
 #include "ai/observation/observation_scene.h"
 #include "ai/scene_analysis/white_model_capture.h"
@@ -371,13 +372,15 @@ void PlanDialog::startSectionAnalysis()
     const QByteArray schema = QJsonDocument(answerSchema(mode == 1)).toJson(QJsonDocument::Compact);
     bool prepared = tempDir->isValid();
     const QDir folder(prepared ? tempDir->path() : QString());
-    if (prepared)
-        prepared = image.save(folder.filePath(QStringLiteral("model.jpg")), "JPEG", 94);
+    QString error;
     if (prepared) {
-        QFile file(folder.filePath(QStringLiteral("schema.json")));
-        prepared = file.open(QIODevice::WriteOnly) && file.write(schema) == schema.size();
-        file.close();
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        prepared = buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "JPEG", 94)
+                   && writeFileAtomically(folder.filePath(QStringLiteral("model.jpg")), jpeg, error);
     }
+    if (prepared)
+        prepared = writeFileAtomically(folder.filePath(QStringLiteral("schema.json")), schema, error);
     if (!prepared) {
         fail(text("Could not prepare the model analysis.", "未能準備白模分析資料。"));
         return;

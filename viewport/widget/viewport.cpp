@@ -449,9 +449,5 @@ void Viewport::setDisplayMode(int mode)
 
 // ---- presentation and walk services: the least the core needs ----
 
-bool Viewport::drawMaterialPreview(const DisplayObject&)
-{
-    return false;
-}
 
 } // namespace ruvo

@@ -201,6 +201,44 @@ QByteArray Viewport::presentationSceneSignature() const
 
 // ---- surface draws ----
 
+// One object of the modelling view in its render materials, through the
+// presentation program's preview branch (fixed light, no shadows or effects).
+bool Viewport::drawMaterialPreview(const DisplayObject& object)
+{
+    if (!ensurePresentationProgram(false, false))
+        return false;
+    ViewportPresentationState& p = *presentationState;
+    bindPresentationTextures();
+    QOpenGLShaderProgram& program = *p.gl.current;
+    program.bind();
+    program.setUniformValue("materialPreview", 1);
+    program.setUniformValue("planarMirrorMap", 10);
+    program.setUniformValue("planarMirrorCount", 0);
+    program.setUniformValue("reflectionPass", 0);
+    program.setUniformValue("sceneEffects", 0);
+    program.setUniformValue("sceneNormal", 9);
+    program.setUniformValue("shadows", 0);
+    program.setUniformValue("lightMatrix", QMatrix4x4());
+    program.setUniformValue("shadowMap", 0);
+    program.setUniformValue("localLightCount", 0);
+    program.setUniformValue("localLightData", 17);
+    program.setUniformValue("albedoMap", 1);
+    program.setUniformValue("normalMap", 2);
+    program.setUniformValue("roughMap", 3);
+    program.setUniformValue("heightMap", 4);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, p.gl.whiteTexture);
+    QString scratch;
+    drawPresentationObject(object, false, true, scratch);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    // The modelling draws that follow set their own attributes but not these.
+    glDisableVertexAttribArray(2);
+    glDisableVertexAttribArray(3);
+    countPresentation("material_preview_objects");
+    return true;
+}
+
 void Viewport::drawPresentationObjects()
 {
     QString scratch;

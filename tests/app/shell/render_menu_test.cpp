@@ -1,4 +1,5 @@
 #include "tests/app/shell/shown_window_support.h"
+#include "model/document/material_ids.h"
 
 #include "app/shell/main_window.h"
 #include "app/shell/shell_dialogs.h"
@@ -191,6 +192,37 @@ TEST_F(RenderMenuTest, MaterialPreviewFollowsTheViewportFromMenuAndCheckBoxAlike
     EXPECT_EQ(main.viewport->displayState->materialPreview, start);
     EXPECT_EQ(entry->isChecked(), start);
     EXPECT_EQ(QSettings().value(QStringLiteral("renderBeta/materialPreview")).toBool(), start);
+}
+
+TEST_F(RenderMenuTest, MaterialPreviewDrawsTheObjectInItsRenderMaterial)
+{
+    ruvo::RenderMaterial red;
+    red.name = QStringLiteral("Red lacquer");
+    red.tint = QColor(220, 20, 20);
+    const QString id = ruvo::renderMaterialHash(red);
+    ruvo::Entity box = wt::box("box", -500, -500, 0, 1000, 1000, 1000);
+    box.renderMaterial = id;
+    ruvo::MainWindow& main = shown({});
+    ruvo::ProjectData project;
+    project.objects = {box};
+    project.renderMaterials.insert(id, red);
+    main.document.reset(project);
+    main.refresh();
+    main.viewport->setMaterialPreview(false, false);
+    const QPoint at = main.viewport->projectToScreen({0, 0, 500}).toPoint();
+    const auto pixel = [&] { return main.viewport->grabFramebuffer().pixelColor(at); };
+    const QColor plain = pixel();
+
+    clickRenderEntry(main, "materialPreview");
+    ASSERT_TRUE(main.viewport->displayState->materialPreview);
+    const QColor previewed = pixel();
+    EXPECT_GT(previewed.red(), previewed.green() + 80) << previewed.name().toStdString();
+    EXPECT_GT(previewed.red(), previewed.blue() + 80);
+    // Shaded by the material under the preview's own light, not as the modelling display draws it.
+    EXPECT_NE(previewed, plain) << plain.name().toStdString();
+
+    clickRenderEntry(main, "materialPreview");
+    EXPECT_EQ(pixel(), plain);
 }
 
 TEST_F(RenderMenuTest, EyedroppersTakeThePaintToolAndTheWalkthroughStartsLiveRendering)
