@@ -345,6 +345,7 @@ private:
     void addRenderWalkAndExportEntries();
     void addPhotorealRenderEntries();
     void createRenderToolbar();
+    void finishRenderMenu();
     // A Render menu command; without a command it waits for its subsystem.
     QAction* renderEntry(const QString& text, const char* name, std::function<void()> command);
     // Saved camera views: "Set View…" and "Saved views" in the menu and tool bar.

@@ -55,6 +55,7 @@ void MainWindow::createMenus()
     drawingsMenu->setProperty("settleDrawing", true);
     createDrawingsMenu();
     createModelOptionsToolbar();
+    finishRenderMenu();
     finishToolsMenu();
     createSurfacesMenu();
     createSettingsMenus();

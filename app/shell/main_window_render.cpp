@@ -29,6 +29,11 @@ void MainWindow::createRenderMenu()
     addRenderWorkspaceEntries();
     addRenderWalkAndExportEntries();
     addPhotorealRenderEntries();
+}
+
+void MainWindow::finishRenderMenu()
+{
+    // After the other top tool bars, so none of them joins its line.
     createRenderToolbar();
     renderMenu->addSeparator();
     renderMenu->addAction(renderToolbar->toggleViewAction());
@@ -136,8 +141,7 @@ void MainWindow::createRenderToolbar()
 {
     renderToolbar = new QToolBar(bilingual("渲染工具", "Render tools"), this);
     renderToolbar->setObjectName(QStringLiteral("renderToolbar"));
-    // Beside the other tool bars rather than on a line of its own, so the 3D
-    // view keeps its height.
+    addToolBarBreak(Qt::TopToolBarArea);
     addToolBar(Qt::TopToolBarArea, renderToolbar);
     const char* names[] = {"liveRender", "renderSettings", "renderDaylight", "renderLights", "materialLibrary",
         "renderEyedropper", "plainEyedropper", "renderWalkthrough", "saveCameraView", "savedCameraViews",

@@ -3,7 +3,7 @@
 // reading of it. FAKE_AGY_MODE picks the behaviour; FAKE_AGY_LOG collects
 // what the agent saw, one JSON line per event.
 import { agent, methods, ndJsonStream, PROTOCOL_VERSION, RequestError } from "@agentclientprotocol/sdk";
-import { appendFileSync } from "node:fs";
+import { appendFileSync, readFileSync } from "node:fs";
 import { Readable, Writable } from "node:stream";
 
 const mode = process.env.FAKE_AGY_MODE ?? "answer";
@@ -45,6 +45,16 @@ const app = agent({ name: "fake-antigravity" })
       } catch (error) {
         log({ unknown: { code: error.code, message: error.message } });
       }
+    }
+    // FAKE_AGY_ANSWERS names a JSON object of answers keyed by a text the
+    // prompt holds; the first key found picks the answer.
+    if (mode === "answers") {
+      const answers = JSON.parse(readFileSync(process.env.FAKE_AGY_ANSWERS, "utf8"));
+      const text = params.prompt.map((b) => b.text ?? "").join("\n");
+      const key = Object.keys(answers).find((k) => text.includes(k));
+      if (key !== undefined)
+        await client.notify(methods.client.session.update, chunk(sessionId, { type: "text", text: answers[key] }));
+      return { stopReason: "end_turn" };
     }
     await client.notify(methods.client.session.update, chunk("another-session", { type: "text", text: "WRONG" }));
     await client.notify(methods.client.session.update, chunk(sessionId, { type: "image", mimeType: "image/png", data: "AAAA" }));

@@ -424,6 +424,9 @@ private:
         view->setFocusPolicy(Qt::StrongFocus);
         job->renderView = view;
         vertical->insertWidget(1, view, 1);
+        // A layout shows a new child only on the next event loop turn, and a
+        // hidden widget takes no focus.
+        view->show();
         view->setFocus();
         ready = true;
         pickButton->setEnabled(true);

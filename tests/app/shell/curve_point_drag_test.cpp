@@ -8,7 +8,10 @@
 #include "model/records/scene_hierarchy.h"
 #include "viewport/widget/viewport.h"
 
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
 #include <QStatusBar>
+#include <gp_Pnt.hxx>
 
 namespace {
 
@@ -60,9 +63,11 @@ TEST_F(CurvePointDragTest, ADraggedControlPointMovesInTheCurvesOwnFrame)
         EXPECT_NEAR(moved->curve->points[1].y, 330.0, 2.0);
         EXPECT_EQ(moved->curve->points[2], (Vec3{300, 200, 0})) << "the other points stay";
         // The exact curve now passes through the moved point, in the world.
-        const ruvo::Bounds box = ruvo::shapeBounds(ruvo::entityWorldShape(ruvo::worldPlacedEntity(
-            main.document.data().objects, *moved)));
-        EXPECT_NEAR(box.max.y, target.y, 10.0);
+        const TopoDS_Shape world = ruvo::entityWorldShape(ruvo::worldPlacedEntity(main.document.data().objects, *moved));
+        const Vec3 point = offset + moved->curve->points[1];
+        BRepExtrema_DistShapeShape distance(world, BRepBuilderAPI_MakeVertex(gp_Pnt(point.x, point.y, point.z)).Vertex());
+        ASSERT_TRUE(distance.IsDone());
+        EXPECT_LT(distance.Value(), 1e-3);
         EXPECT_EQ(view.selectedId(), QStringLiteral("c"));
         window.reset();
     }

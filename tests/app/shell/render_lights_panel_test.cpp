@@ -93,6 +93,8 @@ TEST_F(RenderLightsPanelTest, ALightAddedInTheDockIsDraggedInTheViewAsOneUndoSte
     EXPECT_EQ(main.document.steps().back().label, QStringLiteral("Edit light control"));
     const ruvo::RenderLight moved = only(main);
     EXPECT_NE(moved.position, added.position);
+    // From above the upward arm lies on the centre: the press takes the centre, in its plane.
+    EXPECT_NEAR(moved.position.z, added.position.z, 1.0);
     EXPECT_NEAR(view.projectToScreen(moved.position).x(), to.x(), 6);
     EXPECT_NEAR(view.projectToScreen(moved.position).y(), to.y(), 6);
     EXPECT_EQ(part<QDoubleSpinBox>(main, "renderLight_x")->value(), std::round(moved.position.x * 10) / 10);

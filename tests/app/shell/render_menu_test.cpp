@@ -169,6 +169,13 @@ TEST_F(RenderMenuTest, TheMenuListsItsEntriesInOrderAllEnabled)
         QStringLiteral("liveRender renderSettings renderDaylight renderLights materialLibrary renderEyedropper "
                        "plainEyedropper renderWalkthrough saveCameraView savedCameraViews exportRenderImage"));
     EXPECT_EQ(main.toolBarArea(toolbar), Qt::TopToolBarArea);
+    // On a line of its own: no other top tool bar beside it.
+    EXPECT_TRUE(main.toolBarBreak(toolbar));
+    const QRect line = toolbar->geometry();
+    for (QToolBar* other : main.findChildren<QToolBar*>())
+        if (other != toolbar && other->isVisible() && main.toolBarArea(other) == Qt::TopToolBarArea)
+            EXPECT_TRUE(other->geometry().bottom() < line.top() || other->geometry().top() > line.bottom())
+                << other->objectName().toStdString();
     // The last entry hides and shows the tool bar.
     clickRenderAction(main, toolbar->toggleViewAction());
     EXPECT_FALSE(toolbar->isVisible());

@@ -101,6 +101,8 @@ TEST_F(ToolSwitchingTest, PanDuringALineKeepsItAndSpaceResumesOrRestartsTheTool)
     mouse(view, QEvent::MouseMove, centre + QPointF(60, 0), Qt::NoButton, Qt::LeftButton);
     mouse(view, QEvent::MouseButtonRelease, centre + QPointF(60, 0), Qt::LeftButton, Qt::NoButton);
     EXPECT_NE(view.cameraState->cameraTarget[0], targetX);
+    ASSERT_TRUE(view.previewState->firstPoint);
+    EXPECT_EQ(*view.previewState->firstPoint, first);
     shell_test::OverlayTextRecorder::texts(view); // a repaint under the Pan
     key(view, Qt::Key_Q); // other tool keys reach their commands, not the held line
     ASSERT_EQ(view.toolState->tool, 10);
@@ -110,6 +112,9 @@ TEST_F(ToolSwitchingTest, PanDuringALineKeepsItAndSpaceResumesOrRestartsTheTool)
     // Again, and Space returns to the line where it was.
     key(view, Qt::Key_L);
     click(view, at(view, {0, 0, 0}));
+    // The pan above moved the origin off a whole pixel: the line starts where the click fell.
+    ASSERT_TRUE(view.previewState->firstPoint);
+    const ruvo::Vec3 again = *view.previewState->firstPoint;
     key(view, Qt::Key_6);
     view.setFocus(Qt::OtherFocusReason);
     key(view, Qt::Key_H);
@@ -120,7 +125,7 @@ TEST_F(ToolSwitchingTest, PanDuringALineKeepsItAndSpaceResumesOrRestartsTheTool)
     key(view, Qt::Key_Space);
     EXPECT_EQ(view.toolState->tool, 1);
     ASSERT_TRUE(view.previewState->firstPoint);
-    EXPECT_EQ(*view.previewState->firstPoint, first);
+    EXPECT_EQ(*view.previewState->firstPoint, again);
     EXPECT_EQ(main.hintLabel->text(), lineHint);
     EXPECT_TRUE(checked(main, "tool_1"));
     EXPECT_TRUE(main.measurementInput->isEnabled());

@@ -81,9 +81,9 @@ std::optional<Shown> clearlyShownAt(const QImage& frame, int x, int y)
 
 class HumanMeshPickTest : public workbench_test::WorkbenchWindowTest {
 protected:
-    // The window as the user had it, 1600 × 1000 with the tool palette
-    // closed, and the body made from the Shape page in the framing that
-    // creating it gives.
+    // The view as the user had it, 1266 × 742 (a 1600 × 1000 window with
+    // the tool palette closed), and the body made from the Shape page in the
+    // framing that creating it gives. The reported point is in that view.
     ruvo::MainWindow& bodyInView()
     {
         ruvo::MainWindow& main = shown({});
@@ -93,6 +93,12 @@ protected:
         EXPECT_TRUE(palette);
         if (palette)
             palette->close();
+        ruvo::Viewport& view = *main.viewport;
+        EXPECT_TRUE(waitUntil([&] { return view.width() == 1266; })) << view.width();
+        // Tool bar lines above the view take what they take; the view keeps its size.
+        main.resize(1600, 1000 + 742 - view.height());
+        EXPECT_TRUE(waitUntil([&] { return view.size() == QSize(1266, 742); }))
+            << view.width() << " x " << view.height();
         workbench = &openWorkbench(main);
         QCoreApplication::processEvents();
         press(*workbench, "polygonCreateBody");
@@ -133,7 +139,7 @@ TEST_F(HumanMeshPickTest, EveryPointOfTheSilhouettePicksWhatTheFrameShows)
         y0 = std::min(y0, s.y()), y1 = std::max(y1, s.y());
     }
     ASSERT_GT(x1 - x0, 150.0) << "the body fills a good part of the view";
-    const QPoint reported = view.mapFrom(&main, QPoint(610, 430));
+    const QPoint reported(608, 275);
     std::vector<QPoint> points{reported, reported + QPoint(15, 0)};
     for (int y = std::max(2, int(y0) - 4); y < std::min(view.height() - 2, int(y1) + 4); y += 3)
         for (int x = std::max(2, int(x0) - 4); x < std::min(view.width() - 2, int(x1) + 4); x += 3)
@@ -199,7 +205,7 @@ TEST_F(HumanMeshPickTest, TheBrushCircleFollowsThePointerOverTheChestAndLeavesIt
             }
         return false;
     };
-    const QPoint reported = view.mapFrom(&main, QPoint(610, 430));
+    const QPoint reported(608, 275);
     const struct {
         QPoint at;
         bool onBody;
