@@ -2,10 +2,12 @@
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_gl_state.h"
 #include "viewport/widget/viewport_presentation_state.h"
+#include "viewport/widget/viewport_walk_state.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLShaderProgram>
+#include <QTimer>
 
 #include <algorithm>
 #include <array>
@@ -227,24 +229,39 @@ TEST_F(ScreenReflectionTest, TheFloorReflectsTheBoxNearItsFootAndSwitchingOffRes
 TEST_F(ScreenReflectionTest, ReflectionStepsFollowTheFrameBudget)
 {
     ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
-    struct Case {
-        int previewQuality;
-        int steps;
-    };
-    for (const Case c : {Case{1, 32}, Case{2, 56}, Case{3, 96}}) {
-        settings.previewQuality = c.previewQuality;
-        settings.screenReflections = true;
-        viewport->setRenderSettings(settings, false);
+    const auto stepsDrawn = [&] {
         frame();
-        ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+        EXPECT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
         QOpenGLShaderProgram& program = *viewport->presentationState->gl.current;
         viewport->makeCurrent();
         GLint steps = -1;
         QOpenGLContext::currentContext()->extraFunctions()->glGetUniformiv(
             program.programId(), program.uniformLocation("reflectionSteps"), &steps);
         viewport->doneCurrent();
-        EXPECT_EQ(steps, c.steps) << c.previewQuality;
+        return steps;
+    };
+    struct Case {
+        int previewQuality;
+        int steps;
+    };
+    settings.screenReflections = true;
+    for (const Case c : {Case{1, 32}, Case{2, 56}, Case{3, 96}}) {
+        settings.previewQuality = c.previewQuality;
+        viewport->setRenderSettings(settings, false);
+        EXPECT_EQ(stepsDrawn(), c.steps) << c.previewQuality;
     }
+
+    // A walking camera that moves marches 24 steps even in a boosted frame.
+    viewport->walkState->walkCollision = false;
+    viewport->setWalkMode(true);
+    ASSERT_TRUE(viewport->walkState->walkMode);
+    // A light scene keeps no motion timer of its own; the frame reads the timer by its name.
+    auto* motion = new QTimer(viewport.get());
+    motion->setObjectName(QStringLiteral("walkRenderMotion"));
+    motion->setSingleShot(true);
+    motion->start(3600000); // still moving for the frame below
+    EXPECT_EQ(stepsDrawn(), 24);
+    motion->stop();
 }
 
 } // namespace
