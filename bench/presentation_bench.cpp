@@ -234,21 +234,25 @@ void BM_MirrorCapturePass(benchmark::State& state)
         return;
     }
     ruvo::PerformanceLog& log = ruvo::PerformanceLog::instance();
-    double with = 0.0, without = 0.0, captures = 0.0;
+    double with = 0.0, without = 0.0, captures = 0.0, withCpu = 0.0, withoutCpu = 0.0;
     for (auto _ : state) {
         for (int round = 0; round < 3; ++round) {
             log.setEnabled(true);
             log.clear();
+            double cpu = processCpuMilliseconds();
             with += millisecondsPerFrame(1, [&] {
                 p.mirrorCaptureIds = mirrors;
                 kitchen.viewport->paintFullFrame();
             });
+            withCpu += processCpuMilliseconds() - cpu;
             captures += log.countersSnapshot().value(QStringLiteral("opaque_mirror_depth_passes"));
             log.setEnabled(false);
+            cpu = processCpuMilliseconds();
             without += millisecondsPerFrame(1, [&] {
                 p.mirrorCaptureIds.clear();
                 kitchen.viewport->paintFullFrame();
             });
+            withoutCpu += processCpuMilliseconds() - cpu;
         }
     }
     p.mirrorCaptureIds = mirrors;
@@ -257,6 +261,9 @@ void BM_MirrorCapturePass(benchmark::State& state)
     state.counters["without_capture_ms"] = without / frames;
     state.counters["capture_ms"] = (with - without) / frames;
     state.counters["ratio"] = with / without;
+    state.counters["with_capture_cpu_ms"] = withCpu / frames;
+    state.counters["without_capture_cpu_ms"] = withoutCpu / frames;
+    state.counters["cpu_ratio"] = withCpu / withoutCpu;
     state.counters["captures_per_frame"] = captures / frames;
 }
 BENCHMARK(BM_MirrorCapturePass)->Unit(benchmark::kMillisecond)->Iterations(2);
