@@ -3,7 +3,8 @@
 // an unchanged view from its frame key against an ordinary modelling repaint
 // (goal: at most 1.2 times), a full presentation frame against the ordinary
 // shaded frame with the time of its passes, and a frame with 64 interior
-// lights against one with 4 (goal: at most 2 times). Each ratio is measured
+// lights against one with 4 (goal: at most 2 times), and a frame with its mirrors
+// drawn into the optical buffer against one without. Each ratio is measured
 // in one run. Needs a display: run it under xvfb-run with QT_QPA_PLATFORM=xcb.
 #include "bench/bench_viewport.h"
 #include "bench/widget_bench_main.h"
@@ -19,6 +20,7 @@
 #include <QWindow>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -99,6 +101,20 @@ struct KitchenScene {
         viewport->syncDocument();
     }
 
+    // The inner face of the back wall becomes a mirror.
+    void mirrorWall()
+    {
+        ruvo::ProjectData project = document.data();
+        ruvo::RenderMaterial silvered;
+        silvered.name = QStringLiteral("Mirror");
+        silvered.mirror = true;
+        silvered.roughness = 0.04;
+        project.renderMaterials.insert(QStringLiteral("mirror"), silvered);
+        project.objects[1].renderMaterial = QStringLiteral("mirror");
+        document.reset(project);
+        viewport->syncDocument();
+    }
+
     bool present(bool on)
     {
         if (viewport->presentationMode() == on)
@@ -114,6 +130,15 @@ KitchenScene& scene()
     if (!sharedScene)
         sharedScene = std::make_unique<KitchenScene>();
     return *sharedScene;
+}
+
+// CPU time of the whole process, the software renderer's threads included: steadier
+// than the wall clock on a loaded machine.
+double processCpuMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1.0e6;
 }
 
 template <typename Paint>
@@ -185,6 +210,64 @@ void BM_FullPresentationFrame(benchmark::State& state)
 }
 BENCHMARK(BM_FullPresentationFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The mirror capture of the optical pass: the kitchen with a mirror wall, drawn
+// with the mirrors captured and with the capture left out (the mirror images
+// come from their cache in both).
+std::unique_ptr<KitchenScene> mirrorScene;
+
+void BM_MirrorCapturePass(benchmark::State& state)
+{
+    if (!mirrorScene) {
+        mirrorScene = std::make_unique<KitchenScene>();
+        mirrorScene->mirrorWall();
+    }
+    KitchenScene& kitchen = *mirrorScene;
+    if (!kitchen.present(true)) {
+        state.SkipWithError(kitchen.viewport->lastRenderError().toStdString().c_str());
+        return;
+    }
+    kitchen.viewport->paintFullFrame();
+    ruvo::ViewportPresentationState& p = *kitchen.viewport->presentationState;
+    const QSet<QString> mirrors = p.mirrorCaptureIds;
+    if (mirrors.isEmpty()) {
+        state.SkipWithError("no mirror in view");
+        return;
+    }
+    ruvo::PerformanceLog& log = ruvo::PerformanceLog::instance();
+    double with = 0.0, without = 0.0, captures = 0.0, withCpu = 0.0, withoutCpu = 0.0;
+    for (auto _ : state) {
+        for (int round = 0; round < 3; ++round) {
+            log.setEnabled(true);
+            log.clear();
+            double cpu = processCpuMilliseconds();
+            with += millisecondsPerFrame(1, [&] {
+                p.mirrorCaptureIds = mirrors;
+                kitchen.viewport->paintFullFrame();
+            });
+            withCpu += processCpuMilliseconds() - cpu;
+            captures += log.countersSnapshot().value(QStringLiteral("opaque_mirror_depth_passes"));
+            log.setEnabled(false);
+            cpu = processCpuMilliseconds();
+            without += millisecondsPerFrame(1, [&] {
+                p.mirrorCaptureIds.clear();
+                kitchen.viewport->paintFullFrame();
+            });
+            withoutCpu += processCpuMilliseconds() - cpu;
+        }
+    }
+    p.mirrorCaptureIds = mirrors;
+    const double frames = 3.0 * static_cast<double>(state.iterations());
+    state.counters["with_capture_ms"] = with / frames;
+    state.counters["without_capture_ms"] = without / frames;
+    state.counters["capture_ms"] = (with - without) / frames;
+    state.counters["ratio"] = with / without;
+    state.counters["with_capture_cpu_ms"] = withCpu / frames;
+    state.counters["without_capture_cpu_ms"] = withoutCpu / frames;
+    state.counters["cpu_ratio"] = withCpu / withoutCpu;
+    state.counters["captures_per_frame"] = captures / frames;
+}
+BENCHMARK(BM_MirrorCapturePass)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 // Two kitchens side by side, one with 4 lights and one with 64, painted in
 // turn so that a changing machine load weighs on both alike.
 std::unique_ptr<KitchenScene> manyLightsScene;
@@ -205,13 +288,17 @@ void BM_SixtyFourLightsAgainstFour(benchmark::State& state)
         kitchen->viewport->paintFullFrame(); // the lights' shadow maps, kept while they stand still
     }
     ruvo::PerformanceLog& log = ruvo::PerformanceLog::instance();
-    double four = 0.0, sixtyFour = 0.0, shadowFaces = 0.0, gridBuilds = 0.0;
+    double four = 0.0, sixtyFour = 0.0, shadowFaces = 0.0, gridBuilds = 0.0, fourCpu = 0.0, sixtyFourCpu = 0.0;
     for (auto _ : state) {
         for (int round = 0; round < 3; ++round) {
+            double cpu = processCpuMilliseconds();
             four += millisecondsPerFrame(1, [&] { few.viewport->paintFullFrame(); });
+            fourCpu += processCpuMilliseconds() - cpu;
             log.setEnabled(true);
             log.clear();
+            cpu = processCpuMilliseconds();
             sixtyFour += millisecondsPerFrame(1, [&] { many.viewport->paintFullFrame(); });
+            sixtyFourCpu += processCpuMilliseconds() - cpu;
             log.setEnabled(false);
             const auto counters = log.countersSnapshot();
             shadowFaces += counters.value(QStringLiteral("local_shadow_faces_rendered"));
@@ -223,6 +310,9 @@ void BM_SixtyFourLightsAgainstFour(benchmark::State& state)
     state.counters["sixty_four_lights_ms"] = sixtyFour / frames;
     state.counters["ratio"] = sixtyFour / four;
     state.counters["goal_ratio"] = 2.0;
+    state.counters["four_lights_cpu_ms"] = fourCpu / frames;
+    state.counters["sixty_four_lights_cpu_ms"] = sixtyFourCpu / frames;
+    state.counters["cpu_ratio"] = sixtyFourCpu / fourCpu;
     state.counters["shadow_faces_per_frame"] = shadowFaces / frames;
     state.counters["grid_builds_per_frame"] = gridBuilds / frames;
 }
@@ -233,6 +323,7 @@ BENCHMARK(BM_SixtyFourLightsAgainstFour)->Unit(benchmark::kMillisecond)->Iterati
 int main(int argc, char** argv)
 {
     return runWidgetBenchmarks(argc, argv, "xcb", [] {
+        mirrorScene.reset();
         manyLightsScene.reset();
         sharedScene.reset();
     });

@@ -621,6 +621,9 @@ void PresentationResources::releaseMirrors(QOpenGLFunctions_3_2_Core& gl)
     deleteTexture(gl, mirrorArray);
     mirrorSize = QSize(-1, -1);
     mirrorLayers = 0;
+    mirrorKey.clear();
+    mirrorPlanes.clear();
+    mirrorMatrices.clear();
 }
 
 void PresentationResources::releaseOpticalScene(QOpenGLFunctions_3_2_Core& gl)

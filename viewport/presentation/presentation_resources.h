@@ -11,9 +11,11 @@
 #include <QSize>
 #include <QString>
 #include <QVector2D>
+#include <QVector4D>
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace ruvo {
 
@@ -138,6 +140,10 @@ struct PresentationResources {
     GLuint mirrorDepth = 0;
     QSize mirrorSize{-1, -1};
     int mirrorLayers = 0;
+    // The frame the images belong to (empty = none) and their planes and mirrored view-projections.
+    QByteArray mirrorKey;
+    std::vector<QVector4D> mirrorPlanes;
+    std::vector<QMatrix4x4> mirrorMatrices;
     // The opaque scene of this frame, drawn before the surfaces that read it.
     GLuint opticalFramebuffer = 0;
     GLuint opticalColour = 0;

@@ -601,30 +601,48 @@ void main() {
     vec3 radiance = ambientLight * ao + sunBrdf * nl * solar * visibility(geometricN)
         + incoming * base * (1.0 - metallic) * bounceStrength;
 
+    // The lamps of this point's cell in chunks: first the ones that reach it (in range, in front of
+    // the surface) are picked with one read each, then only those are shaded, in list order.
+    // Neighbouring fragments run in lockstep, so every lamp skipped here is work saved for all.
     ivec2 span = lightSpan(world);
-    for (int k = 0; k < span.y; ++k) {
-        int i = lampIndex(span, k);
-        vec4 origin = lightTexel(i, 0);
-        vec3 toLight = origin.xyz - world;
-        // Beyond its range or behind the surface: nothing more of this lamp is read.
-        if (dot(toLight, toLight) >= origin.w * origin.w || dot(geometricN, toLight) <= 0.0)
-            continue;
-        float attenuation = localAttenuationOf(i, origin, world);
-        if (attenuation <= 0.0)
-            continue;
-        vec3 Ll = toLight / max(length(toLight), 1.0);
-        // Moved off the surface and towards the lamp by a few map texels at the receiver, so that
-        // the filter taps of a surface at a grazing angle do not shadow it.
-        float texelWorld = max(1.0, 2.0 * localShadowTexel * length(toLight));
-        vec3 lifted = world + (geometricN + Ll) * 2.0 * texelWorld;
-        float shadow = localVisibilityOf(i, origin, lightTexel(i, 4), lifted, 0.00002, false);
-        if (shadow <= 0.0)
-            continue;
-        float lnl = max(dot(N, Ll), 0.0);
-        vec3 lF;
-        vec3 brdf = lobe(N, V, Ll, base, r, dielectric, lF);
-        vec4 colour = lightTexel(i, 1);
-        radiance += brdf * lnl * colour.rgb * colour.w * attenuation * shadow;
+    int listed = 0;
+    while (listed < span.y) {
+        int picked[16];
+        int found = 0;
+        for (; listed < span.y && found <= 12; listed += 4) {
+            vec4 ids = span.x == 0 ? vec4(float(listed), float(listed + 1), float(listed + 2), float(listed + 3))
+                                   : lightCellData(span.x + listed / 4);
+            for (int lane = 0; lane < 4; ++lane) {
+                if (listed + lane >= span.y)
+                    break;
+                int i = int(lane == 0 ? ids.x : lane == 1 ? ids.y : lane == 2 ? ids.z : ids.w);
+                vec4 origin = lightTexel(i, 0);
+                vec3 toLight = origin.xyz - world;
+                if (dot(toLight, toLight) < origin.w * origin.w && dot(geometricN, toLight) > 0.0)
+                    picked[found++] = i;
+            }
+        }
+        for (int slot = 0; slot < found; ++slot) {
+            int i = picked[slot];
+            vec4 origin = lightTexel(i, 0);
+            vec3 toLight = origin.xyz - world;
+            float attenuation = localAttenuationOf(i, origin, world);
+            if (attenuation <= 0.0)
+                continue;
+            vec3 Ll = toLight / max(length(toLight), 1.0);
+            // Moved off the surface and towards the lamp by a few map texels at the receiver, so that
+            // the filter taps of a surface at a grazing angle do not shadow it.
+            float texelWorld = max(1.0, 2.0 * localShadowTexel * length(toLight));
+            vec3 lifted = world + (geometricN + Ll) * 2.0 * texelWorld;
+            float shadow = localVisibilityOf(i, origin, lightTexel(i, 4), lifted, 0.00002, false);
+            if (shadow <= 0.0)
+                continue;
+            float lnl = max(dot(N, Ll), 0.0);
+            vec3 lF;
+            vec3 brdf = lobe(N, V, Ll, base, r, dielectric, lF);
+            vec4 colour = lightTexel(i, 1);
+            radiance += brdf * lnl * colour.rgb * colour.w * attenuation * shadow;
+        }
     }
 
     vec3 R = reflect(-V, N);

@@ -433,7 +433,8 @@ private:
     void drawPresentationObjects();
     void drawPresentationObject(const DisplayObject& object, bool depthPass, bool previewDraw, QString& scratch);
     void drawGroundPlane();
-    bool renderPlanarMirrors(const QSize& renderSize, GLuint hdrTarget, float span, bool shadowsOn);
+    bool renderPlanarMirrors(const QByteArray& frameKey, const QSize& renderSize, GLuint hdrTarget, float span,
+                             bool shadowsOn);
     // Draws the opaque surfaces into the optical buffer that the surface pass reads; false when
     // it cannot be built, with the reason.
     bool renderOpticalScene(const QSize& renderSize);

@@ -8,6 +8,7 @@
 #include "viewport/widget/viewport_presentation_state.h"
 
 #include "model/records/scoped_timer.h"
+#include "viewport/presentation/optical_scene_size.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,12 +55,9 @@ bool Viewport::renderOpticalScene(const QSize& renderSize)
     } restore{*this, draw, read, {view[0], view[1], view[2], view[3]}, {clear[0], clear[1], clear[2], clear[3]}};
 
     ScopedTimer timer("presentation_optical_scene");
-    const int limit = std::max(p.opticalMaxSide, 1);
-    QSize size = renderSize;
-    if (size.width() > limit || size.height() > limit)
-        size = renderSize.scaled(std::min(limit, renderSize.width()), std::min(limit, renderSize.height()),
-                                 Qt::KeepAspectRatio);
-    size = size.expandedTo(QSize(1, 1));
+    const QSize size = opticalSceneSize(renderSize, p.opticalMaxSide,
+                                        p.exportingImage && p.renderSettings.outputQuality != 0,
+                                        p.renderSettings.gpuBudgetMiB, false);
     for (GLenum unit : {GL_TEXTURE5, GL_TEXTURE6, GL_TEXTURE9}) {
         glActiveTexture(unit);
         glBindTexture(GL_TEXTURE_2D, r.whiteTexture);
@@ -85,6 +83,24 @@ bool Viewport::renderOpticalScene(const QSize& renderSize)
     p.surfacePassMode = 1;
     drawPresentationObjects();
     drawGroundPlane();
+    // Mirrors with their planar image, so that glass in front of them and reflections of
+    // them show the mirrored room.
+    if (!p.mirrorCaptureIds.isEmpty()) {
+        p.surfacePassMode = 3;
+        program.bind();
+        program.setUniformValue("mirrorCapturePass", 1);
+        program.release();
+        for (const DisplayObject& object : sceneRenderer.objects) {
+            if (!p.mirrorCaptureIds.contains(object.id))
+                continue;
+            QString scratch;
+            drawPresentationObject(object, false, false, scratch);
+        }
+        program.bind();
+        program.setUniformValue("mirrorCapturePass", 0);
+        program.release();
+        countPresentation("opaque_mirror_depth_passes");
+    }
     countPresentation("optical_scene_passes");
     return true;
 }

@@ -445,11 +445,41 @@ void Viewport::drawGroundPlane()
 
 // ---- planar mirrors ----
 
-bool Viewport::renderPlanarMirrors(const QSize& renderSize, GLuint hdrTarget, float span, bool shadowsOn)
+bool Viewport::renderPlanarMirrors(const QByteArray& key, const QSize& renderSize, GLuint hdrTarget, float span,
+                                   bool shadowsOn)
 {
     ViewportPresentationState& p = *presentationState;
     PresentationResources& r = p.gl;
     QOpenGLShaderProgram& program = *r.current;
+    const auto publish = [&] {
+        if (r.mirrorArray != 0) {
+            glActiveTexture(GL_TEXTURE10);
+            glBindTexture(GL_TEXTURE_2D_ARRAY, r.mirrorArray);
+            glActiveTexture(GL_TEXTURE0);
+        }
+        const int count = static_cast<int>(r.mirrorPlanes.size());
+        glState->graphicsInfo.insert(QStringLiteral("planar_mirror_active_planes"), count);
+        program.bind();
+        program.setUniformValue("planarMirrorMap", 10);
+        program.setUniformValue("planarMirrorCount", count);
+        std::array<QMatrix4x4, 4> matrices{};
+        std::array<QVector4D, 4> planeArray{};
+        std::copy(r.mirrorMatrices.begin(), r.mirrorMatrices.end(), matrices.begin());
+        std::copy(r.mirrorPlanes.begin(), r.mirrorPlanes.end(), planeArray.begin());
+        program.setUniformValueArray("planarMirrorMatrix", matrices.data(), 4);
+        program.setUniformValueArray("planarMirrorPlane", planeArray.data(), 4);
+        program.release();
+        return true;
+    };
+    program.bind();
+    program.setUniformValue("planarMirrorCount", 0);
+    program.setUniformValue("planarMirrorMap", 10);
+    program.setUniformValue("reflectionPass", 0);
+    program.release();
+    if (!key.isEmpty() && key == r.mirrorKey) {
+        countPresentation("planar_mirror_cache_hits");
+        return publish();
+    }
     const auto& materials = document->data().renderMaterials;
     const auto isMirror = [&materials](const QString& id) {
         const auto found = materials.constFind(id);
@@ -458,10 +488,18 @@ bool Viewport::renderPlanarMirrors(const QSize& renderSize, GLuint hdrTarget, fl
     const Vec3 eyePoint = orbitEye();
     const QVector3D eye(static_cast<float>(eyePoint.x), static_cast<float>(eyePoint.y), static_cast<float>(eyePoint.z));
     // The largest flat face of each mirror object that faces the viewer, at most four.
+    p.mirrorCaptureIds.clear();
     std::vector<QVector4D> planes;
     for (const DisplayObject& object : sceneRenderer.objects) {
-        if (planes.size() >= 4 || object.hidden || object.guide || object.infiniteGuide)
-            break;
+        if (object.hidden || object.guide || object.infiniteGuide)
+            continue;
+        const bool carriesMirror = isMirror(object.renderMaterial)
+            || std::any_of(object.renderFaceMaterials.cbegin(), object.renderFaceMaterials.cend(), isMirror);
+        if (!carriesMirror)
+            continue;
+        p.mirrorCaptureIds.insert(object.id);
+        if (planes.size() >= 4)
+            continue;
         const QMatrix4x4 m = objectMatrix(object.id);
         double bestArea = 0.0;
         QVector4D best;
@@ -487,15 +525,15 @@ bool Viewport::renderPlanarMirrors(const QSize& renderSize, GLuint hdrTarget, fl
         if (bestArea > 0.0)
             planes.push_back(best);
     }
-    glState->graphicsInfo.insert(QStringLiteral("planar_mirror_active_planes"), static_cast<int>(planes.size()));
-    program.bind();
-    program.setUniformValue("planarMirrorCount", static_cast<int>(planes.size()));
-    program.release();
-    if (planes.empty())
-        return true;
+    glState->graphicsInfo.insert(QStringLiteral("planar_mirror_candidates"), static_cast<int>(planes.size()));
+    if (planes.empty()) {
+        r.releaseMirrors(*this);
+        r.mirrorKey = key;
+        return publish();
+    }
 
     const QMatrix4x4 sceneView = cameraState->viewProjectionMatrix;
-    std::array<QMatrix4x4, 4> mirrored{};
+    std::vector<QMatrix4x4> mirrored(planes.size());
     for (std::size_t i = 0; i < planes.size(); ++i) {
         const QVector4D& n = planes[i];
         // Reflection about the plane n.x + d = 0.
@@ -534,18 +572,16 @@ bool Viewport::renderPlanarMirrors(const QSize& renderSize, GLuint hdrTarget, fl
     }
     cameraState->viewProjectionMatrix = sceneView;
     r.finishMirrors(*this);
+    r.mirrorPlanes = std::move(planes);
+    r.mirrorMatrices = std::move(mirrored);
+    r.mirrorKey = key;
     program.bind();
     setPresentationLightingUniforms(span, shadowsOn);
-    program.setUniformValue("planarMirrorCount", static_cast<int>(planes.size()));
-    program.setUniformValueArray("planarMirrorMatrix", mirrored.data(), 4);
-    std::array<QVector4D, 4> planeArray{};
-    std::copy(planes.begin(), planes.end(), planeArray.begin());
-    program.setUniformValueArray("planarMirrorPlane", planeArray.data(), 4);
     program.release();
     glBindFramebuffer(GL_FRAMEBUFFER, hdrTarget);
     glViewport(0, 0, renderSize.width(), renderSize.height());
-    countPresentation("planar_mirror_passes", static_cast<double>(planes.size()));
-    return true;
+    countPresentation("planar_mirror_passes", static_cast<double>(r.mirrorPlanes.size()));
+    return publish();
 }
 
 // ---- the frame ----
@@ -601,7 +637,7 @@ void Viewport::setPresentationLightingUniforms(float span, bool shadowsOn)
     program.setUniformValue("bounceStrength", s.bounce);
     program.setUniformValue("screenReflections", s.screenReflections ? 1 : 0);
     program.setUniformValue("photographicSamples", presentationState->photographicSamples);
-    program.setUniformValue("reflectionSteps", presentationState->photographicSamples <= 8 ? 32 : 56);
+    program.setUniformValue("reflectionSteps", presentationState->reflectionSteps);
     program.setUniformValue("contactRadius", std::clamp(span * 0.025f, 25.0f, 300.0f));
     program.setUniformValue("bounceRadius", std::clamp(span * 0.18f, 150.0f, 1200.0f));
     program.setUniformValue("sunAngularRadius", s.sunAngularRadius);
@@ -722,6 +758,7 @@ bool Viewport::paintPresentation()
         p.photographicSamples = std::min(p.photographicSamples, 8);
         p.opticalMaxSide = std::min(p.opticalMaxSide, 768);
     }
+    p.reflectionSteps = moving ? 24 : boosted ? 96 : p.photographicSamples <= 8 ? 32 : 56;
     const QByteArray key = presentationFrameKey(renderSize) + QByteArray(1, moving ? '\1' : '\0');
     const float distance = cameraState->cameraDistance;
     const float far = 100.0f * distance + 10000.0f;
@@ -800,7 +837,7 @@ bool Viewport::paintPresentation()
     glDisable(GL_CULL_FACE);
     glDisable(GL_POLYGON_OFFSET_FILL);
 
-    if (!renderPlanarMirrors(renderSize, hdrTarget, span, shadowsOn))
+    if (!renderPlanarMirrors(key, renderSize, hdrTarget, span, shadowsOn))
         return false;
     if (!r.drawHdrBackground(*this, cameraState->viewProjectionMatrix.inverted(), s, glState->vertexArray, p.renderError))
         return false;

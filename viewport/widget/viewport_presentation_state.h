@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -68,9 +69,12 @@ struct ViewportPresentationState {
     bool rayTracedFrameShown = false;
     int photographicSamples = 16;
     int opticalMaxSide = 1024;
+    int reflectionSteps = 56; // screen-ray march steps of this frame
     QByteArray cachedFrameKey;
     int surfacePassMode = 0;
     bool mirrorPass = false; // drawing the scene seen in a planar mirror
+    // Objects with a mirror material anywhere: drawn again into the optical buffer with their image.
+    QSet<QString> mirrorCaptureIds;
     QString configuredProjectId;
     QJsonObject configuredRenderConfiguration;
     RenderSceneAnalysis sceneAnalysis;

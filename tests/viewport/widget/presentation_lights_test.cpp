@@ -423,3 +423,49 @@ TEST_F(PresentationLightsTest, WalkOcclusionDrawsTheSameImageWithFewerDraws)
 }
 
 } // namespace
+
+namespace {
+
+// Sixty lamps of which forty reach every floor point (ten lie below the floor, ten out of
+// range): picking the lamps that reach a point and shading them in chunks draws what shading
+// every listed lamp draws, whatever the chunk size.
+TEST_F(PresentationLightsTest, EveryLampThatReachesAPointIsShadedOnce)
+{
+    std::vector<ruvo::RenderLight> lamps;
+    for (int i = 0; i < 60; ++i) {
+        const double x = -700.0 + 350.0 * (i % 5);
+        const ruvo::Vec3 at = i < 40 ? ruvo::Vec3{x, -600.0 + 150.0 * (i / 5), 900.0}
+                            : i < 50 ? ruvo::Vec3{x, 0.0, -600.0}
+                                     : ruvo::Vec3{x, 3000.0, 900.0};
+        lamps.push_back(pointLight(QStringLiteral("l%1").arg(i), at, i < 50 ? 4000.0 : 1000.0, 0.1));
+    }
+    settings.localShadows = false;
+    settings.screenReflections = false;
+    settings.bounce = 0.0f;
+    setScene({wt::box("floor", -1500, -1500, -20, 3000, 3000, 20, QColor(200, 200, 200))}, lamps);
+    lookDown({0.0, 0.0, 0.0}, 3200.0);
+    viewport->setRenderSettings(settings, false);
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    const QImage shipped = frame();
+    ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+    EXPECT_GT(viewport->presentationState->gl.lightGrid.height, 1); // the cell lists are in use
+
+    const auto variant = [&](const char* from, const char* to) {
+        ruvo::presentationSourceFilter() = [from, to](const char* name, const QByteArray& source) {
+            QByteArray changed = source;
+            return QByteArray(name) == "presentation.frag" ? changed.replace(from, to) : source;
+        };
+        return freshFrame();
+    };
+    const QImage everyListed = variant("if (dot(toLight, toLight) < origin.w * origin.w && dot(geometricN, toLight) > 0.0)",
+                                       "if (true)");
+    const QImage smallChunks = variant("found <= 12", "found <= 0");
+    for (const ruvo::Vec3& p : {ruvo::Vec3{0.0, 0.0, 0.0}, ruvo::Vec3{600.0, 300.0, 0.0}, ruvo::Vec3{-1200.0, 1200.0, 0.0}}) {
+        EXPECT_TRUE(wt::colourNear(at(shipped, p), at(everyListed, p), 1)) << p.x << "," << p.y;
+        EXPECT_TRUE(wt::colourNear(at(shipped, p), at(smallChunks, p), 1)) << p.x << "," << p.y;
+    }
+    // The lamps shape the picture: bright under them, dim at the far corner.
+    EXPECT_GT(luminance(at(shipped, {0.0, 0.0, 0.0})), luminance(at(shipped, {-1200.0, 1200.0, 0.0})) + 30.0);
+}
+
+} // namespace

@@ -1,0 +1,267 @@
+#include "widget_test_support.h"
+#include "viewport/widget/viewport_camera_state.h"
+#include "viewport/widget/viewport_gl_state.h"
+#include "viewport/widget/viewport_presentation_state.h"
+#include "viewport/widget/viewport_walk_state.h"
+
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLShaderProgram>
+#include <QTimer>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+double redness(const QColor& c)
+{
+    return double(c.red()) / std::max(1.0, 0.5 * (c.green() + c.blue()));
+}
+
+class OpticsTest : public wt::ViewportTest {
+protected:
+    void SetUp() override
+    {
+        wt::ViewportTest::SetUp();
+        viewport->resize(320, 240);
+        frame();
+        settings.exposure = 1.0f;
+        settings.whiteBalance = 6500.0f;
+        settings.autoExposure = false;
+        settings.autoWhiteBalance = false;
+        settings.contactShadows = false;
+        settings.screenReflections = false;
+        settings.bounce = 0.0f;
+        settings.volumetrics = false;
+        settings.sunAzimuth = -90.0f;
+        settings.sunElevation = 60.0f;
+        ruvo::PerformanceLog::instance().setEnabled(true);
+        ruvo::PerformanceLog::instance().clear();
+    }
+
+    void TearDown() override
+    {
+        ruvo::PerformanceLog::instance().setEnabled(false);
+        wt::ViewportTest::TearDown();
+    }
+
+    void setProject(std::vector<ruvo::Entity> objects, const QMap<QString, ruvo::RenderMaterial>& materials)
+    {
+        ruvo::ProjectData project;
+        project.objects = std::move(objects);
+        for (auto m = materials.cbegin(); m != materials.cend(); ++m)
+            project.renderMaterials.insert(m.key(), m.value());
+        document->reset(project);
+        viewport->syncDocument();
+    }
+
+    void look(const ruvo::Vec3& target, double distance, double yaw, double pitch)
+    {
+        viewport->setStandardView(5);
+        ruvo::CameraPose pose = viewport->cameraPose();
+        pose.target = target;
+        pose.distance = distance;
+        pose.yaw = yaw;
+        pose.pitch = pitch;
+        viewport->setCameraPose(pose);
+    }
+
+    double counter(const char* name) const
+    {
+        return ruvo::PerformanceLog::instance().countersSnapshot().value(QString::fromLatin1(name));
+    }
+
+    QColor at(const QImage& image, const ruvo::Vec3& point) const
+    {
+        const QPointF screen = viewport->projectToScreen(point);
+        const qreal ratio = image.devicePixelRatio();
+        return image.pixelColor(static_cast<int>(screen.x() * ratio), static_cast<int>(screen.y() * ratio));
+    }
+
+    // The optical buffer's linear colour where `point` lands in it.
+    std::array<float, 4> opticalAt(const ruvo::Vec3& point)
+    {
+        const ruvo::PresentationResources& r = viewport->presentationState->gl;
+        const QVector4D clip = viewport->cameraState->viewProjectionMatrix
+            * QVector4D(float(point.x), float(point.y), float(point.z), 1.0f);
+        const int x = static_cast<int>((clip.x() / clip.w() * 0.5f + 0.5f) * float(r.opticalSize.width()));
+        const int y = static_cast<int>((clip.y() / clip.w() * 0.5f + 0.5f) * float(r.opticalSize.height()));
+        std::array<float, 4> texel{-1.0f, -1.0f, -1.0f, -1.0f};
+        viewport->makeCurrent();
+        QOpenGLExtraFunctions& gl = *QOpenGLContext::currentContext()->extraFunctions();
+        GLint read = 0;
+        gl.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, r.opticalFramebuffer);
+        gl.glReadBuffer(GL_COLOR_ATTACHMENT0);
+        gl.glReadPixels(x, y, 1, 1, GL_RGBA, GL_FLOAT, texel.data());
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+        viewport->doneCurrent();
+        return texel;
+    }
+
+    varno::render::Settings settings;
+};
+
+// A mirror lying on the floor with a red box standing on its far edge, seen from above at an angle.
+class MirrorCaptureTest : public OpticsTest {
+protected:
+    void SetUp() override
+    {
+        OpticsTest::SetUp();
+        ruvo::RenderMaterial silvered;
+        silvered.name = QStringLiteral("Mirror");
+        silvered.mirror = true;
+        silvered.roughness = 0.04;
+        ruvo::Entity mirror = wt::box("mirror", -600, -600, 0, 1200, 1200, 6, QColor(128, 128, 128));
+        mirror.renderMaterial = QStringLiteral("mirror");
+        setProject({mirror, wt::box("red", -150, 350, 6, 300, 150, 400, QColor(220, 30, 30))},
+                   {{QStringLiteral("mirror"), silvered}});
+        look({0.0, 0.0, 0.0}, 2600.0, 0.0, 45.0);
+        viewport->setRenderSettings(settings, false);
+    }
+};
+
+TEST_F(MirrorCaptureTest, TheOpticalBufferShowsTheMirroredBoxOnTheMirror)
+{
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    frame();
+    ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+    EXPECT_EQ(counter("opaque_mirror_depth_passes"), 1.0);
+    EXPECT_EQ(viewport->presentationState->mirrorCaptureIds, QSet<QString>{QStringLiteral("mirror")});
+    // The middle of the box's front mirrored in the plane z = 6 mm lies on the mirror.
+    const std::array<float, 4> reflected = opticalAt({0.0, 350.0, 12.0 - 200.0});
+    const std::array<float, 4> open = opticalAt({-400.0, -400.0, 6.0});
+    EXPECT_GT(reflected[0], 2.0f * std::max(reflected[1], reflected[2]))
+        << reflected[0] << " " << reflected[1] << " " << reflected[2];
+    EXPECT_LT(open[0], 1.5f * std::max(open[1], open[2])) << open[0] << " " << open[1] << " " << open[2];
+
+    // A frame whose mirror images come from the cache still draws the mirrors with them.
+    viewport->presentationState->cachedFrameKey.clear();
+    frame();
+    EXPECT_EQ(counter("planar_mirror_cache_hits"), 1.0);
+    EXPECT_EQ(counter("opaque_mirror_depth_passes"), 2.0);
+    EXPECT_EQ(viewport->presentationState->mirrorCaptureIds.size(), 1);
+    const std::array<float, 4> again = opticalAt({0.0, 350.0, 12.0 - 200.0});
+    EXPECT_EQ(again, reflected);
+}
+
+TEST_F(OpticsTest, WithoutMirrorsNoCaptureRuns)
+{
+    ruvo::RenderMaterial glass;
+    glass.name = QStringLiteral("Glass");
+    glass.transmission = 1.0;
+    ruvo::Entity pane = wt::box("pane", -150, -200, 0, 300, 6, 400, QColor(128, 128, 128));
+    pane.renderMaterial = QStringLiteral("glass");
+    setProject({pane, wt::box("back", -300, 200, 0, 600, 100, 600)}, {{QStringLiteral("glass"), glass}});
+    look({0.0, 0.0, 200.0}, 2000.0, 0.0, 20.0);
+    viewport->setRenderSettings(settings, false);
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    frame();
+    ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+    EXPECT_EQ(counter("optical_scene_passes"), 1.0);
+    EXPECT_TRUE(viewport->presentationState->mirrorCaptureIds.isEmpty());
+    EXPECT_EQ(counter("opaque_mirror_depth_passes"), 0.0);
+}
+
+// A glossy dark floor with a bright red box on it, seen from a low angle.
+class ScreenReflectionTest : public OpticsTest {
+protected:
+    void SetUp() override
+    {
+        OpticsTest::SetUp();
+        ruvo::RenderMaterial polished;
+        polished.name = QStringLiteral("Polished");
+        polished.roughness = 0.05;
+        polished.tint = QColor(70, 70, 70);
+        ruvo::Entity floor = wt::box("floor", -1500, -1500, -20, 3000, 3000, 20, QColor(70, 70, 70));
+        floor.renderMaterial = QStringLiteral("polished");
+        setProject({floor, wt::box("red", -200, -150, 0, 400, 300, 400, QColor(240, 30, 30))},
+                   {{QStringLiteral("polished"), polished}});
+        look({0.0, 0.0, 100.0}, 1800.0, 0.0, 14.0);
+        settings.sunEnabled = false;
+        settings.ambient = 0.9f;
+        settings.ground = false;
+    }
+
+    QImage render(bool reflections)
+    {
+        settings.screenReflections = reflections;
+        viewport->setRenderSettings(settings, false);
+        return frame();
+    }
+
+    // Where the floor shows the reflection of `point`: the line from the eye to its mirror image crosses z = 0.
+    ruvo::Vec3 reflectionOf(const ruvo::Vec3& point) const
+    {
+        const ruvo::Vec3 eye = viewport->orbitEye();
+        const ruvo::Vec3 image{point.x, point.y, -point.z};
+        const double t = eye.z / (eye.z - image.z);
+        return {eye.x + (image.x - eye.x) * t, eye.y + (image.y - eye.y) * t, 0.0};
+    }
+};
+
+TEST_F(ScreenReflectionTest, TheFloorReflectsTheBoxNearItsFootAndSwitchingOffRestoresTheImage)
+{
+    settings.screenReflections = false;
+    viewport->setRenderSettings(settings, false);
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    const QImage before = render(false);
+    const QImage reflecting = render(true);
+    ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+    EXPECT_GT(viewport->glState->graphicsInfo.value(QStringLiteral("optical_width")).toInt(), 0);
+    const QImage after = render(false);
+    EXPECT_EQ(before, after);
+
+    const ruvo::Vec3 near = reflectionOf({0.0, -150.0, 80.0});
+    ASSERT_LT(near.y, -150.0);
+    ASSERT_GT(near.y, -600.0);
+    const ruvo::Vec3 aside{1100.0, near.y, 0.0};
+    const double nearGain = redness(at(reflecting, near)) - redness(at(before, near));
+    const double asideGain = redness(at(reflecting, aside)) - redness(at(before, aside));
+    EXPECT_GT(nearGain, 0.15) << at(before, near).name().toStdString() << " " << at(reflecting, near).name().toStdString();
+    EXPECT_LT(std::abs(asideGain), 0.05) << at(before, aside).name().toStdString() << " "
+                                         << at(reflecting, aside).name().toStdString();
+}
+
+// The march length of the screen rays by the frame's budget.
+TEST_F(ScreenReflectionTest, ReflectionStepsFollowTheFrameBudget)
+{
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    const auto stepsDrawn = [&] {
+        frame();
+        EXPECT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+        QOpenGLShaderProgram& program = *viewport->presentationState->gl.current;
+        viewport->makeCurrent();
+        GLint steps = -1;
+        QOpenGLContext::currentContext()->extraFunctions()->glGetUniformiv(
+            program.programId(), program.uniformLocation("reflectionSteps"), &steps);
+        viewport->doneCurrent();
+        return steps;
+    };
+    struct Case {
+        int previewQuality;
+        int steps;
+    };
+    settings.screenReflections = true;
+    for (const Case c : {Case{1, 32}, Case{2, 56}, Case{3, 96}}) {
+        settings.previewQuality = c.previewQuality;
+        viewport->setRenderSettings(settings, false);
+        EXPECT_EQ(stepsDrawn(), c.steps) << c.previewQuality;
+    }
+
+    // A walking camera that moves marches 24 steps even in a boosted frame.
+    viewport->walkState->walkCollision = false;
+    viewport->setWalkMode(true);
+    ASSERT_TRUE(viewport->walkState->walkMode);
+    // A light scene keeps no motion timer of its own; the frame reads the timer by its name.
+    auto* motion = new QTimer(viewport.get());
+    motion->setObjectName(QStringLiteral("walkRenderMotion"));
+    motion->setSingleShot(true);
+    motion->start(3600000); // still moving for the frame below
+    EXPECT_EQ(stepsDrawn(), 24);
+    motion->stop();
+}
+
+} // namespace
