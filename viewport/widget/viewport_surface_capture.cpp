@@ -413,18 +413,21 @@ void Viewport::pollDxrJob()
 void Viewport::bindDxrComposite(QOpenGLShaderProgram& program, const QByteArray& frameKey)
 {
     const DxrCompositeState& c = pathState->composite;
+    // A result from a job carries its capture's guide and may be drawn from
+    // its source camera; one rendered in place uses the surface's own.
+    const bool reprojectable = c.worldTexture && !c.resultStateKey.isEmpty();
     const bool reprojected = c.resultKey != frameKey;
     glActiveTexture(GL_TEXTURE12);
     glBindTexture(GL_TEXTURE_2D, c.mapTexture);
     glActiveTexture(GL_TEXTURE13);
-    glBindTexture(GL_TEXTURE_2D, reprojected || !pathState->surface.world ? c.worldTexture : pathState->surface.world);
+    glBindTexture(GL_TEXTURE_2D, reprojectable ? c.worldTexture : pathState->surface.world);
     glActiveTexture(GL_TEXTURE14);
     glBindTexture(GL_TEXTURE_2D, c.indoorTexture);
     glActiveTexture(GL_TEXTURE15);
     glBindTexture(GL_TEXTURE_2D, c.bounceTexture);
     glActiveTexture(GL_TEXTURE0);
     program.setUniformValue("dxrComposite", 1);
-    program.setUniformValue("dxrSourceGuide", reprojected ? 1 : 0);
+    program.setUniformValue("dxrSourceGuide", reprojectable ? 1 : 0);
     program.setUniformValue("dxrSourceVP", c.sourceViewProjection);
     program.setUniformValue("dxrSourceEye", QVector3D(c.sourceEye[0], c.sourceEye[1], c.sourceEye[2]));
     program.setUniformValue("dxrSourceParallel",
