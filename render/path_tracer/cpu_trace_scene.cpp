@@ -181,14 +181,17 @@ void CpuTraceScene::collapse() {
     struct Pending {
         std::uint32_t binary;
         std::uint32_t wide;
+        std::uint32_t depth;
     };
     std::vector<Pending> work;
     wideNodes.emplace_back();
-    work.push_back({0, 0});
+    work.push_back({0, 0, 0});
+    wideDepth = 0;
     const auto area = [&](std::uint32_t n) { return halfArea(nodes[n].boundsMin, nodes[n].boundsMax); };
     while (!work.empty()) {
         const Pending job = work.back();
         work.pop_back();
+        wideDepth = std::max(wideDepth, job.depth);
         // Open the largest inner child until four children stand side by side.
         std::uint32_t children[4];
         int count = 0;
@@ -234,7 +237,7 @@ void CpuTraceScene::collapse() {
                 wide.child[c] = std::int32_t(wideNodes.size());
                 wide.count[c] = 0;
                 wideNodes.emplace_back();
-                work.push_back({children[c], std::uint32_t(wide.child[c])});
+                work.push_back({children[c], std::uint32_t(wide.child[c]), job.depth + 1});
             }
         }
         wideNodes[job.wide] = wide;
@@ -264,7 +267,14 @@ CpuHit CpuTraceScene::traverse(const float o[3], const float d[3], float maxDist
         std::uint32_t count;
         float near;
     };
-    Entry stack[256];
+    Entry local[256];
+    Entry* stack = local;
+    // Only a hierarchy deeper than any real scene's needs the heap.
+    std::vector<Entry> deep;
+    if (3 * std::size_t(wideDepth) + 4 > std::size(local)) {
+        deep.resize(3 * std::size_t(wideDepth) + 4);
+        stack = deep.data();
+    }
     int top = 0;
     stack[top++] = {0, 0, 0.0f};
     while (top > 0) {

@@ -65,6 +65,9 @@ struct CpuTraceScene {
     std::vector<CpuLeafTriangle> orderedTriangles;
     // The hierarchy above collapsed to four children per node; traversal runs on this.
     std::vector<CpuWideNode> wideNodes;
+    // Levels of wideNodes below the root; a traversal keeps at most three
+    // waiting children per level.
+    std::uint32_t wideDepth = 0;
     const DxrScene* scene = nullptr;
     const std::atomic<bool>* cancel = nullptr;
     float rayMaxDistance = 0.0f;
