@@ -1,6 +1,7 @@
 #include "render/path_tracer/cpu_trace_scene.h"
 
 #include <algorithm>
+#include <xmmintrin.h>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -172,96 +173,169 @@ std::uint32_t CpuTraceScene::buildNode(std::uint32_t first, std::uint32_t last, 
     return index;
 }
 
-namespace {
-
-// Entry distance of the ray into a node's box within (0, far), or infinity.
-inline float entry(const CpuBvhNode& node, const float* o, const float* inv, const bool* slab, float far) {
-    float near = 0.0f;
-    for (int k = 0; k < 3; ++k) {
-        if (slab[k]) {
-            const float t1 = (node.boundsMin[k] - o[k]) * inv[k];
-            const float t2 = (node.boundsMax[k] - o[k]) * inv[k];
-            near = std::max(near, std::min(t1, t2));
-            far = std::min(far, std::max(t1, t2));
-            if (near > far) return std::numeric_limits<float>::infinity();
-        } else if (o[k] < node.boundsMin[k] || o[k] > node.boundsMax[k]) {
-            return std::numeric_limits<float>::infinity();
+void CpuTraceScene::collapse() {
+    wideNodes.clear();
+    if (nodes.empty()) return;
+    wideNodes.reserve(nodes.size() / 2 + 1);
+    // A single leaf still gets a node above it, so traversal always starts at a wide node.
+    struct Pending {
+        std::uint32_t binary;
+        std::uint32_t wide;
+        std::uint32_t depth;
+    };
+    std::vector<Pending> work;
+    wideNodes.emplace_back();
+    work.push_back({0, 0, 0});
+    wideDepth = 0;
+    const auto area = [&](std::uint32_t n) { return halfArea(nodes[n].boundsMin, nodes[n].boundsMax); };
+    while (!work.empty()) {
+        const Pending job = work.back();
+        work.pop_back();
+        wideDepth = std::max(wideDepth, job.depth);
+        // Open the largest inner child until four children stand side by side.
+        std::uint32_t children[4];
+        int count = 0;
+        if (nodes[job.binary].right == 0) {
+            children[count++] = job.binary;
+        } else {
+            children[count++] = job.binary + 1;
+            children[count++] = nodes[job.binary].right;
         }
+        while (count < 4) {
+            int open = -1;
+            float largest = -1.0f;
+            for (int c = 0; c < count; ++c)
+                if (nodes[children[c]].right != 0 && area(children[c]) > largest) {
+                    largest = area(children[c]);
+                    open = c;
+                }
+            if (open < 0) break;
+            const std::uint32_t n = children[open];
+            children[open] = n + 1;
+            children[count++] = nodes[n].right;
+        }
+        CpuWideNode wide{};
+        for (int c = 0; c < 4; ++c) {
+            if (c >= count) {
+                for (int k = 0; k < 3; ++k) wide.boundsMin[k][c] = wide.boundsMax[k][c] = 1e30f;
+                wide.child[c] = -1;
+                wide.count[c] = 0;
+                continue;
+            }
+            const CpuBvhNode& n = nodes[children[c]];
+            for (int k = 0; k < 3; ++k) {
+                wide.boundsMin[k][c] = n.boundsMin[k];
+                wide.boundsMax[k][c] = n.boundsMax[k];
+            }
+            if (n.right == 0 && n.last == n.first) {
+                wide.child[c] = -1; // the leaf of an empty scene
+                wide.count[c] = 0;
+            } else if (n.right == 0) {
+                wide.child[c] = std::int32_t(n.first);
+                wide.count[c] = n.last - n.first;
+            } else {
+                wide.child[c] = std::int32_t(wideNodes.size());
+                wide.count[c] = 0;
+                wideNodes.emplace_back();
+                work.push_back({children[c], std::uint32_t(wide.child[c]), job.depth + 1});
+            }
+        }
+        wideNodes[job.wide] = wide;
     }
-    return near;
 }
-
-}  // namespace
 
 template <bool AnyHit>
 CpuHit CpuTraceScene::traverse(const float o[3], const float d[3], float maxDistance) const {
     CpuHit hit;
     hit.distance = maxDistance;
-    if (nodes.empty()) return hit;
-    float inv[3];
+    if (wideNodes.empty()) return hit;
+    // An axis the ray does not move along is a containment test, not a slab.
+    __m128 origin[3], inverse[3];
     bool slab[3];
     for (int k = 0; k < 3; ++k) {
         slab[k] = d[k] != 0.0f;  // NaN counts as not zero
-        inv[k] = slab[k] ? 1.0f / d[k] : 0.0f;
+        origin[k] = _mm_set1_ps(o[k]);
+        inverse[k] = _mm_set1_ps(slab[k] ? 1.0f / d[k] : 0.0f);
     }
-    const float inf = std::numeric_limits<float>::infinity();
+    const bool allSlabs = slab[0] && slab[1] && slab[2];
+    const __m128 zero = _mm_setzero_ps();
     float best = maxDistance;
-    const float* positions = orderedPositions.data();
-    // Nodes waiting with the distance at which the ray enters them.
-    std::uint32_t stack[64];
-    float stackNear[64];
+    const CpuLeafTriangle* triangles = orderedTriangles.data();
+    // Children waiting with the distance at which the ray enters them.
+    struct Entry {
+        std::int32_t child;
+        std::uint32_t count;
+        float near;
+    };
+    Entry local[256];
+    Entry* stack = local;
+    // Only a hierarchy deeper than any real scene's needs the heap.
+    std::vector<Entry> deep;
+    if (3 * std::size_t(wideDepth) + 4 > std::size(local)) {
+        deep.resize(3 * std::size_t(wideDepth) + 4);
+        stack = deep.data();
+    }
     int top = 0;
-    if (entry(nodes[0], o, inv, slab, best) == inf) return hit;
-    std::uint32_t current = 0;
-    for (;;) {
-        const CpuBvhNode& node = nodes[current];
-        if (node.right != 0) {
-            const std::uint32_t left = current + 1;
-            const float nl = entry(nodes[left], o, inv, slab, best);
-            const float nr = entry(nodes[node.right], o, inv, slab, best);
-            if (nl != inf || nr != inf) {
-                // The nearer child first; the other waits.
-                const bool leftFirst = nl <= nr;
-                const std::uint32_t nearChild = leftFirst ? left : node.right;
-                const float farNear = leftFirst ? nr : nl;
-                if (farNear != inf) {
-                    stack[top] = leftFirst ? node.right : left;
-                    stackNear[top++] = farNear;
-                }
-                current = nearChild;
-                continue;
-            }
-        } else {
-            for (std::uint32_t i = node.first; i < node.last; ++i) {
-                const float* a = positions + std::size_t(i) * 9;
-                float e1[3], e2[3], p[3], s[3], q[3];
-                sub(a + 3, a, e1);
-                sub(a + 6, a, e2);
-                cross(d, e2, p);
-                const float det = dot(e1, p);
+    stack[top++] = {0, 0, 0.0f};
+    while (top > 0) {
+        const Entry e = stack[--top];
+        if (e.near > best) continue;
+        if (e.count != 0) {
+            for (std::uint32_t i = std::uint32_t(e.child), end = i + e.count; i < end; ++i) {
+                const CpuLeafTriangle& t = triangles[i];
+                float p[3], s[3], q[3];
+                cross(d, t.e2, p);
+                const float det = dot(t.e1, p);
                 if (!(std::fabs(det) >= 1e-10f)) continue;
-                sub(o, a, s);
+                sub(o, t.a, s);
                 const float b1 = dot(s, p) / det;
                 if (b1 < 0.0f || b1 > 1.0f) continue;
-                cross(s, e1, q);
+                cross(s, t.e1, q);
                 const float b2 = dot(d, q) / det;
                 if (b2 < 0.0f || b1 + b2 > 1.0f) continue;
-                const float dist = dot(e2, q) / det;
+                const float dist = dot(t.e2, q) / det;
                 if (dist > 0.0f && dist < best) {
                     hit = CpuHit{triangleOrder[i], dist, b1, b2, true};
                     best = dist;
                     if constexpr (AnyHit) return hit;
                 }
             }
+            continue;
         }
-        // The next waiting node the ray can still reach before the best hit.
-        for (;;) {
-            if (top == 0) return hit;
-            --top;
-            if (stackNear[top] <= best) break;
+        const CpuWideNode& node = wideNodes[std::size_t(e.child)];
+        __m128 near = zero, far = _mm_set1_ps(best);
+        __m128 inside = _mm_cmpeq_ps(zero, zero);
+        for (int k = 0; k < 3; ++k) {
+            const __m128 lo = _mm_load_ps(node.boundsMin[k]), hi = _mm_load_ps(node.boundsMax[k]);
+            if (allSlabs || slab[k]) {
+                const __m128 t1 = _mm_mul_ps(_mm_sub_ps(lo, origin[k]), inverse[k]);
+                const __m128 t2 = _mm_mul_ps(_mm_sub_ps(hi, origin[k]), inverse[k]);
+                near = _mm_max_ps(near, _mm_min_ps(t1, t2));
+                far = _mm_min_ps(far, _mm_max_ps(t1, t2));
+            } else {
+                inside = _mm_and_ps(inside, _mm_and_ps(_mm_cmple_ps(lo, origin[k]), _mm_cmple_ps(origin[k], hi)));
+            }
         }
-        current = stack[top];
+        int mask = _mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(near, far), inside));
+        if (mask == 0) continue;
+        alignas(16) float nears[4];
+        _mm_store_ps(nears, near);
+        // Sorted into the stack as they come, farthest lowest, so the nearest is taken next.
+        const int base = top;
+        while (mask) {
+            const int c = __builtin_ctz(unsigned(mask));
+            mask &= mask - 1;
+            if (node.child[c] < 0) continue;
+            const Entry candidate{node.child[c], node.count[c], nears[c]};
+            int j = top++;
+            while (j > base && stack[j - 1].near < candidate.near) {
+                stack[j] = stack[j - 1];
+                --j;
+            }
+            stack[j] = candidate;
+        }
     }
+    return hit;
 }
 
 CpuHit CpuTraceScene::intersectClosest(const float origin[3], const float direction[3], float maxDistance) const {
@@ -281,10 +355,15 @@ void buildCpuTraceScene(CpuTraceScene& traceScene, const DxrFrame& frame, const 
     CpuBuildBoxes build = traceScene.prepare();
     traceScene.buildNode(0, std::uint32_t(traceScene.triangleOrder.size()), build.boxes, build.centres);
     const std::vector<float>& positions = traceScene.scene->positions;
-    traceScene.orderedPositions.resize(positions.size());
-    for (std::size_t i = 0; i < traceScene.triangleOrder.size(); ++i)
-        std::copy_n(positions.data() + std::size_t(traceScene.triangleOrder[i]) * 9, 9,
-                    traceScene.orderedPositions.data() + i * 9);
+    traceScene.orderedTriangles.resize(traceScene.triangleOrder.size());
+    for (std::size_t i = 0; i < traceScene.triangleOrder.size(); ++i) {
+        const float* v = positions.data() + std::size_t(traceScene.triangleOrder[i]) * 9;
+        CpuLeafTriangle& t = traceScene.orderedTriangles[i];
+        std::copy_n(v, 3, t.a);
+        sub(v + 3, v, t.e1);
+        sub(v + 6, v, t.e2);
+    }
+    traceScene.collapse();
 }
 
 }  // namespace varno::render

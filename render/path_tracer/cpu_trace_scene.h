@@ -21,6 +21,24 @@ struct CpuBvhNode {
     std::uint32_t right;
 };
 
+// Four children of a node side by side, so one pass of four-lane arithmetic
+// tests the ray against all their boxes. A child with `count` > 0 is a leaf
+// over orderedTriangles[child, child + count); with `count` == 0 it is the
+// node `child`, or an empty slot when `child` < 0 (its box lies far away).
+struct alignas(16) CpuWideNode {
+    float boundsMin[3][4];
+    float boundsMax[3][4];
+    std::int32_t child[4];
+    std::uint32_t count[4];
+};
+
+// A triangle as the hit test reads it: the first corner and both edges from it.
+struct CpuLeafTriangle {
+    float a[3];
+    float e1[3];
+    float e2[3];
+};
+
 struct CpuHit {
     std::uint32_t triangle = 0;
     float distance = 0.0f;
@@ -43,8 +61,13 @@ struct CpuTraceScene {
     const DxrFrameConstants* constants = nullptr;
     std::vector<CpuBvhNode> nodes;
     std::vector<std::uint32_t> triangleOrder;
-    // The corners of triangleOrder[i] at 9 * i, so a leaf reads one run of memory.
-    std::vector<float> orderedPositions;
+    // The corner and edges of triangleOrder[i] at i, so a leaf reads one run of memory.
+    std::vector<CpuLeafTriangle> orderedTriangles;
+    // The hierarchy above collapsed to four children per node; traversal runs on this.
+    std::vector<CpuWideNode> wideNodes;
+    // Levels of wideNodes below the root; a traversal keeps at most three
+    // waiting children per level.
+    std::uint32_t wideDepth = 0;
     const DxrScene* scene = nullptr;
     const std::atomic<bool>* cancel = nullptr;
     float rayMaxDistance = 0.0f;
@@ -54,6 +77,8 @@ struct CpuTraceScene {
     CpuBuildBoxes prepare();
     std::uint32_t buildNode(std::uint32_t first, std::uint32_t last, const std::vector<float>& boxes,
                             const std::vector<float>& centres);
+    // Builds wideNodes from the finished binary hierarchy.
+    void collapse();
 
     // Closest hit with distance in (0, maxDistance); the direction is unit length.
     CpuHit intersectClosest(const float origin[3], const float direction[3], float maxDistance) const;

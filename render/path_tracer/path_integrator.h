@@ -12,7 +12,9 @@ namespace varno::render {
 // the workers; the scene is only read.
 struct CpuPathJob {
     std::atomic<bool>& cancel;
-    std::atomic<int> nextRow{0};
+    // The claim and finish counters each sit on a cache line of their own:
+    // every worker writes them, and the fields below are read at every pixel.
+    alignas(64) std::atomic<int> nextSpan{0};
     int height = 0;
     int width = 0;
     PathOptions options;
@@ -20,13 +22,17 @@ struct CpuPathJob {
     std::vector<DenoiseGuide>& guides;
     const CpuTraceScene& scene;
     PathResult& result;
-    std::atomic<int> finishedRows{0};
+    alignas(64) std::atomic<int> finishedSpans{0};
     const std::function<void(int)>& progress;
 };
 
-// The body of one row worker: claims rows until none is left or the image is
-// cancelled, and traces every pixel of them. Seeds depend only on the pixel
-// and the sample, so any number of workers gives the same image.
+// Pixels of a row a worker claims at a time: short enough that the workers
+// finish together, long enough that claiming costs nothing beside tracing.
+inline constexpr int kCpuPathSpan = 32;
+
+// The body of one row worker: claims spans of rows until none is left or the
+// image is cancelled, and traces every pixel of them. Seeds depend only on the
+// pixel and the sample, so any number of workers gives the same image.
 void cpuPathWorker(CpuPathJob& job);
 
 }  // namespace varno::render

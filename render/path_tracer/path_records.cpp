@@ -117,69 +117,70 @@ QString cpuPathInputError(const DxrFrame& frame, const PathOptions& options) {
     return {};
 }
 
+namespace {
+
+// One corner triangle, left out when its area is (nearly) zero.
+void appendTriangle(DxrScene& scene, const DxrVertex& a, const DxrVertex& b, const DxrVertex& c,
+                    const DxrTriangle& record, bool withNormals) {
+    float e1[3], e2[3];
+    for (int i = 0; i < 3; ++i) {
+        e1[i] = b.position[i] - a.position[i];
+        e2[i] = c.position[i] - a.position[i];
+    }
+    const float cx = e1[1] * e2[2] - e1[2] * e2[1];
+    const float cy = e1[2] * e2[0] - e1[0] * e2[2];
+    const float cz = e1[0] * e2[1] - e1[1] * e2[0];
+    if (cx * cx + cy * cy + cz * cz < 1e-10f) return;
+    const DxrVertex* fan[3] = {&a, &b, &c};
+    for (const DxrVertex* v : fan)
+        for (int k = 0; k < 3; ++k) scene.positions.push_back(v->position[k]);
+    if (withNormals)
+        for (const DxrVertex* v : fan)
+            for (int k = 0; k < 3; ++k) scene.normals.push_back(v->normal[k]);
+    DxrTriangle& t = scene.triangles.emplace_back(record);
+    for (int k = 0; k < 2; ++k) {
+        t.uv0[k] = a.uv[k];
+        t.uv1[k] = b.uv[k];
+        t.uv2[k] = c.uv[k];
+    }
+}
+
+}  // namespace
+
 void DxrScene::addTriangle(const DxrVertex& a, const DxrVertex& b, const DxrVertex& c, const DxrTriangle& record,
                            const float* plane, bool withNormals) {
     const DxrVertex* corners[3] = {&a, &b, &c};
     for (const DxrVertex* v : corners)
         for (float x : v->position)
             if (!std::isfinite(x)) throw std::runtime_error(kNonFiniteDxrTriangle);
+    if (!plane) {
+        appendTriangle(*this, a, b, c, record, withNormals);
+        return;
+    }
     // Clipping a triangle by one plane leaves at most four corners.
     DxrVertex polygon[4];
     int count = 0;
-    if (!plane) {
-        count = 3; // the corners are used in place
-    } else {
-        float d[3];
-        for (int i = 0; i < 3; ++i) {
-            const float* p = corners[i]->position;
-            d[i] = plane[0] * p[0] + plane[1] * p[1] + plane[2] * p[2] + plane[3];
-        }
-        for (int i = 0; i < 3 && count < 4; ++i) {
-            const int j = (i + 1) % 3;
-            if (d[i] >= 0.0f) polygon[count++] = *corners[i];
-            if ((d[i] >= 0.0f) != (d[j] >= 0.0f) && count < 4) {
-                const float t = d[i] / (d[i] - d[j]);
-                DxrVertex& v = polygon[count++];
-                const DxrVertex& p = *corners[i];
-                const DxrVertex& q = *corners[j];
-                for (int k = 0; k < 3; ++k) {
-                    v.position[k] = p.position[k] + t * (q.position[k] - p.position[k]);
-                    v.normal[k] = p.normal[k] + t * (q.normal[k] - p.normal[k]);
-                }
-                for (int k = 0; k < 2; ++k) v.uv[k] = p.uv[k] + t * (q.uv[k] - p.uv[k]);
+    float d[3];
+    for (int i = 0; i < 3; ++i) {
+        const float* p = corners[i]->position;
+        d[i] = plane[0] * p[0] + plane[1] * p[1] + plane[2] * p[2] + plane[3];
+    }
+    for (int i = 0; i < 3 && count < 4; ++i) {
+        const int j = (i + 1) % 3;
+        if (d[i] >= 0.0f) polygon[count++] = *corners[i];
+        if ((d[i] >= 0.0f) != (d[j] >= 0.0f) && count < 4) {
+            const float t = d[i] / (d[i] - d[j]);
+            DxrVertex& v = polygon[count++];
+            const DxrVertex& p = *corners[i];
+            const DxrVertex& q = *corners[j];
+            for (int k = 0; k < 3; ++k) {
+                v.position[k] = p.position[k] + t * (q.position[k] - p.position[k]);
+                v.normal[k] = p.normal[k] + t * (q.normal[k] - p.normal[k]);
             }
+            for (int k = 0; k < 2; ++k) v.uv[k] = p.uv[k] + t * (q.uv[k] - p.uv[k]);
         }
     }
-    for (int k = 1; k + 1 < count; ++k) {
-        const DxrVertex* fan[3] = {&polygon[0], &polygon[k], &polygon[k + 1]};
-        if (!plane) {
-            fan[0] = &a;
-            fan[1] = &b;
-            fan[2] = &c;
-        }
-        float e1[3], e2[3];
-        for (int i = 0; i < 3; ++i) {
-            e1[i] = fan[1]->position[i] - fan[0]->position[i];
-            e2[i] = fan[2]->position[i] - fan[0]->position[i];
-        }
-        const float cx = e1[1] * e2[2] - e1[2] * e2[1];
-        const float cy = e1[2] * e2[0] - e1[0] * e2[2];
-        const float cz = e1[0] * e2[1] - e1[1] * e2[0];
-        if (cx * cx + cy * cy + cz * cz < 1e-10f) continue;
-        const std::size_t at = positions.size();
-        positions.resize(at + 9);
-        for (int i = 0; i < 3; ++i) std::copy(fan[i]->position, fan[i]->position + 3, positions.data() + at + 3 * i);
-        if (withNormals) {
-            const std::size_t n = normals.size();
-            normals.resize(n + 9);
-            for (int i = 0; i < 3; ++i) std::copy(fan[i]->normal, fan[i]->normal + 3, normals.data() + n + 3 * i);
-        }
-        DxrTriangle t = record;
-        std::copy(fan[0]->uv, fan[0]->uv + 2, t.uv0);
-        std::copy(fan[1]->uv, fan[1]->uv + 2, t.uv1);
-        std::copy(fan[2]->uv, fan[2]->uv + 2, t.uv2);
-        triangles.push_back(t);
-    }
+    for (int k = 1; k + 1 < count; ++k) appendTriangle(*this, polygon[0], polygon[k], polygon[k + 1], record, withNormals);
 }
 
 }  // namespace varno::render

@@ -58,6 +58,7 @@ class QPainter;
 
 namespace varno::render {
 struct DxrFrame;
+struct DxrFrameResult;
 struct DxrSurfaceSample;
 struct DxrHdrEnvironment;
 struct DxrScene;
@@ -1084,6 +1085,22 @@ public:
     void dispatchDxrJob(std::shared_ptr<DxrJob> job, varno::render::DxrFrame frame);
     const QJsonObject& surfaceTransferStatus() const;
 
+    // Called by the presentation after its surface pass while ray tracing is
+    // on: true when the composite textures hold a result for this frame.
+    bool captureDxrSurface(const QByteArray& frameKey, bool surfaceUsable);
+    // Consumes a renderer result into the composite textures; `job` is null
+    // for a frame rendered directly.
+    bool uploadDxrResult(const QByteArray& frameKey, varno::render::DxrFrameResult result, const DxrJob* job);
+    bool hasUsableDxrResult(const QByteArray& frameKey, bool idle, const QByteArray& stateKey) const;
+    void pollDxrJob();
+    // Binds the composite textures to their units and sets the bound program's uniforms.
+    void bindDxrComposite(QOpenGLShaderProgram& program, const QByteArray& frameKey);
+    // Deletes the composite textures and forgets the result (context current).
+    void releaseDxrComposite();
+    // Forgets capture keys, errors, statistics and adaptation when ray tracing switches.
+    void resetDxrCapture();
+    bool rayTracingActive() const;
+
     StatePtr<ViewportPathState> pathState;
 
 private:
@@ -1092,6 +1109,8 @@ private:
     void startLivePathJob(QSize viewSize);
     void pollLivePathPreview();
     bool modellingOrLightOperationRunning() const;
+    // A repaint of the presentation frame after `delay` ms while `key` is still the capture key.
+    void retryDxrFrameLater(int delay, const QByteArray& key, bool presentationOnly);
 };
 
 } // namespace ruvo

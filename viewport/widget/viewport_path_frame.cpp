@@ -11,6 +11,7 @@
 #include "viewport/widget/viewport_drawing_job_state.h"
 #include "viewport/widget/viewport_path_state.h"
 #include "viewport/widget/viewport_presentation_state.h"
+#include "viewport/widget/viewport_selection_state.h"
 #include "viewport/widget/viewport_transform_state.h"
 #include "viewport/widget/viewport_walk_state.h"
 
@@ -35,11 +36,28 @@ void copyMatrix(const QMatrix4x4& m, float out[16])
 
 } // namespace
 
-QSize Viewport::dxrImageSize(bool) const
+QSize Viewport::dxrImageSize(bool motion) const
 {
-    // The presentation surface buffer is not part of this build, so there is
-    // never a surface to size a presentation frame from.
-    return QSize(-1, -1);
+    const ViewportPathState& state = *pathState;
+    const int w = state.surface.width, h = state.surface.height;
+    if (w <= 0 || h <= 0)
+        return QSize(-1, -1);
+    const varno::render::Settings& s = renderSettings();
+    const int longSide = std::max(w, h), shortSide = std::min(w, h);
+    const double bytes = double(s.gpuBudgetMiB) * 262'144.0;
+    const int maxSide = int(std::sqrt(double(longSide) / shortSide * std::floor((bytes - 768.0) / 288.0)));
+    const varno::render::PathTracingLimits limits =
+        dxrDeviceLimits(true, s.previewQuality, state.composite.adaptiveLevel);
+    int cap = limits.frameLongSide;
+    if (motion)
+        cap = state.asyncReadbackFailed ? 192 : limits.tier * 64 + 160;
+    else if (presentationState->exportingImage && s.outputQuality == 1 && cap <= 640)
+        cap = 640;
+    const int side = std::min({longSide, maxSide, cap});
+    if (side >= longSide)
+        return QSize(w, h);
+    const double scale = double(side) / longSide;
+    return QSize(std::max(1, int(std::lround(w * scale))), std::max(1, int(std::lround(h * scale))));
 }
 
 bool Viewport::setupDxrFrame(varno::render::DxrFrame& frame, QSize size, bool hardware, bool motion)
@@ -146,9 +164,11 @@ bool Viewport::setupDxrFrame(varno::render::DxrFrame& frame, QSize size, bool ha
     c.width = std::uint32_t(size.width());
     c.height = std::uint32_t(size.height());
 
-    const varno::render::PathTracingLimits limits = dxrDeviceLimits(true, s.previewQuality, 3);
-    const bool highStill = false; // no presentation still export in this build
+    const varno::render::PathTracingLimits limits =
+        dxrDeviceLimits(true, s.previewQuality, state.composite.adaptiveLevel);
+    const bool stillExport = presentationState->exportingImage;
     const int tier = limits.tier;
+    const bool highStill = stillExport && s.outputQuality == 1 && tier > 1;
     c.shadowSamples = sunShadows ? (highStill ? 16 : tier >= 3 ? 12 : tier == 2 ? 8 : 4) : 0;
     c.reflectionSamples = highStill ? 6 : tier >= 3 ? 4 : tier == 2 ? 2 : 1;
 
@@ -214,10 +234,43 @@ bool Viewport::setupDxrFrame(varno::render::DxrFrame& frame, QSize size, bool ha
     }
     if (pathImage)
         return true;
-    // Presentation frames continue with the surface capture of the raster
-    // pass, which this build does not have.
-    state.rayTracingError = QStringLiteral("No usable surface buffer for ray tracing");
-    return false;
+
+    if (motion) {
+        c.shadowSamples = sunShadows ? 2 : 0;
+        c.reflectionSamples = 1;
+        c.localShadowSamples = std::min(c.localShadowSamples, 1u);
+        c.contactSamples = std::min(c.contactSamples, 1u);
+        if (s.bounce > 0.0f) {
+            c.diffuseBounceSamples = 2.0f;
+            c.secondBounceSamples = 1.0f;
+        }
+    }
+    const QByteArray cacheKey = stillExport ? QByteArray() : renderStateKey();
+    const bool cacheMatches = cacheKey == state.composite.probeStateKey;
+    if (!stillExport && s.bounce > 0.0f && !transformState->transformPreview.active
+        && !selectionState->lightDrag.has_value() && (cacheMatches || !motion)) {
+        const std::array<double, 6> bounds = tracedSceneBounds();
+        const double extent[3] = {bounds[3] - bounds[0], bounds[4] - bounds[1], bounds[5] - bounds[2]};
+        const double longest = std::max({extent[0], extent[1], extent[2]});
+        const double spacing = std::max(longest / double(std::max(limits.probeGridMax - 3, 1)), 320.0);
+        for (int k = 0; k < 3; ++k) {
+            c.probeOrigin[k] = float(bounds[k] - 0.66 * spacing);
+            c.probeGrid[k] = std::uint32_t(
+                std::min<double>(limits.probeGridMax, std::ceil(std::max(extent[k], 0.0) / spacing) + 3.0));
+        }
+        c.probeSpacing = float(spacing);
+        c.cacheSamples = std::uint32_t(std::max(limits.cacheSamples, 0));
+        c.indirectDepth = std::uint32_t(std::max(limits.indirectDepth, 0));
+    }
+    // A still export waits for its surface; an asynchronous capture that
+    // failed once leaves every later one synchronous.
+    const bool asynchronous = !stillExport && !state.asyncReadbackFailed;
+    if (!readDxrSurface(frame.surface, size, asynchronous)) {
+        if (asynchronous)
+            state.asyncReadbackFailed = true;
+        return false;
+    }
+    return true;
 }
 
 bool Viewport::preparePathFrame(varno::render::DxrFrame& frame, QSize size, bool hardware, QSize viewSize)

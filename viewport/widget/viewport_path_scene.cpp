@@ -42,6 +42,25 @@ bool shownForTracing(const DisplayObject& object)
     return !object.hidden && !object.guide && !object.infiniteGuide && !object.mesh.vertices.empty();
 }
 
+template <typename T>
+void appendKeyValue(QByteArray& key, const T& value)
+{
+    key.append(reinterpret_cast<const char*>(&value), qsizetype(sizeof(T)));
+}
+
+void appendKeyString(QByteArray& key, const QString& text)
+{
+    appendKeyValue(key, qint64(text.size()));
+    key.append(reinterpret_cast<const char*>(text.constData()), text.size() * qsizetype(sizeof(QChar)));
+}
+
+// The channels the snapshot reads from a colour.
+void appendKeyColour(QByteArray& key, const QColor& colour)
+{
+    const float channels[4] = {colour.redF(), colour.greenF(), colour.blueF(), colour.alphaF()};
+    appendKeyValue(key, channels);
+}
+
 void writeTransform(QDataStream& out, const QMatrix4x4& m)
 {
     for (int r = 0; r < 3; ++r)
@@ -235,16 +254,39 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
             << settings.physicalLighting;
         out << section.enabled << section.targetId << qint32(section.axis) << section.offset << section.flipped;
         out << preview.copy;
-        for (const DisplayObject& object : objects) {
-            if (!shownForTracing(object))
-                continue;
-            out << object.id << object.color << object.renderMaterial << qint64(object.faceColors.size());
-            for (auto it = object.faceColors.cbegin(); it != object.faceColors.cend(); ++it)
-                out << qint32(it.key()) << it.value();
-            out << qint64(object.renderFaceMaterials.size());
-            for (auto it = object.renderFaceMaterials.cbegin(); it != object.renderFaceMaterials.cend(); ++it)
-                out << qint32(it.key()) << it.value();
+    }
+    // One pass over the display objects: they are large, so each pass costs a
+    // cache miss per object. It appends what the snapshot depends on to the
+    // key as raw bytes and gathers what the build needs.
+    std::vector<const DisplayObject*> shown;
+    shown.reserve(objects.size());
+    bool polygonMeshes = false;
+    std::uint64_t total = settings.ground ? 2 : 0;
+    for (const DisplayObject& object : objects) {
+        polygonMeshes = polygonMeshes || (!object.hidden && object.entity.kind == EntityKind::Mesh);
+        if (object.hidden || object.guide || object.infiniteGuide)
+            continue;
+        const std::uint64_t triangles = object.mesh.vertices.size() / 3;
+        total += preview.active && preview.copy && preview.ids.contains(object.id) ? 2 * triangles : triangles;
+        if (object.mesh.vertices.empty())
+            continue;
+        shown.push_back(&object);
+        appendKeyString(key, object.id);
+        appendKeyColour(key, object.color);
+        appendKeyString(key, object.renderMaterial);
+        appendKeyValue(key, qint64(object.faceColors.size()));
+        for (auto it = object.faceColors.cbegin(); it != object.faceColors.cend(); ++it) {
+            appendKeyValue(key, qint32(it.key()));
+            appendKeyColour(key, it.value());
         }
+        appendKeyValue(key, qint64(object.renderFaceMaterials.size()));
+        for (auto it = object.renderFaceMaterials.cbegin(); it != object.renderFaceMaterials.cend(); ++it) {
+            appendKeyValue(key, qint32(it.key()));
+            appendKeyString(key, it.value());
+        }
+    }
+    {
+        QDataStream out(&key, QIODevice::Append);
         if (walkState->walkMode)
             writeDoors(out, walkState->walkDoors);
         if (preview.active) {
@@ -261,9 +303,6 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
 
     ScopedTimer timer("dxr_scene_snapshot");
     const std::uint64_t texelBudget = std::min<std::uint64_t>(full ? 100'663'296 : 33'554'432, budget / 6);
-    bool polygonMeshes = false;
-    for (const DisplayObject& object : objects)
-        polygonMeshes = polygonMeshes || (!object.hidden && object.entity.kind == EntityKind::Mesh);
     const bool withNormals = meshNormals && polygonMeshes;
     const std::uint64_t bytesPerTriangle = withNormals ? 168 : 132;
     const std::uint64_t triangleBudget =
@@ -273,15 +312,6 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
         state.rayTracingError = QString::fromUtf8(message);
         return std::shared_ptr<const varno::render::DxrScene>();
     };
-    std::uint64_t total = settings.ground ? 2 : 0;
-    for (const DisplayObject& object : objects) {
-        if (object.hidden || object.guide || object.infiniteGuide)
-            continue;
-        const std::uint64_t triangles = object.mesh.vertices.size() / 3;
-        total += preview.active && preview.copy && preview.ids.contains(object.id) ? 2 * triangles : triangles;
-        if (total > triangleBudget)
-            break;
-    }
     if (total > triangleBudget)
         return fail("DXR model exceeds the current buffer budget");
 
@@ -314,9 +344,9 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
                 key, {linearOf(colour.redF()), linearOf(colour.greenF()), linearOf(colour.blueF())});
         std::copy(found->begin(), found->end(), out);
     };
-    for (const DisplayObject& object : objects) {
-        if (!shownForTracing(object))
-            continue;
+    const bool unnamedMaterial = project.renderMaterials.contains(QString());
+    for (const DisplayObject* shownObject : shown) {
+        const DisplayObject& object = *shownObject;
         const bool sectioned = section.enabled && isSectioned(object.id);
         const QMatrix4x4 model = objectMatrix(object.id);
         const bool mesh = object.entity.kind == EntityKind::Mesh;
@@ -327,8 +357,12 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
         const bool identity = model.isIdentity();
         const bool copy = preview.active && preview.copy && preview.ids.contains(object.id);
         const std::vector<MeshVertex>& vertices = object.mesh.vertices;
-        const std::vector<std::pair<float, float>>* uvs =
-            object.topology && !object.topology->uvs.empty() && object.topology->uvs.size() == vertices.size()
+        // Texture coordinates matter only under a render material; looking
+        // at the topology costs a cache miss per object.
+        const bool mayHaveMaterial =
+            !object.renderMaterial.isEmpty() || !object.renderFaceMaterials.isEmpty() || unnamedMaterial;
+        const std::vector<std::pair<float, float>>* uvs = mayHaveMaterial && object.topology
+                && !object.topology->uvs.empty() && object.topology->uvs.size() == vertices.size()
             ? &object.topology->uvs
             : nullptr;
 
@@ -401,9 +435,12 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
                     const std::uint64_t index = first + k + std::uint64_t(c);
                     const MeshVertex& v = vertices[index];
                     DxrVertex& out = corners[c];
-                    std::copy(v.position.begin(), v.position.end(), out.position);
+                    // Element by element: std::copy from an array iterator is a library call here.
+                    for (int i = 0; i < 3; ++i)
+                        out.position[i] = v.position[i];
                     if (objectNormals)
-                        std::copy(v.normal.begin(), v.normal.end(), out.normal);
+                        for (int i = 0; i < 3; ++i)
+                            out.normal[i] = v.normal[i];
                     if (!material)
                         continue;
                     float u = 0.0f, w = 0.0f;
@@ -413,18 +450,24 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
                     } else {
                         if (!localInverse)
                             localInverse = trsfMatrix(localTransform(object.entity).Inverted());
-                        const QVector3D p = localInverse->map(QVector3D(v.position[0], v.position[1], v.position[2]));
-                        const QVector3D n = localInverse->mapVector(QVector3D(v.normal[0], v.normal[1], v.normal[2]));
-                        const float ax = std::fabs(n.x()), ay = std::fabs(n.y()), az = std::fabs(n.z());
+                        // The inverse is affine: QMatrix4x4::map's sums without its
+                        // flag tests and its division by a w of exactly 1.
+                        const float* m = localInverse->constData();
+                        float p[3], n[3];
+                        for (int r = 0; r < 3; ++r) {
+                            p[r] = v.position[0] * m[r] + v.position[1] * m[4 + r] + v.position[2] * m[8 + r] + m[12 + r];
+                            n[r] = v.normal[0] * m[r] + v.normal[1] * m[4 + r] + v.normal[2] * m[8 + r];
+                        }
+                        const float ax = std::fabs(n[0]), ay = std::fabs(n[1]), az = std::fabs(n[2]);
                         if (ax > ay && ax > az) {
-                            u = p.y();
-                            w = p.z();
+                            u = p[1];
+                            w = p[2];
                         } else if (az >= ax && az >= ay) {
-                            u = p.x();
-                            w = p.y();
+                            u = p[0];
+                            w = p[1];
                         } else {
-                            u = p.x();
-                            w = p.z();
+                            u = p[0];
+                            w = p[2];
                         }
                         u /= float(material->width);
                         w /= float(material->height);

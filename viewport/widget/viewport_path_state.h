@@ -9,6 +9,7 @@
 #include <qopengl.h>
 #include <QElapsedTimer>
 #include <QJsonObject>
+#include <QMatrix4x4>
 #include <QSize>
 #include <QString>
 
@@ -42,6 +43,41 @@ struct DxrSurfaceBuffer {
 struct PendingDxrCapture {
     std::shared_ptr<DxrJob> job;
     varno::render::DxrFrame frame;
+};
+
+// The ray-traced presentation frame: the capture decision, the composite
+// textures of the uploaded result and the camera it was made for.
+struct DxrCompositeState {
+    QByteArray captureKey;
+    QMatrix4x4 captureView;
+    QElapsedTimer captureTimer;  // restarted whenever the frame key changes
+    QElapsedTimer dispatchTimer; // restarted at every interactive capture attempt
+    bool cameraMoving = false;
+    int motionDispatchInterval = 55; // ms, 55..240
+    int adaptiveLevel = 3;
+    int fastFrameStreak = 0;
+    bool bypass = false; // set while the presentation draws auxiliary passes
+    QString surfacePassError;
+
+    GLuint mapTexture = 0;
+    GLuint worldTexture = 0;
+    GLuint indoorTexture = 0;
+    GLuint bounceTexture = 0;
+    GLuint probeTexture = 0;
+    std::shared_ptr<const std::vector<varno::render::DxrProbe>> probeData;
+    float probeOrigin[3] = {0.0f, 0.0f, 0.0f};
+    float probeSpacing = 0.0f;
+    std::uint32_t probeGrid[3] = {0, 0, 0};
+    std::uint32_t cacheSamples = 0;
+    QByteArray probeStateKey;
+
+    QByteArray resultKey;
+    QByteArray resultStateKey; // empty: the result may not be reprojected
+    bool resultIsMotion = false;
+    QMatrix4x4 sourceViewProjection;
+    float sourceEye[3] = {0.0f, 0.0f, 0.0f};
+    float sourceParallel[3] = {0.0f, 0.0f, 0.0f};
+    QJsonObject frameStatistics;
 };
 
 // The render settings, scene measures, scene snapshots, the path-traced image
@@ -83,7 +119,8 @@ struct ViewportPathState {
     bool asyncReadbackFailed = false;
     QJsonObject surfaceTransferStatus;
     std::shared_ptr<DxrJob> dxrJob;
-    std::shared_ptr<varno::render::DxrRenderer> dxrRenderer = std::make_shared<varno::render::DxrRenderer>();
+    std::shared_ptr<varno::render::DxrRenderer> dxrRenderer; // presentation frames, made on first use
+    DxrCompositeState composite;
 
     // Live path-traced preview.
     bool livePreviewEnabled = true;

@@ -5,6 +5,7 @@
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_gl_state.h"
+#include "viewport/widget/viewport_path_state.h"
 #include "viewport/widget/viewport_presentation_state.h"
 #include "viewport/widget/viewport_section_state.h"
 #include "viewport/widget/viewport_transform_state.h"
@@ -84,6 +85,8 @@ bool Viewport::setPresentationMode(bool on)
         if (context()) {
             makeCurrent();
             releasePresentationPasses();
+            releaseDxrSurfaceTransfer();
+            releaseDxrComposite();
             doneCurrent();
         }
         displayState->presentationMode = false;
@@ -125,6 +128,7 @@ void Viewport::releasePresentationPasses()
 void Viewport::releaseRenderResources()
 {
     releaseDxrSurfaceTransfer();
+    releaseDxrComposite();
     ViewportPresentationState& p = *presentationState;
     for (const MaterialTextureEntry& entry : std::as_const(p.materialTextureCache))
         glDeleteTextures(1, &entry.texture);
@@ -885,6 +889,23 @@ bool Viewport::paintPresentation()
         p.surfacePassMode = 0;
     }
     glViewport(0, 0, renderSize.width(), renderSize.height());
+    if (rayTracingActive()) {
+        const DxrSurfaceBuffer& surface = pathState->surface;
+        const bool usable = surface.framebuffer && surface.width > 0 && surface.height > 0;
+        if (captureDxrSurface(key, usable)) {
+            program.bind();
+            bindDxrComposite(program, key);
+            program.release();
+            p.rayTracedFrameShown = true;
+        } else if (p.exportingImage) {
+            const QString& reason = pathState->rayTracingError;
+            p.renderError = reason.isEmpty() ? QStringLiteral("No usable surface buffer for ray tracing")
+                                             : QStringLiteral("RTX / DXR: ") + reason;
+            return false;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, hdrTarget);
+        glViewport(0, 0, renderSize.width(), renderSize.height());
+    }
     if (!renderVolumetricLight(moving))
         return false;
 

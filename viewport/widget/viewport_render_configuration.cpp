@@ -208,9 +208,17 @@ void Viewport::setHardwareRayTracing(bool on)
     if (state == p.hardwareRayTracing)
         return;
     p.hardwareRayTracing = state;
-    p.cachedFrameKey.clear();
-    if (!state)
+    resetDxrCapture();
+    if (!state) {
         resetLivePathPreview();
+        pathState->dxrRenderer.reset();
+        if (context()) {
+            makeCurrent();
+            releaseDxrComposite();
+            releaseDxrSurfaceTransfer();
+            doneCurrent();
+        }
+    }
     update();
 }
 
@@ -232,18 +240,31 @@ QJsonObject Viewport::renderBackendStatus() const
     if (p.hardwareRayTracing)
         status = displayState->presentationMode ? QStringLiteral("waiting_for_scene")
                                                 : QStringLiteral("waiting_for_live_render");
-    return QJsonObject{{QStringLiteral("status"), status},
-                       {QStringLiteral("hardware_ray_tracing_active"), p.hardwareRayTracing && p.rayTracedFrameShown},
-                       {QStringLiteral("live_path_samples"), static_cast<qint64>(path.liveSamples)},
-                       {QStringLiteral("live_path_preview"), path.liveStatus},
-                       {QStringLiteral("reprojecting_camera"), false},
-                       {QStringLiteral("motion_dispatch"), false},
-                       {QStringLiteral("adapter"), QString()},
-                       {QStringLiteral("indirect_probes"), 0},
-                       {QStringLiteral("indirect_path_depth"), 0},
-                       {QStringLiteral("diffuse_bounce_samples"), 0},
-                       {QStringLiteral("error"), QString()},
-                       {QStringLiteral("surface_transfer"), path.surfaceTransferStatus}};
+    const DxrCompositeState& c = path.composite;
+    // The last frame's statistics are the base; the renderer's state is laid over them.
+    QJsonObject report = c.frameStatistics;
+    const QJsonObject fields{
+        {QStringLiteral("status"), status},
+        {QStringLiteral("hardware_ray_tracing_active"), p.hardwareRayTracing && p.rayTracedFrameShown},
+        {QStringLiteral("live_path_samples"), static_cast<qint64>(path.liveSamples)},
+        {QStringLiteral("live_path_preview"), path.liveStatus},
+        {QStringLiteral("reprojecting_camera"), !c.resultKey.isEmpty() && c.resultKey != c.captureKey},
+        {QStringLiteral("motion_dispatch"), c.frameStatistics.value(QStringLiteral("motion_dispatch")).toBool()},
+        {QStringLiteral("adapter"), c.frameStatistics.value(QStringLiteral("adapter")).toString()},
+        {QStringLiteral("indirect_probes"), c.frameStatistics.value(QStringLiteral("indirect_probes")).toInt()},
+        {QStringLiteral("indirect_path_depth"), c.frameStatistics.value(QStringLiteral("indirect_path_depth")).toInt()},
+        {QStringLiteral("diffuse_bounce_samples"),
+         c.frameStatistics.value(QStringLiteral("diffuse_bounce_samples")).toInt()},
+        {QStringLiteral("error"), path.rayTracingError},
+        {QStringLiteral("surface_transfer"), path.surfaceTransferStatus},
+        {QStringLiteral("motion_dispatch_interval_ms"),
+         path.asyncReadbackFailed ? std::max(c.motionDispatchInterval, 150) : c.motionDispatchInterval},
+        {QStringLiteral("camera_moving"), c.cameraMoving},
+        {QStringLiteral("surface_readback_pending"), path.readbackFence != nullptr},
+        {QStringLiteral("motion_async_readback_available"), !path.asyncReadbackFailed}};
+    for (auto field = fields.begin(); field != fields.end(); ++field)
+        report.insert(field.key(), field.value());
+    return report;
 }
 
 const QJsonObject& Viewport::graphicsReport() const

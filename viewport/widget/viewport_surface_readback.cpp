@@ -9,6 +9,7 @@
 #include <QOpenGLFunctions>
 #include <QRunnable>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <cstring>
 
@@ -368,10 +369,11 @@ void Viewport::dispatchDxrJob(std::shared_ptr<DxrJob> job, varno::render::DxrFra
 {
     ViewportPathState& state = *pathState;
     state.dxrJob = job;
+    if (!state.dxrRenderer)
+        state.dxrRenderer = std::make_shared<varno::render::DxrRenderer>();
     PerformanceLog::instance().add(job->motion ? QStringLiteral("dxr_motion_dispatches")
                                                : QStringLiteral("dxr_settled_dispatches"));
-    // The presentation composite that takes the result is not part of this
-    // build; the job's `done` tells its holder when the frame is there.
+    QTimer::singleShot(12, this, &Viewport::pollDxrJob);
     QThreadPool::globalInstance()->start(
         [job = std::move(job), renderer = state.dxrRenderer, frame = std::move(frame)]() mutable {
             runDxrJob(*job, *renderer, std::move(frame));

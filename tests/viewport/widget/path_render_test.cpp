@@ -6,6 +6,7 @@
 #include "viewport/widget/path_image_tone.h"
 #include "viewport/widget/path_jobs.h"
 #include "viewport/widget/viewport_path_state.h"
+#include "viewport/widget/viewport_presentation_state.h"
 #include "widget_test_support.h"
 
 #include <QElapsedTimer>
@@ -554,6 +555,258 @@ TEST_F(SurfaceReadbackTest, AsynchronousTransferHandsItsFrameOnOnlyForTheSameRen
     EXPECT_EQ(viewport->pathState->dxrJob, job);
     EXPECT_FALSE(viewport->pathState->asyncReadbackFailed);
     EXPECT_FALSE(viewport->pathState->pendingCapture.job);
+}
+
+} // namespace
+
+namespace {
+
+// The GL state a capture or an upload touches and must hand back unchanged.
+struct UnpackState {
+    GLint alignment = 0, rowLength = 0, skipRows = 0, activeTexture = 0, unpackBuffer = 0, readFramebuffer = 0;
+    bool operator==(const UnpackState&) const = default;
+
+    static UnpackState read()
+    {
+        QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+        UnpackState s;
+        gl->glGetIntegerv(GL_UNPACK_ALIGNMENT, &s.alignment);
+        gl->glGetIntegerv(GL_UNPACK_ROW_LENGTH, &s.rowLength);
+        gl->glGetIntegerv(GL_UNPACK_SKIP_ROWS, &s.skipRows);
+        gl->glGetIntegerv(GL_ACTIVE_TEXTURE, &s.activeTexture);
+        gl->glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &s.unpackBuffer);
+        gl->glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &s.readFramebuffer);
+        return s;
+    }
+    // Values no upload would choose, so a leak shows.
+    static UnpackState unusual()
+    {
+        QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+        gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 7);
+        gl->glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+        gl->glActiveTexture(GL_TEXTURE5);
+        return read();
+    }
+    static void reset()
+    {
+        QOpenGLFunctions* gl = QOpenGLContext::currentContext()->functions();
+        gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        gl->glActiveTexture(GL_TEXTURE0);
+    }
+};
+
+// Ray tracing is switched on by hand: the switch itself refuses it on a
+// computer without a DXR adapter.
+class SurfaceCaptureTest : public SurfaceReadbackTest {
+protected:
+    void SetUp() override
+    {
+        SurfaceReadbackTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        setObjects({wt::box("box", 0, 0, 0)});
+        lookFront({50, 50, 50}, 800);
+        viewport->makeCurrent();
+        viewport->presentationState->hardwareRayTracing = true;
+    }
+    void TearDown() override
+    {
+        viewport->makeCurrent();
+        UnpackState::reset();
+        viewport->presentationState->hardwareRayTracing = false;
+        SurfaceReadbackTest::TearDown();
+    }
+
+    const ruvo::DxrCompositeState& composite() const { return viewport->pathState->composite; }
+
+    // A w x h result whose pixel i has radiance (i, 2i, 3i) and coverage 1.
+    static varno::render::DxrFrameResult result(int w, int h, double bounceSamples = 0, double gpuMs = 0)
+    {
+        varno::render::DxrFrameResult r;
+        r.width = w;
+        r.height = h;
+        r.pixels.resize(std::size_t(w) * std::size_t(h));
+        for (std::size_t i = 0; i < r.pixels.size(); ++i) {
+            r.pixels[i].radiance[0] = float(i);
+            r.pixels[i].radiance[1] = float(2 * i);
+            r.pixels[i].radiance[2] = float(3 * i);
+            r.pixels[i].visibility[0] = 0.5f;
+            r.pixels[i].weights[0] = 0.25f;
+        }
+        r.statistics = QJsonObject{{"diffuse_bounce_samples", bounceSamples}, {"gpu_submit_and_readback_ms", gpuMs}};
+        return r;
+    }
+
+    // A job whose capture saw surface at sample 0 and background (depth 1) at sample 1.
+    static std::shared_ptr<ruvo::DxrJob> job(const QByteArray& key, bool motion)
+    {
+        auto j = std::make_shared<ruvo::DxrJob>();
+        j->key = key;
+        j->stateKey = "state";
+        j->motion = motion;
+        j->surface.resize(2);
+        for (int i = 0; i < 2; ++i) {
+            j->surface[i].worldPosition[0] = 100.0f + float(i);
+            j->surface[i].worldPosition[1] = 200.0f;
+            j->surface[i].worldPosition[2] = 300.0f;
+            j->surface[i].worldPosition[3] = 1.0f;
+            j->surface[i].normal[2] = -1.0f;
+        }
+        j->surface[0].radiance[3] = 0.5f;
+        j->surface[1].radiance[3] = 1.0f;
+        return j;
+    }
+
+    static std::vector<float> texels(GLuint texture, int count)
+    {
+        std::vector<float> out(std::size_t(count) * 4, -7.0f);
+        QOpenGLFunctions* f = QOpenGLContext::currentContext()->functions();
+        f->glBindTexture(GL_TEXTURE_2D, texture);
+        auto getTexImage = reinterpret_cast<void (*)(GLenum, GLint, GLenum, GLenum, void*)>(
+            QOpenGLContext::currentContext()->getProcAddress("glGetTexImage"));
+        getTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, out.data());
+        f->glBindTexture(GL_TEXTURE_2D, 0);
+        return out;
+    }
+};
+
+TEST_F(SurfaceCaptureTest, WithoutAnAdapterNoFrameIsCapturedAndEachRefusalSaysWhy)
+{
+    ruvo::DxrCompositeState& c = viewport->pathState->composite;
+    struct Case {
+        const char* name;
+        bool rayTracing;
+        bool bypass;
+        QString surfacePassError;
+        bool usable;
+        QString error;
+    };
+    const Case cases[] = {
+        {"ray tracing off", false, false, {}, true, {}},
+        {"auxiliary pass", true, true, {}, true, {}},
+        {"surface pass failed", true, false, "Surface pass framebuffer incomplete", true,
+         "Surface pass framebuffer incomplete"},
+        {"surface unusable", true, false, {}, false, "No usable surface buffer for DXR"},
+        // Interactive frames wait for a DXR device this computer lacks: no
+        // readback, no job, and no error to show.
+        {"no adapter", true, false, {}, true, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        viewport->presentationState->hardwareRayTracing = k.rayTracing;
+        c.bypass = k.bypass;
+        c.surfacePassError = k.surfacePassError;
+        viewport->pathState->rayTracingError.clear();
+        viewport->pathState->surfaceTransferStatus = {};
+        c.captureKey.clear();
+        EXPECT_FALSE(viewport->captureDxrSurface("frame", k.usable));
+        EXPECT_EQ(viewport->rayTracingError(), k.error);
+        EXPECT_EQ(viewport->renderBackendStatus().value("error").toString(), k.error);
+        EXPECT_EQ(viewport->pathState->readbackFence, nullptr);
+        EXPECT_FALSE(viewport->pathState->dxrJob);
+        EXPECT_TRUE(viewport->surfaceTransferStatus().isEmpty());
+        EXPECT_EQ(c.mapTexture, 0u);
+        EXPECT_EQ(c.worldTexture, 0u);
+    }
+    // A still camera after the no-adapter decision is settled, and a second
+    // look at the same frame still captures nothing.
+    EXPECT_EQ(c.captureKey, "frame");
+    EXPECT_FALSE(viewport->captureDxrSurface("frame", true));
+    const QJsonObject status = viewport->renderBackendStatus();
+    EXPECT_EQ(status.value("camera_moving"), QJsonValue(false));
+    EXPECT_EQ(status.value("surface_readback_pending"), QJsonValue(false));
+    EXPECT_EQ(status.value("motion_async_readback_available"), QJsonValue(true));
+    EXPECT_EQ(status.value("motion_dispatch_interval_ms"), QJsonValue(55));
+}
+
+TEST_F(SurfaceCaptureTest, AnExportedFrameReadsItsSurfaceAndReportsTheMissingDevice)
+{
+    viewport->presentationState->exportingImage = true;
+    const UnpackState before = UnpackState::unusual();
+    EXPECT_FALSE(viewport->captureDxrSurface("export", true));
+    viewport->presentationState->exportingImage = false;
+    EXPECT_EQ(viewport->rayTracingError(), QString::fromUtf8(varno::render::kDxrUnavailable));
+    // The surface was read at once, the renderer answered, nothing was uploaded.
+    EXPECT_EQ(viewport->surfaceTransferStatus().value("readback_complete"), QJsonValue(true));
+    EXPECT_EQ(viewport->surfaceTransferStatus().value("async_transfer"), QJsonValue(false));
+    EXPECT_EQ(composite().mapTexture, 0u);
+    EXPECT_TRUE(composite().resultKey.isEmpty());
+    const QJsonObject status = viewport->renderBackendStatus();
+    EXPECT_EQ(status.value("hardware_dispatch_completed"), QJsonValue(false));
+    EXPECT_EQ(status.value("error").toString(), QString::fromUtf8(varno::render::kDxrUnavailable));
+    EXPECT_EQ(UnpackState::read(), before);
+    EXPECT_TRUE(ruvo::drainGlErrors().isEmpty());
+}
+
+TEST_F(SurfaceCaptureTest, AnUploadedResultFillsTheCompositeTexturesAndHandsTheGlStateBack)
+{
+    const UnpackState before = UnpackState::unusual();
+    auto motion = job("moving", true);
+    ASSERT_TRUE(viewport->uploadDxrResult("moving", result(2, 1, 4, 200), motion.get()))
+        << viewport->rayTracingError().toStdString();
+    EXPECT_EQ(UnpackState::read(), before);
+    const ruvo::DxrCompositeState& c = composite();
+    ASSERT_NE(c.mapTexture, 0u);
+    ASSERT_NE(c.worldTexture, 0u);
+    ASSERT_NE(c.indoorTexture, 0u);
+    EXPECT_NE(c.bounceTexture, 0u);
+    const std::vector<float> map = texels(c.mapTexture, 2);
+    EXPECT_EQ(map, (std::vector<float>{0, 0, 0, 1, 1, 2, 3, 1}));
+    EXPECT_EQ(texels(c.indoorTexture, 2)[0], 0.5f);
+    EXPECT_EQ(texels(c.bounceTexture, 2)[4], 0.25f);
+    // Left half: world positions, zero where the capture saw background;
+    // right half: the capture's normals.
+    const std::vector<float> world = texels(c.worldTexture, 4);
+    EXPECT_EQ(std::vector<float>(world.begin(), world.begin() + 8), (std::vector<float>{100, 200, 300, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(world[10], -1.0f);
+    EXPECT_EQ(world[14], -1.0f);
+    EXPECT_EQ(c.resultKey, "moving");
+    EXPECT_EQ(c.resultStateKey, "state");
+    EXPECT_TRUE(c.resultIsMotion);
+    EXPECT_EQ(c.frameStatistics.value("transfer_width"), QJsonValue(2));
+    EXPECT_EQ(c.frameStatistics.value("motion_dispatch"), QJsonValue(true));
+    // From 55 ms a 200 ms motion frame gives the 240 ms ceiling; from there a
+    // 10 ms frame gives trunc(0.65 x 240 + 10 x 1.05) = 166 ms.
+    EXPECT_EQ(c.motionDispatchInterval, 240);
+    ASSERT_TRUE(viewport->uploadDxrResult("moving", result(2, 1, 0, 10), motion.get()));
+    EXPECT_EQ(c.motionDispatchInterval, 166);
+    EXPECT_EQ(c.bounceTexture, 0u);
+
+    // The exact frame is always usable; another view only while idle and
+    // with the same render state, where the composite reprojects it.
+    EXPECT_TRUE(viewport->hasUsableDxrResult("moving", false, "other"));
+    EXPECT_TRUE(viewport->hasUsableDxrResult("turned", true, "state"));
+    EXPECT_FALSE(viewport->hasUsableDxrResult("turned", false, "state"));
+    EXPECT_FALSE(viewport->hasUsableDxrResult("turned", true, "changed"));
+
+    // A refused result uploads nothing and leaves the older one in place.
+    struct Failure {
+        const char* name;
+        varno::render::DxrFrameResult result;
+        QString error;
+    };
+    varno::render::DxrFrameResult failed = result(2, 1);
+    failed.error = QString::fromUtf8(varno::render::kDxrUnavailable);
+    Failure failures[] = {{"renderer error", failed, QString::fromUtf8(varno::render::kDxrUnavailable)},
+                          {"size", result(3, 1), "DXR returned no matching surface results"},
+                          {"empty", result(0, 0), "DXR returned no matching surface results"}};
+    for (Failure& f : failures) {
+        SCOPED_TRACE(f.name);
+        EXPECT_FALSE(viewport->uploadDxrResult("next", std::move(f.result), motion.get()));
+        EXPECT_EQ(viewport->rayTracingError(), f.error);
+        EXPECT_EQ(c.resultKey, "moving");
+        EXPECT_EQ(c.mapTexture != 0, true);
+        EXPECT_EQ(UnpackState::read(), before);
+    }
+    EXPECT_TRUE(ruvo::drainGlErrors().isEmpty());
+
+    // Switching ray tracing off deletes the composite.
+    viewport->setHardwareRayTracing(false);
+    EXPECT_EQ(c.mapTexture, 0u);
+    EXPECT_EQ(c.worldTexture, 0u);
+    EXPECT_EQ(c.motionDispatchInterval, 55);
 }
 
 } // namespace

@@ -210,6 +210,25 @@ TEST_F(PresentationTest, SwitchingOffReturnsTheModellingDisplay)
     EXPECT_TRUE(wt::colourNear(at(again, {-450.0, 600.0, -10.0}), at(modelling, {-450.0, 600.0, -10.0}), 2));
 }
 
+TEST_F(PresentationTest, RayTracingWithoutAResultDrawsTheRasterFrameAndFailsAnExportWithItsReason)
+{
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    const QImage raster = frame();
+    // Switched on by hand: the switch refuses it on a computer without a DXR
+    // adapter. The presentation draws no surface buffer for the tracer.
+    viewport->presentationState->hardwareRayTracing = true;
+    const QImage traced = frame();
+    EXPECT_EQ(viewport->rayTracingError(), "No usable surface buffer for DXR");
+    ASSERT_EQ(traced.size(), raster.size());
+    EXPECT_TRUE(traced == raster);
+
+    const QImage exported = viewport->exportPresentationImage(QSize(64, 48), 0);
+    EXPECT_TRUE(exported.isNull());
+    EXPECT_EQ(viewport->lastRenderError(), "RTX / DXR: No usable surface buffer for DXR");
+    viewport->presentationState->hardwareRayTracing = false;
+    EXPECT_TRUE(frame() == raster);
+}
+
 // A box standing on a wide slab under sky light only, so that the sun's shadow does not
 // darken its foot.
 class ContactShadowTest : public PresentationTest {
