@@ -9,9 +9,13 @@
 namespace ruvo {
 namespace {
 
-std::vector<Vec3> posed(const PolygonMesh& mesh)
+// The posed positions; an unrigged mesh's own, without a copy.
+const std::vector<Vec3>& posed(const PolygonMesh& mesh, std::vector<Vec3>& store)
 {
-    return mesh.rig ? mesh.rig->posedVertices(mesh) : mesh.vertices;
+    if (!mesh.rig)
+        return mesh.vertices;
+    store = mesh.rig->posedVertices(mesh);
+    return store;
 }
 
 // Copies a diagnostics value as it is; a missing key stays missing.
@@ -76,8 +80,9 @@ QJsonObject meshEditReport(const PolygonMesh* before, const PolygonMesh& after, 
         return report;
     }
 
-    const std::vector<Vec3> from = posed(*before);
-    const std::vector<Vec3> to = posed(after);
+    std::vector<Vec3> fromStore, toStore;
+    const std::vector<Vec3>& from = posed(*before, fromStore);
+    const std::vector<Vec3>& to = posed(after, toStore);
     const std::size_t n = std::min(from.size(), to.size());
     const double scale = std::abs(placement.ScaleFactor());
     std::vector<bool> moved(n, false);
