@@ -1,5 +1,6 @@
 #include "mesh/editing/mesh_edit_report.h"
 
+#include "mesh/core/mesh_parts.h"
 #include "mesh/core/report_json.h"
 #include "model/records/polygon_mesh.h"
 
@@ -42,13 +43,15 @@ QJsonValue change(const QJsonObject* before, const QJsonObject& after, const cha
 
 QJsonObject meshEditReport(const PolygonMesh* before, const PolygonMesh& after, const gp_Trsf& placement,
                            bool keepsOriginalIndices, const QJsonObject& diagnosticsBefore,
-                           const QJsonObject& diagnosticsAfter)
+                           const QJsonObject& diagnosticsAfter, const Bounds* afterWorld)
 {
     QJsonObject report;
     const QJsonObject* old = before ? &diagnosticsBefore : nullptr;
     report.insert(QLatin1String("before_bounds_world"),
-                  before ? QJsonValue(boundsJson(polygonMeshBounds(*before, placement))) : QJsonValue::Null);
-    report.insert(QLatin1String("after_bounds_world"), boundsJson(polygonMeshBounds(after, placement)));
+                  before ? QJsonValue(boundsJson(polygonMeshBounds(*before, placement, forEachMeshPart)))
+                         : QJsonValue::Null);
+    report.insert(QLatin1String("after_bounds_world"),
+                  boundsJson(afterWorld ? *afterWorld : polygonMeshBounds(after, placement, forEachMeshPart)));
     copyValue(report, "surface_area_before_mm2", old, "surface_area_mm2");
     copyValue(report, "surface_area_after_mm2", &diagnosticsAfter, "surface_area_mm2");
     report.insert(QLatin1String("surface_area_change_mm2"), change(old, diagnosticsAfter, "surface_area_mm2"));

@@ -327,13 +327,8 @@ MeshToolResult runMeshToolJob(MeshToolJob job)
     }
 
     // 11. The summary.
-    const bool posed = run.mesh.rig && run.mesh.rig->isPosed();
-    PolygonMesh shown;
-    if (posed) {
-        shown.vertices = run.mesh.rig->posedVertices(run.mesh);
-        shown.triangles = run.mesh.triangles;
-    }
-    const Bounds box = polygonMeshBounds(posed ? shown : run.mesh, job.placement);
+    // The posed box, the one the change report shows as after.
+    const Bounds box = polygonMeshBounds(run.mesh, job.placement, forEachMeshPart);
     QJsonObject& report = result.report;
     report.insert(QStringLiteral("min_mm"), toJsonArray(box.min));
     report.insert(QStringLiteral("max_mm"), toJsonArray(box.max));
@@ -367,7 +362,7 @@ MeshToolResult runMeshToolJob(MeshToolJob job)
         }
         report.insert(QStringLiteral("changes"),
                       meshEditReport(before ? &*before : nullptr, run.mesh, job.placement,
-                                     stableIndices(job, run.details), qualityBefore, quality));
+                                     stableIndices(job, run.details), qualityBefore, quality, &box));
     }
     report.insert(QStringLiteral("operation_ms"), t1);
     report.insert(QStringLiteral("diagnostics_ms"), timer.elapsed() - t1);
