@@ -313,8 +313,10 @@ std::shared_ptr<const EdgeTopology> buildEdgeTopology(const std::vector<MeshTria
 
 // Sculpts, brushes and repeated reports keep the triangle list, so the edge
 // structure of the last large lists is kept and shared, also between the
-// before and after reports of one edit running side by side.
+// before and after reports of one edit running side by side. A kept list
+// costs about 60 bytes a triangle, so the largest lists are not kept.
 constexpr std::size_t kKeptTopologyTriangles = 65'536;
+constexpr std::size_t kLargestKeptTriangles = 1'048'576;
 constexpr std::size_t kKeptTopologies = 2;
 
 struct KeptTopology {
@@ -338,7 +340,7 @@ TopologyStore& topologyStore()
 std::shared_ptr<const EdgeTopology> edgeTopology(const std::vector<MeshTriangle>& tris, std::size_t V, bool corners,
                                                  const std::atomic<bool>* cancel)
 {
-    if (tris.size() < kKeptTopologyTriangles)
+    if (tris.size() < kKeptTopologyTriangles || tris.size() > kLargestKeptTriangles)
         return buildEdgeTopology(tris, V, corners, cancel);
     TopologyStore& store = topologyStore();
     std::promise<std::shared_ptr<const EdgeTopology>> promise;
