@@ -151,6 +151,7 @@ struct EdgeTopology {
     std::vector<std::uint32_t> edgeStart;     // edge e holds sides [edgeStart[e], edgeStart[e + 1])
     std::vector<std::uint32_t> edgeLower;
     std::vector<EdgeKind> edgeKind;
+    std::vector<std::uint32_t> sideEdge;      // per side (3 t + j): its edge
     std::vector<std::uint8_t> badEdge;        // per triangle: on an edge that is not clean
     std::vector<std::uint32_t> roots;         // per triangle: its component
     std::vector<std::uint32_t> componentRoots; // in order of their first triangle
@@ -208,6 +209,7 @@ std::shared_ptr<const EdgeTopology> buildEdgeTopology(const std::vector<MeshTria
     DisjointSets cornerSets(corners ? 3 * T : 0);
     std::vector<std::uint32_t> boundaryDegree(V, 0);
     g.badEdge.assign(T, 0);
+    g.sideEdge.resize(3 * T);
     g.edgeStart.reserve(3 * T / 2 + 1);
     g.edgeLower.reserve(3 * T / 2);
     g.edgeKind.reserve(3 * T / 2);
@@ -230,6 +232,7 @@ std::shared_ptr<const EdgeTopology> buildEdgeTopology(const std::vector<MeshTria
             const std::uint32_t firstTriangle = sides[i].side / 3;
             for (std::size_t r = i; r < j; ++r) {
                 const std::uint32_t t = sides[r].side / 3;
+                g.sideEdge[sides[r].side] = static_cast<std::uint32_t>(groups);
                 if (r > i)
                     triangleSets.join(firstTriangle, t);
                 if (kind != EdgeKind::Clean)
@@ -492,16 +495,36 @@ QJsonObject meshDiagnostics(const PolygonMesh& mesh, bool deep, const std::optio
     std::vector<Bend> bends;
     bends.reserve(region ? 0 : edgeCount);
     QJsonArray edgeExamples;
-    for (std::size_t e = 0; e < edgeCount; ++e) {
-        if (e % kCancelStride == 0)
+    // A region counts the edges of its triangles, in edge order: a short list
+    // is sorted, a long one marked.
+    std::vector<std::uint32_t> regionEdges;
+    if (region) {
+        if (3 * static_cast<std::size_t>(regionCount) <= edgeCount / 16) {
+            regionEdges.reserve(3 * static_cast<std::size_t>(regionCount));
+            for (std::size_t t = 0; t < T; ++t)
+                if (local[t])
+                    for (std::size_t j = 0; j < 3; ++j)
+                        regionEdges.push_back(g.sideEdge[3 * t + j]);
+            std::sort(regionEdges.begin(), regionEdges.end());
+            regionEdges.erase(std::unique(regionEdges.begin(), regionEdges.end()), regionEdges.end());
+        } else {
+            std::vector<std::uint8_t> marked(edgeCount, 0);
+            for (std::size_t t = 0; t < T; ++t)
+                if (local[t])
+                    for (std::size_t j = 0; j < 3; ++j)
+                        marked[g.sideEdge[3 * t + j]] = 1;
+            for (std::size_t e = 0; e < edgeCount; ++e)
+                if (marked[e])
+                    regionEdges.push_back(static_cast<std::uint32_t>(e));
+        }
+    }
+    const std::size_t countedEdges = region ? regionEdges.size() : edgeCount;
+    for (std::size_t k = 0; k < countedEdges; ++k) {
+        if (k % kCancelStride == 0)
             checkCancel(cancel);
+        const std::size_t e = region ? regionEdges[k] : k;
         const std::size_t i = g.edgeStart[e];
         const std::size_t j = g.edgeStart[e + 1];
-        bool counted = !region;
-        for (std::size_t r = i; r < j && !counted; ++r)
-            counted = inRegion[g.sides[r].side / 3];
-        if (!counted)
-            continue;
         const EdgeKind kind = g.edgeKind[e];
         const std::uint32_t lower = g.edgeLower[e];
         const std::uint32_t higher = g.sides[i].higher;
@@ -561,17 +584,29 @@ QJsonObject meshDiagnostics(const PolygonMesh& mesh, bool deep, const std::optio
         std::vector<double> volume(T, 0.0);
         std::vector<std::uint8_t> open(T, 0);
         std::vector<std::uint8_t> touches(T, 0);
+        // Each component's sum runs in a register while its triangles follow
+        // one another; the additions and their order stay those of the list.
+        std::uint32_t running = 0;
+        double sum = 0.0;
         for (std::size_t t = 0; t < T; ++t) {
             const std::uint32_t r = g.roots[t];
+            if (t == 0 || r != running) {
+                if (t != 0)
+                    volume[running] = sum;
+                running = r;
+                sum = volume[r];
+            }
             const Vec3 a = P[tris[t][0]] - centre;
             const Vec3 b = P[tris[t][1]] - centre;
             const Vec3 c = P[tris[t][2]] - centre;
-            volume[r] += dot(a, cross(b, c)) / 6.0;
+            sum += dot(a, cross(b, c)) / 6.0;
             if (flagged[t] || g.badEdge[t])
                 open[r] = 1;
-            if (!region || inRegion[t])
+            if (!region || local[t])
                 touches[r] = 1;
         }
+        if (T != 0)
+            volume[running] = sum;
         for (const std::uint32_t r : g.componentRoots) {
             ++components;
             intersectedComponents += touches[r] ? 1 : 0;

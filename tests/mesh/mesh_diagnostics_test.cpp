@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <map>
 
 using namespace ruvo;
 
@@ -312,4 +313,34 @@ TEST(MeshDiagnostics, KeptEdgeStructureGivesTheReportOfAFreshOne)
         EXPECT_EQ(report(after, c.deep, c.region), fresh) << c.deep;
         EXPECT_EQ(beside.get(), report(before, c.deep, c.region));
     }
+}
+
+// The local edge counts of a small region of a large mesh, against a count
+// made here from the triangles that touch the sphere.
+TEST(MeshDiagnostics, RegionEdgeCountsMatchACountOfTheirOwn)
+{
+    const PolygonMesh mesh = mesh_test::withoutTriangles(mesh_test::torus(300, 120), {10, 11});
+    const MeshSphereRegion region{mesh.vertices[mesh.triangles[10][0]], 15.0};
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::size_t>> edges;
+    std::vector<bool> touching(mesh.triangles.size());
+    for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
+        const auto& tri = mesh.triangles[t];
+        const std::array<Vec3, 3> p{mesh.vertices[tri[0]], mesh.vertices[tri[1]], mesh.vertices[tri[2]]};
+        const Vec3 n = cross(p[1] - p[0], p[2] - p[0]);
+        touching[t] = triangleTouchesSphere(p, region, n / length(n));
+        for (int j = 0; j < 3; ++j)
+            edges[std::minmax(tri[j], tri[(j + 1) % 3])].push_back(t);
+    }
+    int boundary = 0, bends = 0;
+    for (const auto& [key, incident] : edges) {
+        if (std::none_of(incident.begin(), incident.end(), [&](std::size_t t) { return touching[t]; }))
+            continue;
+        boundary += incident.size() == 1 ? 1 : 0;
+        bends += incident.size() == 2 ? 1 : 0;
+    }
+    const QJsonObject r = report(mesh, false, region);
+    ASSERT_GT(boundary, 0);
+    EXPECT_EQ(r.value("boundary_edges").toInt(), boundary);
+    EXPECT_EQ(r.value("dihedral_edges").toInt(), bends);
+    EXPECT_LT(r.value("region").toObject().value("triangle_count").toInt(), 2000) << "a small region";
 }
