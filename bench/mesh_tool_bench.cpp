@@ -3,7 +3,10 @@
 // subdivision through the whole tool call (argument checks, copies, the
 // background hand-off, encoding, diagnostics, change report, commit and
 // reply) beside the same operation alone on a decoded copy. The goal is a
-// call of at most 1.3 times the operation alone.
+// call of at most 1.3 times the operation alone. The diagnostics keep the
+// edge structure of the last triangle lists they met, so repeated calls on
+// one mesh show the cost of the next stroke; SculptOnANewTriangleList shows
+// the first stroke on a mesh.
 #include "bench/widget_bench_main.h"
 #include "mcp/tools/tool_dispatcher.h"
 #include "mesh/core/mesh_subdivision.h"
@@ -12,6 +15,7 @@
 #include "model/records/entity.h"
 #include "model/records/polygon_mesh.h"
 #include "model/records/project_data.h"
+#include "model/records/scene_hierarchy.h"
 #include "viewport/widget/viewport.h"
 
 #include <benchmark/benchmark.h>
@@ -19,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -104,6 +109,32 @@ void SculptThroughTheTool(benchmark::State& state)
     }
 }
 
+// The same sculpt on a mesh whose triangle list the diagnostics have not met
+// yet: each round turns every triangle's corners once more (three lists in
+// turn, more than the diagnostics keep), so the edge structure is built anew.
+void SculptOnANewTriangleList(benchmark::State& state)
+{
+    Desk& d = desk();
+    int turn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ruvo::PolygonMesh turned = d.mesh;
+        turn = (turn + 1) % 3;
+        for (auto& t : turned.triangles)
+            std::rotate(t.begin(), t.begin() + turn, t.end());
+        const QByteArray blob = ruvo::encodePolygonMeshData(turned);
+        d.document.commit(QStringLiteral("turn"), [&](ruvo::ProjectData& project) {
+            ruvo::findEntity(project.objects, d.id)->geometryData = blob;
+        });
+        state.ResumeTiming();
+        d.call("sculpt", stroke);
+        state.PauseTiming();
+        d.document.undo();
+        d.document.undo();
+        state.ResumeTiming();
+    }
+}
+
 void SubdivideAlone(benchmark::State& state)
 {
     const ruvo::PolygonMesh& source = desk().mesh;
@@ -128,6 +159,7 @@ void SubdivideThroughTheTool(benchmark::State& state)
 
 BENCHMARK(SculptAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(SculptThroughTheTool)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SculptOnANewTriangleList)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(SubdivideAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SubdivideThroughTheTool)->Unit(benchmark::kMillisecond)->Iterations(3);
 

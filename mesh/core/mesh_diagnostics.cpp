@@ -7,6 +7,10 @@
 #include <QJsonArray>
 
 #include <algorithm>
+#include <deque>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <exception>
 #include <thread>
 #include <cmath>
@@ -136,12 +140,253 @@ struct SideRecord {
     std::uint32_t side;
 };
 
+enum class EdgeKind : std::uint8_t { Clean, Boundary, Nonmanifold, Winding };
+
+// What the report takes from the indices alone: the sides grouped into
+// edges, the components, the boundary loops and the corner fans.
+struct EdgeTopology {
+    std::size_t vertexCount = 0;
+    bool corners = false;
+    std::vector<SideRecord> sides;            // sorted by (lower, higher, side)
+    std::vector<std::uint32_t> edgeStart;     // edge e holds sides [edgeStart[e], edgeStart[e + 1])
+    std::vector<std::uint32_t> edgeLower;
+    std::vector<EdgeKind> edgeKind;
+    std::vector<std::uint32_t> sideEdge;      // per side (3 t + j): its edge
+    std::vector<std::uint8_t> badEdge;        // per triangle: on an edge that is not clean
+    std::vector<std::uint32_t> roots;         // per triangle: its component
+    std::vector<std::uint32_t> componentRoots; // in order of their first triangle
+    std::int64_t problemEdges = 0;
+    std::int64_t boundaryLoops = 0;
+    std::int64_t branchedBoundaries = 0;
+    std::int64_t fanConflicts = 0;
+    std::vector<qint64> fanExamples;
+};
+
+// Sides sorted by (lower vertex, higher vertex, side): a counting sort on
+// the lower vertex keeps side order, then each small bucket is ordered by
+// its higher vertex. The groups of equal keys are the edges.
+std::shared_ptr<const EdgeTopology> buildEdgeTopology(const std::vector<MeshTriangle>& tris, std::size_t V,
+                                                      bool corners, const std::atomic<bool>* cancel)
+{
+    auto built = std::make_shared<EdgeTopology>();
+    EdgeTopology& g = *built;
+    const std::size_t T = tris.size();
+    g.vertexCount = V;
+    g.corners = corners;
+    std::vector<std::uint32_t> bucketStart(V + 1, 0);
+    for (const MeshTriangle& t : tris)
+        for (int j = 0; j < 3; ++j)
+            ++bucketStart[std::min(t[static_cast<std::size_t>(j)], t[static_cast<std::size_t>((j + 1) % 3)]) + 1];
+    std::partial_sum(bucketStart.begin(), bucketStart.end(), bucketStart.begin());
+    std::vector<SideRecord>& sides = g.sides;
+    sides.resize(3 * T);
+    {
+        std::vector<std::uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
+        for (std::size_t t = 0; t < T; ++t)
+            for (std::uint32_t j = 0; j < 3; ++j) {
+                const std::uint32_t a = tris[t][j];
+                const std::uint32_t b = tris[t][(j + 1) % 3];
+                sides[fill[std::min(a, b)]++] = {std::max(a, b), static_cast<std::uint32_t>(3 * t + j)};
+            }
+    }
+    // Buckets hold a handful of sides: an insertion sort, stable and without allocation.
+    for (std::size_t v = 0; v < V; ++v) {
+        for (std::size_t i = bucketStart[v] + 1; i < bucketStart[v + 1]; ++i) {
+            const SideRecord record = sides[i];
+            std::size_t j = i;
+            for (; j > bucketStart[v] && sides[j - 1].higher > record.higher; --j)
+                sides[j] = sides[j - 1];
+            sides[j] = record;
+        }
+    }
+    auto forwardSide = [&tris](std::uint32_t s) {
+        const MeshTriangle& t = tris[s / 3];
+        return t[s % 3] < t[(s + 1) % 3];
+    };
+
+    DisjointSets triangleSets(T);
+    DisjointSets vertexSets(V);
+    DisjointSets cornerSets(corners ? 3 * T : 0);
+    std::vector<std::uint32_t> boundaryDegree(V, 0);
+    g.badEdge.assign(T, 0);
+    g.sideEdge.resize(3 * T);
+    g.edgeStart.reserve(3 * T / 2 + 1);
+    g.edgeLower.reserve(3 * T / 2);
+    g.edgeKind.reserve(3 * T / 2);
+    std::size_t groups = 0;
+    for (std::size_t lower = 0; lower < V; ++lower) {
+        std::size_t i = bucketStart[lower];
+        const std::size_t end = bucketStart[lower + 1];
+        while (i < end) {
+            if (groups % kCancelStride == 0)
+                checkCancel(cancel);
+            std::size_t j = i + 1;
+            while (j < end && sides[j].higher == sides[i].higher)
+                ++j;
+            const std::size_t k = j - i;
+            const bool winding = k == 2 && forwardSide(sides[i].side) == forwardSide(sides[i + 1].side);
+            const EdgeKind kind = k == 1 ? EdgeKind::Boundary
+                                  : k > 2 ? EdgeKind::Nonmanifold
+                                  : winding ? EdgeKind::Winding
+                                            : EdgeKind::Clean;
+            const std::uint32_t firstTriangle = sides[i].side / 3;
+            for (std::size_t r = i; r < j; ++r) {
+                const std::uint32_t t = sides[r].side / 3;
+                g.sideEdge[sides[r].side] = static_cast<std::uint32_t>(groups);
+                if (r > i)
+                    triangleSets.join(firstTriangle, t);
+                if (kind != EdgeKind::Clean)
+                    g.badEdge[t] = 1;
+            }
+            if (corners && kind == EdgeKind::Clean) {
+                const std::uint32_t s1 = sides[i].side;
+                const std::uint32_t s2 = sides[i + 1].side;
+                cornerSets.join(s1, nextSide(s2));
+                cornerSets.join(nextSide(s1), s2);
+            }
+            if (kind == EdgeKind::Boundary) {
+                const auto higher = sides[i].higher;
+                vertexSets.join(static_cast<std::uint32_t>(lower), higher);
+                ++boundaryDegree[lower];
+                ++boundaryDegree[higher];
+            }
+            if (kind == EdgeKind::Nonmanifold || kind == EdgeKind::Winding)
+                ++g.problemEdges;
+            g.edgeStart.push_back(static_cast<std::uint32_t>(i));
+            g.edgeLower.push_back(static_cast<std::uint32_t>(lower));
+            g.edgeKind.push_back(kind);
+            ++groups;
+            i = j;
+        }
+    }
+    g.edgeStart.push_back(static_cast<std::uint32_t>(3 * T));
+
+    g.roots.resize(T);
+    {
+        std::vector<std::uint8_t> seen(T, 0);
+        for (std::size_t t = 0; t < T; ++t) {
+            const std::uint32_t r = triangleSets.find(static_cast<std::uint32_t>(t));
+            g.roots[t] = r;
+            if (!seen[r]) {
+                seen[r] = 1;
+                g.componentRoots.push_back(r);
+            }
+        }
+    }
+
+    // Boundary components: loops where every vertex has boundary degree 2.
+    {
+        std::vector<std::uint8_t> branched(V, 0);
+        for (std::size_t v = 0; v < V; ++v)
+            if (boundaryDegree[v] != 0 && boundaryDegree[v] != 2)
+                branched[vertexSets.find(static_cast<std::uint32_t>(v))] = 1;
+        std::vector<std::uint8_t> seen(V, 0);
+        for (std::size_t v = 0; v < V; ++v) {
+            if (boundaryDegree[v] == 0)
+                continue;
+            const std::uint32_t r = vertexSets.find(static_cast<std::uint32_t>(v));
+            if (seen[r])
+                continue;
+            seen[r] = 1;
+            (branched[r] ? g.branchedBoundaries : g.boundaryLoops) += 1;
+        }
+    }
+
+    // Corner fans per vertex.
+    if (corners) {
+        constexpr std::uint32_t unset = 0xffffffffu;
+        constexpr std::uint32_t conflict = 0xfffffffeu;
+        std::vector<std::uint32_t> slot(V, unset);
+        for (std::size_t t = 0; t < T; ++t)
+            for (std::uint32_t j = 0; j < 3; ++j) {
+                const std::uint32_t v = tris[t][j];
+                const std::uint32_t r = cornerSets.find(static_cast<std::uint32_t>(3 * t + j));
+                if (slot[v] == unset) {
+                    slot[v] = r;
+                } else if (slot[v] != conflict && slot[v] != r) {
+                    slot[v] = conflict;
+                    ++g.fanConflicts;
+                    if (g.fanExamples.size() < kExampleCap)
+                        g.fanExamples.push_back(static_cast<qint64>(v));
+                }
+            }
+    }
+    return built;
+}
+
+// Sculpts, brushes and repeated reports keep the triangle list, so the edge
+// structure of the last large lists is kept and shared, also between the
+// before and after reports of one edit running side by side. A kept list
+// costs about 60 bytes a triangle, so the largest lists are not kept.
+constexpr std::size_t kKeptTopologyTriangles = 65'536;
+constexpr std::size_t kLargestKeptTriangles = 1'048'576;
+constexpr std::size_t kKeptTopologies = 2;
+
+struct KeptTopology {
+    std::shared_ptr<const std::vector<MeshTriangle>> triangles;
+    std::size_t vertexCount = 0;
+    bool corners = false;
+    std::shared_future<std::shared_ptr<const EdgeTopology>> topology;
+};
+
+struct TopologyStore {
+    std::mutex mutex;
+    std::deque<KeptTopology> kept; // newest first
+};
+
+TopologyStore& topologyStore()
+{
+    static TopologyStore store;
+    return store;
+}
+
+std::shared_ptr<const EdgeTopology> edgeTopology(const std::vector<MeshTriangle>& tris, std::size_t V, bool corners,
+                                                 const std::atomic<bool>* cancel)
+{
+    if (tris.size() < kKeptTopologyTriangles || tris.size() > kLargestKeptTriangles)
+        return buildEdgeTopology(tris, V, corners, cancel);
+    TopologyStore& store = topologyStore();
+    std::promise<std::shared_ptr<const EdgeTopology>> promise;
+    std::shared_ptr<const std::vector<MeshTriangle>> key;
+    {
+        std::unique_lock lock(store.mutex);
+        for (const KeptTopology& each : store.kept)
+            if (each.vertexCount == V && (each.corners || !corners) && *each.triangles == tris) {
+                const auto topology = each.topology;
+                lock.unlock();
+                try {
+                    return topology.get();
+                } catch (...) {
+                    // Another caller's build was cancelled: this one builds for itself.
+                    return buildEdgeTopology(tris, V, corners, cancel);
+                }
+            }
+        key = std::make_shared<const std::vector<MeshTriangle>>(tris);
+        store.kept.push_front({key, V, corners, promise.get_future().share()});
+        if (store.kept.size() > kKeptTopologies)
+            store.kept.pop_back();
+    }
+    try {
+        std::shared_ptr<const EdgeTopology> built = buildEdgeTopology(tris, V, corners, cancel);
+        promise.set_value(built);
+        return built;
+    } catch (...) {
+        promise.set_exception(std::current_exception());
+        std::lock_guard lock(store.mutex);
+        std::erase_if(store.kept, [&](const KeptTopology& each) { return each.triangles == key; });
+        throw;
+    }
+}
+
 } // namespace
 
 QJsonObject meshDiagnostics(const PolygonMesh& mesh, bool deep, const std::optional<MeshSphereRegion>& region,
                             const std::atomic<bool>* cancel)
 {
-    const std::vector<Vec3> P = mesh.rig ? mesh.rig->posedVertices(mesh) : mesh.vertices;
+    std::vector<Vec3> posedStore;
+    if (mesh.rig)
+        posedStore = mesh.rig->posedVertices(mesh);
+    const std::vector<Vec3>& P = mesh.rig ? posedStore : mesh.vertices;
     const std::vector<MeshTriangle>& tris = mesh.triangles;
     const std::size_t V = P.size();
     const std::size_t T = tris.size();
@@ -238,120 +483,73 @@ QJsonObject meshDiagnostics(const PolygonMesh& mesh, bool deep, const std::optio
     if (region)
         inRegion.assign(local.begin(), local.end());
 
-    // Sides sorted by (lower vertex, higher vertex, side): a counting sort on
-    // the lower vertex keeps side order, then each small bucket is ordered
-    // by its higher vertex.
-    std::vector<std::uint32_t> bucketStart(V + 1, 0);
-    for (const MeshTriangle& t : tris)
-        for (int j = 0; j < 3; ++j)
-            ++bucketStart[std::min(t[static_cast<std::size_t>(j)], t[static_cast<std::size_t>((j + 1) % 3)]) + 1];
-    std::partial_sum(bucketStart.begin(), bucketStart.end(), bucketStart.begin());
-    std::vector<SideRecord> sides(3 * T);
-    {
-        std::vector<std::uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
-        for (std::size_t t = 0; t < T; ++t)
-            for (std::uint32_t j = 0; j < 3; ++j) {
-                const std::uint32_t a = tris[t][j];
-                const std::uint32_t b = tris[t][(j + 1) % 3];
-                sides[fill[std::min(a, b)]++] = {std::max(a, b), static_cast<std::uint32_t>(3 * t + j)};
-            }
-    }
-    // Buckets hold a handful of sides: an insertion sort, stable and without allocation.
-    for (std::size_t v = 0; v < V; ++v) {
-        for (std::size_t i = bucketStart[v] + 1; i < bucketStart[v + 1]; ++i) {
-            const SideRecord record = sides[i];
-            std::size_t j = i;
-            for (; j > bucketStart[v] && sides[j - 1].higher > record.higher; --j)
-                sides[j] = sides[j - 1];
-            sides[j] = record;
-        }
-    }
-    auto forwardSide = [&tris](std::uint32_t s) {
-        const MeshTriangle& t = tris[s / 3];
-        return t[s % 3] < t[(s + 1) % 3];
-    };
-
-    // Edge pass over groups of equal keys.
-    DisjointSets triangleSets(T);
-    DisjointSets vertexSets(V);
-    DisjointSets cornerSets(deep ? 3 * T : 0);
-    std::vector<std::uint32_t> boundaryDegree(V, 0);
-    std::int64_t uniqueEdges = 0;
-    std::int64_t problemEdges = 0;
+    // Edge pass over the edges of the kept or built topology.
+    const std::shared_ptr<const EdgeTopology> topology = edgeTopology(tris, V, deep, cancel);
+    const EdgeTopology& g = *topology;
+    const std::size_t edgeCount = g.edgeLower.size();
+    const auto uniqueEdges = static_cast<std::int64_t>(edgeCount);
+    const std::int64_t problemEdges = g.problemEdges;
     std::int64_t boundaryEdges = 0;
     std::int64_t nonmanifoldEdges = 0;
     std::int64_t windingEdges = 0;
     std::vector<Bend> bends;
-    bends.reserve(3 * T / 2);
+    bends.reserve(region ? 0 : edgeCount);
     QJsonArray edgeExamples;
-    std::size_t groups = 0;
-    for (std::size_t lower = 0; lower < V; ++lower) {
-        std::size_t i = bucketStart[lower];
-        const std::size_t end = bucketStart[lower + 1];
-        while (i < end) {
-            if (groups % kCancelStride == 0)
-                checkCancel(cancel);
-            std::size_t j = i + 1;
-            while (j < end && sides[j].higher == sides[i].higher)
-                ++j;
-            const std::size_t k = j - i;
-            const bool boundary = k == 1;
-            const bool nonmanifold = k > 2;
-            const bool winding = k == 2 && forwardSide(sides[i].side) == forwardSide(sides[i + 1].side);
-            const bool clean = k == 2 && !winding;
-            const std::uint32_t firstTriangle = sides[i].side / 3;
-            bool counted = !region;
-            for (std::size_t r = i; r < j; ++r) {
-                const std::uint32_t t = sides[r].side / 3;
-                if (r > i)
-                    triangleSets.join(firstTriangle, t);
-                if (!clean)
-                    flagged[t] = 1;
-                if (region && inRegion[t])
-                    counted = true;
+    // A region counts the edges of its triangles, in edge order: a short list
+    // is sorted, a long one marked.
+    std::vector<std::uint32_t> regionEdges;
+    if (region) {
+        if (3 * static_cast<std::size_t>(regionCount) <= edgeCount / 16) {
+            regionEdges.reserve(3 * static_cast<std::size_t>(regionCount));
+            for (std::size_t t = 0; t < T; ++t)
+                if (local[t])
+                    for (std::size_t j = 0; j < 3; ++j)
+                        regionEdges.push_back(g.sideEdge[3 * t + j]);
+            std::sort(regionEdges.begin(), regionEdges.end());
+            regionEdges.erase(std::unique(regionEdges.begin(), regionEdges.end()), regionEdges.end());
+        } else {
+            std::vector<std::uint8_t> marked(edgeCount, 0);
+            for (std::size_t t = 0; t < T; ++t)
+                if (local[t])
+                    for (std::size_t j = 0; j < 3; ++j)
+                        marked[g.sideEdge[3 * t + j]] = 1;
+            for (std::size_t e = 0; e < edgeCount; ++e)
+                if (marked[e])
+                    regionEdges.push_back(static_cast<std::uint32_t>(e));
+        }
+    }
+    const std::size_t countedEdges = region ? regionEdges.size() : edgeCount;
+    for (std::size_t k = 0; k < countedEdges; ++k) {
+        if (k % kCancelStride == 0)
+            checkCancel(cancel);
+        const std::size_t e = region ? regionEdges[k] : k;
+        const std::size_t i = g.edgeStart[e];
+        const std::size_t j = g.edgeStart[e + 1];
+        const EdgeKind kind = g.edgeKind[e];
+        const std::uint32_t lower = g.edgeLower[e];
+        const std::uint32_t higher = g.sides[i].higher;
+        boundaryEdges += kind == EdgeKind::Boundary ? 1 : 0;
+        nonmanifoldEdges += kind == EdgeKind::Nonmanifold ? 1 : 0;
+        windingEdges += kind == EdgeKind::Winding ? 1 : 0;
+        if (kind != EdgeKind::Clean && edgeExamples.size() < kExampleCap) {
+            QJsonArray incident;
+            for (std::size_t r = i; r < j && incident.size() < kIncidentCap; ++r)
+                incident.append(static_cast<qint64>(g.sides[r].side / 3));
+            edgeExamples.append(QJsonObject{
+                {QStringLiteral("vertices"), QJsonArray{static_cast<qint64>(lower), static_cast<qint64>(higher)}},
+                {QStringLiteral("incident_triangles"), incident},
+                {QStringLiteral("incidence"), static_cast<qint64>(j - i)},
+                {QStringLiteral("issue"), kind == EdgeKind::Boundary  ? QStringLiteral("boundary")
+                                          : kind == EdgeKind::Winding ? QStringLiteral("winding")
+                                                                      : QStringLiteral("nonmanifold")}});
+        }
+        if (kind == EdgeKind::Clean) {
+            const Vec3& n1 = normals[g.sides[i].side / 3];
+            const Vec3& n2 = normals[g.sides[i + 1].side / 3];
+            if (!(n1 == Vec3{}) && !(n2 == Vec3{})) {
+                const Vec3 along = P[higher] - P[lower];
+                bends.push_back({dot(n1, n2), std::sqrt(dot(along, along))});
             }
-            if (deep && clean) {
-                const std::uint32_t s1 = sides[i].side;
-                const std::uint32_t s2 = sides[i + 1].side;
-                cornerSets.join(s1, nextSide(s2));
-                cornerSets.join(nextSide(s1), s2);
-            }
-            const auto higher = sides[i].higher;
-            if (boundary) {
-                vertexSets.join(static_cast<std::uint32_t>(lower), higher);
-                ++boundaryDegree[lower];
-                ++boundaryDegree[higher];
-            }
-            ++uniqueEdges;
-            if (nonmanifold || winding)
-                ++problemEdges;
-            if (counted) {
-                boundaryEdges += boundary ? 1 : 0;
-                nonmanifoldEdges += nonmanifold ? 1 : 0;
-                windingEdges += winding ? 1 : 0;
-                if (!clean && edgeExamples.size() < kExampleCap) {
-                    QJsonArray incident;
-                    for (std::size_t r = i; r < j && incident.size() < kIncidentCap; ++r)
-                        incident.append(static_cast<qint64>(sides[r].side / 3));
-                    edgeExamples.append(QJsonObject{
-                        {QStringLiteral("vertices"), QJsonArray{static_cast<qint64>(lower), static_cast<qint64>(higher)}},
-                        {QStringLiteral("incident_triangles"), incident},
-                        {QStringLiteral("incidence"), static_cast<qint64>(k)},
-                        {QStringLiteral("issue"), boundary ? QStringLiteral("boundary")
-                                                  : winding ? QStringLiteral("winding")
-                                                            : QStringLiteral("nonmanifold")}});
-                }
-                if (clean) {
-                    const Vec3& n1 = normals[sides[i].side / 3];
-                    const Vec3& n2 = normals[sides[i + 1].side / 3];
-                    if (!(n1 == Vec3{}) && !(n2 == Vec3{})) {
-                        const Vec3 along = P[higher] - P[lower];
-                        bends.push_back({dot(n1, n2), std::sqrt(dot(along, along))});
-                    }
-                }
-            }
-            ++groups;
-            i = j;
         }
     }
 
@@ -386,25 +584,30 @@ QJsonObject meshDiagnostics(const PolygonMesh& mesh, bool deep, const std::optio
         std::vector<double> volume(T, 0.0);
         std::vector<std::uint8_t> open(T, 0);
         std::vector<std::uint8_t> touches(T, 0);
-        std::vector<std::uint32_t> roots(T);
+        // Each component's sum runs in a register while its triangles follow
+        // one another; the additions and their order stay those of the list.
+        std::uint32_t running = 0;
+        double sum = 0.0;
         for (std::size_t t = 0; t < T; ++t) {
-            const std::uint32_t r = triangleSets.find(static_cast<std::uint32_t>(t));
-            roots[t] = r;
+            const std::uint32_t r = g.roots[t];
+            if (t == 0 || r != running) {
+                if (t != 0)
+                    volume[running] = sum;
+                running = r;
+                sum = volume[r];
+            }
             const Vec3 a = P[tris[t][0]] - centre;
             const Vec3 b = P[tris[t][1]] - centre;
             const Vec3 c = P[tris[t][2]] - centre;
-            volume[r] += dot(a, cross(b, c)) / 6.0;
-            if (flagged[t])
+            sum += dot(a, cross(b, c)) / 6.0;
+            if (flagged[t] || g.badEdge[t])
                 open[r] = 1;
-            if (!region || inRegion[t])
+            if (!region || local[t])
                 touches[r] = 1;
         }
-        std::vector<std::uint8_t> seen(T, 0);
-        for (std::size_t t = 0; t < T; ++t) {
-            const std::uint32_t r = roots[t];
-            if (seen[r])
-                continue;
-            seen[r] = 1;
+        if (T != 0)
+            volume[running] = sum;
+        for (const std::uint32_t r : g.componentRoots) {
             ++components;
             intersectedComponents += touches[r] ? 1 : 0;
             if (open[r]) {
@@ -416,48 +619,13 @@ QJsonObject meshDiagnostics(const PolygonMesh& mesh, bool deep, const std::optio
             enclosed += volume[r];
         }
     }
-
-    // Boundary components: loops where every vertex has boundary degree 2.
-    std::int64_t boundaryLoops = 0;
-    std::int64_t branchedBoundaries = 0;
-    {
-        std::vector<std::uint8_t> branched(V, 0);
-        for (std::size_t v = 0; v < V; ++v)
-            if (boundaryDegree[v] != 0 && boundaryDegree[v] != 2)
-                branched[vertexSets.find(static_cast<std::uint32_t>(v))] = 1;
-        std::vector<std::uint8_t> seen(V, 0);
-        for (std::size_t v = 0; v < V; ++v) {
-            if (boundaryDegree[v] == 0)
-                continue;
-            const std::uint32_t r = vertexSets.find(static_cast<std::uint32_t>(v));
-            if (seen[r])
-                continue;
-            seen[r] = 1;
-            (branched[r] ? branchedBoundaries : boundaryLoops) += 1;
-        }
-    }
-
-    // Corner fans per vertex (deep only).
-    std::int64_t fanConflicts = 0;
+    const std::int64_t boundaryLoops = g.boundaryLoops;
+    const std::int64_t branchedBoundaries = g.branchedBoundaries;
+    const std::int64_t fanConflicts = deep ? g.fanConflicts : 0;
     QJsonArray fanExamples;
-    if (deep) {
-        constexpr std::uint32_t unset = 0xffffffffu;
-        constexpr std::uint32_t conflict = 0xfffffffeu;
-        std::vector<std::uint32_t> slot(V, unset);
-        for (std::size_t t = 0; t < T; ++t)
-            for (std::uint32_t j = 0; j < 3; ++j) {
-                const std::uint32_t v = tris[t][j];
-                const std::uint32_t r = cornerSets.find(static_cast<std::uint32_t>(3 * t + j));
-                if (slot[v] == unset) {
-                    slot[v] = r;
-                } else if (slot[v] != conflict && slot[v] != r) {
-                    slot[v] = conflict;
-                    ++fanConflicts;
-                    if (fanExamples.size() < kExampleCap)
-                        fanExamples.append(static_cast<qint64>(v));
-                }
-            }
-    }
+    if (deep)
+        for (const qint64 v : g.fanExamples)
+            fanExamples.append(v);
 
     const std::int64_t chi = static_cast<std::int64_t>(V) - uniqueEdges + static_cast<std::int64_t>(T);
     const std::int64_t twiceGenus = 2 * components - chi - boundaryLoops;

@@ -1,5 +1,6 @@
 #include "mesh/editing/mesh_edit_report.h"
 
+#include "mesh/core/mesh_parts.h"
 #include "mesh/core/report_json.h"
 #include "model/records/polygon_mesh.h"
 
@@ -9,9 +10,13 @@
 namespace ruvo {
 namespace {
 
-std::vector<Vec3> posed(const PolygonMesh& mesh)
+// The posed positions; an unrigged mesh's own, without a copy.
+const std::vector<Vec3>& posed(const PolygonMesh& mesh, std::vector<Vec3>& store)
 {
-    return mesh.rig ? mesh.rig->posedVertices(mesh) : mesh.vertices;
+    if (!mesh.rig)
+        return mesh.vertices;
+    store = mesh.rig->posedVertices(mesh);
+    return store;
 }
 
 // Copies a diagnostics value as it is; a missing key stays missing.
@@ -38,13 +43,15 @@ QJsonValue change(const QJsonObject* before, const QJsonObject& after, const cha
 
 QJsonObject meshEditReport(const PolygonMesh* before, const PolygonMesh& after, const gp_Trsf& placement,
                            bool keepsOriginalIndices, const QJsonObject& diagnosticsBefore,
-                           const QJsonObject& diagnosticsAfter)
+                           const QJsonObject& diagnosticsAfter, const Bounds* afterWorld)
 {
     QJsonObject report;
     const QJsonObject* old = before ? &diagnosticsBefore : nullptr;
     report.insert(QLatin1String("before_bounds_world"),
-                  before ? QJsonValue(boundsJson(polygonMeshBounds(*before, placement))) : QJsonValue::Null);
-    report.insert(QLatin1String("after_bounds_world"), boundsJson(polygonMeshBounds(after, placement)));
+                  before ? QJsonValue(boundsJson(polygonMeshBounds(*before, placement, forEachMeshPart)))
+                         : QJsonValue::Null);
+    report.insert(QLatin1String("after_bounds_world"),
+                  boundsJson(afterWorld ? *afterWorld : polygonMeshBounds(after, placement, forEachMeshPart)));
     copyValue(report, "surface_area_before_mm2", old, "surface_area_mm2");
     copyValue(report, "surface_area_after_mm2", &diagnosticsAfter, "surface_area_mm2");
     report.insert(QLatin1String("surface_area_change_mm2"), change(old, diagnosticsAfter, "surface_area_mm2"));
@@ -76,8 +83,9 @@ QJsonObject meshEditReport(const PolygonMesh* before, const PolygonMesh& after, 
         return report;
     }
 
-    const std::vector<Vec3> from = posed(*before);
-    const std::vector<Vec3> to = posed(after);
+    std::vector<Vec3> fromStore, toStore;
+    const std::vector<Vec3>& from = posed(*before, fromStore);
+    const std::vector<Vec3>& to = posed(after, toStore);
     const std::size_t n = std::min(from.size(), to.size());
     const double scale = std::abs(placement.ScaleFactor());
     std::vector<bool> moved(n, false);

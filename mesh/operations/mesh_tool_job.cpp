@@ -256,6 +256,14 @@ MeshToolResult runMeshToolJob(MeshToolJob job)
         throw std::runtime_error("Supply a local center with the region radius.");
     }
 
+    // The report of the mesh as it was needs only it and the region: it runs
+    // beside the operation and the encoding.
+    std::future<QJsonObject> beforeQuality;
+    if (!job.readOnly && before)
+        beforeQuality = std::async(meshWorkerLaunch(), [&before, deep = job.deepDiagnostics, &run, cancel] {
+            return meshDiagnostics(*before, deep, run.region, cancel);
+        });
+
     // 5. The protected sets, then the operation.
     std::vector<bool> protectedTriangles;
     std::size_t protectedTriangleCount = 0;
@@ -327,13 +335,8 @@ MeshToolResult runMeshToolJob(MeshToolJob job)
     }
 
     // 11. The summary.
-    const bool posed = run.mesh.rig && run.mesh.rig->isPosed();
-    PolygonMesh shown;
-    if (posed) {
-        shown.vertices = run.mesh.rig->posedVertices(run.mesh);
-        shown.triangles = run.mesh.triangles;
-    }
-    const Bounds box = polygonMeshBounds(posed ? shown : run.mesh, job.placement);
+    // The posed box, the one the change report shows as after.
+    const Bounds box = polygonMeshBounds(run.mesh, job.placement, forEachMeshPart);
     QJsonObject& report = result.report;
     report.insert(QStringLiteral("min_mm"), toJsonArray(box.min));
     report.insert(QStringLiteral("max_mm"), toJsonArray(box.max));
@@ -346,12 +349,6 @@ MeshToolResult runMeshToolJob(MeshToolJob job)
     const qint64 t1 = timer.elapsed();
 
     // 13 to 16. Diagnostics, editing summary and change report.
-    // The two reports do not depend on each other: the one before runs beside.
-    std::future<QJsonObject> beforeQuality;
-    if (!job.readOnly && before)
-        beforeQuality = std::async(meshWorkerLaunch(), [&] {
-            return meshDiagnostics(*before, job.deepDiagnostics, run.region, cancel);
-        });
     const QJsonObject quality = meshDiagnostics(run.mesh, job.deepDiagnostics, run.region, cancel);
     report.insert(QStringLiteral("quality"), quality);
     if (!run.details.isEmpty())
@@ -367,7 +364,7 @@ MeshToolResult runMeshToolJob(MeshToolJob job)
         }
         report.insert(QStringLiteral("changes"),
                       meshEditReport(before ? &*before : nullptr, run.mesh, job.placement,
-                                     stableIndices(job, run.details), qualityBefore, quality));
+                                     stableIndices(job, run.details), qualityBefore, quality, &box));
     }
     report.insert(QStringLiteral("operation_ms"), t1);
     report.insert(QStringLiteral("diagnostics_ms"), timer.elapsed() - t1);

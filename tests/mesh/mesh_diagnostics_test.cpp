@@ -9,7 +9,10 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <cmath>
+#include <future>
+#include <map>
 
 using namespace ruvo;
 
@@ -269,4 +272,75 @@ TEST(MeshDiagnostics, LargeMeshesGiveTheSameReport)
     EXPECT_NEAR(clean.value("surface_area_mm2").toDouble(), area, 1e-9 * area);
     EXPECT_EQ(clean.value("dihedral_edges").toInt(), 108'000);
     EXPECT_EQ(report(mesh_test::torus(300, 120)), clean) << "the same figures on every run";
+}
+
+// A large triangle list's edge structure is kept for the next report on the
+// same list (a sculpt moves vertices only): the next report, also two run
+// side by side, equals one made from scratch, faults and region included.
+TEST(MeshDiagnostics, KeptEdgeStructureGivesTheReportOfAFreshOne)
+{
+    PolygonMesh before = mesh_test::withoutTriangles(mesh_test::torus(300, 120), {10, 11, 50'000}); // holes
+    std::swap(before.triangles[30'000][1], before.triangles[30'000][2]);                           // winding
+    before.triangles[60'000][1] = before.triangles[60'000][0];                                     // degenerate
+    PolygonMesh after = before;
+    for (std::size_t v = 0; v < after.vertices.size(); v += 7)
+        after.vertices[v] = after.vertices[v] * 1.01;
+    const auto evict = [] {
+        for (int shift : {1, 2}) {
+            PolygonMesh other = mesh_test::torus(300, 120);
+            for (auto& t : other.triangles)
+                std::rotate(t.begin(), t.begin() + shift, t.end());
+            other.triangles.pop_back();
+            report(other);
+        }
+    };
+    const MeshSphereRegion region{after.vertices[1000], 25.0};
+    struct Case {
+        bool deep;
+        std::optional<MeshSphereRegion> region;
+    };
+    for (const Case& c : {Case{false, std::nullopt}, Case{false, region}, Case{true, region}}) {
+        evict();
+        const QJsonObject fresh = report(after, c.deep, c.region);
+        ASSERT_EQ(fresh.value("winding_conflict_edges").toInt() + fresh.value("boundary_edges").toInt() > 0,
+                  !c.region)
+            << "the faults lie outside the region";
+        evict();
+        report(before, c.deep, c.region);
+        EXPECT_EQ(report(after, c.deep, c.region), fresh) << c.deep;
+        evict();
+        auto beside = std::async(std::launch::async, [&] { return report(before, c.deep, c.region); });
+        EXPECT_EQ(report(after, c.deep, c.region), fresh) << c.deep;
+        EXPECT_EQ(beside.get(), report(before, c.deep, c.region));
+    }
+}
+
+// The local edge counts of a small region of a large mesh, against a count
+// made here from the triangles that touch the sphere.
+TEST(MeshDiagnostics, RegionEdgeCountsMatchACountOfTheirOwn)
+{
+    const PolygonMesh mesh = mesh_test::withoutTriangles(mesh_test::torus(300, 120), {10, 11});
+    const MeshSphereRegion region{mesh.vertices[mesh.triangles[10][0]], 15.0};
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::size_t>> edges;
+    std::vector<bool> touching(mesh.triangles.size());
+    for (std::size_t t = 0; t < mesh.triangles.size(); ++t) {
+        const auto& tri = mesh.triangles[t];
+        const std::array<Vec3, 3> p{mesh.vertices[tri[0]], mesh.vertices[tri[1]], mesh.vertices[tri[2]]};
+        const Vec3 n = cross(p[1] - p[0], p[2] - p[0]);
+        touching[t] = triangleTouchesSphere(p, region, n / length(n));
+        for (int j = 0; j < 3; ++j)
+            edges[std::minmax(tri[j], tri[(j + 1) % 3])].push_back(t);
+    }
+    int boundary = 0, bends = 0;
+    for (const auto& [key, incident] : edges) {
+        if (std::none_of(incident.begin(), incident.end(), [&](std::size_t t) { return touching[t]; }))
+            continue;
+        boundary += incident.size() == 1 ? 1 : 0;
+        bends += incident.size() == 2 ? 1 : 0;
+    }
+    const QJsonObject r = report(mesh, false, region);
+    ASSERT_GT(boundary, 0);
+    EXPECT_EQ(r.value("boundary_edges").toInt(), boundary);
+    EXPECT_EQ(r.value("dihedral_edges").toInt(), bends);
+    EXPECT_LT(r.value("region").toObject().value("triangle_count").toInt(), 2000) << "a small region";
 }

@@ -51,7 +51,18 @@ struct FGltfArrays {
     QJsonArray Accessors, BufferViews;
 };
 
-std::vector<float> readFloats(const FGltfArrays& root, const QByteArray& bin, int accessorIndex, int components) {
+// Where the float elements of one accessor lie in the buffer, checked
+// against it, so that they are copied once, straight into the mesh.
+struct FFloatView {
+    const char* Data = nullptr;
+    qint64 Count = 0;
+    qint64 Stride = 0;
+    void Read(std::size_t element, float* out, int components) const {
+        std::memcpy(out, Data + qint64(element) * Stride, std::size_t(4 * components));
+    }
+};
+
+FFloatView floatView(const FGltfArrays& root, const QByteArray& bin, int accessorIndex, int components) {
     const QJsonArray& accessors = root.Accessors;
     if (accessorIndex < 0 || accessorIndex >= accessors.size()) throw std::runtime_error("accessor");
     const QJsonObject a = accessors[accessorIndex].toObject();
@@ -70,10 +81,7 @@ std::vector<float> readFloats(const FGltfArrays& root, const QByteArray& bin, in
         throw std::runtime_error("layout");
     const qint64 need = count == 0 ? 0 : (count - 1) * stride + 4 * components;
     if (begin + need > bin.size() || a[QStringLiteral("byteOffset")].toInteger(0) + need > length) throw std::runtime_error("range");
-    std::vector<float> out(std::size_t(count) * std::size_t(components));
-    for (qint64 i = 0; i < count; ++i)
-        std::memcpy(out.data() + i * components, bin.constData() + begin + i * stride, std::size_t(4 * components));
-    return out;
+    return {bin.constData() + begin, count, stride};
 }
 
 std::vector<std::uint32_t> readIndices(const FGltfArrays& root, const QByteArray& bin, int accessorIndex) {
@@ -172,30 +180,32 @@ FImportedScene readScene(const QString& path) {
                 if (p.contains(QStringLiteral("mode")) && p[QStringLiteral("mode")].toInt(-1) != 4) continue;
                 try {
                     const QJsonObject attributes = p[QStringLiteral("attributes")].toObject();
-                    const std::vector<float> positions = readFloats(arrays, glb.bin, attributes[QStringLiteral("POSITION")].toInt(-1), 3);
-                    std::vector<float> normals;
-                    if (attributes.contains(QStringLiteral("NORMAL"))) normals = readFloats(arrays, glb.bin, attributes[QStringLiteral("NORMAL")].toInt(-1), 3);
-                    if (!normals.empty() && normals.size() != positions.size()) normals.clear();
+                    const FFloatView positions = floatView(arrays, glb.bin, attributes[QStringLiteral("POSITION")].toInt(-1), 3);
+                    FFloatView normals;
+                    if (attributes.contains(QStringLiteral("NORMAL"))) normals = floatView(arrays, glb.bin, attributes[QStringLiteral("NORMAL")].toInt(-1), 3);
+                    const bool withNormals = normals.Count != 0 && normals.Count == positions.Count;
+                    const bool indexed = p.contains(QStringLiteral("indices"));
                     std::vector<std::uint32_t> order;
-                    if (p.contains(QStringLiteral("indices"))) order = readIndices(arrays, glb.bin, p[QStringLiteral("indices")].toInt(-1));
-                    else {
-                        order.resize(positions.size() / 3);
-                        for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-                    }
+                    if (indexed) order = readIndices(arrays, glb.bin, p[QStringLiteral("indices")].toInt(-1));
+                    const std::size_t corners = indexed ? order.size() : std::size_t(positions.Count);
+                    const auto corner = [&](std::size_t i) { return indexed ? order[i] : std::uint32_t(i); };
                     UStaticMesh::FSection section;
-                    const std::size_t vertices = positions.size() / 3;
-                    section.Positions.reserve(order.size() / 3 * 9);
-                    if (!normals.empty()) section.Normals.reserve(order.size() / 3 * 9);
-                    for (std::size_t i = 0; i + 2 < order.size(); i += 3) {
-                        if (order[i] >= vertices || order[i + 1] >= vertices || order[i + 2] >= vertices) continue;
+                    const auto vertices = std::size_t(positions.Count);
+                    section.Positions.reserve(corners / 3 * 9);
+                    if (withNormals) section.Normals.reserve(corners / 3 * 9);
+                    for (std::size_t i = 0; i + 2 < corners; i += 3) {
+                        const std::uint32_t triangle[3] = {corner(i), corner(i + 1), corner(i + 2)};
+                        if (triangle[0] >= vertices || triangle[1] >= vertices || triangle[2] >= vertices) continue;
                         // The swap of Y and Z mirrors the scene, so corners go in reverse
                         // to keep front faces in front.
                         for (int k : {0, 2, 1}) {
-                            const float* v = positions.data() + std::size_t(order[i + k]) * 3;
+                            float v[3];
+                            positions.Read(triangle[k], v, 3);
                             const FVector e = toEngine(v[0], v[1], v[2]);
                             section.Positions.insert(section.Positions.end(), {float(e.X), float(e.Y), float(e.Z)});
-                            if (!normals.empty()) {
-                                const float* nn = normals.data() + std::size_t(order[i + k]) * 3;
+                            if (withNormals) {
+                                float nn[3];
+                                normals.Read(triangle[k], nn, 3);
                                 section.Normals.insert(section.Normals.end(), {nn[0], nn[2], nn[1]});
                             }
                         }
