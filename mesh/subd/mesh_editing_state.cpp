@@ -1,7 +1,6 @@
 #include "mesh/subd/mesh_editing_state.h"
 
 #include "mesh/core/mesh_identity.h"
-#include "mesh/core/mesh_parts.h"
 #include "model/records/entity.h"
 #include "model/records/polygon_mesh.h"
 
@@ -44,9 +43,7 @@ QJsonObject saveMeshFaceAppearance(const PolygonMesh& mesh, const Entity& entity
     for (auto it = entity.renderFaceMaterials.cbegin(); it != entity.renderFaceMaterials.cend(); ++it)
         materials.insert(QString::number(it.key()), it.value());
     QJsonObject snapshot;
-    // Applying SubD takes the snapshot beside the refinement: in parts it is
-    // ready before the refinement is.
-    snapshot.insert(QLatin1String("mesh"), base64Json(encodePolygonMeshData(mesh, forEachMeshPart)));
+    snapshot.insert(QLatin1String("mesh"), base64Json(encodePolygonMeshData(mesh)));
     snapshot.insert(QLatin1String("face_colours"), colours);
     snapshot.insert(QLatin1String("face_materials"), materials);
     snapshot.insert(QLatin1String("selection"), currentMeshSelection(entity, mesh));
