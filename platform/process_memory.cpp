@@ -1,5 +1,7 @@
 #include "platform/process_memory.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +42,11 @@ bool resetPeakResident()
         return false;
     const bool written = std::fputs("5", refs) >= 0;
     return std::fclose(refs) == 0 && written;
+}
+
+void releaseFreedMemory()
+{
+    malloc_trim(0);
 }
 
 } // namespace ruvo

@@ -16,4 +16,8 @@ ProcessMemory processMemory();
 // sees only its own peak; false where the system cannot.
 bool resetPeakResident();
 
+// Hands the memory the allocator keeps free back to the system, after a
+// large working set (a closed project) was freed.
+void releaseFreedMemory();
+
 } // namespace ruvo

@@ -9,6 +9,7 @@
 #include "model/document/project_file.h"
 #include "model/records/project_data.h"
 #include "model/records/scoped_timer.h"
+#include "platform/process_memory.h"
 #include "viewport/display/opened_scene.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_tool_state.h"
@@ -143,13 +144,22 @@ void MainWindow::openPath(const QString& path)
     };
     const bool showHidden = viewport->sceneRenderer.showHiddenObjects;
     auto progress = std::make_shared<CadTaskProgress>();
-    Opened read = cadTask(this, QStringLiteral("讀取專案…"), [path, showHidden, progress] {
-        Opened opened{loadProjectFile(path), {}};
-        opened.display = prepareOpenedScene(openedSceneEntities(opened.project, showHidden), progress->cancelled);
-        return opened;
-    }, progress);
-    if (document.data().projectId != projectId || document.revision() != revision)
-        throw std::runtime_error("The active project changed while reading the file.");
+    // The shown project's display objects go first, so the two projects never
+    // take memory together; when the read fails the scene is built again.
+    viewport->releaseSceneDisplay();
+    Opened read;
+    try {
+        read = cadTask(this, QStringLiteral("讀取專案…"), [path, showHidden, progress] {
+            Opened opened{loadProjectFile(path), {}};
+            opened.display = prepareOpenedScene(openedSceneEntities(opened.project, showHidden), progress->cancelled);
+            return opened;
+        }, progress);
+        if (document.data().projectId != projectId || document.revision() != revision)
+            throw std::runtime_error("The active project changed while reading the file.");
+    } catch (...) {
+        refresh();
+        throw;
+    }
     viewport->setWalkMode(false);
     document.reset(std::move(read.project));
     for (auto& [id, object] : read.display)
@@ -159,6 +169,8 @@ void MainWindow::openPath(const QString& path)
     refresh();
     fitViewIfAnything();
     discardRecovery();
+    // What the old project and the read's working copies held is free now.
+    releaseFreedMemory();
 }
 
 void MainWindow::openRequestedPath(const QString& path)

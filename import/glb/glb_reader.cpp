@@ -446,8 +446,6 @@ struct GlbReader {
             }
         });
         mesh.triangles.resize(corners / 3);
-        if (uvData)
-            mesh.uvs.resize(corners);
         // Cancelling is asked once per 4,096 triangles, one caller at a time.
         std::mutex asking;
         forEachMeshPart(corners / 3, 5 * 4096, [&](std::size_t, std::size_t begin, std::size_t end) {
@@ -456,14 +454,12 @@ struct GlbReader {
                     const std::lock_guard lock(asking);
                     checkCancel();
                 }
-                for (std::size_t j = 0; j < 3; ++j) {
-                    const std::uint32_t source = sourceIndex(3 * t + j);
-                    mesh.triangles[t][j] = vertexOf[source];
-                    if (uvData)
-                        mesh.uvs[3 * t + j] = uvOf(source);
-                }
+                for (std::size_t j = 0; j < 3; ++j)
+                    mesh.triangles[t][j] = vertexOf[sourceIndex(3 * t + j)];
             }
         });
+        // The weld keeps the corners in order, so the blob takes each
+        // corner's UV from the file's vertex as it is written.
         if (indices && uvs)
             weldMeshVertices(mesh);
 
@@ -472,7 +468,13 @@ struct GlbReader {
         entity.parentId = parentId;
         entity.renderMaterial = materialId(primitive, uvs.has_value());
         entity.color = result.materials.value(entity.renderMaterial).tint;
-        storeMeshInEntity(entity, mesh);
+        if (uvData)
+            storeMeshInEntity(entity, mesh, [&](std::size_t begin, std::size_t end, MeshUv* out) {
+                for (std::size_t corner = begin; corner < end; ++corner)
+                    *out++ = uvOf(sourceIndex(corner));
+            });
+        else
+            storeMeshInEntity(entity, mesh);
         result.triangles += n / 3;
         result.entities.push_back(std::move(entity));
         if (attributes.contains(QStringLiteral("COLOR_0")))

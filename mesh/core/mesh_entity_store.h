@@ -14,6 +14,14 @@ namespace ruvo {
 // `encoded` is a blob an operation already made of the mesh: kept, after the
 // check that decoding would make, when it holds exactly this mesh, so the
 // mesh is not encoded again; otherwise the mesh is encoded.
+inline void sizeEntityToMesh(Entity& entity, const PolygonMesh& mesh)
+{
+    const Bounds box = polygonMeshBounds(mesh, gp_Trsf(), forEachMeshPart);
+    entity.width = box.max.x - box.min.x;
+    entity.depth = box.max.y - box.min.y;
+    entity.height = box.max.z - box.min.z;
+}
+
 inline void storeMeshInEntity(Entity& entity, const PolygonMesh& mesh, const QByteArray& encoded = {})
 {
     if (!encoded.isEmpty() && blobHoldsMesh(encoded, mesh)) {
@@ -22,10 +30,14 @@ inline void storeMeshInEntity(Entity& entity, const PolygonMesh& mesh, const QBy
     } else {
         entity.geometryData = encodePolygonMeshData(mesh, forEachMeshPart);
     }
-    const Bounds box = polygonMeshBounds(mesh, gp_Trsf(), forEachMeshPart);
-    entity.width = box.max.x - box.min.x;
-    entity.depth = box.max.y - box.min.y;
-    entity.height = box.max.z - box.min.z;
+    sizeEntityToMesh(entity, mesh);
+}
+
+// The same for a mesh without UVs of its own, stored with these corner UVs.
+inline void storeMeshInEntity(Entity& entity, const PolygonMesh& mesh, const PolygonMeshCornerUvs& cornerUvs)
+{
+    entity.geometryData = encodePolygonMeshData(mesh, cornerUvs, forEachMeshPart);
+    sizeEntityToMesh(entity, mesh);
 }
 
 } // namespace ruvo

@@ -1,6 +1,7 @@
 #include "mesh/core/mesh_weld.h"
 
 #include "mesh/core/corner_fans.h"
+#include "mesh/core/mesh_parts.h"
 #include "model/records/polygon_mesh.h"
 
 #include <algorithm>
@@ -12,6 +13,21 @@ namespace ruvo {
 namespace {
 
 using WeldKey = std::array<double, 6>;
+
+// Checks and hashes run in parts on worker threads: each answer is per item.
+constexpr std::size_t partSize = std::size_t{1} << 16;
+
+// Whether bad(i) holds for any i in [0, size).
+template <class Bad>
+bool anyInParts(std::size_t size, Bad bad)
+{
+    std::vector<char> found(meshPartCount(size, partSize), 0);
+    forEachMeshPart(size, partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end && !found[part]; ++i)
+            found[part] = bad(i) ? 1 : 0;
+    });
+    return std::find(found.begin(), found.end(), 1) != found.end();
+}
 
 WeldKey weldKey(const PolygonMesh& mesh, std::size_t v)
 {
@@ -53,8 +69,10 @@ std::vector<std::uint32_t> weldMap(const PolygonMesh& mesh, std::vector<std::uin
     constexpr std::uint64_t unused = ~std::uint64_t(0);
     std::vector<std::uint64_t> table(capacity, unused);
     std::vector<std::uint64_t> hashes(count);
-    for (std::size_t v = 0; v < count; ++v)
-        hashes[v] = hashKey(weldKey(mesh, v));
+    forEachMeshPart(count, partSize, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t v = begin; v < end; ++v)
+            hashes[v] = hashKey(weldKey(mesh, v));
+    });
     std::vector<std::uint32_t> map(count);
     // The table is larger than the caches: fetch a few probes ahead.
     constexpr std::size_t ahead = 16;
@@ -106,15 +124,17 @@ bool weldMeshVertices(PolygonMesh& mesh)
     const std::size_t count = mesh.vertices.size();
     if (!mesh.normals.empty() && mesh.normals.size() != count)
         return false;
-    for (const auto& t : mesh.triangles)
-        for (std::uint32_t v : t)
-            if (v >= count)
-                return false;
+    if (anyInParts(mesh.triangles.size(), [&](std::size_t i) {
+            const auto& t = mesh.triangles[i];
+            return t[0] >= count || t[1] >= count || t[2] >= count;
+        }))
+        return false;
     // A NaN key has no place in the exact order; such a mesh fails validation anyway.
-    for (std::size_t v = 0; v < count; ++v)
-        for (double d : weldKey(mesh, v))
-            if (std::isnan(d))
-                return false;
+    if (anyInParts(count, [&](std::size_t v) {
+            const WeldKey key = weldKey(mesh, v);
+            return std::any_of(key.begin(), key.end(), [](double d) { return std::isnan(d); });
+        }))
+        return false;
 
     std::vector<std::uint32_t> kept;
     const std::vector<std::uint32_t> map = weldMap(mesh, kept);

@@ -208,7 +208,16 @@ bool countsWithinLimits(const PolygonMesh& mesh)
 
 } // namespace
 
-void validatePolygonMesh(const PolygonMesh& mesh, const PolygonMeshParts& parts)
+namespace {
+
+bool uvWithinLimits(const MeshUv& uv)
+{
+    return finiteWithin(uv[0], 1000.0) && finiteWithin(uv[1], 1000.0);
+}
+
+// The checks of validatePolygonMesh in their order; `uvsBad`, when given,
+// answers the UV check for corner UVs the mesh does not hold itself.
+void validateMesh(const PolygonMesh& mesh, const PolygonMeshParts& parts, const std::function<bool()>& uvsBad)
 {
     const std::size_t vertexCount = mesh.vertices.size();
     const std::size_t triangleCount = mesh.triangles.size();
@@ -248,11 +257,14 @@ void validatePolygonMesh(const PolygonMesh& mesh, const PolygonMeshParts& parts)
         fail(*first == indices ? "A mesh triangle has invalid vertex indices." : "A mesh triangle has zero or negligible area.");
     if (anyInParts(parts, vertexCount, [&](std::size_t i) { return used[i].load(std::memory_order_relaxed) == 0; }))
         fail("Every mesh vertex must belong to a triangle.");
-    if (!mesh.uvs.empty()) {
+    if (uvsBad) {
+        if (uvsBad())
+            fail("UV coordinates must be finite and within ±1000.");
+    } else if (!mesh.uvs.empty()) {
         if (mesh.uvs.size() != triangleCount * 3)
             fail("UV mapping needs one coordinate per triangle corner.");
         if (anyInParts(parts, mesh.uvs.size(), [&](std::size_t i) {
-                return !finiteWithin(mesh.uvs[i][0], 1000.0) || !finiteWithin(mesh.uvs[i][1], 1000.0);
+                return !uvWithinLimits(mesh.uvs[i]);
             }))
             fail("UV coordinates must be finite and within ±1000.");
     }
@@ -268,6 +280,13 @@ void validatePolygonMesh(const PolygonMesh& mesh, const PolygonMeshParts& parts)
     }
     if (mesh.rig)
         validateMeshRig(*mesh.rig, vertexCount);
+}
+
+} // namespace
+
+void validatePolygonMesh(const PolygonMesh& mesh, const PolygonMeshParts& parts)
+{
+    validateMesh(mesh, parts, {});
 }
 
 PolygonMesh decodePolygonMeshData(const QByteArray& blob)
@@ -358,17 +377,24 @@ void validatePolygonMeshData(const QByteArray& blob)
         (void)decodePolygonMeshData(blob);
 }
 
-QByteArray encodePolygonMeshData(const PolygonMesh& mesh, const PolygonMeshParts& parts,
-                                 const std::function<void(const QByteArray&)>& written)
+namespace {
+
+// The encoder of both entry points: the corner UVs come from the mesh or,
+// with `cornerUvs`, from the function, checked as they are written.
+QByteArray encodeMesh(const PolygonMesh& mesh, const PolygonMeshCornerUvs* cornerUvs, const PolygonMeshParts& parts,
+                      const std::function<void(const QByteArray&)>& written)
 {
     // Without a rig the bytes are copies of the mesh's values, sized by its
     // counts: with a watcher they are written first and checked while it
-    // reads them.
-    const bool watched = written && !mesh.rig && countsWithinLimits(mesh);
-    if (!watched)
+    // reads them. Given UVs are checked only once written.
+    const bool watched = (written || cornerUvs) && !mesh.rig && countsWithinLimits(mesh);
+    if (!watched && !cornerUvs)
         validatePolygonMesh(mesh, parts);
+    else if (!watched)
+        validateMesh(mesh, parts, [] { return false; });
+    const std::size_t uvCount = cornerUvs ? 3 * mesh.triangles.size() : mesh.uvs.size();
     std::uint32_t flags = 0;
-    if (!mesh.uvs.empty())
+    if (uvCount)
         flags |= hasUvs;
     if (mesh.rig)
         flags |= hasRig;
@@ -392,7 +418,7 @@ QByteArray encodePolygonMeshData(const PolygonMesh& mesh, const PolygonMeshParts
     const std::size_t triangleAt = 12 + 24 * V;
     const std::size_t flagsAt = triangleAt + 12 * T;
     const std::size_t uvAt = flagsAt + (flags ? 4 : 0);
-    const std::size_t rigAt = uvAt + 16 * mesh.uvs.size();
+    const std::size_t rigAt = uvAt + 16 * uvCount;
     const std::size_t normalAt = rigAt + rigSize;
     QByteArray blob(static_cast<qsizetype>(normalAt + 12 * mesh.normals.size()), Qt::Uninitialized);
     auto* const base = reinterpret_cast<unsigned char*>(blob.data());
@@ -415,11 +441,25 @@ QByteArray encodePolygonMeshData(const PolygonMesh& mesh, const PolygonMeshParts
     });
     if (flags)
         BlobWriter(base + flagsAt).u32(flags);
-    runParts(parts, mesh.uvs.size(), [&](std::size_t, std::size_t begin, std::size_t end) {
+    std::vector<char> badUvs(cornerUvs ? partCount(uvCount) : 0, 0);
+    runParts(parts, uvCount, [&](std::size_t part, std::size_t begin, std::size_t end) {
         BlobWriter out(base + uvAt + 16 * begin);
-        for (std::size_t i = begin; i < end; ++i) {
-            out.f64(mesh.uvs[i][0]);
-            out.f64(mesh.uvs[i][1]);
+        if (!cornerUvs) {
+            for (std::size_t i = begin; i < end; ++i) {
+                out.f64(mesh.uvs[i][0]);
+                out.f64(mesh.uvs[i][1]);
+            }
+            return;
+        }
+        std::array<MeshUv, 1024> some;
+        for (std::size_t from = begin; from < end; from += some.size()) {
+            const std::size_t to = std::min(end, from + some.size());
+            (*cornerUvs)(from, to, some.data());
+            for (std::size_t i = 0; i < to - from; ++i) {
+                badUvs[part] |= uvWithinLimits(some[i]) ? 0 : 1;
+                out.f64(some[i][0]);
+                out.f64(some[i][1]);
+            }
         }
     });
     if (mesh.rig) {
@@ -450,12 +490,34 @@ QByteArray encodePolygonMeshData(const PolygonMesh& mesh, const PolygonMeshParts
         }
     });
     if (watched) {
-        written(blob);
-        validatePolygonMesh(mesh, parts);
+        if (written)
+            written(blob);
+        if (cornerUvs)
+            validateMesh(mesh, parts, [&] { return std::find(badUvs.begin(), badUvs.end(), 1) != badUvs.end(); });
+        else
+            validatePolygonMesh(mesh, parts);
+    } else if (cornerUvs && std::find(badUvs.begin(), badUvs.end(), 1) != badUvs.end()) {
+        fail("UV coordinates must be finite and within ±1000.");
     }
     if (mesh.normals.empty() && !mesh.rig)
         rememberCheckedBlob(blob);
     return blob;
+}
+
+} // namespace
+
+QByteArray encodePolygonMeshData(const PolygonMesh& mesh, const PolygonMeshParts& parts,
+                                 const std::function<void(const QByteArray&)>& written)
+{
+    return encodeMesh(mesh, nullptr, parts, written);
+}
+
+QByteArray encodePolygonMeshData(const PolygonMesh& mesh, const PolygonMeshCornerUvs& cornerUvs,
+                                 const PolygonMeshParts& parts)
+{
+    if (!mesh.uvs.empty() || mesh.rig)
+        throw std::invalid_argument("Corner UVs are given only for an unrigged mesh without UVs.");
+    return encodeMesh(mesh, &cornerUvs, parts, {});
 }
 
 // Each part's box starts at its own first point; boxes of finite points

@@ -49,6 +49,13 @@ PolygonMesh decodePolygonMeshData(const QByteArray& blob);
 // the mesh may still be refused: work on a copy of it can run beside the check.
 QByteArray encodePolygonMeshData(const PolygonMesh& mesh, const PolygonMeshParts& parts = {},
                                  const std::function<void(const QByteArray&)>& written = {});
+// Fills out[0, end - begin) with the UVs of corners [begin, end); may be
+// called from several threads at once.
+using PolygonMeshCornerUvs = std::function<void(std::size_t begin, std::size_t end, MeshUv* out)>;
+// The blob of the mesh with these corner UVs, for a mesh that holds no UVs
+// (nor a rig): the same bytes and verdicts as encoding it with them filled in.
+QByteArray encodePolygonMeshData(const PolygonMesh& mesh, const PolygonMeshCornerUvs& cornerUvs,
+                                 const PolygonMeshParts& parts = {});
 // Throws as decoding would; the blob just encoded here passes without a second decode.
 void validatePolygonMeshData(const QByteArray& blob);
 

@@ -437,6 +437,14 @@ TEST(RecordsMesh, PartsGiveTheVerdictsAndBytesOfOnePiece)
         {"normal in part 2",
          [](PolygonMesh& m) { m.normals.assign(m.vertices.size(), Vec3{0, 0, 1}); m.normals[70'000] = {0, 0, 1.002}; },
          "Invalid mesh vertex normal."},
+        {"UV in the last part before a normal in part 1",
+         [](PolygonMesh& m) {
+             m.normals.assign(m.vertices.size(), Vec3{0, 0, 1});
+             m.normals[5] = {0, 0, 2};
+             m.uvs[m.uvs.size() - 2][0] = std::nan("");
+         },
+         "UV coordinates must be finite and within ±1000."},
+        {"valid with normals", [](PolygonMesh& m) { m.normals.assign(m.vertices.size(), Vec3{0, 1, 0}); }, ""},
         {"too many triangles", [](PolygonMesh& m) { m.triangles.resize(maxMeshTriangles + 1, m.triangles[0]); },
          "Mesh must have 3–524,288 vertices and 1–1,048,576 triangles."},
     };
@@ -455,6 +463,15 @@ TEST(RecordsMesh, PartsGiveTheVerdictsAndBytesOfOnePiece)
                   c.message)
             << c.what;
         EXPECT_EQ(split, plain) << c.what;
+        // The UVs given by a function called in runs from several parts.
+        PolygonMesh bare = m;
+        bare.uvs.clear();
+        QByteArray given;
+        const PolygonMeshCornerUvs cornerUvs = [&m](std::size_t begin, std::size_t end, MeshUv* out) {
+            std::copy(m.uvs.begin() + std::ptrdiff_t(begin), m.uvs.begin() + std::ptrdiff_t(end), out);
+        };
+        EXPECT_EQ(errorOf([&] { given = encodePolygonMeshData(bare, cornerUvs, lastFirst); }), c.message) << c.what;
+        EXPECT_EQ(given, plain) << c.what;
         if (*c.message == '\0') {
             EXPECT_EQ(watched, plain) << c.what;
             EXPECT_EQ(decodePolygonMeshData(split), m) << c.what;

@@ -202,6 +202,10 @@ public:
     void selectImported(const QString& id);
     const std::vector<Entity>& sceneObjects() const;
     void refreshScene();
+    // Drops the scene's display objects and their buffers, so another project
+    // can be read without both in memory; the next refreshScene builds the
+    // scene again from the document.
+    void releaseSceneDisplay();
     void beginMeshEditingPreview();
     bool applyMeshEditingPreview(const Entity& entity);
     bool previewPolygonMesh(const Entity& entity);

@@ -194,6 +194,22 @@ void Viewport::releaseUndisplayedBuffers()
     }
 }
 
+void Viewport::releaseSceneDisplay()
+{
+    sceneRenderer.objects = {};
+    sceneRenderer.hiddenCache = {};
+    sceneRenderer.preparedObjects.clear();
+    sceneRenderer.objectIndex.clear();
+    ++sceneRenderer.version;
+    renderers.modelSceneRevision = unseenRevision;
+    if (context()) {
+        makeCurrent();
+        releaseUndisplayedBuffers();
+        doneCurrent();
+    }
+    update();
+}
+
 void Viewport::drawObject(const DisplayObject& object, bool faces, const QColor& colour, bool lit, int first,
                           std::uint64_t count, bool facePaint)
 {

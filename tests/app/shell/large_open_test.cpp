@@ -8,6 +8,7 @@
 #include "model/document/project_file.h"
 #include "model/records/project_data.h"
 #include "viewport/display/geometry_pool.h"
+#include "viewport/widget/viewport_gl_state.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>
@@ -111,7 +112,13 @@ TEST_F(LargeOpenTest, ShowsProgressKeepsPaintingAndThenEveryObject)
 {
     ruvo::MainWindow& main = shownWithOneBoard();
     const std::uint64_t poolJobs = ruvo::geometryPoolStatistics().parallelJobs.load();
-    const SeenWhileOpening seen = openTyped(main);
+    // The board shown before holds no display object or buffer while the
+    // other project is read, so the two never take memory together.
+    std::size_t heldWhileReading = 1;
+    const SeenWhileOpening seen = openTyped(main, [&](QProgressDialog&) {
+        heldWhileReading = main.viewport->sceneRenderer.objects.size() + main.viewport->glState->meshBuffers.size();
+    });
+    EXPECT_EQ(heldWhileReading, 0u);
     // Built behind the dialog, not by a scene rebuild that holds the window.
     EXPECT_EQ(ruvo::geometryPoolStatistics().parallelJobs.load(), poolJobs);
     ASSERT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();

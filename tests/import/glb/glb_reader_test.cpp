@@ -428,23 +428,29 @@ TEST_F(GlbReaderTest, VerticesAreNumberedInTheOrderTrianglesFirstUseThem)
 {
     // 40,000 triangles over 30,000 vertices in scattered order, some unused,
     // under a mirroring node: the corners run 0, 2, 1 and each vertex takes
-    // the next number at its first corner, as a walk over the triangles gives.
+    // the next number at its first corner, as a walk over the triangles gives;
+    // each corner takes its vertex's texture coordinates, v flipped.
     constexpr quint32 sourceCount = 30'000;
     quint32 state = 12345;
     const auto next = [&] { return state = state * 1664525u + 1013904223u; };
     std::vector<float> positions;
     for (quint32 v = 0; v < 3 * sourceCount; ++v)
         positions.push_back(float(next() >> 8) / float(1 << 24));
+    std::vector<float> uvs;
+    for (quint32 v = 0; v < 2 * sourceCount; ++v)
+        uvs.push_back(float(next() >> 8) / float(1 << 20) - 8.0f);
     std::vector<quint32> indices;
     for (int t = 0; t < 40'000; ++t) {
         const quint32 a = next() % (sourceCount - 1000);
         indices.insert(indices.end(), {a, (a + 1 + next() % 500) % (sourceCount - 1000), (a + 501 + next() % 400) % (sourceCount - 1000)});
     }
     GlbBuilder model;
-    const int mesh = model.mesh({QJsonObject{{"attributes", QJsonObject{{"POSITION", model.floats(positions, 3, "VEC3")}}},
-                                             {"indices", model.indices(indices)}}});
+    const int mesh = model.mesh({QJsonObject{
+        {"attributes", QJsonObject{{"POSITION", model.floats(positions, 3, "VEC3")}, {"TEXCOORD_0", model.floats(uvs, 2, "VEC2")}}},
+        {"indices", model.indices(indices)}}});
     model.scene({model.node({{"mesh", mesh}, {"scale", QJsonArray{-1, 1, 1}}})});
     const ruvo::PolygonMesh read = meshOf(this->read(model).entities[0]);
+    ASSERT_EQ(read.uvs.size(), indices.size());
 
     std::vector<qint64> number(sourceCount, -1);
     std::vector<quint32> order;
@@ -457,6 +463,8 @@ TEST_F(GlbReaderTest, VerticesAreNumberedInTheOrderTrianglesFirstUseThem)
                 order.push_back(corners[j]);
             }
             ASSERT_EQ(read.triangles[t][j], quint32(number[corners[j]])) << t << " " << j;
+            const float* uv = &uvs[2 * corners[j]];
+            ASSERT_EQ(read.uvs[3 * t + j], (ruvo::MeshUv{double(uv[0]), 1.0 - double(uv[1])})) << t << " " << j;
         }
     }
     ASSERT_EQ(read.vertices.size(), order.size());
