@@ -20,14 +20,24 @@
 using namespace ruvo;
 using namespace photo_test;
 
+namespace {
+
+// The fake agent as "agy" and a reference photo, both in `folder`.
+QString agentAndPhoto(const QTemporaryDir& folder)
+{
+    const QByteArray script = QByteArray(VARNO_TEST_DATA_DIR) + "/../../../tools/fake_antigravity_agent.mjs";
+    QImage photo(40, 30, QImage::Format_RGB32);
+    photo.fill(Qt::gray);
+    EXPECT_TRUE(photo.save(folder.filePath("photo.png")));
+    return varno_test::writeScript(folder.path(), "agy", "exec node \"" + script + "\" \"$@\"\n");
+}
+
+} // namespace
+
 TEST(AntigravityRoute, AnswersAndEndStatesReachTheRun)
 {
     QTemporaryDir folder;
-    const QByteArray script = QByteArray(VARNO_TEST_DATA_DIR) + "/../../../tools/fake_antigravity_agent.mjs";
-    const QString agy = varno_test::writeScript(folder.path(), "agy", "exec node \"" + script + "\" \"$@\"\n");
-    QImage photo(40, 30, QImage::Format_RGB32);
-    photo.fill(Qt::gray);
-    ASSERT_TRUE(photo.save(folder.filePath("photo.png")));
+    const QString agy = agentAndPhoto(folder);
     const struct {
         const char* mode;
         bool agent;
@@ -60,11 +70,7 @@ TEST(AntigravityRoute, AnswersAndEndStatesReachTheRun)
 TEST(AntigravityRoute, BriefAndPlanFromTheAgentShowTheDraft)
 {
     QTemporaryDir folder;
-    const QByteArray script = QByteArray(VARNO_TEST_DATA_DIR) + "/../../../tools/fake_antigravity_agent.mjs";
-    const QString agy = varno_test::writeScript(folder.path(), "agy", "exec node \"" + script + "\" \"$@\"\n");
-    QImage photo(40, 30, QImage::Format_RGB32);
-    photo.fill(Qt::gray);
-    ASSERT_TRUE(photo.save(folder.filePath("photo.png")));
+    const QString agy = agentAndPhoto(folder);
     // The brief stage asks for the brief alone; the plan stage quotes the brief.
     const QJsonObject answers{
         {"Return only the brief JSON.",
