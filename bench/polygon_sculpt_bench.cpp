@@ -2,7 +2,9 @@
 // Sculpting a 500,000-triangle mesh through the polygon workbench: one frame
 // of a dragged stroke (the sample's stamps, the live preview and the painted
 // frame that uploads it) beside the same frame redrawn with nothing changed
-// and the bare stamps of PolygonStroke on the same mesh, and the commit of a stroke at release beside its mesh edit alone.
+// and the bare stamps of PolygonStroke on the same mesh, with the floor of
+// the same mesh drawn from a static indexed buffer timed between its frames;
+// and the commit of a stroke at release beside its mesh edit alone.
 // Needs a display: run it under xvfb-run with QT_QPA_PLATFORM=xcb.
 #include "bench/bench_viewport.h"
 #include "bench/widget_bench_main.h"
@@ -13,6 +15,7 @@
 #include "model/records/polygon_mesh.h"
 #include "model/records/scene_hierarchy.h"
 #include "viewport/display/display_object.h"
+#include "viewport/display/indexed_corners.h"
 #include "viewport/widget/viewport.h"
 
 #include <benchmark/benchmark.h>
@@ -53,10 +56,63 @@ ruvo::PolygonMesh sheet()
     return mesh;
 }
 
+// Draws the sheet as it stands from a static indexed buffer made once: the
+// floor of a stroke frame.
+class FloorViewport : public BenchViewport {
+public:
+    using BenchViewport::BenchViewport;
+
+    ~FloorViewport() override
+    {
+        makeCurrent();
+        const GLuint names[2] = {vertices, indices};
+        glDeleteBuffers(2, names);
+        doneCurrent();
+    }
+
+    void paintIndexedFloor(const QString& id)
+    {
+        makeCurrent();
+        if (vertices == 0) {
+            const ruvo::DisplayObject& object
+                = sceneRenderer.objects.at(static_cast<std::size_t>(sceneRenderer.objectPosition(id)));
+            const ruvo::PolygonMeshPicker& picker = *object.topology->meshPicker;
+            ruvo::IndexedCorners mesh;
+            mesh.build(object.mesh.vertices, picker.triangles(), picker.mesh.vertices.size());
+            glGenBuffers(1, &vertices);
+            glGenBuffers(1, &indices);
+            glBindBuffer(GL_ARRAY_BUFFER, vertices);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(ruvo::MeshVertex)),
+                         mesh.vertices.data(), GL_STATIC_DRAW);
+            glBindVertexArray(glState->vertexArray);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
+                         mesh.indices.data(), GL_STATIC_DRAW);
+            glBindVertexArray(0);
+            indexCount = mesh.indices.size();
+        }
+        beginPlainDraw();
+        glBindBuffer(GL_ARRAY_BUFFER, vertices);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<const void*>(12));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indexCount), GL_UNSIGNED_INT, nullptr);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glBindVertexArray(0);
+        glState->modelProgram.release();
+        glFinish();
+    }
+
+private:
+    GLuint vertices = 0;
+    GLuint indices = 0;
+    std::size_t indexCount = 0;
+};
+
 struct SculptScene {
     ruvo::Document document;
     QMainWindow window;
-    BenchViewport* viewport = nullptr;
+    FloorViewport* viewport = nullptr;
     ruvo::PolygonWorkbench* workbench = nullptr;
     ruvo::PolygonMesh mesh = sheet();
 
@@ -70,7 +126,7 @@ struct SculptScene {
         ruvo::ProjectData project;
         project.objects.push_back(entity);
         document.reset(project);
-        viewport = new BenchViewport(document, &window);
+        viewport = new FloorViewport(document, &window);
         window.setCentralWidget(viewport);
         ruvo::PolygonWorkbenchHost host;
         host.window = &window;
@@ -142,6 +198,9 @@ void BM_StrokeFrameThroughWorkbench(benchmark::State& state)
     int step = 0;
     int shownFrames = 0;
     double sampleMs = 0.0;
+    double frameMs = 0.0;
+    double floorMs = 0.0;
+    s.viewport->paintIndexedFloor(QStringLiteral("sheet"));
     for (auto _ : state) {
         awaitNextSample();
         const auto before = s.shown();
@@ -150,14 +209,21 @@ void BM_StrokeFrameThroughWorkbench(benchmark::State& state)
         s.mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
         sampleMs += millisecondsSince(start);
         s.viewport->paintFrame();
-        state.SetIterationTime(millisecondsSince(start) / 1000.0);
+        const double frame = millisecondsSince(start);
+        state.SetIterationTime(frame / 1000.0);
+        frameMs += frame;
         shownFrames += s.shown() != before;
+        const auto floorStart = std::chrono::steady_clock::now();
+        s.viewport->paintIndexedFloor(QStringLiteral("sheet"));
+        floorMs += millisecondsSince(floorStart);
     }
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(s.viewport, &escape);
     state.counters["previewed_frames"] = shownFrames;
     // The sample's stamps and the in-place update of the shown mesh, without the painted frame.
     state.counters["sample_ms"] = sampleMs / static_cast<double>(state.iterations());
+    state.counters["floor_ms"] = floorMs / static_cast<double>(state.iterations());
+    state.counters["floor_ratio"] = frameMs / floorMs;
 }
 BENCHMARK(BM_StrokeFrameThroughWorkbench)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 

@@ -1,8 +1,9 @@
 // links: varno_widget varno_viewport varno_geometry varno_model
 // The OpenGL 3D view: frame time of 2,000 solids in "Shaded + Edges" over a
 // 36-frame orbit, beside a bare loop of draw calls over the same vertex
-// buffers (the floor of this GL), and the time from opening a 10,000-entity
-// project file to its first painted frame. Needs a display: run it under
+// buffers (the floor of this GL), the repaint of an unchanged 10,000-object
+// view beside the same triangles drawn from one vertex buffer, and the time
+// from opening a 10,000-entity project file to its first painted frame. Needs a display: run it under
 // xvfb-run with QT_QPA_PLATFORM=xcb.
 #include "bench/bench_viewport.h"
 #include "bench/widget_bench_main.h"
@@ -19,11 +20,14 @@
 #include <QElapsedTimer>
 #include <QOpenGLContext>
 #include <QTemporaryDir>
+#include <QVector4D>
 #include <QWindow>
 
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,33 +37,83 @@ class LoopBenchViewport : public BenchViewport {
 public:
     using BenchViewport::BenchViewport;
 
-    // The same buffers drawn with one program and no per-object state beyond the buffer binding.
+    ~LoopBenchViewport() override
+    {
+        makeCurrent();
+        for (const auto& [faces, edges] : ownBuffers)
+            glDeleteBuffers(1, &faces), glDeleteBuffers(1, &edges);
+        const GLuint merged[2] = {oneFaceBuffer, oneEdgeBuffer};
+        glDeleteBuffers(2, merged);
+        doneCurrent();
+    }
+
+    // The same meshes drawn with one program and no per-object state beyond the buffer binding.
     void paintBareLoop()
     {
         makeCurrent();
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        glState->modelProgram.bind();
-        glState->modelProgram.setUniformValue("mvp", cameraState->viewProjectionMatrix);
-        glState->modelProgram.setUniformValue("normalMatrix", QMatrix3x3());
-        glState->modelProgram.setUniformValue("sectionEnabled", 0);
-        glState->modelProgram.setUniformValue("useFacePaint", 0);
-        glState->modelProgram.setUniformValue("lit", 1);
-        glState->modelProgram.setUniformValue("color", QVector4D(0.8f, 0.6f, 0.4f, 1.0f));
-        glBindVertexArray(glState->vertexArray);
-        glEnableVertexAttribArray(0);
-        glEnableVertexAttribArray(1);
-        for (const ruvo::DisplayObject& object : sceneRenderer.objects) {
-            const ruvo::MeshBufferSet& set = glState->meshBuffers[object.id];
-            glBindBuffer(GL_ARRAY_BUFFER, set.faceBuffer);
-            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
-            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<const void*>(12));
-            glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(object.mesh.vertices.size()));
-            glBindBuffer(GL_ARRAY_BUFFER, set.edgeBuffer);
-            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
-            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<const void*>(12));
-            glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(object.mesh.lineVertices.size()));
+        if (ownBuffers.size() != sceneRenderer.objects.size()) {
+            ownBuffers.clear();
+            for (const ruvo::DisplayObject& object : sceneRenderer.objects)
+                ownBuffers.push_back({upload(object.mesh.vertices), upload(object.mesh.lineVertices)});
         }
+        beginPlainDraw();
+        for (std::size_t i = 0; i < sceneRenderer.objects.size(); ++i) {
+            const ruvo::DisplayObject& object = sceneRenderer.objects[i];
+            drawBuffer(ownBuffers[i].first, GL_TRIANGLES, object.mesh.vertices.size());
+            drawBuffer(ownBuffers[i].second, GL_LINES, object.mesh.lineVertices.size());
+        }
+        endPlainDraw();
+    }
+
+    // The floor of a frame: every object's triangles and edge lines, each from one vertex buffer.
+    void paintOneBuffer()
+    {
+        makeCurrent();
+        if (oneFaceBuffer == 0) {
+            std::vector<ruvo::MeshVertex> faces;
+            std::vector<ruvo::MeshVertex> edges;
+            for (const ruvo::DisplayObject& object : sceneRenderer.objects) {
+                faces.insert(faces.end(), object.mesh.vertices.begin(), object.mesh.vertices.end());
+                edges.insert(edges.end(), object.mesh.lineVertices.begin(), object.mesh.lineVertices.end());
+            }
+            oneFaceBuffer = upload(faces);
+            oneEdgeBuffer = upload(edges);
+            oneFaceCount = faces.size();
+            oneEdgeCount = edges.size();
+        }
+        beginPlainDraw();
+        drawBuffer(oneFaceBuffer, GL_TRIANGLES, oneFaceCount);
+        drawBuffer(oneEdgeBuffer, GL_LINES, oneEdgeCount);
+        endPlainDraw();
+    }
+
+private:
+    std::vector<std::pair<GLuint, GLuint>> ownBuffers;
+    GLuint oneFaceBuffer = 0;
+    GLuint oneEdgeBuffer = 0;
+    std::size_t oneFaceCount = 0;
+    std::size_t oneEdgeCount = 0;
+
+    GLuint upload(const std::vector<ruvo::MeshVertex>& vertices)
+    {
+        GLuint buffer = 0;
+        glGenBuffers(1, &buffer);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(ruvo::MeshVertex)),
+                     vertices.data(), GL_STATIC_DRAW);
+        return buffer;
+    }
+
+    void drawBuffer(GLuint buffer, GLenum mode, std::size_t count)
+    {
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 24, reinterpret_cast<const void*>(12));
+        glDrawArrays(mode, 0, static_cast<GLsizei>(count));
+    }
+
+    void endPlainDraw()
+    {
         glBindVertexArray(0);
         glState->modelProgram.release();
         glFinish();
@@ -156,6 +210,57 @@ void BM_OrbitBareDrawLoop(benchmark::State& state)
 }
 BENCHMARK(BM_OrbitBareDrawLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The 10,000-object view repainted with nothing changed, through the batches
+// (1) or object by object (0), with the floor of the same triangles and edge
+// lines drawn from one vertex buffer timed between its frames.
+struct LargeScene {
+    ruvo::Document document;
+    std::unique_ptr<LoopBenchViewport> viewport;
+
+    LargeScene()
+    {
+        document.reset(solids(10000, 100));
+        viewport = std::make_unique<LoopBenchViewport>(document);
+        showAndWait(*viewport);
+        viewport->grabFramebuffer();
+        viewport->setDisplayMode(0);
+        viewport->fitAll();
+        viewport->updateViewProjection();
+        viewport->paintFrame();
+        viewport->paintOneBuffer();
+    }
+};
+
+std::unique_ptr<LargeScene> sharedLargeScene;
+
+void BM_RepaintTenThousandUnchanged(benchmark::State& state)
+{
+    if (!sharedLargeScene)
+        sharedLargeScene = std::make_unique<LargeScene>();
+    LoopBenchViewport& view = *sharedLargeScene->viewport;
+    view.glState->sceneBatches.enabled = state.range(0) != 0;
+    view.paintFrame();
+    double frameMs = 0.0;
+    double floorMs = 0.0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        view.paintFrame();
+        const double frame = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        start = std::chrono::steady_clock::now();
+        view.paintOneBuffer();
+        floorMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        state.ResumeTiming();
+        frameMs += frame;
+    }
+    view.glState->sceneBatches.enabled = true;
+    const double n = static_cast<double>(state.iterations());
+    state.counters["frame_ms"] = frameMs / n;
+    state.counters["floor_ms"] = floorMs / n;
+    state.counters["floor_ratio"] = frameMs / floorMs;
+}
+BENCHMARK(BM_RepaintTenThousandUnchanged)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
 void BM_OpenProjectToFirstFrame(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -191,7 +296,8 @@ void BM_OpenProjectToFirstFrame(benchmark::State& state)
         paintMs += ms(t3, t4);
         const auto stop = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
-        if (viewport.glState->meshBuffers.size() != 10000)
+        if (std::size_t(viewport.glState->meshBuffers.size()) + ruvo::batchedObjectCount(viewport.glState->sceneBatches)
+            < 10000)
             state.SkipWithError("not every object was drawn");
     }
     // Where the time goes: reading the file, taking it into the document,
@@ -208,5 +314,8 @@ BENCHMARK(BM_OpenProjectToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualT
 
 int main(int argc, char** argv)
 {
-    return runWidgetBenchmarks(argc, argv, "xcb", [] { sharedOrbitScene.reset(); });
+    return runWidgetBenchmarks(argc, argv, "xcb", [] {
+        sharedOrbitScene.reset();
+        sharedLargeScene.reset();
+    });
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace ruvo {
 
@@ -450,13 +451,32 @@ void MeshPositionPreview::noteMovedRuns(DisplayObject& object, std::vector<std::
         object.movedRuns.push_back({edit, start, last - start + 1});
     }
     if (object.movedRuns.size() > maximumRuns) {
-        std::uint32_t low = object.movedRuns.front().first;
+        // Earlier edits' runs become one span under the newest of them, so a
+        // buffer that already holds those takes only this edit's runs.
+        std::vector<MovedVertexRun> kept;
+        MovedVertexRun earlier{0, std::numeric_limits<std::uint32_t>::max(), 0};
         std::uint32_t high = 0;
         for (const MovedVertexRun& run : object.movedRuns) {
-            low = std::min(low, run.first);
+            if (run.edit == edit) {
+                kept.push_back(run);
+                continue;
+            }
+            earlier.edit = std::max(earlier.edit, run.edit);
+            earlier.first = std::min(earlier.first, run.first);
             high = std::max(high, run.first + run.count);
         }
-        object.movedRuns.assign(1, MovedVertexRun{edit, low, high - low});
+        if (kept.size() + 1 > maximumRuns) {
+            std::uint32_t low = object.movedRuns.front().first;
+            for (const MovedVertexRun& run : object.movedRuns) {
+                low = std::min(low, run.first);
+                high = std::max(high, run.first + run.count);
+            }
+            object.movedRuns.assign(1, MovedVertexRun{edit, low, high - low});
+        } else {
+            earlier.count = high - earlier.first;
+            object.movedRuns.assign(1, earlier);
+            object.movedRuns.insert(object.movedRuns.end(), kept.begin(), kept.end());
+        }
     }
 }
 

@@ -281,11 +281,10 @@ Viewport::~Viewport()
         releaseGpuQueries(glState->queryContext == QOpenGLContext::currentContext());
         releasePdfUnderlayTextures();
         if (glState->vertexArray != 0 || !glState->meshBuffers.isEmpty()) {
-            for (MeshBufferSet& set : glState->meshBuffers) {
-                const GLuint names[4] = {set.faceBuffer, set.edgeBuffer, set.paintBuffer, set.uvBuffer};
-                glDeleteBuffers(4, names);
-            }
+            for (MeshBufferSet& set : glState->meshBuffers)
+                deleteMeshBuffers(set);
             glState->meshBuffers.clear();
+            releaseSceneBatches(true);
             for (OutlineBatch& batch : glState->selectionOutlineBatches)
                 if (batch.buffer)
                     glDeleteBuffers(1, &batch.buffer);

@@ -248,7 +248,11 @@ public:
     void drawObject(const DisplayObject& object, bool faces, const QColor& colour, bool lit, int first = 0,
                     std::uint64_t count = 0, bool facePaint = false);
     void drawScenePass(const std::vector<MeshVertex>& vertices, GLenum mode, const QColor& colour, bool lit);
-    MeshBufferSet& prepareGpuScene(const DisplayObject& object, bool facePaint);
+    // `cornersNeeded`: the per-corner face buffer must hold the object's
+    // newest vertices (an indexed mesh's otherwise catches up when asked).
+    MeshBufferSet& prepareGpuScene(const DisplayObject& object, bool facePaint, bool cornersNeeded = true);
+    // The object's mesh changed in place under the same serial: its buffers are filled again.
+    void forgetObjectUpload(const QString& id);
     QMatrix4x4 objectMatrix(const QString& id) const;
 
     // Offscreen render of a pose, for thumbnails; null when nothing could be drawn.
@@ -418,11 +422,22 @@ private:
     void releaseGpuQueries(bool deleteObjects);
     void forgetGpuObjects();
     void releaseUndisplayedBuffers();
+    void deleteMeshBuffers(MeshBufferSet& set);
+    void uploadIndexedFaces(MeshBufferSet& set, const DisplayObject& object);
     void prepareFrameSelection();
     void drawGrid();
     void drawWorldAxes();
     void drawFacePass();
+    void drawFacesOf(const DisplayObject& object, bool polygonAppearance);
     void drawEdgePass();
+    bool sceneBatchesUsable() const;
+    void updateSceneBatches();
+    void releaseSceneBatches(bool deleteBuffers);
+    bool displacedThisFrame(const QString& id) const;
+    void markOwnFaces();
+    void markOwnEdges(const QSet<QString>& pending);
+    // Draws every batch's members placed before scene position `end`, skipping the one at `end`.
+    void drawBatchesBefore(std::int32_t end, bool faces);
     void drawSelectedFaces(const DisplayObject& object, bool plainObject);
     bool selectedForDisplay(const DisplayObject& object);
     bool hoveredForDisplay(const DisplayObject& object);

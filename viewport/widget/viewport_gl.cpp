@@ -206,6 +206,7 @@ QString graphicsAcceleration(const QString& renderer, const QString& vendor)
 void Viewport::forgetGpuObjects()
 {
     glState->meshBuffers.clear();
+    releaseSceneBatches(false);
     for (OutlineBatch& batch : glState->selectionOutlineBatches) {
         batch.buffer = 0;
         batch.vertexCount = 0;

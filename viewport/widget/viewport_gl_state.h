@@ -1,6 +1,8 @@
 #pragma once
 
 #include "model/document/selection_manager.h"
+#include "viewport/display/indexed_corners.h"
+#include "viewport/widget/viewport_scene_batches.h"
 
 #include <QColor>
 #include <QHash>
@@ -14,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QOpenGLContext;
@@ -26,11 +29,17 @@ struct MeshBufferSet {
     GLuint edgeBuffer = 0;
     GLuint paintBuffer = 0;
     qint64 uploadedRevision = 0; // 0: nothing uploaded yet
-    qint64 uploadedEdit = 0;     // the object's editSerial the face buffer holds
+    qint64 uploadedEdit = 0;     // the object's editSerial the face buffers hold
+    qint64 cornerEdit = 0;       // the same for the per-corner face buffer alone
     qint64 paintedRevision = 0;
     QColor paintedColor;
     QMap<int, QColor> paintedFaceColors; // implicitly shared with the display object's map
     GLuint uvBuffer = 0;
+    // A polygon mesh's faces also as distinct vertices and corner indices:
+    // drawn indexed, and a moved vertex goes up once rather than per corner.
+    std::shared_ptr<IndexedCorners> indexed;
+    GLuint indexedVertexBuffer = 0;
+    GLuint indexBuffer = 0;
 };
 
 struct OutlineBatchKey {
@@ -83,6 +92,7 @@ struct ViewportGlState {
     QOpenGLContext* queryContext = nullptr;
     QMetaObject::Connection contextTeardownConnection;
     QHash<QString, MeshBufferSet> meshBuffers;
+    SceneBatches sceneBatches;
     std::array<OutlineBatch, 2> selectionOutlineBatches;
     std::array<OutlineBatch, 6> subElementBatches;
     std::vector<SelectionItem> subElementSelection;

@@ -19,6 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 
 namespace ruvo {
 
@@ -86,7 +88,7 @@ QMatrix4x4 Viewport::objectMatrix(const QString& id) const
     return m;
 }
 
-MeshBufferSet& Viewport::prepareGpuScene(const DisplayObject& object, bool facePaint)
+MeshBufferSet& Viewport::prepareGpuScene(const DisplayObject& object, bool facePaint, bool cornersNeeded)
 {
     MeshBufferSet& set = glState->meshBuffers[object.id];
     if (set.faceBuffer == 0) {
@@ -107,6 +109,7 @@ MeshBufferSet& Viewport::prepareGpuScene(const DisplayObject& object, bool faceP
         };
         upload(set.edgeBuffer, object.mesh.lineVertices);
         upload(set.faceBuffer, object.mesh.vertices);
+        uploadIndexedFaces(set, object);
         const std::vector<std::pair<float, float>>* uvs = object.topology ? &object.topology->uvs : nullptr;
         if (uvs && !uvs->empty()) {
             if (set.uvBuffer == 0)
@@ -122,22 +125,54 @@ MeshBufferSet& Viewport::prepareGpuScene(const DisplayObject& object, bool faceP
         }
         set.uploadedRevision = object.meshSerial;
         set.uploadedEdit = object.editSerial;
+        set.cornerEdit = object.editSerial;
         if (counting)
             log.add(QStringLiteral("gpu_object_uploads"));
-    } else if (set.uploadedEdit != object.editSerial) {
-        // Vertices moved in place: only their runs go up.
-        glBindBuffer(GL_ARRAY_BUFFER, set.faceBuffer);
+    } else if (set.uploadedEdit != object.editSerial || (cornersNeeded && set.cornerEdit != object.editSerial)) {
+        // Vertices moved in place: only their runs go up. An indexed mesh
+        // leaves its corner buffer behind until a pass asks for it (or it
+        // could not be indexed again).
         double bytes = 0.0;
-        for (const MovedVertexRun& run : object.movedRuns) {
-            if (run.edit <= set.uploadedEdit)
-                continue;
-            const std::size_t end = std::min<std::size_t>(run.first + std::size_t{run.count}, object.mesh.vertices.size());
-            if (run.first >= end)
-                continue;
-            const auto size = static_cast<GLsizeiptr>((end - run.first) * sizeof(MeshVertex));
-            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(run.first * sizeof(MeshVertex)), size,
-                            object.mesh.vertices.data() + run.first);
-            bytes += static_cast<double>(size);
+        if (set.indexed && set.uploadedEdit != object.editSerial) {
+            std::vector<std::uint32_t> changed;
+            bool follows = true;
+            for (const MovedVertexRun& run : object.movedRuns)
+                if (run.edit > set.uploadedEdit && follows)
+                    follows = set.indexed->follow(object.mesh.vertices, run.first, run.count, changed);
+            if (!follows) {
+                uploadIndexedFaces(set, object);
+            } else {
+                // Distinct vertices closer than this go up as one range.
+                constexpr std::uint32_t gap = 64;
+                glBindBuffer(GL_ARRAY_BUFFER, set.indexedVertexBuffer);
+                for (std::size_t i = 0; i < changed.size();) {
+                    std::size_t j = i + 1;
+                    while (j < changed.size() && changed[j] - changed[j - 1] <= gap)
+                        ++j;
+                    const std::uint32_t first = changed[i];
+                    const auto size = static_cast<GLsizeiptr>((changed[j - 1] + 1 - first) * sizeof(MeshVertex));
+                    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(MeshVertex)), size,
+                                    set.indexed->vertices.data() + first);
+                    bytes += static_cast<double>(size);
+                    i = j;
+                }
+            }
+        }
+        if ((cornersNeeded || !set.indexed) && set.cornerEdit != object.editSerial) {
+            glBindBuffer(GL_ARRAY_BUFFER, set.faceBuffer);
+            for (const MovedVertexRun& run : object.movedRuns) {
+                if (run.edit <= set.cornerEdit)
+                    continue;
+                const std::size_t end
+                    = std::min<std::size_t>(run.first + std::size_t{run.count}, object.mesh.vertices.size());
+                if (run.first >= end)
+                    continue;
+                const auto size = static_cast<GLsizeiptr>((end - run.first) * sizeof(MeshVertex));
+                glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(run.first * sizeof(MeshVertex)), size,
+                                object.mesh.vertices.data() + run.first);
+                bytes += static_cast<double>(size);
+            }
+            set.cornerEdit = object.editSerial;
         }
         set.uploadedEdit = object.editSerial;
         if (counting) {
@@ -177,8 +212,58 @@ MeshBufferSet& Viewport::prepareGpuScene(const DisplayObject& object, bool faceP
     return set;
 }
 
+void Viewport::deleteMeshBuffers(MeshBufferSet& set)
+{
+    const GLuint names[6] = {set.faceBuffer, set.edgeBuffer, set.paintBuffer, set.uvBuffer, set.indexedVertexBuffer,
+                             set.indexBuffer};
+    glDeleteBuffers(6, names);
+    set = MeshBufferSet();
+}
+
+void Viewport::uploadIndexedFaces(MeshBufferSet& set, const DisplayObject& object)
+{
+    const PolygonMeshPicker* picker = object.topology ? object.topology->meshPicker.get() : nullptr;
+    auto indexed = std::make_shared<IndexedCorners>();
+    if (!isPolygonMesh(object) || !picker
+        || !indexed->build(object.mesh.vertices, picker->triangles(), picker->mesh.vertices.size())) {
+        const GLuint names[2] = {set.indexedVertexBuffer, set.indexBuffer};
+        glDeleteBuffers(2, names);
+        set.indexedVertexBuffer = set.indexBuffer = 0;
+        set.indexed.reset();
+        return;
+    }
+    if (set.indexBuffer == 0) {
+        glGenBuffers(1, &set.indexedVertexBuffer);
+        glGenBuffers(1, &set.indexBuffer);
+    }
+    const auto vertexBytes = static_cast<GLsizeiptr>(indexed->vertices.size() * sizeof(MeshVertex));
+    const auto indexBytes = static_cast<GLsizeiptr>(indexed->indices.size() * sizeof(std::uint32_t));
+    glBindBuffer(GL_ARRAY_BUFFER, set.indexedVertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, vertexBytes, indexed->vertices.data(), GL_DYNAMIC_DRAW);
+    // The element binding belongs to a vertex array: fill it through ours and
+    // give the caller back the one it had bound.
+    GLint bound = 0;
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &bound);
+    glBindVertexArray(glState->vertexArray);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, set.indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, indexed->indices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glBindVertexArray(static_cast<GLuint>(bound));
+    set.indexed = std::move(indexed);
+    countDraw(static_cast<double>(vertexBytes + indexBytes), "gpu_upload_bytes");
+}
+
 void Viewport::releaseUndisplayedBuffers()
 {
+    // Batched objects have no buffers of their own: look the few up by the index.
+    bool allShown = true;
+    for (auto it = glState->meshBuffers.cbegin(); allShown && it != glState->meshBuffers.cend(); ++it) {
+        const std::int32_t at = sceneRenderer.objectPosition(it.key());
+        allShown = at >= 0 && static_cast<std::size_t>(at) < sceneRenderer.objects.size()
+            && sceneRenderer.objects[static_cast<std::size_t>(at)].id == it.key();
+    }
+    if (allShown)
+        return;
     QSet<QString> displayed;
     displayed.reserve(static_cast<qsizetype>(sceneRenderer.objects.size()));
     for (const DisplayObject& object : sceneRenderer.objects)
@@ -188,8 +273,7 @@ void Viewport::releaseUndisplayedBuffers()
             ++it;
             continue;
         }
-        const GLuint names[4] = {it->faceBuffer, it->edgeBuffer, it->paintBuffer, it->uvBuffer};
-        glDeleteBuffers(4, names);
+        deleteMeshBuffers(*it);
         it = glState->meshBuffers.erase(it);
     }
 }
@@ -218,7 +302,8 @@ void Viewport::drawObject(const DisplayObject& object, bool faces, const QColor&
             return;
     }
     const bool paint = facePaint && faces;
-    MeshBufferSet& set = prepareGpuScene(object, paint);
+    // An indexed mesh's plain faces and its edges need no corner buffer.
+    MeshBufferSet& set = prepareGpuScene(object, paint, paint);
     const std::vector<MeshVertex>& list = faces ? object.mesh.vertices : object.mesh.lineVertices;
     if (list.empty())
         return;
@@ -236,8 +321,11 @@ void Viewport::drawObject(const DisplayObject& object, bool faces, const QColor&
     glState->modelProgram.setUniformValue(glState->modelUniforms.color, colourVector(colour));
     glState->modelProgram.setUniformValue(glState->modelUniforms.lit, lit ? 1 : 0);
 
+    const bool indexed = faces && !paint && set.indexed;
     glBindVertexArray(glState->vertexArray);
-    glBindBuffer(GL_ARRAY_BUFFER, faces ? set.faceBuffer : set.edgeBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, indexed ? set.indexedVertexBuffer : faces ? set.faceBuffer : set.edgeBuffer);
+    if (indexed)
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, set.indexBuffer);
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 24, nullptr);
@@ -250,21 +338,30 @@ void Viewport::drawObject(const DisplayObject& object, bool faces, const QColor&
         glDisableVertexAttribArray(2);
     }
     const GLenum mode = faces ? GL_TRIANGLES : GL_LINES;
+    const auto draw = [&] {
+        if (indexed)
+            glDrawElements(mode, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(static_cast<std::uintptr_t>(first) * sizeof(std::uint32_t)));
+        else
+            glDrawArrays(mode, first, static_cast<GLsizei>(count));
+    };
     if (transformState->transformPreview.active && transformState->transformPreview.copy
         && transformState->transformPreview.ids.contains(object.id)) {
         glState->modelProgram.setUniformValue(glState->modelUniforms.mvp, cameraState->viewProjectionMatrix);
         setSectionUniforms(glState->modelProgram, QMatrix4x4(), sectioned);
         glState->modelProgram.setUniformValue(glState->modelUniforms.normalMatrix, QMatrix3x3());
-        glDrawArrays(mode, first, static_cast<GLsizei>(count));
+        draw();
         countDraw();
         countDraw(1.0, "copy_preview_source_draws");
         glState->modelProgram.setUniformValue(glState->modelUniforms.mvp, cameraState->viewProjectionMatrix * model);
         setSectionUniforms(glState->modelProgram, model, sectioned);
         glState->modelProgram.setUniformValue(glState->modelUniforms.normalMatrix, model.normalMatrix());
     }
-    glDrawArrays(mode, first, static_cast<GLsizei>(count));
+    draw();
     countDraw();
     glDisableVertexAttribArray(2);
+    if (indexed)
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glBindVertexArray(0);
     glState->modelProgram.release();
 }
@@ -370,6 +467,9 @@ void Viewport::paintGL()
     glDepthMask(GL_TRUE);
 
     prepareFrameSelection();
+    glState->sceneBatches.active = sceneBatchesUsable();
+    if (glState->sceneBatches.active)
+        updateSceneBatches();
 
     glEnable(GL_POLYGON_OFFSET_FILL);
     const float offset = overlayState->presented ? -1.5f : 1.5f;
@@ -501,48 +601,67 @@ void Viewport::drawFacePass()
     const bool polygonAppearance = property("showPolygonAppearance").toBool();
     if (displayState->displayMode == 3)
         glDepthMask(GL_FALSE);
-    for (const DisplayObject& r : sceneRenderer.objects) {
-        const auto faces = displayState->selectedFaces.constFind(r.id);
-        const bool hasSelectedFaces = faces != displayState->selectedFaces.cend() && !faces->isEmpty();
-        const bool faceHovered = r.id == inputState->hoverPick.id && inputState->hoverPick.kind == 1
-            && displayState->effectiveHover.kind == 1;
-        if (overlayState->presented && !hasSelectedFaces && !faceHovered)
-            continue;
-        const bool plain = plainForDisplay(r, polygonAppearance);
-        const bool selected = selectedForDisplay(r);
-        const bool hovered = hoveredForDisplay(r);
-        QColor c = displayState->displayMode == 2 ? displayState->backgroundColor : r.color;
-        if (selected && !plain)
-            c = QColor(QStringLiteral("#4793C4"));
-        if (!displayState->effectiveHover.id.isEmpty() && hovered && !selected)
-            c = QColor(QStringLiteral("#4599A4"));
-        if (displayState->displayMode == 3)
-            c.setAlpha(80);
-        if (r.hidden) {
-            c = QColor(145, 170, 190, 45);
-            glDepthMask(GL_FALSE);
+    const bool batched = glState->sceneBatches.active;
+    if (batched)
+        markOwnFaces();
+    const auto n = static_cast<std::int32_t>(sceneRenderer.objects.size());
+    for (std::int32_t p = 0; p < n; ++p) {
+        const DisplayObject& r = sceneRenderer.objects[static_cast<std::size_t>(p)];
+        if (batched) {
+            if (!glState->sceneBatches.ownFaces[static_cast<std::size_t>(p)])
+                continue;
+            // Objects drawn by themselves keep their place in the scene's order.
+            if (!r.mesh.vertices.empty())
+                drawBatchesBefore(p, true);
         }
-        const bool tinted = (selected && !plain) || hovered;
-        const bool hasTriangles = !r.mesh.vertices.empty();
-        if (!overlayState->presented) {
-            bool drawn = false;
-            if (displayState->materialPreview && displayState->displayMode == 0 && !r.hidden && !r.guide
-                && !r.infiniteGuide && hasTriangles && (!r.renderMaterial.isEmpty() || !r.renderFaceMaterials.isEmpty())
-                && !tinted)
-                drawn = drawMaterialPreview(r);
-            if (!drawn && !r.faceColors.isEmpty() && displayState->displayMode != 2 && !r.hidden && !tinted) {
-                drawObject(r, true, r.color, true, 0, 0, true);
-                drawn = true;
-            }
-            if (!drawn)
-                drawObject(r, true, c, displayState->displayMode != 2, 0, 0, false);
-        }
-        if (r.hidden)
-            glDepthMask(GL_TRUE);
-        if (hasSelectedFaces || faceHovered)
-            drawSelectedFaces(r, plain);
+        drawFacesOf(r, polygonAppearance);
     }
+    if (batched)
+        drawBatchesBefore(n, true);
     glDepthMask(GL_TRUE);
+}
+
+void Viewport::drawFacesOf(const DisplayObject& r, bool polygonAppearance)
+{
+    const auto faces = displayState->selectedFaces.constFind(r.id);
+    const bool hasSelectedFaces = faces != displayState->selectedFaces.cend() && !faces->isEmpty();
+    const bool faceHovered = r.id == inputState->hoverPick.id && inputState->hoverPick.kind == 1
+        && displayState->effectiveHover.kind == 1;
+    if (overlayState->presented && !hasSelectedFaces && !faceHovered)
+        return;
+    const bool plain = plainForDisplay(r, polygonAppearance);
+    const bool selected = selectedForDisplay(r);
+    const bool hovered = hoveredForDisplay(r);
+    QColor c = displayState->displayMode == 2 ? displayState->backgroundColor : r.color;
+    if (selected && !plain)
+        c = QColor(QStringLiteral("#4793C4"));
+    if (!displayState->effectiveHover.id.isEmpty() && hovered && !selected)
+        c = QColor(QStringLiteral("#4599A4"));
+    if (displayState->displayMode == 3)
+        c.setAlpha(80);
+    if (r.hidden) {
+        c = QColor(145, 170, 190, 45);
+        glDepthMask(GL_FALSE);
+    }
+    const bool tinted = (selected && !plain) || hovered;
+    const bool hasTriangles = !r.mesh.vertices.empty();
+    if (!overlayState->presented) {
+        bool drawn = false;
+        if (displayState->materialPreview && displayState->displayMode == 0 && !r.hidden && !r.guide
+            && !r.infiniteGuide && hasTriangles && (!r.renderMaterial.isEmpty() || !r.renderFaceMaterials.isEmpty())
+            && !tinted)
+            drawn = drawMaterialPreview(r);
+        if (!drawn && !r.faceColors.isEmpty() && displayState->displayMode != 2 && !r.hidden && !tinted) {
+            drawObject(r, true, r.color, true, 0, 0, true);
+            drawn = true;
+        }
+        if (!drawn)
+            drawObject(r, true, c, displayState->displayMode != 2, 0, 0, false);
+    }
+    if (r.hidden)
+        glDepthMask(GL_TRUE);
+    if (hasSelectedFaces || faceHovered)
+        drawSelectedFaces(r, plain);
 }
 
 void Viewport::drawSelectedFaces(const DisplayObject& r, bool plain)
@@ -606,7 +725,14 @@ void Viewport::drawEdgePass()
     QSet<QString> pending;
     for (const DrawingJob& job : drawingJobState->drawingJobs)
         pending.insert(job.preview.id);
-    for (const DisplayObject& r : sceneRenderer.objects) {
+    const bool batched = glState->sceneBatches.active;
+    if (batched)
+        markOwnEdges(pending);
+    const auto n = static_cast<std::int32_t>(sceneRenderer.objects.size());
+    for (std::int32_t p = 0; p < n; ++p) {
+        const DisplayObject& r = sceneRenderer.objects[static_cast<std::size_t>(p)];
+        if (batched && !glState->sceneBatches.ownEdges[static_cast<std::size_t>(p)])
+            continue;
         if (r.infiniteGuide)
             continue;
         if (isPolygonMesh(r) && displayState->displayMode != 1 && displayState->displayMode != 2)
@@ -614,6 +740,8 @@ void Viewport::drawEdgePass()
         const bool selected = selectedForDisplay(r);
         if (overlayState->presented && !r.electrical && !r.mesh.vertices.empty() && !selected)
             continue;
+        if (batched && !r.mesh.lineVertices.empty())
+            drawBatchesBefore(p, false);
         const bool preview = pending.contains(r.id);
         const bool raised = r.electrical || preview;
         if (raised)
@@ -631,6 +759,8 @@ void Viewport::drawEdgePass()
         if (raised)
             glDepthFunc(GL_LESS);
     }
+    if (batched)
+        drawBatchesBefore(n, false);
 }
 
 } // namespace ruvo

@@ -285,9 +285,7 @@ void Viewport::applyPreviewMesh()
             continue;
         transformState->liveEditOriginal = object;
         object.mesh = pushPullState->previewMesh->second;
-        MeshBufferSet& set = glState->meshBuffers[object.id];
-        set.uploadedRevision = 0;
-        set.paintedRevision = 0;
+        forgetObjectUpload(object.id);
         break;
     }
 }

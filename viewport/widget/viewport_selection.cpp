@@ -407,9 +407,7 @@ void Viewport::restoreLiveEdit()
     for (DisplayObject& object : sceneRenderer.objects) {
         if (object.id != transformState->liveEditOriginal->id)
             continue;
-        MeshBufferSet& set = glState->meshBuffers[object.id];
-        set.uploadedRevision = 0;
-        set.paintedRevision = 0;
+        forgetObjectUpload(object.id);
         for (OutlineBatch& batch : glState->selectionOutlineBatches) {
             batch.keys.clear();
             batch.vertexCount = 0;

@@ -286,7 +286,7 @@ TEST_F(FrameTest, ANewContextRebuildsProgramsAndUploadsAgain)
     const QImage image = frame();
     ASSERT_FALSE(image.isNull());
     EXPECT_TRUE(viewport->glState->modelProgram.isLinked());
-    EXPECT_EQ(viewport->glState->meshBuffers.size(), 1);
+    EXPECT_EQ(viewport->glState->meshBuffers.size() + ruvo::batchedObjectCount(viewport->glState->sceneBatches), 1u);
     EXPECT_FALSE(colourNear(pixel(image, centre), viewport->displayState->backgroundColor, 20));
     viewport->setParent(nullptr);
 }

@@ -39,6 +39,20 @@ double objectBytes(const ruvo::DisplayObject& object)
                                * sizeof(ruvo::MeshVertex));
 }
 
+// Objects with GPU buffers: their own, or their place in a batch.
+std::size_t uploadedObjects(const ruvo::Viewport& viewport)
+{
+    return static_cast<std::size_t>(viewport.glState->meshBuffers.size())
+        + ruvo::batchedObjectCount(viewport.glState->sceneBatches);
+}
+
+qint64 uploadedSerial(const ruvo::Viewport& viewport, const QString& id)
+{
+    if (const ruvo::SceneBatchMember* member = ruvo::batchedFaces(viewport.glState->sceneBatches, id))
+        return member->meshSerial;
+    return viewport.glState->meshBuffers.value(id).uploadedRevision;
+}
+
 const ruvo::DisplayObject* displayed(const ruvo::Viewport& viewport, const QString& id)
 {
     for (const ruvo::DisplayObject& object : viewport.sceneRenderer.objects)
@@ -57,7 +71,7 @@ TEST_F(SceneTest, OneEntityChangeInALargeSceneUploadsOneObjectAndReleasesRemoved
     setObjects(std::move(entities));
     viewport->fitAll();
     frame();
-    ASSERT_EQ(viewport->glState->meshBuffers.size(), 5000);
+    ASSERT_EQ(uploadedObjects(*viewport), 5000u);
     const double first = counter("model_gpu_upload_bytes");
     EXPECT_EQ(first, 5000 * objectBytes(viewport->sceneRenderer.objects.front()));
 
@@ -74,7 +88,7 @@ TEST_F(SceneTest, OneEntityChangeInALargeSceneUploadsOneObjectAndReleasesRemoved
     const ruvo::DisplayObject* changed = displayed(*viewport, "e42");
     ASSERT_NE(changed, nullptr);
     EXPECT_EQ(counter("model_gpu_upload_bytes"), objectBytes(*changed));
-    EXPECT_EQ(viewport->glState->meshBuffers.value("e42").uploadedRevision, changed->meshSerial);
+    EXPECT_EQ(uploadedSerial(*viewport, "e42"), changed->meshSerial);
 
     document->transact("Erase", [](std::vector<ruvo::Entity>& objects) {
         objects.erase(std::remove_if(objects.begin(), objects.end(),
@@ -83,14 +97,14 @@ TEST_F(SceneTest, OneEntityChangeInALargeSceneUploadsOneObjectAndReleasesRemoved
     });
     viewport->syncDocument();
     frame();
-    EXPECT_EQ(viewport->glState->meshBuffers.size(), 4998);
-    EXPECT_FALSE(viewport->glState->meshBuffers.contains("e7"));
-    EXPECT_FALSE(viewport->glState->meshBuffers.contains("e4999"));
+    EXPECT_EQ(uploadedObjects(*viewport), 4998u);
+    EXPECT_EQ(uploadedSerial(*viewport, "e7"), 0);
+    EXPECT_EQ(uploadedSerial(*viewport, "e4999"), 0);
 
     // An empty scene releases every entry.
     setObjects({});
     frame();
-    EXPECT_TRUE(viewport->glState->meshBuffers.isEmpty());
+    EXPECT_EQ(uploadedObjects(*viewport), 0u);
 }
 
 TEST_F(SceneTest, FacePaintIsUploadedOnlyWhenItsInputsChange)
@@ -119,9 +133,11 @@ TEST_F(SceneTest, DrawCallsAndGpuTimingAreCounted)
     setObjects({wt::box("a", 0, 0, 0), wt::box("b", 300, 0, 0)});
     for (int i = 0; i < 6; ++i)
         frame();
-    // Faces and edges of two objects, grid (two lists) and three axes per frame.
+    // Faces and edges of two objects of one colour (a call each, from their
+    // batches), grid (two lists) and three axes per frame.
     EXPECT_EQ(counter("frames"), 6.0);
-    EXPECT_EQ(counter("draw_calls"), 6.0 * (4 + 2 + 3));
+    EXPECT_EQ(counter("draw_calls"), 6.0 * (2 + 2 + 3));
+    EXPECT_EQ(counter("batch_draw_calls"), 6.0 * 2);
     if (viewport->glState->graphicsInfo["gpu_timer_supported"].toBool()) {
         // Each frame either issues a query or, with four pending, goes unmeasured.
         EXPECT_EQ(counter("gpu_queries_issued") + counter("gpu_queries_skipped"), 6.0);
