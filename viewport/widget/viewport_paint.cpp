@@ -289,6 +289,7 @@ void Viewport::releaseSceneDisplay()
     if (context()) {
         makeCurrent();
         releaseUndisplayedBuffers();
+        releaseSceneBatches(true); // without waiting for a frame to find them unused
         doneCurrent();
     }
     update();

@@ -116,7 +116,8 @@ TEST_F(LargeOpenTest, ShowsProgressKeepsPaintingAndThenEveryObject)
     // other project is read, so the two never take memory together.
     std::size_t heldWhileReading = 1;
     const SeenWhileOpening seen = openTyped(main, [&](QProgressDialog&) {
-        heldWhileReading = main.viewport->sceneRenderer.objects.size() + main.viewport->glState->meshBuffers.size();
+        heldWhileReading = main.viewport->sceneRenderer.objects.size() + main.viewport->glState->meshBuffers.size()
+            + main.viewport->glState->sceneBatches.batches.size();
     });
     EXPECT_EQ(heldWhileReading, 0u);
     // Built behind the dialog, not by a scene rebuild that holds the window.
