@@ -2,8 +2,9 @@
 // Closest-hit throughput of the processor path tracer's hierarchy against its
 // floor, Embree's rtcIntersect1, on the same rays into the same 200-box
 // kitchen, one thread each. The goal is at least half of Embree's rate.
-// Then one image of the kitchen traced on one worker and on all of them; the
-// goal is a speed-up of at least 0.8 x the workers.
+// Then one image of the kitchen traced on one worker and on all of them, and
+// the goal's own 640 x 360 image at 16 samples on one core and on all cores;
+// the goal is a speed-up of at least 0.8 x the cores.
 #include "render/path_tracer/cpu_trace_scene.h"
 #include "render/path_tracer/path_driver.h"
 #include "tests/render/path_tracer/embree_reference.h"
@@ -12,6 +13,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QThread>
+
+#include <chrono>
 
 namespace {
 
@@ -96,6 +99,37 @@ void BM_TraceKitchenImage(benchmark::State& state) {
 }
 // 1 = one worker; 0 = the driver's own count for this machine.
 BENCHMARK(BM_TraceKitchenImage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The scaling goal's own image: 640 x 360 at 16 samples, on every core
+// against one, both in each iteration so that a changing load weighs alike.
+void BM_KitchenScalingOnAllCores(benchmark::State& state) {
+    static const DxrFrame frame = kitchenImageFrame();
+    PathOptions options;
+    options.width = 640;
+    options.height = 360;
+    options.samples = 16;
+    options.maxDepth = 4;
+    std::atomic<bool> cancel{false};
+    const int cores = QThread::idealThreadCount();
+    double one = 0.0, all = 0.0;
+    for (auto _ : state) {
+        for (const int workers : {1, cores}) {
+            const auto start = std::chrono::steady_clock::now();
+            const PathResult r = traceCpuPathImageOn(frame, options, cancel, {}, workers);
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (!r.error.isEmpty()) state.SkipWithError(qPrintable(r.error));
+            (workers == 1 ? one : all) += ms;
+        }
+    }
+    const double n = double(state.iterations());
+    state.counters["one_core_ms"] = one / n;
+    state.counters["all_cores_ms"] = all / n;
+    state.counters["cores"] = cores;
+    state.counters["speed_up"] = one / all;
+    state.counters["speed_up_per_core"] = one / all / cores;
+    state.counters["goal_per_core"] = 0.8;
+}
+BENCHMARK(BM_KitchenScalingOnAllCores)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
