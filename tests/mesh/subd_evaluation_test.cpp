@@ -279,7 +279,7 @@ TEST(SubdEvaluation, ApplyingRefusesCornersOutOfRangeWithTheMeshCheck)
         PolygonMesh applied = mesh;
         std::string expected = message;
         if (expected.empty())
-            expected = varno_test::errorOf([&] { encodePolygonMeshData(mesh); });
+            expected = varno_test::errorOf([&applied] { encodePolygonMeshData(applied); });
         ASSERT_FALSE(expected.empty());
         Entity entity(EntityKind::Mesh);
         QJsonObject reply;
