@@ -67,7 +67,7 @@ TEST(MeshContacts, CrossingTrianglesArePairedAndNeighboursNever)
     const QJsonObject crossing = contacts(mesh_test::crossingTriangles());
     EXPECT_EQ(crossing.value("status").toString(), "checked");
     EXPECT_EQ(crossing.value("pairs").toInt(), 1);
-    EXPECT_EQ(crossing.value("triangle_pairs").toArray(), (QJsonArray{QJsonArray{0, 1}}));
+    EXPECT_EQ(crossing.value("triangle_pairs").toArray(), (QJsonArray{QJsonValue(QJsonArray{0, 1})}));
     EXPECT_EQ(crossing.value("checked_triangles").toInt(), 2);
     EXPECT_EQ(crossing.value("eligible_triangles").toInt(), 2);
 
@@ -99,7 +99,7 @@ TEST(MeshContacts, EachPairIsTakenFromItsLowerExaminedTriangle)
     const QJsonObject whole = contacts(mesh, {}, true);
     EXPECT_EQ(whole.value("status").toString(), "contact_found");
     EXPECT_EQ(whole.value("checked_triangles").toInt(), 5);
-    EXPECT_EQ(whole.value("triangle_pairs").toArray(), (QJsonArray{QJsonArray{5, 9}}));
+    EXPECT_EQ(whole.value("triangle_pairs").toArray(), (QJsonArray{QJsonValue(QJsonArray{5, 9})}));
 
     // Without 5 the pair comes from 9's side, once.
     std::vector<bool> region(10, true);
@@ -107,7 +107,7 @@ TEST(MeshContacts, EachPairIsTakenFromItsLowerExaminedTriangle)
     const QJsonObject masked = contacts(mesh, region, true);
     EXPECT_EQ(masked.value("checked_triangles").toInt(), 8);
     EXPECT_EQ(masked.value("eligible_triangles").toInt(), 9);
-    EXPECT_EQ(masked.value("triangle_pairs").toArray(), (QJsonArray{QJsonArray{5, 9}}));
+    EXPECT_EQ(masked.value("triangle_pairs").toArray(), (QJsonArray{QJsonValue(QJsonArray{5, 9})}));
     const QJsonObject all = contacts(mesh, region);
     EXPECT_EQ(all.value("pairs").toInt(), 1);
     EXPECT_EQ(all.value("tested_candidates").toInt(), 1);

@@ -221,7 +221,7 @@ TEST(SubdEditing, CreaseEditsReevaluateAnAppliedSurface)
     EXPECT_EQ(entity.meshEditing.value("subd").toObject().value("level").toInt(), 2);
     const QJsonObject saved =
         entity.meshEditing.value("subd").toObject().value("cage_editing").toObject().value("subd_creases").toObject();
-    EXPECT_EQ(saved.value("edges").toArray(), (QJsonArray{QJsonArray{1, 4, 3.0}}));
+    EXPECT_EQ(saved.value("edges").toArray(), (QJsonArray{QJsonValue(QJsonArray{1, 4, 3.0})}));
     const PolygonMesh before = decoded(surface);
     ASSERT_EQ(mesh.triangles, before.triangles);
     EXPECT_NE(mesh.vertices, before.vertices) << "the crease pulls the surface to the cage edge";

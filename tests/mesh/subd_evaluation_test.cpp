@@ -368,15 +368,15 @@ TEST(SubdEvaluation, SavedCreasesAreCheckedAgainstTheirCage)
         const char* message;
     };
     const Row rows[] = {
-        {"zero sharpness", {QJsonArray{4, 6, 0}}, {}, "Invalid saved SubD sharpness."},
-        {"sharpness above 10", {}, {QJsonArray{3, 10.5}}, "Invalid saved SubD sharpness."},
-        {"sharpness not a number", {QJsonArray{4, 6, "2"}}, {}, "Invalid saved SubD sharpness."},
-        {"index past the cage", {}, {QJsonArray{8, 2}}, "Invalid saved SubD control index."},
-        {"fractional index", {QJsonArray{4.5, 6, 1}}, {}, "Invalid saved SubD control index."},
-        {"negative index", {QJsonArray{4, -1, 1}}, {}, "Invalid saved SubD control index."},
-        {"short edge entry", {QJsonArray{4, 6}}, {}, "Invalid saved SubD crease edge."},
+        {"zero sharpness", {QJsonValue(QJsonArray{4, 6, 0})}, {}, "Invalid saved SubD sharpness."},
+        {"sharpness above 10", {}, {QJsonValue(QJsonArray{3, 10.5})}, "Invalid saved SubD sharpness."},
+        {"sharpness not a number", {QJsonValue(QJsonArray{4, 6, "2"})}, {}, "Invalid saved SubD sharpness."},
+        {"index past the cage", {}, {QJsonValue(QJsonArray{8, 2})}, "Invalid saved SubD control index."},
+        {"fractional index", {QJsonValue(QJsonArray{4.5, 6, 1})}, {}, "Invalid saved SubD control index."},
+        {"negative index", {QJsonValue(QJsonArray{4, -1, 1})}, {}, "Invalid saved SubD control index."},
+        {"short edge entry", {QJsonValue(QJsonArray{4, 6})}, {}, "Invalid saved SubD crease edge."},
         {"edge entry not an array", {QJsonValue(4)}, {}, "Invalid saved SubD crease edge."},
-        {"long vertex entry", {}, {QJsonArray{3, 1, 1}}, "Invalid saved SubD crease vertex."},
+        {"long vertex entry", {}, {QJsonValue(QJsonArray{3, 1, 1})}, "Invalid saved SubD crease vertex."},
     };
     for (const Row& row : rows) {
         Entity entity = plain;
