@@ -257,6 +257,11 @@ uniform float tileAngle;
 uniform float coat;
 uniform int surfaceClass;
 uniform bool useMeshUv;
+uniform float normalStrength;
+uniform bool normalFlipY;
+uniform bool materialMirrored;
+uniform float bump;
+uniform float materialAnisotropy;
 uniform float transmission;
 uniform float ior;
 uniform float glassThickness;
@@ -291,6 +296,42 @@ vec2 materialUV() {
     if (useMeshUv)
         uv.y = 1.0 - uv.y;
     return uv;
+}
+mat3 tangentFrame(vec3 N, vec3 dpdx, vec3 dpdy, vec2 duvdx, vec2 duvdy) {
+    vec3 a = cross(dpdy, N);
+    vec3 b = cross(N, dpdx);
+    vec3 T = a * duvdx.x + b * duvdy.x;
+    vec3 B = a * duvdx.y + b * duvdy.y;
+    float scale = inversesqrt(max(max(dot(T, T), dot(B, B)), 1e-15));
+    return mat3(T * scale, B * scale, N);
+}
+vec3 textureNormal(vec2 uv) {
+    vec3 t = texture(normalMap, uv).xyz * 2.0 - 1.0;
+    t.xy *= normalStrength;
+    if (normalFlipY != useMeshUv)
+        t.y = -t.y;
+    // A mirrored-repeat map is read backwards on odd tiles, so its slopes turn round there.
+    if (materialMirrored) {
+        if (mod(floor(uv.x), 2.0) != 0.0)
+            t.x = -t.x;
+        if (mod(floor(uv.y), 2.0) != 0.0)
+            t.y = -t.y;
+    }
+    return t;
+}
+bool brushedSurface = false;
+vec3 brushT;
+vec3 brushB;
+float anisotropicDistribution(vec3 H, vec3 N, vec3 T, vec3 B, float r) {
+    float hn = dot(H, N);
+    if (hn <= 0.0)
+        return 0.0;
+    float aspect = sqrt(1.0 - 0.9 * materialAnisotropy);
+    float ax = max(0.002, r * r / aspect);
+    float ay = max(0.002, r * r * aspect);
+    vec3 h = vec3(dot(H, T) / ax, dot(H, B) / ay, hn);
+    float hh = max(dot(h, h), 1e-6);
+    return 1.0 / (PI * ax * ay * hh * hh);
 }
 float ggxVisibility(float nv, float nl, float a2) {
     return 0.5 / max(nl * sqrt(nv * nv * (1.0 - a2) + a2) + nv * sqrt(nl * nl * (1.0 - a2) + a2), 1e-6);
@@ -516,7 +557,7 @@ vec3 lobe(vec3 N, vec3 V, vec3 L, vec3 base, float r, float dielectric, out vec3
     float a = r * r;
     float a2 = a * a;
     float q = nh * nh * (a2 - 1.0) + 1.0;
-    float D = a2 / (PI * q * q);
+    float D = brushedSurface ? anisotropicDistribution(H, N, brushT, brushB, r) : a2 / (PI * q * q);
     vec3 F0 = mix(vec3(dielectric), base, metallic);
     vec3 F = F0 + (1.0 - F0) * pow(1.0 - vh, 5.0);
     fresnel = F;
@@ -541,6 +582,8 @@ void main() {
     vec3 dpdx = dFdx(world);
     vec3 dpdy = dFdy(world);
     vec2 uv = materialUV();
+    vec2 duvdx = dFdx(uv);
+    vec2 duvdy = dFdy(uv);
     vec4 albedo = texture(albedoMap, uv);
     float r = roughness;
 
@@ -550,6 +593,8 @@ void main() {
         vec3 base = linearColor(clamp(useFacePaint ? paint.rgb : color.rgb, 0.0, 1.0));
         if (hasMaterial)
             base = clamp(linearColor(materialTint) * (hasAlbedo ? albedo.rgb : vec3(1.0)), 0.0, 1.0);
+        if (hasMaterial && useMeshUv && hasNormal)
+            N = normalize(tangentFrame(N, dpdx, dpdy, duvdx, duvdy) * textureNormal(uv));
         float light = 0.55 + 0.45 * abs(dot(N, normalize(vec3(0.35, -0.5, 0.8))));
         frag = vec4(displayColor(base * light), 1.0);
         return;
@@ -561,6 +606,29 @@ void main() {
         if (roughnessIsGloss)
             m = 1.0 - m;
         r = clamp(roughness * m, 0.04, 1.0);
+    }
+    mat3 basis = mat3(1.0);
+    if (hasMaterial) {
+        basis = tangentFrame(N, dpdx, dpdy, duvdx, duvdy);
+        vec3 local = hasNormal ? textureNormal(uv) : vec3(0.0, 0.0, 1.0);
+        if (bump > 0.0 && hasHeight) {
+            vec2 texel = 1.0 / vec2(textureSize(heightMap, 0));
+            vec2 slope = vec2(texture(heightMap, uv + vec2(texel.x, 0.0)).r - texture(heightMap, uv - vec2(texel.x, 0.0)).r,
+                              texture(heightMap, uv + vec2(0.0, texel.y)).r - texture(heightMap, uv - vec2(0.0, texel.y)).r);
+            local.xy -= slope * bump / (2.0 * texel * max(tileSize, vec2(0.001)));
+        }
+        if (!hasNormal && !hasHeight && surfaceClass > 0) {
+            // Fine relief where the material has no map of its own, faded out before it would alias.
+            float spacing = surfaceClass == 3 ? 0.9 : (surfaceClass == 4 ? 0.25 : (surfaceClass == 1 ? 0.55 : 0.3));
+            vec2 p = uv * tileSize;
+            vec2 footprint = clamp(1.0 - (abs(duvdx) + abs(duvdy)) * abs(tileSize) / spacing, 0.0, 1.0);
+            vec2 wave = sin(2.0 * PI * p / spacing) * footprint;
+            float amplitude = surfaceClass == 3 ? 0.045 : (surfaceClass == 1 ? 0.014 : (surfaceClass == 4 ? 0.006 : 0.003));
+            local.xy += wave * amplitude * min(1.0, 6.0 * bump + 0.15);
+            if (!hasRough)
+                r = clamp(r + wave.x * (surfaceClass == 3 ? 0.025 : 0.008), 0.04, 1.0);
+        }
+        N = normalize(basis * normalize(local));
     }
     vec3 V = dot(parallelView, parallelView) > 0.5 ? parallelView : normalize(eye - world);
     vec3 L = normalize(lightDirection);
@@ -578,6 +646,16 @@ void main() {
     vec3 dndy = dFdy(N);
     r = clamp(sqrt(r * r + min(0.08, dot(dndx, dndx) + dot(dndy, dndy))), 0.04, 1.0);
     surfaceNormal = vec4(N * 0.5 + 0.5, mirrorSurface ? -r : r);
+    if (materialAnisotropy > 0.0) {
+        vec3 tangent = basis[0] - N * dot(basis[0], N);
+        if (dot(tangent, tangent) > 1e-8 && dot(basis[1], basis[1]) > 1e-8) {
+            brushedSurface = true;
+            brushT = normalize(tangent);
+            brushB = cross(N, brushT);
+            if (dot(brushB, basis[1]) < 0.0)
+                brushB = -brushB;
+        }
+    }
     if (clipped)
         discard;
     if (dxrGuidePass)

@@ -11,6 +11,8 @@
 #include <QBuffer>
 #include <QPainter>
 
+#include <array>
+
 namespace {
 
 // Left half red, right half blue.
@@ -27,6 +29,24 @@ QByteArray halvesPng()
     image.save(&buffer, "PNG");
     return bytes;
 }
+
+QByteArray pngOf(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray uniformPng(QColor colour)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(colour);
+    return pngOf(image);
+}
+
+int brightness(const QColor& c) { return c.red() + c.green() + c.blue(); }
 
 class MaterialTexturesTest : public wt::CountedViewportTest {};
 
@@ -86,6 +106,83 @@ TEST_F(MaterialTexturesTest, MapsUploadOnceAndTheAlbedoShowsOnTheFace)
     const QColor blue = at(50.0);
     EXPECT_GT(red.red(), red.blue() + 40) << red.name().toStdString();
     EXPECT_GT(blue.blue(), blue.red() + 40) << blue.name().toStdString();
+}
+
+// Normal and height maps turn the shading normal: under a sun low in +x, a top face
+// whose map leans towards +x is lit more than a flat one, one leaning away less, and
+// a height ramp that falls towards +x leans the normal towards the sun as well.
+TEST_F(MaterialTexturesTest, NormalAndHeightMapsTurnTheShadingTowardsTheirSlope)
+{
+    ruvo::TextureStore store;
+    const auto material = [&](const char* name) {
+        ruvo::RenderMaterial m;
+        m.name = QString::fromLatin1(name);
+        m.roughness = 1.0;
+        m.width = 200.0;
+        m.height = 200.0;
+        m.mirrored = false;
+        return m;
+    };
+    ruvo::RenderMaterial flat = material("Flat");
+    flat.normal = ruvo::storeTexture(uniformPng(QColor(128, 128, 255)), store);
+    ruvo::RenderMaterial towards = material("Towards");
+    towards.normal = ruvo::storeTexture(uniformPng(QColor(218, 128, 218)), store); // (0.71, 0, 0.71)
+    ruvo::RenderMaterial away = material("Away");
+    away.normal = ruvo::storeTexture(uniformPng(QColor(38, 128, 218)), store);
+    ruvo::RenderMaterial ramp = material("Ramp");
+    QImage heights(256, 4, QImage::Format_RGB32);
+    for (int x = 0; x < heights.width(); ++x)
+        for (int y = 0; y < heights.height(); ++y)
+            heights.setPixelColor(x, y, QColor(255 - x, 255 - x, 255 - x));
+    ramp.heightMap = ruvo::storeTexture(pngOf(heights), store);
+    ramp.bump = 2.0;
+    ramp.width = 10.0; // one unit of height over 10 mm: a slope of 0.2 at this bump
+    ramp.height = 10.0;
+
+    ruvo::ProjectData project;
+    const std::array<ruvo::RenderMaterial, 4> materials{flat, towards, away, ramp};
+    const std::array<double, 4> corners{-490.0, -240.0, 10.0, 260.0};
+    for (std::size_t i = 0; i < materials.size(); ++i) {
+        const QString id = ruvo::renderMaterialHash(materials[i]);
+        ruvo::Entity top = wt::box(QStringLiteral("box%1").arg(i), corners[i], -100, 0, 200, 200, 100,
+                                   QColor(180, 180, 180));
+        top.renderMaterial = id;
+        project.objects.push_back(top);
+        project.renderMaterials.insert(id, materials[i]);
+    }
+    project.renderTextures = store;
+    document->reset(project);
+    viewport->syncDocument();
+    viewport->setStandardView(0);
+    ruvo::CameraPose pose = viewport->cameraPose();
+    pose.target = {0.0, 0.0, 100.0};
+    pose.distance = 900.0;
+    viewport->setCameraPose(pose);
+    varno::render::Settings settings = viewport->renderSettings();
+    settings.gpuBudgetMiB = 128;
+    settings.previewQuality = 0;
+    settings.sunAzimuth = 0.0f; // sun direction (cos 45°, 0, sin 45°)
+    settings.sunElevation = 45.0f;
+    settings.autoExposure = false;
+    settings.autoWhiteBalance = false;
+    settings.contactShadows = false;
+    settings.screenReflections = false;
+    settings.exposure = 0.6f;
+    viewport->setRenderSettings(settings, false);
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    const QImage image = frame();
+
+    // Mid-tile on the ramp, where no wrap of the height map is near.
+    const auto at = [&](std::size_t i) {
+        const QPointF screen = viewport->projectToScreen({corners[i] + 105.0, 5.0, 100.0});
+        const qreal ratio = image.devicePixelRatio();
+        return brightness(image.pixelColor(static_cast<int>(screen.x() * ratio), static_cast<int>(screen.y() * ratio)));
+    };
+    const int flatLight = at(0);
+    EXPECT_GT(at(1), flatLight + 20);
+    EXPECT_LT(at(2), flatLight - 60);
+    EXPECT_GT(at(3), flatLight + 8);
+    EXPECT_LT(at(3), at(1));
 }
 
 } // namespace
