@@ -185,4 +185,66 @@ TEST_F(MaterialTexturesTest, NormalAndHeightMapsTurnTheShadingTowardsTheirSlope)
     EXPECT_LT(at(3), at(1));
 }
 
+// A fabric without maps of its own gets its fine relief (a 0.9 mm weave seen from
+// close by); the same fabric with an authored normal map gets none.
+TEST_F(MaterialTexturesTest, FabricWithoutMapsGetsAWeaveThatAnAuthoredMapReplaces)
+{
+    ruvo::TextureStore store;
+    ruvo::RenderMaterial weave;
+    weave.name = QStringLiteral("Linen fabric");
+    weave.roughness = 0.8;
+    weave.bump = 1.0;
+    weave.width = 100.0;
+    weave.height = 100.0;
+    ruvo::RenderMaterial mapped = weave;
+    mapped.normal = ruvo::storeTexture(uniformPng(QColor(128, 128, 255)), store);
+    ruvo::ProjectData project;
+    const std::array<ruvo::RenderMaterial, 2> materials{weave, mapped};
+    const std::array<double, 2> corners{-35.0, 5.0};
+    for (std::size_t i = 0; i < materials.size(); ++i) {
+        const QString id = ruvo::renderMaterialHash(materials[i]);
+        ruvo::Entity cloth = wt::box(QStringLiteral("cloth%1").arg(i), corners[i], -15, 0, 30, 30, 10,
+                                     QColor(180, 180, 180));
+        cloth.renderMaterial = id;
+        project.objects.push_back(cloth);
+        project.renderMaterials.insert(id, materials[i]);
+    }
+    project.renderTextures = store;
+    document->reset(project);
+    viewport->syncDocument();
+    viewport->setStandardView(0);
+    ruvo::CameraPose pose = viewport->cameraPose();
+    pose.target = {0.0, 0.0, 10.0};
+    pose.distance = 60.0; // 0.125 mm a pixel: the weave is about seven pixels long
+    viewport->setCameraPose(pose);
+    varno::render::Settings settings = viewport->renderSettings();
+    settings.gpuBudgetMiB = 128;
+    settings.previewQuality = 0;
+    settings.sunAzimuth = 0.0f;
+    settings.sunElevation = 45.0f;
+    settings.autoExposure = false;
+    settings.autoWhiteBalance = false;
+    settings.contactShadows = false;
+    settings.screenReflections = false;
+    settings.exposure = 0.6f;
+    settings.ambient = 0.05f; // the sun alone, whose light the weave turns
+    viewport->setRenderSettings(settings, false);
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    const QImage image = frame();
+
+    const auto spread = [&](std::size_t i) {
+        int low = 1000;
+        int high = 0;
+        for (double x = corners[i] + 8.0; x < corners[i] + 22.0; x += 0.125) {
+            const QPointF screen = viewport->projectToScreen({x, 0.0, 10.0});
+            const int light = brightness(image.pixelColor(static_cast<int>(screen.x()), static_cast<int>(screen.y())));
+            low = std::min(low, light);
+            high = std::max(high, light);
+        }
+        return high - low;
+    };
+    EXPECT_GE(spread(0), 6);
+    EXPECT_LE(spread(1), 2);
+}
+
 } // namespace
