@@ -247,4 +247,56 @@ TEST_F(MaterialTexturesTest, FabricWithoutMapsGetsAWeaveThatAnAuthoredMapReplace
     EXPECT_LE(spread(1), 2);
 }
 
+// Brushed metal stretches its highlight across the brushing: with the sun in the
+// brushing direction the top face catches far more of it than the same metal turned
+// a quarter round (about 5x in the distribution for these values).
+TEST_F(MaterialTexturesTest, BrushedMetalHighlightFollowsTheBrushingDirection)
+{
+    ruvo::RenderMaterial along;
+    along.name = QStringLiteral("Brushed metal");
+    along.metallic = 1.0;
+    along.roughness = 0.35;
+    along.width = 100.0;
+    along.height = 100.0;
+    ruvo::RenderMaterial across = along;
+    across.angle = 90.0;
+    ruvo::ProjectData project;
+    const std::array<ruvo::RenderMaterial, 2> materials{along, across};
+    const std::array<double, 2> corners{-250.0, 50.0};
+    for (std::size_t i = 0; i < materials.size(); ++i) {
+        const QString id = ruvo::renderMaterialHash(materials[i]);
+        ruvo::Entity plate = wt::box(QStringLiteral("plate%1").arg(i), corners[i], -100, 0, 200, 200, 20,
+                                     QColor(180, 180, 180));
+        plate.renderMaterial = id;
+        project.objects.push_back(plate);
+        project.renderMaterials.insert(id, materials[i]);
+    }
+    document->reset(project);
+    viewport->syncDocument();
+    viewport->setStandardView(0);
+    ruvo::CameraPose pose = viewport->cameraPose();
+    pose.target = {0.0, 0.0, 20.0};
+    pose.distance = 900.0;
+    viewport->setCameraPose(pose);
+    varno::render::Settings settings = viewport->renderSettings();
+    settings.gpuBudgetMiB = 128;
+    settings.previewQuality = 0;
+    settings.sunAzimuth = 0.0f; // half vector (0.26, 0, 0.97) under a view from straight above
+    settings.sunElevation = 60.0f;
+    settings.autoExposure = false;
+    settings.autoWhiteBalance = false;
+    settings.contactShadows = false;
+    settings.screenReflections = false;
+    settings.exposure = 0.3f;
+    settings.ambient = 0.05f;
+    viewport->setRenderSettings(settings, false);
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    const QImage image = frame();
+    const auto at = [&](std::size_t i) {
+        const QPointF screen = viewport->projectToScreen({corners[i] + 100.0, 0.0, 20.0});
+        return brightness(image.pixelColor(static_cast<int>(screen.x()), static_cast<int>(screen.y())));
+    };
+    EXPECT_GT(at(0), at(1) + 60);
+}
+
 } // namespace
