@@ -469,3 +469,81 @@ TEST_F(PresentationLightsTest, EveryLampThatReachesAPointIsShadedOnce)
 }
 
 } // namespace
+
+namespace {
+
+ruvo::RenderLight spotLight(const QString& id, ruvo::Vec3 at, double azimuth, double elevation)
+{
+    ruvo::RenderLight light = pointLight(id, at, 6000.0, 3.0);
+    light.spot = true;
+    light.azimuth = azimuth;
+    light.elevation = elevation;
+    light.innerAngle = 100.0;
+    light.outerAngle = 120.0;
+    light.sourceRadius = 40.0;
+    return light;
+}
+
+// A spot over an open floor, straight down and at a slant: the filtered lamp
+// shadow leaves every lit floor point of a 100 mm grid as bright as with
+// shadows off (taps compared without carrying the receiver's depth along its
+// plane darken the slanted beam's floor here).
+TEST_F(PresentationLightsTest, ASpotsShadowFilterDoesNotDarkenAnOpenFloor)
+{
+    viewport->resize(320, 240);
+    const ruvo::RenderLight lamps[] = {spotLight(QStringLiteral("down"), {0.0, 0.0, 1500.0}, 0.0, -90.0),
+                                       spotLight(QStringLiteral("slant"), {0.0, -1800.0, 500.0}, 90.0, -20.0)};
+    settings.localShadowSize = 512;
+    for (const ruvo::RenderLight& lamp : lamps) {
+        setScene({wt::box("floor", -2000, -2000, -20, 4000, 4000, 20, QColor(200, 200, 200))}, {lamp});
+        lookDown({0.0, 0.0, 0.0}, 4200.0);
+        settings.localShadows = true;
+        viewport->setRenderSettings(settings, false);
+        ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+        const QImage shadowed = frame();
+        ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+        ASSERT_EQ(viewport->presentationState->gl.localShadows.layerCount, 1);
+        settings.localShadows = false;
+        viewport->setRenderSettings(settings, false);
+        const QImage open = frame();
+        int lit = 0;
+        for (int x = -1000; x <= 1000; x += 100)
+            for (int y = -1200; y <= 1600; y += 100) {
+                const ruvo::Vec3 p{double(x), double(y), 0.0};
+                if (luminance(at(open, p)) < 20.0)
+                    continue; // outside the beam
+                ++lit;
+                EXPECT_TRUE(wt::colourNear(at(shadowed, p), at(open, p), 2)) << lamp.id.toStdString() << " " << x << "," << y;
+            }
+        EXPECT_GT(lit, 200) << lamp.id.toStdString();
+        viewport->setPresentationMode(false);
+    }
+}
+
+// The same spot straight down with a box beside its axis: the floor point whose
+// path to the lamp crosses the box is darker than a point at the same distance
+// and incidence with a free path; without shadows the two match.
+TEST_F(PresentationLightsTest, ASpotsShadowDarkensTheFloorBehindABox)
+{
+    viewport->resize(320, 240);
+    setScene({wt::box("floor", -2000, -2000, -20, 4000, 4000, 20, QColor(200, 200, 200)),
+              wt::box("box", 450, -150, 0, 300, 300, 600, QColor(200, 200, 200))},
+             {spotLight(QStringLiteral("down"), {0.0, 0.0, 1500.0}, 0.0, -90.0)});
+    lookDown({0.0, 0.0, 0.0}, 4200.0);
+    const ruvo::Vec3 behind{900.0, 0.0, 0.0}; // the path to the lamp enters the box's side at z = 750 and leaves at 250
+    const ruvo::Vec3 free{0.0, -900.0, 0.0};
+    viewport->setRenderSettings(settings, false);
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    const QImage shadowed = frame();
+    ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+    EXPECT_LT(luminance(at(shadowed, behind)), 0.5 * luminance(at(shadowed, free)))
+        << at(shadowed, behind).name().toStdString() << " " << at(shadowed, free).name().toStdString();
+    EXPECT_GT(luminance(at(shadowed, free)), 40.0);
+    settings.localShadows = false;
+    viewport->setRenderSettings(settings, false);
+    const QImage open = frame();
+    EXPECT_NEAR(luminance(at(open, behind)), luminance(at(open, free)), 4.0);
+    EXPECT_TRUE(wt::colourNear(at(open, free), at(shadowed, free), 2));
+}
+
+} // namespace
