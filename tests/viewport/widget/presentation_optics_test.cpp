@@ -2,6 +2,7 @@
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_gl_state.h"
 #include "viewport/widget/viewport_presentation_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 #include "viewport/widget/viewport_walk_state.h"
 
 #include <QOpenGLContext>
@@ -355,6 +356,55 @@ TEST_F(OpticsTest, FiveMirrorPlanesReportFiveCandidatesAndDrawFour)
     frame();
     EXPECT_EQ(info.value(QStringLiteral("planar_mirror_candidates")).toInt(), 0);
     EXPECT_EQ(viewport->presentationState->gl.mirrorArray, 0u);
+}
+
+} // namespace
+
+namespace {
+
+// A copy preview shows the mirror both at its place and moved: moved sideways
+// the two tops lie in one plane of twice the area, lifted they are two planes.
+TEST_F(OpticsTest, ACopyPreviewsMirrorCountsAtItsPlaceAndMoved)
+{
+    ruvo::RenderMaterial silvered;
+    silvered.name = QStringLiteral("Mirror");
+    silvered.mirror = true;
+    ruvo::Entity tile = wt::box(QStringLiteral("tile"), -200, -200, 0, 400, 400, 10, QColor(128, 128, 128));
+    tile.renderFaceMaterials.insert(6, QStringLiteral("mirror")); // the top face
+    setProject({tile}, {{QStringLiteral("mirror"), silvered}});
+    viewport->setStandardView(0);
+    ruvo::CameraPose pose = viewport->cameraPose();
+    pose.target = {500.0, 0.0, 0.0};
+    pose.distance = 5000.0;
+    viewport->setCameraPose(pose);
+    viewport->setRenderSettings(settings, false);
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    struct Case {
+        gp_XYZ move;
+        std::vector<double> tops;
+        double area;
+    };
+    const Case cases[] = {{gp_XYZ(1000.0, 0.0, 0.0), {10.0}, 2.0 * 400.0 * 400.0},
+                          {gp_XYZ(0.0, 0.0, 200.0), {10.0, 210.0}, 400.0 * 400.0}};
+    for (const Case& c : cases) {
+        ruvo::TransformPreview& preview = viewport->transformState->transformPreview;
+        preview.active = true;
+        preview.copy = true;
+        preview.ids = {QStringLiteral("tile")};
+        preview.transform = gp_GTrsf();
+        preview.transform.SetTranslationPart(c.move);
+        frame();
+        ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+        const auto& planes = viewport->presentationState->gl.mirrorPlanes;
+        ASSERT_EQ(planes.size(), c.tops.size()) << c.move.Z();
+        for (std::size_t i = 0; i < planes.size(); ++i) {
+            EXPECT_NEAR(planes[i].area, c.area, 1.0) << c.move.Z();
+            EXPECT_TRUE(std::any_of(c.tops.begin(), c.tops.end(),
+                                    [&](double top) { return std::abs(planes[i].plane.w() + top) < 1e-3; }))
+                << planes[i].plane.w();
+        }
+    }
+    viewport->transformState->transformPreview = ruvo::TransformPreview();
 }
 
 } // namespace
