@@ -564,43 +564,96 @@ void PresentationResources::bindOpticalScene(QOpenGLFunctions_3_2_Core& gl)
     gl.glActiveTexture(static_cast<GLenum>(active));
 }
 
-bool PresentationResources::beginMirrorLayer(QOpenGLFunctions_3_2_Core& gl, const QSize& size, int layers, int layer,
-                                             const QColor& background, QString& error)
+bool PresentationResources::allocateMirrors(QOpenGLFunctions_3_2_Core& gl, const QSize& size, int layers, int samples,
+                                            QString& error)
 {
-    if (mirrorSize != size || mirrorLayers != layers || mirrorFramebuffer == 0) {
-        releaseMirrors(gl);
-        GLint active = 0;
-        gl.glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
-        gl.glActiveTexture(GL_TEXTURE10);
-        gl.glGenTextures(1, &mirrorArray);
-        gl.glBindTexture(GL_TEXTURE_2D_ARRAY, mirrorArray);
-        gl.glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA16F, size.width(), size.height(), layers, 0, GL_RGBA, GL_FLOAT,
-                        nullptr);
-        gl.glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        gl.glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        gl.glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        gl.glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        gl.glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
-        gl.glActiveTexture(static_cast<GLenum>(active));
-        gl.glGenRenderbuffers(1, &mirrorDepth);
-        gl.glBindRenderbuffer(GL_RENDERBUFFER, mirrorDepth);
-        gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.width(), size.height());
-        gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        gl.glGenFramebuffers(1, &mirrorFramebuffer);
-        mirrorSize = size;
-        mirrorLayers = layers;
+    if (mirrorFramebuffer != 0 && mirrorSize == size && mirrorLayers == layers && mirrorSamples == samples)
+        return true;
+    releaseMirrors(gl);
+    GLint active = 0;
+    GLint draw = 0;
+    GLint read = 0;
+    gl.glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    gl.glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    gl.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    gl.glGenFramebuffers(1, &mirrorFramebuffer);
+    gl.glActiveTexture(GL_TEXTURE10);
+    gl.glGenTextures(1, &mirrorArray);
+    gl.glBindTexture(GL_TEXTURE_2D_ARRAY, mirrorArray);
+    gl.glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA16F, size.width(), size.height(), layers, 0, GL_RGBA, GL_FLOAT,
+                    nullptr);
+    gl.glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    gl.glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl.glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl.glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl.glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+    gl.glActiveTexture(static_cast<GLenum>(active));
+    gl.glGenRenderbuffers(1, &mirrorDepth);
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, mirrorDepth);
+    gl.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.width(), size.height());
+    mirrorSize = size;
+    mirrorLayers = layers;
+    mirrorSamples = samples;
+    bool complete = true;
+    if (samples > 0) {
+        gl.glGenRenderbuffers(1, &mirrorMultisampleColour);
+        gl.glBindRenderbuffer(GL_RENDERBUFFER, mirrorMultisampleColour);
+        gl.glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA16F, size.width(), size.height());
+        gl.glGenRenderbuffers(1, &mirrorMultisampleDepth);
+        gl.glBindRenderbuffer(GL_RENDERBUFFER, mirrorMultisampleDepth);
+        gl.glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, size.width(), size.height());
+        gl.glGenFramebuffers(1, &mirrorMultisampleFramebuffer);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, mirrorMultisampleFramebuffer);
+        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, mirrorMultisampleColour);
+        gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mirrorMultisampleDepth);
+        gl.glDrawBuffer(GL_COLOR_ATTACHMENT0);
+        gl.glReadBuffer(GL_COLOR_ATTACHMENT0);
+        complete = gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
+    gl.glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+    if (!complete) {
+        releaseMirrors(gl);
+        error = QStringLiteral("GPU 無法建立鏡面抗鋸齒緩衝。");
+        return false;
+    }
+    countPresentation("planar_mirror_allocations");
+    return true;
+}
+
+bool PresentationResources::beginMirrorLayer(QOpenGLFunctions_3_2_Core& gl, int layer, const QVector4D& clear,
+                                             QString& error)
+{
     gl.glBindFramebuffer(GL_FRAMEBUFFER, mirrorFramebuffer);
     gl.glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, mirrorArray, 0, layer);
     gl.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, mirrorDepth);
     gl.glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    gl.glReadBuffer(GL_COLOR_ATTACHMENT0);
     if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        releaseMirrors(gl);
-        error = QStringLiteral("GPU 無法建立鏡面反射畫面。");
+        error = QStringLiteral("GPU 無法建立完整場景鏡面反射。");
         return false;
     }
-    gl.glViewport(0, 0, size.width(), size.height());
-    clearToBackground(gl, background);
+    if (mirrorSamples > 0) {
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, mirrorMultisampleFramebuffer);
+        gl.glEnable(GL_MULTISAMPLE);
+    }
+    gl.glViewport(0, 0, mirrorSize.width(), mirrorSize.height());
+    gl.glClearColor(clear.x(), clear.y(), clear.z(), clear.w());
+    gl.glDepthMask(GL_TRUE);
+    gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return true;
+}
+
+bool PresentationResources::resolveMirrorLayer(QOpenGLFunctions_3_2_Core& gl, int layer)
+{
+    if (mirrorSamples <= 0)
+        return false;
+    gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, mirrorMultisampleFramebuffer);
+    gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, mirrorFramebuffer);
+    gl.glFramebufferTextureLayer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, mirrorArray, 0, layer);
+    gl.glBlitFramebuffer(0, 0, mirrorSize.width(), mirrorSize.height(), 0, 0, mirrorSize.width(), mirrorSize.height(),
+                         GL_COLOR_BUFFER_BIT, GL_NEAREST);
     return true;
 }
 
@@ -619,11 +672,14 @@ void PresentationResources::releaseMirrors(QOpenGLFunctions_3_2_Core& gl)
     deleteFramebuffer(gl, mirrorFramebuffer);
     deleteRenderbuffer(gl, mirrorDepth);
     deleteTexture(gl, mirrorArray);
+    deleteFramebuffer(gl, mirrorMultisampleFramebuffer);
+    deleteRenderbuffer(gl, mirrorMultisampleColour);
+    deleteRenderbuffer(gl, mirrorMultisampleDepth);
     mirrorSize = QSize(-1, -1);
     mirrorLayers = 0;
+    mirrorSamples = 0;
     mirrorKey.clear();
     mirrorPlanes.clear();
-    mirrorMatrices.clear();
 }
 
 void PresentationResources::releaseOpticalScene(QOpenGLFunctions_3_2_Core& gl)

@@ -2,6 +2,7 @@
 
 #include "model/records/render_settings.h"
 #include "viewport/presentation/light_grid.h"
+#include "viewport/presentation/planar_mirrors.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -134,16 +135,20 @@ struct PresentationResources {
     std::array<float, 27> hdrIrradiance{};
     int hdrMaxLod = 0;
     std::unique_ptr<QOpenGLShaderProgram> hdrBackgroundProgram = std::make_unique<QOpenGLShaderProgram>();
-    // Planar mirror images, one array layer per mirror, drawn from the mirrored camera.
+    // Planar mirror images, one array layer per mirror, drawn from the mirrored camera;
+    // with samples, drawn multisampled and resolved into their layer.
     GLuint mirrorArray = 0;
     GLuint mirrorFramebuffer = 0;
     GLuint mirrorDepth = 0;
+    GLuint mirrorMultisampleFramebuffer = 0;
+    GLuint mirrorMultisampleColour = 0;
+    GLuint mirrorMultisampleDepth = 0;
     QSize mirrorSize{-1, -1};
     int mirrorLayers = 0;
-    // The frame the images belong to (empty = none) and their planes and mirrored view-projections.
+    int mirrorSamples = 0;
+    // The frame the images belong to (empty = none) and their planes.
     QByteArray mirrorKey;
-    std::vector<QVector4D> mirrorPlanes;
-    std::vector<QMatrix4x4> mirrorMatrices;
+    std::vector<PlanarMirrorPlane> mirrorPlanes;
     // The opaque scene of this frame, drawn before the surfaces that read it.
     GLuint opticalFramebuffer = 0;
     GLuint opticalColour = 0;
@@ -175,9 +180,14 @@ struct PresentationResources {
     // Mipmaps the optical colour and binds colour, depth and normals on units 5, 6 and 9.
     void bindOpticalScene(QOpenGLFunctions_3_2_Core& gl);
     void releaseOpticalScene(QOpenGLFunctions_3_2_Core& gl);
-    // Binds and clears layer `layer` of mirror images of `size` (`layers` in all) as the draw target.
-    bool beginMirrorLayer(QOpenGLFunctions_3_2_Core& gl, const QSize& size, int layers, int layer,
-                          const QColor& background, QString& error);
+    // (Re)allocates `layers` mirror images of `size` with `samples` (0: none) unless they are
+    // what is held; false with the reason.
+    bool allocateMirrors(QOpenGLFunctions_3_2_Core& gl, const QSize& size, int layers, int samples, QString& error);
+    // Makes layer `layer` the target of the next image (the multisample buffer when there are
+    // samples) and clears it to `clear`; false with the reason.
+    bool beginMirrorLayer(QOpenGLFunctions_3_2_Core& gl, int layer, const QVector4D& clear, QString& error);
+    // Resolves the multisample buffer into layer `layer`; false when there is nothing to resolve.
+    bool resolveMirrorLayer(QOpenGLFunctions_3_2_Core& gl, int layer);
     // Mipmaps the mirror images and binds them on unit 10.
     void finishMirrors(QOpenGLFunctions_3_2_Core& gl);
     void releaseMirrors(QOpenGLFunctions_3_2_Core& gl);

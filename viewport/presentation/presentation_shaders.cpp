@@ -51,12 +51,16 @@ vec4 spotShadowPoint(int i, vec3 p) {
         return vec4(0.0, 0.0, 0.0, -1.0);
     return vec4(clip.xyz / clip.w * 0.5 + 0.5, lightTexel(i, 4).x);
 }
-// `origin` and `shadow` are the emitter's texels 0 and 4, already read.
-float localVisibilityOf(int i, vec4 origin, vec4 shadow, vec3 p, float bias, bool unfiltered) {
+// `origin` and `shadow` are the emitter's texels 0 and 4, already read. The filtered form
+// compares nine taps around p with the receiver's depth carried along its plane to each
+// tap's texel centre (from p's neighbours one pixel away, dpdx and dpdy), so that a lit
+// surface at an angle to the light does not shadow itself.
+float localVisibilityOf(int i, vec4 origin, vec4 shadow, vec3 p, float bias, bool unfiltered, vec3 dpdx, vec3 dpdy) {
     if (!localShadows || shadow.y < 0.5)
         return 1.0;
     vec3 at;
     float layer;
+    vec2 gradient = vec2(0.0);
     if (shadow.y > 1.5) {
         vec3 q = p - origin.xyz;
         vec3 m = abs(q);
@@ -88,20 +92,45 @@ float localVisibilityOf(int i, vec4 origin, vec4 shadow, vec3 p, float bias, boo
             return 1.0;
         at = spot.xyz;
         layer = spot.w;
+        if (!unfiltered) {
+            vec4 sx = spotShadowPoint(i, p + dpdx);
+            vec4 sy = spotShadowPoint(i, p + dpdy);
+            if (sx.w >= 0.0 && sy.w >= 0.0) {
+                vec3 dx = sx.xyz - at;
+                vec3 dy = sy.xyz - at;
+                float det = dx.x * dy.y - dx.y * dy.x;
+                if (abs(det) > 1e-12)
+                    gradient = vec2(dy.y * dx.z - dx.y * dy.z, dx.x * dy.z - dy.x * dx.z) / det;
+            }
+        }
     }
     if (at.z <= 0.0 || at.z >= 1.0 || any(lessThan(at.xy, vec2(0.0))) || any(greaterThan(at.xy, vec2(1.0))))
         return 1.0;
     if (unfiltered)
         return at.z - bias <= texture(localShadowMap, vec3(at.xy, layer)).r ? 1.0 : 0.0;
+    vec2 size = vec2(textureSize(localShadowMap, 0).xy);
+    vec2 texel = 1.0 / size;
+    int slice = int(layer + 0.5);
+    vec2 centre = clamp(floor(at.xy * size), vec2(0.0), size - 1.0);
+    vec2 centreAt = (centre + 0.5) * texel;
+    float stored = texelFetch(localShadowMap, ivec3(ivec2(centre), slice), 0).r;
+    float gap = max(0.0, at.z + dot(gradient, centreAt - at.xy) - bias - stored);
+    float near = shadow.z;
+    float far = shadow.w;
+    float penumbra = clamp(lightTexel(i, 3).x * gap * (far - near) / max(near * far, 0.001), 0.7 * texel.x, 8.0 * texel.x);
     float lit = 0.0;
-    for (int t = 0; t < 4; ++t) {
-        vec2 offset = vec2(t == 0 || t == 2 ? -0.5 : 0.5, t < 2 ? -0.5 : 0.5) * localShadowTexel;
-        lit += at.z - bias <= texture(localShadowMap, vec3(clamp(at.xy + offset, 0.0, 1.0), layer)).r ? 1.0 : 0.0;
+    for (int t = 0; t < 9; ++t) {
+        vec2 offset = t == 0 ? vec2(0.0)
+                    : t < 5 ? vec2(t == 1 ? 1.0 : t == 2 ? -1.0 : 0.0, t == 3 ? 1.0 : t == 4 ? -1.0 : 0.0)
+                            : vec2(t == 5 || t == 7 ? 0.7 : -0.7, t < 7 ? 0.7 : -0.7);
+        vec2 tap = clamp(floor((at.xy + offset * penumbra) * size), vec2(0.0), size - 1.0);
+        float receiver = at.z + dot(gradient, (tap + 0.5) * texel - at.xy) - bias;
+        lit += receiver <= texelFetch(localShadowMap, ivec3(ivec2(tap), slice), 0).r ? 1.0 : 0.0;
     }
-    return lit * 0.25;
+    return lit / 9.0;
 }
 float localVisibility(int i, vec3 p, float bias, bool unfiltered) {
-    return localVisibilityOf(i, lightTexel(i, 0), lightTexel(i, 4), p, bias, unfiltered);
+    return localVisibilityOf(i, lightTexel(i, 0), lightTexel(i, 4), p, bias, unfiltered, vec3(0.0), vec3(0.0));
 }
 // `origin` is the emitter's texel 0, already read.
 float localAttenuationOf(int i, vec4 origin, vec3 point) {
@@ -707,12 +736,12 @@ void main() {
             float attenuation = localAttenuationOf(i, origin, world);
             if (attenuation <= 0.0)
                 continue;
-            vec3 Ll = toLight / max(length(toLight), 1.0);
-            // Moved off the surface and towards the lamp by a few map texels at the receiver, so that
-            // the filter taps of a surface at a grazing angle do not shadow it.
-            float texelWorld = max(1.0, 2.0 * localShadowTexel * length(toLight));
-            vec3 lifted = world + (geometricN + Ll) * 2.0 * texelWorld;
-            float shadow = localVisibilityOf(i, origin, lightTexel(i, 4), lifted, 0.00002, false);
+            float lampDistance = max(length(toLight), 1.0);
+            vec3 Ll = toLight / lampDistance;
+            vec4 shadowData = lightTexel(i, 4);
+            // Off the surface by half a millimetre for a spot, by a texel and a half at the receiver for a cube.
+            float lift = shadowData.y > 1.5 ? max(0.5, lampDistance * localShadowTexel * 1.5) : 0.5;
+            float shadow = localVisibilityOf(i, origin, shadowData, world + geometricN * lift, 0.000005, false, dpdx, dpdy);
             if (shadow <= 0.0)
                 continue;
             float lnl = max(dot(N, Ll), 0.0);

@@ -428,7 +428,9 @@ TEST_F(PresentationTest, AFloorMirrorShowsTheRedBoxWhereItsReflectionMustBe)
     EXPECT_GT(reflected.red(), reflected.green() + 50) << reflected.name().toStdString();
     EXPECT_GT(reflected.red(), reflected.blue() + 50) << reflected.name().toStdString();
     EXPECT_LT(elsewhere.red(), elsewhere.green() + 30) << elsewhere.name().toStdString();
-    EXPECT_EQ(viewport->glState->graphicsInfo.value(QStringLiteral("planar_mirror_active_planes")).toInt(), 1);
+    // The slab's top and the two 6 mm sides that face the eye (yaw 40°) are mirror planes in view.
+    EXPECT_EQ(viewport->glState->graphicsInfo.value(QStringLiteral("planar_mirror_candidates")).toInt(), 3);
+    EXPECT_EQ(viewport->glState->graphicsInfo.value(QStringLiteral("planar_mirror_active_planes")).toInt(), 3);
 }
 
 } // namespace

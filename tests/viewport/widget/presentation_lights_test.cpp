@@ -63,13 +63,63 @@ protected:
         viewport->syncDocument();
     }
 
-    void lookDown(const ruvo::Vec3& target, double distance)
+    // Standard view `view` onto `target` from `distance`.
+    void lookFrom(int view, const ruvo::Vec3& target, double distance)
     {
-        viewport->setStandardView(0);
+        viewport->setStandardView(view);
         ruvo::CameraPose pose = viewport->cameraPose();
         pose.target = target;
         pose.distance = distance;
         viewport->setCameraPose(pose);
+    }
+
+    void lookDown(const ruvo::Vec3& target, double distance) { lookFrom(0, target, distance); }
+    // The isometric view.
+    void lookAcross(const ruvo::Vec3& target, double distance) { lookFrom(5, target, distance); }
+
+    // Air without dust of `density`, scattering three times its light, marched in `steps`.
+    void hazyAir(float density, int steps)
+    {
+        settings.volumetrics = true;
+        settings.volumeDensity = density;
+        settings.volumeStrength = 3.0f;
+        settings.dustAmount = 0.0f;
+        settings.volumeSteps = steps;
+        viewport->setRenderSettings(settings, false);
+    }
+
+    // `count` lamps 1 m apart in rows of `columns` from (corner, corner) at 1.2 m.
+    static std::vector<ruvo::RenderLight> lampRows(int count, int columns, double corner, double range, double strength)
+    {
+        std::vector<ruvo::RenderLight> lamps;
+        for (int i = 0; i < count; ++i)
+            lamps.push_back(pointLight(QStringLiteral("l%1").arg(i),
+                                       {corner + 1000.0 * (i % columns), corner + 1000.0 * (i / columns), 1200.0}, range,
+                                       strength));
+        return lamps;
+    }
+
+    // Programs built from here on let `shader` visit every lamp at every point, without the cell grid.
+    static void withoutCellGrid(const char* shader)
+    {
+        ruvo::presentationSourceFilter() = [shader](const char* name, const QByteArray& source) {
+            QByteArray changed = source;
+            return QByteArray(name) == shader ? changed.replace("if (lightCells == 0)", "if (true)") : source;
+        };
+    }
+
+    // The largest difference of one channel between two images of one size.
+    static int largestDifference(const QImage& a, const QImage& b)
+    {
+        int largest = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QColor p = a.pixelColor(x, y);
+                const QColor q = b.pixelColor(x, y);
+                largest = std::max({largest, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                                    std::abs(p.blue() - q.blue())});
+            }
+        return largest;
     }
 
     QColor at(const QImage& image, const ruvo::Vec3& point) const
@@ -123,11 +173,8 @@ TEST_F(PresentationLightsTest, ALocalLightsShadowDarkensTheFloorBehindABox)
 // lights that reach each point, and the picture is the one of the loop over all.
 TEST_F(PresentationLightsTest, TheLightCellGridDrawsWhatTheLoopOverAllLightsDraws)
 {
-    std::vector<ruvo::RenderLight> lights;
-    for (int i = 0; i < 64; ++i)
-        lights.push_back(pointLight(QStringLiteral("l%1").arg(i),
-                                    {-3500.0 + 1000.0 * (i % 8), -3500.0 + 1000.0 * (i / 8), 1200.0}, 1500.0, 0.4));
-    setScene({wt::box("floor", -4000, -4000, -20, 8000, 8000, 20, QColor(200, 200, 200))}, lights);
+    setScene({wt::box("floor", -4000, -4000, -20, 8000, 8000, 20, QColor(200, 200, 200))},
+             lampRows(64, 8, -3500.0, 1500.0, 0.4));
     lookDown({0.0, 0.0, 0.0}, 9000.0);
     settings.localShadows = false;
     viewport->setRenderSettings(settings, false);
@@ -140,21 +187,10 @@ TEST_F(PresentationLightsTest, TheLightCellGridDrawsWhatTheLoopOverAllLightsDraw
     EXPECT_EQ(log.countersSnapshot().value(QStringLiteral("light_grid_builds")), 1.0);
     EXPECT_GT(viewport->presentationState->gl.lightGrid.height, 1);
 
-    ruvo::presentationSourceFilter() = [](const char* name, const QByteArray& source) {
-        QByteArray changed = source;
-        return QByteArray(name) == "presentation.frag" ? changed.replace("if (lightCells == 0)", "if (true)") : source;
-    };
+    withoutCellGrid("presentation.frag");
     const QImage all = freshFrame();
     ASSERT_EQ(grid.size(), all.size());
-    int largest = 0;
-    for (int y = 0; y < grid.height(); ++y)
-        for (int x = 0; x < grid.width(); ++x) {
-            const QColor a = grid.pixelColor(x, y);
-            const QColor b = all.pixelColor(x, y);
-            largest = std::max({largest, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                                std::abs(a.blue() - b.blue())});
-        }
-    EXPECT_LE(largest, 2);
+    EXPECT_LE(largestDifference(grid, all), 2);
     // The floor under a lamp is lit, between lamps less so: the lights are really there.
     EXPECT_GT(luminance(at(all, {-500.0, -500.0, 0.0})), luminance(at(all, {0.0, 0.0, 0.0})) + 5.0);
 }
@@ -252,11 +288,7 @@ TEST_F(PresentationLightsTest, VolumetricLightBrightensTheAirInASunBeam)
     setScene({wt::box("floor", -3000, -3000, -20, 6000, 6000, 20, QColor(120, 120, 120)),
               wt::box("post", -100, 1500, 0, 200, 200, 2600, QColor(120, 120, 120))},
              {});
-    viewport->setStandardView(5);
-    ruvo::CameraPose pose = viewport->cameraPose();
-    pose.target = {0.0, 0.0, 0.0};
-    pose.distance = 6000.0;
-    viewport->setCameraPose(pose);
+    lookAcross({0.0, 0.0, 0.0}, 6000.0);
     settings.sunEnabled = true;
     settings.sunlight = 1.0f;
     settings.sunAzimuth = -60.0f;
@@ -265,12 +297,7 @@ TEST_F(PresentationLightsTest, VolumetricLightBrightensTheAirInASunBeam)
     viewport->setRenderSettings(settings, false);
     ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
     const QImage clear = frame();
-    settings.volumetrics = true;
-    settings.volumeDensity = 0.1f;
-    settings.volumeStrength = 3.0f;
-    settings.dustAmount = 0.0f;
-    settings.volumeSteps = 16;
-    viewport->setRenderSettings(settings, false);
+    hazyAir(0.1f, 16);
     ruvo::PerformanceLog& log = ruvo::PerformanceLog::instance();
     log.setEnabled(true);
     log.clear();
@@ -466,6 +493,119 @@ TEST_F(PresentationLightsTest, EveryLampThatReachesAPointIsShadedOnce)
     }
     // The lamps shape the picture: bright under them, dim at the far corner.
     EXPECT_GT(luminance(at(shipped, {0.0, 0.0, 0.0})), luminance(at(shipped, {-1200.0, 1200.0, 0.0})) + 30.0);
+}
+
+} // namespace
+
+namespace {
+
+ruvo::RenderLight spotLight(const QString& id, ruvo::Vec3 at, double azimuth, double elevation)
+{
+    ruvo::RenderLight light = pointLight(id, at, 6000.0, 3.0);
+    light.spot = true;
+    light.azimuth = azimuth;
+    light.elevation = elevation;
+    light.innerAngle = 100.0;
+    light.outerAngle = 120.0;
+    light.sourceRadius = 40.0;
+    return light;
+}
+
+// A spot over an open floor, straight down and at a slant: the filtered lamp
+// shadow leaves every lit floor point of a 100 mm grid as bright as with
+// shadows off (taps compared without carrying the receiver's depth along its
+// plane darken the slanted beam's floor here).
+TEST_F(PresentationLightsTest, ASpotsShadowFilterDoesNotDarkenAnOpenFloor)
+{
+    const ruvo::RenderLight lamps[] = {spotLight(QStringLiteral("down"), {0.0, 0.0, 1500.0}, 0.0, -90.0),
+                                       spotLight(QStringLiteral("slant"), {0.0, -1800.0, 500.0}, 90.0, -20.0)};
+    settings.localShadowSize = 512;
+    for (const ruvo::RenderLight& lamp : lamps) {
+        setScene({wt::box("floor", -2000, -2000, -20, 4000, 4000, 20, QColor(200, 200, 200))}, {lamp});
+        lookDown({0.0, 0.0, 0.0}, 4200.0);
+        settings.localShadows = true;
+        viewport->setRenderSettings(settings, false);
+        ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+        const QImage shadowed = frame();
+        ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+        ASSERT_EQ(viewport->presentationState->gl.localShadows.layerCount, 1);
+        settings.localShadows = false;
+        viewport->setRenderSettings(settings, false);
+        const QImage open = frame();
+        int lit = 0;
+        for (int x = -1000; x <= 1000; x += 100)
+            for (int y = -1200; y <= 1600; y += 100) {
+                const ruvo::Vec3 p{double(x), double(y), 0.0};
+                if (luminance(at(open, p)) < 20.0)
+                    continue; // outside the beam
+                ++lit;
+                EXPECT_TRUE(wt::colourNear(at(shadowed, p), at(open, p), 2)) << lamp.id.toStdString() << " " << x << "," << y;
+            }
+        EXPECT_GT(lit, 200) << lamp.id.toStdString();
+        viewport->setPresentationMode(false);
+    }
+}
+
+// The same spot straight down with a box beside its axis: the floor point whose
+// path to the lamp crosses the box is darker than a point at the same distance
+// and incidence with a free path; without shadows the two match.
+TEST_F(PresentationLightsTest, ASpotsShadowDarkensTheFloorBehindABox)
+{
+    setScene({wt::box("floor", -2000, -2000, -20, 4000, 4000, 20, QColor(200, 200, 200)),
+              wt::box("box", 450, -150, 0, 300, 300, 600, QColor(200, 200, 200))},
+             {spotLight(QStringLiteral("down"), {0.0, 0.0, 1500.0}, 0.0, -90.0)});
+    lookDown({0.0, 0.0, 0.0}, 4200.0);
+    const ruvo::Vec3 behind{900.0, 0.0, 0.0}; // the path to the lamp enters the box's side at z = 750 and leaves at 250
+    const ruvo::Vec3 free{0.0, -900.0, 0.0};
+    viewport->setRenderSettings(settings, false);
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    const QImage shadowed = frame();
+    ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+    EXPECT_LT(luminance(at(shadowed, behind)), 0.5 * luminance(at(shadowed, free)))
+        << at(shadowed, behind).name().toStdString() << " " << at(shadowed, free).name().toStdString();
+    EXPECT_GT(luminance(at(shadowed, free)), 40.0);
+    settings.localShadows = false;
+    viewport->setRenderSettings(settings, false);
+    const QImage open = frame();
+    EXPECT_NEAR(luminance(at(open, behind)), luminance(at(open, free)), 4.0);
+    EXPECT_TRUE(wt::colourNear(at(open, free), at(shadowed, free), 2));
+}
+
+} // namespace
+
+namespace {
+
+// Thirty-two short lamps in hazy air: the march visits the lamps of each
+// sample's cell, and the air shows what visiting every lamp shows.
+TEST_F(PresentationLightsTest, TheAirsLampsThroughTheCellGridScatterWhatEveryLampScatters)
+{
+    setScene({wt::box("floor", -3000, -3000, -20, 6000, 6000, 20, QColor(120, 120, 120))},
+             lampRows(32, 6, -2500.0, 1400.0, 0.5));
+    lookAcross({0.0, 0.0, 600.0}, 7000.0);
+    settings.localShadows = false;
+    settings.screenReflections = false;
+    settings.bounce = 0.0f;
+    viewport->setRenderSettings(settings, false);
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    const QImage clear = frame();
+    hazyAir(0.2f, 8);
+    const QImage grid = frame();
+    ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+    EXPECT_GT(viewport->presentationState->gl.lightGrid.height, 1); // the cell lists are in use
+
+    withoutCellGrid("volumetric_march.frag");
+    // Switching the display off and on again drops the air's programs, so they are built anew.
+    ASSERT_TRUE(viewport->setPresentationMode(false));
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    const QImage all = frame();
+    ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+    ASSERT_EQ(grid.size(), all.size());
+    EXPECT_LE(largestDifference(grid, all), 2);
+    double brighter = 0.0;
+    for (int y = 0; y < grid.height(); ++y)
+        for (int x = 0; x < grid.width(); ++x)
+            brighter = std::max(brighter, luminance(grid.pixelColor(x, y)) - luminance(clear.pixelColor(x, y)));
+    EXPECT_GT(brighter, 10.0); // the lamps really light the air
 }
 
 } // namespace

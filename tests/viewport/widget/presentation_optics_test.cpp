@@ -2,6 +2,7 @@
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_gl_state.h"
 #include "viewport/widget/viewport_presentation_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 #include "viewport/widget/viewport_walk_state.h"
 
 #include <QOpenGLContext>
@@ -262,6 +263,148 @@ TEST_F(ScreenReflectionTest, ReflectionStepsFollowTheFrameBudget)
     motion->start(3600000); // still moving for the frame below
     EXPECT_EQ(stepsDrawn(), 24);
     motion->stop();
+}
+
+} // namespace
+
+namespace {
+
+// The floor mirror's picture with and without multisampled mirror images: the
+// reflected red box lies where the box's front, mirrored in the plane z = 6 mm,
+// projects; beside it the mirror shows no red.
+TEST_F(MirrorCaptureTest, MultisampledMirrorImagesShowTheReflectionWhereItMustBe)
+{
+    struct Case {
+        int antiAliasing;
+        bool multisampled;
+    };
+    for (const Case c : {Case{4, true}, Case{0, false}}) {
+        settings.antiAliasing = c.antiAliasing;
+        viewport->setRenderSettings(settings, false);
+        ruvo::PerformanceLog::instance().clear();
+        ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+        const QImage image = frame();
+        ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+        const ruvo::PresentationResources& r = viewport->presentationState->gl;
+        const int planes = static_cast<int>(r.mirrorPlanes.size());
+        ASSERT_GE(planes, 1);
+        const QJsonObject& info = viewport->glState->graphicsInfo;
+        if (c.multisampled) {
+            ASSERT_GT(r.photographic.effectiveSamples, 1) << "the renderer offers no multisampling";
+            EXPECT_EQ(r.mirrorSamples, std::min(r.photographic.effectiveSamples, 4));
+            EXPECT_EQ(counter("planar_mirror_msaa_resolves"), double(planes));
+        } else {
+            EXPECT_EQ(r.mirrorSamples, 0);
+            EXPECT_EQ(counter("planar_mirror_msaa_resolves"), 0.0);
+        }
+        EXPECT_EQ(info.value(QStringLiteral("planar_mirror_msaa_samples")).toInt(), r.mirrorSamples);
+        EXPECT_EQ(counter("planar_mirror_scene_passes"), double(planes));
+        // A view below 768 pixels a side gets images of its own size.
+        EXPECT_EQ(info.value(QStringLiteral("planar_mirror_width")).toInt(), image.width());
+        EXPECT_EQ(info.value(QStringLiteral("planar_mirror_height")).toInt(), image.height());
+        // The middle of the box's front (y = 350, z = 206) mirrored in z = 6.
+        const QColor reflected = at(image, {0.0, 350.0, 6.0 - 200.0});
+        const QColor open = at(image, {-400.0, -400.0, 6.0});
+        EXPECT_GT(reflected.red(), reflected.green() + 50) << c.antiAliasing << " " << reflected.name().toStdString();
+        EXPECT_GT(reflected.red(), reflected.blue() + 50) << c.antiAliasing << " " << reflected.name().toStdString();
+        EXPECT_LT(redness(open), 1.1) << c.antiAliasing << " " << open.name().toStdString();
+        viewport->setPresentationMode(false);
+    }
+}
+
+// Five mirror tiles at five heights, only their tops silvered: five candidate
+// planes, the four largest drawn.
+TEST_F(OpticsTest, FiveMirrorPlanesReportFiveCandidatesAndDrawFour)
+{
+    ruvo::RenderMaterial silvered;
+    silvered.name = QStringLiteral("Mirror");
+    silvered.mirror = true;
+    std::vector<ruvo::Entity> tiles;
+    const double sides[] = {300, 500, 200, 400, 350};
+    for (int i = 0; i < 5; ++i) {
+        ruvo::Entity tile = wt::box(QStringLiteral("tile%1").arg(i), -1500 + 650 * i, -sides[i] / 2, 0, sides[i],
+                                    sides[i], 10 + 10 * i, QColor(128, 128, 128));
+        tile.renderFaceMaterials.insert(6, QStringLiteral("mirror")); // the top face
+        tiles.push_back(tile);
+    }
+    setProject(tiles, {{QStringLiteral("mirror"), silvered}});
+    viewport->setStandardView(0);
+    ruvo::CameraPose pose = viewport->cameraPose();
+    pose.target = {0.0, 0.0, 0.0};
+    pose.distance = 5000.0;
+    viewport->setCameraPose(pose);
+    viewport->setRenderSettings(settings, false);
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    frame();
+    ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+    const QJsonObject& info = viewport->glState->graphicsInfo;
+    EXPECT_EQ(info.value(QStringLiteral("planar_mirror_candidates")).toInt(), 5);
+    EXPECT_EQ(info.value(QStringLiteral("planar_mirror_active_planes")).toInt(), 4);
+    EXPECT_EQ(counter("planar_mirror_scene_passes"), 4.0);
+    const auto& planes = viewport->presentationState->gl.mirrorPlanes;
+    ASSERT_EQ(planes.size(), 4u);
+    // Largest first: tiles 1, 3, 4, 0; the 200 mm tile 2 (top at 30 mm) is left out.
+    const double tops[] = {20, 40, 50, 10};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(planes[i].plane.z(), 1.0, 1e-5) << i;
+        EXPECT_NEAR(planes[i].plane.w(), -tops[i], 1e-3) << i;
+    }
+    EXPECT_EQ(viewport->presentationState->mirrorCaptureIds.size(), 5);
+
+    // Looking along +y 10 m to the right of them: every tile lies left of the view.
+    look({10000.0, 0.0, 0.0}, 2000.0, 0.0, 5.0);
+    frame();
+    EXPECT_EQ(info.value(QStringLiteral("planar_mirror_candidates")).toInt(), 0);
+    EXPECT_EQ(viewport->presentationState->gl.mirrorArray, 0u);
+}
+
+} // namespace
+
+namespace {
+
+// A copy preview shows the mirror both at its place and moved: moved sideways
+// the two tops lie in one plane of twice the area, lifted they are two planes.
+TEST_F(OpticsTest, ACopyPreviewsMirrorCountsAtItsPlaceAndMoved)
+{
+    ruvo::RenderMaterial silvered;
+    silvered.name = QStringLiteral("Mirror");
+    silvered.mirror = true;
+    ruvo::Entity tile = wt::box(QStringLiteral("tile"), -200, -200, 0, 400, 400, 10, QColor(128, 128, 128));
+    tile.renderFaceMaterials.insert(6, QStringLiteral("mirror")); // the top face
+    setProject({tile}, {{QStringLiteral("mirror"), silvered}});
+    viewport->setStandardView(0);
+    ruvo::CameraPose pose = viewport->cameraPose();
+    pose.target = {500.0, 0.0, 0.0};
+    pose.distance = 5000.0;
+    viewport->setCameraPose(pose);
+    viewport->setRenderSettings(settings, false);
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    struct Case {
+        gp_XYZ move;
+        std::vector<double> tops;
+        double area;
+    };
+    const Case cases[] = {{gp_XYZ(1000.0, 0.0, 0.0), {10.0}, 2.0 * 400.0 * 400.0},
+                          {gp_XYZ(0.0, 0.0, 200.0), {10.0, 210.0}, 400.0 * 400.0}};
+    for (const Case& c : cases) {
+        ruvo::TransformPreview& preview = viewport->transformState->transformPreview;
+        preview.active = true;
+        preview.copy = true;
+        preview.ids = {QStringLiteral("tile")};
+        preview.transform = gp_GTrsf();
+        preview.transform.SetTranslationPart(c.move);
+        frame();
+        ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+        const auto& planes = viewport->presentationState->gl.mirrorPlanes;
+        ASSERT_EQ(planes.size(), c.tops.size()) << c.move.Z();
+        for (std::size_t i = 0; i < planes.size(); ++i) {
+            EXPECT_NEAR(planes[i].area, c.area, 1.0) << c.move.Z();
+            EXPECT_TRUE(std::any_of(c.tops.begin(), c.tops.end(),
+                                    [&](double top) { return std::abs(planes[i].plane.w() + top) < 1e-3; }))
+                << planes[i].plane.w();
+        }
+    }
+    viewport->transformState->transformPreview = ruvo::TransformPreview();
 }
 
 } // namespace
