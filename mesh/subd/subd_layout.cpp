@@ -6,6 +6,7 @@
 #include "model/records/entity.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -151,32 +152,44 @@ std::size_t nextCorner(std::size_t c) { return c - c % 3 + (c % 3 + 1) % 3; }
 std::size_t previousCorner(std::size_t c) { return c - c % 3 + (c % 3 + 2) % 3; }
 
 // Found through the corners at each vertex, which are few, in parts on
-// worker threads: every answer is per corner or per vertex, so it does not
-// depend on the parts.
+// worker threads: every answer is per corner or per vertex and does not
+// depend on the order of a vertex's corners, so neither on the parts.
 CornerTwins cornerTwins(const PolygonMesh& mesh, bool checkFans)
 {
     constexpr std::size_t partSize = 1 << 15;
     const auto& triangles = mesh.triangles;
     const std::size_t corners = 3 * triangles.size();
-    std::uint32_t vertexEnd = 0;
-    for (const auto& t : triangles)
-        vertexEnd = std::max({vertexEnd, t[0] + 1, t[1] + 1, t[2] + 1});
+    std::vector<std::uint32_t> partEnd(meshPartCount(triangles.size(), partSize), 0);
+    forEachMeshPart(triangles.size(), partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        std::uint32_t most = 0;
+        for (std::size_t t = begin; t < end; ++t)
+            most = std::max({most, triangles[t][0] + 1, triangles[t][1] + 1, triangles[t][2] + 1});
+        partEnd[part] = most;
+    });
+    const std::uint32_t vertexEnd = partEnd.empty() ? 0 : *std::max_element(partEnd.begin(), partEnd.end());
     struct Outgoing {
         std::uint32_t corner;
         std::uint32_t to;
     };
     std::vector<std::uint32_t> start(static_cast<std::size_t>(vertexEnd) + 1, 0);
-    for (const auto& t : triangles)
-        for (const std::uint32_t v : t)
-            ++start[v + 1];
+    forEachMeshPart(triangles.size(), partSize, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t t = begin; t < end; ++t)
+            for (const std::uint32_t v : triangles[t])
+                std::atomic_ref<std::uint32_t>(start[v + 1]).fetch_add(1, std::memory_order_relaxed);
+    });
     for (std::size_t v = 0; v < vertexEnd; ++v)
         start[v + 1] += start[v];
     const auto outgoing = std::make_unique_for_overwrite<Outgoing[]>(corners);
     {
         std::vector<std::uint32_t> filled(start.begin(), start.end() - 1);
-        for (std::size_t t = 0; t < triangles.size(); ++t)
-            for (std::size_t i = 0; i < 3; ++i)
-                outgoing[filled[triangles[t][i]]++] = {static_cast<std::uint32_t>(3 * t + i), triangles[t][(i + 1) % 3]};
+        forEachMeshPart(triangles.size(), partSize, [&](std::size_t, std::size_t begin, std::size_t end) {
+            for (std::size_t t = begin; t < end; ++t)
+                for (std::size_t i = 0; i < 3; ++i) {
+                    const std::uint32_t at =
+                        std::atomic_ref<std::uint32_t>(filled[triangles[t][i]]).fetch_add(1, std::memory_order_relaxed);
+                    outgoing[at] = {static_cast<std::uint32_t>(3 * t + i), triangles[t][(i + 1) % 3]};
+                }
+        });
     }
 
     CornerTwins found;
@@ -294,44 +307,60 @@ void mergeRuns(std::vector<Proposal>& proposals, std::vector<std::size_t> runSta
     }
 }
 
-// The scored candidate of triangles a and b across an edge a runs forward,
-// if they may make a quad.
-std::optional<Proposal> proposeQuad(const Entity& entity, const PolygonMesh& mesh, const std::vector<Vec3>& normals,
-                                    double minimumCosine, bool painted, int a, int b)
+// The scored candidate of triangles a and b across the edge of a's corner
+// ca, which b's corner cb runs backwards, if they may make a quad. Side
+// lengths come from edgeLength, by corner, where the quad's sides are the
+// outer edges of a and b.
+bool proposeQuad(const Entity& entity, const PolygonMesh& mesh, const std::vector<Vec3>& normals,
+                 const std::vector<double>& edgeLength, double minimumCosine, bool painted, std::size_t ca,
+                 std::size_t cb, Proposal& proposal)
 {
+    const int a = static_cast<int>(ca / 3);
+    const int b = static_cast<int>(cb / 3);
     const Vec3& na = normals[static_cast<std::size_t>(a)];
     const Vec3& nb = normals[static_cast<std::size_t>(b)];
     const double alignment = dot(na, nb);
     if (alignment < minimumCosine || (painted && !sameAppearance(entity, a, b)) || !sameSharedUvs(mesh, a, b))
-        return std::nullopt;
-    const auto q = quadCorners(mesh.triangles[static_cast<std::size_t>(a)], mesh.triangles[static_cast<std::size_t>(b)]);
+        return false;
+    const auto& ta = mesh.triangles[static_cast<std::size_t>(a)];
+    const auto& tb = mesh.triangles[static_cast<std::size_t>(b)];
+    const auto q = quadCorners(ta, tb);
     if (!q)
-        return std::nullopt;
+        return false;
     const Vec3 up = na + nb;
+    const auto& v = mesh.vertices;
+    // Side i runs from corner i to corner i + 1: s -> w and w -> e are the
+    // edges of b after cb, e -> r and r -> s those of a after ca.
+    const std::array<Vec3, 4> side{v[(*q)[1]] - v[(*q)[0]], v[(*q)[2]] - v[(*q)[1]], v[(*q)[3]] - v[(*q)[2]],
+                                   v[(*q)[0]] - v[(*q)[3]]};
+    const std::size_t ka = ca % 3;
+    const std::size_t kb = cb % 3;
+    const std::size_t a0 = ca - ka;
+    const std::size_t b0 = cb - kb;
+    const bool acrossCorners = *q == std::array{ta[ka], tb[(kb + 2) % 3], ta[(ka + 1) % 3], ta[(ka + 2) % 3]}
+        && tb[kb] == (*q)[2] && tb[(kb + 1) % 3] == (*q)[0];
+    const std::array<double, 4> sideLength =
+        acrossCorners ? std::array{edgeLength[b0 + (kb + 1) % 3], edgeLength[b0 + (kb + 2) % 3],
+                                   edgeLength[a0 + (ka + 1) % 3], edgeLength[a0 + (ka + 2) % 3]}
+                      : std::array{length(side[0]), length(side[1]), length(side[2]), length(side[3])};
     bool convex = true;
     double sum = 0.0;
     double shortest = 0.0;
     double longest = 0.0;
-    // Side i runs from corner i to corner i + 1; each length is taken once.
-    std::array<Vec3, 4> side;
-    std::array<double, 4> sideLength{};
     for (std::size_t i = 0; i < 4; ++i) {
-        side[i] = mesh.vertices[(*q)[(i + 1) % 4]] - mesh.vertices[(*q)[i]];
-        sideLength[i] = length(side[i]);
-    }
-    for (int i = 0; i < 4; ++i) {
-        const Vec3& e1 = side[static_cast<std::size_t>(i)];
-        const Vec3& e2 = side[static_cast<std::size_t>((i + 1) % 4)];
+        const Vec3& e1 = side[i];
+        const Vec3& e2 = side[(i + 1) % 4];
         convex = convex && dot(cross(e1, e2), up) > 1e-12;
-        const double l1 = sideLength[static_cast<std::size_t>(i)];
-        sum += std::abs(dot(e1, e2)) / std::max(l1 * sideLength[static_cast<std::size_t>((i + 1) % 4)], 1e-24);
+        const double l1 = sideLength[i];
+        sum += std::abs(dot(e1, e2)) / std::max(l1 * sideLength[(i + 1) % 4], 1e-24);
         shortest = i == 0 ? l1 : std::min(shortest, l1);
         longest = i == 0 ? l1 : std::max(longest, l1);
     }
     const double ratio = longest > 0.0 ? shortest / longest : 0.0;
     if (!convex || ratio < 0.2 || sum > 2.5)
-        return std::nullopt;
-    return Proposal{scoreKey(1.0 + alignment + ratio - 0.25 * sum), std::min(a, b), std::max(a, b)};
+        return false;
+    proposal = {scoreKey(1.0 + alignment + ratio - 0.25 * sum), std::min(a, b), std::max(a, b)};
+    return true;
 }
 
 // The automatic pairing: neighbours within the angle, same appearance,
@@ -343,10 +372,22 @@ std::vector<std::pair<int, int>> chooseQuadPairs(const Entity& entity, const Pol
     constexpr std::size_t partSize = 1 << 15;
     const std::size_t triangleCount = mesh.triangles.size();
     std::vector<Vec3> normals(triangleCount);
+    // Each edge's length once, from its lower corner, for both sides.
+    std::vector<double> edgeLength(3 * triangleCount);
     forEachMeshPart(triangleCount, partSize, [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t t = begin; t < end; ++t) {
             const auto& tri = mesh.triangles[t];
             normals[t] = unitTriangleNormal(mesh.vertices[tri[0]], mesh.vertices[tri[1]], mesh.vertices[tri[2]]);
+            for (std::size_t i = 0; i < 3; ++i) {
+                const std::size_t c = 3 * t + i;
+                const std::int32_t twin = twins.twin[c];
+                if (twin >= 0 && static_cast<std::size_t>(twin) < c)
+                    continue;
+                const double l = length(mesh.vertices[tri[(i + 1) % 3]] - mesh.vertices[tri[i]]);
+                edgeLength[c] = l;
+                if (twin >= 0)
+                    edgeLength[static_cast<std::size_t>(twin)] = l;
+            }
         }
     });
     const double minimumCosine = std::cos(angleDegrees * std::numbers::pi / 180.0);
@@ -355,21 +396,23 @@ std::vector<std::pair<int, int>> chooseQuadPairs(const Entity& entity, const Pol
     const std::size_t corners = 3 * triangleCount;
     std::vector<std::vector<Proposal>> found(meshPartCount(corners, partSize));
     forEachMeshPart(corners, partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
-        std::vector<Proposal>& some = found[part];
+        // Filled here and moved in at the end: the list heads of neighbouring
+        // parts share a cache line.
+        std::vector<Proposal> some;
         some.reserve((end - begin) / 2);
         for (std::size_t c = begin; c < end; ++c) {
             const std::int32_t twin = twins.twin[c];
             const auto& tri = mesh.triangles[c / 3];
             if (twin < 0 || tri[c % 3] > tri[(c % 3 + 1) % 3])
                 continue;
-            const int a = static_cast<int>(c / 3);
-            const int b = twin / 3;
-            if (a == b)
+            if (c / 3 == static_cast<std::size_t>(twin) / 3)
                 continue;
-            if (const auto p = proposeQuad(entity, mesh, normals, minimumCosine, painted, a, b))
-                some.push_back(*p);
+            Proposal p;
+            if (proposeQuad(entity, mesh, normals, edgeLength, minimumCosine, painted, c, static_cast<std::size_t>(twin), p))
+                some.push_back(p);
         }
         std::sort(some.begin(), some.end());
+        found[part] = std::move(some);
     });
     std::vector<std::size_t> offset(found.size() + 1, 0);
     for (std::size_t part = 0; part < found.size(); ++part)
@@ -445,38 +488,37 @@ std::vector<SubdFace> subdControlFaces(const PolygonMesh& mesh, const Entity& en
     if (twins.pinched)
         throw std::runtime_error("Repair disconnected face fans before applying SubD.");
 
-    std::vector<LogicalQuad> quads = savedQuadLayout(entity, mesh, [&] { return topologyId = meshTopologyId(mesh); });
-    if (!layoutGiven && quads.empty()) {
-        // Chosen pairs are disjoint and each makes a quad: what saving
-        // them and reading them back would give.
-        const std::vector<std::pair<int, int>> chosen = chooseQuadPairs(entity, mesh, 36.0, twins);
-        quads.resize(chosen.size());
-        forEachMeshPart(chosen.size(), 1 << 15, [&](std::size_t, std::size_t begin, std::size_t end) {
-            for (std::size_t q = begin; q < end; ++q) {
-                const auto [first, second] = chosen[q];
-                quads[q] = {*quadCorners(mesh.triangles[static_cast<std::size_t>(first)],
-                                         mesh.triangles[static_cast<std::size_t>(second)]),
-                            first, second};
-            }
-        });
-    }
+    const std::vector<LogicalQuad> saved =
+        savedQuadLayout(entity, mesh, [&] { return topologyId = meshTopologyId(mesh); });
+    // Chosen pairs are disjoint and each makes a quad: what saving them and
+    // reading them back would give. Their corners are found where the faces
+    // are written.
+    const bool chose = !layoutGiven && saved.empty();
+    const std::vector<std::pair<int, int>> chosen =
+        chose ? chooseQuadPairs(entity, mesh, 36.0, twins) : std::vector<std::pair<int, int>>();
+    const std::size_t quadCount = chose ? chosen.size() : saved.size();
+    const auto pairAt = [&](std::size_t q) {
+        return chose ? chosen[q] : std::pair{saved[q].first, saved[q].second};
+    };
 
     // Quads in pair order, then the triangles left, each part placed after
     // the faces of the parts before it.
     constexpr std::size_t partSize = 1 << 15;
     const std::size_t triangleCount = mesh.triangles.size();
-    std::vector<char> keptQuad(quads.size(), 0);
+    std::vector<char> keptQuad(quadCount, 0);
     std::vector<char> used(triangleCount, 0);
-    std::vector<std::size_t> quadsBefore(meshPartCount(quads.size(), partSize) + 1, 0);
-    forEachMeshPart(quads.size(), partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
+    std::vector<std::size_t> quadsBefore(meshPartCount(quadCount, partSize) + 1, 0);
+    forEachMeshPart(quadCount, partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        std::size_t kept = 0;
         for (std::size_t q = begin; q < end; ++q) {
-            const LogicalQuad& quad = quads[q];
-            if (!sameAppearance(entity, quad.first, quad.second) || !sameSharedUvs(mesh, quad.first, quad.second))
+            const auto [first, second] = pairAt(q);
+            if (!sameAppearance(entity, first, second) || !sameSharedUvs(mesh, first, second))
                 continue;
             keptQuad[q] = 1;
-            used[static_cast<std::size_t>(quad.first)] = used[static_cast<std::size_t>(quad.second)] = 1;
-            ++quadsBefore[part + 1];
+            used[static_cast<std::size_t>(first)] = used[static_cast<std::size_t>(second)] = 1;
+            ++kept;
         }
+        quadsBefore[part + 1] = kept;
     });
     std::vector<std::size_t> trianglesBefore(meshPartCount(triangleCount, partSize) + 1, 0);
     forEachMeshPart(triangleCount, partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
@@ -491,28 +533,35 @@ std::vector<SubdFace> subdControlFaces(const PolygonMesh& mesh, const Entity& en
 
     std::vector<SubdFace> faces(trianglesBefore.back());
     pairsOut.resize(quadsBefore.back());
-    forEachMeshPart(quads.size(), partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
-        std::size_t at = quadsBefore[part];
-        for (std::size_t q = begin; q < end; ++q) {
-            if (!keptQuad[q])
-                continue;
-            const LogicalQuad& quad = quads[q];
-            SubdFace& face = faces[at];
-            face.corner = quad.corner;
-            face.count = 4;
-            face.source = quad.first;
-            for (std::size_t i = 0; i < 4; ++i) {
-                bool found = false;
-                face.uv[i] = cornerUv(mesh, quad.first, quad.corner[i], found);
-                if (!found)
-                    face.uv[i] = cornerUv(mesh, quad.second, quad.corner[i], found);
+    // The quads' parts, then the triangles' parts, in one split range.
+    const std::size_t quadParts = meshPartCount(quadCount, partSize);
+    const std::size_t triangleParts = meshPartCount(triangleCount, partSize);
+    forEachMeshPart(quadParts + triangleParts, 1, [&](std::size_t part, std::size_t, std::size_t) {
+        if (part < quadParts) {
+            std::size_t at = quadsBefore[part];
+            for (std::size_t q = part * partSize; q < std::min(quadCount, (part + 1) * partSize); ++q) {
+                if (!keptQuad[q])
+                    continue;
+                const auto [first, second] = pairAt(q);
+                SubdFace& face = faces[at];
+                face.corner = chose ? *quadCorners(mesh.triangles[static_cast<std::size_t>(first)],
+                                                   mesh.triangles[static_cast<std::size_t>(second)])
+                                    : saved[q].corner;
+                face.count = 4;
+                face.source = first;
+                for (std::size_t i = 0; i < 4; ++i) {
+                    bool found = false;
+                    face.uv[i] = cornerUv(mesh, first, face.corner[i], found);
+                    if (!found)
+                        face.uv[i] = cornerUv(mesh, second, face.corner[i], found);
+                }
+                pairsOut[at++] = {first, second};
             }
-            pairsOut[at++] = {quad.first, quad.second};
+            return;
         }
-    });
-    forEachMeshPart(triangleCount, partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
-        std::size_t at = trianglesBefore[part];
-        for (std::size_t t = begin; t < end; ++t) {
+        const std::size_t triangles = part - quadParts;
+        std::size_t at = trianglesBefore[triangles];
+        for (std::size_t t = triangles * partSize; t < std::min(triangleCount, (triangles + 1) * partSize); ++t) {
             if (used[t])
                 continue;
             SubdFace& face = faces[at++];
