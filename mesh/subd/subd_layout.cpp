@@ -9,9 +9,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -143,7 +145,7 @@ std::vector<LogicalQuad> savedQuadLayout(const Entity& entity, const PolygonMesh
 // twin is the other side's half-edge back along the same edge, -1 on a
 // boundary and where a side is used twice (a non-manifold edge).
 struct CornerTwins {
-    std::vector<std::int32_t> twin;
+    std::unique_ptr<std::int32_t[]> twin; // one per corner, each written once
     bool nonManifold = false;
     bool pinched = false; // a vertex whose corners form more than one fan
 };
@@ -193,7 +195,7 @@ CornerTwins cornerTwins(const PolygonMesh& mesh, bool checkFans)
     }
 
     CornerTwins found;
-    found.twin.resize(corners);
+    found.twin = std::make_unique_for_overwrite<std::int32_t[]>(corners);
     std::vector<char> nonManifold(meshPartCount(corners, partSize), 0);
     forEachMeshPart(corners, partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
         for (std::size_t c = begin; c < end; ++c) {
@@ -279,46 +281,69 @@ std::uint64_t scoreKey(double score)
     return ~((bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63));
 }
 
-// Highest score first, equal scores by triangle pair: the runs between the
-// offsets, each sorted, merged pairwise on worker threads. No two
-// candidates tie in all three, so this is the one order a sort over all of
-// them gives.
-void mergeRuns(std::vector<Proposal>& proposals, std::vector<std::size_t> runStart)
+// Highest score first, equal scores by triangle pair, from runs each
+// sorted: every candidate goes to the range between two splitters sampled
+// from the runs, and the ranges are filled and sorted on worker threads.
+// No two candidates tie in all three, so this is the one order a sort over
+// all of them gives.
+struct SortedProposals {
+    std::unique_ptr<Proposal[]> items; // each written once, by the worker of its range
+    std::size_t size = 0;
+};
+
+SortedProposals sortedProposals(const std::vector<std::vector<Proposal>>& runs)
 {
-    std::vector<Proposal> merged(proposals.size());
-    while (runStart.size() > 2) {
-        const std::size_t runs = runStart.size() - 1;
-        forEachMeshPart((runs + 1) / 2, 1, [&](std::size_t pair, std::size_t, std::size_t) {
-            const auto from = proposals.begin();
-            const std::size_t begin = runStart[2 * pair];
-            const std::size_t middle = runStart[std::min(2 * pair + 1, runs)];
-            const std::size_t end = runStart[std::min(2 * pair + 2, runs)];
-            std::merge(from + static_cast<std::ptrdiff_t>(begin), from + static_cast<std::ptrdiff_t>(middle),
-                       from + static_cast<std::ptrdiff_t>(middle), from + static_cast<std::ptrdiff_t>(end),
-                       merged.begin() + static_cast<std::ptrdiff_t>(begin));
-        });
-        proposals.swap(merged);
-        std::vector<std::size_t> next;
-        for (std::size_t i = 0; i < runStart.size(); i += 2)
-            next.push_back(runStart[i]);
-        if (next.back() != runStart.back())
-            next.push_back(runStart.back());
-        runStart = std::move(next);
+    std::size_t total = 0;
+    std::vector<Proposal> samples;
+    constexpr std::size_t samplesPerRun = 64;
+    for (const std::vector<Proposal>& run : runs) {
+        total += run.size();
+        const std::size_t taken = std::min(samplesPerRun, run.size());
+        for (std::size_t i = 0; i < taken; ++i)
+            samples.push_back(run[i * run.size() / taken]);
     }
+    std::sort(samples.begin(), samples.end());
+    const std::size_t ranges = std::clamp<std::size_t>(total / 8192, 1, 64);
+    std::vector<Proposal> splitter;
+    for (std::size_t r = 1; r < ranges; ++r)
+        splitter.push_back(samples[r * samples.size() / ranges]);
+    // Range r of run k is [cut[k][r], cut[k][r + 1]).
+    std::vector<std::vector<std::size_t>> cut(runs.size());
+    std::vector<std::size_t> rangeStart(ranges + 1, 0);
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        cut[k].push_back(0);
+        for (const Proposal& split : splitter)
+            cut[k].push_back(static_cast<std::size_t>(std::lower_bound(runs[k].begin(), runs[k].end(), split) - runs[k].begin()));
+        cut[k].push_back(runs[k].size());
+        for (std::size_t r = 0; r < ranges; ++r)
+            rangeStart[r + 1] += cut[k][r + 1] - cut[k][r];
+    }
+    for (std::size_t r = 0; r < ranges; ++r)
+        rangeStart[r + 1] += rangeStart[r];
+    SortedProposals sorted{std::make_unique_for_overwrite<Proposal[]>(total), total};
+    forEachMeshPart(ranges, 1, [&](std::size_t r, std::size_t, std::size_t) {
+        Proposal* at = sorted.items.get() + rangeStart[r];
+        for (std::size_t k = 0; k < runs.size(); ++k)
+            at = std::copy(runs[k].begin() + static_cast<std::ptrdiff_t>(cut[k][r]),
+                           runs[k].begin() + static_cast<std::ptrdiff_t>(cut[k][r + 1]), at);
+        std::sort(sorted.items.get() + rangeStart[r], at);
+    });
+    return sorted;
 }
 
 // The scored candidate of triangles a and b across the edge of a's corner
 // ca, which b's corner cb runs backwards, if they may make a quad. Side
 // lengths come from edgeLength, by corner, where the quad's sides are the
 // outer edges of a and b.
-bool proposeQuad(const Entity& entity, const PolygonMesh& mesh, const std::vector<Vec3>& normals,
-                 const std::vector<double>& edgeLength, double minimumCosine, bool painted, std::size_t ca,
-                 std::size_t cb, Proposal& proposal)
+bool proposeQuad(const Entity& entity, const PolygonMesh& mesh, const double* normals, const double* edgeLength,
+                 double minimumCosine, bool painted, std::size_t ca, std::size_t cb, Proposal& proposal)
 {
     const int a = static_cast<int>(ca / 3);
     const int b = static_cast<int>(cb / 3);
-    const Vec3& na = normals[static_cast<std::size_t>(a)];
-    const Vec3& nb = normals[static_cast<std::size_t>(b)];
+    const double* normalA = normals + (ca - ca % 3);
+    const double* normalB = normals + (cb - cb % 3);
+    const Vec3 na{normalA[0], normalA[1], normalA[2]};
+    const Vec3 nb{normalB[0], normalB[1], normalB[2]};
     const double alignment = dot(na, nb);
     if (alignment < minimumCosine || (painted && !sameAppearance(entity, a, b)) || !sameSharedUvs(mesh, a, b))
         return false;
@@ -371,13 +396,18 @@ std::vector<std::pair<int, int>> chooseQuadPairs(const Entity& entity, const Pol
 {
     constexpr std::size_t partSize = 1 << 15;
     const std::size_t triangleCount = mesh.triangles.size();
-    std::vector<Vec3> normals(triangleCount);
+    // Written in the parts before any is read: untouched until then, so
+    // each page is first written by the worker that fills it.
+    const auto normals = std::make_unique_for_overwrite<double[]>(3 * triangleCount);
     // Each edge's length once, from its lower corner, for both sides.
-    std::vector<double> edgeLength(3 * triangleCount);
+    const auto edgeLength = std::make_unique_for_overwrite<double[]>(3 * triangleCount);
     forEachMeshPart(triangleCount, partSize, [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t t = begin; t < end; ++t) {
             const auto& tri = mesh.triangles[t];
-            normals[t] = unitTriangleNormal(mesh.vertices[tri[0]], mesh.vertices[tri[1]], mesh.vertices[tri[2]]);
+            const Vec3 normal = unitTriangleNormal(mesh.vertices[tri[0]], mesh.vertices[tri[1]], mesh.vertices[tri[2]]);
+            normals[3 * t] = normal.x;
+            normals[3 * t + 1] = normal.y;
+            normals[3 * t + 2] = normal.z;
             for (std::size_t i = 0; i < 3; ++i) {
                 const std::size_t c = 3 * t + i;
                 const std::int32_t twin = twins.twin[c];
@@ -408,25 +438,19 @@ std::vector<std::pair<int, int>> chooseQuadPairs(const Entity& entity, const Pol
             if (c / 3 == static_cast<std::size_t>(twin) / 3)
                 continue;
             Proposal p;
-            if (proposeQuad(entity, mesh, normals, edgeLength, minimumCosine, painted, c, static_cast<std::size_t>(twin), p))
+            if (proposeQuad(entity, mesh, normals.get(), edgeLength.get(), minimumCosine, painted, c,
+                            static_cast<std::size_t>(twin), p))
                 some.push_back(p);
         }
         std::sort(some.begin(), some.end());
         found[part] = std::move(some);
     });
-    std::vector<std::size_t> offset(found.size() + 1, 0);
-    for (std::size_t part = 0; part < found.size(); ++part)
-        offset[part + 1] = offset[part] + found[part].size();
-    std::vector<Proposal> proposals(offset.back());
-    forEachMeshPart(found.size(), 1, [&](std::size_t part, std::size_t, std::size_t) {
-        std::copy(found[part].begin(), found[part].end(), proposals.begin() + static_cast<std::ptrdiff_t>(offset[part]));
-        found[part] = {};
-    });
-    mergeRuns(proposals, std::move(offset));
+    const SortedProposals proposals = sortedProposals(found);
+    found = {};
     std::vector<char> used(triangleCount, 0);
     std::vector<std::pair<int, int>> chosen;
     chosen.reserve(triangleCount / 2);
-    for (const Proposal& p : proposals) {
+    for (const Proposal& p : std::span(proposals.items.get(), proposals.size)) {
         if (used[static_cast<std::size_t>(p.lower)] || used[static_cast<std::size_t>(p.higher)])
             continue;
         used[static_cast<std::size_t>(p.lower)] = used[static_cast<std::size_t>(p.higher)] = 1;
@@ -482,6 +506,15 @@ std::vector<SubdFace> subdControlFaces(const PolygonMesh& mesh, const Entity& en
                                        std::vector<std::pair<int, int>>& pairsOut, QString& topologyId)
 {
     topologyId.clear();
+    // At least half the triangles stay faces, as the pairs are disjoint:
+    // that many are made on a worker while the cage is paired.
+    const std::size_t triangleCount = mesh.triangles.size();
+    std::future<std::vector<SubdFace>> prepared = std::async(meshWorkerLaunch(), [triangleCount] {
+        std::vector<SubdFace> faces;
+        faces.reserve(triangleCount);
+        faces.resize(triangleCount / 2);
+        return faces;
+    });
     const CornerTwins twins = cornerTwins(mesh, true);
     if (twins.nonManifold)
         throw std::runtime_error("Repair nonmanifold edges before applying SubD.");
@@ -504,7 +537,6 @@ std::vector<SubdFace> subdControlFaces(const PolygonMesh& mesh, const Entity& en
     // Quads in pair order, then the triangles left, each part placed after
     // the faces of the parts before it.
     constexpr std::size_t partSize = 1 << 15;
-    const std::size_t triangleCount = mesh.triangles.size();
     std::vector<char> keptQuad(quadCount, 0);
     std::vector<char> used(triangleCount, 0);
     std::vector<std::size_t> quadsBefore(meshPartCount(quadCount, partSize) + 1, 0);
@@ -531,7 +563,8 @@ std::vector<SubdFace> subdControlFaces(const PolygonMesh& mesh, const Entity& en
     for (std::size_t part = 1; part < trianglesBefore.size(); ++part)
         trianglesBefore[part] += trianglesBefore[part - 1];
 
-    std::vector<SubdFace> faces(trianglesBefore.back());
+    std::vector<SubdFace> faces = prepared.get();
+    faces.resize(trianglesBefore.back());
     pairsOut.resize(quadsBefore.back());
     // The quads' parts, then the triangles' parts, in one split range.
     const std::size_t quadParts = meshPartCount(quadCount, partSize);
