@@ -536,7 +536,7 @@ std::vector<SubdFace> subdControlFaces(const PolygonMesh& mesh, const Entity& en
 
     // Quads in pair order, then the triangles left, each part placed after
     // the faces of the parts before it.
-    constexpr std::size_t partSize = 1 << 15;
+    constexpr std::size_t partSize = 1 << 13;
     std::vector<char> keptQuad(quadCount, 0);
     std::vector<char> used(triangleCount, 0);
     std::vector<std::size_t> quadsBefore(meshPartCount(quadCount, partSize) + 1, 0);
