@@ -105,9 +105,10 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
             expected += static_cast<std::size_t>(face.count);
         for (int step = 1; step < level && expected <= maxSubdStepSize; ++step)
             expected *= 4;
+        const std::launch launch = expected >= (1 << 15) ? meshWorkerLaunch() : std::launch::deferred;
         if (expected <= maxSubdStepSize)
-            prepared = std::async(meshWorkerLaunch(), [expected, hadUvs] {
-                return std::pair{Triangles(2 * expected), hadUvs ? std::vector<MeshUv>(6 * expected) : std::vector<MeshUv>()};
+            prepared = std::async(launch, [expected, hadUvs] {
+                return std::pair{Triangles(2 * expected), std::vector<MeshUv>(hadUvs ? 6 * expected : 0)};
             });
         SubdCreases creases = readSubdCreases(mesh, entity);
         positions = mesh.vertices;

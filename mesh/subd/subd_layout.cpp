@@ -313,7 +313,8 @@ SortedProposals sortedProposals(const std::vector<std::vector<Proposal>>& runs)
     for (std::size_t k = 0; k < runs.size(); ++k) {
         cut[k].push_back(0);
         for (const Proposal& split : splitter)
-            cut[k].push_back(static_cast<std::size_t>(std::lower_bound(runs[k].begin(), runs[k].end(), split) - runs[k].begin()));
+            cut[k].push_back(
+                static_cast<std::size_t>(std::lower_bound(runs[k].begin(), runs[k].end(), split) - runs[k].begin()));
         cut[k].push_back(runs[k].size());
         for (std::size_t r = 0; r < ranges; ++r)
             rangeStart[r + 1] += cut[k][r + 1] - cut[k][r];
@@ -507,9 +508,10 @@ std::vector<SubdFace> subdControlFaces(const PolygonMesh& mesh, const Entity& en
 {
     topologyId.clear();
     // At least half the triangles stay faces, as the pairs are disjoint:
-    // that many are made on a worker while the cage is paired.
+    // that many are made on a worker while a large cage is paired.
     const std::size_t triangleCount = mesh.triangles.size();
-    std::future<std::vector<SubdFace>> prepared = std::async(meshWorkerLaunch(), [triangleCount] {
+    const std::launch launch = triangleCount >= (1 << 16) ? meshWorkerLaunch() : std::launch::deferred;
+    std::future<std::vector<SubdFace>> prepared = std::async(launch, [triangleCount] {
         std::vector<SubdFace> faces;
         faces.reserve(triangleCount);
         faces.resize(triangleCount / 2);
