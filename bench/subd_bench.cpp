@@ -142,7 +142,7 @@ void BM_ApplySubd100kQuads(benchmark::State& state)
         QByteArray encoded;
         ruvo::makeSubdCage(reply, mesh, entity, 1, nullptr, &encoded);
         ruvo::storeMeshInEntity(entity, mesh, encoded);
-        benchmark::DoNotOptimize(entity.geometryData.data());
+        benchmark::DoNotOptimize(entity.geometryData.constData());
     }
 }
 BENCHMARK(BM_ApplySubd100kQuads)->Unit(benchmark::kMillisecond);

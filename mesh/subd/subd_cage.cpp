@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <future>
 #include <stdexcept>
+#include <tuple>
 
 namespace ruvo {
 
@@ -81,6 +82,9 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
     SubdQuads quads;
     const bool hadUvs = !mesh.uvs.empty();
     std::vector<Vec3> positions;
+    // The evaluated mesh's corners (and UVs), sized while the refinement runs.
+    using Triangles = std::vector<std::array<std::uint32_t, 3>>;
+    std::future<std::pair<Triangles, std::vector<MeshUv>>> prepared;
     // The cage's layout record only reads the cage, which stays as it is
     // until the refinement is done.
     std::future<QJsonObject> layoutRecord;
@@ -94,6 +98,18 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
         layoutRecord = std::async(meshWorkerLaunch(), [&mesh, pairs = std::move(pairs), cageId] {
             return quadLayoutRecord(cageId.isEmpty() ? meshTopologyId(mesh) : cageId, pairs);
         });
+        // Every face gives one quad per corner, and each later level four per
+        // quad; a count over the limits is left for the refinement to refuse.
+        std::size_t expected = 0;
+        for (const SubdFace& face : faces)
+            expected += static_cast<std::size_t>(face.count);
+        for (int step = 1; step < level && expected <= maxSubdStepSize; ++step)
+            expected *= 4;
+        const std::launch launch = expected >= (1 << 15) ? meshWorkerLaunch() : std::launch::deferred;
+        if (expected <= maxSubdStepSize)
+            prepared = std::async(launch, [expected, hadUvs] {
+                return std::pair{Triangles(2 * expected), std::vector<MeshUv>(hadUvs ? 6 * expected : 0)};
+            });
         SubdCreases creases = readSubdCreases(mesh, entity);
         positions = mesh.vertices;
         quads = catmullClarkLevels(positions, faces, &creases, level, hadUvs);
@@ -114,6 +130,8 @@ QJsonObject makeSubdCage(QJsonObject& reply, PolygonMesh& mesh, Entity& entity, 
     mesh.triangles.clear();
     mesh.uvs.clear();
     mesh.normals.clear();
+    if (prepared.valid())
+        std::tie(mesh.triangles, mesh.uvs) = prepared.get();
     const std::size_t quadCount = quads.corner.size();
     // Quad q is triangles 2q and 2q + 1; its record waits only for the id.
     std::future<QJsonObject> pairsRecord =

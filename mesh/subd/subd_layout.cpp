@@ -6,11 +6,14 @@
 #include "model/records/entity.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -142,7 +145,7 @@ std::vector<LogicalQuad> savedQuadLayout(const Entity& entity, const PolygonMesh
 // twin is the other side's half-edge back along the same edge, -1 on a
 // boundary and where a side is used twice (a non-manifold edge).
 struct CornerTwins {
-    std::vector<std::int32_t> twin;
+    std::unique_ptr<std::int32_t[]> twin; // one per corner, each written once
     bool nonManifold = false;
     bool pinched = false; // a vertex whose corners form more than one fan
 };
@@ -151,36 +154,48 @@ std::size_t nextCorner(std::size_t c) { return c - c % 3 + (c % 3 + 1) % 3; }
 std::size_t previousCorner(std::size_t c) { return c - c % 3 + (c % 3 + 2) % 3; }
 
 // Found through the corners at each vertex, which are few, in parts on
-// worker threads: every answer is per corner or per vertex, so it does not
-// depend on the parts.
+// worker threads: every answer is per corner or per vertex and does not
+// depend on the order of a vertex's corners, so neither on the parts.
 CornerTwins cornerTwins(const PolygonMesh& mesh, bool checkFans)
 {
     constexpr std::size_t partSize = 1 << 15;
     const auto& triangles = mesh.triangles;
     const std::size_t corners = 3 * triangles.size();
-    std::uint32_t vertexEnd = 0;
-    for (const auto& t : triangles)
-        vertexEnd = std::max({vertexEnd, t[0] + 1, t[1] + 1, t[2] + 1});
+    std::vector<std::uint32_t> partEnd(meshPartCount(triangles.size(), partSize), 0);
+    forEachMeshPart(triangles.size(), partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        std::uint32_t most = 0;
+        for (std::size_t t = begin; t < end; ++t)
+            most = std::max({most, triangles[t][0] + 1, triangles[t][1] + 1, triangles[t][2] + 1});
+        partEnd[part] = most;
+    });
+    const std::uint32_t vertexEnd = partEnd.empty() ? 0 : *std::max_element(partEnd.begin(), partEnd.end());
     struct Outgoing {
         std::uint32_t corner;
         std::uint32_t to;
     };
     std::vector<std::uint32_t> start(static_cast<std::size_t>(vertexEnd) + 1, 0);
-    for (const auto& t : triangles)
-        for (const std::uint32_t v : t)
-            ++start[v + 1];
+    forEachMeshPart(triangles.size(), partSize, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t t = begin; t < end; ++t)
+            for (const std::uint32_t v : triangles[t])
+                std::atomic_ref<std::uint32_t>(start[v + 1]).fetch_add(1, std::memory_order_relaxed);
+    });
     for (std::size_t v = 0; v < vertexEnd; ++v)
         start[v + 1] += start[v];
     const auto outgoing = std::make_unique_for_overwrite<Outgoing[]>(corners);
     {
         std::vector<std::uint32_t> filled(start.begin(), start.end() - 1);
-        for (std::size_t t = 0; t < triangles.size(); ++t)
-            for (std::size_t i = 0; i < 3; ++i)
-                outgoing[filled[triangles[t][i]]++] = {static_cast<std::uint32_t>(3 * t + i), triangles[t][(i + 1) % 3]};
+        forEachMeshPart(triangles.size(), partSize, [&](std::size_t, std::size_t begin, std::size_t end) {
+            for (std::size_t t = begin; t < end; ++t)
+                for (std::size_t i = 0; i < 3; ++i) {
+                    const std::uint32_t at =
+                        std::atomic_ref<std::uint32_t>(filled[triangles[t][i]]).fetch_add(1, std::memory_order_relaxed);
+                    outgoing[at] = {static_cast<std::uint32_t>(3 * t + i), triangles[t][(i + 1) % 3]};
+                }
+        });
     }
 
     CornerTwins found;
-    found.twin.resize(corners);
+    found.twin = std::make_unique_for_overwrite<std::int32_t[]>(corners);
     std::vector<char> nonManifold(meshPartCount(corners, partSize), 0);
     forEachMeshPart(corners, partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
         for (std::size_t c = begin; c < end; ++c) {
@@ -266,72 +281,112 @@ std::uint64_t scoreKey(double score)
     return ~((bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63));
 }
 
-// Highest score first, equal scores by triangle pair: the runs between the
-// offsets, each sorted, merged pairwise on worker threads. No two
-// candidates tie in all three, so this is the one order a sort over all of
-// them gives.
-void mergeRuns(std::vector<Proposal>& proposals, std::vector<std::size_t> runStart)
+// Highest score first, equal scores by triangle pair, from runs each
+// sorted: every candidate goes to the range between two splitters sampled
+// from the runs, and the ranges are filled and sorted on worker threads.
+// No two candidates tie in all three, so this is the one order a sort over
+// all of them gives.
+struct SortedProposals {
+    std::unique_ptr<Proposal[]> items; // each written once, by the worker of its range
+    std::size_t size = 0;
+};
+
+SortedProposals sortedProposals(const std::vector<std::vector<Proposal>>& runs)
 {
-    std::vector<Proposal> merged(proposals.size());
-    while (runStart.size() > 2) {
-        const std::size_t runs = runStart.size() - 1;
-        forEachMeshPart((runs + 1) / 2, 1, [&](std::size_t pair, std::size_t, std::size_t) {
-            const auto from = proposals.begin();
-            const std::size_t begin = runStart[2 * pair];
-            const std::size_t middle = runStart[std::min(2 * pair + 1, runs)];
-            const std::size_t end = runStart[std::min(2 * pair + 2, runs)];
-            std::merge(from + static_cast<std::ptrdiff_t>(begin), from + static_cast<std::ptrdiff_t>(middle),
-                       from + static_cast<std::ptrdiff_t>(middle), from + static_cast<std::ptrdiff_t>(end),
-                       merged.begin() + static_cast<std::ptrdiff_t>(begin));
-        });
-        proposals.swap(merged);
-        std::vector<std::size_t> next;
-        for (std::size_t i = 0; i < runStart.size(); i += 2)
-            next.push_back(runStart[i]);
-        if (next.back() != runStart.back())
-            next.push_back(runStart.back());
-        runStart = std::move(next);
+    std::size_t total = 0;
+    std::vector<Proposal> samples;
+    constexpr std::size_t samplesPerRun = 64;
+    for (const std::vector<Proposal>& run : runs) {
+        total += run.size();
+        const std::size_t taken = std::min(samplesPerRun, run.size());
+        for (std::size_t i = 0; i < taken; ++i)
+            samples.push_back(run[i * run.size() / taken]);
     }
+    std::sort(samples.begin(), samples.end());
+    const std::size_t ranges = std::clamp<std::size_t>(total / 8192, 1, 64);
+    std::vector<Proposal> splitter;
+    for (std::size_t r = 1; r < ranges; ++r)
+        splitter.push_back(samples[r * samples.size() / ranges]);
+    // Range r of run k is [cut[k][r], cut[k][r + 1]).
+    std::vector<std::vector<std::size_t>> cut(runs.size());
+    std::vector<std::size_t> rangeStart(ranges + 1, 0);
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        cut[k].push_back(0);
+        for (const Proposal& split : splitter)
+            cut[k].push_back(
+                static_cast<std::size_t>(std::lower_bound(runs[k].begin(), runs[k].end(), split) - runs[k].begin()));
+        cut[k].push_back(runs[k].size());
+        for (std::size_t r = 0; r < ranges; ++r)
+            rangeStart[r + 1] += cut[k][r + 1] - cut[k][r];
+    }
+    for (std::size_t r = 0; r < ranges; ++r)
+        rangeStart[r + 1] += rangeStart[r];
+    SortedProposals sorted{std::make_unique_for_overwrite<Proposal[]>(total), total};
+    forEachMeshPart(ranges, 1, [&](std::size_t r, std::size_t, std::size_t) {
+        Proposal* at = sorted.items.get() + rangeStart[r];
+        for (std::size_t k = 0; k < runs.size(); ++k)
+            at = std::copy(runs[k].begin() + static_cast<std::ptrdiff_t>(cut[k][r]),
+                           runs[k].begin() + static_cast<std::ptrdiff_t>(cut[k][r + 1]), at);
+        std::sort(sorted.items.get() + rangeStart[r], at);
+    });
+    return sorted;
 }
 
-// The scored candidate of triangles a and b across an edge a runs forward,
-// if they may make a quad.
-std::optional<Proposal> proposeQuad(const Entity& entity, const PolygonMesh& mesh, const std::vector<Vec3>& normals,
-                                    double minimumCosine, bool painted, int a, int b)
+// The scored candidate of triangles a and b across the edge of a's corner
+// ca, which b's corner cb runs backwards, if they may make a quad. Side
+// lengths come from edgeLength, by corner, where the quad's sides are the
+// outer edges of a and b.
+bool proposeQuad(const Entity& entity, const PolygonMesh& mesh, const double* normals, const double* edgeLength,
+                 double minimumCosine, bool painted, std::size_t ca, std::size_t cb, Proposal& proposal)
 {
-    const Vec3& na = normals[static_cast<std::size_t>(a)];
-    const Vec3& nb = normals[static_cast<std::size_t>(b)];
+    const int a = static_cast<int>(ca / 3);
+    const int b = static_cast<int>(cb / 3);
+    const double* normalA = normals + (ca - ca % 3);
+    const double* normalB = normals + (cb - cb % 3);
+    const Vec3 na{normalA[0], normalA[1], normalA[2]};
+    const Vec3 nb{normalB[0], normalB[1], normalB[2]};
     const double alignment = dot(na, nb);
     if (alignment < minimumCosine || (painted && !sameAppearance(entity, a, b)) || !sameSharedUvs(mesh, a, b))
-        return std::nullopt;
-    const auto q = quadCorners(mesh.triangles[static_cast<std::size_t>(a)], mesh.triangles[static_cast<std::size_t>(b)]);
+        return false;
+    const auto& ta = mesh.triangles[static_cast<std::size_t>(a)];
+    const auto& tb = mesh.triangles[static_cast<std::size_t>(b)];
+    const auto q = quadCorners(ta, tb);
     if (!q)
-        return std::nullopt;
+        return false;
     const Vec3 up = na + nb;
+    const auto& v = mesh.vertices;
+    // Side i runs from corner i to corner i + 1: s -> w and w -> e are the
+    // edges of b after cb, e -> r and r -> s those of a after ca.
+    const std::array<Vec3, 4> side{v[(*q)[1]] - v[(*q)[0]], v[(*q)[2]] - v[(*q)[1]], v[(*q)[3]] - v[(*q)[2]],
+                                   v[(*q)[0]] - v[(*q)[3]]};
+    const std::size_t ka = ca % 3;
+    const std::size_t kb = cb % 3;
+    const std::size_t a0 = ca - ka;
+    const std::size_t b0 = cb - kb;
+    const bool acrossCorners = *q == std::array{ta[ka], tb[(kb + 2) % 3], ta[(ka + 1) % 3], ta[(ka + 2) % 3]}
+        && tb[kb] == (*q)[2] && tb[(kb + 1) % 3] == (*q)[0];
+    const std::array<double, 4> sideLength =
+        acrossCorners ? std::array{edgeLength[b0 + (kb + 1) % 3], edgeLength[b0 + (kb + 2) % 3],
+                                   edgeLength[a0 + (ka + 1) % 3], edgeLength[a0 + (ka + 2) % 3]}
+                      : std::array{length(side[0]), length(side[1]), length(side[2]), length(side[3])};
     bool convex = true;
     double sum = 0.0;
     double shortest = 0.0;
     double longest = 0.0;
-    // Side i runs from corner i to corner i + 1; each length is taken once.
-    std::array<Vec3, 4> side;
-    std::array<double, 4> sideLength{};
     for (std::size_t i = 0; i < 4; ++i) {
-        side[i] = mesh.vertices[(*q)[(i + 1) % 4]] - mesh.vertices[(*q)[i]];
-        sideLength[i] = length(side[i]);
-    }
-    for (int i = 0; i < 4; ++i) {
-        const Vec3& e1 = side[static_cast<std::size_t>(i)];
-        const Vec3& e2 = side[static_cast<std::size_t>((i + 1) % 4)];
+        const Vec3& e1 = side[i];
+        const Vec3& e2 = side[(i + 1) % 4];
         convex = convex && dot(cross(e1, e2), up) > 1e-12;
-        const double l1 = sideLength[static_cast<std::size_t>(i)];
-        sum += std::abs(dot(e1, e2)) / std::max(l1 * sideLength[static_cast<std::size_t>((i + 1) % 4)], 1e-24);
+        const double l1 = sideLength[i];
+        sum += std::abs(dot(e1, e2)) / std::max(l1 * sideLength[(i + 1) % 4], 1e-24);
         shortest = i == 0 ? l1 : std::min(shortest, l1);
         longest = i == 0 ? l1 : std::max(longest, l1);
     }
     const double ratio = longest > 0.0 ? shortest / longest : 0.0;
     if (!convex || ratio < 0.2 || sum > 2.5)
-        return std::nullopt;
-    return Proposal{scoreKey(1.0 + alignment + ratio - 0.25 * sum), std::min(a, b), std::max(a, b)};
+        return false;
+    proposal = {scoreKey(1.0 + alignment + ratio - 0.25 * sum), std::min(a, b), std::max(a, b)};
+    return true;
 }
 
 // The automatic pairing: neighbours within the angle, same appearance,
@@ -342,11 +397,28 @@ std::vector<std::pair<int, int>> chooseQuadPairs(const Entity& entity, const Pol
 {
     constexpr std::size_t partSize = 1 << 15;
     const std::size_t triangleCount = mesh.triangles.size();
-    std::vector<Vec3> normals(triangleCount);
+    // Written in the parts before any is read: untouched until then, so
+    // each page is first written by the worker that fills it.
+    const auto normals = std::make_unique_for_overwrite<double[]>(3 * triangleCount);
+    // Each edge's length once, from its lower corner, for both sides.
+    const auto edgeLength = std::make_unique_for_overwrite<double[]>(3 * triangleCount);
     forEachMeshPart(triangleCount, partSize, [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t t = begin; t < end; ++t) {
             const auto& tri = mesh.triangles[t];
-            normals[t] = unitTriangleNormal(mesh.vertices[tri[0]], mesh.vertices[tri[1]], mesh.vertices[tri[2]]);
+            const Vec3 normal = unitTriangleNormal(mesh.vertices[tri[0]], mesh.vertices[tri[1]], mesh.vertices[tri[2]]);
+            normals[3 * t] = normal.x;
+            normals[3 * t + 1] = normal.y;
+            normals[3 * t + 2] = normal.z;
+            for (std::size_t i = 0; i < 3; ++i) {
+                const std::size_t c = 3 * t + i;
+                const std::int32_t twin = twins.twin[c];
+                if (twin >= 0 && static_cast<std::size_t>(twin) < c)
+                    continue;
+                const double l = length(mesh.vertices[tri[(i + 1) % 3]] - mesh.vertices[tri[i]]);
+                edgeLength[c] = l;
+                if (twin >= 0)
+                    edgeLength[static_cast<std::size_t>(twin)] = l;
+            }
         }
     });
     const double minimumCosine = std::cos(angleDegrees * std::numbers::pi / 180.0);
@@ -355,35 +427,31 @@ std::vector<std::pair<int, int>> chooseQuadPairs(const Entity& entity, const Pol
     const std::size_t corners = 3 * triangleCount;
     std::vector<std::vector<Proposal>> found(meshPartCount(corners, partSize));
     forEachMeshPart(corners, partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
-        std::vector<Proposal>& some = found[part];
+        // Filled here and moved in at the end: the list heads of neighbouring
+        // parts share a cache line.
+        std::vector<Proposal> some;
         some.reserve((end - begin) / 2);
         for (std::size_t c = begin; c < end; ++c) {
             const std::int32_t twin = twins.twin[c];
             const auto& tri = mesh.triangles[c / 3];
             if (twin < 0 || tri[c % 3] > tri[(c % 3 + 1) % 3])
                 continue;
-            const int a = static_cast<int>(c / 3);
-            const int b = twin / 3;
-            if (a == b)
+            if (c / 3 == static_cast<std::size_t>(twin) / 3)
                 continue;
-            if (const auto p = proposeQuad(entity, mesh, normals, minimumCosine, painted, a, b))
-                some.push_back(*p);
+            Proposal p;
+            if (proposeQuad(entity, mesh, normals.get(), edgeLength.get(), minimumCosine, painted, c,
+                            static_cast<std::size_t>(twin), p))
+                some.push_back(p);
         }
         std::sort(some.begin(), some.end());
+        found[part] = std::move(some);
     });
-    std::vector<std::size_t> offset(found.size() + 1, 0);
-    for (std::size_t part = 0; part < found.size(); ++part)
-        offset[part + 1] = offset[part] + found[part].size();
-    std::vector<Proposal> proposals(offset.back());
-    forEachMeshPart(found.size(), 1, [&](std::size_t part, std::size_t, std::size_t) {
-        std::copy(found[part].begin(), found[part].end(), proposals.begin() + static_cast<std::ptrdiff_t>(offset[part]));
-        found[part] = {};
-    });
-    mergeRuns(proposals, std::move(offset));
+    const SortedProposals proposals = sortedProposals(found);
+    found = {};
     std::vector<char> used(triangleCount, 0);
     std::vector<std::pair<int, int>> chosen;
     chosen.reserve(triangleCount / 2);
-    for (const Proposal& p : proposals) {
+    for (const Proposal& p : std::span(proposals.items.get(), proposals.size)) {
         if (used[static_cast<std::size_t>(p.lower)] || used[static_cast<std::size_t>(p.higher)])
             continue;
         used[static_cast<std::size_t>(p.lower)] = used[static_cast<std::size_t>(p.higher)] = 1;
@@ -439,44 +507,52 @@ std::vector<SubdFace> subdControlFaces(const PolygonMesh& mesh, const Entity& en
                                        std::vector<std::pair<int, int>>& pairsOut, QString& topologyId)
 {
     topologyId.clear();
+    // At least half the triangles stay faces, as the pairs are disjoint:
+    // that many are made on a worker while a large cage is paired.
+    const std::size_t triangleCount = mesh.triangles.size();
+    const std::launch launch = triangleCount >= (1 << 16) ? meshWorkerLaunch() : std::launch::deferred;
+    std::future<std::vector<SubdFace>> prepared = std::async(launch, [triangleCount] {
+        std::vector<SubdFace> faces;
+        faces.reserve(triangleCount);
+        faces.resize(triangleCount / 2);
+        return faces;
+    });
     const CornerTwins twins = cornerTwins(mesh, true);
     if (twins.nonManifold)
         throw std::runtime_error("Repair nonmanifold edges before applying SubD.");
     if (twins.pinched)
         throw std::runtime_error("Repair disconnected face fans before applying SubD.");
 
-    std::vector<LogicalQuad> quads = savedQuadLayout(entity, mesh, [&] { return topologyId = meshTopologyId(mesh); });
-    if (!layoutGiven && quads.empty()) {
-        // Chosen pairs are disjoint and each makes a quad: what saving
-        // them and reading them back would give.
-        const std::vector<std::pair<int, int>> chosen = chooseQuadPairs(entity, mesh, 36.0, twins);
-        quads.resize(chosen.size());
-        forEachMeshPart(chosen.size(), 1 << 15, [&](std::size_t, std::size_t begin, std::size_t end) {
-            for (std::size_t q = begin; q < end; ++q) {
-                const auto [first, second] = chosen[q];
-                quads[q] = {*quadCorners(mesh.triangles[static_cast<std::size_t>(first)],
-                                         mesh.triangles[static_cast<std::size_t>(second)]),
-                            first, second};
-            }
-        });
-    }
+    const std::vector<LogicalQuad> saved =
+        savedQuadLayout(entity, mesh, [&] { return topologyId = meshTopologyId(mesh); });
+    // Chosen pairs are disjoint and each makes a quad: what saving them and
+    // reading them back would give. Their corners are found where the faces
+    // are written.
+    const bool chose = !layoutGiven && saved.empty();
+    const std::vector<std::pair<int, int>> chosen =
+        chose ? chooseQuadPairs(entity, mesh, 36.0, twins) : std::vector<std::pair<int, int>>();
+    const std::size_t quadCount = chose ? chosen.size() : saved.size();
+    const auto pairAt = [&](std::size_t q) {
+        return chose ? chosen[q] : std::pair{saved[q].first, saved[q].second};
+    };
 
     // Quads in pair order, then the triangles left, each part placed after
     // the faces of the parts before it.
-    constexpr std::size_t partSize = 1 << 15;
-    const std::size_t triangleCount = mesh.triangles.size();
-    std::vector<char> keptQuad(quads.size(), 0);
+    constexpr std::size_t partSize = 1 << 13;
+    std::vector<char> keptQuad(quadCount, 0);
     std::vector<char> used(triangleCount, 0);
-    std::vector<std::size_t> quadsBefore(meshPartCount(quads.size(), partSize) + 1, 0);
-    forEachMeshPart(quads.size(), partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
+    std::vector<std::size_t> quadsBefore(meshPartCount(quadCount, partSize) + 1, 0);
+    forEachMeshPart(quadCount, partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        std::size_t kept = 0;
         for (std::size_t q = begin; q < end; ++q) {
-            const LogicalQuad& quad = quads[q];
-            if (!sameAppearance(entity, quad.first, quad.second) || !sameSharedUvs(mesh, quad.first, quad.second))
+            const auto [first, second] = pairAt(q);
+            if (!sameAppearance(entity, first, second) || !sameSharedUvs(mesh, first, second))
                 continue;
             keptQuad[q] = 1;
-            used[static_cast<std::size_t>(quad.first)] = used[static_cast<std::size_t>(quad.second)] = 1;
-            ++quadsBefore[part + 1];
+            used[static_cast<std::size_t>(first)] = used[static_cast<std::size_t>(second)] = 1;
+            ++kept;
         }
+        quadsBefore[part + 1] = kept;
     });
     std::vector<std::size_t> trianglesBefore(meshPartCount(triangleCount, partSize) + 1, 0);
     forEachMeshPart(triangleCount, partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
@@ -489,30 +565,38 @@ std::vector<SubdFace> subdControlFaces(const PolygonMesh& mesh, const Entity& en
     for (std::size_t part = 1; part < trianglesBefore.size(); ++part)
         trianglesBefore[part] += trianglesBefore[part - 1];
 
-    std::vector<SubdFace> faces(trianglesBefore.back());
+    std::vector<SubdFace> faces = prepared.get();
+    faces.resize(trianglesBefore.back());
     pairsOut.resize(quadsBefore.back());
-    forEachMeshPart(quads.size(), partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
-        std::size_t at = quadsBefore[part];
-        for (std::size_t q = begin; q < end; ++q) {
-            if (!keptQuad[q])
-                continue;
-            const LogicalQuad& quad = quads[q];
-            SubdFace& face = faces[at];
-            face.corner = quad.corner;
-            face.count = 4;
-            face.source = quad.first;
-            for (std::size_t i = 0; i < 4; ++i) {
-                bool found = false;
-                face.uv[i] = cornerUv(mesh, quad.first, quad.corner[i], found);
-                if (!found)
-                    face.uv[i] = cornerUv(mesh, quad.second, quad.corner[i], found);
+    // The quads' parts, then the triangles' parts, in one split range.
+    const std::size_t quadParts = meshPartCount(quadCount, partSize);
+    const std::size_t triangleParts = meshPartCount(triangleCount, partSize);
+    forEachMeshPart(quadParts + triangleParts, 1, [&](std::size_t part, std::size_t, std::size_t) {
+        if (part < quadParts) {
+            std::size_t at = quadsBefore[part];
+            for (std::size_t q = part * partSize; q < std::min(quadCount, (part + 1) * partSize); ++q) {
+                if (!keptQuad[q])
+                    continue;
+                const auto [first, second] = pairAt(q);
+                SubdFace& face = faces[at];
+                face.corner = chose ? *quadCorners(mesh.triangles[static_cast<std::size_t>(first)],
+                                                   mesh.triangles[static_cast<std::size_t>(second)])
+                                    : saved[q].corner;
+                face.count = 4;
+                face.source = first;
+                for (std::size_t i = 0; i < 4; ++i) {
+                    bool found = false;
+                    face.uv[i] = cornerUv(mesh, first, face.corner[i], found);
+                    if (!found)
+                        face.uv[i] = cornerUv(mesh, second, face.corner[i], found);
+                }
+                pairsOut[at++] = {first, second};
             }
-            pairsOut[at++] = {quad.first, quad.second};
+            return;
         }
-    });
-    forEachMeshPart(triangleCount, partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
-        std::size_t at = trianglesBefore[part];
-        for (std::size_t t = begin; t < end; ++t) {
+        const std::size_t triangles = part - quadParts;
+        std::size_t at = trianglesBefore[triangles];
+        for (std::size_t t = triangles * partSize; t < std::min(triangleCount, (triangles + 1) * partSize); ++t) {
             if (used[t])
                 continue;
             SubdFace& face = faces[at++];

@@ -141,7 +141,7 @@ private:
 };
 
 // Items per part when a check or an encoding is split.
-constexpr std::size_t meshPartSize = std::size_t{1} << 16;
+constexpr std::size_t meshPartSize = std::size_t{1} << 14;
 
 void runParts(const PolygonMeshParts& parts, std::size_t size,
               const std::function<void(std::size_t, std::size_t, std::size_t)>& run)

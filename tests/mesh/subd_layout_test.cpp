@@ -2,6 +2,7 @@
 // rules, automatic pairing and the cage's control faces.
 
 #include "mesh/core/mesh_identity.h"
+#include "mesh/core/mesh_parts.h"
 #include "mesh/subd/subd_layout.h"
 #include "tests/mesh/subd_test_support.h"
 #include "tests/support/error_text.h"
@@ -218,6 +219,91 @@ TEST(SubdLayout, CageCheckRefusesNonManifoldEdgesAndPinchedFans)
         EXPECT_EQ(varno_test::errorOf([&] { subdControlFaces(row.mesh, subd_test::meshEntity(row.mesh), false, used); }),
                   row.message);
         EXPECT_TRUE(used.isEmpty());
+    }
+}
+
+// A torus whose points are shifted off the grid and whose squares are split
+// along either diagonal at random, with a band of squares cut out: pairs of
+// every score and direction, and boundary edges.
+PolygonMesh irregularCage()
+{
+    constexpr int around = 130;
+    constexpr int tube = 90;
+    std::uint64_t seed = 12345;
+    const auto random = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(seed >> 11) / static_cast<double>(1ull << 53);
+    };
+    PolygonMesh mesh;
+    for (int i = 0; i < around; ++i)
+        for (int j = 0; j < tube; ++j) {
+            const double u = 2 * std::numbers::pi * (i + 0.6 * (random() - 0.5)) / around;
+            const double v = 2 * std::numbers::pi * (j + 0.6 * (random() - 0.5)) / tube;
+            const double ring = 1000 + 300 * std::cos(v);
+            mesh.vertices.push_back({ring * std::cos(u), ring * std::sin(u), 300 * std::sin(v)});
+        }
+    const auto at = [](int i, int j) { return static_cast<std::uint32_t>((i % around) * tube + (j % tube)); };
+    for (int i = 3; i < around; ++i)
+        for (int j = 0; j < tube; ++j) {
+            if (random() < 0.4) {
+                mesh.triangles.push_back({at(i, j), at(i + 1, j), at(i, j + 1)});
+                mesh.triangles.push_back({at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+            } else {
+                mesh.triangles.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+                mesh.triangles.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+            }
+        }
+    // The cut band leaves the vertices of rows 1 and 2 unused: drop them.
+    std::vector<std::int64_t> renumbered(mesh.vertices.size(), -1);
+    std::vector<Vec3> used;
+    for (auto& triangle : mesh.triangles)
+        for (std::uint32_t& corner : triangle) {
+            if (renumbered[corner] < 0) {
+                renumbered[corner] = static_cast<std::int64_t>(used.size());
+                used.push_back(mesh.vertices[corner]);
+            }
+            corner = static_cast<std::uint32_t>(renumbered[corner]);
+        }
+    mesh.vertices = used;
+    return mesh;
+}
+
+// The pairing finds its candidates, edge lengths and vertex buckets in parts
+// on worker threads and sorts the candidates in ranges: one thread and many
+// choose the same pairs, in the same order.
+TEST(SubdLayout, PairingIsTheSameOnOneThreadAndOnMany)
+{
+    PolygonMesh mesh = irregularCage();
+    Entity painted = subd_test::meshEntity(mesh);
+    for (int t = 0; t < static_cast<int>(mesh.triangles.size()); t += 37)
+        painted.faceColors.insert(t + 1, QColor(t % 255, 10, 10));
+    PolygonMesh withUvs = mesh;
+    for (const auto& triangle : mesh.triangles)
+        for (const std::uint32_t corner : triangle)
+            withUvs.uvs.push_back({std::round(mesh.vertices[corner].x / 50.0), mesh.vertices[corner].y / 200.0});
+
+    const auto pair = [](const PolygonMesh& cage, const Entity& entity, int threads) {
+        const int kept = meshWorkerLimit();
+        setMeshWorkerLimit(threads);
+        Entity reported = entity;
+        const QJsonObject report = quadLayoutReport(reported, cage, 36.0);
+        QJsonObject layout;
+        const std::vector<SubdFace> faces = subdControlFaces(cage, entity, false, layout);
+        setMeshWorkerLimit(kept);
+        return std::tuple{report, reported.meshEditing, layout, faces};
+    };
+    for (const auto& [cage, entity] : {std::pair{mesh, subd_test::meshEntity(mesh)}, std::pair{mesh, painted},
+                                        std::pair{withUvs, subd_test::meshEntity(withUvs)}}) {
+        const auto one = pair(cage, entity, 1);
+        EXPECT_EQ(pair(cage, entity, 8), one);
+        EXPECT_EQ(pair(cage, entity, 3), one);
+
+        // The pairs are disjoint, and each is two triangles across an edge.
+        const std::vector<LogicalQuad> quads = readQuadLayout(withLayout(cage, std::get<2>(one)), cage);
+        const int count = std::get<0>(one).value(QStringLiteral("logical_quads")).toInt();
+        ASSERT_EQ(quads.size(), static_cast<std::size_t>(count));
+        EXPECT_GT(count, static_cast<int>(cage.triangles.size()) / 4);
+        EXPECT_LT(count, static_cast<int>(cage.triangles.size()) / 2);
     }
 }
 

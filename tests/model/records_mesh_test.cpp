@@ -398,7 +398,7 @@ TEST(RecordsMesh, PartsGiveTheVerdictsAndBytesOfOnePiece)
         for (std::size_t part = (size + partSize - 1) / partSize; part-- > 0;)
             run(part, part * partSize, std::min(size, (part + 1) * partSize));
     };
-    // 300 x 300 vertices: 178,802 triangles, parts of 65,536 items.
+    // 300 x 300 vertices: 178,802 triangles, parts of 16,384 items.
     PolygonMesh grid;
     constexpr std::uint32_t n = 300;
     for (std::uint32_t j = 0; j < n; ++j)
@@ -422,10 +422,10 @@ TEST(RecordsMesh, PartsGiveTheVerdictsAndBytesOfOnePiece)
     };
     const std::vector<Case> cases = {
         {"valid", [](PolygonMesh&) {}, ""},
-        {"area in part 2 before indices in part 3",
+        {"area in part 10 before indices in part 11",
          [&](PolygonMesh& m) { flatten(m, 150'000); m.triangles[170'000][1] = n * n; },
          "A mesh triangle has zero or negligible area."},
-        {"indices in part 1 before area in part 3",
+        {"indices in part 5 before area in part 10",
          [&](PolygonMesh& m) { flatten(m, 160'000); m.triangles[70'000][2] = m.triangles[70'000][0]; },
          "A mesh triangle has invalid vertex indices."},
         {"coordinate in the last part before any triangle",
@@ -434,7 +434,7 @@ TEST(RecordsMesh, PartsGiveTheVerdictsAndBytesOfOnePiece)
         {"unused vertex in the last part", [](PolygonMesh& m) { m.vertices.push_back({1, 2, 3}); },
          "Every mesh vertex must belong to a triangle."},
         {"last UV", [](PolygonMesh& m) { m.uvs.back()[1] = 1000.5; }, "UV coordinates must be finite and within ±1000."},
-        {"normal in part 2",
+        {"normal in part 5",
          [](PolygonMesh& m) { m.normals.assign(m.vertices.size(), Vec3{0, 0, 1}); m.normals[70'000] = {0, 0, 1.002}; },
          "Invalid mesh vertex normal."},
         {"UV in the last part before a normal in part 1",
