@@ -22,6 +22,7 @@
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QColorSpace>
+#include <QSemaphore>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -32,6 +33,7 @@
 #include <functional>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace ruvo {
 
@@ -410,6 +412,7 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
         std::uint64_t offset = 0;
         std::uint64_t bound = 0; // the most triangles it can write
         std::uint64_t written = 0;
+        bool overran = false; // its face ranges hold more triangles than its vertices
         std::exception_ptr error;
     };
     // Textures are packed here, in the order of the faces, which fixes their
@@ -417,13 +420,66 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
     std::vector<FaceLook> looks;
     QHash<QString, std::size_t> materialLooks;
     QHash<quint64, std::size_t> colourLooks;
-    std::vector<ObjectShare> shares;
-    shares.reserve(shown.size());
+    // Face ranges normally split the vertices, so an object writes at most
+    // its vertex count / 3 triangles, twice that when cut (a cut triangle
+    // leaves at most two) and twice again when copied. The writers check it.
+    std::vector<ObjectShare> shares(shown.size());
+    std::uint64_t bound = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        ObjectShare& share = shares[i];
+        share.object = shown[i];
+        share.sectioned = section.enabled && isSectioned(shown[i]->id);
+        share.copy = preview.active && preview.copy && preview.ids.contains(shown[i]->id);
+        share.offset = bound;
+        share.bound = shown[i]->mesh.vertices.size() / 3 * (share.copy ? 2 : 1) * (share.sectioned ? 2 : 1);
+        bound += share.bound;
+    }
+    // Below the budget no object can reach it and every object writes at
+    // once into its own range; otherwise they go one after another, each
+    // stopping where the budget is reached.
+    bool atOnce = bound < triangleBudget;
+    const std::uint64_t groundTriangles = settings.ground ? 2 : 0;
+    const auto allocate = [&](std::uint64_t room, bool vertices, bool records) {
+        const std::uint64_t capacity = std::max(total, room + groundTriangles);
+        if (records) {
+            scene->triangles.reserve(capacity);
+            scene->triangles.resize(room);
+        }
+        if (vertices) {
+            scene->positions.reserve(9 * capacity);
+            scene->positions.resize(9 * room);
+            if (withNormals) {
+                scene->normals.reserve(9 * capacity);
+                scene->normals.resize(9 * room);
+            }
+        }
+    };
+    // The arrays are filled on free threads while this one packs the textures.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    QSemaphore allocated;
+    int allocating = 0;
+    struct Join {
+        QSemaphore& done;
+        int& count;
+        ~Join() { done.acquire(count); }
+    } join{allocated, allocating};
+    if (atOnce) {
+        for (const bool records : {true, false}) {
+            if (pool.tryStart([&, records] {
+                    allocate(bound, !records, records);
+                    allocated.release();
+                }))
+                ++allocating;
+            else
+                allocate(bound, !records, records);
+        }
+    }
+
     std::exception_ptr planFailure;
-    for (const DisplayObject* object : shown) {
-        ObjectShare& share = shares.emplace_back();
-        share.object = object;
-        share.sectioned = section.enabled && isSectioned(object->id);
+    std::size_t planned = 0;
+    for (; planned < shares.size(); ++planned) {
+        ObjectShare& share = shares[planned];
+        const DisplayObject* object = share.object;
         share.uniform = object->renderFaceMaterials.isEmpty() && object->faceColors.isEmpty();
         share.firstLook = looks.size();
         try {
@@ -452,18 +508,22 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
         } catch (...) {
             // Whatever came before the failed texture still counts: a fault there is met first.
             planFailure = std::current_exception();
+            ++planned;
             break;
         }
     }
+    // Objects after a failed texture add nothing.
+    for (std::size_t i = planned; i < shares.size(); ++i)
+        shares[i].ranges = 0;
 
     // Work units of consecutive objects with about the same number of vertices.
-    QThreadPool& pool = *QThreadPool::globalInstance();
     std::vector<std::size_t> unitStarts{0};
     {
         std::uint64_t weight = 0;
         for (const ObjectShare& share : shares)
             weight += share.object->mesh.vertices.size() + 64;
-        const std::uint64_t unitWeight = std::max<std::uint64_t>(weight / (8 * std::uint64_t(std::max(pool.maxThreadCount(), 1))), 4096);
+        const std::uint64_t unitWeight =
+            std::max<std::uint64_t>(weight / (8 * std::uint64_t(std::max(pool.maxThreadCount(), 1))), 4096);
         std::uint64_t filled = 0;
         for (std::size_t i = 0; i < shares.size(); ++i) {
             filled += shares[i].object->mesh.vertices.size() + 64;
@@ -474,12 +534,6 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
         }
         unitStarts.push_back(shares.size());
     }
-    const auto eachUnit = [&](const std::function<void(ObjectShare&)>& work) {
-        shareWithFreePoolThreads(unitStarts.size() - 1, [&](std::size_t unit) {
-            for (std::size_t i = unitStarts[unit]; i < unitStarts[unit + 1]; ++i)
-                work(shares[i]);
-        });
-    };
     const auto forEachRange = [](const ObjectShare& share, const auto& visit) {
         const Mesh& mesh = share.object->mesh;
         if (mesh.faceRanges.empty()) {
@@ -492,39 +546,10 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
             visit(r, mesh.faceRanges[r].first, mesh.faceRanges[r].count);
     };
 
-    // The most each object can write: a cut triangle gives at most two, a copy twice as many.
-    eachUnit([&](ObjectShare& share) {
-        share.copy = preview.active && preview.copy && preview.ids.contains(share.object->id);
-        const std::uint64_t times = (share.copy ? 2 : 1) * (share.sectioned ? 2 : 1);
-        const std::uint64_t vertexCount = share.object->mesh.vertices.size();
-        forEachRange(share, [&](std::size_t, std::uint64_t first, std::uint64_t count) {
-            const std::uint64_t end = std::min(first + count, vertexCount);
-            share.bound += end > first ? (end - first) / 3 * times : 0;
-        });
-    });
-    std::uint64_t bound = 0;
-    for (ObjectShare& share : shares) {
-        share.offset = bound;
-        bound += share.bound;
-    }
-    // Below the budget no object can reach it and every object writes at
-    // once into its own range; otherwise they go one after another, each
-    // stopping where the budget is reached.
-    const bool atOnce = bound < triangleBudget;
-    const std::uint64_t room = atOnce ? bound : std::min(bound, triangleBudget + 3);
-    const std::uint64_t groundTriangles = settings.ground ? 2 : 0;
-    scene->positions.reserve(9 * std::max(total, room + groundTriangles));
-    scene->triangles.reserve(std::max(total, room + groundTriangles));
-    scene->positions.resize(9 * room);
-    scene->triangles.resize(room);
-    if (withNormals) {
-        scene->normals.reserve(9 * std::max(total, room + groundTriangles));
-        scene->normals.resize(9 * room);
-    }
-
-    const auto writeShare = [&](ObjectShare& share, std::uint64_t limit) {
+    const auto writeShare = [&](ObjectShare& share, std::uint64_t limit, std::uint64_t maxInputs) {
         const DisplayObject& object = *share.object;
         std::uint64_t at = share.offset;
+        std::uint64_t inputs = 0;
         try {
             const QMatrix4x4 model = objectMatrix(object.id);
             const bool mesh = object.entity.kind == EntityKind::Mesh;
@@ -564,6 +589,10 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
                 for (std::uint64_t k = 0; first + k + 2 < first + count && first + k + 2 < vertices.size(); k += 3) {
                     if (at >= limit)
                         return;
+                    if (inputs++ == maxInputs) {
+                        share.overran = true;
+                        return;
+                    }
                     for (int c = 0; c < 3; ++c) {
                         const std::uint64_t index = first + k + std::uint64_t(c);
                         const MeshVertex& v = vertices[index];
@@ -637,7 +666,15 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
 
     std::uint64_t count = 0;
     if (atOnce) {
-        eachUnit([&](ObjectShare& share) { writeShare(share, std::numeric_limits<std::uint64_t>::max()); });
+        join.done.acquire(std::exchange(allocating, 0));
+        shareWithFreePoolThreads(unitStarts.size() - 1, [&](std::size_t unit) {
+            for (std::size_t i = unitStarts[unit]; i < unitStarts[unit + 1]; ++i)
+                writeShare(shares[i], std::numeric_limits<std::uint64_t>::max(),
+                           shares[i].object->mesh.vertices.size() / 3);
+        });
+        atOnce = std::none_of(shares.begin(), shares.end(), [](const ObjectShare& share) { return share.overran; });
+    }
+    if (atOnce) {
         for (const ObjectShare& share : shares)
             if (share.error)
                 std::rethrow_exception(share.error);
@@ -657,14 +694,26 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
         if (planFailure)
             std::rethrow_exception(planFailure);
     } else {
+        // Room for every triangle the face ranges hold, or for the budget and
+        // the one triangle (cut and copied: four) that reaches it.
+        std::uint64_t room = 0;
+        for (const ObjectShare& share : shares) {
+            const std::uint64_t times = (share.copy ? 2 : 1) * (share.sectioned ? 2 : 1);
+            forEachRange(share, [&](std::size_t, std::uint64_t first, std::uint64_t count) {
+                const std::uint64_t end = std::min<std::uint64_t>(first + count, share.object->mesh.vertices.size());
+                room += end > first ? (end - first) / 3 * times : 0;
+            });
+        }
+        allocate(std::min(room, triangleBudget + 3), true, true);
         for (std::size_t i = 0; i < shares.size(); ++i) {
             ObjectShare& share = shares[i];
             share.offset = count;
-            writeShare(share, triangleBudget);
+            share.error = nullptr;
+            writeShare(share, triangleBudget, std::numeric_limits<std::uint64_t>::max());
             if (share.error)
                 std::rethrow_exception(share.error);
             count += share.written;
-            if (planFailure && i + 1 == shares.size())
+            if (planFailure && i + 1 == planned)
                 std::rethrow_exception(planFailure);
             if (count >= triangleBudget)
                 return fail("DXR section or preview exceeds the current buffer budget");

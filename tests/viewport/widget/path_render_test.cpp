@@ -294,8 +294,16 @@ TEST_F(PathRenderTest, TheSnapshotIsTheSameOnOneAndOnAllThreads)
         ++tight;
     compare(true, tight, true, "DXR section or preview exceeds the current buffer budget");
 
-    // A fault in any object's part fails the whole snapshot, on any number of threads.
+    // Face ranges holding more triangles than the object's vertices (a face
+    // listed twice) are written whole, on any number of threads.
     auto& objects = viewport->sceneRenderer.objects;
+    ruvo::Mesh& listedTwice = objects.at(10).mesh;
+    listedTwice.faceRanges.push_back(listedTwice.faceRanges.front());
+    const auto twice = compare(true, 256u << 20, true, "");
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(twice->triangleCount(), image->triangleCount() + listedTwice.faceRanges.front().count / 3);
+
+    // A fault in any object's part fails the whole snapshot, on any number of threads.
     objects.at(500).mesh.vertices.at(7).position[2] = std::numeric_limits<float>::quiet_NaN();
     objects.at(300).mesh.vertices.at(30).position[0] = std::numeric_limits<float>::infinity();
     compare(true, 256u << 20, true, "Model contains non-finite DXR triangle coordinates");
