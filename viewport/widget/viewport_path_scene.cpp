@@ -439,19 +439,22 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
     // stopping where the budget is reached.
     bool atOnce = bound < triangleBudget;
     const std::uint64_t groundTriangles = settings.ground ? 2 : 0;
-    const auto allocate = [&](std::uint64_t room, bool vertices, bool records) {
+    // Reserved here: memory taken on a pool thread would come from that
+    // thread's own heap, which the allocator hands back to the system early.
+    const auto reserve = [&](std::uint64_t room) {
         const std::uint64_t capacity = std::max(total, room + groundTriangles);
-        if (records) {
-            scene->triangles.reserve(capacity);
+        scene->triangles.reserve(capacity);
+        scene->positions.reserve(9 * capacity);
+        if (withNormals)
+            scene->normals.reserve(9 * capacity);
+    };
+    const auto allocate = [&](std::uint64_t room, bool vertices, bool records) {
+        if (records)
             scene->triangles.resize(room);
-        }
         if (vertices) {
-            scene->positions.reserve(9 * capacity);
             scene->positions.resize(9 * room);
-            if (withNormals) {
-                scene->normals.reserve(9 * capacity);
+            if (withNormals)
                 scene->normals.resize(9 * room);
-            }
         }
     };
     // The arrays are filled on free threads while this one packs the textures.
@@ -464,6 +467,7 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
         ~Join() { done.acquire(count); }
     } join{allocated, allocating};
     if (atOnce) {
+        reserve(bound);
         for (const bool records : {true, false}) {
             if (pool.tryStart([&, records] {
                     allocate(bound, !records, records);
@@ -704,6 +708,7 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
                 room += end > first ? (end - first) / 3 * times : 0;
             });
         }
+        reserve(std::min(room, triangleBudget + 3));
         allocate(std::min(room, triangleBudget + 3), true, true);
         for (std::size_t i = 0; i < shares.size(); ++i) {
             ObjectShare& share = shares[i];
