@@ -264,33 +264,62 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
     }
     // One pass over the display objects: they are large, so each pass costs a
     // cache miss per object. It appends what the snapshot depends on to the
-    // key as raw bytes and gathers what the build needs.
+    // key as raw bytes and gathers what the build needs. Runs of objects go to
+    // free threads, and their parts of the key are joined in object order.
+    struct KeyPart {
+        QByteArray key;
+        std::vector<const DisplayObject*> shown;
+        std::uint64_t triangles = 0;
+        bool polygonMeshes = false;
+    };
+    constexpr std::size_t keyRun = 512;
+    std::vector<KeyPart> keyParts((objects.size() + keyRun - 1) / keyRun);
+    shareWithFreePoolThreads(keyParts.size(), [&](std::size_t run) {
+        KeyPart& part = keyParts[run];
+        const std::size_t end = std::min(objects.size(), (run + 1) * keyRun);
+        part.key.reserve(qsizetype(end - run * keyRun) * 64);
+        part.shown.reserve(end - run * keyRun);
+        QByteArray& key = part.key;
+        for (std::size_t i = run * keyRun; i < end; ++i) {
+            const DisplayObject& object = objects[i];
+            part.polygonMeshes = part.polygonMeshes || (!object.hidden && object.entity.kind == EntityKind::Mesh);
+            if (object.hidden || object.guide || object.infiniteGuide)
+                continue;
+            const std::uint64_t triangles = object.mesh.vertices.size() / 3;
+            part.triangles += preview.active && preview.copy && preview.ids.contains(object.id) ? 2 * triangles : triangles;
+            if (object.mesh.vertices.empty())
+                continue;
+            part.shown.push_back(&object);
+            appendKeyString(key, object.id);
+            appendKeyColour(key, object.color);
+            appendKeyString(key, object.renderMaterial);
+            appendKeyValue(key, qint64(object.faceColors.size()));
+            for (auto it = object.faceColors.cbegin(); it != object.faceColors.cend(); ++it) {
+                appendKeyValue(key, qint32(it.key()));
+                appendKeyColour(key, it.value());
+            }
+            appendKeyValue(key, qint64(object.renderFaceMaterials.size()));
+            for (auto it = object.renderFaceMaterials.cbegin(); it != object.renderFaceMaterials.cend(); ++it) {
+                appendKeyValue(key, qint32(it.key()));
+                appendKeyString(key, it.value());
+            }
+        }
+    });
     std::vector<const DisplayObject*> shown;
     shown.reserve(objects.size());
     bool polygonMeshes = false;
     std::uint64_t total = settings.ground ? 2 : 0;
-    for (const DisplayObject& object : objects) {
-        polygonMeshes = polygonMeshes || (!object.hidden && object.entity.kind == EntityKind::Mesh);
-        if (object.hidden || object.guide || object.infiniteGuide)
-            continue;
-        const std::uint64_t triangles = object.mesh.vertices.size() / 3;
-        total += preview.active && preview.copy && preview.ids.contains(object.id) ? 2 * triangles : triangles;
-        if (object.mesh.vertices.empty())
-            continue;
-        shown.push_back(&object);
-        appendKeyString(key, object.id);
-        appendKeyColour(key, object.color);
-        appendKeyString(key, object.renderMaterial);
-        appendKeyValue(key, qint64(object.faceColors.size()));
-        for (auto it = object.faceColors.cbegin(); it != object.faceColors.cend(); ++it) {
-            appendKeyValue(key, qint32(it.key()));
-            appendKeyColour(key, it.value());
-        }
-        appendKeyValue(key, qint64(object.renderFaceMaterials.size()));
-        for (auto it = object.renderFaceMaterials.cbegin(); it != object.renderFaceMaterials.cend(); ++it) {
-            appendKeyValue(key, qint32(it.key()));
-            appendKeyString(key, it.value());
-        }
+    {
+        qsizetype keySize = key.size();
+        for (const KeyPart& part : keyParts)
+            keySize += part.key.size();
+        key.reserve(keySize + 4096);
+    }
+    for (const KeyPart& part : keyParts) {
+        key.append(part.key);
+        shown.insert(shown.end(), part.shown.begin(), part.shown.end());
+        total += part.triangles;
+        polygonMeshes = polygonMeshes || part.polygonMeshes;
     }
     {
         QDataStream out(&key, QIODevice::Append);
