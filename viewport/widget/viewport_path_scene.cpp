@@ -732,8 +732,8 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
         std::uint64_t room = 0;
         for (const ObjectShare& share : shares) {
             const std::uint64_t times = (share.copy ? 2 : 1) * (share.sectioned ? 2 : 1);
-            forEachRange(share, [&](std::size_t, std::uint64_t first, std::uint64_t count) {
-                const std::uint64_t end = std::min<std::uint64_t>(first + count, share.object->mesh.vertices.size());
+            forEachRange(share, [&](std::size_t, std::uint64_t first, std::uint64_t length) {
+                const std::uint64_t end = std::min<std::uint64_t>(first + length, share.object->mesh.vertices.size());
                 room += end > first ? (end - first) / 3 * times : 0;
             });
         }
