@@ -2,13 +2,17 @@
 // The ray-tracing scene snapshot of a 10,000-object project against the bare
 // copy of the same triangles out of the display objects: their positions and
 // one plain material record each, the least a scene holds (the floor the
-// snapshot builds on). Goal: the snapshot within 2x the copy.
+// snapshot builds on). Goal: the snapshot within 2x the copy. The snapshot
+// shares its work with the free threads of the pool; the one-thread figure
+// shows it without them.
 #include "bench/widget_bench_main.h"
 #include "model/document/document.h"
 #include "model/records/entity.h"
 #include "model/records/render_settings.h"
 #include "render/path_tracer/path_records.h"
 #include "viewport/widget/viewport.h"
+
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -107,6 +111,17 @@ void BM_SceneSnapshot(benchmark::State& state)
     state.counters["triangles"] = double(triangles);
 }
 
+// The same on the calling thread alone: what the snapshot costs where no
+// pool thread is free.
+void BM_SceneSnapshotOneThread(benchmark::State& state)
+{
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    BM_SceneSnapshot(state);
+    pool.setMaxThreadCount(threads);
+}
+
 // An unchanged model: only the key is made and compared.
 void BM_UnchangedSnapshot(benchmark::State& state)
 {
@@ -117,6 +132,7 @@ void BM_UnchangedSnapshot(benchmark::State& state)
 
 BENCHMARK(BM_TriangleCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneSnapshot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneSnapshotOneThread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnchangedSnapshot)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -120,8 +120,8 @@ QString cpuPathInputError(const DxrFrame& frame, const PathOptions& options) {
 namespace {
 
 // One corner triangle, left out when its area is (nearly) zero.
-void appendTriangle(DxrScene& scene, const DxrVertex& a, const DxrVertex& b, const DxrVertex& c,
-                    const DxrTriangle& record, bool withNormals) {
+std::size_t writeTriangle(const DxrVertex& a, const DxrVertex& b, const DxrVertex& c, const DxrTriangle& record,
+                          float* positions, DxrTriangle* triangles, float* normals) {
     float e1[3], e2[3];
     for (int i = 0; i < 3; ++i) {
         e1[i] = b.position[i] - a.position[i];
@@ -130,33 +130,32 @@ void appendTriangle(DxrScene& scene, const DxrVertex& a, const DxrVertex& b, con
     const float cx = e1[1] * e2[2] - e1[2] * e2[1];
     const float cy = e1[2] * e2[0] - e1[0] * e2[2];
     const float cz = e1[0] * e2[1] - e1[1] * e2[0];
-    if (cx * cx + cy * cy + cz * cz < 1e-10f) return;
+    if (cx * cx + cy * cy + cz * cz < 1e-10f) return 0;
     const DxrVertex* fan[3] = {&a, &b, &c};
-    for (const DxrVertex* v : fan)
-        for (int k = 0; k < 3; ++k) scene.positions.push_back(v->position[k]);
-    if (withNormals)
-        for (const DxrVertex* v : fan)
-            for (int k = 0; k < 3; ++k) scene.normals.push_back(v->normal[k]);
-    DxrTriangle& t = scene.triangles.emplace_back(record);
+    for (int v = 0; v < 3; ++v)
+        for (int k = 0; k < 3; ++k) positions[3 * v + k] = fan[v]->position[k];
+    if (normals)
+        for (int v = 0; v < 3; ++v)
+            for (int k = 0; k < 3; ++k) normals[3 * v + k] = fan[v]->normal[k];
+    DxrTriangle& t = *triangles;
+    t = record;
     for (int k = 0; k < 2; ++k) {
         t.uv0[k] = a.uv[k];
         t.uv1[k] = b.uv[k];
         t.uv2[k] = c.uv[k];
     }
+    return 1;
 }
 
 }  // namespace
 
-void DxrScene::addTriangle(const DxrVertex& a, const DxrVertex& b, const DxrVertex& c, const DxrTriangle& record,
-                           const float* plane, bool withNormals) {
+std::size_t writeClippedTriangle(const DxrVertex& a, const DxrVertex& b, const DxrVertex& c, const DxrTriangle& record,
+                                 const float* plane, float* positions, DxrTriangle* triangles, float* normals) {
     const DxrVertex* corners[3] = {&a, &b, &c};
     for (const DxrVertex* v : corners)
         for (float x : v->position)
             if (!std::isfinite(x)) throw std::runtime_error(kNonFiniteDxrTriangle);
-    if (!plane) {
-        appendTriangle(*this, a, b, c, record, withNormals);
-        return;
-    }
+    if (!plane) return writeTriangle(a, b, c, record, positions, triangles, normals);
     // Clipping a triangle by one plane leaves at most four corners.
     DxrVertex polygon[4];
     int count = 0;
@@ -180,7 +179,21 @@ void DxrScene::addTriangle(const DxrVertex& a, const DxrVertex& b, const DxrVert
             for (int k = 0; k < 2; ++k) v.uv[k] = p.uv[k] + t * (q.uv[k] - p.uv[k]);
         }
     }
-    for (int k = 1; k + 1 < count; ++k) appendTriangle(*this, polygon[0], polygon[k], polygon[k + 1], record, withNormals);
+    std::size_t written = 0;
+    for (int k = 1; k + 1 < count; ++k)
+        written += writeTriangle(polygon[0], polygon[k], polygon[k + 1], record, positions + 9 * written,
+                                 triangles + written, normals ? normals + 9 * written : nullptr);
+    return written;
+}
+
+void DxrScene::addTriangle(const DxrVertex& a, const DxrVertex& b, const DxrVertex& c, const DxrTriangle& record,
+                           const float* plane, bool withNormals) {
+    float p[18], n[18];
+    DxrTriangle t[2];
+    const std::size_t written = writeClippedTriangle(a, b, c, record, plane, p, t, withNormals ? n : nullptr);
+    positions.insert(positions.end(), p, p + 9 * written);
+    triangles.insert(triangles.end(), t, t + written);
+    if (withNormals) normals.insert(normals.end(), n, n + 9 * written);
 }
 
 }  // namespace varno::render

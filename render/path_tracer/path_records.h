@@ -62,6 +62,13 @@ struct DxrVertex {
     float normal[3] = {0.0f, 0.0f, 0.0f};
 };
 
+// What addTriangle appends, written instead at `positions`, `triangles` and
+// (when not null) `normals`, which have room for two triangles; gives the
+// number of triangles written (0 to 2). For builders that fill ranges of
+// arrays they sized beforehand.
+std::size_t writeClippedTriangle(const DxrVertex& a, const DxrVertex& b, const DxrVertex& c, const DxrTriangle& record,
+                                 const float* plane, float* positions, DxrTriangle* triangles, float* normals);
+
 // A non-indexed triangle list with its materials and packed textures.
 // Published once through a shared pointer and never changed afterwards.
 struct DxrScene {

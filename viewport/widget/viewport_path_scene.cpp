@@ -9,6 +9,7 @@
 #include "model/records/texture_store.h"
 #include "model/records/builtin_materials.h"
 #include "viewport/widget/dxr_device.h"
+#include "viewport/widget/pool_share.h"
 #include "viewport/presentation/sun_light_volume.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_path_state.h"
@@ -21,12 +22,18 @@
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QColorSpace>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <optional>
 #include <cmath>
+#include <cstring>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace ruvo {
 
@@ -257,33 +264,62 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
     }
     // One pass over the display objects: they are large, so each pass costs a
     // cache miss per object. It appends what the snapshot depends on to the
-    // key as raw bytes and gathers what the build needs.
+    // key as raw bytes and gathers what the build needs. Runs of objects go to
+    // free threads, and their parts of the key are joined in object order.
+    struct KeyPart {
+        QByteArray key;
+        std::vector<const DisplayObject*> shown;
+        std::uint64_t triangles = 0;
+        bool polygonMeshes = false;
+    };
+    constexpr std::size_t keyRun = 512;
+    std::vector<KeyPart> keyParts((objects.size() + keyRun - 1) / keyRun);
+    shareWithFreePoolThreads(keyParts.size(), [&](std::size_t run) {
+        KeyPart& part = keyParts[run];
+        const std::size_t end = std::min(objects.size(), (run + 1) * keyRun);
+        part.key.reserve(qsizetype(end - run * keyRun) * 64);
+        part.shown.reserve(end - run * keyRun);
+        QByteArray& key = part.key;
+        for (std::size_t i = run * keyRun; i < end; ++i) {
+            const DisplayObject& object = objects[i];
+            part.polygonMeshes = part.polygonMeshes || (!object.hidden && object.entity.kind == EntityKind::Mesh);
+            if (object.hidden || object.guide || object.infiniteGuide)
+                continue;
+            const std::uint64_t triangles = object.mesh.vertices.size() / 3;
+            part.triangles += preview.active && preview.copy && preview.ids.contains(object.id) ? 2 * triangles : triangles;
+            if (object.mesh.vertices.empty())
+                continue;
+            part.shown.push_back(&object);
+            appendKeyString(key, object.id);
+            appendKeyColour(key, object.color);
+            appendKeyString(key, object.renderMaterial);
+            appendKeyValue(key, qint64(object.faceColors.size()));
+            for (auto it = object.faceColors.cbegin(); it != object.faceColors.cend(); ++it) {
+                appendKeyValue(key, qint32(it.key()));
+                appendKeyColour(key, it.value());
+            }
+            appendKeyValue(key, qint64(object.renderFaceMaterials.size()));
+            for (auto it = object.renderFaceMaterials.cbegin(); it != object.renderFaceMaterials.cend(); ++it) {
+                appendKeyValue(key, qint32(it.key()));
+                appendKeyString(key, it.value());
+            }
+        }
+    });
     std::vector<const DisplayObject*> shown;
     shown.reserve(objects.size());
     bool polygonMeshes = false;
     std::uint64_t total = settings.ground ? 2 : 0;
-    for (const DisplayObject& object : objects) {
-        polygonMeshes = polygonMeshes || (!object.hidden && object.entity.kind == EntityKind::Mesh);
-        if (object.hidden || object.guide || object.infiniteGuide)
-            continue;
-        const std::uint64_t triangles = object.mesh.vertices.size() / 3;
-        total += preview.active && preview.copy && preview.ids.contains(object.id) ? 2 * triangles : triangles;
-        if (object.mesh.vertices.empty())
-            continue;
-        shown.push_back(&object);
-        appendKeyString(key, object.id);
-        appendKeyColour(key, object.color);
-        appendKeyString(key, object.renderMaterial);
-        appendKeyValue(key, qint64(object.faceColors.size()));
-        for (auto it = object.faceColors.cbegin(); it != object.faceColors.cend(); ++it) {
-            appendKeyValue(key, qint32(it.key()));
-            appendKeyColour(key, it.value());
-        }
-        appendKeyValue(key, qint64(object.renderFaceMaterials.size()));
-        for (auto it = object.renderFaceMaterials.cbegin(); it != object.renderFaceMaterials.cend(); ++it) {
-            appendKeyValue(key, qint32(it.key()));
-            appendKeyString(key, it.value());
-        }
+    {
+        qsizetype keySize = key.size();
+        for (const KeyPart& part : keyParts)
+            keySize += part.key.size();
+        key.reserve(keySize + 4096);
+    }
+    for (const KeyPart& part : keyParts) {
+        key.append(part.key);
+        shown.insert(shown.end(), part.shown.begin(), part.shown.end());
+        total += part.triangles;
+        polygonMeshes = polygonMeshes || part.polygonMeshes;
     }
     {
         QDataStream out(&key, QIODevice::Append);
@@ -316,10 +352,6 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
         return fail("DXR model exceeds the current buffer budget");
 
     auto scene = std::make_shared<varno::render::DxrScene>();
-    scene->positions.reserve(9 * total);
-    scene->triangles.reserve(total);
-    if (withNormals)
-        scene->normals.reserve(9 * total);
     TextureContext textures{{}, &project.renderTextures, textureSide, scene.get(), texelBudget};
 
     float plane[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -345,164 +377,386 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
         std::copy(found->begin(), found->end(), out);
     };
     const bool unnamedMaterial = project.renderMaterials.contains(QString());
-    for (const DisplayObject* shownObject : shown) {
-        const DisplayObject& object = *shownObject;
-        const bool sectioned = section.enabled && isSectioned(object.id);
-        const QMatrix4x4 model = objectMatrix(object.id);
-        const bool mesh = object.entity.kind == EntityKind::Mesh;
-        const bool objectNormals = withNormals && mesh;
-        const QMatrix4x4 normalMatrix = objectNormals ? model.inverted().transposed() : QMatrix4x4();
-        // Needed only to project texture coordinates of objects without UVs.
-        std::optional<QMatrix4x4> localInverse;
-        const bool identity = model.isIdentity();
-        const bool copy = preview.active && preview.copy && preview.ids.contains(object.id);
-        const std::vector<MeshVertex>& vertices = object.mesh.vertices;
-        // Texture coordinates matter only under a render material; looking
-        // at the topology costs a cache miss per object.
-        const bool mayHaveMaterial =
-            !object.renderMaterial.isEmpty() || !object.renderFaceMaterials.isEmpty() || unnamedMaterial;
-        const std::vector<std::pair<float, float>>* uvs = mayHaveMaterial && object.topology
-                && !object.topology->uvs.empty() && object.topology->uvs.size() == vertices.size()
-            ? &object.topology->uvs
-            : nullptr;
 
-        struct FaceLook {
-            const RenderMaterial* material = nullptr;
-            DxrTriangle record;
-            float cosA = 1.0f, sinA = 0.0f;
-        };
-        const auto describe = [&](int face) {
-            DxrTriangle record;
-            float cosA = 1.0f, sinA = 0.0f;
-            const QString materialId = object.renderFaceMaterials.value(face, object.renderMaterial);
-            const auto found = project.renderMaterials.constFind(materialId);
-            const RenderMaterial* material = found != project.renderMaterials.cend() ? &*found : nullptr;
-            if (material) {
-                linearTint(material->tint, record.tint);
-                record.dielectric = material->mirror ? 0.0f : float(1.0 - material->metallic);
-                record.roughness = float(material->roughness);
-                const double f = (material->ior - 1.0) / (material->ior + 1.0);
-                record.f0 = settings.physicalLighting ? float(f * f) : 0.04f;
-                record.albedoTexture = packDxrTexture(textures, material->albedo, true);
-                record.roughnessTexture = packDxrTexture(textures, material->roughnessMap, false);
-                record.normalTexture = packDxrTexture(textures, material->normal, false);
-                record.heightTexture = packDxrTexture(textures, material->heightMap, false);
-                record.normalStrength = float(material->normalStrength);
-                record.bump = float(material->bump);
-                auto surfaceClass = surfaceClasses.constFind(materialId);
-                if (surfaceClass == surfaceClasses.cend())
-                    surfaceClass = surfaceClasses.insert(materialId, float(materialSurfaceClass(*material)));
-                record.surfaceClass = *surfaceClass;
-                int flags = (material->mirrored ? 1 : 0) + (material->roughnessIsGloss ? 2 : 0)
-                    + material->roughnessChannel * 4;
-                if (material->normalFlipY != (uvs != nullptr))
-                    flags += 16;
-                record.flags = float(flags);
-                record.transmission = float(material->transmission);
-                record.ior = float(material->ior);
-                record.mirror = material->mirror ? 1.0f : 0.0f;
-                record.coat = float(material->coat);
-                const double a = material->angle * M_PI / 180.0;
-                cosA = float(std::cos(a));
-                sinA = float(std::sin(a));
-            } else {
-                const QColor colour = object.faceColors.value(face, object.color);
-                linearTint(colour, record.tint);
-                record.dielectric = defaultDielectric;
-                record.roughness = settings.roughness;
-                record.f0 = 0.04f;
-                record.ior = 1.52f;
-            }
-            return FaceLook{material, record, cosA, sinA};
-        };
-        // Objects without per-face colours or materials look the same on every face.
-        const bool uniform = object.renderFaceMaterials.isEmpty() && object.faceColors.isEmpty();
-        std::optional<FaceLook> shared;
-        const auto faceRange = [&](int face, std::uint64_t first, std::uint64_t count) {
-            if (uniform && !shared)
-                shared = describe(face);
-            const FaceLook look = uniform ? *shared : describe(face);
-            const RenderMaterial* material = look.material;
-            if (!full && material && material->transmission > 0.0)
-                return;
-            const DxrTriangle& record = look.record;
-            const float cosA = look.cosA, sinA = look.sinA;
-            for (std::uint64_t k = 0; first + k + 2 < first + count && first + k + 2 < vertices.size(); k += 3) {
-                if (scene->triangleCount() >= triangleBudget)
-                    return;
-                DxrVertex corners[3];
-                for (int c = 0; c < 3; ++c) {
-                    const std::uint64_t index = first + k + std::uint64_t(c);
-                    const MeshVertex& v = vertices[index];
-                    DxrVertex& out = corners[c];
-                    // Element by element: std::copy from an array iterator is a library call here.
-                    for (int i = 0; i < 3; ++i)
-                        out.position[i] = v.position[i];
-                    if (objectNormals)
-                        for (int i = 0; i < 3; ++i)
-                            out.normal[i] = v.normal[i];
-                    if (!material)
-                        continue;
-                    float u = 0.0f, w = 0.0f;
-                    if (uvs) {
-                        u = (*uvs)[index].first;
-                        w = (*uvs)[index].second;
-                    } else {
-                        if (!localInverse)
-                            localInverse = trsfMatrix(localTransform(object.entity).Inverted());
-                        // The inverse is affine: QMatrix4x4::map's sums without its
-                        // flag tests and its division by a w of exactly 1.
-                        const float* m = localInverse->constData();
-                        float p[3], n[3];
-                        for (int r = 0; r < 3; ++r) {
-                            p[r] = v.position[0] * m[r] + v.position[1] * m[4 + r] + v.position[2] * m[8 + r] + m[12 + r];
-                            n[r] = v.normal[0] * m[r] + v.normal[1] * m[4 + r] + v.normal[2] * m[8 + r];
-                        }
-                        const float ax = std::fabs(n[0]), ay = std::fabs(n[1]), az = std::fabs(n[2]);
-                        if (ax > ay && ax > az) {
-                            u = p[1];
-                            w = p[2];
-                        } else if (az >= ax && az >= ay) {
-                            u = p[0];
-                            w = p[1];
-                        } else {
-                            u = p[0];
-                            w = p[2];
-                        }
-                        u /= float(material->width);
-                        w /= float(material->height);
-                    }
-                    out.uv[0] = u * cosA + w * sinA + float(material->offsetU);
-                    out.uv[1] = -u * sinA + w * cosA + float(material->offsetV);
-                    if (uvs)
-                        out.uv[1] = 1.0f - out.uv[1];
-                }
-                const float* clip = sectioned ? plane : nullptr;
-                if (copy)
-                    scene->addTriangle(corners[0], corners[1], corners[2], record, clip, withNormals);
-                for (DxrVertex& c : corners) {
-                    if (identity && !objectNormals)
-                        break;
-                    const QVector3D p = model.map(QVector3D(c.position[0], c.position[1], c.position[2]));
-                    for (int i = 0; i < 3; ++i)
-                        c.position[i] = p[i];
-                    if (objectNormals) {
-                        const QVector3D n = normalMatrix.mapVector(QVector3D(c.normal[0], c.normal[1], c.normal[2]));
-                        for (int i = 0; i < 3; ++i)
-                            c.normal[i] = n[i];
-                        normalise(c.normal);
-                    }
-                }
-                scene->addTriangle(corners[0], corners[1], corners[2], record, clip, withNormals);
-            }
-        };
-        if (object.mesh.faceRanges.empty())
-            faceRange(0, 0, vertices.size());
-        for (const MeshRange& range : object.mesh.faceRanges)
-            faceRange(range.index, range.first, range.count);
-        if (scene->triangleCount() >= triangleBudget)
-            return fail("DXR section or preview exceeds the current buffer budget");
+    // How the faces of a range look. The flip bit of the flags waits for the
+    // object's texture coordinates, which only the workers read.
+    struct FaceLook {
+        const RenderMaterial* material = nullptr;
+        DxrTriangle record;
+        float cosA = 1.0f, sinA = 0.0f;
+        int flags = 0;
+    };
+    const auto describe = [&](const DisplayObject& object, int face) {
+        FaceLook look;
+        DxrTriangle& record = look.record;
+        const QString materialId = object.renderFaceMaterials.value(face, object.renderMaterial);
+        const auto found = project.renderMaterials.constFind(materialId);
+        const RenderMaterial* material = found != project.renderMaterials.cend() ? &*found : nullptr;
+        look.material = material;
+        if (material) {
+            linearTint(material->tint, record.tint);
+            record.dielectric = material->mirror ? 0.0f : float(1.0 - material->metallic);
+            record.roughness = float(material->roughness);
+            const double f = (material->ior - 1.0) / (material->ior + 1.0);
+            record.f0 = settings.physicalLighting ? float(f * f) : 0.04f;
+            record.albedoTexture = packDxrTexture(textures, material->albedo, true);
+            record.roughnessTexture = packDxrTexture(textures, material->roughnessMap, false);
+            record.normalTexture = packDxrTexture(textures, material->normal, false);
+            record.heightTexture = packDxrTexture(textures, material->heightMap, false);
+            record.normalStrength = float(material->normalStrength);
+            record.bump = float(material->bump);
+            auto surfaceClass = surfaceClasses.constFind(materialId);
+            if (surfaceClass == surfaceClasses.cend())
+                surfaceClass = surfaceClasses.insert(materialId, float(materialSurfaceClass(*material)));
+            record.surfaceClass = *surfaceClass;
+            look.flags = (material->mirrored ? 1 : 0) + (material->roughnessIsGloss ? 2 : 0)
+                + material->roughnessChannel * 4;
+            record.transmission = float(material->transmission);
+            record.ior = float(material->ior);
+            record.mirror = material->mirror ? 1.0f : 0.0f;
+            record.coat = float(material->coat);
+            const double a = material->angle * M_PI / 180.0;
+            look.cosA = float(std::cos(a));
+            look.sinA = float(std::sin(a));
+        } else {
+            const QColor colour = object.faceColors.value(face, object.color);
+            linearTint(colour, record.tint);
+            record.dielectric = defaultDielectric;
+            record.roughness = settings.roughness;
+            record.f0 = 0.04f;
+            record.ior = 1.52f;
+        }
+        return look;
+    };
+
+    // What one shown object adds: planned here in object order, then laid
+    // out and written by workers into a range of its own.
+    struct ObjectShare {
+        const DisplayObject* object = nullptr;
+        std::size_t firstLook = 0;
+        bool uniform = true; // one look for every face, else one per face range
+        bool sectioned = false;
+        bool copy = false;
+        std::size_t ranges = 0; // face ranges to write: fewer than all after a failed texture
+        std::uint64_t offset = 0;
+        std::uint64_t bound = 0; // the most triangles it can write
+        std::uint64_t written = 0;
+        bool overran = false; // its face ranges hold more triangles than its vertices
+        std::exception_ptr error;
+    };
+    // Textures are packed here, in the order of the faces, which fixes their
+    // offsets; objects of one material or one colour share its look.
+    std::vector<FaceLook> looks;
+    QHash<QString, std::size_t> materialLooks;
+    QHash<quint64, std::size_t> colourLooks;
+    // Face ranges normally split the vertices, so an object writes at most
+    // its vertex count / 3 triangles, twice that when cut (a cut triangle
+    // leaves at most two) and twice again when copied. The writers check it.
+    std::vector<ObjectShare> shares(shown.size());
+    std::uint64_t bound = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        ObjectShare& share = shares[i];
+        share.object = shown[i];
+        share.sectioned = section.enabled && isSectioned(shown[i]->id);
+        share.copy = preview.active && preview.copy && preview.ids.contains(shown[i]->id);
+        share.offset = bound;
+        share.bound = shown[i]->mesh.vertices.size() / 3 * (share.copy ? 2 : 1) * (share.sectioned ? 2 : 1);
+        bound += share.bound;
     }
+    // Below the budget no object can reach it and every object writes at
+    // once into its own range; otherwise they go one after another, each
+    // stopping where the budget is reached.
+    bool atOnce = bound < triangleBudget;
+    const std::uint64_t groundTriangles = settings.ground ? 2 : 0;
+    // Reserved here: memory taken on a pool thread would come from that
+    // thread's own heap, which the allocator hands back to the system early.
+    const auto reserve = [&](std::uint64_t room) {
+        const std::uint64_t capacity = std::max(total, room + groundTriangles);
+        scene->triangles.reserve(capacity);
+        scene->positions.reserve(9 * capacity);
+        if (withNormals)
+            scene->normals.reserve(9 * capacity);
+    };
+    const auto allocate = [&](std::uint64_t room, bool vertices, bool records) {
+        if (records)
+            scene->triangles.resize(room);
+        if (vertices) {
+            scene->positions.resize(9 * room);
+            if (withNormals)
+                scene->normals.resize(9 * room);
+        }
+    };
+    // The arrays are filled on free threads while this one packs the textures.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    QSemaphore allocated;
+    int allocating = 0;
+    struct Join {
+        QSemaphore& done;
+        int& count;
+        ~Join() { done.acquire(count); }
+    } join{allocated, allocating};
+    if (atOnce) {
+        reserve(bound);
+        for (const bool records : {true, false}) {
+            if (pool.tryStart([&, records] {
+                    allocate(bound, !records, records);
+                    allocated.release();
+                }))
+                ++allocating;
+            else
+                allocate(bound, !records, records);
+        }
+    }
+
+    std::exception_ptr planFailure;
+    std::size_t planned = 0;
+    for (; planned < shares.size(); ++planned) {
+        ObjectShare& share = shares[planned];
+        const DisplayObject* object = share.object;
+        share.uniform = object->renderFaceMaterials.isEmpty() && object->faceColors.isEmpty();
+        share.firstLook = looks.size();
+        try {
+            if (share.uniform) {
+                const bool material = project.renderMaterials.contains(object->renderMaterial);
+                const auto lookOf = [&](auto& known, const auto& key) {
+                    auto found = known.constFind(key);
+                    if (found == known.cend()) {
+                        found = known.insert(key, looks.size());
+                        looks.push_back(describe(*object, 0));
+                    }
+                    return *found;
+                };
+                share.firstLook = material ? lookOf(materialLooks, object->renderMaterial)
+                                           : lookOf(colourLooks, object->color.rgba64());
+                share.ranges = std::numeric_limits<std::size_t>::max();
+            } else if (object->mesh.faceRanges.empty()) {
+                looks.push_back(describe(*object, 0));
+                share.ranges = 1;
+            } else {
+                for (const MeshRange& range : object->mesh.faceRanges) {
+                    looks.push_back(describe(*object, range.index));
+                    ++share.ranges;
+                }
+            }
+        } catch (...) {
+            // Whatever came before the failed texture still counts: a fault there is met first.
+            planFailure = std::current_exception();
+            ++planned;
+            break;
+        }
+    }
+    // Objects after a failed texture add nothing.
+    for (std::size_t i = planned; i < shares.size(); ++i)
+        shares[i].ranges = 0;
+
+    // Work units of consecutive objects with about the same number of vertices.
+    std::vector<std::size_t> unitStarts{0};
+    {
+        std::uint64_t weight = 0;
+        for (const ObjectShare& share : shares)
+            weight += share.object->mesh.vertices.size() + 64;
+        const std::uint64_t unitWeight =
+            std::max<std::uint64_t>(weight / (8 * std::uint64_t(std::max(pool.maxThreadCount(), 1))), 4096);
+        std::uint64_t filled = 0;
+        for (std::size_t i = 0; i < shares.size(); ++i) {
+            filled += shares[i].object->mesh.vertices.size() + 64;
+            if (filled >= unitWeight && i + 1 < shares.size()) {
+                unitStarts.push_back(i + 1);
+                filled = 0;
+            }
+        }
+        unitStarts.push_back(shares.size());
+    }
+    const auto forEachRange = [](const ObjectShare& share, const auto& visit) {
+        const Mesh& mesh = share.object->mesh;
+        if (mesh.faceRanges.empty()) {
+            if (share.ranges > 0)
+                visit(std::size_t(0), std::uint64_t(0), std::uint64_t(mesh.vertices.size()));
+            return;
+        }
+        const std::size_t count = std::min(share.ranges, mesh.faceRanges.size());
+        for (std::size_t r = 0; r < count; ++r)
+            visit(r, mesh.faceRanges[r].first, mesh.faceRanges[r].count);
+    };
+
+    const auto writeShare = [&](ObjectShare& share, std::uint64_t limit, std::uint64_t maxInputs) {
+        const DisplayObject& object = *share.object;
+        std::uint64_t at = share.offset;
+        std::uint64_t inputs = 0;
+        try {
+            const QMatrix4x4 model = objectMatrix(object.id);
+            const bool mesh = object.entity.kind == EntityKind::Mesh;
+            const bool objectNormals = withNormals && mesh;
+            const QMatrix4x4 normalMatrix = objectNormals ? model.inverted().transposed() : QMatrix4x4();
+            // Needed only to project texture coordinates of objects without UVs.
+            std::optional<QMatrix4x4> localInverse;
+            const bool identity = model.isIdentity();
+            const std::vector<MeshVertex>& vertices = object.mesh.vertices;
+            // Texture coordinates matter only under a render material; looking
+            // at the topology costs a cache miss per object.
+            const bool mayHaveMaterial =
+                !object.renderMaterial.isEmpty() || !object.renderFaceMaterials.isEmpty() || unnamedMaterial;
+            const std::vector<std::pair<float, float>>* uvs = mayHaveMaterial && object.topology
+                    && !object.topology->uvs.empty() && object.topology->uvs.size() == vertices.size()
+                ? &object.topology->uvs
+                : nullptr;
+            const float* clip = share.sectioned ? plane : nullptr;
+            float* positions = scene->positions.data();
+            DxrTriangle* triangles = scene->triangles.data();
+            float* normals = withNormals ? scene->normals.data() : nullptr;
+            const auto add = [&](const DxrVertex (&c)[3], const DxrTriangle& record) {
+                at += varno::render::writeClippedTriangle(c[0], c[1], c[2], record, clip, positions + 9 * at,
+                                                          triangles + at, normals ? normals + 9 * at : nullptr);
+            };
+            forEachRange(share, [&](std::size_t r, std::uint64_t first, std::uint64_t count) {
+                const FaceLook& look = looks[share.firstLook + (share.uniform ? 0 : r)];
+                const RenderMaterial* material = look.material;
+                if (!full && material && material->transmission > 0.0)
+                    return;
+                DxrTriangle record = look.record;
+                if (material)
+                    record.flags = float(look.flags + (material->normalFlipY != (uvs != nullptr) ? 16 : 0));
+                const float cosA = look.cosA, sinA = look.sinA;
+                // Corners keep zero normals and UVs where the object gives none.
+                DxrVertex corners[3];
+                for (std::uint64_t k = 0; first + k + 2 < first + count && first + k + 2 < vertices.size(); k += 3) {
+                    if (at >= limit)
+                        return;
+                    if (inputs++ == maxInputs) {
+                        share.overran = true;
+                        return;
+                    }
+                    for (int c = 0; c < 3; ++c) {
+                        const std::uint64_t index = first + k + std::uint64_t(c);
+                        const MeshVertex& v = vertices[index];
+                        DxrVertex& out = corners[c];
+                        // Element by element: std::copy from an array iterator is a library call here.
+                        for (int i = 0; i < 3; ++i)
+                            out.position[i] = v.position[i];
+                        if (objectNormals)
+                            for (int i = 0; i < 3; ++i)
+                                out.normal[i] = v.normal[i];
+                        if (!material)
+                            continue;
+                        float u = 0.0f, w = 0.0f;
+                        if (uvs) {
+                            u = (*uvs)[index].first;
+                            w = (*uvs)[index].second;
+                        } else {
+                            if (!localInverse)
+                                localInverse = trsfMatrix(localTransform(object.entity).Inverted());
+                            // The inverse is affine: QMatrix4x4::map's sums without its
+                            // flag tests and its division by a w of exactly 1.
+                            const float* m = localInverse->constData();
+                            float p[3], n[3];
+                            for (int row = 0; row < 3; ++row) {
+                                p[row] = v.position[0] * m[row] + v.position[1] * m[4 + row] + v.position[2] * m[8 + row]
+                                    + m[12 + row];
+                                n[row] = v.normal[0] * m[row] + v.normal[1] * m[4 + row] + v.normal[2] * m[8 + row];
+                            }
+                            const float ax = std::fabs(n[0]), ay = std::fabs(n[1]), az = std::fabs(n[2]);
+                            if (ax > ay && ax > az) {
+                                u = p[1];
+                                w = p[2];
+                            } else if (az >= ax && az >= ay) {
+                                u = p[0];
+                                w = p[1];
+                            } else {
+                                u = p[0];
+                                w = p[2];
+                            }
+                            u /= float(material->width);
+                            w /= float(material->height);
+                        }
+                        out.uv[0] = u * cosA + w * sinA + float(material->offsetU);
+                        out.uv[1] = -u * sinA + w * cosA + float(material->offsetV);
+                        if (uvs)
+                            out.uv[1] = 1.0f - out.uv[1];
+                    }
+                    if (share.copy)
+                        add(corners, record);
+                    for (DxrVertex& c : corners) {
+                        if (identity && !objectNormals)
+                            break;
+                        const QVector3D p = model.map(QVector3D(c.position[0], c.position[1], c.position[2]));
+                        for (int i = 0; i < 3; ++i)
+                            c.position[i] = p[i];
+                        if (objectNormals) {
+                            const QVector3D n = normalMatrix.mapVector(QVector3D(c.normal[0], c.normal[1], c.normal[2]));
+                            for (int i = 0; i < 3; ++i)
+                                c.normal[i] = n[i];
+                            normalise(c.normal);
+                        }
+                    }
+                    add(corners, record);
+                }
+            });
+        } catch (...) {
+            share.error = std::current_exception();
+        }
+        share.written = at - share.offset;
+    };
+
+    std::uint64_t count = 0;
+    if (atOnce) {
+        join.done.acquire(std::exchange(allocating, 0));
+        shareWithFreePoolThreads(unitStarts.size() - 1, [&](std::size_t unit) {
+            for (std::size_t i = unitStarts[unit]; i < unitStarts[unit + 1]; ++i)
+                writeShare(shares[i], std::numeric_limits<std::uint64_t>::max(),
+                           shares[i].object->mesh.vertices.size() / 3);
+        });
+        atOnce = std::none_of(shares.begin(), shares.end(), [](const ObjectShare& share) { return share.overran; });
+    }
+    if (atOnce) {
+        for (const ObjectShare& share : shares)
+            if (share.error)
+                std::rethrow_exception(share.error);
+        // Close the gaps that cut-away, degenerate and skipped triangles left.
+        for (const ObjectShare& share : shares) {
+            if (share.offset != count && share.written > 0) {
+                std::memmove(scene->positions.data() + 9 * count, scene->positions.data() + 9 * share.offset,
+                             9 * share.written * sizeof(float));
+                std::memmove(static_cast<void*>(scene->triangles.data() + count), scene->triangles.data() + share.offset,
+                             share.written * sizeof(DxrTriangle));
+                if (withNormals)
+                    std::memmove(scene->normals.data() + 9 * count, scene->normals.data() + 9 * share.offset,
+                                 9 * share.written * sizeof(float));
+            }
+            count += share.written;
+        }
+        if (planFailure)
+            std::rethrow_exception(planFailure);
+    } else {
+        // Room for every triangle the face ranges hold, or for the budget and
+        // the one triangle (cut and copied: four) that reaches it.
+        std::uint64_t room = 0;
+        for (const ObjectShare& share : shares) {
+            const std::uint64_t times = (share.copy ? 2 : 1) * (share.sectioned ? 2 : 1);
+            forEachRange(share, [&](std::size_t, std::uint64_t first, std::uint64_t length) {
+                const std::uint64_t end = std::min<std::uint64_t>(first + length, share.object->mesh.vertices.size());
+                room += end > first ? (end - first) / 3 * times : 0;
+            });
+        }
+        reserve(std::min(room, triangleBudget + 3));
+        allocate(std::min(room, triangleBudget + 3), true, true);
+        for (std::size_t i = 0; i < shares.size(); ++i) {
+            ObjectShare& share = shares[i];
+            share.offset = count;
+            share.error = nullptr;
+            writeShare(share, triangleBudget, std::numeric_limits<std::uint64_t>::max());
+            if (share.error)
+                std::rethrow_exception(share.error);
+            count += share.written;
+            if (planFailure && i + 1 == planned)
+                std::rethrow_exception(planFailure);
+            if (count >= triangleBudget)
+                return fail("DXR section or preview exceeds the current buffer budget");
+        }
+    }
+    scene->positions.resize(9 * count);
+    scene->triangles.resize(count);
+    if (withNormals)
+        scene->normals.resize(9 * count);
 
     if (settings.ground) {
         DxrTriangle record;

@@ -3,9 +3,12 @@
 #include "model/records/render_settings.h"
 #include "render/path_tracer/path_records.h"
 #include "tests/support/disk_limits.h"
+#include "tests/viewport/viewport_test_support.h"
 #include "viewport/widget/path_image_tone.h"
 #include "viewport/widget/path_jobs.h"
 #include "viewport/widget/viewport_path_state.h"
+#include "viewport/widget/viewport_section_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 #include "viewport/widget/viewport_presentation_state.h"
 #include "widget_test_support.h"
 
@@ -15,10 +18,12 @@
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QThread>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -169,6 +174,139 @@ TEST_F(PathRenderTest, TexturesArePackedOnceAndDroppedWhenOverTheirBudget)
     EXPECT_EQ(tight->texels, std::vector<std::uint32_t>{0});
     EXPECT_EQ(tight->triangleCount(), 24u);
     EXPECT_EQ(tight->triangles[0].albedoTexture, 0);
+}
+
+// Every field of the scene, byte for byte.
+::testing::AssertionResult sameScene(const varno::render::DxrScene& a, const varno::render::DxrScene& b)
+{
+    if (a.positions != b.positions)
+        return ::testing::AssertionFailure() << "positions differ (" << a.positions.size() << " / " << b.positions.size() << ")";
+    if (a.normals != b.normals)
+        return ::testing::AssertionFailure() << "normals differ";
+    if (a.texels != b.texels)
+        return ::testing::AssertionFailure() << "texels differ";
+    if (a.triangles.size() != b.triangles.size()
+        || std::memcmp(a.triangles.data(), b.triangles.data(), a.triangles.size() * sizeof(varno::render::DxrTriangle)) != 0)
+        return ::testing::AssertionFailure() << "triangle records differ";
+    return ::testing::AssertionSuccess();
+}
+
+// The snapshot of a busy view, or the text it failed with.
+struct SnapshotOutcome {
+    std::shared_ptr<const varno::render::DxrScene> scene;
+    std::string error;
+};
+
+TEST_F(PathRenderTest, TheSnapshotIsTheSameOnOneAndOnAllThreads)
+{
+    // Hundreds of boxes with materials, textures, per-face colours and
+    // materials, glass, a polygon mesh with normals and projected texture
+    // coordinates, a section through two objects and a copy preview that
+    // rotates three of them: enough work for every thread to take a part.
+    varno::render::Settings settings;
+    settings.ground = true;
+    setScene(settings);
+    document->commit("Busy", [](ruvo::ProjectData& p) {
+        p.renderMaterials["paint"].albedo = "builtin:subway";
+        p.renderMaterials["paint"].angle = 30;
+        ruvo::RenderMaterial tile = painted(QColor(40, 160, 90));
+        tile.roughnessMap = "builtin:subway";
+        tile.width = 250;
+        tile.offsetU = 0.25;
+        p.renderMaterials.insert("tile", tile);
+        for (int i = 0; i < 600; ++i) {
+            ruvo::Entity e = wt::box(QStringLiteral("box-%1").arg(i), i % 30 * 150.0, i / 30 * 150.0, 200, 100, 100,
+                                     60 + i % 5 * 20, QColor(100 + i % 150, 80, 200 - i % 90));
+            if (i % 3 == 0)
+                e.renderMaterial = "paint";
+            else if (i % 7 == 0)
+                e.renderMaterial = "glass";
+            if (i % 11 == 0)
+                e.faceColors = {{1, QColor(20, 20, 220)}, {3, QColor(20, 220, 20)}};
+            if (i % 13 == 0)
+                e.renderFaceMaterials = {{2, "tile"}, {4, "glass"}};
+            p.objects.push_back(e);
+        }
+        ruvo::Entity grid = vt::polygonMesh("grid", vt::squareGrid(24, 40.0), {-1200, -300, 0});
+        grid.renderMaterial = "tile";
+        grid.rotation = {0, 0, 20};
+        p.objects.push_back(grid);
+    });
+    viewport->syncDocument();
+    ruvo::SectionSettings cut;
+    cut.enabled = true;
+    cut.axis = 2;
+    cut.offset = 35;
+    cut.targetId = "box-44";
+    viewport->setSection(cut);
+    ruvo::TransformPreview& preview = viewport->transformState->transformPreview;
+    preview.active = true;
+    preview.copy = true;
+    preview.ids = {"box-3", "box-44", "grid"};
+    gp_Trsf turn;
+    turn.SetRotation(gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 0.5);
+    turn.SetTranslationPart(gp_Vec(40, 900, 10));
+    preview.transform = gp_GTrsf(turn);
+
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    const auto snapshot = [&](int poolThreads, bool full, std::uint64_t budget, bool meshNormals) {
+        pool.setMaxThreadCount(poolThreads);
+        for (ruvo::DxrSceneSlot& slot : viewport->pathState->sceneSlots)
+            slot = {};
+        SnapshotOutcome outcome;
+        try {
+            outcome.scene = viewport->snapshotDxrScene(full, budget, 64, meshNormals);
+            if (!outcome.scene)
+                outcome.error = viewport->rayTracingError().toStdString();
+        } catch (const std::exception& e) {
+            outcome.error = e.what();
+        }
+        pool.setMaxThreadCount(threads);
+        return outcome;
+    };
+    const auto compare = [&](bool full, std::uint64_t budget, bool meshNormals, const char* expectedError) {
+        const SnapshotOutcome one = snapshot(1, full, budget, meshNormals);
+        const SnapshotOutcome all = snapshot(std::max(threads, 4), full, budget, meshNormals);
+        EXPECT_EQ(one.error, expectedError);
+        EXPECT_EQ(all.error, expectedError);
+        if (one.scene && all.scene)
+            EXPECT_TRUE(sameScene(*one.scene, *all.scene));
+        return one.scene;
+    };
+
+    const auto image = compare(true, 256u << 20, true, "");
+    ASSERT_TRUE(image);
+    // 600 boxes, 3 of them copied, a grid of 1,152 triangles copied, cut faces and the ground.
+    EXPECT_GT(image->triangleCount(), 600u * 12 + 1152 * 2);
+    EXPECT_EQ(image->normals.size(), image->positions.size());
+    const auto frame = compare(false, 256u << 20, false, "");
+    ASSERT_TRUE(frame);
+    EXPECT_LT(frame->triangleCount(), image->triangleCount()); // no glass
+    EXPECT_TRUE(frame->normals.empty());
+
+    // The cut faces outnumber the faces they replace: a budget of one triangle
+    // fewer than the objects give passes the pre-count and fills up in the
+    // last object (the ground comes after the objects).
+    const std::uint64_t fewer = image->triangleCount() - 3;
+    std::uint64_t tight = fewer * 168 * 6 / 5;
+    while ((tight - tight / 6) / 168 < fewer)
+        ++tight;
+    compare(true, tight, true, "DXR section or preview exceeds the current buffer budget");
+
+    // Face ranges holding more triangles than the object's vertices (a face
+    // listed twice) are written whole, on any number of threads.
+    auto& objects = viewport->sceneRenderer.objects;
+    ruvo::Mesh& listedTwice = objects.at(10).mesh;
+    listedTwice.faceRanges.push_back(listedTwice.faceRanges.front());
+    const auto twice = compare(true, 256u << 20, true, "");
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(twice->triangleCount(), image->triangleCount() + listedTwice.faceRanges.front().count / 3);
+
+    // A fault in any object's part fails the whole snapshot, on any number of threads.
+    objects.at(500).mesh.vertices.at(7).position[2] = std::numeric_limits<float>::quiet_NaN();
+    objects.at(300).mesh.vertices.at(30).position[0] = std::numeric_limits<float>::infinity();
+    compare(true, 256u << 20, true, "Model contains non-finite DXR triangle coordinates");
 }
 
 TEST_F(PathRenderTest, FrameOfAProcessorImage)
