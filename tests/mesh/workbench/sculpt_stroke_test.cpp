@@ -74,6 +74,14 @@ protected:
         return dock;
     }
 
+    // The ball "a" of radius 300 at `centre`, made of the given segments and rings.
+    static ruvo::Entity fineBall(ruvo::Vec3 centre, int segments, int rings)
+    {
+        ruvo::Entity fine = ball("a", centre, 300.0);
+        fine.geometryData = ruvo::encodePolygonMeshData(ruvo::makeEllipsoidMesh({300.0, 300.0, 300.0}, segments, rings));
+        return fine;
+    }
+
     static void showPage(ruvo::PolygonWorkbench& dock, int index)
     {
         auto* tabs = dock.findChild<QTabWidget*>(QStringLiteral("polygonTabs"));
@@ -203,9 +211,7 @@ void expectAsBuilt(ruvo::Viewport& view, const ruvo::Document& document, const Q
 TEST_F(SculptStrokeTest, TheHeldStrokeShowsTheMovedSurfaceAndItsEndShowsWhatABuildShows)
 {
     const ruvo::Vec3 centre{0, 0, 200};
-    ruvo::Entity fine = ball("a", centre, 300.0);
-    fine.geometryData = ruvo::encodePolygonMeshData(ruvo::makeEllipsoidMesh({300.0, 300.0, 300.0}, 96, 48));
-    ruvo::MainWindow& main = shown({fine});
+    ruvo::MainWindow& main = shown({fineBall(centre, 96, 48)});
     ruvo::Viewport& view = *main.viewport;
     ruvo::PolygonWorkbench& dock = sculptingBall(main, centre);
     press(dock, "polygonStartSculpt");
@@ -239,6 +245,32 @@ TEST_F(SculptStrokeTest, TheHeldStrokeShowsTheMovedSurfaceAndItsEndShowsWhatABui
     // The undo's rebuild may still be on its way to the screen when the
     // vertices are back; what counts is the frame it settles on.
     EXPECT_TRUE(waitUntil([&] { return view.grabFramebuffer() == before; }));
+}
+
+// A wide brush on a fine ball moves hundreds of vertices a sample, so the
+// held view works their normals out on several threads.
+TEST_F(SculptStrokeTest, AWideBrushHeldOnAFineMeshShowsWhatABuildShows)
+{
+    const ruvo::Vec3 centre{0, 0, 200};
+    ruvo::MainWindow& main = shown({fineBall(centre, 128, 64)});
+    ruvo::Viewport& view = *main.viewport;
+    ruvo::PolygonWorkbench& dock = sculptingBall(main, centre);
+    dock.findChild<QDoubleSpinBox*>(QStringLiteral("polygonBrushRadius"))->setValue(180.0);
+    press(dock, "polygonStartSculpt");
+    const std::vector<ruvo::Vec3> untouched = shownVertices(view, "a");
+
+    ASSERT_TRUE(drag(view, "a", acrossBall(view, centre), false));
+    const std::vector<ruvo::Vec3> held = shownVertices(view, "a");
+    std::size_t moved = 0;
+    for (std::size_t v = 0; v < held.size(); ++v)
+        moved += held[v] != untouched[v];
+    EXPECT_GT(moved, 600u);
+    const QImage heldImage = view.grabFramebuffer();
+
+    mouse(view, QEvent::MouseButtonRelease, QPointF(3, 3), Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(waitUntil([&] { return status(dock) == "Sculpt stroke"; }));
+    expectAsBuilt(view, main.document, "a");
+    EXPECT_EQ(view.grabFramebuffer(), heldImage);
 }
 
 TEST_F(SculptStrokeTest, AStrokeOvertakenByAnotherEditIsDropped)
