@@ -2,6 +2,7 @@
 
 #include "mesh/core/edge_split_rebuild.h"
 #include "mesh/core/fold_guard.h"
+#include "mesh/core/mesh_parts.h"
 #include "mesh/subd/authored_normals.h"
 #include "model/records/polygon_mesh.h"
 
@@ -99,13 +100,21 @@ void PolygonStroke::ensureNormals(const PolygonMesh& mesh, const Vec3& centre, d
         return;
     const double r2 = radius * radius;
     const Vec3 mirrorCentre = mirrored(centre);
+    // The whole mesh is looked through on several threads, in parts whose
+    // lists join in vertex order.
+    constexpr std::size_t scanPart = std::size_t{1} << 12;
+    std::vector<std::vector<std::uint32_t>> wantedParts(meshPartCount(mesh.vertices.size(), scanPart));
+    forEachMeshPart(mesh.vertices.size(), scanPart, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        for (std::size_t v = begin; v < end; ++v) {
+            const Vec3 a = mesh.vertices[v] - centre;
+            const Vec3 b = mesh.vertices[v] - mirrorCentre;
+            if ((dot(a, a) < r2 || (mirror && dot(b, b) < r2)) && !normals_.contains(static_cast<std::uint32_t>(v)))
+                wantedParts[part].push_back(static_cast<std::uint32_t>(v));
+        }
+    });
     std::vector<std::uint32_t> wanted;
-    for (std::size_t v = 0; v < mesh.vertices.size(); ++v) {
-        const Vec3 a = mesh.vertices[v] - centre;
-        const Vec3 b = mesh.vertices[v] - mirrorCentre;
-        if ((dot(a, a) < r2 || (mirror && dot(b, b) < r2)) && !normals_.contains(static_cast<std::uint32_t>(v)))
-            wanted.push_back(static_cast<std::uint32_t>(v));
-    }
+    for (const std::vector<std::uint32_t>& found : wantedParts)
+        wanted.insert(wanted.end(), found.begin(), found.end());
     if (wanted.empty())
         return;
     if (triangleOffsets_.empty()) {

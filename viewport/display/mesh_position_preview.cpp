@@ -228,21 +228,34 @@ bool MeshPositionPreview::update(DisplayObject& object, const PolygonMesh& mesh)
     // The vertices whose positions differ from what is shown: first against
     // the placed positions the object was built with, then against the own-frame
     // positions an update left.
-    std::vector<std::uint32_t> moved;
     std::vector<Vec3>& shownLocal = tree_->shownLocal;
     const bool known = !shownLocal.empty();
-    for (std::size_t v = 0; v < mesh.vertices.size(); ++v) {
-        const Vec3& local = mesh.vertices[v];
-        if (known && local == shownLocal[v])
-            continue;
-        gp_Pnt p(local.x, local.y, local.z);
-        p.Transform(placement);
-        const Vec3 placed{p.X(), p.Y(), p.Z()};
-        if (placed == picker.mesh.vertices[v])
-            continue;
-        picker.mesh.vertices[v] = placed;
-        moved.push_back(static_cast<std::uint32_t>(v));
-    }
+    // The whole mesh is looked through on several threads, in parts whose
+    // lists join in vertex order.
+    constexpr std::size_t scanPart = std::size_t{1} << 12;
+    std::vector<std::vector<std::uint32_t>> movedParts((mesh.vertices.size() + scanPart - 1) / scanPart);
+    const auto scan = [&](std::vector<std::uint32_t>& found) {
+        const std::size_t begin = scanPart * static_cast<std::size_t>(&found - movedParts.data());
+        for (std::size_t v = begin; v < std::min(mesh.vertices.size(), begin + scanPart); ++v) {
+            const Vec3& local = mesh.vertices[v];
+            if (known && local == shownLocal[v])
+                continue;
+            gp_Pnt p(local.x, local.y, local.z);
+            p.Transform(placement);
+            const Vec3 placed{p.X(), p.Y(), p.Z()};
+            if (placed == picker.mesh.vertices[v])
+                continue;
+            picker.mesh.vertices[v] = placed;
+            found.push_back(static_cast<std::uint32_t>(v));
+        }
+    };
+    if (movedParts.size() > 1)
+        QtConcurrent::blockingMap(movedParts, scan);
+    else
+        std::for_each(movedParts.begin(), movedParts.end(), scan);
+    std::vector<std::uint32_t> moved;
+    for (const std::vector<std::uint32_t>& found : movedParts)
+        moved.insert(moved.end(), found.begin(), found.end());
     if (known) {
         for (const std::uint32_t v : moved)
             shownLocal[v] = mesh.vertices[v];
