@@ -1,9 +1,12 @@
 #include "import/glb/glb_container.h"
 
+#include "mesh/core/mesh_parts.h"
+
 #include <QFile>
 #include <QJsonDocument>
 #include <QtEndian>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace ruvo {
@@ -23,6 +26,26 @@ constexpr quint32 binChunk = 0x004E4942;
 quint32 word(const char* bytes)
 {
     return qFromLittleEndian<quint32>(bytes);
+}
+
+// The chunk read in parts from all threads, each through its own handle:
+// each fresh page of the buffer then faults in the thread that fills it.
+// Shorter than `length` when the file ends early.
+QByteArray readBinChunk(const QString& path, qint64 at, qint64 length)
+{
+    constexpr std::size_t partSize = std::size_t{4} << 20;
+    QByteArray bytes(length, Qt::Uninitialized);
+    std::atomic<bool> complete{true};
+    forEachMeshPart(std::size_t(length), partSize, [&](std::size_t, std::size_t begin, std::size_t end) {
+        QFile part(path);
+        const qint64 wanted = qint64(end - begin);
+        if (!part.open(QIODevice::ReadOnly) || !part.seek(at + qint64(begin))
+            || part.read(bytes.data() + begin, wanted) != wanted)
+            complete = false;
+    });
+    if (!complete)
+        bytes.clear();
+    return bytes;
 }
 
 } // namespace
@@ -65,8 +88,8 @@ GlbContainer readGlbContainer(const QString& path)
         } else if (type == binChunk) {
             if (container.json.isEmpty() || binSeen)
                 fail("Invalid GLB binary chunk order.");
-            container.bin = file.read(length);
-            if (container.bin.size() != length)
+            container.bin = readBinChunk(path, at, length);
+            if (container.bin.size() != length || !file.seek(at + length))
                 fail("Truncated GLB binary chunk.");
             binSeen = length > 0;
         } else if (!file.seek(at + length)) {

@@ -22,8 +22,10 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -387,7 +389,15 @@ struct GlbReader {
         const std::size_t corners = std::size_t(n);
         constexpr std::size_t partSize = std::size_t{1} << 16;
         constexpr std::uint32_t unused = std::numeric_limits<std::uint32_t>::max();
-        std::vector<std::uint32_t> firstUse(std::size_t(P), unused);
+        // Fresh pages cost a fault each: the large arrays are first touched
+        // on all threads, and the mesh's own arrays, which fill as they are
+        // sized, are sized beside the other work.
+        PolygonMesh mesh;
+        std::future<void> trianglesSized = std::async(meshWorkerLaunch(), [&] { mesh.triangles.resize(corners / 3); });
+        const auto firstUse = std::make_unique_for_overwrite<std::uint32_t[]>(std::size_t(P));
+        forEachMeshPart(std::size_t(P), partSize, [&](std::size_t, std::size_t begin, std::size_t end) {
+            std::fill(firstUse.get() + begin, firstUse.get() + end, unused);
+        });
         forEachMeshPart(corners, partSize, [&](std::size_t, std::size_t begin, std::size_t end) {
             for (std::size_t k = begin; k < end; ++k) {
                 const std::uint32_t source = sourceIndex(k);
@@ -409,11 +419,14 @@ struct GlbReader {
         for (std::size_t part = 1; part < partStart.size(); ++part)
             partStart[part] += partStart[part - 1];
 
-        PolygonMesh mesh;
+        std::future<void> normalsSized = std::async(meshWorkerLaunch(), [&] {
+            if (normalData)
+                mesh.normals.resize(partStart.back());
+        });
         mesh.vertices.resize(partStart.back());
-        if (normalData)
-            mesh.normals.resize(partStart.back());
-        std::vector<std::uint32_t> vertexOf(std::size_t(P), 0); // written by each vertex's first corner only
+        normalsSized.get();
+        // Written by each vertex's first corner, and read only for used vertices.
+        const auto vertexOf = std::make_unique_for_overwrite<std::uint32_t[]>(std::size_t(P));
         forEachMeshPart(corners, partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
             std::size_t slot = partStart[part];
             for (std::size_t k = begin; k < end; ++k) {
@@ -445,7 +458,7 @@ struct GlbReader {
                 vertexOf[source] = std::uint32_t(slot++);
             }
         });
-        mesh.triangles.resize(corners / 3);
+        trianglesSized.get();
         // Cancelling is asked once per 4,096 triangles, one caller at a time.
         std::mutex asking;
         forEachMeshPart(corners / 3, 5 * 4096, [&](std::size_t, std::size_t begin, std::size_t end) {

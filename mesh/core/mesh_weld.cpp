@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace ruvo {
 namespace {
@@ -22,9 +24,13 @@ template <class Bad>
 bool anyInParts(std::size_t size, Bad bad)
 {
     std::vector<char> found(meshPartCount(size, partSize), 0);
+    // Each part writes its flag once: flags of parts share cache lines.
     forEachMeshPart(size, partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end && !found[part]; ++i)
-            found[part] = bad(i) ? 1 : 0;
+        for (std::size_t i = begin; i < end; ++i)
+            if (bad(i)) {
+                found[part] = 1;
+                return;
+            }
     });
     return std::find(found.begin(), found.end(), 1) != found.end();
 }
@@ -56,8 +62,10 @@ std::uint64_t hashKey(const WeldKey& key)
 }
 
 // New index per old vertex: first occurrences of a key in index order get
-// the next number. An open-addressed table from key to first index keeps that
-// numbering in one pass (a sort of millions of six-number keys was the cost).
+// the next number. An open-addressed table from key to its smallest vertex
+// index is filled from all threads (a sort of millions of six-number keys was
+// the cost, then the one-thread fill); `kept` lists the first occurrences in
+// order and stays empty when every vertex is its key's first.
 std::vector<std::uint32_t> weldMap(const PolygonMesh& mesh, std::vector<std::uint32_t>& kept)
 {
     const std::size_t count = mesh.vertices.size();
@@ -65,38 +73,79 @@ std::vector<std::uint32_t> weldMap(const PolygonMesh& mesh, std::vector<std::uin
     while (capacity < count * 2)
         capacity *= 2;
     // Each slot holds the key's upper hash bits beside the vertex index, so a
-    // probe reads another vertex only when those bits match.
+    // probe reads another vertex only when those bits match. A key's slot,
+    // once taken, never changes key, so every thread finds that one slot.
     constexpr std::uint64_t unused = ~std::uint64_t(0);
-    std::vector<std::uint64_t> table(capacity, unused);
-    std::vector<std::uint64_t> hashes(count);
+    constexpr std::uint64_t tagBits = 0xffffffff00000000ull;
+    // Left unfilled here, so the pages are first touched on all threads.
+    const auto table = std::make_unique_for_overwrite<std::uint64_t[]>(capacity);
+    forEachMeshPart(capacity, partSize, [&](std::size_t, std::size_t begin, std::size_t end) {
+        std::fill(table.get() + begin, table.get() + end, unused);
+    });
+    const auto slotOf = std::make_unique_for_overwrite<std::uint32_t[]>(count);
+    // The table is larger than the caches: each thread fetches a few probes ahead.
+    constexpr std::size_t ahead = 16;
+    forEachMeshPart(count, partSize, [&](std::size_t, std::size_t begin, std::size_t end) {
+        std::array<std::uint64_t, ahead> hashes{};
+        for (std::size_t v = begin; v < std::min(end, begin + ahead); ++v) {
+            hashes[v % ahead] = hashKey(weldKey(mesh, v));
+            __builtin_prefetch(&table[hashes[v % ahead] & (capacity - 1)]);
+        }
+        for (std::size_t v = begin; v < end; ++v) {
+            const WeldKey key = weldKey(mesh, v);
+            const std::uint64_t hash = hashes[v % ahead];
+            if (v + ahead < end) {
+                hashes[v % ahead] = hashKey(weldKey(mesh, v + ahead));
+                __builtin_prefetch(&table[hashes[v % ahead] & (capacity - 1)]);
+            }
+            const std::uint64_t mine = (hash & tagBits) | v;
+            std::size_t at = hash & (capacity - 1);
+            while (true) {
+                std::atomic_ref<std::uint64_t> slot(table[at]);
+                std::uint64_t held = slot.load(std::memory_order_relaxed);
+                if (held == unused && slot.compare_exchange_strong(held, mine, std::memory_order_relaxed))
+                    break;
+                if (held != unused && (held & tagBits) == (hash & tagBits)
+                    && weldKey(mesh, static_cast<std::uint32_t>(held)) == key) {
+                    // The same key: keep the smaller index.
+                    while (static_cast<std::uint32_t>(held) > v
+                           && !slot.compare_exchange_weak(held, mine, std::memory_order_relaxed)) {
+                    }
+                    break;
+                }
+                if (held != unused)
+                    at = (at + 1) & (capacity - 1);
+            }
+            slotOf[v] = static_cast<std::uint32_t>(at);
+        }
+    });
+    // Per part, the count of first occurrences; their numbers follow in order.
+    const auto firstOf = [&](std::size_t v) { return static_cast<std::uint32_t>(table[slotOf[v]]); };
+    std::vector<std::size_t> partStart(meshPartCount(count, partSize) + 1, 0);
+    forEachMeshPart(count, partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        std::size_t firsts = 0;
+        for (std::size_t v = begin; v < end; ++v)
+            firsts += firstOf(v) == v;
+        partStart[part + 1] = firsts;
+    });
+    for (std::size_t part = 1; part < partStart.size(); ++part)
+        partStart[part] += partStart[part - 1];
+    if (partStart.back() == count)
+        return {};
+    std::vector<std::uint32_t> map(count);
+    kept.resize(partStart.back());
+    forEachMeshPart(count, partSize, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        std::size_t next = partStart[part];
+        for (std::size_t v = begin; v < end; ++v)
+            if (firstOf(v) == v) {
+                map[v] = static_cast<std::uint32_t>(next);
+                kept[next++] = static_cast<std::uint32_t>(v);
+            }
+    });
     forEachMeshPart(count, partSize, [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t v = begin; v < end; ++v)
-            hashes[v] = hashKey(weldKey(mesh, v));
+            map[v] = map[firstOf(v)];
     });
-    std::vector<std::uint32_t> map(count);
-    // The table is larger than the caches: fetch a few probes ahead.
-    constexpr std::size_t ahead = 16;
-    for (std::size_t v = 0; v < count; ++v) {
-        if (v + ahead < count)
-            __builtin_prefetch(&table[hashes[v + ahead] & (capacity - 1)]);
-        const std::uint64_t tag = hashes[v] & 0xffffffff00000000ull;
-        std::size_t at = hashes[v] & (capacity - 1);
-        while (true) {
-            const std::uint64_t slot = table[at];
-            if (slot == unused) {
-                table[at] = tag | v;
-                map[v] = static_cast<std::uint32_t>(kept.size());
-                kept.push_back(static_cast<std::uint32_t>(v));
-                break;
-            }
-            const auto other = static_cast<std::uint32_t>(slot);
-            if ((slot & 0xffffffff00000000ull) == tag && weldKey(mesh, other) == weldKey(mesh, v)) {
-                map[v] = map[other];
-                break;
-            }
-            at = (at + 1) & (capacity - 1);
-        }
-    }
     return map;
 }
 
@@ -138,7 +187,7 @@ bool weldMeshVertices(PolygonMesh& mesh)
 
     std::vector<std::uint32_t> kept;
     const std::vector<std::uint32_t> map = weldMap(mesh, kept);
-    if (kept.size() == count)
+    if (kept.empty())
         return false;
 
     PolygonMesh candidate;

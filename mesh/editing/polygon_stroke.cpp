@@ -2,6 +2,7 @@
 
 #include "mesh/core/edge_split_rebuild.h"
 #include "mesh/core/fold_guard.h"
+#include "mesh/core/mesh_parts.h"
 #include "mesh/subd/authored_normals.h"
 #include "model/records/polygon_mesh.h"
 
@@ -99,28 +100,56 @@ void PolygonStroke::ensureNormals(const PolygonMesh& mesh, const Vec3& centre, d
         return;
     const double r2 = radius * radius;
     const Vec3 mirrorCentre = mirrored(centre);
+    // The whole mesh is looked through on several threads, in parts whose
+    // lists join in vertex order.
+    constexpr std::size_t scanPart = std::size_t{1} << 12;
+    std::vector<std::vector<std::uint32_t>> wantedParts(meshPartCount(mesh.vertices.size(), scanPart));
+    forEachMeshPart(mesh.vertices.size(), scanPart, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        for (std::size_t v = begin; v < end; ++v) {
+            const Vec3 a = mesh.vertices[v] - centre;
+            const Vec3 b = mesh.vertices[v] - mirrorCentre;
+            if ((dot(a, a) < r2 || (mirror && dot(b, b) < r2)) && !normals_.contains(static_cast<std::uint32_t>(v)))
+                wantedParts[part].push_back(static_cast<std::uint32_t>(v));
+        }
+    });
     std::vector<std::uint32_t> wanted;
-    for (std::size_t v = 0; v < mesh.vertices.size(); ++v) {
-        const Vec3 a = mesh.vertices[v] - centre;
-        const Vec3 b = mesh.vertices[v] - mirrorCentre;
-        if ((dot(a, a) < r2 || (mirror && dot(b, b) < r2)) && !normals_.contains(static_cast<std::uint32_t>(v)))
-            wanted.push_back(static_cast<std::uint32_t>(v));
-    }
+    for (const std::vector<std::uint32_t>& found : wantedParts)
+        wanted.insert(wanted.end(), found.begin(), found.end());
     if (wanted.empty())
         return;
+    if (triangleOffsets_.empty()) {
+        // The triangles at each vertex, ascending; taken once per stroke.
+        triangleOffsets_.assign(mesh.vertices.size() + 1, 0);
+        for (const auto& t : mesh.triangles)
+            for (std::uint32_t v : t)
+                ++triangleOffsets_[v + 1];
+        for (std::size_t v = 0; v < mesh.vertices.size(); ++v)
+            triangleOffsets_[v + 1] += triangleOffsets_[v];
+        vertexTriangles_.resize(triangleOffsets_.back());
+        std::vector<std::uint32_t> fill(triangleOffsets_.begin(), triangleOffsets_.end() - 1);
+        for (std::uint32_t t = 0; t < mesh.triangles.size(); ++t)
+            for (std::uint32_t v : mesh.triangles[t])
+                vertexTriangles_[fill[v]++] = t;
+    }
     std::vector<std::uint8_t> isWanted(mesh.vertices.size(), 0);
-    for (std::uint32_t v : wanted)
+    std::vector<std::uint32_t> touching;
+    for (std::uint32_t v : wanted) {
         isWanted[v] = 1;
+        touching.insert(touching.end(), vertexTriangles_.begin() + triangleOffsets_[v],
+                        vertexTriangles_.begin() + triangleOffsets_[v + 1]);
+    }
+    std::sort(touching.begin(), touching.end());
+    touching.erase(std::unique(touching.begin(), touching.end()), touching.end());
     const auto startOf = [&](std::uint32_t v) -> const Vec3& {
         const auto found = startPositions_.find(v);
         return found == startPositions_.end() ? mesh.vertices[v] : found->second;
     };
-    // Area-weighted sums in triangle order, as for the whole mesh.
+    // Area-weighted sums in triangle order, as for the whole mesh: only the
+    // triangles at a wanted vertex add to one.
     std::unordered_map<std::uint32_t, Vec3> sums;
     sums.reserve(wanted.size());
-    for (const auto& t : mesh.triangles) {
-        if (!isWanted[t[0]] && !isWanted[t[1]] && !isWanted[t[2]])
-            continue;
+    for (const std::uint32_t index : touching) {
+        const auto& t = mesh.triangles[index];
         const Vec3& p0 = startOf(t[0]);
         const Vec3 n = cross(startOf(t[1]) - p0, startOf(t[2]) - p0);
         for (std::uint32_t v : t)
@@ -142,16 +171,18 @@ Vec3 PolygonStroke::normalAt(std::uint32_t v) const
     return found == normals_.end() ? Vec3{} : found->second;
 }
 
-std::vector<double> PolygonStroke::surfaceDistances(const PolygonMesh& mesh, int face, const Vec3& centre,
-                                                    const Vec3& normal, double radius) const
+void PolygonStroke::surfaceDistances(const PolygonMesh& mesh, int face, const Vec3& centre, const Vec3& normal,
+                                     double radius, std::vector<double>& distance,
+                                     std::vector<std::uint32_t>& reached) const
 {
-    std::vector<double> distance(mesh.vertices.size(), std::numeric_limits<double>::infinity());
     if (face < 0)
-        return distance;
+        return;
     using Entry = std::pair<double, std::uint32_t>;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
     const auto relax = [&](std::uint32_t w, double e) {
         if (e < radius && e < distance[w] && dot(normalAt(w), normal) >= facingLimit) {
+            if (distance[w] == std::numeric_limits<double>::infinity())
+                reached.push_back(w);
             distance[w] = e;
             queue.push({e, w});
         }
@@ -168,7 +199,6 @@ std::vector<double> PolygonStroke::surfaceDistances(const PolygonMesh& mesh, int
             relax(z, e + length(mesh.vertices[w] - mesh.vertices[z]));
         }
     }
-    return distance;
 }
 
 int PolygonStroke::reflectedFace(const PolygonMesh& mesh, const Vec3& centre, const Vec3& normal, double radius) const
@@ -259,7 +289,26 @@ bool PolygonStroke::apply(PolygonMesh& mesh, const BrushStamp& stamp)
     const Vec3 unit = stamp.normal / normalLength;
     ensureNormals(mesh, stamp.centre, stamp.radius, stamp.mirrorX);
 
-    std::vector<double> primary, mirroredDistance;
+    // The distance buffers stay infinite between stamps: the entries a stamp
+    // set go back on every way out of it.
+    std::vector<std::uint32_t> reached, mirrorReached;
+    struct Restore {
+        std::vector<double>& distance;
+        const std::vector<std::uint32_t>& set;
+        ~Restore()
+        {
+            for (const std::uint32_t v : set)
+                distance[v] = std::numeric_limits<double>::infinity();
+        }
+    };
+    const Restore restorePrimary{primaryDistance_, reached};
+    const Restore restoreMirrored{mirroredDistance_, mirrorReached};
+    const std::vector<double> none;
+    const std::vector<double>* primaryOf = &none;
+    const std::vector<double>* mirroredOf = &none;
+    // Without a mirror, a picked face's stamp reaches only the vertices its
+    // walk over the surface reached: the others need no look.
+    const bool onlyReached = pickedFace_ && !stamp.mirrorX;
     if (pickedFace_) {
         if (stamp.face < 0 || static_cast<std::size_t>(stamp.face) >= mesh.triangles.size())
             throw std::runtime_error("Pick a triangle on the surface to sculpt.");
@@ -281,11 +330,20 @@ bool PolygonStroke::apply(PolygonMesh& mesh, const BrushStamp& stamp)
         // A stroke stays on the surface piece where it started.
         if (!connected_[q])
             return false;
-        primary = surfaceDistances(mesh, stamp.face, stamp.centre, unit, stamp.radius);
-        if (stamp.mirrorX)
-            mirroredDistance = surfaceDistances(mesh, reflectedFace(mesh, stamp.centre, unit, stamp.radius),
-                                                mirrored(stamp.centre), mirrored(unit), stamp.radius);
+        for (std::vector<double>* buffer : {&primaryDistance_, &mirroredDistance_})
+            if (buffer->size() != n)
+                buffer->assign(n, std::numeric_limits<double>::infinity());
+        surfaceDistances(mesh, stamp.face, stamp.centre, unit, stamp.radius, primaryDistance_, reached);
+        std::sort(reached.begin(), reached.end());
+        primaryOf = &primaryDistance_;
+        if (stamp.mirrorX) {
+            surfaceDistances(mesh, reflectedFace(mesh, stamp.centre, unit, stamp.radius), mirrored(stamp.centre),
+                             mirrored(unit), stamp.radius, mirroredDistance_, mirrorReached);
+            mirroredOf = &mirroredDistance_;
+        }
     }
+    const std::vector<double>& primary = *primaryOf;
+    const std::vector<double>& mirroredDistance = *mirroredOf;
     if (kind_ == BrushKind::Weight)
         return paintWeights(mesh, stamp, unit, primary, mirroredDistance);
 
@@ -308,7 +366,9 @@ bool PolygonStroke::apply(PolygonMesh& mesh, const BrushStamp& stamp)
     const Vec3& mirrorNormal = frame.mirrorNormal;
     const Vec3 mirrorDelta = mirrored(stamp.delta);
     bool changed = false;
-    for (std::size_t v = 0; v < n; ++v) {
+    const std::size_t candidates = onlyReached ? reached.size() : n;
+    for (std::size_t i = 0; i < candidates; ++i) {
+        const std::size_t v = onlyReached ? reached[i] : i;
         const Vec3 p = from[v];
         if (!stamp.mirrorX && dot(p - stamp.centre, p - stamp.centre) >= frame.r2)
             continue; // the common case, kept cheap

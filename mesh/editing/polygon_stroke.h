@@ -48,8 +48,11 @@ private:
     Vec3 normalAt(std::uint32_t v) const;
     void noteStart(std::uint32_t v, const Vec3& position) { startPositions_.emplace(v, position); }
     int reflectedFace(const PolygonMesh& mesh, const Vec3& centre, const Vec3& normal, double radius) const;
-    std::vector<double> surfaceDistances(const PolygonMesh& mesh, int face, const Vec3& centre, const Vec3& normal,
-                                         double radius) const;
+    // Distances over the surface from the face's corners into `distance`,
+    // which is infinite everywhere on entry and stays so past the radius;
+    // `reached` gets each vertex given a finite one.
+    void surfaceDistances(const PolygonMesh& mesh, int face, const Vec3& centre, const Vec3& normal, double radius,
+                          std::vector<double>& distance, std::vector<std::uint32_t>& reached) const;
     // The falloff at vertex v (position p) times its edit weight, 0 where the
     // stamp does not reach it; useMirror tells which side reached it.
     struct StampFrame {
@@ -74,6 +77,14 @@ private:
     // Neighbours of vertex v: neighbours_[offsets_[v]] to neighbours_[offsets_[v + 1]], ascending.
     std::vector<std::uint32_t> offsets_;
     std::vector<std::uint32_t> neighbours_;
+    // Triangles at vertex v, ascending: vertexTriangles_[triangleOffsets_[v]] to
+    // vertexTriangles_[triangleOffsets_[v + 1]]; built when normals are first wanted.
+    std::vector<std::uint32_t> triangleOffsets_;
+    std::vector<std::uint32_t> vertexTriangles_;
+    // Per-vertex surface distances of a stamp and of its mirror image, kept
+    // infinite between stamps so a stamp costs what it reaches.
+    std::vector<double> primaryDistance_;
+    std::vector<double> mirroredDistance_;
     BoundsTree triangleTree_;
     bool pickedFace_ = false;
     std::vector<bool> connected_;

@@ -79,6 +79,9 @@ bool entityUnchanged(Entity a, Entity b, bool ignoreRevision)
 QByteArray geometrySignature(const Entity& e)
 {
     QByteArray bytes;
+    // A mesh blob runs to megabytes: sized once, the stream neither grows
+    // the array step by step nor touches fresh pages for each step.
+    bytes.reserve(e.geometryData.size() + 256);
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setByteOrder(QDataStream::BigEndian);
     out.setFloatingPointPrecision(QDataStream::DoublePrecision);

@@ -451,16 +451,19 @@ QByteArray encodeMesh(const PolygonMesh& mesh, const PolygonMeshCornerUvs* corne
             }
             return;
         }
+        // The flag is kept here and stored once: flags of parts share cache lines.
+        bool bad = false;
         std::array<MeshUv, 1024> some;
         for (std::size_t from = begin; from < end; from += some.size()) {
             const std::size_t to = std::min(end, from + some.size());
             (*cornerUvs)(from, to, some.data());
             for (std::size_t i = 0; i < to - from; ++i) {
-                badUvs[part] |= uvWithinLimits(some[i]) ? 0 : 1;
+                bad |= !uvWithinLimits(some[i]);
                 out.f64(some[i][0]);
                 out.f64(some[i][1]);
             }
         }
+        badUvs[part] = bad ? 1 : 0;
     });
     if (mesh.rig) {
         BlobWriter out(base + rigAt);

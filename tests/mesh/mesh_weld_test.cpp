@@ -1,6 +1,7 @@
 // Vertex weld of polygon meshes and the closed box overlap it shares with
 // the contact checks.
 
+#include "mesh/core/mesh_parts.h"
 #include "mesh/core/mesh_weld.h"
 #include "model/records/polygon_mesh.h"
 #include "tests/mesh/subd_test_support.h"
@@ -9,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 using namespace ruvo;
 
@@ -129,6 +131,53 @@ TEST(MeshWeld, RefusedWeldsLeaveTheMeshUntouched)
         EXPECT_FALSE(weldMeshVertices(mesh)) << c.name;
         EXPECT_EQ(mesh, c.mesh) << c.name;
     }
+}
+
+// A grid of quads, each with four vertices of its own, in a shuffled quad
+// order: the copies of one point lie in different parts of the split range,
+// and a point's first copy is often not in the first part that holds one.
+TEST(MeshWeld, LargeMeshNumbersMergedVerticesByFirstCopyOnAnyThreads)
+{
+    constexpr std::uint32_t side = 220; // 193,600 vertices before the weld
+    std::vector<std::uint32_t> order(side * side);
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::uint32_t state = 12345;
+    for (std::size_t i = order.size() - 1; i > 0; --i) {
+        state = state * 1664525u + 1013904223u;
+        std::swap(order[i], order[state % (i + 1)]);
+    }
+    PolygonMesh split;
+    for (const std::uint32_t quad : order) {
+        const double x = quad % side, y = quad / side;
+        const auto base = static_cast<std::uint32_t>(split.vertices.size());
+        split.vertices.insert(split.vertices.end(), {{x, y, 0}, {x + 1, y, 0}, {x + 1, y + 1, 0}, {x, y + 1, 0}});
+        split.triangles.push_back({base, base + 1, base + 2});
+        split.triangles.push_back({base, base + 2, base + 3});
+    }
+    // The truth: each point numbered at its first copy, in vertex order.
+    std::map<std::pair<double, double>, std::uint32_t> number;
+    std::vector<Vec3> vertices;
+    std::vector<std::uint32_t> renumber;
+    for (const Vec3& v : split.vertices) {
+        const auto [at, added] = number.try_emplace({v.x, v.y}, static_cast<std::uint32_t>(vertices.size()));
+        if (added)
+            vertices.push_back(v);
+        renumber.push_back(at->second);
+    }
+    std::vector<std::array<std::uint32_t, 3>> triangles;
+    for (const auto& t : split.triangles)
+        triangles.push_back({renumber[t[0]], renumber[t[1]], renumber[t[2]]});
+
+    const int kept = meshWorkerLimit();
+    for (const int threads : {1, 8}) {
+        setMeshWorkerLimit(threads);
+        PolygonMesh mesh = split;
+        EXPECT_TRUE(weldMeshVertices(mesh)) << threads;
+        EXPECT_EQ(mesh.vertices, vertices) << threads;
+        EXPECT_EQ(mesh.triangles, triangles) << threads;
+    }
+    setMeshWorkerLimit(kept);
 }
 
 TEST(MeshWeld, BoxesOverlapOnClosedIntervalsOnly)

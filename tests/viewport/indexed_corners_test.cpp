@@ -41,7 +41,17 @@ TEST(IndexedCornersTest, CornersOfOneVertexShareItWhereTheirDataAgree)
     }
 }
 
-TEST(IndexedCornersTest, AMovedVertexChangesOnceAndASplitAsksForABuild)
+// Every corner drawn through its index shows the corner's own data.
+void expectDrawsCorners(const IndexedCorners& mesh, const std::vector<MeshVertex>& corners, const char* step)
+{
+    ASSERT_EQ(mesh.indices.size(), corners.size()) << step;
+    for (std::size_t i = 0; i < corners.size(); ++i) {
+        ASSERT_LT(mesh.indices[i], mesh.vertices.size()) << step << " " << i;
+        EXPECT_EQ(mesh.vertices[mesh.indices[i]], corners[i]) << step << " " << i;
+    }
+}
+
+TEST(IndexedCornersTest, AMovedVertexChangesOnceAndACreaseGetsVerticesOfItsOwn)
 {
     IndexedCorners mesh;
     std::vector<MeshVertex> corners = squareCorners();
@@ -49,17 +59,41 @@ TEST(IndexedCornersTest, AMovedVertexChangesOnceAndASplitAsksForABuild)
     // Vertex 2 moves in both its corners (1 and 3 of the soup: 2 and 4).
     corners[2].position[2] = 0.25f;
     corners[4].position[2] = 0.25f;
-    std::vector<std::uint32_t> changed;
-    ASSERT_TRUE(mesh.follow(corners, 0, 6, changed));
+    std::vector<std::uint32_t> changed, reindexed;
+    ASSERT_TRUE(mesh.follow(corners, 0, 6, changed, reindexed));
     EXPECT_EQ(changed, std::vector<std::uint32_t>{mesh.indices[2]});
-    EXPECT_EQ(mesh.vertices[mesh.indices[4]].position[2], 0.25f);
+    EXPECT_TRUE(reindexed.empty());
+    expectDrawsCorners(mesh, corners, "moved");
     // Following again finds nothing new.
     changed.clear();
-    ASSERT_TRUE(mesh.follow(corners, 0, 6, changed));
+    ASSERT_TRUE(mesh.follow(corners, 0, 6, changed, reindexed));
     EXPECT_TRUE(changed.empty());
-    // Only one corner of vertex 0 takes a new normal: the corners part.
+    EXPECT_TRUE(reindexed.empty());
+
+    // Only one corner of vertex 0 takes a new normal: the other corner moves
+    // to a distinct vertex added at the end, and only its index changes.
     corners[0].normal = {0.3f, 0.0f, 0.9f};
-    EXPECT_FALSE(mesh.follow(corners, 0, 1, changed));
+    ASSERT_TRUE(mesh.follow(corners, 0, 1, changed, reindexed));
+    EXPECT_EQ(mesh.vertices.size(), 5u);
+    EXPECT_EQ(changed, (std::vector<std::uint32_t>{mesh.indices[0], 4}));
+    EXPECT_EQ(reindexed, std::vector<std::uint32_t>{3});
+    expectDrawsCorners(mesh, corners, "creased");
+
+    // The crease closes with both corners taking a third normal: they share one vertex again.
+    corners[0].normal = corners[3].normal = {0.0f, 0.3f, 0.9f};
+    changed.clear();
+    reindexed.clear();
+    ASSERT_TRUE(mesh.follow(corners, 3, 1, changed, reindexed));
+    EXPECT_EQ(mesh.indices[0], mesh.indices[3]);
+    EXPECT_EQ(reindexed, std::vector<std::uint32_t>{3});
+    expectDrawsCorners(mesh, corners, "closed");
+
+    // Another count of corners is refused, with nothing changed.
+    const IndexedCorners kept = mesh;
+    corners.pop_back();
+    EXPECT_FALSE(mesh.follow(corners, 0, 5, changed, reindexed));
+    EXPECT_EQ(mesh.vertices, kept.vertices);
+    EXPECT_EQ(mesh.indices, kept.indices);
 }
 
 TEST(IndexedCornersTest, CornersThatDoNotMatchTheTrianglesAreRefused)

@@ -37,38 +37,78 @@ bool IndexedCorners::build(const std::vector<MeshVertex>& corners,
         }
         indices[c] = u;
     }
-    cornerOffsets.assign(vertices.size() + 1, 0);
-    for (const std::uint32_t u : indices)
-        ++cornerOffsets[u + 1];
-    for (std::size_t u = 0; u < vertices.size(); ++u)
-        cornerOffsets[u + 1] += cornerOffsets[u];
+    cornerOffsets.assign(vertexCount + 1, 0);
+    for (const auto& t : triangles)
+        for (const std::uint32_t v : t)
+            ++cornerOffsets[v + 1];
+    for (std::size_t v = 0; v < vertexCount; ++v)
+        cornerOffsets[v + 1] += cornerOffsets[v];
     cornerList.resize(indices.size());
     std::vector<std::uint32_t> fill(cornerOffsets.begin(), cornerOffsets.end() - 1);
-    for (std::size_t c = 0; c < indices.size(); ++c)
-        cornerList[fill[indices[c]]++] = static_cast<std::uint32_t>(c);
+    meshVertexOf.resize(vertices.size());
+    for (std::size_t c = 0; c < indices.size(); ++c) {
+        const std::uint32_t v = triangles[c / 3][c % 3];
+        cornerList[fill[v]++] = static_cast<std::uint32_t>(c);
+        meshVertexOf[indices[c]] = v;
+    }
     return true;
 }
 
-bool IndexedCorners::follow(const std::vector<MeshVertex>& corners, std::uint32_t first, std::uint32_t count,
-                            std::vector<std::uint32_t>& changed)
+namespace {
+
+void mergeSorted(std::vector<std::uint32_t>& list, std::size_t from)
 {
-    const std::size_t from = changed.size();
-    const std::size_t end = std::min<std::size_t>(std::size_t{first} + count, std::min(corners.size(), indices.size()));
+    std::sort(list.begin() + static_cast<std::ptrdiff_t>(from), list.end());
+    std::inplace_merge(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(from), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+}
+
+} // namespace
+
+bool IndexedCorners::follow(const std::vector<MeshVertex>& corners, std::uint32_t first, std::uint32_t count,
+                            std::vector<std::uint32_t>& changed, std::vector<std::uint32_t>& reindexed)
+{
+    if (corners.size() != indices.size())
+        return false;
+    const std::size_t end = std::min<std::size_t>(std::size_t{first} + count, corners.size());
+    const std::size_t changedFrom = changed.size();
+    const std::size_t reindexedFrom = reindexed.size();
+    // The data given out to the corners of one mesh vertex, and to which distinct vertex.
+    std::vector<std::pair<MeshVertex, std::uint32_t>> given;
     for (std::size_t c = first; c < end; ++c) {
-        const std::uint32_t u = indices[c];
-        if (vertices[u] == corners[c])
+        if (vertices[indices[c]] == corners[c])
             continue;
-        // Every corner of the vertex must have moved alike.
-        const MeshVertex& now = corners[c];
-        for (std::uint32_t i = cornerOffsets[u]; i < cornerOffsets[u + 1]; ++i)
-            if (!(corners[cornerList[i]] == now))
-                return false;
-        vertices[u] = now;
-        changed.push_back(u);
+        // The corners of this mesh vertex are dealt out again: equal data
+        // share one distinct vertex, a corner keeps its own where it can.
+        const std::uint32_t v = meshVertexOf[indices[c]];
+        given.clear();
+        for (std::uint32_t i = cornerOffsets[v]; i < cornerOffsets[v + 1]; ++i) {
+            const std::uint32_t k = cornerList[i];
+            const MeshVertex& data = corners[k];
+            const auto same = std::find_if(given.begin(), given.end(), [&](const auto& g) { return g.first == data; });
+            std::uint32_t u = indices[k];
+            if (same != given.end()) {
+                u = same->second;
+            } else {
+                if (std::any_of(given.begin(), given.end(), [u](const auto& g) { return g.second == u; })) {
+                    u = static_cast<std::uint32_t>(vertices.size());
+                    vertices.push_back(data);
+                    meshVertexOf.push_back(v);
+                    changed.push_back(u);
+                } else if (!(vertices[u] == data)) {
+                    vertices[u] = data;
+                    changed.push_back(u);
+                }
+                given.emplace_back(data, u);
+            }
+            if (indices[k] != u) {
+                indices[k] = u;
+                reindexed.push_back(k);
+            }
+        }
     }
-    std::sort(changed.begin() + static_cast<std::ptrdiff_t>(from), changed.end());
-    std::inplace_merge(changed.begin(), changed.begin() + static_cast<std::ptrdiff_t>(from), changed.end());
-    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    mergeSorted(changed, changedFrom);
+    mergeSorted(reindexed, reindexedFrom);
     return true;
 }
 

@@ -11,6 +11,8 @@
 #include <gp_Trsf.hxx>
 #include <gp_Vec.hxx>
 
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -226,21 +228,34 @@ bool MeshPositionPreview::update(DisplayObject& object, const PolygonMesh& mesh)
     // The vertices whose positions differ from what is shown: first against
     // the placed positions the object was built with, then against the own-frame
     // positions an update left.
-    std::vector<std::uint32_t> moved;
     std::vector<Vec3>& shownLocal = tree_->shownLocal;
     const bool known = !shownLocal.empty();
-    for (std::size_t v = 0; v < mesh.vertices.size(); ++v) {
-        const Vec3& local = mesh.vertices[v];
-        if (known && local == shownLocal[v])
-            continue;
-        gp_Pnt p(local.x, local.y, local.z);
-        p.Transform(placement);
-        const Vec3 placed{p.X(), p.Y(), p.Z()};
-        if (placed == picker.mesh.vertices[v])
-            continue;
-        picker.mesh.vertices[v] = placed;
-        moved.push_back(static_cast<std::uint32_t>(v));
-    }
+    // The whole mesh is looked through on several threads, in parts whose
+    // lists join in vertex order.
+    constexpr std::size_t scanPart = std::size_t{1} << 12;
+    std::vector<std::vector<std::uint32_t>> movedParts((mesh.vertices.size() + scanPart - 1) / scanPart);
+    const auto scan = [&](std::vector<std::uint32_t>& found) {
+        const std::size_t begin = scanPart * static_cast<std::size_t>(&found - movedParts.data());
+        for (std::size_t v = begin; v < std::min(mesh.vertices.size(), begin + scanPart); ++v) {
+            const Vec3& local = mesh.vertices[v];
+            if (known && local == shownLocal[v])
+                continue;
+            gp_Pnt p(local.x, local.y, local.z);
+            p.Transform(placement);
+            const Vec3 placed{p.X(), p.Y(), p.Z()};
+            if (placed == picker.mesh.vertices[v])
+                continue;
+            picker.mesh.vertices[v] = placed;
+            found.push_back(static_cast<std::uint32_t>(v));
+        }
+    };
+    if (movedParts.size() > 1)
+        QtConcurrent::blockingMap(movedParts, scan);
+    else
+        std::for_each(movedParts.begin(), movedParts.end(), scan);
+    std::vector<std::uint32_t> moved;
+    for (const std::vector<std::uint32_t>& found : movedParts)
+        moved.insert(moved.end(), found.begin(), found.end());
     if (known) {
         for (const std::uint32_t v : moved)
             shownLocal[v] = mesh.vertices[v];
@@ -294,7 +309,26 @@ bool MeshPositionPreview::update(DisplayObject& object, const PolygonMesh& mesh)
                 shown[index.corners[i]].normal = normal;
             continue;
         }
-        cornerNormals(mesh, w, placement, shown);
+        // The fans read these normals from several threads below.
+        for (std::uint32_t i = begin; i < end; ++i)
+            triangleNormal(mesh, index.corners[i] / 3);
+    }
+    if (mesh.normals.empty()) {
+        // Each vertex writes only its own corners.
+        constexpr std::size_t chunk = 256;
+        const auto run = [&](std::size_t from) {
+            FanScratch scratch;
+            for (std::size_t i = from; i < std::min(around.size(), from + chunk); ++i)
+                cornerNormals(mesh, around[i], placement, shown, scratch);
+        };
+        if (around.size() <= chunk) {
+            run(0);
+        } else {
+            std::vector<std::size_t> starts;
+            for (std::size_t from = 0; from < around.size(); from += chunk)
+                starts.push_back(from);
+            QtConcurrent::blockingMap(starts, run);
+        }
     }
     refitPickTree(object, triangles);
     noteMovedRuns(object, corners);
@@ -315,8 +349,10 @@ Vec3 MeshPositionPreview::triangleNormal(const PolygonMesh& mesh, std::uint32_t 
 // across manifold edges between triangles meeting at under 48 degrees, and
 // each group sums its triangles' normals by corner angle in corner order.
 void MeshPositionPreview::cornerNormals(const PolygonMesh& mesh, std::uint32_t w, const gp_Trsf& placement,
-                                        std::vector<MeshVertex>& shown)
+                                        std::vector<MeshVertex>& shown, FanScratch& scratch) const
 {
+    // Every triangle at w has its normal worked out already.
+    const auto triangleNormal = [this](const PolygonMesh&, std::uint32_t t) { return triangleNormals_[t]; };
     const TriangleIndex& index = *triangles_;
     const std::uint32_t* first = index.corners.data() + index.offsets[w];
     const std::size_t count = index.offsets[w + 1] - index.offsets[w];
@@ -324,7 +360,7 @@ void MeshPositionPreview::cornerNormals(const PolygonMesh& mesh, std::uint32_t w
         return static_cast<std::size_t>(std::find(first, first + count, corner) - first);
     };
 
-    std::vector<FanEdge>& edges = fanEdges_;
+    std::vector<FanEdge>& edges = scratch.edges;
     edges.clear();
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t t = first[i] / 3;
@@ -350,7 +386,7 @@ void MeshPositionPreview::cornerNormals(const PolygonMesh& mesh, std::uint32_t w
         }
     }
 
-    std::vector<std::size_t>& group = fanGroups_;
+    std::vector<std::size_t>& group = scratch.groups;
     group.resize(count);
     for (std::size_t i = 0; i < count; ++i)
         group[i] = i;
@@ -376,7 +412,7 @@ void MeshPositionPreview::cornerNormals(const PolygonMesh& mesh, std::uint32_t w
             group[rq] = rp;
     }
 
-    std::vector<Vec3>& sums = fanSums_;
+    std::vector<Vec3>& sums = scratch.sums;
     sums.assign(count, Vec3{});
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t t = first[i] / 3;
@@ -502,6 +538,8 @@ bool MeshPositionPreview::settle(DisplayObject& object, const Entity& committed,
     placed.visible = object.entity.visible;
     placed.locked = object.entity.locked;
     object.entity = std::move(placed);
+    // The old key is as large as the blob: freed first, its memory can hold the new one.
+    object.geometryKey = QByteArray();
     object.geometryKey = geometrySignature(object.entity);
     object.meshSerial = nextMeshSerial();
     object.editSerial = 0;

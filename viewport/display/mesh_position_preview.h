@@ -52,8 +52,20 @@ private:
     void refitPickTree(DisplayObject& object, const std::vector<std::uint32_t>& triangles);
     void noteMovedRuns(DisplayObject& object, std::vector<std::uint32_t>& corners);
     Vec3 triangleNormal(const PolygonMesh& mesh, std::uint32_t t);
+    // Scratch of cornerNormals(), one per thread running it.
+    struct FanEdge {
+        std::uint32_t other = 0;
+        std::int64_t forward = -1;
+        std::int64_t backward = -1;
+        bool nonManifold = false;
+    };
+    struct FanScratch {
+        std::vector<FanEdge> edges;
+        std::vector<std::size_t> groups;
+        std::vector<Vec3> sums;
+    };
     void cornerNormals(const PolygonMesh& mesh, std::uint32_t w, const gp_Trsf& placement,
-                       std::vector<MeshVertex>& shown);
+                       std::vector<MeshVertex>& shown, FanScratch& scratch) const;
 
     std::shared_ptr<const TriangleIndex> triangles_;
     std::unique_ptr<TreeIndex> tree_;
@@ -65,16 +77,6 @@ private:
     std::vector<std::uint32_t> nodeMark_;
     std::vector<std::uint32_t> normalMark_;
     std::vector<Vec3> triangleNormals_;
-    // Scratch of cornerNormals(), kept to spare the allocations.
-    struct FanEdge {
-        std::uint32_t other = 0;
-        std::int64_t forward = -1;
-        std::int64_t backward = -1;
-        bool nonManifold = false;
-    };
-    std::vector<FanEdge> fanEdges_;
-    std::vector<std::size_t> fanGroups_;
-    std::vector<Vec3> fanSums_;
 };
 
 } // namespace ruvo

@@ -424,6 +424,8 @@ private:
     void releaseUndisplayedBuffers();
     void deleteMeshBuffers(MeshBufferSet& set);
     void uploadIndexedFaces(MeshBufferSet& set, const DisplayObject& object);
+    // Fills the bound array buffer anew with the indexed vertices and room to grow; the bytes sent.
+    GLsizeiptr sendIndexedVertices(MeshBufferSet& set);
     void prepareFrameSelection();
     void drawGrid();
     void drawWorldAxes();

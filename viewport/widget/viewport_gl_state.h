@@ -39,6 +39,7 @@ struct MeshBufferSet {
     // drawn indexed, and a moved vertex goes up once rather than per corner.
     std::shared_ptr<IndexedCorners> indexed;
     GLuint indexedVertexBuffer = 0;
+    std::size_t indexedVertexCapacity = 0; // distinct vertices the buffer has room for
     GLuint indexBuffer = 0;
 };
 

@@ -135,26 +135,43 @@ MeshBufferSet& Viewport::prepareGpuScene(const DisplayObject& object, bool faceP
         double bytes = 0.0;
         if (set.indexed && set.uploadedEdit != object.editSerial) {
             std::vector<std::uint32_t> changed;
+            std::vector<std::uint32_t> reindexed;
             bool follows = true;
             for (const MovedVertexRun& run : object.movedRuns)
                 if (run.edit > set.uploadedEdit && follows)
-                    follows = set.indexed->follow(object.mesh.vertices, run.first, run.count, changed);
+                    follows = set.indexed->follow(object.mesh.vertices, run.first, run.count, changed, reindexed);
             if (!follows) {
                 uploadIndexedFaces(set, object);
             } else {
-                // Distinct vertices closer than this go up as one range.
+                // Entries closer than this go up as one range.
                 constexpr std::uint32_t gap = 64;
+                const auto sendRanges = [&](GLenum target, const std::vector<std::uint32_t>& at, const void* data,
+                                            std::size_t stride) {
+                    for (std::size_t i = 0; i < at.size();) {
+                        std::size_t j = i + 1;
+                        while (j < at.size() && at[j] - at[j - 1] <= gap)
+                            ++j;
+                        const std::uint32_t first = at[i];
+                        const auto size = static_cast<GLsizeiptr>((at[j - 1] + 1 - first) * stride);
+                        glBufferSubData(target, static_cast<GLintptr>(first * stride), size,
+                                        static_cast<const char*>(data) + first * stride);
+                        bytes += static_cast<double>(size);
+                        i = j;
+                    }
+                };
                 glBindBuffer(GL_ARRAY_BUFFER, set.indexedVertexBuffer);
-                for (std::size_t i = 0; i < changed.size();) {
-                    std::size_t j = i + 1;
-                    while (j < changed.size() && changed[j] - changed[j - 1] <= gap)
-                        ++j;
-                    const std::uint32_t first = changed[i];
-                    const auto size = static_cast<GLsizeiptr>((changed[j - 1] + 1 - first) * sizeof(MeshVertex));
-                    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(MeshVertex)), size,
-                                    set.indexed->vertices.data() + first);
-                    bytes += static_cast<double>(size);
-                    i = j;
+                if (set.indexed->vertices.size() > set.indexedVertexCapacity)
+                    bytes += static_cast<double>(sendIndexedVertices(set)); // a crease outgrew the room left
+                else
+                    sendRanges(GL_ARRAY_BUFFER, changed, set.indexed->vertices.data(), sizeof(MeshVertex));
+                if (!reindexed.empty()) {
+                    GLint bound = 0;
+                    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &bound);
+                    glBindVertexArray(glState->vertexArray);
+                    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, set.indexBuffer);
+                    sendRanges(GL_ELEMENT_ARRAY_BUFFER, reindexed, set.indexed->indices.data(), sizeof(std::uint32_t));
+                    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+                    glBindVertexArray(static_cast<GLuint>(bound));
                 }
             }
         }
@@ -236,21 +253,33 @@ void Viewport::uploadIndexedFaces(MeshBufferSet& set, const DisplayObject& objec
         glGenBuffers(1, &set.indexedVertexBuffer);
         glGenBuffers(1, &set.indexBuffer);
     }
-    const auto vertexBytes = static_cast<GLsizeiptr>(indexed->vertices.size() * sizeof(MeshVertex));
     const auto indexBytes = static_cast<GLsizeiptr>(indexed->indices.size() * sizeof(std::uint32_t));
+    set.indexed = std::move(indexed);
     glBindBuffer(GL_ARRAY_BUFFER, set.indexedVertexBuffer);
-    glBufferData(GL_ARRAY_BUFFER, vertexBytes, indexed->vertices.data(), GL_DYNAMIC_DRAW);
+    const GLsizeiptr vertexBytes = sendIndexedVertices(set);
     // The element binding belongs to a vertex array: fill it through ours and
     // give the caller back the one it had bound.
     GLint bound = 0;
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &bound);
     glBindVertexArray(glState->vertexArray);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, set.indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, indexed->indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, set.indexed->indices.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glBindVertexArray(static_cast<GLuint>(bound));
-    set.indexed = std::move(indexed);
     countDraw(static_cast<double>(vertexBytes + indexBytes), "gpu_upload_bytes");
+}
+
+GLsizeiptr Viewport::sendIndexedVertices(MeshBufferSet& set)
+{
+    // Room for creases a stroke brings: their corners get distinct vertices
+    // at the end, sent without a new buffer.
+    const std::size_t count = set.indexed->vertices.size();
+    set.indexedVertexCapacity = count + count / 16 + 1024;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(set.indexedVertexCapacity * sizeof(MeshVertex)), nullptr,
+                 GL_DYNAMIC_DRAW);
+    const auto bytes = static_cast<GLsizeiptr>(count * sizeof(MeshVertex));
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, set.indexed->vertices.data());
+    return bytes;
 }
 
 void Viewport::releaseUndisplayedBuffers()

@@ -23,6 +23,8 @@
 #include <gp_Pnt.hxx>
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <utility>
 
 using workbench_test::ball;
@@ -73,6 +75,28 @@ protected:
         showPage(dock, 1);
         return dock;
     }
+
+    // The ball "a" of radius 300 at `centre`, made of the given segments and rings.
+    static ruvo::Entity fineBall(ruvo::Vec3 centre, int segments, int rings)
+    {
+        ruvo::Entity fine = ball("a", centre, 300.0);
+        fine.geometryData = ruvo::encodePolygonMeshData(ruvo::makeEllipsoidMesh({300.0, 300.0, 300.0}, segments, rings));
+        return fine;
+    }
+
+    // The workbench on the ball "a" with the sculpt brush of this radius and strength started.
+    ruvo::PolygonWorkbench& startBrush(ruvo::MainWindow& main, ruvo::Vec3 centre, double radius, double strength)
+    {
+        ruvo::PolygonWorkbench& dock = sculptingBall(main, centre);
+        dock.findChild<QDoubleSpinBox*>(QStringLiteral("polygonBrushRadius"))->setValue(radius);
+        dock.findChild<QDoubleSpinBox*>(QStringLiteral("polygonBrushStrength"))->setValue(strength);
+        press(dock, "polygonStartSculpt");
+        return dock;
+    }
+
+    // Releases the held stroke off the mesh: the view settles on what a build
+    // of the committed ball shows, in the frame the held stroke showed.
+    static void expectReleaseKeepsTheFrame(ruvo::MainWindow& main, ruvo::PolygonWorkbench& dock, const QImage& held);
 
     static void showPage(ruvo::PolygonWorkbench& dock, int index)
     {
@@ -203,9 +227,7 @@ void expectAsBuilt(ruvo::Viewport& view, const ruvo::Document& document, const Q
 TEST_F(SculptStrokeTest, TheHeldStrokeShowsTheMovedSurfaceAndItsEndShowsWhatABuildShows)
 {
     const ruvo::Vec3 centre{0, 0, 200};
-    ruvo::Entity fine = ball("a", centre, 300.0);
-    fine.geometryData = ruvo::encodePolygonMeshData(ruvo::makeEllipsoidMesh({300.0, 300.0, 300.0}, 96, 48));
-    ruvo::MainWindow& main = shown({fine});
+    ruvo::MainWindow& main = shown({fineBall(centre, 96, 48)});
     ruvo::Viewport& view = *main.viewport;
     ruvo::PolygonWorkbench& dock = sculptingBall(main, centre);
     press(dock, "polygonStartSculpt");
@@ -239,6 +261,71 @@ TEST_F(SculptStrokeTest, TheHeldStrokeShowsTheMovedSurfaceAndItsEndShowsWhatABui
     // The undo's rebuild may still be on its way to the screen when the
     // vertices are back; what counts is the frame it settles on.
     EXPECT_TRUE(waitUntil([&] { return view.grabFramebuffer() == before; }));
+}
+
+void SculptStrokeTest::expectReleaseKeepsTheFrame(ruvo::MainWindow& main, ruvo::PolygonWorkbench& dock,
+                                                  const QImage& held)
+{
+    ruvo::Viewport& view = *main.viewport;
+    mouse(view, QEvent::MouseButtonRelease, QPointF(3, 3), Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(waitUntil([&] { return status(dock) == "Sculpt stroke"; }));
+    expectAsBuilt(view, main.document, "a");
+    EXPECT_EQ(view.grabFramebuffer(), held);
+}
+
+// A wide brush on a fine ball moves hundreds of vertices a sample, so the
+// held view works their normals out on several threads.
+TEST_F(SculptStrokeTest, AWideBrushHeldOnAFineMeshShowsWhatABuildShows)
+{
+    const ruvo::Vec3 centre{0, 0, 200};
+    ruvo::MainWindow& main = shown({fineBall(centre, 128, 64)});
+    ruvo::Viewport& view = *main.viewport;
+    ruvo::PolygonWorkbench& dock = startBrush(main, centre, 180.0, 8.0);
+    const std::vector<ruvo::Vec3> untouched = shownVertices(view, "a");
+
+    ASSERT_TRUE(drag(view, "a", acrossBall(view, centre), false));
+    const std::vector<ruvo::Vec3> held = shownVertices(view, "a");
+    std::size_t moved = 0;
+    for (std::size_t v = 0; v < held.size(); ++v)
+        moved += held[v] != untouched[v];
+    EXPECT_GT(moved, 600u);
+    const QImage heldImage = view.grabFramebuffer();
+
+    expectReleaseKeepsTheFrame(main, dock, heldImage);
+}
+
+// Corners of one mesh vertex that the view shows with different normals.
+std::size_t creasedVertices(ruvo::Viewport& view, const QString& id)
+{
+    const ruvo::DisplayObject& object
+        = view.sceneRenderer.objects[static_cast<std::size_t>(view.sceneRenderer.objectPosition(id))];
+    const auto& triangles = object.topology->meshPicker->triangles();
+    std::map<std::uint32_t, std::array<float, 3>> normalOf;
+    std::set<std::uint32_t> creased;
+    for (std::size_t c = 0; c < object.mesh.vertices.size(); ++c) {
+        const auto [at, added] = normalOf.try_emplace(triangles[c / 3][c % 3], object.mesh.vertices[c].normal);
+        if (!added && at->second != object.mesh.vertices[c].normal)
+            creased.insert(at->first);
+    }
+    return creased.size();
+}
+
+// A strong, narrow brush raises a spike whose flanks crease: the held view
+// gives the creased corners vertices of their own and still draws what the
+// settled mesh draws.
+TEST_F(SculptStrokeTest, CreasesRaisedWhileHeldAreDrawnAsTheSettledMeshDrawsThem)
+{
+    const ruvo::Vec3 centre{0, 0, 200};
+    ruvo::MainWindow& main = shown({fineBall(centre, 96, 48)});
+    ruvo::Viewport& view = *main.viewport;
+    ruvo::PolygonWorkbench& dock = startBrush(main, centre, 45.0, 100.0);
+    ASSERT_EQ(creasedVertices(view, "a"), 0u);
+
+    ASSERT_TRUE(drag(view, "a", acrossBall(view, centre), false));
+    EXPECT_GT(creasedVertices(view, "a"), 0u);
+    const QImage heldImage = view.grabFramebuffer();
+
+    expectReleaseKeepsTheFrame(main, dock, heldImage);
 }
 
 TEST_F(SculptStrokeTest, AStrokeOvertakenByAnotherEditIsDropped)
