@@ -78,9 +78,10 @@ TEST(SurfaceRefinement, LocalSubdivisionSplitsOnlyLongEdgesNearThePoint)
 TEST(SurfaceRefinement, LocalSubdivisionRefusals)
 {
     PolygonMesh mesh = editing_test::grid(2);
-    for (const auto& [centre, radius] : {std::pair{Vec3{0, 0, 0}, 1e-7}, std::pair{Vec3{2e7, 0, 0}, 1.0},
-                                         std::pair{Vec3{0, std::nan(""), 0}, 1.0}, std::pair{Vec3{}, double(INFINITY)}})
-        EXPECT_EQ(errorOf([&] { ruvo::subdivideMeshLocally(mesh, centre, radius, nullptr); }), "Enter a positive detail radius.");
+    for (const auto& place : {std::pair{Vec3{0, 0, 0}, 1e-7}, std::pair{Vec3{2e7, 0, 0}, 1.0},
+                              std::pair{Vec3{0, std::nan(""), 0}, 1.0}, std::pair{Vec3{}, double(INFINITY)}})
+        EXPECT_EQ(errorOf([&] { ruvo::subdivideMeshLocally(mesh, place.first, place.second, nullptr); }),
+                  "Enter a positive detail radius.");
     mesh.rig = ruvo::MeshRig{};
     mesh.rig->bones = {{QStringLiteral("a"), -1, {0, 0, 0}, {0, 0, 1}, {0, 0, 3}}};
     mesh.rig->weights.assign(mesh.vertices.size(), ruvo::MeshWeights{{{0, 1.0}, {}, {}, {}}});
