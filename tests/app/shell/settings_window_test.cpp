@@ -38,7 +38,10 @@ protected:
         main.settingsHost.runDialog = [&](QDialog& dialog) {
             ran = true;
             dialog.show();
-            QCoreApplication::processEvents();
+            // Typing starts once the dialog is up and holds the keyboard, as a person waits for it.
+            dialog.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            QTest::qWaitForWindowActive(&dialog, 2000); // another window on a shared display may hold the focus
             body(dialog);
             if (dialog.isVisible())
                 dialog.reject();
