@@ -194,6 +194,9 @@ double millisecondsSince(std::chrono::steady_clock::time_point start)
 void BM_StrokeFrameThroughWorkbench(benchmark::State& state)
 {
     SculptScene& s = scene();
+    // Escape at the end of a run leaves the sculpt mode; a repetition starts it again.
+    if (s.workbench->toolMode() != 2)
+        s.workbench->findChild<QPushButton*>(QStringLiteral("polygonStartSculpt"))->click();
     s.mouse(QEvent::MouseButtonPress, s.screen(300, 500), Qt::LeftButton, Qt::LeftButton);
     int step = 0;
     int shownFrames = 0;
@@ -219,6 +222,8 @@ void BM_StrokeFrameThroughWorkbench(benchmark::State& state)
     }
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(s.viewport, &escape);
+    if (shownFrames == 0)
+        state.SkipWithError("the stroke showed no frame");
     state.counters["previewed_frames"] = shownFrames;
     // The sample's stamps and the in-place update of the shown mesh, without the painted frame.
     state.counters["sample_ms"] = sampleMs / static_cast<double>(state.iterations());
