@@ -12,6 +12,11 @@
 #include <functional>
 #include <memory>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace varno_test {
 
 // A small HTTP server on a loopback port that answers like a local Ollama
@@ -44,15 +49,35 @@ public:
 
     quint16 port() const { return server.serverPort(); }
 
-    // A loopback port on which nothing listens.
-    static quint16 closedPort()
-    {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        const quint16 port = probe.serverPort();
-        probe.close();
-        return port;
-    }
+    // A loopback port on which nothing listens, held bound for as long as this
+    // lives: connections to it are refused, and a server of another test
+    // running at the same time cannot be given it meanwhile.
+    class ClosedPort {
+    public:
+        ClosedPort()
+        {
+            socket = ::socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t size = sizeof address;
+            if (socket >= 0 && ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+                && ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+                number = ntohs(address.sin_port);
+        }
+        ~ClosedPort()
+        {
+            if (socket >= 0)
+                ::close(socket);
+        }
+        ClosedPort(const ClosedPort&) = delete;
+        ClosedPort& operator=(const ClosedPort&) = delete;
+        quint16 port() const { return number; }
+
+    private:
+        int socket = -1;
+        quint16 number = 0;
+    };
 
     void on(const QByteArray& path, Handler handler) { handlers[path] = std::move(handler); }
 

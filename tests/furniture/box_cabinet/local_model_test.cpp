@@ -211,7 +211,8 @@ TEST_F(LocalModel, AModelListOfTheLimitIsReadAndOneByteMoreIsNot)
 
 TEST_F(LocalModel, NoServerOrASilentOneLeavesTheModelUnavailable)
 {
-    ruvo::setOllamaPortForTests(OllamaStandIn::closedPort());
+    const OllamaStandIn::ClosedPort closed;
+    ruvo::setOllamaPortForTests(closed.port());
     openTextTab();
     EXPECT_EQ(modelStatus(), noServer);
     EXPECT_TRUE(button("Download Ollama…")->isVisible());
@@ -541,7 +542,8 @@ TEST_F(LocalModel, PreviewClicksWaitForTheFrameOnScreen)
 
 TEST_F(LocalModel, DownloadOllamaOpensItsPageInTheBrowser)
 {
-    ruvo::setOllamaPortForTests(OllamaStandIn::closedPort());
+    const OllamaStandIn::ClosedPort closed;
+    ruvo::setOllamaPortForTests(closed.port());
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
     openTextTab();
