@@ -2,20 +2,22 @@
 // The ray-tracing scene snapshot of a 10,000-object project against the bare
 // copy of the same triangles out of the display objects: their positions and
 // one plain material record each, the least a scene holds (the floor the
-// snapshot builds on). Goal: the snapshot within 2x the copy. The snapshot
-// shares its work with the free threads of the pool; the one-thread figure
-// shows it without them.
+// snapshot builds on). Goal: the snapshot within 2x the copy at its fastest.
+// The snapshot shares its work with the free threads of the pool, so the copy
+// is measured that way too; the one-thread figures show both without them.
 #include "bench/widget_bench_main.h"
 #include "model/document/document.h"
 #include "model/records/entity.h"
 #include "model/records/render_settings.h"
 #include "render/path_tracer/path_records.h"
+#include "viewport/widget/pool_share.h"
 #include "viewport/widget/viewport.h"
 
 #include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -92,6 +94,35 @@ void BM_TriangleCopy(benchmark::State& state)
     state.counters["objects"] = double(p.viewport->sceneRenderer.objects.size());
 }
 
+// The same copy shared with the free threads of the pool as the snapshot
+// shares its own work, each object written into its range: the floor at its
+// fastest on this machine.
+void BM_TriangleCopyOnFreeThreads(benchmark::State& state)
+{
+    Project& p = project();
+    const std::vector<ruvo::DisplayObject>& objects = p.viewport->sceneRenderer.objects;
+    std::size_t triangles = 0;
+    for (auto _ : state) {
+        std::vector<std::size_t> first(objects.size() + 1, 0);
+        for (std::size_t i = 0; i < objects.size(); ++i)
+            first[i + 1] = first[i] + objects[i].mesh.vertices.size();
+        std::vector<float> positions(first.back() * 3);
+        std::vector<varno::render::DxrTriangle> records(first.back() / 3);
+        constexpr std::size_t run = 512;
+        ruvo::shareWithFreePoolThreads((objects.size() + run - 1) / run, [&](std::size_t part) {
+            for (std::size_t i = part * run; i < std::min(objects.size(), part * run + run); ++i) {
+                float* out = positions.data() + 3 * first[i];
+                for (const ruvo::MeshVertex& v : objects[i].mesh.vertices)
+                    out = std::copy(v.position.begin(), v.position.end(), out);
+            }
+        });
+        triangles = positions.size() / 9;
+        benchmark::DoNotOptimize(positions.data());
+        benchmark::DoNotOptimize(records.data());
+    }
+    state.counters["triangles"] = double(triangles);
+}
+
 void BM_SceneSnapshot(benchmark::State& state)
 {
     Project& p = project();
@@ -131,6 +162,7 @@ void BM_UnchangedSnapshot(benchmark::State& state)
 }
 
 BENCHMARK(BM_TriangleCopy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TriangleCopyOnFreeThreads)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneSnapshot)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneSnapshotOneThread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnchangedSnapshot)->Unit(benchmark::kMillisecond);

@@ -317,7 +317,8 @@ std::shared_ptr<const EdgeTopology> buildEdgeTopology(const std::vector<MeshTria
 // Sculpts, brushes and repeated reports keep the triangle list, so the edge
 // structure of the last large lists is kept and shared, also between the
 // before and after reports of one edit running side by side. A kept list
-// costs about 60 bytes a triangle, so the largest lists are not kept.
+// costs about 60 bytes a triangle, so two of the largest a mesh may hold
+// stay under about 130 MB.
 constexpr std::size_t kKeptTopologyTriangles = 65'536;
 constexpr std::size_t kLargestKeptTriangles = 1'048'576;
 constexpr std::size_t kKeptTopologies = 2;

@@ -256,14 +256,6 @@ MeshToolResult runMeshToolJob(MeshToolJob job)
         throw std::runtime_error("Supply a local center with the region radius.");
     }
 
-    // The report of the mesh as it was needs only it and the region: it runs
-    // beside the operation and the encoding.
-    std::future<QJsonObject> beforeQuality;
-    if (!job.readOnly && before)
-        beforeQuality = std::async(meshWorkerLaunch(), [&before, deep = job.deepDiagnostics, &run, cancel] {
-            return meshDiagnostics(*before, deep, run.region, cancel);
-        });
-
     // 5. The protected sets, then the operation.
     std::vector<bool> protectedTriangles;
     std::size_t protectedTriangleCount = 0;
@@ -285,6 +277,13 @@ MeshToolResult runMeshToolJob(MeshToolJob job)
                         run.protectedSet[v] = true;
         }
     }
+    // The report of the mesh as it was needs only it and the region: it runs
+    // beside the operation and the encoding, once the protected sets are accepted.
+    std::future<QJsonObject> beforeQuality;
+    if (!job.readOnly && before)
+        beforeQuality = std::async(meshWorkerLaunch(), [&before, deep = job.deepDiagnostics, region = run.region, cancel] {
+            return meshDiagnostics(*before, deep, region, cancel);
+        });
     // Read-only operations hand the services copies, so nothing of theirs survives.
     const Entity entityBefore = job.entity;
     const PolygonMesh meshBefore = job.readOnly ? run.mesh : PolygonMesh{};

@@ -239,13 +239,14 @@ void Viewport::deleteMeshBuffers(MeshBufferSet& set)
 
 void Viewport::uploadIndexedFaces(MeshBufferSet& set, const DisplayObject& object)
 {
-    const PolygonMeshPicker* picker = object.topology ? object.topology->meshPicker.get() : nullptr;
-    auto indexed = std::make_shared<IndexedCorners>();
-    if (!isPolygonMesh(object) || !picker
-        || !indexed->build(object.mesh.vertices, picker->triangles(), picker->mesh.vertices.size())) {
-        const GLuint names[2] = {set.indexedVertexBuffer, set.indexBuffer};
-        glDeleteBuffers(2, names);
-        set.indexedVertexBuffer = set.indexBuffer = 0;
+    const PolygonMeshPicker* picker = isPolygonMesh(object) && object.topology ? object.topology->meshPicker.get() : nullptr;
+    auto indexed = picker ? std::make_shared<IndexedCorners>() : nullptr;
+    if (!indexed || !indexed->build(object.mesh.vertices, picker->triangles(), picker->mesh.vertices.size())) {
+        if (set.indexBuffer != 0) {
+            const GLuint names[2] = {set.indexedVertexBuffer, set.indexBuffer};
+            glDeleteBuffers(2, names);
+            set.indexedVertexBuffer = set.indexBuffer = 0;
+        }
         set.indexed.reset();
         return;
     }

@@ -84,9 +84,12 @@ void Viewport::releaseSceneBatches(bool deleteBuffers)
 
 void Viewport::forgetObjectUpload(const QString& id)
 {
-    MeshBufferSet& set = glState->meshBuffers[id];
-    set.uploadedRevision = 0;
-    set.paintedRevision = 0;
+    // A batched object owns no buffer set of its own: none is made for it here.
+    const auto set = glState->meshBuffers.find(id);
+    if (set != glState->meshBuffers.end()) {
+        set->uploadedRevision = 0;
+        set->paintedRevision = 0;
+    }
     glState->sceneBatches.staleIds.insert(id);
 }
 

@@ -96,8 +96,8 @@ bool Viewport::captureDxrSurface(const QByteArray& frameKey, bool surfaceUsable)
             }
             return uploadDxrResult(frameKey, std::move(result), nullptr);
         } catch (const std::exception& error) {
+            // The export started no job: an interactive one may still run on the renderer.
             state.rayTracingError = QString::fromUtf8(error.what());
-            state.dxrJob.reset();
             return hasUsableDxrResult(frameKey, false, {});
         }
     }
