@@ -7,6 +7,9 @@
 
 #include <gp_Trsf.hxx>
 
+#include <span>
+#include <utility>
+
 namespace ruvo {
 
 // Encodes the mesh into the entity and sizes the entity to the mesh's own
@@ -30,6 +33,16 @@ inline void storeMeshInEntity(Entity& entity, const PolygonMesh& mesh, const QBy
     } else {
         entity.geometryData = encodePolygonMeshData(mesh, forEachMeshPart);
     }
+    sizeEntityToMesh(entity, mesh);
+}
+
+// The same for a mesh that was the entity's valid geometry until the
+// vertices in `moved` moved: only what those moves reach is checked again.
+// `memory` is as for encodeMovedPolygonMeshData.
+inline void storeMovedMeshInEntity(Entity& entity, const PolygonMesh& mesh, std::span<const std::uint32_t> moved,
+                                   QByteArray memory = {})
+{
+    entity.geometryData = encodeMovedPolygonMeshData(mesh, moved, forEachMeshPart, std::move(memory));
     sizeEntityToMesh(entity, mesh);
 }
 

@@ -429,6 +429,15 @@ bool PolygonStroke::apply(PolygonMesh& mesh, const BrushStamp& stamp)
     return true;
 }
 
+std::vector<std::uint32_t> PolygonStroke::movedVertices() const
+{
+    std::vector<std::uint32_t> moved;
+    moved.reserve(startPositions_.size());
+    for (const auto& [v, start] : startPositions_)
+        moved.push_back(v);
+    return moved;
+}
+
 bool PolygonStroke::paintWeights(PolygonMesh& mesh, const BrushStamp& stamp, const Vec3& unit,
                                  const std::vector<double>& primary, const std::vector<double>& mirroredDistance)
 {

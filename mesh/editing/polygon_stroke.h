@@ -42,6 +42,10 @@ public:
     // runs before the mesh is touched.
     bool apply(PolygonMesh& mesh, const BrushStamp& stamp);
 
+    // Every vertex a stamp of this stroke moved (some may be back where they
+    // started), in no order; bone weights are not positions.
+    std::vector<std::uint32_t> movedVertices() const;
+
 private:
     // Fills in the stroke-start normals of the vertices inside the stamp (and its mirror image).
     void ensureNormals(const PolygonMesh& mesh, const Vec3& centre, double radius, bool mirror);

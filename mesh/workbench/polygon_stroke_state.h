@@ -6,12 +6,14 @@
 #include "model/records/polygon_mesh.h"
 #include "model/records/vec3.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QString>
 
 #include <gp_Trsf.hxx>
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -35,6 +37,9 @@ struct PolygonWorkbench::StrokeState {
     bool changed = false;
     bool previewActive = true;
     bool previewShowsChange = false;
+    bool positionsShown = false; // the view shows `mesh` as it stands, moved in place
+    // Memory of the committed blob's size, its pages touched while the stroke runs.
+    std::future<QByteArray> blobMemory;
     int sampleIntervalMs = 32;
     QElapsedTimer timer;
 };

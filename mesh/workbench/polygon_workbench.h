@@ -155,7 +155,7 @@ private:
     void finishStroke();
     void dropStroke();
     // Shows the stroke's mesh in the view: in place when it can, else as a new entity.
-    bool showStrokePreview(Viewport& view, const StrokeState& state);
+    bool showStrokePreview(Viewport& view, StrokeState& state);
 
     // Sculpt along a path, SubD patch bridges and local detail.
     void addGuidePoint(const SurfaceHit& hit);

@@ -5,6 +5,7 @@
 #include "mesh/subd/mesh_editing_state.h"
 #include "mesh/subd/vertex_edit_weights.h"
 #include "mesh/core/mesh_entity_store.h"
+#include "mesh/core/mesh_parts.h"
 #include "mesh/workbench/mesh_frame.h"
 #include "mesh/workbench/polygon_viewport_overlay.h"
 #include "mesh/workbench/stroke_spacing.h"
@@ -114,6 +115,15 @@ void PolygonWorkbench::beginStroke(const QPointF& widgetPoint, const SurfaceHit&
     auto state = std::make_unique<StrokeState>();
     state->entity = entity;
     state->mesh = *target_.mesh;
+    // A mesh's blob runs to megabytes: fresh memory for it would be faulted in
+    // page by page at the release, so that is done beside the stroke.
+    if (!state->mesh.rig && state->mesh.normals.empty() && target_.blob.size() >= (qsizetype{1} << 20))
+        state->blobMemory = std::async(meshWorkerLaunch(), [size = target_.blob.size()] {
+            QByteArray memory(size, Qt::Uninitialized);
+            for (qsizetype at = 0; at < size; at += 4096)
+                memory.data()[at] = 0;
+            return memory;
+        });
     state->stroke = std::make_unique<PolygonStroke>(static_cast<BrushKind>(kind), state->mesh, seed >= 0, mirror);
     state->brush = kind;
     state->toLocal = toLocal;
@@ -177,10 +187,13 @@ void PolygonWorkbench::strokeTo(const QPointF& widgetPoint, bool final)
         if (centres.empty())
             return;
         stamp.normal = transformDirection(state.toLocal, hit->normal);
+        bool moved = false;
         for (const Vec3& centre : centres) {
             stamp.centre = centre;
-            state.changed = state.stroke->apply(state.mesh, stamp) || state.changed;
+            moved = state.stroke->apply(state.mesh, stamp) || moved;
         }
+        state.changed = state.changed || moved;
+        state.positionsShown = state.positionsShown && !moved;
         state.lastLocal = local;
     } else {
         const std::optional<Vec3> q = view->pointOnScreenPlane(widgetPoint, state.grabAnchorWorld);
@@ -190,6 +203,7 @@ void PolygonWorkbench::strokeTo(const QPointF& widgetPoint, bool final)
         const PolygonMesh& start = *target_.mesh;
         state.mesh.vertices = start.vertices;
         state.mesh.normals = start.normals;
+        state.positionsShown = false;
         stamp.delta = (local - state.grabAnchorLocal) * (stamp.strength * 0.01);
         state.changed = state.stroke->apply(state.mesh, stamp);
     }
@@ -220,8 +234,13 @@ void PolygonWorkbench::finishStroke()
                                                       : bilingual("雕塑筆劃", "Sculpt stroke");
     const std::uint64_t revision = state->revision;
     const QString id = state->entity.id;
+    bool shown = false;
     try {
-        storeMeshInEntity(state->entity, state->mesh);
+        // The view takes the last stamps in place, so settling it need not look for them again.
+        shown = state->positionsShown || (viewport_ && viewport_->previewMeshPositions(id, state->mesh));
+        // The stroke started from the target's checked mesh and moved only these.
+        storeMovedMeshInEntity(state->entity, state->mesh, state->stroke->movedVertices(),
+                               state->blobMemory.valid() ? state->blobMemory.get() : QByteArray());
         Entity result = std::move(state->entity);
         document.edit(
             id,
@@ -240,7 +259,7 @@ void PolygonWorkbench::finishStroke()
     // build of the committed entity instead of building it again.
     if (viewport_) {
         if (const Entity* committed = document.find(id)) {
-            viewport_->settleMeshPreview(*committed, state->mesh);
+            viewport_->settleMeshPreview(*committed, state->mesh, shown);
             // Positions and UVs are stored exactly, so the target decoded
             // from the committed blob would be the stroke's own mesh.
             if (target_.id == id && state->mesh.normals.empty() && !state->mesh.rig) {
@@ -256,9 +275,10 @@ void PolygonWorkbench::finishStroke()
     showStatus(label);
 }
 
-bool PolygonWorkbench::showStrokePreview(Viewport& view, const StrokeState& state)
+bool PolygonWorkbench::showStrokePreview(Viewport& view, StrokeState& state)
 {
-    if (view.previewMeshPositions(state.entity.id, state.mesh))
+    state.positionsShown = view.previewMeshPositions(state.entity.id, state.mesh);
+    if (state.positionsShown)
         return true;
     Entity shown = state.entity;
     if (state.changed)

@@ -8,6 +8,7 @@
 #include <QDataStream>
 #include <QIODevice>
 
+#include <cstring>
 #include <stdexcept>
 
 namespace ruvo {
@@ -76,7 +77,7 @@ bool entityUnchanged(Entity a, Entity b, bool ignoreRevision)
     return writeEntityJson(a) == writeEntityJson(b);
 }
 
-QByteArray geometrySignature(const Entity& e)
+QByteArray geometrySignature(const Entity& e, const PolygonMeshParts& parts)
 {
     QByteArray bytes;
     // A mesh blob runs to megabytes: sized once, the stream neither grows
@@ -91,7 +92,21 @@ QByteArray geometrySignature(const Entity& e)
     flag(e.infiniteGuide);
     out << static_cast<qint32>(e.kind);
     // A null array would be written with the length 0xffffffff; empty is empty.
-    out << (e.geometryData.isEmpty() ? QByteArray("") : e.geometryData);
+    constexpr qsizetype copyPart = qsizetype{1} << 20;
+    if (parts && e.geometryData.size() > 2 * copyPart) {
+        // The bytes QDataStream writes for the array: its length, then the array.
+        const QByteArray& blob = e.geometryData;
+        out << static_cast<quint32>(blob.size());
+        const qsizetype at = bytes.size();
+        bytes.resize(at + blob.size());
+        char* const to = bytes.data() + at;
+        parts(static_cast<std::size_t>(blob.size()), copyPart, [&](std::size_t, std::size_t begin, std::size_t end) {
+            std::memcpy(to + begin, blob.constData() + begin, end - begin);
+        });
+        out.device()->seek(bytes.size());
+    } else {
+        out << (e.geometryData.isEmpty() ? QByteArray("") : e.geometryData);
+    }
     out << e.width << e.depth << e.height << e.radius;
     vec(e.end);
     vec(e.position);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/records/entity.h"
+#include "model/records/polygon_mesh.h"
 
 #include <QByteArray>
 
@@ -12,7 +13,8 @@ namespace ruvo {
 bool entityUnchanged(Entity a, Entity b, bool ignoreRevision);
 
 // Byte key of the fields that define the entity's geometry and placement.
-QByteArray geometrySignature(const Entity& entity);
+// With `parts`, a large geometry blob is copied into it in parts side by side.
+QByteArray geometrySignature(const Entity& entity, const PolygonMeshParts& parts = {});
 
 // Board size after the edge bands: width and depth less their bands, height.
 Vec3 panelCutSize(const Entity& entity);

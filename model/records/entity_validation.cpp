@@ -39,16 +39,6 @@ bool validBand(double band)
 
 } // namespace
 
-bool isModelValue(double value)
-{
-    return std::isfinite(value) && std::fabs(value) <= modelCoordinateLimit;
-}
-
-bool isModelValue(const Vec3& v)
-{
-    return isModelValue(v.x) && isModelValue(v.y) && isModelValue(v.z);
-}
-
 void validateEntity(const Entity& e)
 {
     if (e.id.isEmpty() || e.id.size() > 127)

@@ -217,6 +217,31 @@ bool uvWithinLimits(const MeshUv& uv)
 
 // The checks of validatePolygonMesh in their order; `uvsBad`, when given,
 // answers the UV check for corner UVs the mesh does not hold itself.
+// The largest squared length whose square root is at most 1e-12: a triangle
+// is compared by its squared normal with it, the verdict of comparing the
+// root with 1e-12 without working out a root for each triangle.
+double negligibleNormalSquare()
+{
+    static const double limit = [] {
+        constexpr double least = 1e-12;
+        double t = least * least;
+        while (!(std::sqrt(t) <= least))
+            t = std::nextafter(t, 0.0);
+        while (std::sqrt(std::nextafter(t, 1.0)) <= least)
+            t = std::nextafter(t, 1.0);
+        return t;
+    }();
+    return limit;
+}
+
+// Coordinates are bounded above, so the square cannot overflow.
+bool negligibleArea(const PolygonMesh& mesh, const std::array<std::uint32_t, 3>& t, double negligible)
+{
+    const Vec3& a = mesh.vertices[t[0]];
+    const Vec3 normal = cross(mesh.vertices[t[1]] - a, mesh.vertices[t[2]] - a);
+    return !(dot(normal, normal) > negligible);
+}
+
 void validateMesh(const PolygonMesh& mesh, const PolygonMeshParts& parts, const std::function<bool()>& uvsBad)
 {
     const std::size_t vertexCount = mesh.vertices.size();
@@ -230,6 +255,7 @@ void validateMesh(const PolygonMesh& mesh, const PolygonMeshParts& parts, const 
     enum Fault : char { none, indices, area };
     std::vector<Fault> fault(partCount(triangleCount), none);
     std::vector<std::atomic<unsigned char>> used(vertexCount);
+    const double negligible = negligibleNormalSquare();
     runParts(parts, triangleCount, [&](std::size_t part, std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             const auto& t = mesh.triangles[i];
@@ -238,11 +264,7 @@ void validateMesh(const PolygonMesh& mesh, const PolygonMeshParts& parts, const 
                 fault[part] = indices;
                 return;
             }
-            const Vec3& a = mesh.vertices[t[0]];
-            // Coordinates are bounded above, so the plain square root cannot overflow;
-            // the three-argument hypot costs several times as much per triangle.
-            const Vec3 normal = cross(mesh.vertices[t[1]] - a, mesh.vertices[t[2]] - a);
-            if (!(std::sqrt(dot(normal, normal)) > 1e-12)) {
+            if (negligibleArea(mesh, t, negligible)) {
                 fault[part] = area;
                 return;
             }
@@ -379,16 +401,52 @@ void validatePolygonMeshData(const QByteArray& blob)
 
 namespace {
 
-// The encoder of both entry points: the corner UVs come from the mesh or,
-// with `cornerUvs`, from the function, checked as they are written.
+// What moving the vertices in `moved` of a valid mesh can break: their
+// coordinates, then the area of the triangles at them, in the whole check's
+// order. The counts, the indices and the UVs stay as they were.
+void validateMoved(const PolygonMesh& mesh, std::span<const std::uint32_t> moved, const PolygonMeshParts& parts)
+{
+    if (mesh.rig || !mesh.normals.empty()) {
+        validateMesh(mesh, parts, {});
+        return;
+    }
+    const std::size_t vertexCount = mesh.vertices.size();
+    if (!countsWithinLimits(mesh))
+        fail("Mesh must have 3–524,288 vertices and 1–1,048,576 triangles.");
+    std::vector<char> marked(vertexCount, 0);
+    bool outside = false;
+    for (const std::uint32_t v : moved) {
+        if (v >= vertexCount)
+            throw std::invalid_argument("A moved vertex is not in the mesh.");
+        marked[v] = 1;
+        outside = outside || !isModelValue(mesh.vertices[v]);
+    }
+    if (outside)
+        fail("Mesh coordinates must be finite and within ±10,000,000 mm.");
+    if (moved.empty())
+        return;
+    const double negligible = negligibleNormalSquare();
+    if (anyInParts(parts, mesh.triangles.size(), [&](std::size_t i) {
+            const auto& t = mesh.triangles[i];
+            return (marked[t[0]] | marked[t[1]] | marked[t[2]]) && negligibleArea(mesh, t, negligible);
+        }))
+        fail("A mesh triangle has zero or negligible area.");
+}
+
+// The encoder of the entry points: the corner UVs come from the mesh or,
+// with `cornerUvs`, from the function, checked as they are written; with
+// `moved`, only what those vertices' moves reach is checked.
 QByteArray encodeMesh(const PolygonMesh& mesh, const PolygonMeshCornerUvs* cornerUvs, const PolygonMeshParts& parts,
-                      const std::function<void(const QByteArray&)>& written)
+                      const std::function<void(const QByteArray&)>& written,
+                      const std::span<const std::uint32_t>* moved = nullptr, QByteArray memory = {})
 {
     // Without a rig the bytes are copies of the mesh's values, sized by its
     // counts: with a watcher they are written first and checked while it
     // reads them. Given UVs are checked only once written.
     const bool watched = (written || cornerUvs) && !mesh.rig && countsWithinLimits(mesh);
-    if (!watched && !cornerUvs)
+    if (moved)
+        validateMoved(mesh, *moved, parts);
+    else if (!watched && !cornerUvs)
         validatePolygonMesh(mesh, parts);
     else if (!watched)
         validateMesh(mesh, parts, [] { return false; });
@@ -420,7 +478,9 @@ QByteArray encodeMesh(const PolygonMesh& mesh, const PolygonMeshCornerUvs* corne
     const std::size_t uvAt = flagsAt + (flags ? 4 : 0);
     const std::size_t rigAt = uvAt + 16 * uvCount;
     const std::size_t normalAt = rigAt + rigSize;
-    QByteArray blob(static_cast<qsizetype>(normalAt + 12 * mesh.normals.size()), Qt::Uninitialized);
+    const auto blobSize = static_cast<qsizetype>(normalAt + 12 * mesh.normals.size());
+    QByteArray blob = memory.size() == blobSize && memory.isDetached() ? std::move(memory)
+                                                                       : QByteArray(blobSize, Qt::Uninitialized);
     auto* const base = reinterpret_cast<unsigned char*>(blob.data());
     BlobWriter header(base);
     header.u32(kind);
@@ -513,6 +573,12 @@ QByteArray encodePolygonMeshData(const PolygonMesh& mesh, const PolygonMeshParts
                                  const std::function<void(const QByteArray&)>& written)
 {
     return encodeMesh(mesh, nullptr, parts, written);
+}
+
+QByteArray encodeMovedPolygonMeshData(const PolygonMesh& mesh, std::span<const std::uint32_t> moved,
+                                      const PolygonMeshParts& parts, QByteArray memory)
+{
+    return encodeMesh(mesh, nullptr, parts, {}, &moved, std::move(memory));
 }
 
 QByteArray encodePolygonMeshData(const PolygonMesh& mesh, const PolygonMeshCornerUvs& cornerUvs,

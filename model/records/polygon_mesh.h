@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace ruvo {
@@ -49,6 +50,14 @@ PolygonMesh decodePolygonMeshData(const QByteArray& blob);
 // the mesh may still be refused: work on a copy of it can run beside the check.
 QByteArray encodePolygonMeshData(const PolygonMesh& mesh, const PolygonMeshParts& parts = {},
                                  const std::function<void(const QByteArray&)>& written = {});
+// The blob of a mesh that passed validatePolygonMesh and since had only the
+// positions of vertices in `moved` changed (the list may hold others too):
+// those and the triangles at them are checked again, with the verdict and
+// message of the whole check. A mesh with a rig or authored normals is
+// checked whole. `memory`, when unshared and of the blob's size, is written
+// over instead of fresh memory, so its pages can be made ready beforehand.
+QByteArray encodeMovedPolygonMeshData(const PolygonMesh& mesh, std::span<const std::uint32_t> moved,
+                                      const PolygonMeshParts& parts = {}, QByteArray memory = {});
 // Fills out[0, end - begin) with the UVs of corners [begin, end); may be
 // called from several threads at once.
 using PolygonMeshCornerUvs = std::function<void(std::size_t begin, std::size_t end, MeshUv* out)>;

@@ -291,6 +291,30 @@ TEST(RecordsCompare, SignatureLayoutIsBigEndianDataStream)
     EXPECT_EQ(s.mid(9, 8), QByteArray::fromHex("4082c00000000000")); // 600.0
 }
 
+// A large blob copied in parts gives the key a whole copy gives, whatever
+// order the parts run in; a curve after the blob still follows it.
+TEST(RecordsCompare, SignatureOfLargeBlobCopiedInParts)
+{
+    Entity e(EntityKind::Mesh);
+    e.position = {1, 2, 3};
+    e.curve = CurveDefinition{};
+    e.curve->points = {{1, 1, 1}, {2, 2, 2}};
+    for (const qsizetype size : {qsizetype{100}, qsizetype{5} * 1024 * 1024 + 17}) {
+        e.geometryData = QByteArray(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            e.geometryData[i] = static_cast<char>((i * 131) >> 3);
+        std::size_t calls = 0;
+        const PolygonMeshParts backwards = [&](std::size_t n, std::size_t partSize,
+                                               const std::function<void(std::size_t, std::size_t, std::size_t)>& run) {
+            ++calls;
+            for (std::size_t part = (n + partSize - 1) / partSize; part-- > 0;)
+                run(part, part * partSize, std::min(n, (part + 1) * partSize));
+        };
+        EXPECT_EQ(geometrySignature(e, backwards), geometrySignature(e)) << size;
+        EXPECT_EQ(calls, size > 100 ? 1u : 0u) << "only a large blob is split";
+    }
+}
+
 TEST(RecordsCompare, PanelCutSize)
 {
     Entity e(EntityKind::Rectangle);

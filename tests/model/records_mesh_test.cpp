@@ -478,3 +478,111 @@ TEST(RecordsMesh, PartsGiveTheVerdictsAndBytesOfOnePiece)
         }
     }
 }
+
+// A valid mesh with some vertices moved: the check of only what the moves
+// reach gives the whole check's verdict, message and bytes.
+TEST(RecordsMesh, MovedVerticesGiveTheVerdictsAndBytesOfTheWholeCheck)
+{
+    PolygonMesh grid;
+    constexpr std::uint32_t n = 40;
+    for (std::uint32_t j = 0; j < n; ++j)
+        for (std::uint32_t i = 0; i < n; ++i)
+            grid.vertices.push_back({10.0 * i, 10.0 * j, 0.0});
+    for (std::uint32_t j = 0; j + 1 < n; ++j)
+        for (std::uint32_t i = 0; i + 1 < n; ++i) {
+            grid.triangles.push_back({j * n + i, j * n + i + 1, (j + 1) * n + i + 1});
+            grid.triangles.push_back({j * n + i, (j + 1) * n + i + 1, (j + 1) * n + i});
+        }
+    const std::uint32_t middle = 20 * n + 20;
+    struct Case {
+        const char* what;
+        std::function<void(PolygonMesh&)> change;
+        std::vector<std::uint32_t> moved;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"raised", [&](PolygonMesh& m) { m.vertices[middle].z = 7.5; }, {middle}, ""},
+        {"listed but not moved", [](PolygonMesh&) {}, {3, middle}, ""},
+        {"nothing listed", [](PolygonMesh&) {}, {}, ""},
+        // Onto the line through its two right-hand neighbours.
+        {"flattened onto its neighbours",
+         [&](PolygonMesh& m) { m.vertices[middle] = (m.vertices[middle + 1] + m.vertices[middle + 1 + n]) / 2.0; },
+         {middle}, "A mesh triangle has zero or negligible area."},
+        {"beyond the limit before a flat triangle",
+         [&](PolygonMesh& m) {
+             m.vertices[middle] = m.vertices[middle + 1];
+             m.vertices[5].z = 10'000'000.5;
+         },
+         {middle, 5}, "Mesh coordinates must be finite and within ±10,000,000 mm."},
+        {"not a number", [&](PolygonMesh& m) { m.vertices[middle].x = std::nan(""); }, {middle},
+         "Mesh coordinates must be finite and within ±10,000,000 mm."},
+    };
+    for (const Case& c : cases) {
+        PolygonMesh m = grid;
+        c.change(m);
+        const std::string whole = errorOf([&] { validatePolygonMesh(m); });
+        EXPECT_EQ(whole, c.message) << c.what;
+        QByteArray moved;
+        EXPECT_EQ(errorOf([&] { moved = encodeMovedPolygonMeshData(m, c.moved); }), whole) << c.what;
+        if (whole.empty())
+            EXPECT_EQ(moved, encodePolygonMeshData(m)) << c.what;
+    }
+    EXPECT_THROW(encodeMovedPolygonMeshData(grid, std::vector<std::uint32_t>{n * n}), std::invalid_argument);
+
+    // A mesh with a rig or authored normals is checked whole, listed or not.
+    PolygonMesh normals = grid;
+    normals.normals.assign(grid.vertices.size(), Vec3{0, 0, 1});
+    normals.normals[9] = {0, 0, 2};
+    EXPECT_EQ(errorOf([&] { encodeMovedPolygonMeshData(normals, {}); }), "Invalid mesh vertex normal.");
+    PolygonMesh rigged = grid;
+    rigged.rig = singleBoneRig(grid.vertices.size());
+    rigged.rig->weights[9][0].weight = 0.5;
+    EXPECT_EQ(errorOf([&] { encodeMovedPolygonMeshData(rigged, {}); }),
+              errorOf([&] { validatePolygonMesh(rigged); }));
+    EXPECT_FALSE(errorOf([&] { validatePolygonMesh(rigged); }).empty());
+}
+
+// Memory handed to the encoder is written over only when nothing else shares it.
+TEST(RecordsMesh, MovedVerticesEncodeIntoUnsharedMemoryOnly)
+{
+    const PolygonMesh m = tetrahedron();
+    const QByteArray expected = encodePolygonMeshData(m);
+    QByteArray memory(expected.size(), 'x');
+    const char* const storage = memory.constData();
+    QByteArray encoded = encodeMovedPolygonMeshData(m, {}, {}, std::move(memory));
+    EXPECT_EQ(encoded, expected);
+    EXPECT_EQ(encoded.constData(), storage);
+
+    QByteArray shared(expected.size(), 'x');
+    const QByteArray other = shared;
+    encoded = encodeMovedPolygonMeshData(m, {}, {}, shared);
+    EXPECT_EQ(encoded, expected);
+    EXPECT_EQ(other, QByteArray(expected.size(), 'x'));
+    QByteArray small(expected.size() - 1, 'x');
+    EXPECT_EQ(encodeMovedPolygonMeshData(m, {}, {}, std::move(small)), expected);
+}
+
+// A triangle's area is judged as the root of its squared normal against
+// 1e-12, at the last representable steps on either side.
+TEST(RecordsMesh, NegligibleAreaAtItsBoundary)
+{
+    for (const double a : {1e-6, 3e-7, 1e-3}) {
+        double b = 1e-12 / a;
+        for (int step = 0; step < 4; ++step)
+            b = std::nextafter(b, 0.0);
+        int flat = 0;
+        for (int step = 0; step < 9; ++step, b = std::nextafter(b, 1.0)) {
+            PolygonMesh m;
+            m.vertices = {{0, 0, 0}, {a, 0, 0}, {0, b, 0}};
+            m.triangles = {{0, 1, 2}};
+            const Vec3 normal = cross(m.vertices[1] - m.vertices[0], m.vertices[2] - m.vertices[0]);
+            const bool negligible = !(std::sqrt(dot(normal, normal)) > 1e-12);
+            flat += negligible;
+            EXPECT_EQ(errorOf([&] { validatePolygonMesh(m); }),
+                      negligible ? "A mesh triangle has zero or negligible area." : "")
+                << a << " " << b;
+        }
+        EXPECT_GT(flat, 0) << a;
+        EXPECT_LT(flat, 9) << a;
+    }
+}

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
+#include <functional>
 #include <limits>
 
 namespace ruvo {
@@ -27,6 +29,27 @@ using Triangle = std::array<std::uint32_t, 3>;
 // Moved runs closer than this are sent as one.
 constexpr std::uint32_t runGap = 256;
 constexpr std::size_t maximumRuns = 1024;
+
+// Splits work for the mesh records' helpers over Qt's thread pool, as the
+// scans here are.
+void concurrentParts(std::size_t size, std::size_t partSize,
+                     const std::function<void(std::size_t, std::size_t, std::size_t)>& run)
+{
+    std::vector<std::size_t> parts((size + partSize - 1) / partSize);
+    std::vector<std::exception_ptr> failed(parts.size());
+    for (std::size_t part = 0; part < parts.size(); ++part)
+        parts[part] = part;
+    QtConcurrent::blockingMap(parts, [&](std::size_t part) {
+        try {
+            run(part, part * partSize, std::min(size, (part + 1) * partSize));
+        } catch (...) {
+            failed[part] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& failure : failed)
+        if (failure)
+            std::rethrow_exception(failure);
+}
 
 std::uint32_t nextCorner(std::uint32_t c)
 {
@@ -516,12 +539,16 @@ void MeshPositionPreview::noteMovedRuns(DisplayObject& object, std::vector<std::
     }
 }
 
-bool MeshPositionPreview::settle(DisplayObject& object, const Entity& committed, const PolygonMesh& mesh)
+bool MeshPositionPreview::settle(DisplayObject& object, const Entity& committed, const PolygonMesh& mesh, bool shown)
 {
     // On refusal the object stays noted as moved, so the preview's end has it built again.
     // Strokes leave the UVs alone; another count is another mesh.
     if (moved_ != object.id || committed.id != object.id || committed.kind != EntityKind::Mesh || !object.topology
-        || mesh.uvs.size() != object.topology->uvs.size() || !update(object, mesh))
+        || mesh.uvs.size() != object.topology->uvs.size())
+        return false;
+    // A build since the last update is another pick tree: it is looked through again.
+    shown = shown && tree_ && tree_->picker.lock() == object.topology->meshPicker;
+    if (!shown && !update(object, mesh))
         return false;
     moved_.clear();
     if (!mesh.normals.empty()) {
@@ -540,7 +567,7 @@ bool MeshPositionPreview::settle(DisplayObject& object, const Entity& committed,
     object.entity = std::move(placed);
     // The old key is as large as the blob: freed first, its memory can hold the new one.
     object.geometryKey = QByteArray();
-    object.geometryKey = geometrySignature(object.entity);
+    object.geometryKey = geometrySignature(object.entity, concurrentParts);
     object.meshSerial = nextMeshSerial();
     object.editSerial = 0;
     object.movedRuns.clear();

@@ -36,8 +36,10 @@ public:
 
     // Once `committed`, holding `mesh`, is in the document: brings the object
     // to what a build of `committed` shows and makes it that build. False when
-    // the object was not moved here; the caller then builds it.
-    bool settle(DisplayObject& object, const Entity& committed, const PolygonMesh& mesh);
+    // the object was not moved here; the caller then builds it. `shown` says
+    // the last update was given `mesh` as it stands, so it is not looked
+    // through again.
+    bool settle(DisplayObject& object, const Entity& committed, const PolygonMesh& mesh, bool shown = false);
 
     // The id of the object moved since the last settle or drop, else empty.
     const QString& movedObject() const { return moved_; }

@@ -385,13 +385,13 @@ bool Viewport::previewMeshPositions(const QString& id, const PolygonMesh& mesh)
     return true;
 }
 
-bool Viewport::settleMeshPreview(const Entity& committed, const PolygonMesh& mesh)
+bool Viewport::settleMeshPreview(const Entity& committed, const PolygonMesh& mesh, bool shown)
 {
     const std::int32_t slot = sceneRenderer.objectPosition(committed.id);
     if (slot < 0 || meshPositionPreview->movedObject() != committed.id)
         return false;
     DisplayObject& object = sceneRenderer.objects[static_cast<std::size_t>(slot)];
-    if (!meshPositionPreview->settle(object, committed, mesh))
+    if (!meshPositionPreview->settle(object, committed, mesh, shown))
         return false;
     ++sceneRenderer.version;
     update();

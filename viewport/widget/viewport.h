@@ -215,7 +215,8 @@ public:
     bool previewMeshPositions(const QString& id, const PolygonMesh& mesh);
     // After `committed` (holding `mesh`) reached the document, before the
     // preview ends: the moved object becomes the build of `committed`.
-    bool settleMeshPreview(const Entity& committed, const PolygonMesh& mesh);
+    // `shown`: previewMeshPositions was last given `mesh` as it stands.
+    bool settleMeshPreview(const Entity& committed, const PolygonMesh& mesh, bool shown = false);
     void endMeshEditingPreview();
 
     // Camera.

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <set>
 
 using ruvo::BrushFalloff;
 using ruvo::BrushKind;
@@ -369,5 +370,45 @@ TEST(PolygonStroke, RefusedStampsLeaveTheMeshAsItWas)
         const PolygonMesh before = mesh;
         EXPECT_EQ(errorOf([&] { stampOnce(BrushKind::Draw, mesh, stamp); }), c.message);
         EXPECT_EQ(mesh, before);
+    }
+}
+
+// The stroke's list of moved vertices holds every vertex its stamps left
+// elsewhere than at the stroke's start, whatever the brush: the commit checks
+// only those again.
+TEST(PolygonStroke, MovedVerticesHoldEveryVertexTheStrokeMoved)
+{
+    PolygonMesh bumpy = liftedGrid(0.0);
+    for (std::size_t v = 0; v < bumpy.vertices.size(); ++v)
+        bumpy.vertices[v].z = 0.3 * static_cast<double>((v * 7) % 5);
+    for (const BrushKind kind : {BrushKind::Draw, BrushKind::Inflate, BrushKind::Crease, BrushKind::Smooth,
+                                 BrushKind::Flatten, BrushKind::Grab, BrushKind::Clay, BrushKind::Pinch,
+                                 BrushKind::Scrape}) {
+        for (const bool mirror : {false, true}) {
+            SCOPED_TRACE(static_cast<int>(kind));
+            SCOPED_TRACE(mirror);
+            PolygonMesh mesh = bumpy;
+            PolygonStroke stroke(kind, mesh, false, mirror);
+            BrushStamp stamp = stampAt({6, 10, 0}, 4.0, kind == BrushKind::Smooth || kind == BrushKind::Flatten ? 60.0 : 1.5);
+            stamp.mirrorX = mirror;
+            stamp.delta = {0.5, 0.25, 1.0};
+            for (int i = 0; i < 6; ++i) {
+                stamp.centre.x = 6.0 + 1.5 * i;
+                if (kind == BrushKind::Grab) // each sample starts again from the stroke's start
+                    mesh.vertices = bumpy.vertices;
+                stroke.apply(mesh, stamp);
+            }
+            const std::vector<std::uint32_t> moved = stroke.movedVertices();
+            const std::set<std::uint32_t> listed(moved.begin(), moved.end());
+            std::size_t changed = 0;
+            for (std::uint32_t v = 0; v < mesh.vertices.size(); ++v) {
+                if (mesh.vertices[v] == bumpy.vertices[v])
+                    continue;
+                ++changed;
+                EXPECT_TRUE(listed.count(v)) << v;
+            }
+            EXPECT_GT(changed, 0u);
+            EXPECT_EQ(listed.size(), moved.size()) << "listed once";
+        }
     }
 }

@@ -117,67 +117,6 @@ protected:
     }
 };
 
-double distanceToPolyline(const ruvo::Vec3& p, const std::vector<ruvo::Vec3>& line)
-{
-    double best = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-        const ruvo::Vec3 ab = line[i + 1] - line[i];
-        const double t = std::clamp(ruvo::dot(p - line[i], ab) / std::max(ruvo::dot(ab, ab), 1e-12), 0.0, 1.0);
-        best = std::min(best, ruvo::length(p - (line[i] + ab * t)));
-    }
-    return best;
-}
-
-TEST_F(SculptStrokeTest, ADragChangesTheMeshUnderTheBrushAsOneUndoStep)
-{
-    const ruvo::Vec3 centre{0, 0, 200};
-    ruvo::MainWindow& main = shown({ball("a", centre, 300.0)});
-    ruvo::Viewport& view = *main.viewport;
-    ruvo::PolygonWorkbench& dock = sculptingBall(main, centre);
-    auto* brush = dock.findChild<QComboBox*>(QStringLiteral("polygonBrush"));
-    auto* strength = dock.findChild<QDoubleSpinBox*>(QStringLiteral("polygonBrushStrength"));
-    EXPECT_EQ(brush->currentText(), "Draw");
-    EXPECT_EQ(strength->suffix(), " mm");
-    brush->setCurrentIndex(brush->findData(5));
-    EXPECT_EQ(strength->suffix(), " %");
-    EXPECT_EQ(strength->value(), 8.0);
-    brush->setCurrentIndex(0);
-    press(dock, "polygonStartSculpt");
-    ASSERT_EQ(status(dock), "Drag on the mesh to brush. Esc exits.");
-
-    const std::vector<QPointF> points = acrossBall(view, centre);
-    std::vector<ruvo::Vec3> path;
-    for (const QPointF& point : points) {
-        const std::optional<ruvo::SurfaceHit> hit = view.pickSurfaceHit(point);
-        ASSERT_TRUE(hit && hit->id == "a");
-        path.push_back(hit->point - centre);
-    }
-    const ruvo::Entity before = *main.document.find("a");
-    const std::size_t steps = main.document.undoIndex();
-    ASSERT_TRUE(drag(view, "a", points));
-    EXPECT_TRUE(waitUntil([&] { return status(dock) == "Sculpt stroke"; })) << status(dock).toStdString();
-    EXPECT_FALSE(view.property("meshEditingPreview").toBool());
-    EXPECT_EQ(main.document.undoIndex(), steps + 1);
-    EXPECT_EQ(main.document.steps().back().label, "Sculpt stroke");
-
-    const ruvo::PolygonMesh start = ruvo::decodePolygonMeshData(before.geometryData);
-    const ruvo::PolygonMesh after = ruvo::decodePolygonMeshData(main.document.find("a")->geometryData);
-    ASSERT_EQ(after.vertices.size(), start.vertices.size());
-    const double radius = dock.findChild<QDoubleSpinBox*>(QStringLiteral("polygonBrushRadius"))->value();
-    std::size_t moved = 0;
-    for (std::size_t v = 0; v < start.vertices.size(); ++v) {
-        if (after.vertices[v] == start.vertices[v])
-            continue;
-        ++moved;
-        EXPECT_LE(distanceToPolyline(start.vertices[v], path), radius + 1e-6) << v;
-    }
-    EXPECT_GT(moved, 0u);
-
-    main.undoAction->trigger();
-    EXPECT_EQ(main.document.find("a")->geometryData, before.geometryData);
-    EXPECT_EQ(main.document.find("a")->height, before.height);
-}
-
 // What the view holds of `id` against a build of the document's entity made afresh.
 void expectAsBuilt(ruvo::Viewport& view, const ruvo::Document& document, const QString& id)
 {
@@ -223,6 +162,74 @@ void expectAsBuilt(ruvo::Viewport& view, const ruvo::Document& document, const Q
     }
     EXPECT_GT(rays, 100);
 }
+
+double distanceToPolyline(const ruvo::Vec3& p, const std::vector<ruvo::Vec3>& line)
+{
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+        const ruvo::Vec3 ab = line[i + 1] - line[i];
+        const double t = std::clamp(ruvo::dot(p - line[i], ab) / std::max(ruvo::dot(ab, ab), 1e-12), 0.0, 1.0);
+        best = std::min(best, ruvo::length(p - (line[i] + ab * t)));
+    }
+    return best;
+}
+
+TEST_F(SculptStrokeTest, ADragChangesTheMeshUnderTheBrushAsOneUndoStep)
+{
+    const ruvo::Vec3 centre{0, 0, 200};
+    ruvo::MainWindow& main = shown({ball("a", centre, 300.0)});
+    ruvo::Viewport& view = *main.viewport;
+    ruvo::PolygonWorkbench& dock = sculptingBall(main, centre);
+    auto* brush = dock.findChild<QComboBox*>(QStringLiteral("polygonBrush"));
+    auto* strength = dock.findChild<QDoubleSpinBox*>(QStringLiteral("polygonBrushStrength"));
+    EXPECT_EQ(brush->currentText(), "Draw");
+    EXPECT_EQ(strength->suffix(), " mm");
+    brush->setCurrentIndex(brush->findData(5));
+    EXPECT_EQ(strength->suffix(), " %");
+    EXPECT_EQ(strength->value(), 8.0);
+    brush->setCurrentIndex(0);
+    press(dock, "polygonStartSculpt");
+    ASSERT_EQ(status(dock), "Drag on the mesh to brush. Esc exits.");
+
+    const std::vector<QPointF> points = acrossBall(view, centre);
+    std::vector<ruvo::Vec3> path;
+    for (const QPointF& point : points) {
+        const std::optional<ruvo::SurfaceHit> hit = view.pickSurfaceHit(point);
+        ASSERT_TRUE(hit && hit->id == "a");
+        path.push_back(hit->point - centre);
+    }
+    const ruvo::Entity before = *main.document.find("a");
+    const std::size_t steps = main.document.undoIndex();
+    // Released one point further on: the release's own stamps end the stroke.
+    ASSERT_TRUE(drag(view, "a", {points.begin(), points.end() - 1}, false));
+    mouse(view, QEvent::MouseButtonRelease, points.back(), Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(waitUntil([&] { return status(dock) == "Sculpt stroke"; })) << status(dock).toStdString();
+    EXPECT_FALSE(view.property("meshEditingPreview").toBool());
+    EXPECT_EQ(main.document.undoIndex(), steps + 1);
+    EXPECT_EQ(main.document.steps().back().label, "Sculpt stroke");
+
+    const ruvo::PolygonMesh start = ruvo::decodePolygonMeshData(before.geometryData);
+    const ruvo::PolygonMesh after = ruvo::decodePolygonMeshData(main.document.find("a")->geometryData);
+    ASSERT_EQ(after.vertices.size(), start.vertices.size());
+    // The release's stamps reached the view, which shows what a build
+    // shows, and the stored bytes are the whole encoding's.
+    EXPECT_EQ(main.document.find("a")->geometryData, ruvo::encodePolygonMeshData(after));
+    expectAsBuilt(view, main.document, "a");
+    const double radius = dock.findChild<QDoubleSpinBox*>(QStringLiteral("polygonBrushRadius"))->value();
+    std::size_t moved = 0;
+    for (std::size_t v = 0; v < start.vertices.size(); ++v) {
+        if (after.vertices[v] == start.vertices[v])
+            continue;
+        ++moved;
+        EXPECT_LE(distanceToPolyline(start.vertices[v], path), radius + 1e-6) << v;
+    }
+    EXPECT_GT(moved, 0u);
+
+    main.undoAction->trigger();
+    EXPECT_EQ(main.document.find("a")->geometryData, before.geometryData);
+    EXPECT_EQ(main.document.find("a")->height, before.height);
+}
+
 
 TEST_F(SculptStrokeTest, TheHeldStrokeShowsTheMovedSurfaceAndItsEndShowsWhatABuildShows)
 {
