@@ -116,9 +116,11 @@ void PolygonWorkbench::beginStroke(const QPointF& widgetPoint, const SurfaceHit&
     state->entity = entity;
     state->mesh = *target_.mesh;
     // A mesh's blob runs to megabytes: fresh memory for it would be faulted in
-    // page by page at the release, so that is done beside the stroke.
-    if (!state->mesh.rig && state->mesh.normals.empty() && target_.blob.size() >= (qsizetype{1} << 20))
-        state->blobMemory = std::async(meshWorkerLaunch(), [size = target_.blob.size()] {
+    // page by page at the release, so that is done beside the stroke (on one
+    // thread there is nothing beside it).
+    if (!state->mesh.rig && state->mesh.normals.empty() && target_.blob.size() >= (qsizetype{1} << 20)
+        && meshWorkerLaunch() == std::launch::async)
+        state->blobMemory = std::async(std::launch::async, [size = target_.blob.size()] {
             QByteArray memory(size, Qt::Uninitialized);
             for (qsizetype at = 0; at < size; at += 4096)
                 memory.data()[at] = 0;

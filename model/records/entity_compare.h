@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/records/entity.h"
-#include "model/records/polygon_mesh.h"
+#include "model/records/mesh_parts_split.h"
 
 #include <QByteArray>
 

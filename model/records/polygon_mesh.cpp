@@ -215,8 +215,11 @@ bool uvWithinLimits(const MeshUv& uv)
     return finiteWithin(uv[0], 1000.0) && finiteWithin(uv[1], 1000.0);
 }
 
-// The checks of validatePolygonMesh in their order; `uvsBad`, when given,
-// answers the UV check for corner UVs the mesh does not hold itself.
+// Refusals the whole check and the check of moved vertices share.
+constexpr const char* countsMessage = "Mesh must have 3–524,288 vertices and 1–1,048,576 triangles.";
+constexpr const char* coordinatesMessage = "Mesh coordinates must be finite and within ±10,000,000 mm.";
+constexpr const char* areaMessage = "A mesh triangle has zero or negligible area.";
+
 // The largest squared length whose square root is at most 1e-12: a triangle
 // is compared by its squared normal with it, the verdict of comparing the
 // root with 1e-12 without working out a root for each triangle.
@@ -242,14 +245,16 @@ bool negligibleArea(const PolygonMesh& mesh, const std::array<std::uint32_t, 3>&
     return !(dot(normal, normal) > negligible);
 }
 
+// The checks of validatePolygonMesh in their order; `uvsBad`, when given,
+// answers the UV check for corner UVs the mesh does not hold itself.
 void validateMesh(const PolygonMesh& mesh, const PolygonMeshParts& parts, const std::function<bool()>& uvsBad)
 {
     const std::size_t vertexCount = mesh.vertices.size();
     const std::size_t triangleCount = mesh.triangles.size();
     if (!countsWithinLimits(mesh))
-        fail("Mesh must have 3–524,288 vertices and 1–1,048,576 triangles.");
+        fail(countsMessage);
     if (anyInParts(parts, vertexCount, [&](std::size_t i) { return !isModelValue(mesh.vertices[i]); }))
-        fail("Mesh coordinates must be finite and within ±10,000,000 mm.");
+        fail(coordinatesMessage);
     // Each part keeps the fault of its first bad triangle; the first part
     // with one gives the message.
     enum Fault : char { none, indices, area };
@@ -276,7 +281,7 @@ void validateMesh(const PolygonMesh& mesh, const PolygonMeshParts& parts, const 
     });
     const auto first = std::find_if(fault.begin(), fault.end(), [](Fault f) { return f != none; });
     if (first != fault.end())
-        fail(*first == indices ? "A mesh triangle has invalid vertex indices." : "A mesh triangle has zero or negligible area.");
+        fail(*first == indices ? "A mesh triangle has invalid vertex indices." : areaMessage);
     if (anyInParts(parts, vertexCount, [&](std::size_t i) { return used[i].load(std::memory_order_relaxed) == 0; }))
         fail("Every mesh vertex must belong to a triangle.");
     if (uvsBad) {
@@ -412,7 +417,7 @@ void validateMoved(const PolygonMesh& mesh, std::span<const std::uint32_t> moved
     }
     const std::size_t vertexCount = mesh.vertices.size();
     if (!countsWithinLimits(mesh))
-        fail("Mesh must have 3–524,288 vertices and 1–1,048,576 triangles.");
+        fail(countsMessage);
     std::vector<char> marked(vertexCount, 0);
     bool outside = false;
     for (const std::uint32_t v : moved) {
@@ -422,7 +427,7 @@ void validateMoved(const PolygonMesh& mesh, std::span<const std::uint32_t> moved
         outside = outside || !isModelValue(mesh.vertices[v]);
     }
     if (outside)
-        fail("Mesh coordinates must be finite and within ±10,000,000 mm.");
+        fail(coordinatesMessage);
     if (moved.empty())
         return;
     const double negligible = negligibleNormalSquare();
@@ -430,7 +435,7 @@ void validateMoved(const PolygonMesh& mesh, std::span<const std::uint32_t> moved
             const auto& t = mesh.triangles[i];
             return (marked[t[0]] | marked[t[1]] | marked[t[2]]) && negligibleArea(mesh, t, negligible);
         }))
-        fail("A mesh triangle has zero or negligible area.");
+        fail(areaMessage);
 }
 
 // The encoder of the entry points: the corner UVs come from the mesh or,
