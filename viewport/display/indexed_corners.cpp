@@ -1,5 +1,7 @@
 #include "viewport/display/indexed_corners.h"
 
+#include "viewport/display/group_by_key.h"
+
 #include <algorithm>
 
 namespace ruvo {
@@ -37,20 +39,11 @@ bool IndexedCorners::build(const std::vector<MeshVertex>& corners,
         }
         indices[c] = u;
     }
-    cornerOffsets.assign(vertexCount + 1, 0);
-    for (const auto& t : triangles)
-        for (const std::uint32_t v : t)
-            ++cornerOffsets[v + 1];
-    for (std::size_t v = 0; v < vertexCount; ++v)
-        cornerOffsets[v + 1] += cornerOffsets[v];
-    cornerList.resize(indices.size());
-    std::vector<std::uint32_t> fill(cornerOffsets.begin(), cornerOffsets.end() - 1);
+    const auto vertexOf = [&triangles](std::size_t c) { return triangles[c / 3][c % 3]; };
+    groupByKey(indices.size(), vertexCount, vertexOf, cornerOffsets, cornerList);
     meshVertexOf.resize(vertices.size());
-    for (std::size_t c = 0; c < indices.size(); ++c) {
-        const std::uint32_t v = triangles[c / 3][c % 3];
-        cornerList[fill[v]++] = static_cast<std::uint32_t>(c);
-        meshVertexOf[indices[c]] = v;
-    }
+    for (std::size_t c = 0; c < indices.size(); ++c)
+        meshVertexOf[indices[c]] = vertexOf(c);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "model/records/polygon_mesh.h"
 #include "model/records/scene_hierarchy.h"
 #include "viewport/display/display_object.h"
+#include "viewport/display/group_by_key.h"
 #include "viewport/display/preview_renderer.h"
 
 #include <gp_Pnt.hxx>
@@ -102,36 +103,21 @@ struct MeshPositionPreview::TriangleIndex {
     TriangleIndex(const std::vector<Triangle>& tris, std::size_t vertexCount) : triangles(tris)
     {
         const std::size_t cornerCount = 3 * triangles.size();
-        offsets.assign(vertexCount + 1, 0);
-        for (const Triangle& tri : triangles)
-            for (const std::uint32_t v : tri)
-                ++offsets[v + 1];
-        for (std::size_t v = 0; v < vertexCount; ++v)
-            offsets[v + 1] += offsets[v];
-        corners.resize(cornerCount);
-        std::vector<std::uint32_t> fill(offsets.begin(), offsets.end() - 1);
-        for (std::uint32_t c = 0; c < cornerCount; ++c)
-            corners[fill[triangles[c / 3][c % 3]]++] = c;
+        groupByKey(cornerCount, vertexCount, [this](std::size_t c) { return triangles[c / 3][c % 3]; }, offsets,
+                   corners);
 
         // An edge is drawn once, from the first half-edge that names it,
         // in the direction that half-edge runs.
-        std::vector<std::uint32_t> lowOffsets(vertexCount + 1, 0);
         const auto ends = [this](std::uint32_t c) {
             const Triangle& tri = triangles[c / 3];
             return std::pair{tri[c % 3], tri[(c % 3 + 1) % 3]};
         };
-        for (std::uint32_t c = 0; c < cornerCount; ++c) {
-            const auto [a, b] = ends(c);
-            ++lowOffsets[std::min(a, b) + 1];
-        }
-        for (std::size_t v = 0; v < vertexCount; ++v)
-            lowOffsets[v + 1] += lowOffsets[v];
-        std::vector<std::uint32_t> byLow(cornerCount);
-        fill.assign(lowOffsets.begin(), lowOffsets.end() - 1);
-        for (std::uint32_t c = 0; c < cornerCount; ++c) {
-            const auto [a, b] = ends(c);
-            byLow[fill[std::min(a, b)]++] = c;
-        }
+        std::vector<std::uint32_t> lowOffsets;
+        std::vector<std::uint32_t> byLow;
+        groupByKey(cornerCount, vertexCount, [&ends](std::size_t c) {
+            const auto [a, b] = ends(static_cast<std::uint32_t>(c));
+            return std::min(a, b);
+        }, lowOffsets, byLow);
         std::vector<bool> first(cornerCount, false);
         for (std::size_t v = 0; v < vertexCount; ++v) {
             for (std::uint32_t i = lowOffsets[v]; i < lowOffsets[v + 1]; ++i) {
@@ -151,15 +137,8 @@ struct MeshPositionPreview::TriangleIndex {
             lineVertices.push_back(a);
             lineVertices.push_back(b);
         }
-        lineOffsets.assign(vertexCount + 1, 0);
-        for (const std::uint32_t v : lineVertices)
-            ++lineOffsets[v + 1];
-        for (std::size_t v = 0; v < vertexCount; ++v)
-            lineOffsets[v + 1] += lineOffsets[v];
-        lineSlots.resize(lineVertices.size());
-        fill.assign(lineOffsets.begin(), lineOffsets.end() - 1);
-        for (std::uint32_t i = 0; i < lineVertices.size(); ++i)
-            lineSlots[fill[lineVertices[i]]++] = i;
+        groupByKey(lineVertices.size(), vertexCount, [this](std::size_t i) { return lineVertices[i]; }, lineOffsets,
+                   lineSlots);
     }
 };
 
