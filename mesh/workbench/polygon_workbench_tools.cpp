@@ -100,8 +100,10 @@ void PolygonWorkbench::startTool(QPushButton* button, int mode)
 
 bool PolygonWorkbench::eventFilter(QObject* watched, QEvent* event)
 {
-    Viewport* view = viewport_.data();
-    if (!view || watched != view || !isVisible())
+    // The viewport still sends events while it is destroyed, when it is no
+    // longer a Viewport: the checked cast leaves those alone.
+    auto* view = dynamic_cast<Viewport*>(watched);
+    if (!view || view != viewport_ || !isVisible())
         return false;
     switch (event->type()) {
     case QEvent::Resize:
