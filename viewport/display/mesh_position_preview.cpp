@@ -31,11 +31,17 @@ using Triangle = std::array<std::uint32_t, 3>;
 constexpr std::uint32_t runGap = 256;
 constexpr std::size_t maximumRuns = 1024;
 
-// Splits work for the mesh records' helpers over Qt's thread pool, as the
-// scans here are.
+// Runs run(part, begin, end) for the parts of [0, size) on Qt's thread pool
+// (one part on this thread), in the way of the mesh records' helpers: the
+// first failure by part order is thrown once every part has ended.
 void concurrentParts(std::size_t size, std::size_t partSize,
                      const std::function<void(std::size_t, std::size_t, std::size_t)>& run)
 {
+    if (size <= partSize) {
+        if (size > 0)
+            run(0, 0, size);
+        return;
+    }
     std::vector<std::size_t> parts((size + partSize - 1) / partSize);
     std::vector<std::exception_ptr> failed(parts.size());
     for (std::size_t part = 0; part < parts.size(); ++part)
@@ -236,9 +242,9 @@ bool MeshPositionPreview::update(DisplayObject& object, const PolygonMesh& mesh)
     // lists join in vertex order.
     constexpr std::size_t scanPart = std::size_t{1} << 12;
     std::vector<std::vector<std::uint32_t>> movedParts((mesh.vertices.size() + scanPart - 1) / scanPart);
-    const auto scan = [&](std::vector<std::uint32_t>& found) {
-        const std::size_t begin = scanPart * static_cast<std::size_t>(&found - movedParts.data());
-        for (std::size_t v = begin; v < std::min(mesh.vertices.size(), begin + scanPart); ++v) {
+    concurrentParts(mesh.vertices.size(), scanPart, [&](std::size_t part, std::size_t begin, std::size_t end) {
+        std::vector<std::uint32_t>& found = movedParts[part];
+        for (std::size_t v = begin; v < end; ++v) {
             const Vec3& local = mesh.vertices[v];
             if (known && local == shownLocal[v])
                 continue;
@@ -250,11 +256,7 @@ bool MeshPositionPreview::update(DisplayObject& object, const PolygonMesh& mesh)
             picker.mesh.vertices[v] = placed;
             found.push_back(static_cast<std::uint32_t>(v));
         }
-    };
-    if (movedParts.size() > 1)
-        QtConcurrent::blockingMap(movedParts, scan);
-    else
-        std::for_each(movedParts.begin(), movedParts.end(), scan);
+    });
     std::vector<std::uint32_t> moved;
     for (const std::vector<std::uint32_t>& found : movedParts)
         moved.insert(moved.end(), found.begin(), found.end());
@@ -317,20 +319,11 @@ bool MeshPositionPreview::update(DisplayObject& object, const PolygonMesh& mesh)
     }
     if (mesh.normals.empty()) {
         // Each vertex writes only its own corners.
-        constexpr std::size_t chunk = 256;
-        const auto run = [&](std::size_t from) {
+        concurrentParts(around.size(), 256, [&](std::size_t, std::size_t begin, std::size_t end) {
             FanScratch scratch;
-            for (std::size_t i = from; i < std::min(around.size(), from + chunk); ++i)
+            for (std::size_t i = begin; i < end; ++i)
                 cornerNormals(mesh, around[i], placement, shown, scratch);
-        };
-        if (around.size() <= chunk) {
-            run(0);
-        } else {
-            std::vector<std::size_t> starts;
-            for (std::size_t from = 0; from < around.size(); from += chunk)
-                starts.push_back(from);
-            QtConcurrent::blockingMap(starts, run);
-        }
+        });
     }
     refitPickTree(object, triangles);
     noteMovedRuns(object, corners);
