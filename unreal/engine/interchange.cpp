@@ -107,6 +107,27 @@ std::vector<std::uint32_t> readIndices(const FGltfArrays& root, const QByteArray
     return out;
 }
 
+// TEXCOORD_0 of a primitive's corners, in the order the section takes them;
+// empty when the primitive has none that can be read.
+std::vector<float> readCornerUvs(const FGltfArrays& root, const QByteArray& bin, const QJsonObject& attributes,
+                                 const std::vector<std::uint32_t>& corners) {
+    if (!attributes.contains(QStringLiteral("TEXCOORD_0"))) return {};
+    try {
+        const FFloatView uvs = floatView(root, bin, attributes[QStringLiteral("TEXCOORD_0")].toInt(-1), 2);
+        std::vector<float> out;
+        out.reserve(corners.size() * 2);
+        for (const std::uint32_t corner : corners) {
+            if (corner >= std::uint64_t(uvs.Count)) return {};
+            float uv[2];
+            uvs.Read(corner, uv, 2);
+            out.insert(out.end(), {uv[0], uv[1]});
+        }
+        return out;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 FTransform nodeTransform(const QJsonObject& node) {
     const QJsonArray t = node[QStringLiteral("translation")].toArray();
     const QJsonArray r = node[QStringLiteral("rotation")].toArray();
@@ -191,6 +212,7 @@ FImportedScene readScene(const QString& path) {
                     const auto corner = [&](std::size_t i) { return indexed ? order[i] : std::uint32_t(i); };
                     UStaticMesh::FSection section;
                     const auto vertices = std::size_t(positions.Count);
+                    std::vector<std::uint32_t> kept;  // the corners the section takes, in its order
                     section.Positions.reserve(corners / 3 * 9);
                     if (withNormals) section.Normals.reserve(corners / 3 * 9);
                     for (std::size_t i = 0; i + 2 < corners; i += 3) {
@@ -199,6 +221,7 @@ FImportedScene readScene(const QString& path) {
                         // The swap of Y and Z mirrors the scene, so corners go in reverse
                         // to keep front faces in front.
                         for (int k : {0, 2, 1}) {
+                            kept.push_back(triangle[k]);
                             float v[3];
                             positions.Read(triangle[k], v, 3);
                             const FVector e = toEngine(v[0], v[1], v[2]);
@@ -210,6 +233,7 @@ FImportedScene readScene(const QString& path) {
                             }
                         }
                     }
+                    section.UVs = readCornerUvs(arrays, glb.bin, attributes, kept);
                     const int materialIndex = p[QStringLiteral("material")].toInt(-1);
                     auto material = importedMaterial(materials, materialIndex, materialCache);
                     section.MaterialSlotName = material ? material->GetName() : QString("Material_%1").arg(imported.Materials.size());
