@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -165,9 +166,13 @@ std::shared_ptr<UMaterialInterface> importedMaterial(const QJsonArray& materials
     const QJsonObject m = materials[index].toObject();
     auto material = std::make_shared<UMaterial>();
     material->Name = m[QStringLiteral("name")].toString(QString("Material_%1").arg(index));
-    const QJsonArray base = m[QStringLiteral("pbrMetallicRoughness")].toObject()[QStringLiteral("baseColorFactor")].toArray();
+    const QJsonObject pbr = m[QStringLiteral("pbrMetallicRoughness")].toObject();
+    const QJsonArray base = pbr[QStringLiteral("baseColorFactor")].toArray();
     if (base.size() == 4)
         material->Defaults.Vectors[QStringLiteral("Tint")] = {base[0].toDouble(), base[1].toDouble(), base[2].toDouble(), base[3].toDouble()};
+    // glTF's own defaults: a factor left out is 1.
+    material->Defaults.Scalars[QStringLiteral("Roughness")] = std::clamp(pbr[QStringLiteral("roughnessFactor")].toDouble(1.0), 0.0, 1.0);
+    material->Defaults.Scalars[QStringLiteral("Metallic")] = std::clamp(pbr[QStringLiteral("metallicFactor")].toDouble(1.0), 0.0, 1.0);
     cache[std::size_t(index)] = material;
     return material;
 }
