@@ -25,12 +25,11 @@ using ruvo::Vec3;
 
 // A face of a box, as its centre and two half-edges in millimetres.
 struct Face {
-    const char* name;
+    QString name;
     Vec3 centre, halfU, halfV;
 };
 
-// Mean sRGB colour of a face seen through a camera: the face inset to its
-// middle 70 %, sampled on a grid, each sample averaged over `block` pixels.
+// The camera of a pose as the scene file and the desktop's path tracer take it.
 struct Camera {
     Vec3 eye, forward, right, up;
     double tanHalf = 0.0;
@@ -58,6 +57,9 @@ struct Mean {
     double r = 0, g = 0, b = 0;
 };
 
+// Mean sRGB colour of a face seen through a camera: the face inset to its
+// middle 70 %, sampled on a grid, each sample averaged over about as many
+// pixels as one pixel of a 480-wide image covers.
 Mean meanColour(const QImage& image, const Camera& camera, const Face& face)
 {
     const double aspect = double(image.width()) / image.height();
@@ -117,12 +119,52 @@ ruvo::Entity slab(const QString& id, Vec3 min, Vec3 size, QColor colour = QColor
 Face top(const ruvo::Entity& e)
 {
     const Vec3 c = e.position + Vec3{e.width / 2, e.depth / 2, e.height};
-    return {"top", c, {e.width / 2, 0, 0}, {0, e.depth / 2, 0}};
+    return {e.id + " top", c, {e.width / 2, 0, 0}, {0, e.depth / 2, 0}};
 }
 Face front(const ruvo::Entity& e)
 {
     const Vec3 c = e.position + Vec3{e.width / 2, 0, e.height / 2};
-    return {"front", c, {e.width / 2, 0, 0}, {0, 0, e.height / 2}};
+    return {e.id + " front", c, {e.width / 2, 0, 0}, {0, 0, e.height / 2}};
+}
+
+
+// A Radiance RGBE panorama of w x w/2 pixels, run-length rows: a blue zenith,
+// a bright warm horizon, dark ground, and the half of the sky at negative x
+// brighter than the other, so that a turned or mirrored panorama lights the
+// scene differently.
+QByteArray skyPanorama(int w)
+{
+    const int h = w / 2;
+    QByteArray out = QStringLiteral("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y %1 +X %2\n").arg(h).arg(w).toLatin1();
+    for (int y = 0; y < h; ++y) {
+        std::vector<unsigned char> planes(std::size_t(w) * 4);
+        for (int x = 0; x < w; ++x) {
+            const double elevation = 90.0 - (y + 0.5) * 180.0 / h;
+            const double azimuth = ((x + 0.5) / w - 0.5) * 360.0;
+            double c[3] = {0.22, 0.2, 0.18};
+            if (elevation > 0) {
+                const double t = std::min(elevation / 40.0, 1.0);
+                c[0] = 1.7 - 1.3 * t, c[1] = 1.5 - 0.9 * t, c[2] = 1.2 - 0.1 * t;
+            }
+            if (std::abs(azimuth) > 90.0)
+                for (double& v : c)
+                    v *= 2.0;
+            const double top = std::max({c[0], c[1], c[2]});
+            int e = 0;
+            const double m = std::frexp(top, &e) * 256.0 / top;
+            for (int k = 0; k < 3; ++k)
+                planes[std::size_t(k) * w + x] = static_cast<unsigned char>(c[k] * m);
+            planes[std::size_t(3) * w + x] = static_cast<unsigned char>(e + 128);
+        }
+        out.append(char(2)).append(char(2)).append(char(w >> 8)).append(char(w & 255));
+        for (int plane = 0; plane < 4; ++plane)
+            for (int x = 0; x < w; x += 128) {
+                const int n = std::min(128, w - x);
+                out.append(char(n));
+                out.append(reinterpret_cast<const char*>(planes.data() + std::size_t(plane) * w + x), n);
+            }
+    }
+    return out;
 }
 
 class DesktopStillTest : public wt::ViewportTest {
@@ -217,7 +259,7 @@ TEST_F(DesktopStillTest, SunlitBoardsKeepTheDesktopColours)
         const QImage image = still(mode, 2);
         ASSERT_FALSE(image.isNull());
         for (const Face& face : {top(box), front(box), top(board), front(board)}) {
-            SCOPED_TRACE(mode.join(' ').toStdString() + ", " + face.name);
+            SCOPED_TRACE(mode.join(' ').toStdString() + ", " + face.name.toStdString());
             EXPECT_TRUE(sameColour(meanColour(image, camera, face), meanColour(desktop, camera, face)));
         }
     }
@@ -261,8 +303,62 @@ TEST_F(DesktopStillTest, LampLitRoomWithoutSunKeepsTheDesktopColours)
     const ruvo::Entity& north = project.objects[2];
     const Face wallFace{"north wall", north.position + Vec3{2500, 0, 1300}, {1200, 0, 0}, {0, 0, 500}};
     for (const Face& face : {top(box), front(box), top(board), wallFace}) {
-        SCOPED_TRACE(face.name);
+        SCOPED_TRACE(face.name.toStdString());
         EXPECT_TRUE(sameColour(meanColour(image, camera, face), meanColour(desktop, camera, face)));
+    }
+}
+
+TEST_F(DesktopStillTest, TextureMirrorAndHdrEnvironmentReachTheStill)
+{
+    ruvo::ProjectData project;
+    project.projectId = "hdr-still";
+    project.objects.push_back(slab("floor", {-3000, -3000, -40}, {6000, 6000, 40}, QColor(120, 120, 125)));
+    project.objects.push_back(slab("box", {-1300, -900, 0}, {600, 600, 600}, QColor(200, 60, 40)));
+    project.objects.push_back(slab("board", {200, -900, 0}, {1200, 700, 350}));
+    project.objects.back().renderMaterial = "oak";
+    project.objects.push_back(slab("mirror", {-1500, 900, 0}, {3000, 40, 2000}));
+    project.objects.back().renderMaterial = "mirror";
+    ruvo::RenderMaterial oak;
+    oak.name = "Oak";
+    oak.albedo = "builtin:oak";
+    oak.width = oak.height = 400.0;
+    oak.roughness = 0.55;
+    project.renderMaterials.insert("oak", oak);
+    ruvo::RenderMaterial mirror;
+    mirror.name = "Mirror";
+    mirror.tint = QColor(235, 235, 235);
+    mirror.mirror = true;
+    mirror.roughness = 0.5;  // a mirror reflects sharply however rough its material
+    project.renderMaterials.insert("mirror", mirror);
+    varno::render::Settings settings;
+    settings.ground = false;
+    settings.sunEnabled = false;
+    settings.hdrEnvironment = 2;
+    settings.hdrIntensity = 1.2f;
+    settings.hdrRotation = 30.0f;
+    project.hdrImage = skyPanorama(256);
+    project.renderConfiguration = ruvo::renderSettingsToJson(settings, false);
+    const ruvo::Entity box = project.objects[1], board = project.objects[2], panel = project.objects[3];
+    const ruvo::CameraPose pose = view({0, 0, 500}, 4200, 0, 22);
+    show(project, pose);
+
+    const QImage desktop = desktopImage();
+    ASSERT_FALSE(desktop.isNull()) << viewport->lastRenderError().toStdString();
+    const Camera camera = cameraOf(pose);
+    const Face glass{"mirror", panel.position + Vec3{1500, 0, 1000}, {1400, 0, 0}, {0, 0, 900}};
+    // Where the red box shows in the mirror: the mirror's point on the line from
+    // the eye to the box's image behind the mirror plane.
+    const Vec3 image = box.position + Vec3{box.width / 2, box.depth / 2, box.height / 2};
+    const Vec3 behind{image.x, 2 * panel.position.y - image.y, image.z};
+    const Vec3 at = camera.eye + (behind - camera.eye) * ((panel.position.y - camera.eye.y) / (behind.y - camera.eye.y));
+    const Face reflection{"box in the mirror", at, {100, 0, 0}, {0, 0, 100}};
+    // A panorama lights with more noise than a sun: the samples that the
+    // display curve then averages must be many enough to leave its bias out.
+    const QImage traced = still({"-VarnoStill", "-VarnoPathTraced"}, 12);
+    ASSERT_FALSE(traced.isNull());
+    for (const Face& face : {top(box), front(box), top(board), front(board), glass, reflection}) {
+        SCOPED_TRACE(face.name.toStdString());
+        EXPECT_TRUE(sameColour(meanColour(traced, camera, face), meanColour(desktop, camera, face)));
     }
 }
 
