@@ -105,8 +105,11 @@ varno::render::DxrTriangle surfaceOf(const UMaterialInterface* material, FTextur
     record.albedoTexture = textures.Pack(textureParameter(*material, "Albedo"));
     if ((record.roughnessTexture = textures.Pack(textureParameter(*material, "RoughMetal"))) != 0)
         record.flags = float(1 << varno::render::kTriangleRoughnessChannelShift);  // glTF keeps roughness in green
-    if ((record.normalTexture = textures.Pack(textureParameter(*material, "NormalMap"))) != 0)
+    // The bound normal map has its green turned for the engine; the tracer turns it back.
+    if ((record.normalTexture = textures.Pack(textureParameter(*material, "NormalMap"))) != 0) {
         record.normalStrength = float(scalar("NormalStrength", 1.0));
+        record.flags = float(int(record.flags) | varno::render::kTriangleFlipNormalGreen);
+    }
     return record;
 }
 
