@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -107,6 +108,27 @@ std::vector<std::uint32_t> readIndices(const FGltfArrays& root, const QByteArray
     return out;
 }
 
+// TEXCOORD_0 of a primitive's corners, in the order the section takes them;
+// empty when the primitive has none that can be read.
+std::vector<float> readCornerUvs(const FGltfArrays& root, const QByteArray& bin, const QJsonObject& attributes,
+                                 const std::vector<std::uint32_t>& corners) {
+    if (!attributes.contains(QStringLiteral("TEXCOORD_0"))) return {};
+    try {
+        const FFloatView uvs = floatView(root, bin, attributes[QStringLiteral("TEXCOORD_0")].toInt(-1), 2);
+        std::vector<float> out;
+        out.reserve(corners.size() * 2);
+        for (const std::uint32_t corner : corners) {
+            if (corner >= std::uint64_t(uvs.Count)) return {};
+            float uv[2];
+            uvs.Read(corner, uv, 2);
+            out.insert(out.end(), {uv[0], uv[1]});
+        }
+        return out;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 FTransform nodeTransform(const QJsonObject& node) {
     const QJsonArray t = node[QStringLiteral("translation")].toArray();
     const QJsonArray r = node[QStringLiteral("rotation")].toArray();
@@ -144,9 +166,13 @@ std::shared_ptr<UMaterialInterface> importedMaterial(const QJsonArray& materials
     const QJsonObject m = materials[index].toObject();
     auto material = std::make_shared<UMaterial>();
     material->Name = m[QStringLiteral("name")].toString(QString("Material_%1").arg(index));
-    const QJsonArray base = m[QStringLiteral("pbrMetallicRoughness")].toObject()[QStringLiteral("baseColorFactor")].toArray();
+    const QJsonObject pbr = m[QStringLiteral("pbrMetallicRoughness")].toObject();
+    const QJsonArray base = pbr[QStringLiteral("baseColorFactor")].toArray();
     if (base.size() == 4)
         material->Defaults.Vectors[QStringLiteral("Tint")] = {base[0].toDouble(), base[1].toDouble(), base[2].toDouble(), base[3].toDouble()};
+    // glTF's own defaults: a factor left out is 1.
+    material->Defaults.Scalars[QStringLiteral("Roughness")] = std::clamp(pbr[QStringLiteral("roughnessFactor")].toDouble(1.0), 0.0, 1.0);
+    material->Defaults.Scalars[QStringLiteral("Metallic")] = std::clamp(pbr[QStringLiteral("metallicFactor")].toDouble(1.0), 0.0, 1.0);
     cache[std::size_t(index)] = material;
     return material;
 }
@@ -191,6 +217,7 @@ FImportedScene readScene(const QString& path) {
                     const auto corner = [&](std::size_t i) { return indexed ? order[i] : std::uint32_t(i); };
                     UStaticMesh::FSection section;
                     const auto vertices = std::size_t(positions.Count);
+                    std::vector<std::uint32_t> kept;  // the corners the section takes, in its order
                     section.Positions.reserve(corners / 3 * 9);
                     if (withNormals) section.Normals.reserve(corners / 3 * 9);
                     for (std::size_t i = 0; i + 2 < corners; i += 3) {
@@ -199,6 +226,7 @@ FImportedScene readScene(const QString& path) {
                         // The swap of Y and Z mirrors the scene, so corners go in reverse
                         // to keep front faces in front.
                         for (int k : {0, 2, 1}) {
+                            kept.push_back(triangle[k]);
                             float v[3];
                             positions.Read(triangle[k], v, 3);
                             const FVector e = toEngine(v[0], v[1], v[2]);
@@ -210,6 +238,7 @@ FImportedScene readScene(const QString& path) {
                             }
                         }
                     }
+                    section.UVs = readCornerUvs(arrays, glb.bin, attributes, kept);
                     const int materialIndex = p[QStringLiteral("material")].toInt(-1);
                     auto material = importedMaterial(materials, materialIndex, materialCache);
                     section.MaterialSlotName = material ? material->GetName() : QString("Material_%1").arg(imported.Materials.size());
