@@ -319,6 +319,22 @@ TEST(PathDriver, BadInputAndCancelReturnTheirTextsAndNoPixels) {
     bad.scene = over;
     EXPECT_EQ(traceCpuPathImage(bad, options(16, 1, 1), cancel, {}).error, invalid);
 
+    // A camera matrix without values, with the panorama as background and
+    // without: refused, not traced into the panorama or into black.
+    DxrFrame blind = frame;
+    blind.constants.inverseViewProjection[0] = std::numeric_limits<float>::quiet_NaN();
+    for (bool background : {true, false}) {
+        if (background) {
+            useEnvironment(blind, panorama(1.0f, 0.5f), true);
+        } else {
+            blind.environment.reset();
+            blind.constants.environmentWidth = 0.0f;
+        }
+        const PathResult r = traceCpuPathImage(blind, options(16, 1, 1), cancel, {});
+        EXPECT_EQ(r.error, invalid) << background;
+        EXPECT_TRUE(r.pixels.empty());
+    }
+
     // Cancelled before the build.
     cancel = true;
     PathResult r = traceCpuPathImage(frame, options(16, 1, 1), cancel, {});
