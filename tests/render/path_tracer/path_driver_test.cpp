@@ -132,35 +132,42 @@ TEST(PathDriver, PerfectMirrorShowsTheSky) {
         for (int x = 0; x < 32; ++x) ASSERT_NEAR(image.at(x, y)[1], 0.75f, 1e-5f) << x << " " << y;
 }
 
-TEST(PathDriver, WhiteFurnace) {
+// A ball of radius 300 of one material under a sky of radiance 1 all round,
+// seen from above on 32 x 32 pixels with 64 samples.
+Image furnace(const DxrTriangle& surface) {
     DxrFrame frame;
     auto scene = std::make_shared<DxrScene>();
     addSphere(scene->positions, 300.0f);
-    scene->triangles.assign(scene->triangleCount(), material(1.0f, 1.0f));
+    scene->triangles.assign(scene->triangleCount(), surface);
     frame.scene = scene;
     frame.constants.traceDistance = 1e6f;
     useEnvironment(frame, panorama(1.0f, 1.0f), true);
     lookDown(frame, 400.0f);
-    const int size = 32;
-    const Image image = render(frame, options(size, 64, 8));
+    return render(frame, options(32, 64, 8));
+}
+
+// The mean red of the 36 central pixels, which see the ball within 21
+// degrees of its normal.
+double centreMean(const Image& image) {
+    double centre = 0.0;
+    for (int y = 13; y < 19; ++y)
+        for (int x = 13; x < 19; ++x) centre += image.at(x, y)[0];
+    return centre / 36.0;
+}
+
+TEST(PathDriver, WhiteFurnace) {
+    const Image image = furnace(material(1.0f, 1.0f));
     // A convex ball sends every bounce straight to the sky, so a pixel is
     // the surface's directional albedo. With no base reflectance the model
     // is Lambert except for the Schlick term at grazing view, so the ball's
     // centre must read 1. One sample's value is the weight f cos / pdf of
     // cosine sampling, between 0.9 and 1.1 here; the mean of 64 over the 36
     // central pixels has a deviation below 0.1 / sqrt(2304) = 0.002.
-    double centre = 0.0;
-    int n = 0;
-    for (int y = size / 2 - 3; y < size / 2 + 3; ++y)
-        for (int x = size / 2 - 3; x < size / 2 + 3; ++x) {
-            centre += image.at(x, y)[0];
-            ++n;
-        }
-    EXPECT_NEAR(centre / n, 1.0, 0.01);
+    EXPECT_NEAR(centreMean(image), 1.0, 0.01);
     // Everywhere else stays near 1 too: no pixel gains or loses more than the
     // grazing Fresnel term allows.
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
             EXPECT_GT(image.at(x, y)[0], 0.85f) << x << " " << y;
             EXPECT_LT(image.at(x, y)[0], 1.1f) << x << " " << y;
         }
@@ -173,27 +180,9 @@ TEST(PathDriver, WhiteFurnaceWithTheBaseReflectanceOfPaint) {
     // loses less than 0.2 % to the single-scattering model, so it returns
     // nearly all of it. A diffuse lobe that kept the Fresnel share would
     // read 1.039 here.
-    DxrFrame frame;
-    auto scene = std::make_shared<DxrScene>();
-    addSphere(scene->positions, 300.0f);
     DxrTriangle paint = material(1.0f, 0.4f);
     paint.f0 = 0.04f;
-    scene->triangles.assign(scene->triangleCount(), paint);
-    frame.scene = scene;
-    frame.constants.traceDistance = 1e6f;
-    useEnvironment(frame, panorama(1.0f, 1.0f), true);
-    lookDown(frame, 400.0f);
-    const int size = 32;
-    const Image image = render(frame, options(size, 64, 8));
-    // The 36 central pixels see the ball within 21 degrees of its normal.
-    double centre = 0.0;
-    int n = 0;
-    for (int y = size / 2 - 3; y < size / 2 + 3; ++y)
-        for (int x = size / 2 - 3; x < size / 2 + 3; ++x) {
-            centre += image.at(x, y)[1];
-            ++n;
-        }
-    centre /= n;
+    const double centre = centreMean(furnace(paint));
     EXPECT_LT(centre, 1.005);
     EXPECT_GT(centre, 0.988);
 }
