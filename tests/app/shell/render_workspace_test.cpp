@@ -120,7 +120,8 @@ TEST_F(RenderWorkspaceTest, OpeningAndReopeningTheDockAddsNoUndoStepAndBuildsOne
     auto* tabs = control<QTabWidget>(main, "renderSettingsTabs");
     ASSERT_TRUE(tabs);
     EXPECT_EQ(tabs->count(), 3);
-    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Daylight & HDR"));
+    // Doubled, so that the tab bar shows the ampersand rather than reading a mnemonic.
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Daylight && HDR"));
     // No project configuration: the automatic profile, shown in Chinese in either language.
     EXPECT_EQ(control<QComboBox>(main, "renderConfigurationMode")->currentIndex(), 0);
     EXPECT_TRUE(control<QLabel>(main, "renderProfileStatus")->text().startsWith(QStringLiteral("自動配置 · ")));
