@@ -495,7 +495,8 @@ TEST_F(SavedViewsTest, ANameWithAnotherExtensionAsksBeforeReplacingItsPngName)
     answer = QMessageBox::No;
     command(main, "exportRenderImage");
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages.front().contains(QStringLiteral("view.jpg.png already exists. Replace it?")))
+    // Asked in the window's language alone, under the dialog's title.
+    EXPECT_EQ(messages.front(), QStringLiteral("Save render image: view.jpg.png already exists. Replace it?"))
         << messages.front().toStdString();
     QFile kept(real);
     kept.open(QIODevice::ReadOnly);
