@@ -24,21 +24,9 @@ namespace {
 
 using shell_test::ShownWindowTest;
 
-// A slider's handle rectangle as its style lays it out.
 QRect handleOf(QSlider* slider)
 {
-    QStyleOptionSlider option;
-    option.initFrom(slider);
-    option.orientation = slider->orientation();
-    option.minimum = slider->minimum();
-    option.maximum = slider->maximum();
-    option.sliderPosition = slider->sliderPosition();
-    option.sliderValue = slider->value();
-    option.singleStep = slider->singleStep();
-    option.pageStep = slider->pageStep();
-    option.upsideDown = false;
-    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
-    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    return shell_test::sliderHandle(slider);
 }
 
 // A flat (unencoded) Radiance panorama, twice as wide as high.
