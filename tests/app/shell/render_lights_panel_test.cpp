@@ -271,10 +271,8 @@ TEST_F(RenderLightsPanelTest, TheHelpTextShowsWholeWithoutSidewaysScrolling)
 {
     for (const bool english : {true, false}) {
         SCOPED_TRACE(english ? "English" : "Chinese");
-        ruvo::MainWindow& main = open(english);
-        main.resize(1600, 900);
-        main.show();
-        ASSERT_TRUE(varno_test::waitUntil([&] { return main.windowHandle() && main.windowHandle()->isExposed(); }, 10000));
+        ruvo::MainWindow& main = shownEmpty(english, QSize(1600, 900));
+        ASSERT_TRUE(main.windowHandle() && main.windowHandle()->isExposed());
         main.showRenderLights();
         auto* dock = main.findChild<QDockWidget*>(QStringLiteral("renderLightsDock"));
         ASSERT_TRUE(dock);

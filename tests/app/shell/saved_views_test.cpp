@@ -519,10 +519,8 @@ TEST_F(SavedViewsTest, TheExportDialogShowsItsWholeHelpTextAboveTheButtons)
 {
     for (const bool english : {true, false}) {
         SCOPED_TRACE(english ? "English" : "Chinese");
-        ruvo::MainWindow& main = open(english);
-        main.resize(1600, 900);
-        main.show();
-        ASSERT_TRUE(varno_test::waitUntil([&] { return main.windowHandle() && main.windowHandle()->isExposed(); }, 10000));
+        ruvo::MainWindow& main = shownEmpty(english, QSize(1600, 900));
+        ASSERT_TRUE(main.windowHandle() && main.windowHandle()->isExposed());
         const QString help = main.bilingual("每個視角各輸出一張 PNG", "Exports a PNG per view");
         const QString cpu = main.bilingual("路徑追蹤 · CPU", "Path tracing · CPU");
         ModalSteps steps;

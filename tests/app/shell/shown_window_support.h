@@ -50,6 +50,19 @@ protected:
         return main;
     }
 
+    // An empty window in the chosen language, shown at `size` and exposed.
+    ruvo::MainWindow& shownEmpty(bool english, QSize size)
+    {
+        ruvo::MainWindow& main = open(english);
+        main.resize(size);
+        main.show();
+        QElapsedTimer wait;
+        wait.start();
+        while (!(main.windowHandle() && main.windowHandle()->isExposed()) && wait.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return main;
+    }
+
     static void mouse(ruvo::Viewport& view, QEvent::Type type, QPointF at, Qt::MouseButton button,
                       Qt::MouseButtons buttons)
     {

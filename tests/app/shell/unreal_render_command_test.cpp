@@ -36,6 +36,16 @@ using varno_test::waitUntil;
 
 class UnrealCommandTest : public shell_test::ShownWindowTest {};
 
+// A 2 m square floor board, something for the renderer to show.
+ruvo::Entity floorBoard()
+{
+    ruvo::Entity floor(ruvo::EntityKind::Rectangle);
+    floor.width = 2000;
+    floor.depth = 2000;
+    floor.height = 50;
+    return floor;
+}
+
 QDialog* sessionDialog()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -46,11 +56,7 @@ QDialog* sessionDialog()
 
 TEST_F(UnrealCommandTest, StillIsRenderedAndSavedUnderTheAskedName)
 {
-    ruvo::Entity floor(ruvo::EntityKind::Rectangle);
-    floor.width = 2000;
-    floor.depth = 2000;
-    floor.height = 50;
-    ruvo::MainWindow& main = shown({floor});
+    ruvo::MainWindow& main = shown({floorBoard()});
 
     QTemporaryDir dir;
     const QString report = dir.filePath("folder.txt");
@@ -113,11 +119,7 @@ QJsonObject lastLighting(const QString& folder)
 
 TEST_F(UnrealCommandTest, AHeldSliderReachesTheLiveSessionBeforeItsReleaseCommits)
 {
-    ruvo::Entity floor(ruvo::EntityKind::Rectangle);
-    floor.width = 2000;
-    floor.depth = 2000;
-    floor.height = 50;
-    ruvo::MainWindow& main = shown({floor});
+    ruvo::MainWindow& main = shown({floorBoard()});
     command(main, "renderLights");
     auto* dock = main.findChild<QDockWidget*>(QStringLiteral("renderLightsDock"));
     ASSERT_TRUE(dock);
