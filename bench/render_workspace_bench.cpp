@@ -1,12 +1,14 @@
 // links: varno_shell varno_render_workspace varno_viewport varno_model varno_geometry Qt6::Widgets Qt6::OpenGLWidgets
 // Dragging the render workspace's sun-direction slider over a live
 // presentation view of a 200-box room: each drag step previews the sun and
-// repaints, against a plain repaint of the same live view that draws the
-// whole frame again (goal: at most 1.5 times). The drag must not rebuild the
-// scene: a changed display revision fails the benchmark. Needs a display:
-// run it under xvfb-run with QT_QPA_PLATFORM=xcb.
+// draws the frame, against a plain frame of the same live view drawn whole
+// again (goal: at most 1.5 times). Every step must draw a full presentation
+// frame, counted by the view itself, and the drag must not rebuild the scene;
+// otherwise the benchmark fails. Needs a display: run it under xvfb-run with
+// QT_QPA_PLATFORM=xcb.
 #include "app/shell/main_window.h"
 #include "bench/widget_bench_main.h"
+#include "model/records/performance_log.h"
 #include "render/workspace/render_parameter_track.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_presentation_state.h"
@@ -19,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QPaintEvent>
 #include <QWindow>
 
 #include <chrono>
@@ -69,14 +72,31 @@ ruvo::MainWindow& window()
     return *shared;
 }
 
-// One synchronous frame of the view, finished on the GPU.
-void repaintNow(ruvo::Viewport& view)
+// One frame of the view drawn now and finished on the GPU. A repaint()
+// asked for faster than the window presents is only queued, so the paint
+// event is handed to the view directly; it draws into the view's own buffer.
+void drawNow(ruvo::Viewport& view)
 {
-    view.repaint();
     view.makeCurrent();
+    QPaintEvent paint(view.rect());
+    QCoreApplication::sendEvent(&view, &paint);
     view.context()->functions()->glFinish();
     view.doneCurrent();
 }
+
+// What the view counted of its presentation frames.
+struct FrameCount {
+    double frames = 0.0;
+    double cacheHits = 0.0;
+    static FrameCount now()
+    {
+        const QMap<QString, double> counters = ruvo::PerformanceLog::instance().countersSnapshot();
+        return {counters.value(QStringLiteral("presentation_frames")),
+                counters.value(QStringLiteral("photographic_frame_cache_hits"))};
+    }
+    // Frames drawn whole since `start`: counted frames less those the cache answered.
+    double drawnSince(const FrameCount& start) const { return (frames - start.frames) - (cacheHits - start.cacheHits); }
+};
 
 template <typename Step> double millisecondsPerFrame(int frames, Step&& step)
 {
@@ -99,26 +119,43 @@ void BM_SunSliderDragAgainstPlainRepaint(benchmark::State& state)
         state.SkipWithError("no azimuth slider");
         return;
     }
-    repaintNow(view);
+    ruvo::PerformanceLog& log = ruvo::PerformanceLog::instance();
+    const bool wasLogging = log.isEnabled();
+    log.setEnabled(true);
+    drawNow(view);
     const auto revision = view.sceneRenderer.version;
+    constexpr int steps = 10;
     double plain = 0.0, drag = 0.0;
+    double plainDrawn = 0.0, dragDrawn = 0.0;
     for (auto _ : state) {
-        plain += millisecondsPerFrame(10, [&](int) {
+        FrameCount start = FrameCount::now();
+        plain += millisecondsPerFrame(steps, [&](int) {
             view.presentationState->cachedFrameKey.clear();
-            repaintNow(view);
+            drawNow(view);
         });
+        plainDrawn += FrameCount::now().drawnSince(start);
         track->setSliderDown(true);
         emit track->sliderPressed();
-        drag += millisecondsPerFrame(10, [&](int i) {
+        start = FrameCount::now();
+        drag += millisecondsPerFrame(steps, [&](int i) {
             emit track->sliderMoved(track->value() + (i % 2 ? -40 - i : 40 + i));
-            repaintNow(view);
+            drawNow(view);
         });
+        dragDrawn += FrameCount::now().drawnSince(start);
         track->setSliderDown(false);
         emit track->sliderReleased();
     }
+    log.setEnabled(wasLogging);
+    const double n = static_cast<double>(state.iterations());
+    if (plainDrawn != steps * n || dragDrawn != steps * n) {
+        const std::string why = "frames drawn: plain " + std::to_string(int(plainDrawn)) + ", drag "
+            + std::to_string(int(dragDrawn)) + " of " + std::to_string(int(steps * n)) + " each";
+        state.SkipWithError(why.c_str());
+        return;
+    }
     if (view.sceneRenderer.version != revision)
         state.SkipWithError("the drag preview rebuilt the scene");
-    const double n = static_cast<double>(state.iterations());
+    state.counters["frames_drawn"] = plainDrawn + dragDrawn;
     state.counters["plain_repaint_ms"] = plain / n;
     state.counters["drag_repaint_ms"] = drag / n;
     state.counters["ratio"] = drag / plain;

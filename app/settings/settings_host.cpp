@@ -12,6 +12,25 @@
 
 namespace ruvo {
 
+QString withLiteralAmpersands(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QString shownText(const QAction& action)
+{
+    const QString text = action.text();
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // "&&" shows one ampersand; a single one marks the next character.
+        if (text[i] == QLatin1Char('&') && ++i == text.size())
+            break;
+        shown.append(text[i]);
+    }
+    return shown;
+}
+
 QString SettingsHost::text(const char* chinese, const char* english) const
 {
     if (bilingual)

@@ -16,6 +16,13 @@ class QWidget;
 
 namespace ruvo {
 
+// A text for a menu entry, tab or button, which read "&" as the mark of a
+// mnemonic: every ampersand doubled, so each shows as written.
+QString withLiteralAmpersands(QString text);
+// An action's text as its menu entry shows it, for places that show the text
+// as it is (labels, tool tips, accessible names).
+QString shownText(const QAction& action);
+
 struct GridSettings;
 class SnapSettings;
 class Viewport;

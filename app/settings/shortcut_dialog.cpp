@@ -142,7 +142,7 @@ void showShortcutSettings(SettingsHost& host)
     for (QAction* action : shortcutCommands(host)) {
         ShortcutRow row;
         row.action = action;
-        row.label = new QLabel(action->text());
+        row.label = new QLabel(shownText(*action));
         row.editor = new QKeySequenceEdit(action->shortcut());
         row.editor->setObjectName(QStringLiteral("shortcut_") + action->property("commandId").toString());
         row.editor->setClearButtonEnabled(true); // the only way to leave a command without a key
@@ -166,7 +166,7 @@ void showShortcutSettings(SettingsHost& host)
         QObject::connect(row.editor, &QKeySequenceEdit::keySequenceChanged, &dialog, [&s] { s.refreshShortcutValidation(); });
     QObject::connect(search, &QLineEdit::textChanged, &dialog, [&s](const QString& text) {
         for (const ShortcutRow& row : s.rows) {
-            const QString haystack = row.action->text() + QStringLiteral(" ") + row.action->property("commandId").toString()
+            const QString haystack = shownText(*row.action) + QStringLiteral(" ") + row.action->property("commandId").toString()
                 + QStringLiteral(" ") + row.editor->keySequence().toString(QKeySequence::PortableText);
             const bool shown = haystack.contains(text, Qt::CaseInsensitive);
             row.label->setVisible(shown);

@@ -281,7 +281,7 @@ void applyShortcutBindings(const SettingsHost& host, const QJsonObject& profile)
         if (scope == QLatin1String("workspaces") && host.drawingWorkspace
             && !host.drawingWorkspace->actions().contains(action))
             host.drawingWorkspace->addAction(action);
-        QString tip = action->text();
+        QString tip = shownText(*action);
         if (!key.isEmpty())
             tip += QStringLiteral(" (") + key.toString(QKeySequence::NativeText) + QStringLiteral(")");
         action->setToolTip(tip);

@@ -129,7 +129,7 @@ void createToolPalette(SettingsHost& host)
         button->setProperty("paletteId", id);
         button->setProperty("defaultVisible", visibleByDefault(action->objectName()));
         button->setProperty("paletteCategory", paletteCategoryOf(action));
-        button->setAccessibleName(action->text());
+        button->setAccessibleName(shownText(*action));
         button->setFocusPolicy(Qt::NoFocus);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }

@@ -10,6 +10,8 @@
 #include "model/records/texture_store.h"
 #include "render/materials/material_file.h"
 #include "render/materials/material_presets.h"
+#include "render/workspace/render_parameter_track.h"
+#include "viewport/widget/spin_box_wheel.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_paint_state.h"
 #include "viewport/widget/viewport_selection_state.h"
@@ -50,24 +52,25 @@ struct ParameterRow {
     double minimum;
     double maximum;
     double step;
+    double exponent; // of the row's slider: the tile sizes run on a power curve
     bool advanced;
 };
 
 // In the order of creation; the keys are the material's JSON keys.
 const ParameterRow parameterRows[] = {
-    {"width", "貼圖闊度 mm", "Tile width mm", 1, 100000, 50, true},
-    {"height", "貼圖高度 mm", "Tile height mm", 1, 100000, 50, true},
-    {"angle", "旋轉 °", "Rotation °", -360, 360, 15, true},
-    {"roughness", "粗糙度", "Roughness", 0.04, 1, 0.05, false},
-    {"metallic", "金屬感", "Metallic", 0, 1, 0.05, true},
-    {"coat", "清漆", "Clear coat", 0, 1, 0.05, true},
-    {"bump", "凹凸強度", "Bump strength", 0, 2, 0.025, false},
-    {"normalStrength", "法線強度", "Normal strength", 0, 2, 0.1, true},
-    {"offsetU", "橫向偏移（格）", "U offset (tiles)", -1000, 1000, 0.1, true},
-    {"offsetV", "縱向偏移（格）", "V offset (tiles)", -1000, 1000, 0.1, true},
-    {"transmission", "透光度", "Transmission", 0, 1, 0.01, true},
-    {"ior", "折射率 IOR", "Index of refraction", 1, 2.5, 0.01, true},
-    {"glassThickness", "光學厚度 mm", "Optical thickness mm", 0.1, 100, 1, true},
+    {"width", "貼圖闊度 mm", "Tile width mm", 1, 100000, 50, 3, true},
+    {"height", "貼圖高度 mm", "Tile height mm", 1, 100000, 50, 3, true},
+    {"angle", "旋轉 °", "Rotation °", -360, 360, 15, 1, true},
+    {"roughness", "粗糙度", "Roughness", 0.04, 1, 0.05, 1, false},
+    {"metallic", "金屬感", "Metallic", 0, 1, 0.05, 1, true},
+    {"coat", "清漆", "Clear coat", 0, 1, 0.05, 1, true},
+    {"bump", "凹凸強度", "Bump strength", 0, 2, 0.025, 1, false},
+    {"normalStrength", "法線強度", "Normal strength", 0, 2, 0.1, 1, true},
+    {"offsetU", "橫向偏移（格）", "U offset (tiles)", -1000, 1000, 0.1, 1, true},
+    {"offsetV", "縱向偏移（格）", "V offset (tiles)", -1000, 1000, 0.1, 1, true},
+    {"transmission", "透光度", "Transmission", 0, 1, 0.01, 1, true},
+    {"ior", "折射率 IOR", "Index of refraction", 1, 2.5, 0.01, 1, true},
+    {"glassThickness", "光學厚度 mm", "Optical thickness mm", 0.1, 100, 1, 1, true},
 };
 
 int decimalsOf(const ParameterRow& row)
@@ -237,7 +240,7 @@ void MainWindow::showMaterialLibrary(bool editSelected)
             box->setToolTip(bilingual("調整這款材質的表面凹凸。有高度圖時調整高度圖深度，其他材質在寫實渲染中使用各自的細節紋理。",
                 "Adjust this material’s surface relief. A height map uses its authored depth. Other materials use their own fine detail in photorealistic rendering."));
         e.spinBoxes[key] = box;
-        (row.advanced ? advancedForm : form)->addRow(bilingual(row.chinese, row.english), box);
+        makeParameterRow(row.advanced ? advancedForm : form, bilingual(row.chinese, row.english), box, row.exponent);
     }
 
     auto* presets = new QListWidget;
@@ -310,6 +313,7 @@ void MainWindow::showMaterialLibrary(bool editSelected)
         advancedLayout->addWidget(b);
     layout->addWidget(advanced);
     layout->addStretch();
+    leaveWheelToPanel(content);
     scroll->setWidget(content);
     dock->setWidget(scroll);
 
@@ -381,10 +385,8 @@ void MainWindow::showMaterialLibrary(bool editSelected)
             s.tint->setStyleSheet(QStringLiteral("background:") + m.tint.name() + QStringLiteral(";color:")
                 + (m.tint.lightness() > 128 ? QStringLiteral("black") : QStringLiteral("white")));
             const QJsonObject values = renderMaterialToJson(m);
-            for (const auto& [key, box] : s.spinBoxes) {
-                const QSignalBlocker quiet(box);
-                box->setValue(values.value(key).toDouble());
-            }
+            for (const auto& [key, box] : s.spinBoxes)
+                setSpinValueSilently(box, values.value(key).toDouble());
             s.mirrored->setChecked(m.mirrored);
             for (const auto& [key, label] : s.mapLabels) {
                 RenderMaterial copy = m;

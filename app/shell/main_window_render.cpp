@@ -6,6 +6,7 @@
 #include "app/shell/shell_dialogs.h"
 
 #include "app/icons/tool_icons.h"
+#include "app/settings/settings_host.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_display_state.h"
 
@@ -106,11 +107,13 @@ void MainWindow::addRenderMaterialEntries()
 void MainWindow::addRenderWorkspaceEntries()
 {
     renderEntry(bilingual("渲染工作台…", "Render workspace…"), "renderSettings", [this] { showRenderSettings(); });
-    renderEntry(bilingual("陽光與 HDR…", "Daylight & HDR…"), "renderDaylight", [this] {
+    QAction* daylight = renderEntry(bilingual("陽光與 HDR…", "Daylight & HDR…"), "renderDaylight", [this] {
         showRenderSettings();
         if (auto* tabs = findChild<QTabWidget*>(QStringLiteral("renderSettingsTabs")))
             tabs->setCurrentIndex(1);
     });
+    // Made under its own text, which names the command in shortcut profiles.
+    daylight->setText(withLiteralAmpersands(daylight->text()));
     renderEntry(bilingual("室內燈光…", "Interior lights…"), "renderLights", [this] { showRenderLights(); });
     renderEntry(bilingual("AI 辨認燈具並打燈", "AI Identify and Light Fixtures"), "aiRenderFixtures",
                 [this] { identifyRenderFixtures(); });

@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <atomic>
 
 namespace ruvo {
@@ -130,11 +131,23 @@ void MainWindow::exportRenderImage()
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     form->addRow(buttons);
 
+    // A window does not grow by itself for wrapped text: once rows come or go,
+    // the shown dialog takes the height its help text needs at its width.
+    QDialog* const shown = &dialog;
+    const auto fitHeight = [shown, form] {
+        if (!shown->isVisible())
+            return;
+        form->activate();
+        const int wanted = std::max(form->totalHeightForWidth(shown->width()), form->totalMinimumSize().height());
+        if (wanted > 0 && wanted != shown->height())
+            shown->resize(shown->width(), wanted);
+    };
     const auto advancedStep = [=] {
         const bool path = engine->currentData().toInt() != 0 && advanced->isChecked();
         form->setRowVisible(samples, path);
         form->setRowVisible(depth, path);
         form->setRowVisible(denoise, path);
+        fitHeight();
     };
     const auto engineStep = [=] {
         const int value = engine->currentData().toInt();
@@ -150,6 +163,7 @@ void MainWindow::exportRenderImage()
         const bool batch = source->currentIndex() == 1;
         form->setRowVisible(gallery, batch);
         render->setEnabled(!batch || !gallery->selectedItems().isEmpty());
+        fitHeight();
     };
     connect(engine, &QComboBox::currentIndexChanged, &dialog, engineStep);
     connect(advanced, &QCheckBox::toggled, &dialog, advancedStep);

@@ -5,6 +5,8 @@
 #include "app/shell/main_window.h"
 #include "app/shell/render_lights_dock.h"
 
+#include "render/workspace/render_parameter_track.h"
+#include "viewport/widget/spin_box_wheel.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_selection_state.h"
 
@@ -21,6 +23,9 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
 
 namespace ruvo {
 
@@ -49,7 +54,44 @@ const SpinRow spinRows[] = {
     {"outerAngle", "外圍光束 °", "Outer beam angle °", 2, 175, 1, 1},
 };
 
+// A numeric row: the spin box named after its key, entered in `spins`, as a
+// slider row whose track runs on a power curve for a long range.
+void addLightSpinRow(QHash<QString, QDoubleSpinBox*>& spins, QFormLayout* form, const QString& key,
+    const QString& label, double minimum, double maximum, double step, int decimals)
+{
+    auto* spin = new QDoubleSpinBox;
+    spin->setObjectName(QStringLiteral("renderLight_") + key);
+    spin->setRange(minimum, maximum);
+    spin->setSingleStep(step);
+    spin->setDecimals(decimals);
+    spin->setKeyboardTracking(false);
+    spins.insert(key, spin);
+    makeParameterRow(form, label, spin, minimum >= 0.0 && maximum >= 100'000.0 ? 3.0 : 1.0);
+}
+
 } // namespace
+
+void previewLightParameter(const RenderParameterTrack& track, const QString& key, const QListWidget& list,
+    std::vector<RenderLight>& lights)
+{
+    const QListWidgetItem* item = list.currentItem();
+    if (!item)
+        return;
+    const QString id = item->data(Qt::UserRole).toString();
+    const auto light = std::find_if(lights.begin(), lights.end(), [&id](const RenderLight& each) { return each.id == id; });
+    if (light == lights.end())
+        return;
+    const double value = track.liveValue;
+    // In the order of the rows.
+    double* const fields[] = {&light->position.x, &light->position.y, &light->position.z, &light->strength,
+        &light->temperature, &light->sourceRadius, &light->range, &light->azimuth, &light->elevation,
+        &light->linearLength, &light->innerAngle, &light->outerAngle};
+    static_assert(std::size(fields) == std::size(spinRows));
+    for (std::size_t i = 0; i < std::size(spinRows); ++i)
+        if (key == QLatin1String(spinRows[i].key))
+            *fields[i] = value;
+    light->innerAngle = std::min(light->innerAngle, light->outerAngle - 0.1);
+}
 
 void MainWindow::showRenderLights()
 {
@@ -79,6 +121,8 @@ void MainWindow::showRenderLights()
         made->setObjectName(QString::fromLatin1(name));
         return made;
     };
+    // The three add buttons share a row; the room commands each have one, so
+    // the panel stays as narrow as its dock.
     auto* addRow = new QHBoxLayout;
     QPushButton* addButtons[] = {button("renderLightAddPoint", "加點光源", "Add point"),
         button("renderLightAddSpot", "加射燈", "Add spotlight"),
@@ -87,9 +131,9 @@ void MainWindow::showRenderLights()
     QPushButton* layoutButton = button("renderLightAutoLayout", "按天花排燈", "Lay out ceiling lights");
     for (QPushButton* each : addButtons)
         addRow->addWidget(each);
-    addRow->addWidget(fixtures);
-    addRow->addWidget(layoutButton);
     layout->addLayout(addRow);
+    layout->addWidget(fixtures);
+    layout->addWidget(layoutButton);
 
     auto* form = new QFormLayout;
     auto* name = new QLineEdit(content);
@@ -104,19 +148,9 @@ void MainWindow::showRenderLights()
         bilingual("射燈 · 錐形照射", "Spot · Cone beam"), bilingual("長形燈 · 向下發光", "Linear · Downlight")});
     form->addRow(bilingual("類型", "Type"), type);
     QHash<QString, QDoubleSpinBox*> spins;
-    for (const SpinRow& row : spinRows) {
-        auto* spin = new QDoubleSpinBox(content);
-        spin->setObjectName(QStringLiteral("renderLight_%1").arg(QLatin1String(row.key)));
-        spin->setRange(row.minimum, row.maximum);
-        spin->setSingleStep(row.step);
-        spin->setDecimals(row.decimals);
-        spin->setKeyboardTracking(false);
-        spins.insert(QString::fromLatin1(row.key), spin);
-        auto* label = new QLabel(bilingual(row.chinese, row.english), content);
-        label->setWordWrap(true);
-        label->setToolTip(label->text());
-        form->addRow(label, spin);
-    }
+    for (const SpinRow& row : spinRows)
+        addLightSpinRow(spins, form, QString::fromLatin1(row.key), bilingual(row.chinese, row.english), row.minimum,
+            row.maximum, row.step, row.decimals);
     layout->addLayout(form);
     QPushButton* above = button("renderLightAboveSelection", "放到所選物件上方", "Position above selection");
     QPushButton* duplicate = button("renderLightDuplicate", "複製此燈", "Duplicate light");
@@ -172,10 +206,8 @@ void MainWindow::showRenderLights()
             {QStringLiteral("azimuth"), light->azimuth}, {QStringLiteral("elevation"), light->elevation},
             {QStringLiteral("innerAngle"), light->innerAngle}, {QStringLiteral("outerAngle"), light->outerAngle},
             {QStringLiteral("linearLength"), light->linearLength > 0.0 ? light->linearLength : 1200.0}};
-        for (auto it = values.cbegin(); it != values.cend(); ++it) {
-            const QSignalBlocker block(spins.value(it.key()));
-            spins.value(it.key())->setValue(it.value());
-        }
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            setSpinValueSilently(spins.value(it.key()), it.value());
         const bool strip = light->linearLength > 0.0;
         const bool spot = !strip && light->spot;
         spins.value(QStringLiteral("azimuth"))->setEnabled(spot || strip);
@@ -249,6 +281,15 @@ void MainWindow::showRenderLights()
         connect(live, &QCheckBox::toggled, liveRender, &QAction::setChecked);
         connect(liveRender, &QAction::toggled, live, &QCheckBox::setChecked);
     }
+
+    // While a slider is held, the walkthrough's lighting shows its value on a
+    // copy of the lights; the project takes it at the release.
+    for (auto it = spins.cbegin(); it != spins.cend(); ++it)
+        if (auto* track = dock->findChild<RenderParameterTrack*>(it.value()->objectName() + QStringLiteral("Slider")))
+            track->lightsEditHook = [track, key = it.key(), list](std::vector<RenderLight>& lights) {
+                previewLightParameter(*track, key, *list, lights);
+            };
+    leaveWheelToPanel(content);
 
     renderLightsListener();
     addBesideProperties(dock);

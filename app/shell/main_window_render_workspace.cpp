@@ -2,6 +2,7 @@
 // tracing and its status line, the panel refresh, GPU diagnostics saved as
 // JSON, HDR panorama import and the preview quality measurement.
 #include "app/icons/tool_icons.h"
+#include "app/settings/settings_host.h"
 #include "app/shell/main_window.h"
 #include "app/shell/render_workspace_dock.h"
 #include "app/shell/shell_dialogs.h"
@@ -12,6 +13,7 @@
 #include "render/workspace/ray_tracing_status.h"
 #include "render/workspace/render_parameter_track.h"
 #include "viewport/widget/dxr_device.h"
+#include "viewport/widget/spin_box_wheel.h"
 #include "viewport/widget/viewport.h"
 
 #include <QAction>
@@ -96,8 +98,8 @@ void MainWindow::showRenderSettings()
     tabs->setObjectName(QStringLiteral("renderSettingsTabs"));
     column->addWidget(tabs, 1);
     QVBoxLayout* appearancePage = addScrollTab(tabs, bilingual("外觀", "Appearance"));
-    QVBoxLayout* daylightPage = addScrollTab(tabs, bilingual("日光與 HDR", "Daylight & HDR"));
-    QVBoxLayout* qualityPage = addScrollTab(tabs, bilingual("畫質與顯卡", "Quality & GPU"));
+    QVBoxLayout* daylightPage = addScrollTab(tabs, withLiteralAmpersands(bilingual("日光與 HDR", "Daylight & HDR")));
+    QVBoxLayout* qualityPage = addScrollTab(tabs, withLiteralAmpersands(bilingual("畫質與顯卡", "Quality & GPU")));
 
     // Appearance.
     auto* appearance = new QFormLayout;
@@ -319,6 +321,7 @@ void MainWindow::showRenderSettings()
     connect(livePath, &QCheckBox::toggled, livePath, [this](bool on) { viewport->setLivePathPreview(on); });
     connect(diagnostics, &QPushButton::clicked, this, [this] { showGpuDiagnostics(); });
 
+    leaveWheelToPanel(content);
     refreshRenderSettingsPanel();
     auto* properties = findChild<QDockWidget*>(QStringLiteral("propertiesDock"));
     addDockWidget(Qt::RightDockWidgetArea, dock);

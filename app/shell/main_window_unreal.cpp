@@ -4,11 +4,14 @@
 #include "app/shell/main_window.h"
 #include "app/shell/shell_dialogs.h"
 
+#include "model/records/render_light.h"
 #include "model/records/render_settings.h"
+#include "render/workspace/render_parameter_track.h"
 #include "unreal_bridge/dialog/unreal_render_dialog.h"
 #include "unreal_bridge/session/renderer_launch.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_presentation_state.h"
+#include "viewport/widget/viewport_selection_state.h"
 #include "viewport/widget/viewport_walk_state.h"
 
 #include <QAction>
@@ -119,12 +122,25 @@ void MainWindow::openUnrealRender(bool still, bool cinematic, bool followEditor,
         if (!rendered())
             return false;
         const std::uint64_t revision = window->document.revision();
-        const bool live = false; // no live drag of a light reaches this far yet
+        // A slider held down in this window shows its value before the release commits it.
+        RenderParameterTrack* const track = RenderParameterTrack::activeTrack;
+        const bool dragging = track && track->isSliderDown() && window->isAncestorOf(track);
+        const bool lightsFromTrack = dragging && track->lightsEditHook;
+        const bool live = lightsFromTrack || window->viewport->selectionState->lightDrag.has_value();
         if (revision != *lastRevision)
             window->viewport->analyzeRenderScene();
-        const varno::render::Settings settings = settingsInForce(*window->viewport);
+        varno::render::Settings settings = settingsInForce(*window->viewport);
+        if (dragging && track->settingsEditHook)
+            track->settingsEditHook(settings);
         if (revision != *lastRevision || live || *lastLive) {
-            const std::vector<RenderLight> emitters = window->viewport->renderLightEmitters();
+            std::vector<RenderLight> emitters;
+            if (lightsFromTrack) {
+                std::vector<RenderLight> lights = window->document.data().renderLights;
+                track->lightsEditHook(lights);
+                emitters = expandStripLights(lights);
+            } else {
+                emitters = window->viewport->renderLightEmitters();
+            }
             const bool published = publisher.publish(folder, settings, &emitters);
             if (published) {
                 *lastRevision = revision;

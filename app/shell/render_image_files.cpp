@@ -9,9 +9,17 @@
 #include <QImageWriter>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace ruvo {
 
 namespace {
+
+// The temporary file sits beside the target under the target's name and this
+// suffix, so a batch name leaves room for it.
+const QString stagedSuffix = QStringLiteral(".XXXXXXXX.part");
+// The longest file name the file systems take, in encoded bytes.
+constexpr qsizetype fileNameBytes = 255;
 
 const QRegularExpression& fileNameFilter()
 {
@@ -36,16 +44,42 @@ QImage withoutTexts(const QImage& image)
     return bare.copy();
 }
 
+// The longest start of `text` of at most `characters` characters and
+// `bytes` encoded bytes; a surrogate pair counts as one character and is
+// never split.
+QString cutName(const QString& text, qsizetype characters, qsizetype bytes)
+{
+    qsizetype end = 0;
+    qsizetype used = 0;
+    for (qsizetype taken = 0; end < text.size() && taken < characters; ++taken) {
+        const qsizetype width = text[end].isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
+        const qsizetype encoded = QStringView(text).mid(end, width).toUtf8().size();
+        if (used + encoded > bytes)
+            break;
+        end += width;
+        used += encoded;
+    }
+    return text.left(end);
+}
+
 } // namespace
 
 QString renderBatchFilePath(const QString& folder, int index, const QString& viewName)
 {
     QString name = viewName;
     name.replace(fileNameFilter(), QStringLiteral("_"));
-    const QString base = QStringLiteral("%1 - %2").arg(index + 1, 2, 10, QLatin1Char('0')).arg(name.left(96));
-    QString path = folder + QLatin1Char('/') + base + QStringLiteral(".png");
+    const QString number = QStringLiteral("%1 - ").arg(index + 1, 2, 10, QLatin1Char('0'));
+    const auto copySuffix = [](int copy) { return copy < 2 ? QString() : QStringLiteral(" (%1)").arg(copy); };
+    // The name, a copy number up to " (9999)", ".png" and the temporary
+    // suffix fit one file name; a later copy number cuts the name further.
+    const auto pathFor = [&](int copy) {
+        const qsizetype reserved = std::max(copySuffix(9999).toUtf8().size(), copySuffix(copy).toUtf8().size());
+        const qsizetype room = fileNameBytes - number.toUtf8().size() - reserved - qsizetype(4) - stagedSuffix.toUtf8().size();
+        return folder + QLatin1Char('/') + number + cutName(name, 96, room) + copySuffix(copy) + QStringLiteral(".png");
+    };
+    QString path = pathFor(1);
     for (int copy = 2; occupied(path); ++copy)
-        path = folder + QLatin1Char('/') + base + QStringLiteral(" (%1).png").arg(copy);
+        path = pathFor(copy);
     return path;
 }
 
@@ -65,7 +99,7 @@ bool writeRenderImagePng(const QImage& image, const QString& viewName, const QSt
         if (!value.isEmpty())
             writer.setText(QString::fromLatin1(key), value);
     }
-    AtomicFile file(path);
+    AtomicFile file(path, stagedSuffix);
     if (!file.open()) {
         fileError = file.errorString();
         return false;

@@ -1,5 +1,7 @@
 #include "app/shell/shell_dialogs.h"
 
+#include "app/shell/main_window.h"
+
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
@@ -41,6 +43,20 @@ QString askSaveFileName(QWidget* parent, const QString& title, const QString& fi
     return dialog.selectedFiles().constFirst();
 }
 
+namespace {
+
+// The question in the language of the main window the dialog belongs to;
+// both languages when it belongs to none.
+QString replaceQuestion(QWidget* parent)
+{
+    for (QWidget* up = parent; up; up = up->parentWidget())
+        if (auto* window = dynamic_cast<MainWindow*>(up))
+            return window->bilingual("「%1」已存在。要取代嗎？", "%1 already exists. Replace it?");
+    return QStringLiteral("「%1」已存在。要取代嗎？ / %1 already exists. Replace it?");
+}
+
+} // namespace
+
 QString askSaveFilePath(QWidget* parent, const QString& title, const QString& filter, const QString& suffix,
     const QString& start)
 {
@@ -52,7 +68,7 @@ QString askSaveFilePath(QWidget* parent, const QString& title, const QString& fi
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return path;
-    const QString question = QStringLiteral("「%1」已存在。要取代嗎？ / %1 already exists. Replace it?").arg(info.fileName());
+    const QString question = replaceQuestion(parent).arg(info.fileName());
     if (showMessage(parent, QMessageBox::Question, title, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return {};

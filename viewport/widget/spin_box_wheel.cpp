@@ -1,7 +1,10 @@
 #include "viewport/widget/spin_box_wheel.h"
 
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QEvent>
+#include <QScrollBar>
 #include <QWidget>
 
 namespace ruvo {
@@ -29,10 +32,15 @@ protected:
 void leaveWheelToPanel(QWidget* panel)
 {
     auto* filter = new WheelNeedsFocus(panel);
-    for (QAbstractSpinBox* box : panel->findChildren<QAbstractSpinBox*>()) {
-        // The default wheel focus would let the wheel pick the box on its way past.
-        box->setFocusPolicy(Qt::StrongFocus);
-        box->installEventFilter(filter);
+    for (QWidget* control : panel->findChildren<QWidget*>()) {
+        // A scroll bar's wheel only scrolls; the others would change a value.
+        const bool valued = qobject_cast<QAbstractSpinBox*>(control) || qobject_cast<QComboBox*>(control)
+            || (qobject_cast<QAbstractSlider*>(control) && !qobject_cast<QScrollBar*>(control));
+        if (!valued)
+            continue;
+        // The default wheel focus would let the wheel pick the control on its way past.
+        control->setFocusPolicy(Qt::StrongFocus);
+        control->installEventFilter(filter);
     }
 }
 

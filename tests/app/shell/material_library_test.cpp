@@ -10,6 +10,7 @@
 #include "model/document/project_document.h"
 #include "model/records/texture_store.h"
 #include "render/materials/material_file.h"
+#include "render/workspace/render_parameter_track.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/type_text.h"
 #include "tests/support/when_modal.h"
@@ -304,6 +305,50 @@ TEST_F(MaterialLibraryTest, EditSelectedAppliesEachChangeAsOneUndoStep)
     main.refresh();
     EXPECT_FALSE(editSelected->isChecked());
     EXPECT_FALSE(main.viewport->paintState->materialEditing);
+}
+
+// Every parameter is a slider row; in edit-selected mode a drag changes
+// nothing until the release, which applies the value under the handle once.
+TEST_F(MaterialLibraryTest, ParameterSlidersApplyTheirValueOnceAtRelease)
+{
+    ruvo::RenderMaterial walnut = ruvo::builtinMaterialLibrary()[1];
+    walnut.roughness = 0.2;
+    ruvo::MainWindow& main = materialWindow(walnut);
+    main.viewport->selection.items = {SelectionItem{QStringLiteral("box"), 1, 1}};
+    main.showMaterialLibrary(true);
+    press(main, "materialAdvanced");
+    settle();
+    auto* dock = main.findChild<QDockWidget*>(QStringLiteral("materialLibraryDock"));
+    for (const char* key : {"width", "height", "angle", "roughness", "metallic", "coat", "bump", "normalStrength",
+             "offsetU", "offsetV", "transmission", "ior", "glassThickness"}) {
+        auto* box = dock->findChild<QDoubleSpinBox*>(QStringLiteral("material_") + QLatin1String(key));
+        auto* track = dock->findChild<ruvo::RenderParameterTrack*>(QStringLiteral("material_%1Slider").arg(QLatin1String(key)));
+        ASSERT_TRUE(box && track) << key;
+        // The handle shows the material's value: the tile sizes on a cube-root curve.
+        const double t = (box->value() - box->minimum()) / (box->maximum() - box->minimum());
+        const double exponent = QByteArray(key) == "width" || QByteArray(key) == "height" ? 3.0 : 1.0;
+        EXPECT_NEAR(track->value(), std::pow(t, 1.0 / exponent) * track->maximum(), 1.0) << key;
+    }
+
+    auto* roughness = dock->findChild<QDoubleSpinBox*>(QStringLiteral("material_roughness"));
+    auto* track = dock->findChild<ruvo::RenderParameterTrack*>(QStringLiteral("material_roughnessSlider"));
+    const std::size_t revision = main.document.revision();
+    const QPoint grip = shell_test::sliderHandle(track).center();
+    QTest::mousePress(track, Qt::LeftButton, {}, grip);
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(track, grip + QPoint(20 * step, 0));
+    settle();
+    EXPECT_DOUBLE_EQ(roughness->value(), 0.2);
+    EXPECT_EQ(main.document.revision(), revision);
+    QTest::mouseRelease(track, Qt::LeftButton, {}, grip + QPoint(80, 0));
+    settle();
+    EXPECT_GT(roughness->value(), 0.25);
+    EXPECT_EQ(main.document.revision(), revision + 1);
+    ruvo::RenderMaterial rougher = walnut;
+    rougher.roughness = roughness->value();
+    EXPECT_EQ(main.document.find(QStringLiteral("box"))->renderFaceMaterials.value(1), ruvo::renderMaterialHash(rougher));
+    EXPECT_EQ(main.document.lastStep()->label, "Apply render material");
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
 TEST_F(MaterialLibraryTest, SavesThroughTheRealDialogAndLoadsTheFileBack)

@@ -43,6 +43,47 @@ TEST(RenderBatchFilePath, ExistingFilesAndLinksGetTheNextFreeNumber)
     EXPECT_EQ(ruvo::renderBatchFilePath(folder.path(), 0, QStringLiteral("A/B")), folder.filePath(QStringLiteral("01 - A_B (3).png")));
 }
 
+// Long names in scripts of three and four UTF-8 bytes a character: each batch
+// file, its copy and their temporary files fit the system's 255-byte names.
+TEST(RenderBatchFilePath, LongChineseNamesAreCutOnWholeCharactersToFitTheFileSystem)
+{
+    QTemporaryDir folder;
+    QImage image(4, 2, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    const QString far = QString::fromUtf8("\xF0\xA0\x80\x80"); // U+20000, a surrogate pair in UTF-16
+    const struct {
+        QString name;
+        QString kept; // the name as the first file carries it
+    } cases[] = {
+        {QString(80, QChar(0x8996)), QString(75, QChar(0x8996))}, // 80 視: 240 bytes
+        {far.repeated(60), far.repeated(56)},                     // 240 bytes, cut between pairs
+        {QStringLiteral("客廳 ") + QString(120, QLatin1Char('n')), QStringLiteral("客廳 ") + QString(93, QLatin1Char('n'))},
+    };
+    int index = 0;
+    for (const auto& each : cases) {
+        SCOPED_TRACE(index);
+        QStringList written;
+        for (int copy = 0; copy < 2; ++copy) {
+            const QString path = ruvo::renderBatchFilePath(folder.path(), index, each.name);
+            QString fileError;
+            QString writerError;
+            ASSERT_TRUE(ruvo::writeRenderImagePng(image, each.name, path, false, fileError, writerError))
+                << fileError.toStdString() << writerError.toStdString();
+            const QString file = QFileInfo(path).fileName();
+            EXPECT_LE(QFile::encodeName(file).size() + QByteArray(".XXXXXXXX.part").size(), 255) << file.toStdString();
+            EXPECT_EQ(QFile::decodeName(QFile::encodeName(file)), file) << "no half character";
+            written.append(file);
+            EXPECT_EQ(QImageReader(path).text(QStringLiteral("ViewName")), each.name);
+        }
+        const QString number = QStringLiteral("%1 - ").arg(index + 1, 2, 10, QLatin1Char('0'));
+        EXPECT_EQ(written[0], number + each.kept + QStringLiteral(".png"));
+        EXPECT_EQ(written[1], number + each.kept + QStringLiteral(" (2).png"));
+        ++index;
+    }
+    QStringList onDisk = QDir(folder.path()).entryList(QDir::Files);
+    EXPECT_EQ(onDisk.size(), 6) << onDisk.join('\n').toStdString();
+}
+
 TEST(WriteRenderImagePng, CarriesTheViewAndOnlyTheRenderKeysTheImageHas)
 {
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));

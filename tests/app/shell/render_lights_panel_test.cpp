@@ -4,7 +4,11 @@
 // current light, copy and delete work on it; the ceiling layout fills a room
 // once; the fixture command is there beside them.
 #include "tests/app/shell/shown_window_support.h"
+#include "tests/support/system_wheel.h"
+#include "tests/support/wait_until.h"
 #include "tests/viewport/widget/widget_test_support.h"
+
+#include "render/workspace/render_parameter_track.h"
 
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_selection_state.h"
@@ -13,9 +17,12 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 
@@ -212,6 +219,83 @@ TEST_F(RenderLightsPanelTest, CeilingLightsFillARoomOnceAndTheFixtureCommandWait
     EXPECT_TRUE(part<QPushButton>(main, "aiRenderFixtureButton")->isEnabled());
     EXPECT_TRUE(main.command(QStringLiteral("renderLights"))->isEnabled());
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(RenderLightsPanelTest, TheWheelScrollsThePanelOverListsAndSlidersUntilOneHasTheFocus)
+{
+    ruvo::MainWindow& main = shown({wt::box(QStringLiteral("b"), 0, 0, 0)});
+    main.resize(1600, 700);
+    command(main, "renderLights");
+    press(main, "renderLightAddPoint");
+    main.document.markSaved();
+    main.refresh();
+    settle();
+    ASSERT_FALSE(main.windowTitle().contains(QLatin1Char('*')));
+    const ruvo::RenderLight point = only(main);
+    const std::size_t steps = main.document.undoIndex();
+
+    auto* type = part<QComboBox>(main, "renderLightType");
+    auto* strength = part<ruvo::RenderParameterTrack>(main, "renderLight_strengthSlider");
+    ASSERT_TRUE(type && strength);
+    for (QWidget* control : {static_cast<QWidget*>(type), static_cast<QWidget*>(strength)}) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        QScrollBar* bar = varno_test::barWithRoomBelow(control);
+        ASSERT_TRUE(bar) << "the panel must be taller than its dock";
+        const int scrolled = bar->value();
+        // Passing over the control, the wheel scrolls the panel and the light stays as it was.
+        varno_test::turnWheel(control, control->rect().center(), -120);
+        settle();
+        EXPECT_GT(bar->value(), scrolled);
+        EXPECT_EQ(type->currentIndex(), 0);
+        EXPECT_EQ(only(main), point);
+        EXPECT_EQ(main.document.undoIndex(), steps);
+        EXPECT_FALSE(main.windowTitle().contains(QLatin1Char('*')));
+    }
+
+    // Given the focus from the keyboard, the list takes the wheel: the point becomes a spot.
+    QApplication::setActiveWindow(&main);
+    type->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(varno_test::scrolledIntoView(type));
+    ASSERT_TRUE(type->hasFocus());
+    varno_test::turnWheel(type, type->rect().center(), -120);
+    settle();
+    EXPECT_EQ(type->currentIndex(), 1);
+    EXPECT_TRUE(only(main).spot);
+    EXPECT_EQ(main.document.undoIndex(), steps + 1);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// At 1600 px, in either language, the panel needs no sideways scrolling and
+// its help text shows every line.
+TEST_F(RenderLightsPanelTest, TheHelpTextShowsWholeWithoutSidewaysScrolling)
+{
+    for (const bool english : {true, false}) {
+        SCOPED_TRACE(english ? "English" : "Chinese");
+        ruvo::MainWindow& main = shownEmpty(english, QSize(1600, 900));
+        ASSERT_TRUE(main.windowHandle() && main.windowHandle()->isExposed());
+        main.showRenderLights();
+        auto* dock = main.findChild<QDockWidget*>(QStringLiteral("renderLightsDock"));
+        ASSERT_TRUE(dock);
+        auto* scroll = dock->findChild<QScrollArea*>();
+        ASSERT_TRUE(scroll);
+        const QString start = main.bilingual("有選取時，新燈放在所選物件上方", "New lights go 300 mm above");
+        QLabel* help = nullptr;
+        for (QLabel* label : scroll->widget()->findChildren<QLabel*>())
+            if (label->text().startsWith(start))
+                help = label;
+        ASSERT_TRUE(help);
+        help->show();
+        ASSERT_TRUE(varno_test::waitUntil([&] {
+            settle();
+            return dock->isVisible() && help->isVisible() && help->width() > 0;
+        }, 10000));
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << "content " << scroll->widget()->width()
+                                                               << " in " << scroll->viewport()->width();
+        const QRect shown(help->mapTo(scroll->viewport(), QPoint(0, 0)), help->size());
+        EXPECT_LE(shown.right(), scroll->viewport()->rect().right());
+        EXPECT_GE(help->height(), help->heightForWidth(help->width()));
+        window.reset();
+    }
 }
 
 } // namespace

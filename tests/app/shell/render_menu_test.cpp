@@ -7,6 +7,7 @@
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
@@ -14,6 +15,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QMenu>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QMenuBar>
 #include <QProcess>
@@ -118,15 +120,40 @@ TEST_F(RenderMenuTest, ExportOfAnEmptyModelSaysWhyAndWritesNothing)
     EXPECT_FALSE(QFile::exists(path));
 }
 
+// The text a screen reader is given for what the menu or tab bar shows:
+// Qt's own reading of the mnemonic marks.
+QString shownName(QObject* widget, int child)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    QAccessibleInterface* item = face ? face->child(child) : nullptr;
+    return item ? item->text(QAccessible::Name) : QString();
+}
+
 TEST_F(RenderMenuTest, TheWorkspaceAndMaterialEntriesOpenTheirDocks)
 {
     ruvo::MainWindow& main = shown({wt::box(QStringLiteral("box"), 0, 0, 0)});
     const std::size_t revision = main.document.revision();
+    QAction* daylight = main.findChild<QAction*>(QStringLiteral("renderDaylight"));
+    ASSERT_TRUE(daylight);
+    QMenu* menu = nullptr;
+    for (QAction* each : main.menuBar()->actions())
+        if (each->text() == QStringLiteral("Render"))
+            menu = each->menu();
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(shownName(menu, int(menu->actions().indexOf(daylight))), QStringLiteral("Daylight & HDR…"));
+    EXPECT_EQ(daylight->toolTip(), QStringLiteral("Daylight & HDR…"));
+    EXPECT_EQ(daylight->property("commandId").toString(), QStringLiteral("Daylight & HDR…"));
     clickRenderEntry(main, "renderDaylight");
     auto* workspace = main.findChild<QDockWidget*>(QStringLiteral("renderSettingsDock"));
     ASSERT_TRUE(workspace);
     EXPECT_TRUE(workspace->isVisible());
-    EXPECT_EQ(main.findChild<QTabWidget*>(QStringLiteral("renderSettingsTabs"))->currentIndex(), 1);
+    auto* tabs = main.findChild<QTabWidget*>(QStringLiteral("renderSettingsTabs"));
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    QTabBar* bar = tabs->tabBar();
+    QStringList shown;
+    for (int tab = 0; tab < bar->count(); ++tab)
+        shown << shownName(bar, tab);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Appearance"), QStringLiteral("Daylight & HDR"), QStringLiteral("Quality & GPU")}));
     clickRenderEntry(main, "materialLibrary");
     auto* library = main.findChild<QDockWidget*>(QStringLiteral("materialLibraryDock"));
     ASSERT_TRUE(library);

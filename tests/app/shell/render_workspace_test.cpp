@@ -24,21 +24,9 @@ namespace {
 
 using shell_test::ShownWindowTest;
 
-// A slider's handle rectangle as its style lays it out.
 QRect handleOf(QSlider* slider)
 {
-    QStyleOptionSlider option;
-    option.initFrom(slider);
-    option.orientation = slider->orientation();
-    option.minimum = slider->minimum();
-    option.maximum = slider->maximum();
-    option.sliderPosition = slider->sliderPosition();
-    option.sliderValue = slider->value();
-    option.singleStep = slider->singleStep();
-    option.pageStep = slider->pageStep();
-    option.upsideDown = false;
-    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
-    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    return shell_test::sliderHandle(slider);
 }
 
 // A flat (unencoded) Radiance panorama, twice as wide as high.
@@ -120,7 +108,8 @@ TEST_F(RenderWorkspaceTest, OpeningAndReopeningTheDockAddsNoUndoStepAndBuildsOne
     auto* tabs = control<QTabWidget>(main, "renderSettingsTabs");
     ASSERT_TRUE(tabs);
     EXPECT_EQ(tabs->count(), 3);
-    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Daylight & HDR"));
+    // Doubled, so that the tab bar shows the ampersand rather than reading a mnemonic.
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Daylight && HDR"));
     // No project configuration: the automatic profile, shown in Chinese in either language.
     EXPECT_EQ(control<QComboBox>(main, "renderConfigurationMode")->currentIndex(), 0);
     EXPECT_TRUE(control<QLabel>(main, "renderProfileStatus")->text().startsWith(QStringLiteral("自動配置 · ")));

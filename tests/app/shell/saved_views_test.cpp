@@ -7,6 +7,7 @@
 #include "app/shell/saved_view_gallery.h"
 #include "app/shell/shell_dialogs.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -24,6 +25,7 @@
 #include <QTimer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -495,7 +497,8 @@ TEST_F(SavedViewsTest, ANameWithAnotherExtensionAsksBeforeReplacingItsPngName)
     answer = QMessageBox::No;
     command(main, "exportRenderImage");
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages.front().contains(QStringLiteral("view.jpg.png already exists. Replace it?")))
+    // Asked in the window's language alone, under the dialog's title.
+    EXPECT_EQ(messages.front(), QStringLiteral("Save render image: view.jpg.png already exists. Replace it?"))
         << messages.front().toStdString();
     QFile kept(real);
     kept.open(QIODevice::ReadOnly);
@@ -508,6 +511,51 @@ TEST_F(SavedViewsTest, ANameWithAnotherExtensionAsksBeforeReplacingItsPngName)
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(QImage(real).size(), QSize(640, 360));
     EXPECT_FALSE(QFile::exists(typed));
+}
+
+// With path tracing and its advanced rows shown, in either language, the
+// export dialog's help text shows every line above the buttons.
+TEST_F(SavedViewsTest, TheExportDialogShowsItsWholeHelpTextAboveTheButtons)
+{
+    for (const bool english : {true, false}) {
+        SCOPED_TRACE(english ? "English" : "Chinese");
+        ruvo::MainWindow& main = shownEmpty(english, QSize(1600, 900));
+        ASSERT_TRUE(main.windowHandle() && main.windowHandle()->isExposed());
+        const QString help = main.bilingual("每個視角各輸出一張 PNG", "Exports a PNG per view");
+        const QString cpu = main.bilingual("路徑追蹤 · CPU", "Path tracing · CPU");
+        ModalSteps steps;
+        steps.then(QStringLiteral("renderExportDialog"), [&](QWidget& dialog) {
+            auto* engine = dialog.findChild<QComboBox*>(QStringLiteral("renderExportEngine"));
+            auto* advanced = dialog.findChild<QCheckBox*>(QStringLiteral("renderExportAdvanced"));
+            auto* buttons = dialog.findChild<QDialogButtonBox*>();
+            QLabel* note = nullptr;
+            for (QLabel* label : dialog.findChildren<QLabel*>())
+                if (label->text().startsWith(help))
+                    note = label;
+            ASSERT_TRUE(engine && advanced && buttons && note);
+            engine->setFocus();
+            while (engine->currentText() != cpu && engine->currentIndex() + 1 < engine->count())
+                QTest::keyClick(engine, Qt::Key_Down);
+            ASSERT_EQ(engine->currentText(), cpu);
+            QTest::mouseClick(advanced, Qt::LeftButton, {}, QPoint(8, advanced->height() / 2));
+            ASSERT_TRUE(advanced->isChecked());
+            ASSERT_TRUE(varno_test::waitUntil([&] {
+                return dialog.findChild<QSpinBox*>(QStringLiteral("pathSamples"))->isVisible();
+            }, 5000));
+            settle();
+            const QRect noteArea(note->mapTo(&dialog, QPoint(0, 0)), note->size());
+            const QRect buttonArea(buttons->mapTo(&dialog, QPoint(0, 0)), buttons->size());
+            EXPECT_GE(note->height(), note->heightForWidth(note->width())) << "lines cut off";
+            EXPECT_LT(noteArea.bottom(), buttonArea.top()) << "under the buttons";
+            EXPECT_TRUE(dialog.rect().contains(noteArea));
+            EXPECT_TRUE(dialog.rect().contains(buttonArea));
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
+        main.exportRenderImage();
+        EXPECT_TRUE(steps.done()) << steps.waitingFor().toStdString();
+        window->document.markSaved();
+        window.reset();
+    }
 }
 
 } // namespace

@@ -8,8 +8,10 @@
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_transform_state.h"
 
+#include <QComboBox>
 #include <QDockWidget>
 #include <QDoubleSpinBox>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
@@ -117,6 +119,45 @@ TEST_F(SelectionFeedbackTest, TheWheelScrollsThePropertiesPanelUntilABoxHasTheFo
     varno_test::turnWheel(z, z->rect().center(), 120);
     EXPECT_EQ(z->value(), 251.0);
     EXPECT_EQ(bar->value(), before);
+}
+
+TEST_F(SelectionFeedbackTest, TheWheelOverThePhaseListScrollsThePropertiesPanelAndChangesNothing)
+{
+    ruvo::Entity cabinet = wt::box(QStringLiteral("b"), 0, 0, 0, 400, 400, 400);
+    cabinet.phase = QStringLiteral("New Construction");
+    ruvo::MainWindow& main = start({cabinet});
+    main.viewport->setSelection({{QStringLiteral("b"), 0, 0}});
+    main.document.markSaved();
+    main.refresh();
+    settle();
+    auto* dock = main.findChild<QDockWidget*>(QStringLiteral("propertiesDock"));
+    ASSERT_TRUE(dock);
+    auto* phase = dock->findChild<QComboBox*>(QStringLiteral("constructionPhase"));
+    ASSERT_TRUE(phase && phase->isEnabled());
+    ASSERT_EQ(phase->currentText(), QStringLiteral("New Construction"));
+    QScrollBar* bar = varno_test::barWithRoomBelow(phase);
+    ASSERT_TRUE(bar) << "the panel must be taller than its dock";
+    const int scrolled = bar->value();
+
+    // Either way over the list: the panel scrolls, the list and the cabinet keep their phase.
+    varno_test::turnWheel(phase, phase->rect().center(), -120);
+    EXPECT_GT(bar->value(), scrolled);
+    EXPECT_EQ(phase->currentText(), QStringLiteral("New Construction"));
+    ASSERT_TRUE(varno_test::scrolledIntoView(phase));
+    varno_test::turnWheel(phase, phase->rect().center(), 120);
+    EXPECT_EQ(phase->currentText(), QStringLiteral("New Construction"));
+    auto* apply = dock->findChild<QPushButton*>(QStringLiteral("applyProperties"));
+    ASSERT_TRUE(apply && varno_test::scrolledIntoView(apply));
+    QTest::mouseClick(apply, Qt::LeftButton, {}, apply->rect().center());
+    EXPECT_EQ(main.document.find(QStringLiteral("b"))->phase, QStringLiteral("New Construction"));
+    EXPECT_FALSE(main.windowTitle().contains(QLatin1Char('*')));
+
+    // With the keyboard focus the list takes the wheel.
+    ASSERT_TRUE(varno_test::scrolledIntoView(phase));
+    phase->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(phase->hasFocus());
+    varno_test::turnWheel(phase, phase->rect().center(), -120);
+    EXPECT_EQ(phase->currentText(), QStringLiteral("Temporary"));
 }
 
 } // namespace

@@ -11,9 +11,28 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSlider>
+#include <QStyleOptionSlider>
 #include <QWindow>
 
 namespace shell_test {
+
+// A slider's handle rectangle as its style lays it out.
+inline QRect sliderHandle(QSlider* slider)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    option.singleStep = slider->singleStep();
+    option.pageStep = slider->pageStep();
+    option.upsideDown = false;
+    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+}
 
 // A shown window whose view has drawn once, driven by real mouse events.
 class ShownWindowTest : public WindowTest {
@@ -28,6 +47,19 @@ protected:
         while (!(window && window->isExposed()) && wait.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         main.viewport->grabFramebuffer();
+        return main;
+    }
+
+    // An empty window in the chosen language, shown at `size` and exposed.
+    ruvo::MainWindow& shownEmpty(bool english, QSize size)
+    {
+        ruvo::MainWindow& main = open(english);
+        main.resize(size);
+        main.show();
+        QElapsedTimer wait;
+        wait.start();
+        while (!(main.windowHandle() && main.windowHandle()->isExposed()) && wait.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return main;
     }
 

@@ -1,20 +1,33 @@
-// The photoreal still command of a shown main window, run against the
-// stand-in renderer (or VARNO_UNREAL_RENDERER): the save dialog is told the
-// suffix so its overwrite question names the real file, the session renders
-// and the 4K still lands at the chosen name.
+// The photoreal commands of a shown main window, run against the stand-in
+// renderer (or VARNO_UNREAL_RENDERER): the save dialog is told the suffix so
+// its overwrite question names the real file, the session renders and the 4K
+// still lands at the chosen name; a live session follows a slider while the
+// user still holds it.
 #include "tests/app/shell/shown_window_support.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/wait_until.h"
 
+#include "render/workspace/render_parameter_track.h"
+#include "viewport/widget/viewport.h"
+
 #include <QDialog>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
+#include <QDockWidget>
+#include <QDoubleSpinBox>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
 
 namespace {
 
@@ -22,6 +35,16 @@ using varno_test::ScopedEnv;
 using varno_test::waitUntil;
 
 class UnrealCommandTest : public shell_test::ShownWindowTest {};
+
+// A 2 m square floor board, something for the renderer to show.
+ruvo::Entity floorBoard()
+{
+    ruvo::Entity floor(ruvo::EntityKind::Rectangle);
+    floor.width = 2000;
+    floor.depth = 2000;
+    floor.height = 50;
+    return floor;
+}
 
 QDialog* sessionDialog()
 {
@@ -33,11 +56,7 @@ QDialog* sessionDialog()
 
 TEST_F(UnrealCommandTest, StillIsRenderedAndSavedUnderTheAskedName)
 {
-    ruvo::Entity floor(ruvo::EntityKind::Rectangle);
-    floor.width = 2000;
-    floor.depth = 2000;
-    floor.height = 50;
-    ruvo::MainWindow& main = shown({floor});
+    ruvo::MainWindow& main = shown({floorBoard()});
 
     QTemporaryDir dir;
     const QString report = dir.filePath("folder.txt");
@@ -83,6 +102,105 @@ TEST_F(UnrealCommandTest, CancelledSaveOpensNoSessionAndNoRendererMeansNoEntries
     QMenu menu;
     main.addUnrealRenderEntries(&menu);
     EXPECT_TRUE(menu.actions().isEmpty());
+}
+
+QJsonObject readJson(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
+// The lighting file the renderer took last, as it saw it; empty before the first.
+QJsonObject lastLighting(const QString& folder)
+{
+    const int revision = readJson(QDir(folder).filePath("status.json"))["lightingRevision"].toInt();
+    return revision > 0 ? readJson(QDir(folder).filePath(QStringLiteral("lighting-%1.seen").arg(revision))) : QJsonObject();
+}
+
+TEST_F(UnrealCommandTest, AHeldSliderReachesTheLiveSessionBeforeItsReleaseCommits)
+{
+    ruvo::MainWindow& main = shown({floorBoard()});
+    command(main, "renderLights");
+    auto* dock = main.findChild<QDockWidget*>(QStringLiteral("renderLightsDock"));
+    ASSERT_TRUE(dock);
+    QTest::mouseClick(dock->findChild<QPushButton*>(QStringLiteral("renderLightAddPoint")), Qt::LeftButton);
+    ASSERT_EQ(main.document.data().renderLights.size(), 1u);
+    // Each numeric row is a slider row; the long range runs on a cube-root curve.
+    for (QDoubleSpinBox* box : dock->findChildren<QDoubleSpinBox*>()) {
+        auto* track = dock->findChild<ruvo::RenderParameterTrack*>(box->objectName() + QStringLiteral("Slider"));
+        ASSERT_TRUE(track) << box->objectName().toStdString();
+        const double t = (box->value() - box->minimum()) / (box->maximum() - box->minimum());
+        const double exponent = box->objectName() == QStringLiteral("renderLight_range") ? 3.0 : 1.0;
+        EXPECT_NEAR(track->value(), std::pow(t, 1.0 / exponent) * track->maximum(), 1.0) << box->objectName().toStdString();
+    }
+
+    QTemporaryDir dir;
+    const QString report = dir.filePath("folder.txt");
+    ScopedEnv mode("VARNO_FAKE_RENDERER", "walk");
+    ScopedEnv where("VARNO_FAKE_RENDERER_REPORT", report.toUtf8());
+    const QString renderer = qEnvironmentVariable("VARNO_UNREAL_RENDERER", QStringLiteral(VARNO_FAKE_UNREAL_RENDERER));
+    main.runGuarded([&] { main.openUnrealRender(false, false, true, renderer); });
+    QPointer<QDialog> dialog = sessionDialog();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(report); }));
+    QFile named(report);
+    ASSERT_TRUE(named.open(QIODevice::ReadOnly));
+    const QString folder = QString::fromUtf8(named.readAll());
+    ASSERT_TRUE(waitUntil([&] { return dialog->findChild<QWidget*>("unrealRenderView") != nullptr; }));
+
+    // Held on the brightness row: each poll sends the value under the handle; nothing is committed.
+    auto* strength = dock->findChild<QDoubleSpinBox*>(QStringLiteral("renderLight_strength"));
+    auto* track = dock->findChild<ruvo::RenderParameterTrack*>(QStringLiteral("renderLight_strengthSlider"));
+    ASSERT_TRUE(varno_test::waitUntil([&] {
+        dock->raise();
+        return track->isVisible() && track->width() > 60;
+    }, 10000));
+    const double before = strength->value();
+    const std::size_t steps = main.document.undoIndex();
+    const QPoint grip = shell_test::sliderHandle(track).center();
+    QTest::mousePress(track, Qt::LeftButton, {}, grip);
+    const auto sentStrength = [&folder] {
+        const QJsonArray emitters = lastLighting(folder)["emitters"].toArray();
+        return emitters.size() == 1 ? emitters[0].toObject().value("cd").toDouble() / 65.0 : -1.0;
+    };
+    for (const int dx : {30, 60}) {
+        QTest::mouseMove(track, grip + QPoint(dx, 0));
+        ASSERT_NE(track->liveValue, before);
+        const double held = track->liveValue;
+        EXPECT_TRUE(waitUntil([&] { return std::abs(sentStrength() - held) < 1e-9; }, 10000))
+            << "held " << held << ", sent " << sentStrength();
+        EXPECT_EQ(strength->value(), before);
+        EXPECT_EQ(main.document.undoIndex(), steps);
+        EXPECT_EQ(main.document.data().renderLights.front().strength, before);
+    }
+    const double held = track->liveValue;
+    QTest::mouseRelease(track, Qt::LeftButton, {}, grip + QPoint(60, 0));
+    EXPECT_DOUBLE_EQ(strength->value(), held);
+    EXPECT_EQ(main.document.undoIndex(), steps + 1);
+    EXPECT_EQ(main.document.steps().back().label, QStringLiteral("Edit render light"));
+    EXPECT_DOUBLE_EQ(main.document.data().renderLights.front().strength, held);
+
+    // Held on the exposure row of the render workspace: the profile follows the handle.
+    main.showRenderSettings();
+    auto* exposure = main.findChild<ruvo::RenderParameterTrack*>(QStringLiteral("renderExposureSlider"));
+    ASSERT_TRUE(exposure);
+    ASSERT_TRUE(varno_test::waitUntil([&] { return exposure->isVisible() && exposure->width() > 60; }, 10000));
+    const float stored = main.viewport->renderSettings().exposure;
+    const QPoint exposureGrip = shell_test::sliderHandle(exposure).center();
+    QTest::mousePress(exposure, Qt::LeftButton, {}, exposureGrip);
+    QTest::mouseMove(exposure, exposureGrip + QPoint(50, 0));
+    const float shown = static_cast<float>(exposure->liveValue);
+    ASSERT_NE(shown, stored);
+    EXPECT_TRUE(waitUntil([&] {
+        return std::abs(lastLighting(folder)["profile"].toObject().value("exposure").toDouble() - shown) < 1e-6;
+    }, 10000)) << "held " << shown;
+    EXPECT_EQ(main.viewport->renderSettings().exposure, stored);
+    QTest::mouseRelease(exposure, Qt::LeftButton, {}, exposureGrip + QPoint(50, 0));
+    EXPECT_EQ(main.viewport->renderSettings().exposure, shown);
+
+    dialog->close();
+    ASSERT_TRUE(waitUntil([&] { return !dialog; }));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
 } // namespace
