@@ -4,10 +4,12 @@
 #include "app/shell/section_plane.h"
 #include "drawings/workspace/drawing_workspace.h"
 #include "tests/support/error_text.h"
+#include "tests/support/system_wheel.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_section_state.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
@@ -118,6 +120,35 @@ TEST_F(SectionTest, SliderPositionAxisAndReverseDriveTheCut)
     EXPECT_FALSE(main.viewport->sectionState->section.enabled);
     // The plane stays where it was, so a section drawing can still be made from it.
     EXPECT_TRUE(in<QPushButton>(main, "createViewportSection")->isEnabled());
+}
+
+// Passing over the dock's list, box and slider, the wheel changes no cut;
+// the list takes it once it has the keyboard focus.
+TEST_F(SectionTest, TheWheelChangesNothingItDoesNotHaveTheFocusOf)
+{
+    ruvo::Entity table = box("Table", 600, 400, 700);
+    ruvo::MainWindow& main = withProject({table});
+    main.resize(1600, 900);
+    main.show();
+    main.viewport->selectObjects({table.id});
+    main.showSectionControls();
+    main.findChild<QDockWidget*>("sectionDock")->raise();
+    QCoreApplication::processEvents();
+    auto* axis = in<QComboBox>(main, "sectionAxis");
+    const ruvo::SectionSettings before = main.viewport->sectionState->section;
+    for (QWidget* control : {static_cast<QWidget*>(axis), static_cast<QWidget*>(in<QDoubleSpinBox>(main, "sectionPosition")),
+                             static_cast<QWidget*>(in<QSlider>(main, "sectionSlider"))}) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        ASSERT_TRUE(control->isVisible());
+        varno_test::turnWheel(control, control->rect().center(), -120);
+        EXPECT_EQ(main.viewport->sectionState->section.axis, before.axis);
+        EXPECT_EQ(main.viewport->sectionState->section.offset, before.offset);
+    }
+    QApplication::setActiveWindow(&main);
+    axis->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(axis->hasFocus());
+    varno_test::turnWheel(axis, axis->rect().center(), -120);
+    EXPECT_NE(main.viewport->sectionState->section.axis, before.axis);
 }
 
 TEST_F(SectionTest, ClosingTheDockSwitchesTheCutOff)
