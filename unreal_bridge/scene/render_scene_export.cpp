@@ -2,18 +2,21 @@
 
 #include "geometry/exact/entity_shape.h"
 #include "model/document/visibility.h"
+#include "model/records/entity_validation.h"
 #include "model/records/render_light.h"
 #include "model/records/scene_hierarchy.h"
 #include "unreal_bridge/scene/hdr_cube_map.h"
 
 #include <QFloat16>
 #include <QJsonDocument>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtEndian>
 
 #include <TopAbs_ShapeEnum.hxx>
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <numbers>
 #include <stdexcept>
 
@@ -31,70 +34,152 @@ Vec3f cross(Vec3f a, Vec3f b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x *
 float dot(Vec3f a, Vec3f b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 float length(Vec3f a) { return std::sqrt(dot(a, a)); }
 
-void addEntityMeshes(GlbBuilder& builder, const ProjectData& project, const GlbSceneOptions& options)
+// One exported entity's display mesh, made on the thread pool.
+struct PreparedEntity {
+    const Entity* entity = nullptr;
+    std::shared_ptr<const Mesh> mesh;
+    PolygonMesh polygon;
+    bool solid = false;
+    std::exception_ptr failure;
+};
+
+void prepareEntity(PreparedEntity& item, const GlbTessellations* reuse)
+{
+    try {
+        const Entity& entity = *item.entity;
+        if (entity.kind == EntityKind::Mesh) {
+            item.polygon = decodePolygonMeshData(entity.geometryData);
+            item.mesh = std::make_shared<const Mesh>(meshFromPolygonMesh(entity, item.polygon));
+            return;
+        }
+        if (reuse) {
+            const auto found = reuse->constFind(entity.id);
+            if (found != reuse->constEnd() && found->mesh && found->entity.sameGeometry(entity, false)) {
+                // The shape is not built, but the entity is checked as building it would.
+                validateEntity(entity);
+                item.mesh = found->mesh;
+                item.solid = found->solid;
+                return;
+            }
+        }
+        const TopoDS_Shape shape = entityWorldShape(entity);
+        item.solid = !shape.IsNull() && shape.ShapeType() == TopAbs_SOLID;
+        // The export reads triangles and face ranges only, so no edge lines are drawn.
+        item.mesh = std::make_shared<const Mesh>(tessellateFaces(shape, false, nullptr, nullptr, false, false));
+    } catch (...) {
+        item.failure = std::current_exception();
+    }
+}
+
+void writeEntityMesh(GlbBuilder& builder, const ProjectData& project, const PreparedEntity& item)
+{
+    const Entity& entity = *item.entity;
+    const Mesh& mesh = *item.mesh;
+    const PolygonMesh& polygon = item.polygon;
+    const bool hasUv = !polygon.uvs.empty() && polygon.uvs.size() == polygon.triangles.size() * 3
+                       && polygon.uvs.size() >= mesh.vertices.size();
+    if (mesh.vertices.empty())
+        return;
+    std::map<int, GlbPrimitiveBuffers> buckets;
+    GlbEntityContext context{project, entity, buckets, builder, hasUv, item.solid, mesh, polygon,
+                             localTransform(entity).Inverted()};
+    if (mesh.faceRanges.empty()) {
+        context.appendFaceTriangles(0, 0, mesh.vertices.size());
+    } else {
+        for (const MeshRange& range : mesh.faceRanges)
+            context.appendFaceTriangles(range.index, range.first, range.count);
+    }
+    QJsonArray primitives;
+    for (auto& [index, bucket] : buckets) {
+        QJsonObject material = builder.materials.at(index).toObject();
+        QJsonObject extras = material.value("extras").toObject();
+        const bool mirror = extras.value("mirror").toBool();
+        const bool closedGlass = extras.value("closedGlass").toBool();
+        if (mirror || closedGlass) {
+            const QJsonObject plane = fitMirrorPlane(bucket.positions);
+            if (mirror && !plane.isEmpty())
+                extras.insert("varnoMirrorPlane", plane);
+            if (closedGlass && plane.isEmpty()) {
+                extras.remove("closedGlass");
+                extras.insert("curvedGlass", true);
+            }
+            material.insert("extras", extras);
+            builder.materials.replace(index, material);
+        }
+        const int p = builder.addFloatAccessor(bucket.positions, 3, true);
+        const int n = builder.addFloatAccessor(bucket.normals, 3, false);
+        const int t = builder.addFloatAccessor(bucket.texcoords, 2, false);
+        primitives.append(QJsonObject{
+            {"attributes", QJsonObject{{"POSITION", p}, {"NORMAL", n}, {"TEXCOORD_0", t}}}, {"material", index}});
+        builder.triangleCount += bucket.positions.size() / 9;
+    }
+    builder.nodes.append(QJsonObject{{"name", entity.name},
+                                     {"mesh", qint64(builder.meshes.size())},
+                                     {"extras", QJsonObject{{"varnoId", entity.id}}}});
+    builder.meshes.append(QJsonObject{{"name", entity.name}, {"primitives", primitives}});
+}
+
+// Waits for a batch still being meshed before its items go away.
+struct PendingBatch {
+    QFuture<void> future;
+    ~PendingBatch()
+    {
+        future.cancel();
+        future.waitForFinished();
+    }
+};
+
+void addEntityMeshes(GlbBuilder& builder, const ProjectData& project, const GlbSceneOptions& options,
+                     const GlbExportAids& aids)
 {
     const QHash<QString, int> reasons = sceneVisibilityReasons(project.objects, project.visibility, QString());
     const std::vector<Entity> placed = flattened(project.objects);
+    std::vector<const Entity*> exported;
+    exported.reserve(placed.size());
     for (const Entity& entity : placed) {
         if (reasons.value(entity.id, 0) != 0 || entity.guide || entity.infiniteGuide)
             continue;
         if (entity.kind == EntityKind::Line || entity.kind == EntityKind::Group)
             continue;
-        const int meshesBefore = int(builder.meshes.size());
-        Mesh mesh;
-        PolygonMesh polygon;
-        bool solid = false;
-        if (entity.kind == EntityKind::Mesh) {
-            polygon = decodePolygonMeshData(entity.geometryData);
-            mesh = meshFromPolygonMesh(entity, polygon);
-        } else {
-            const TopoDS_Shape shape = entityWorldShape(entity);
-            solid = !shape.IsNull() && shape.ShapeType() == TopAbs_SOLID;
-            mesh = tessellateShape(shape, false);
+        exported.push_back(&entity);
+    }
+
+    // While one batch is written in project order, the next is meshed on the
+    // pool; a batch bounds how many meshes wait in memory.
+    constexpr std::size_t batchSize = 256;
+    const GlbTessellations* reuse = aids.tessellations.get();
+    std::vector<PreparedEntity> batches[2];
+    PendingBatch pending;
+    const auto startBatch = [&](std::size_t first) {
+        std::vector<PreparedEntity>& batch = batches[(first / batchSize) % 2];
+        batch.clear();
+        batch.resize(std::min(exported.size() - first, batchSize));
+        for (std::size_t k = 0; k < batch.size(); ++k)
+            batch[k].entity = exported[first + k];
+        pending.future = QtConcurrent::map(batch, [reuse](PreparedEntity& item) { prepareEntity(item, reuse); });
+    };
+    if (!exported.empty())
+        startBatch(0);
+    for (std::size_t first = 0; first < exported.size(); first += batchSize) {
+        pending.future.waitForFinished();
+        std::vector<PreparedEntity>& batch = batches[(first / batchSize) % 2];
+        if (first + batchSize < exported.size())
+            startBatch(first + batchSize);
+        for (std::size_t k = 0; k < batch.size(); ++k) {
+            PreparedEntity& item = batch[k];
+            if (item.failure)
+                std::rethrow_exception(item.failure);
+            const Entity& entity = *item.entity;
+            const int meshesBefore = int(builder.meshes.size());
+            writeEntityMesh(builder, project, item);
+            if (options.updateIndex != 0 && entity.kind == EntityKind::Mesh && int(builder.meshes.size()) == meshesBefore)
+                throw std::runtime_error("Could not prepare a visible mesh");
+            if (aids.written && entity.kind != EntityKind::Mesh)
+                aids.written->insert(entity.id, GlbTessellation{entity, item.mesh, item.solid});
+            item = PreparedEntity();
+            if (aids.progress)
+                aids.progress(first + k + 1, exported.size());
         }
-        const bool hasUv = !polygon.uvs.empty() && polygon.uvs.size() == polygon.triangles.size() * 3
-                           && polygon.uvs.size() >= mesh.vertices.size();
-        if (!mesh.vertices.empty()) {
-            std::map<int, GlbPrimitiveBuffers> buckets;
-            GlbEntityContext context{project, entity, buckets, builder, hasUv, solid, mesh, polygon,
-                                     localTransform(entity).Inverted()};
-            if (mesh.faceRanges.empty()) {
-                context.appendFaceTriangles(0, 0, mesh.vertices.size());
-            } else {
-                for (const MeshRange& range : mesh.faceRanges)
-                    context.appendFaceTriangles(range.index, range.first, range.count);
-            }
-            QJsonArray primitives;
-            for (auto& [index, bucket] : buckets) {
-                QJsonObject material = builder.materials.at(index).toObject();
-                QJsonObject extras = material.value("extras").toObject();
-                const bool mirror = extras.value("mirror").toBool();
-                const bool closedGlass = extras.value("closedGlass").toBool();
-                if (mirror || closedGlass) {
-                    const QJsonObject plane = fitMirrorPlane(bucket.positions);
-                    if (mirror && !plane.isEmpty())
-                        extras.insert("varnoMirrorPlane", plane);
-                    if (closedGlass && plane.isEmpty()) {
-                        extras.remove("closedGlass");
-                        extras.insert("curvedGlass", true);
-                    }
-                    material.insert("extras", extras);
-                    builder.materials.replace(index, material);
-                }
-                const int p = builder.addFloatAccessor(bucket.positions, 3, true);
-                const int n = builder.addFloatAccessor(bucket.normals, 3, false);
-                const int t = builder.addFloatAccessor(bucket.texcoords, 2, false);
-                primitives.append(QJsonObject{
-                    {"attributes", QJsonObject{{"POSITION", p}, {"NORMAL", n}, {"TEXCOORD_0", t}}}, {"material", index}});
-                builder.triangleCount += bucket.positions.size() / 9;
-            }
-            builder.nodes.append(QJsonObject{{"name", entity.name},
-                                             {"mesh", qint64(builder.meshes.size())},
-                                             {"extras", QJsonObject{{"varnoId", entity.id}}}});
-            builder.meshes.append(QJsonObject{{"name", entity.name}, {"primitives", primitives}});
-        }
-        if (options.updateIndex != 0 && entity.kind == EntityKind::Mesh && int(builder.meshes.size()) == meshesBefore)
-            throw std::runtime_error("Could not prepare a visible mesh");
     }
 }
 
@@ -250,11 +335,12 @@ void addGlbCameras(GlbBuilder& builder, const std::vector<SavedView>& views)
 }
 
 QJsonObject exportRenderSceneGlb(const ProjectData& project, const QString& path, const QString& source,
-                                 const std::optional<CameraPose>& activeCamera, GlbSceneOptions options)
+                                 const std::optional<CameraPose>& activeCamera, GlbSceneOptions options,
+                                 const GlbExportAids& aids)
 {
     GlbBuilder builder;
     if (options.geometry)
-        addEntityMeshes(builder, project, options);
+        addEntityMeshes(builder, project, options, aids);
     if (options.updateIndex == 0) {
         if (builder.triangleCount == 0)
             throw std::runtime_error("Project has no visible surface geometry");

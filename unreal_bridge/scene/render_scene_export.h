@@ -11,8 +11,13 @@
 
 #include <gp_Trsf.hxx>
 
+#include <QHash>
+
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -47,11 +52,36 @@ struct GlbEntityContext {
     void appendFaceTriangles(int face, std::uint64_t firstVertex, std::uint64_t vertexCount);
 };
 
+// The triangles and face ranges of a world-placed entity's exact shape at the
+// export's own quality (the 3D view's display meshes are made the same way),
+// with the entity they were made from.
+struct GlbTessellation {
+    Entity entity;
+    std::shared_ptr<const Mesh> mesh;
+    bool solid = false; // the exact shape is a single solid
+};
+
+// By entity id.
+using GlbTessellations = QHash<QString, GlbTessellation>;
+
+// What an export may lean on besides the project.
+struct GlbExportAids {
+    // Taken for an entity whose geometry and placement are those it was made
+    // from; any other entity is meshed afresh.
+    std::shared_ptr<const GlbTessellations> tessellations;
+    // Receives the tessellation of every exact entity written, for the next export.
+    GlbTessellations* written = nullptr;
+    // Entities written so far of those to write, from the exporting thread.
+    std::function<void(std::size_t done, std::size_t total)> progress;
+};
+
 // Writes a copy of the project as the render scene GLB; returns the summary
 // ("meshes", "triangles", "materials", "textures", "lights", "cameras").
 // Throws the user-facing text; the destination changes only on success.
+// Entities are meshed on Qt's thread pool; the bytes do not depend on it.
 QJsonObject exportRenderSceneGlb(const ProjectData& project, const QString& path, const QString& source,
-                                 const std::optional<CameraPose>& activeCamera, GlbSceneOptions options);
+                                 const std::optional<CameraPose>& activeCamera, GlbSceneOptions options,
+                                 const GlbExportAids& aids = {});
 
 // One camera and node per view.
 void addGlbCameras(GlbBuilder& builder, const std::vector<SavedView>& views);
