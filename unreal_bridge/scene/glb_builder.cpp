@@ -2,10 +2,13 @@
 
 #include "platform/atomic_write.h"
 
+#include <QJsonDocument>
 #include <QQuaternion>
 #include <QVector3D>
 #include <QtEndian>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -21,10 +24,15 @@ void GlbBuilder::padBin()
 
 int GlbBuilder::addBufferView(const QByteArray& bytes)
 {
+    return addBufferView(bytes.constData(), bytes.size());
+}
+
+int GlbBuilder::addBufferView(const char* data, qsizetype size)
+{
     padBin();
     const int index = int(bufferViews.size());
-    bufferViews.append(QJsonObject{{"buffer", 0}, {"byteOffset", qint64(bin.size())}, {"byteLength", qint64(bytes.size())}});
-    bin.append(bytes);
+    bufferViews.push_back(GlbBufferView{qint64(bin.size()), qint64(size)});
+    bin.append(data, size);
     return index;
 }
 
@@ -33,30 +41,36 @@ int GlbBuilder::addFloatAccessor(const std::vector<float>& floats, int component
     float lo[3] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
                    std::numeric_limits<float>::infinity()};
     float hi[3] = {-lo[0], -lo[0], -lo[0]};
-    QByteArray bytes(qsizetype(floats.size() * 4), Qt::Uninitialized);
-    char* out = bytes.data();
     for (std::size_t i = 0; i < floats.size(); ++i) {
         const float f = floats[i];
         if (!std::isfinite(f))
             throw std::runtime_error("Non-finite mesh attribute");
-        qToLittleEndian(f, out + i * 4);
         if (withBounds) {
             const std::size_t k = i % 3;
             lo[k] = std::min(lo[k], f);
             hi[k] = std::max(hi[k], f);
         }
     }
-    const int view = addBufferView(bytes);
-    QJsonObject accessor{{"bufferView", view},
-                         {"componentType", 5126},
-                         {"type", components == 3 ? "VEC3" : "VEC2"},
-                         {"count", qint64(floats.size() / std::size_t(components))}};
-    if (withBounds) {
-        accessor.insert("min", glbVector3(lo[0], lo[1], lo[2]));
-        accessor.insert("max", glbVector3(hi[0], hi[1], hi[2]));
+    return addCheckedFloatAccessor(floats, components, withBounds ? lo : nullptr, withBounds ? hi : nullptr);
+}
+
+int GlbBuilder::addCheckedFloatAccessor(const std::vector<float>& floats, int components, const float* min,
+                                        const float* max)
+{
+    padBin();
+    const qsizetype at = bin.size();
+    bin.resize(at + qsizetype(floats.size() * 4));
+    qToLittleEndian<float>(floats.data(), qsizetype(floats.size()), bin.data() + at);
+    const int view = int(bufferViews.size());
+    bufferViews.push_back(GlbBufferView{qint64(at), qint64(floats.size() * 4)});
+    GlbAccessor accessor{view, components, qint64(floats.size() / std::size_t(components))};
+    if (min && max) {
+        accessor.bounds = true;
+        std::copy(min, min + 3, accessor.min.begin());
+        std::copy(max, max + 3, accessor.max.begin());
     }
     const int index = int(accessors.size());
-    accessors.append(accessor);
+    accessors.push_back(accessor);
     return index;
 }
 
@@ -126,6 +140,223 @@ QJsonArray colourTemperatureRgb(double kelvin)
     const Row& b = table[j];
     const float f = (t - a.kelvin) / (b.kelvin - a.kelvin);
     return QJsonArray{double((1 - f) * a.r + f * b.r), double((1 - f) * a.g + f * b.g), double((1 - f) * a.b + f * b.b)};
+}
+
+namespace {
+
+void appendText(QByteArray& out, const QString& text)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    out.append('"');
+    for (const char c : text.toUtf8()) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u == '"' || u == '\\') {
+            out.append('\\');
+            out.append(c);
+        } else if (u < 0x20) {
+            out.append("\\u00");
+            out.append(hex[u >> 4]);
+            out.append(hex[u & 15]);
+        } else {
+            out.append(c);
+        }
+    }
+    out.append('"');
+}
+
+// The shortest text that reads back as the same number.
+template <typename Number>
+void appendNumber(QByteArray& out, Number value)
+{
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end - digits);
+}
+
+void appendFloats(QByteArray& out, const std::array<float, 3>& v)
+{
+    out.append('[');
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (i)
+            out.append(',');
+        appendNumber(out, double(v[i]));
+    }
+    out.append(']');
+}
+
+void appendValue(QByteArray& out, const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Object:
+        out.append(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+        break;
+    case QJsonValue::Array:
+        out.append(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+        break;
+    case QJsonValue::Bool:
+        out.append(value.toBool() ? "true" : "false");
+        break;
+    case QJsonValue::Double:
+        if (value.isDouble() && std::isfinite(value.toDouble()))
+            appendNumber(out, value.toDouble());
+        else
+            out.append("null");
+        break;
+    case QJsonValue::String:
+        appendText(out, value.toString());
+        break;
+    default:
+        out.append("null");
+    }
+}
+
+// Writes `"key":` after a comma unless it opens the object.
+void appendKey(QByteArray& out, const char* key)
+{
+    if (!out.endsWith('{'))
+        out.append(',');
+    out.append('"');
+    out.append(key);
+    out.append("\":");
+}
+
+} // namespace
+
+QByteArray glbJsonText(const GlbBuilder& builder, const QJsonObject& fields)
+{
+    QByteArray out;
+    out.reserve(qsizetype(builder.accessors.size()) * 120 + qsizetype(builder.meshes.size()) * 200 + 65536);
+    out.append('{');
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+        appendKey(out, it.key().toUtf8().constData());
+        appendValue(out, it.value());
+    }
+    // glTF forbids empty arrays and a zero-length buffer, so an update scene
+    // with nothing in it leaves them out rather than writing them empty.
+    const int nodes = builder.nodeCount();
+    appendKey(out, "scenes");
+    out.append("[{");
+    if (nodes > 0) {
+        appendKey(out, "nodes");
+        out.append('[');
+        for (int i = 0; i < nodes; ++i) {
+            if (i)
+                out.append(',');
+            appendNumber(out, i);
+        }
+        out.append(']');
+    }
+    out.append("}]");
+    if (nodes > 0) {
+        appendKey(out, "nodes");
+        out.append('[');
+        for (std::size_t i = 0; i < builder.meshes.size(); ++i) {
+            const GlbEntityMesh& mesh = builder.meshes[i];
+            out.append(i ? ",{\"name\":" : "{\"name\":");
+            appendText(out, mesh.name);
+            out.append(",\"mesh\":");
+            appendNumber(out, i);
+            out.append(",\"extras\":{\"varnoId\":");
+            appendText(out, mesh.id);
+            out.append("}}");
+        }
+        for (const QJsonValue& node : builder.nodes) {
+            if (out.back() != '[')
+                out.append(',');
+            appendValue(out, node);
+        }
+        out.append(']');
+    }
+    if (!builder.meshes.empty()) {
+        appendKey(out, "meshes");
+        out.append('[');
+        for (std::size_t i = 0; i < builder.meshes.size(); ++i) {
+            const GlbEntityMesh& mesh = builder.meshes[i];
+            out.append(i ? ",{\"name\":" : "{\"name\":");
+            appendText(out, mesh.name);
+            out.append(",\"primitives\":[");
+            for (std::size_t k = 0; k < mesh.primitives.size(); ++k) {
+                const GlbPrimitive& p = mesh.primitives[k];
+                out.append(k ? ",{\"attributes\":{\"POSITION\":" : "{\"attributes\":{\"POSITION\":");
+                appendNumber(out, p.position);
+                out.append(",\"NORMAL\":");
+                appendNumber(out, p.normal);
+                out.append(",\"TEXCOORD_0\":");
+                appendNumber(out, p.texcoord);
+                out.append("},\"material\":");
+                appendNumber(out, p.material);
+                out.append('}');
+            }
+            out.append("]}");
+        }
+        out.append(']');
+    }
+    if (!builder.materials.isEmpty()) {
+        appendKey(out, "materials");
+        appendValue(out, builder.materials);
+    }
+    if (!builder.bufferViews.empty()) {
+        appendKey(out, "bufferViews");
+        out.append('[');
+        for (std::size_t i = 0; i < builder.bufferViews.size(); ++i) {
+            out.append(i ? ",{\"buffer\":0,\"byteOffset\":" : "{\"buffer\":0,\"byteOffset\":");
+            appendNumber(out, builder.bufferViews[i].byteOffset);
+            out.append(",\"byteLength\":");
+            appendNumber(out, builder.bufferViews[i].byteLength);
+            out.append('}');
+        }
+        out.append(']');
+    }
+    if (!builder.accessors.empty()) {
+        appendKey(out, "accessors");
+        out.append('[');
+        for (std::size_t i = 0; i < builder.accessors.size(); ++i) {
+            const GlbAccessor& a = builder.accessors[i];
+            out.append(i ? ",{\"bufferView\":" : "{\"bufferView\":");
+            appendNumber(out, a.bufferView);
+            out.append(a.components == 3 ? ",\"componentType\":5126,\"type\":\"VEC3\",\"count\":"
+                                         : ",\"componentType\":5126,\"type\":\"VEC2\",\"count\":");
+            appendNumber(out, a.count);
+            if (a.bounds) {
+                out.append(",\"min\":");
+                appendFloats(out, a.min);
+                out.append(",\"max\":");
+                appendFloats(out, a.max);
+            }
+            out.append('}');
+        }
+        out.append(']');
+    }
+    if (!builder.bin.isEmpty()) {
+        appendKey(out, "buffers");
+        out.append("[{\"byteLength\":");
+        appendNumber(out, qint64(builder.bin.size()));
+        out.append("}]");
+    }
+    if (!builder.images.isEmpty()) {
+        appendKey(out, "images");
+        appendValue(out, builder.images);
+        appendKey(out, "textures");
+        appendValue(out, builder.textures);
+        appendKey(out, "samplers");
+        out.append("[{\"wrapS\":10497,\"wrapT\":10497},{\"wrapS\":33648,\"wrapT\":33648}]");
+    }
+    if (!builder.cameras.isEmpty()) {
+        appendKey(out, "cameras");
+        appendValue(out, builder.cameras);
+    }
+    if (!builder.lights.isEmpty()) {
+        appendKey(out, "extensions");
+        appendValue(out, QJsonObject{{"KHR_lights_punctual", QJsonObject{{"lights", builder.lights}}}});
+    }
+    if (!builder.extensionsUsed.isEmpty()) {
+        QStringList names(builder.extensionsUsed.begin(), builder.extensionsUsed.end());
+        std::sort(names.begin(), names.end());
+        appendKey(out, "extensionsUsed");
+        appendValue(out, QJsonArray::fromStringList(names));
+    }
+    out.append('}');
+    return out;
 }
 
 void writeGlbFile(const QString& path, const QByteArray& jsonText, const QByteArray& bin)

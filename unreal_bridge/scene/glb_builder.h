@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -16,19 +17,58 @@ namespace ruvo {
 
 struct ProjectData;
 
+// A view of the body (of buffer 0).
+struct GlbBufferView {
+    qint64 byteOffset = 0;
+    qint64 byteLength = 0;
+};
+
+// A float accessor of 2 or 3 components; bounds (positions only) when given.
+struct GlbAccessor {
+    int bufferView = 0;
+    int components = 3;
+    qint64 count = 0;
+    bool bounds = false;
+    std::array<float, 3> min{};
+    std::array<float, 3> max{};
+};
+
+struct GlbPrimitive {
+    int position = 0;
+    int normal = 0;
+    int texcoord = 0;
+    int material = 0;
+};
+
+// An entity's node and its mesh; the two share an index.
+struct GlbEntityMesh {
+    QString name;
+    QString id;
+    std::vector<GlbPrimitive> primitives;
+};
+
 // The render scene document under construction: one binary body and the glTF
 // arrays, each element's index being its position. One export owns one.
+// The arrays a large scene fills by the ten thousand are plain records, and
+// the nodes of the entities come before those in `nodes`.
 struct GlbBuilder {
     QByteArray bin;
-    QJsonArray bufferViews, accessors, meshes, nodes, materials, textures, images, cameras, lights;
+    std::vector<GlbBufferView> bufferViews;
+    std::vector<GlbAccessor> accessors;
+    std::vector<GlbEntityMesh> meshes;
+    QJsonArray nodes, materials, textures, images, cameras, lights;
     QHash<QString, int> textureIndex;
     QHash<QString, int> materialIndex;
     QSet<QString> extensionsUsed;
     std::uint64_t triangleCount = 0;
 
     int addBufferView(const QByteArray& bytes);
+    int addBufferView(const char* data, qsizetype size);
     // Little-endian floats as one view; throws "Non-finite mesh attribute".
     int addFloatAccessor(const std::vector<float>& floats, int components, bool withBounds);
+    // Floats already checked finite, with the bounds they were measured to have.
+    int addCheckedFloatAccessor(const std::vector<float>& floats, int components, const float* min, const float* max);
+    int nodeCount() const { return int(meshes.size() + std::size_t(nodes.size())); }
     // A material texture as a PNG image; -1 for an empty reference.
     int addTexture(const ProjectData& project, const QString& reference, int slot, const RenderMaterial& material,
                    bool ownCoordinates);
@@ -47,6 +87,10 @@ QJsonArray colourTemperatureRgb(double kelvin);
 // The common rule of the GLB and lighting code: unit length left alone, a
 // near-zero vector zeroed, anything else divided by its length.
 void normaliseGlbVector(float v[3]);
+
+// The compact JSON text of the document: the builder's arrays (those left
+// empty are left out) and `fields`, the top-level members besides them.
+QByteArray glbJsonText(const GlbBuilder& builder, const QJsonObject& fields);
 
 // Writes the GLB container of the JSON text and the binary body through an
 // atomic save; the destination changes only when all of it is committed.

@@ -34,89 +34,149 @@ Vec3f cross(Vec3f a, Vec3f b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x *
 float dot(Vec3f a, Vec3f b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 float length(Vec3f a) { return std::sqrt(dot(a, a)); }
 
-// One exported entity's display mesh, made on the thread pool.
+// One primitive of an entity, its vertices converted and checked on the pool.
+struct PreparedPrimitive {
+    GlbMaterialChoice choice;
+    GlbPrimitiveBuffers buffers;
+    bool finite = true;
+    float min[3] = {0, 0, 0};
+    float max[3] = {0, 0, 0};
+    QJsonObject plane; // fitted for mirrors and closed glass only
+};
+
+// One exported entity as the writing thread takes it: meshed, its faces
+// sorted into primitives by material (in the order the faces first ask for
+// them), made on the thread pool.
 struct PreparedEntity {
     const Entity* entity = nullptr;
     std::shared_ptr<const Mesh> mesh;
-    PolygonMesh polygon;
     bool solid = false;
+    bool hasUv = false;
+    std::vector<PreparedPrimitive> primitives;
     std::exception_ptr failure;
 };
 
-void prepareEntity(PreparedEntity& item, const GlbTessellations* reuse)
+void meshEntity(PreparedEntity& item, PolygonMesh& polygon, const GlbTessellations* reuse)
 {
-    try {
-        const Entity& entity = *item.entity;
-        if (entity.kind == EntityKind::Mesh) {
-            item.polygon = decodePolygonMeshData(entity.geometryData);
-            item.mesh = std::make_shared<const Mesh>(meshFromPolygonMesh(entity, item.polygon));
+    const Entity& entity = *item.entity;
+    if (entity.kind == EntityKind::Mesh) {
+        polygon = decodePolygonMeshData(entity.geometryData);
+        item.mesh = std::make_shared<const Mesh>(meshFromPolygonMesh(entity, polygon));
+        return;
+    }
+    if (reuse) {
+        const auto found = reuse->constFind(entity.id);
+        if (found != reuse->constEnd() && found->mesh && found->entity.sameGeometry(entity, false)) {
+            // The shape is not built, but the entity is checked as building it would.
+            validateEntity(entity);
+            item.mesh = found->mesh;
+            item.solid = found->solid;
             return;
         }
-        if (reuse) {
-            const auto found = reuse->constFind(entity.id);
-            if (found != reuse->constEnd() && found->mesh && found->entity.sameGeometry(entity, false)) {
-                // The shape is not built, but the entity is checked as building it would.
-                validateEntity(entity);
-                item.mesh = found->mesh;
-                item.solid = found->solid;
-                return;
-            }
+    }
+    const TopoDS_Shape shape = entityWorldShape(entity);
+    item.solid = !shape.IsNull() && shape.ShapeType() == TopAbs_SOLID;
+    // The export reads triangles and face ranges only, so no edge lines are drawn.
+    item.mesh = std::make_shared<const Mesh>(tessellateFaces(shape, false, nullptr, nullptr, false, false));
+}
+
+void finishPrimitive(PreparedPrimitive& primitive)
+{
+    const GlbPrimitiveBuffers& b = primitive.buffers;
+    for (int k = 0; k < 3; ++k) {
+        primitive.min[k] = std::numeric_limits<float>::infinity();
+        primitive.max[k] = -std::numeric_limits<float>::infinity();
+    }
+    bool finite = true;
+    for (std::size_t i = 0; i < b.positions.size(); i += 3)
+        for (std::size_t k = 0; k < 3; ++k) {
+            const float f = b.positions[i + k];
+            finite = finite && std::isfinite(f);
+            primitive.min[k] = std::min(primitive.min[k], f);
+            primitive.max[k] = std::max(primitive.max[k], f);
         }
-        const TopoDS_Shape shape = entityWorldShape(entity);
-        item.solid = !shape.IsNull() && shape.ShapeType() == TopAbs_SOLID;
-        // The export reads triangles and face ranges only, so no edge lines are drawn.
-        item.mesh = std::make_shared<const Mesh>(tessellateFaces(shape, false, nullptr, nullptr, false, false));
+    for (const std::vector<float>* floats : {&b.normals, &b.texcoords})
+        for (const float f : *floats)
+            finite = finite && std::isfinite(f);
+    primitive.finite = finite;
+    const RenderMaterial* material = primitive.choice.material;
+    if (finite && material && (material->mirror || primitive.choice.closedGlass))
+        primitive.plane = fitMirrorPlane(b.positions);
+}
+
+void prepareEntity(PreparedEntity& item, const ProjectData& project, const GlbTessellations* reuse)
+{
+    try {
+        PolygonMesh polygon;
+        meshEntity(item, polygon, reuse);
+        const Mesh& mesh = *item.mesh;
+        item.hasUv = !polygon.uvs.empty() && polygon.uvs.size() == polygon.triangles.size() * 3
+                     && polygon.uvs.size() >= mesh.vertices.size();
+        if (mesh.vertices.empty())
+            return;
+        const Entity& entity = *item.entity;
+        const GlbMeshSource source{mesh, polygon, item.hasUv, localTransform(entity).Inverted()};
+        const auto appendFace = [&](int face, std::uint64_t first, std::uint64_t count) {
+            GlbMaterialChoice choice = glbFaceMaterial(project, entity, face, item.hasUv, item.solid);
+            auto primitive = std::find_if(item.primitives.begin(), item.primitives.end(),
+                                          [&](const PreparedPrimitive& p) { return p.choice.key == choice.key; });
+            if (primitive == item.primitives.end()) {
+                primitive = item.primitives.emplace(item.primitives.end());
+                primitive->choice = std::move(choice);
+            }
+            appendGlbVertices(primitive->buffers, source, first, count, primitive->choice);
+        };
+        if (mesh.faceRanges.empty()) {
+            appendFace(0, 0, mesh.vertices.size());
+        } else {
+            for (const MeshRange& range : mesh.faceRanges)
+                appendFace(range.index, range.first, range.count);
+        }
+        for (PreparedPrimitive& primitive : item.primitives)
+            finishPrimitive(primitive);
     } catch (...) {
         item.failure = std::current_exception();
     }
 }
 
-void writeEntityMesh(GlbBuilder& builder, const ProjectData& project, const PreparedEntity& item)
+void writeEntityMesh(GlbBuilder& builder, const ProjectData& project, PreparedEntity& item)
 {
-    const Entity& entity = *item.entity;
-    const Mesh& mesh = *item.mesh;
-    const PolygonMesh& polygon = item.polygon;
-    const bool hasUv = !polygon.uvs.empty() && polygon.uvs.size() == polygon.triangles.size() * 3
-                       && polygon.uvs.size() >= mesh.vertices.size();
-    if (mesh.vertices.empty())
+    if (item.primitives.empty())
         return;
-    std::map<int, GlbPrimitiveBuffers> buckets;
-    GlbEntityContext context{project, entity, buckets, builder, hasUv, item.solid, mesh, polygon,
-                             localTransform(entity).Inverted()};
-    if (mesh.faceRanges.empty()) {
-        context.appendFaceTriangles(0, 0, mesh.vertices.size());
-    } else {
-        for (const MeshRange& range : mesh.faceRanges)
-            context.appendFaceTriangles(range.index, range.first, range.count);
-    }
-    QJsonArray primitives;
-    for (auto& [index, bucket] : buckets) {
-        QJsonObject material = builder.materials.at(index).toObject();
-        QJsonObject extras = material.value("extras").toObject();
-        const bool mirror = extras.value("mirror").toBool();
-        const bool closedGlass = extras.value("closedGlass").toBool();
-        if (mirror || closedGlass) {
-            const QJsonObject plane = fitMirrorPlane(bucket.positions);
-            if (mirror && !plane.isEmpty())
-                extras.insert("varnoMirrorPlane", plane);
-            if (closedGlass && plane.isEmpty()) {
+    // Materials are made in the order the faces first ask for them; the
+    // primitives follow in ascending material index.
+    std::vector<std::pair<int, PreparedPrimitive*>> byIndex;
+    byIndex.reserve(item.primitives.size());
+    for (PreparedPrimitive& primitive : item.primitives)
+        byIndex.emplace_back(glbMaterialIndex(builder, project, primitive.choice, item.hasUv), &primitive);
+    std::sort(byIndex.begin(), byIndex.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    GlbEntityMesh entityMesh{item.entity->name, item.entity->id, {}};
+    for (const auto& [index, primitive] : byIndex) {
+        const GlbMaterialChoice& choice = primitive->choice;
+        if (choice.material && (choice.material->mirror || choice.closedGlass)) {
+            QJsonObject material = builder.materials.at(index).toObject();
+            QJsonObject extras = material.value("extras").toObject();
+            if (extras.value("mirror").toBool() && !primitive->plane.isEmpty())
+                extras.insert("varnoMirrorPlane", primitive->plane);
+            if (extras.value("closedGlass").toBool() && primitive->plane.isEmpty()) {
                 extras.remove("closedGlass");
                 extras.insert("curvedGlass", true);
             }
             material.insert("extras", extras);
             builder.materials.replace(index, material);
         }
-        const int p = builder.addFloatAccessor(bucket.positions, 3, true);
-        const int n = builder.addFloatAccessor(bucket.normals, 3, false);
-        const int t = builder.addFloatAccessor(bucket.texcoords, 2, false);
-        primitives.append(QJsonObject{
-            {"attributes", QJsonObject{{"POSITION", p}, {"NORMAL", n}, {"TEXCOORD_0", t}}}, {"material", index}});
-        builder.triangleCount += bucket.positions.size() / 9;
+        if (!primitive->finite)
+            throw std::runtime_error("Non-finite mesh attribute");
+        const GlbPrimitiveBuffers& b = primitive->buffers;
+        GlbPrimitive written;
+        written.position = builder.addCheckedFloatAccessor(b.positions, 3, primitive->min, primitive->max);
+        written.normal = builder.addCheckedFloatAccessor(b.normals, 3, nullptr, nullptr);
+        written.texcoord = builder.addCheckedFloatAccessor(b.texcoords, 2, nullptr, nullptr);
+        written.material = index;
+        entityMesh.primitives.push_back(written);
+        builder.triangleCount += b.positions.size() / 9;
     }
-    builder.nodes.append(QJsonObject{{"name", entity.name},
-                                     {"mesh", qint64(builder.meshes.size())},
-                                     {"extras", QJsonObject{{"varnoId", entity.id}}}});
-    builder.meshes.append(QJsonObject{{"name", entity.name}, {"primitives", primitives}});
+    builder.meshes.push_back(std::move(entityMesh));
 }
 
 // Waits for a batch still being meshed before its items go away.
@@ -156,7 +216,8 @@ void addEntityMeshes(GlbBuilder& builder, const ProjectData& project, const GlbS
         batch.resize(std::min(exported.size() - first, batchSize));
         for (std::size_t k = 0; k < batch.size(); ++k)
             batch[k].entity = exported[first + k];
-        pending.future = QtConcurrent::map(batch, [reuse](PreparedEntity& item) { prepareEntity(item, reuse); });
+        pending.future
+            = QtConcurrent::map(batch, [&project, reuse](PreparedEntity& item) { prepareEntity(item, project, reuse); });
     };
     if (!exported.empty())
         startBatch(0);
@@ -360,45 +421,8 @@ QJsonObject exportRenderSceneGlb(const ProjectData& project, const QString& path
     if (options.environment)
         addCubeMap(builder, project, extras);
     builder.padBin();
-
-    // glTF forbids empty arrays and a zero-length buffer, so an update scene
-    // with nothing in it leaves them out rather than writing them empty.
-    QJsonObject scene;
-    QJsonArray sceneNodes;
-    for (qsizetype i = 0; i < builder.nodes.size(); ++i)
-        sceneNodes.append(qint64(i));
-    if (!sceneNodes.isEmpty())
-        scene.insert("nodes", sceneNodes);
-    QJsonObject document{{"asset", QJsonObject{{"version", "2.0"}, {"generator", "varno"}}},
-                         {"scene", 0},
-                         {"scenes", QJsonArray{scene}},
-                         {"extras", extras}};
-    const std::pair<const char*, const QJsonArray*> arrays[] = {{"nodes", &builder.nodes},
-                                                                {"meshes", &builder.meshes},
-                                                                {"materials", &builder.materials},
-                                                                {"bufferViews", &builder.bufferViews},
-                                                                {"accessors", &builder.accessors}};
-    for (const auto& [key, array] : arrays)
-        if (!array->isEmpty())
-            document.insert(QLatin1String(key), *array);
-    if (!builder.bin.isEmpty())
-        document.insert("buffers", QJsonArray{QJsonObject{{"byteLength", qint64(builder.bin.size())}}});
-    if (!builder.images.isEmpty()) {
-        document.insert("images", builder.images);
-        document.insert("textures", builder.textures);
-        document.insert("samplers", QJsonArray{QJsonObject{{"wrapS", 10497}, {"wrapT", 10497}},
-                                               QJsonObject{{"wrapS", 33648}, {"wrapT", 33648}}});
-    }
-    if (!builder.cameras.isEmpty())
-        document.insert("cameras", builder.cameras);
-    if (!builder.lights.isEmpty())
-        document.insert("extensions", QJsonObject{{"KHR_lights_punctual", QJsonObject{{"lights", builder.lights}}}});
-    if (!builder.extensionsUsed.isEmpty()) {
-        QStringList names(builder.extensionsUsed.begin(), builder.extensionsUsed.end());
-        std::sort(names.begin(), names.end());
-        document.insert("extensionsUsed", QJsonArray::fromStringList(names));
-    }
-    writeGlbFile(path, QJsonDocument(document).toJson(QJsonDocument::Compact), builder.bin);
+    const QJsonObject fields{{"asset", QJsonObject{{"version", "2.0"}, {"generator", "varno"}}}, {"scene", 0}, {"extras", extras}};
+    writeGlbFile(path, glbJsonText(builder, fields), builder.bin);
     return QJsonObject{{"meshes", qint64(builder.meshes.size())},
                        {"triangles", qint64(builder.triangleCount)},
                        {"materials", qint64(builder.materials.size())},
