@@ -4,11 +4,13 @@
 // keeps camera, lighting and scene in step. The renderer's time-outs are
 // shortened through the session's timings rather than waited out.
 #include "tests/import/glb/assimp_models.h"
+#include "tests/platform/window_holder/window_holder.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/wait_until.h"
 #include "tests/unreal_bridge/glb_file.h"
 
 #include "model/records/render_settings.h"
+#include "platform/window_owner.h"
 #include "unreal_bridge/dialog/session_timings.h"
 #include "unreal_bridge/dialog/unreal_render_dialog.h"
 
@@ -26,6 +28,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstring>
 
 namespace {
 
@@ -384,17 +388,33 @@ TEST(UnrealSession, RendererThatTakesNoFileBlocksTheNext)
     ASSERT_TRUE(waitUntil([&] { return !dialog; }));
 }
 
-TEST(UnrealSession, WindowOfAnotherProcessIsNotEmbedded)
+TEST(UnrealSession, OnlyTheRenderersOwnWindowIsEmbedded)
 {
-    QTemporaryDir dir;
-    ScopedEnv mode("VARNO_FAKE_RENDERER", "walk-foreign");
-    ruvo::openUnrealRenderDialog(nullptr, rendererProgram(), room(), camera, QString(), false, true, {}, {}, {}, false, {}, {});
-    QPointer<QDialog> dialog = sessionDialog();
-    ASSERT_TRUE(dialog);
-    ASSERT_TRUE(waitUntil([&] { return statusText(dialog) == "Could not verify the render viewport window."; }));
-    EXPECT_EQ(dialog->findChild<QWidget*>("unrealRenderView"), nullptr);
-    dialog->close();
-    waitUntil([&] { return !dialog; });
+    // A window of another live process, which names that process as its own.
+    varno_test::WindowHolder other(VARNO_WINDOW_HOLDER, "self");
+    ASSERT_NE(other.window, 0u);
+    const ScopedEnv foreign("VARNO_FAKE_RENDERER_WINDOW", QByteArray::number(qulonglong(other.window)));
+    struct Restore {
+        ~Restore() { ruvo::windowOwnerLookup() = ruvo::WindowOwnerLookup(); }
+    } restore;
+    for (const bool resources : {true, false}) {
+        // Without the server's record the windows' _NET_WM_PID decides.
+        ruvo::windowOwnerLookup().resourceExtension = resources;
+        for (const char* mode : {"walk", "walk-foreign"}) {
+            SCOPED_TRACE(std::string(mode) + (resources ? " with the server's record" : " by _NET_WM_PID"));
+            const bool own = std::strcmp(mode, "walk") == 0;
+            Walkthrough session(mode);
+            QPointer<QDialog>& dialog = session.dialog;
+            ASSERT_TRUE(dialog);
+            ASSERT_TRUE(waitUntil([&] {
+                return dialog->findChild<QWidget*>("unrealRenderView")
+                       || statusText(dialog) == "Could not verify the render viewport window.";
+            }));
+            EXPECT_EQ(dialog->findChild<QWidget*>("unrealRenderView") != nullptr, own);
+            dialog->close();
+            ASSERT_TRUE(waitUntil([&] { return !dialog; }));
+        }
+    }
 }
 
 } // namespace
