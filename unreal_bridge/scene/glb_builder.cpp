@@ -220,6 +220,20 @@ void appendKey(QByteArray& out, const char* key)
     out.append("\":");
 }
 
+// `"key":[...]` of `count` elements, each written by element(i).
+template <typename Element>
+void appendArray(QByteArray& out, const char* key, std::size_t count, const Element& element)
+{
+    appendKey(out, key);
+    out.append('[');
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i)
+            out.append(',');
+        element(i);
+    }
+    out.append(']');
+}
+
 } // namespace
 
 QByteArray glbJsonText(const GlbBuilder& builder, const QJsonObject& fields)
@@ -233,51 +247,36 @@ QByteArray glbJsonText(const GlbBuilder& builder, const QJsonObject& fields)
     }
     // glTF forbids empty arrays and a zero-length buffer, so an update scene
     // with nothing in it leaves them out rather than writing them empty.
-    const int nodes = builder.nodeCount();
+    const std::size_t nodes = std::size_t(builder.nodeCount());
+    const std::size_t entities = builder.meshes.size();
     appendKey(out, "scenes");
     out.append("[{");
-    if (nodes > 0) {
-        appendKey(out, "nodes");
-        out.append('[');
-        for (int i = 0; i < nodes; ++i) {
-            if (i)
-                out.append(',');
-            appendNumber(out, i);
-        }
-        out.append(']');
-    }
+    if (nodes > 0)
+        appendArray(out, "nodes", nodes, [&](std::size_t i) { appendNumber(out, i); });
     out.append("}]");
     if (nodes > 0) {
-        appendKey(out, "nodes");
-        out.append('[');
-        for (std::size_t i = 0; i < builder.meshes.size(); ++i) {
-            const GlbEntityMesh& mesh = builder.meshes[i];
-            out.append(i ? ",{\"name\":" : "{\"name\":");
-            appendText(out, mesh.name);
+        appendArray(out, "nodes", nodes, [&](std::size_t i) {
+            if (i >= entities) {
+                appendValue(out, builder.nodes.at(qsizetype(i - entities)));
+                return;
+            }
+            out.append("{\"name\":");
+            appendText(out, builder.meshes[i].name);
             out.append(",\"mesh\":");
             appendNumber(out, i);
             out.append(",\"extras\":{\"varnoId\":");
-            appendText(out, mesh.id);
+            appendText(out, builder.meshes[i].id);
             out.append("}}");
-        }
-        for (const QJsonValue& node : builder.nodes) {
-            if (out.back() != '[')
-                out.append(',');
-            appendValue(out, node);
-        }
-        out.append(']');
+        });
     }
-    if (!builder.meshes.empty()) {
-        appendKey(out, "meshes");
-        out.append('[');
-        for (std::size_t i = 0; i < builder.meshes.size(); ++i) {
+    if (entities > 0) {
+        appendArray(out, "meshes", entities, [&](std::size_t i) {
             const GlbEntityMesh& mesh = builder.meshes[i];
-            out.append(i ? ",{\"name\":" : "{\"name\":");
+            out.append("{\"name\":");
             appendText(out, mesh.name);
-            out.append(",\"primitives\":[");
-            for (std::size_t k = 0; k < mesh.primitives.size(); ++k) {
+            appendArray(out, "primitives", mesh.primitives.size(), [&](std::size_t k) {
                 const GlbPrimitive& p = mesh.primitives[k];
-                out.append(k ? ",{\"attributes\":{\"POSITION\":" : "{\"attributes\":{\"POSITION\":");
+                out.append("{\"attributes\":{\"POSITION\":");
                 appendNumber(out, p.position);
                 out.append(",\"NORMAL\":");
                 appendNumber(out, p.normal);
@@ -286,33 +285,27 @@ QByteArray glbJsonText(const GlbBuilder& builder, const QJsonObject& fields)
                 out.append("},\"material\":");
                 appendNumber(out, p.material);
                 out.append('}');
-            }
-            out.append("]}");
-        }
-        out.append(']');
+            });
+            out.append('}');
+        });
     }
     if (!builder.materials.isEmpty()) {
         appendKey(out, "materials");
         appendValue(out, builder.materials);
     }
     if (!builder.bufferViews.empty()) {
-        appendKey(out, "bufferViews");
-        out.append('[');
-        for (std::size_t i = 0; i < builder.bufferViews.size(); ++i) {
-            out.append(i ? ",{\"buffer\":0,\"byteOffset\":" : "{\"buffer\":0,\"byteOffset\":");
+        appendArray(out, "bufferViews", builder.bufferViews.size(), [&](std::size_t i) {
+            out.append("{\"buffer\":0,\"byteOffset\":");
             appendNumber(out, builder.bufferViews[i].byteOffset);
             out.append(",\"byteLength\":");
             appendNumber(out, builder.bufferViews[i].byteLength);
             out.append('}');
-        }
-        out.append(']');
+        });
     }
     if (!builder.accessors.empty()) {
-        appendKey(out, "accessors");
-        out.append('[');
-        for (std::size_t i = 0; i < builder.accessors.size(); ++i) {
+        appendArray(out, "accessors", builder.accessors.size(), [&](std::size_t i) {
             const GlbAccessor& a = builder.accessors[i];
-            out.append(i ? ",{\"bufferView\":" : "{\"bufferView\":");
+            out.append("{\"bufferView\":");
             appendNumber(out, a.bufferView);
             out.append(a.components == 3 ? ",\"componentType\":5126,\"type\":\"VEC3\",\"count\":"
                                          : ",\"componentType\":5126,\"type\":\"VEC2\",\"count\":");
@@ -324,8 +317,7 @@ QByteArray glbJsonText(const GlbBuilder& builder, const QJsonObject& fields)
                 appendFloats(out, a.max);
             }
             out.append('}');
-        }
-        out.append(']');
+        });
     }
     if (!builder.bin.isEmpty()) {
         appendKey(out, "buffers");
