@@ -16,54 +16,79 @@
 
 namespace ruvo {
 
+void GlbBody::append(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    size_ += bytes.size();
+    pieces_.emplace_back(bytes);
+}
+
+void GlbBody::append(std::vector<float> floats)
+{
+    if (floats.empty())
+        return;
+    qToLittleEndian<float>(floats.data(), qsizetype(floats.size()), floats.data());
+    size_ += qint64(floats.size() * sizeof(float));
+    pieces_.emplace_back(std::move(floats));
+}
+
+void GlbBody::pad()
+{
+    if (size_ % 4 != 0)
+        append(QByteArray(4 - size_ % 4, '\0'));
+}
+
+bool GlbBody::writeTo(AtomicFile& file) const
+{
+    // Small pieces are gathered into blocks, so the body takes few writes.
+    constexpr qsizetype block = qsizetype(1) << 20;
+    QByteArray staged;
+    staged.reserve(block);
+    const auto write = [&](const char* data, qsizetype length) {
+        if (staged.size() + length > block) {
+            if (!staged.isEmpty() && !file.write(staged))
+                return false;
+            staged.clear();
+        }
+        if (length >= block)
+            return file.write(data, length);
+        staged.append(data, length);
+        return true;
+    };
+    for (const auto& piece : pieces_) {
+        const bool written = std::holds_alternative<QByteArray>(piece)
+                                 ? write(std::get<QByteArray>(piece).constData(), std::get<QByteArray>(piece).size())
+                                 : write(reinterpret_cast<const char*>(std::get<std::vector<float>>(piece).data()),
+                                         qsizetype(std::get<std::vector<float>>(piece).size() * sizeof(float)));
+        if (!written)
+            return false;
+    }
+    return staged.isEmpty() || file.write(staged);
+}
+
 void GlbBuilder::padBin()
 {
-    while (bin.size() % 4 != 0)
-        bin.append('\0');
+    bin.pad();
 }
 
 int GlbBuilder::addBufferView(const QByteArray& bytes)
 {
-    return addBufferView(bytes.constData(), bytes.size());
-}
-
-int GlbBuilder::addBufferView(const char* data, qsizetype size)
-{
     padBin();
     const int index = int(bufferViews.size());
-    bufferViews.push_back(GlbBufferView{qint64(bin.size()), qint64(size)});
-    bin.append(data, size);
+    bufferViews.push_back(GlbBufferView{bin.size(), qint64(bytes.size())});
+    bin.append(bytes);
     return index;
 }
 
-int GlbBuilder::addFloatAccessor(const std::vector<float>& floats, int components, bool withBounds)
-{
-    float lo[3] = {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
-                   std::numeric_limits<float>::infinity()};
-    float hi[3] = {-lo[0], -lo[0], -lo[0]};
-    for (std::size_t i = 0; i < floats.size(); ++i) {
-        const float f = floats[i];
-        if (!std::isfinite(f))
-            throw std::runtime_error("Non-finite mesh attribute");
-        if (withBounds) {
-            const std::size_t k = i % 3;
-            lo[k] = std::min(lo[k], f);
-            hi[k] = std::max(hi[k], f);
-        }
-    }
-    return addCheckedFloatAccessor(floats, components, withBounds ? lo : nullptr, withBounds ? hi : nullptr);
-}
-
-int GlbBuilder::addCheckedFloatAccessor(const std::vector<float>& floats, int components, const float* min,
-                                        const float* max)
+int GlbBuilder::addFloatAccessor(std::vector<float> floats, int components, const float* min, const float* max)
 {
     padBin();
-    const qsizetype at = bin.size();
-    bin.resize(at + qsizetype(floats.size() * 4));
-    qToLittleEndian<float>(floats.data(), qsizetype(floats.size()), bin.data() + at);
     const int view = int(bufferViews.size());
-    bufferViews.push_back(GlbBufferView{qint64(at), qint64(floats.size() * 4)});
-    GlbAccessor accessor{view, components, qint64(floats.size() / std::size_t(components))};
+    const qint64 count = qint64(floats.size() / std::size_t(components));
+    bufferViews.push_back(GlbBufferView{bin.size(), qint64(floats.size() * sizeof(float))});
+    bin.append(std::move(floats));
+    GlbAccessor accessor{view, components, count};
     if (min && max) {
         accessor.bounds = true;
         std::copy(min, min + 3, accessor.min.begin());
@@ -322,7 +347,7 @@ QByteArray glbJsonText(const GlbBuilder& builder, const QJsonObject& fields)
     if (!builder.bin.isEmpty()) {
         appendKey(out, "buffers");
         out.append("[{\"byteLength\":");
-        appendNumber(out, qint64(builder.bin.size()));
+        appendNumber(out, builder.bin.size());
         out.append("}]");
     }
     if (!builder.images.isEmpty()) {
@@ -351,10 +376,10 @@ QByteArray glbJsonText(const GlbBuilder& builder, const QJsonObject& fields)
     return out;
 }
 
-void writeGlbFile(const QString& path, const QByteArray& jsonText, const QByteArray& bin)
+void writeGlbFile(const QString& path, const QByteArray& jsonText, const GlbBody& bin)
 {
     const qsizetype jsonLength = (jsonText.size() + 3) / 4 * 4;
-    const qsizetype binLength = (bin.size() + 3) / 4 * 4;
+    const qint64 binLength = (bin.size() + 3) / 4 * 4;
     const quint64 total = 28ull + quint64(jsonLength) + quint64(binLength);
     if (total >= (1ull << 31))
         throw std::runtime_error("GLB trial exceeds 2 GiB");
@@ -374,8 +399,8 @@ void writeGlbFile(const QString& path, const QByteArray& jsonText, const QByteAr
     char binHead[8];
     qToLittleEndian<quint32>(quint32(binLength), binHead);
     qToLittleEndian<quint32>(0x004E4942u, binHead + 4);
-    const QByteArray padding(binLength - bin.size(), '\0');
-    if (!file.write(binHead, 8) || !file.write(bin) || !file.write(padding) || !file.commit())
+    const QByteArray padding(qsizetype(binLength - bin.size()), '\0');
+    if (!file.write(binHead, 8) || !bin.writeTo(file) || !file.write(padding) || !file.commit())
         throw std::runtime_error("Could not save GLB");
 }
 

@@ -11,11 +11,32 @@
 
 #include <array>
 #include <cstdint>
+#include <variant>
 #include <vector>
 
 namespace ruvo {
 
 struct ProjectData;
+class AtomicFile;
+
+// The binary body as the pieces it was given, in order, so that large vertex
+// arrays go to the file as they are instead of being copied into one block.
+class GlbBody {
+public:
+    qint64 size() const { return size_; }
+    bool isEmpty() const { return size_ == 0; }
+    void append(const QByteArray& bytes);
+    // Little-endian in the file.
+    void append(std::vector<float> floats);
+    // Zero bytes up to a multiple of 4.
+    void pad();
+    // Every piece in order; false when a write fell short.
+    bool writeTo(AtomicFile& file) const;
+
+private:
+    std::vector<std::variant<QByteArray, std::vector<float>>> pieces_;
+    qint64 size_ = 0;
+};
 
 // A view of the body (of buffer 0).
 struct GlbBufferView {
@@ -52,7 +73,7 @@ struct GlbEntityMesh {
 // The arrays a large scene fills by the ten thousand are plain records, and
 // the nodes of the entities come before those in `nodes`.
 struct GlbBuilder {
-    QByteArray bin;
+    GlbBody bin;
     std::vector<GlbBufferView> bufferViews;
     std::vector<GlbAccessor> accessors;
     std::vector<GlbEntityMesh> meshes;
@@ -63,11 +84,11 @@ struct GlbBuilder {
     std::uint64_t triangleCount = 0;
 
     int addBufferView(const QByteArray& bytes);
-    int addBufferView(const char* data, qsizetype size);
-    // Little-endian floats as one view; throws "Non-finite mesh attribute".
-    int addFloatAccessor(const std::vector<float>& floats, int components, bool withBounds);
-    // Floats already checked finite, with the bounds they were measured to have.
-    int addCheckedFloatAccessor(const std::vector<float>& floats, int components, const float* min, const float* max);
+    // The floats as one view of their own. The caller has checked them finite
+    // (else "Non-finite mesh attribute") and gives the bounds it measured for
+    // positions, none for the other attributes.
+    int addFloatAccessor(std::vector<float> floats, int components, const float* min = nullptr,
+                         const float* max = nullptr);
     int nodeCount() const { return int(meshes.size() + std::size_t(nodes.size())); }
     // A material texture as a PNG image; -1 for an empty reference.
     int addTexture(const ProjectData& project, const QString& reference, int slot, const RenderMaterial& material,
@@ -94,6 +115,6 @@ QByteArray glbJsonText(const GlbBuilder& builder, const QJsonObject& fields);
 
 // Writes the GLB container of the JSON text and the binary body through an
 // atomic save; the destination changes only when all of it is committed.
-void writeGlbFile(const QString& path, const QByteArray& json, const QByteArray& bin);
+void writeGlbFile(const QString& path, const QByteArray& json, const GlbBody& bin);
 
 } // namespace ruvo

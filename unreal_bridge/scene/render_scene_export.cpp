@@ -116,21 +116,33 @@ void prepareEntity(PreparedEntity& item, const ProjectData& project, const GlbTe
             return;
         const Entity& entity = *item.entity;
         const GlbMeshSource source{mesh, polygon, item.hasUv, localTransform(entity).Inverted()};
-        const auto appendFace = [&](int face, std::uint64_t first, std::uint64_t count) {
-            GlbMaterialChoice choice = glbFaceMaterial(project, entity, face, item.hasUv, item.solid);
+        std::vector<MeshRange> faces = mesh.faceRanges;
+        if (faces.empty())
+            faces.push_back(MeshRange{0, 0, mesh.vertices.size()});
+        // The faces' primitives first, so each primitive's arrays are sized once.
+        std::vector<std::size_t> primitiveOf(faces.size());
+        std::vector<std::uint64_t> vertices;
+        for (std::size_t f = 0; f < faces.size(); ++f) {
+            GlbMaterialChoice choice = glbFaceMaterial(project, entity, faces[f].index, item.hasUv, item.solid);
             auto primitive = std::find_if(item.primitives.begin(), item.primitives.end(),
                                           [&](const PreparedPrimitive& p) { return p.choice.key == choice.key; });
             if (primitive == item.primitives.end()) {
                 primitive = item.primitives.emplace(item.primitives.end());
                 primitive->choice = std::move(choice);
+                vertices.push_back(0);
             }
-            appendGlbVertices(primitive->buffers, source, first, count, primitive->choice);
-        };
-        if (mesh.faceRanges.empty()) {
-            appendFace(0, 0, mesh.vertices.size());
-        } else {
-            for (const MeshRange& range : mesh.faceRanges)
-                appendFace(range.index, range.first, range.count);
+            primitiveOf[f] = std::size_t(primitive - item.primitives.begin());
+            vertices[primitiveOf[f]] += faces[f].count;
+        }
+        for (std::size_t p = 0; p < item.primitives.size(); ++p) {
+            GlbPrimitiveBuffers& buffers = item.primitives[p].buffers;
+            buffers.positions.reserve(vertices[p] * 3);
+            buffers.normals.reserve(vertices[p] * 3);
+            buffers.texcoords.reserve(vertices[p] * 2);
+        }
+        for (std::size_t f = 0; f < faces.size(); ++f) {
+            PreparedPrimitive& primitive = item.primitives[primitiveOf[f]];
+            appendGlbVertices(primitive.buffers, source, faces[f].first, faces[f].count, primitive.choice);
         }
         for (PreparedPrimitive& primitive : item.primitives)
             finishPrimitive(primitive);
@@ -167,14 +179,14 @@ void writeEntityMesh(GlbBuilder& builder, const ProjectData& project, PreparedEn
         }
         if (!primitive->finite)
             throw std::runtime_error("Non-finite mesh attribute");
-        const GlbPrimitiveBuffers& b = primitive->buffers;
+        GlbPrimitiveBuffers& b = primitive->buffers;
+        builder.triangleCount += b.positions.size() / 9;
         GlbPrimitive written;
-        written.position = builder.addCheckedFloatAccessor(b.positions, 3, primitive->min, primitive->max);
-        written.normal = builder.addCheckedFloatAccessor(b.normals, 3, nullptr, nullptr);
-        written.texcoord = builder.addCheckedFloatAccessor(b.texcoords, 2, nullptr, nullptr);
+        written.position = builder.addFloatAccessor(std::move(b.positions), 3, primitive->min, primitive->max);
+        written.normal = builder.addFloatAccessor(std::move(b.normals), 3);
+        written.texcoord = builder.addFloatAccessor(std::move(b.texcoords), 2);
         written.material = index;
         entityMesh.primitives.push_back(written);
-        builder.triangleCount += b.positions.size() / 9;
     }
     builder.meshes.push_back(std::move(entityMesh));
 }
