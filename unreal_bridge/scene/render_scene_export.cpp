@@ -8,7 +8,6 @@
 #include "unreal_bridge/scene/hdr_cube_map.h"
 
 #include <QFloat16>
-#include <QJsonDocument>
 #include <QtConcurrent/QtConcurrentMap>
 #include <QtEndian>
 
@@ -17,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 

@@ -17,7 +17,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -63,8 +62,8 @@ GlbMaterialChoice glbFaceMaterial(const ProjectData& project, const Entity& enti
 // The choice's index in the builder, made with its textures on first use.
 int glbMaterialIndex(GlbBuilder& builder, const ProjectData& project, const GlbMaterialChoice& choice, bool hasUv);
 
-// The vertices [first, first + count) of the mesh into the bucket of their
-// material, in glTF metres and axes with their texture coordinates.
+// The vertices [first, first + count) of the mesh appended to `bucket`, in
+// glTF metres and axes, with their texture coordinates for the choice.
 void appendGlbVertices(GlbPrimitiveBuffers& bucket, const GlbMeshSource& source, std::uint64_t first, std::uint64_t count,
                        const GlbMaterialChoice& choice);
 
