@@ -103,14 +103,17 @@ public:
             return;
         }
         std::shared_ptr<Job> shared = job;
-        QThread* thread = QThread::create([shared, project = std::move(project), camera, shownMeshes] {
+        // Only a live scene is written again, from what the first one was written from.
+        const bool updates = !still && currentProject;
+        QThread* thread = QThread::create([shared, project = std::move(project), camera, shownMeshes, updates] {
             auto written = std::make_shared<GlbTessellations>();
-            const GlbExportAids aids{shownMeshes, written.get(), [&shared](std::size_t done, std::size_t total) {
+            const GlbExportAids aids{shownMeshes, updates ? written.get() : nullptr,
+                                     [&shared](std::size_t done, std::size_t total) {
                                          shared->toExport = total;
                                          shared->exported = done;
                                      }};
             shared->preparationError = exportSessionScene(shared->folder.path(), project, camera, aids);
-            if (shared->preparationError.isEmpty())
+            if (updates && shared->preparationError.isEmpty())
                 shared->sceneSync.tessellations = std::move(written);
         });
         connect(thread, &QThread::finished, thread, &QObject::deleteLater);
