@@ -27,6 +27,10 @@ using Reply = std::unique_ptr<T, decltype(&std::free)>;
 // 0 when the server does not offer the extension.
 std::uint64_t resourceClientPid(xcb_connection_t* c, xcb_window_t window)
 {
+    // A request of an extension the server lacks closes the whole connection.
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_res_id);
+    if (!extension || !extension->present)
+        return 0;
     Reply<xcb_res_query_version_reply_t> version(
         xcb_res_query_version_reply(c, xcb_res_query_version(c, 1, 2), nullptr), &std::free);
     if (!version || (version->server_major == 1 && version->server_minor < 2))
@@ -60,6 +64,12 @@ std::uint64_t netWmPid(xcb_connection_t* c, xcb_window_t window)
 
 } // namespace
 
+WindowOwnerLookup& windowOwnerLookup()
+{
+    static WindowOwnerLookup lookup;
+    return lookup;
+}
+
 bool isWindowOfProcess(std::uint64_t window, std::uint64_t processId)
 {
     if (window == 0 || window > 0xffffffffu || processId == 0)
@@ -73,7 +83,7 @@ bool isWindowOfProcess(std::uint64_t window, std::uint64_t processId)
         xcb_get_window_attributes_reply(connection.c, xcb_get_window_attributes(connection.c, id), nullptr), &std::free);
     if (!attributes)
         return false;
-    std::uint64_t owner = resourceClientPid(connection.c, id);
+    std::uint64_t owner = windowOwnerLookup().resourceExtension ? resourceClientPid(connection.c, id) : 0;
     if (owner == 0)
         owner = netWmPid(connection.c, id);
     return owner != 0 && owner == processId;

@@ -5,17 +5,20 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringList>
 
 namespace varno_test {
 
 class OwnDisplay {
 public:
-    OwnDisplay()
+    // `options` go to the server besides its own (for instance "-extension" and a name).
+    explicit OwnDisplay(const QStringList& options = {})
     {
         // Xvfb picks a free display and tells its number on standard output.
         // Without -noreset the server resets when its last client leaves, and
         // a program connecting in that moment finds no display.
-        server.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
+        server.start("Xvfb",
+                     QStringList{"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"} + options);
         if (!server.waitForStarted())
             return;
         while (!server.canReadLine() && server.waitForReadyRead(10'000)) {

@@ -1,6 +1,7 @@
 // The render scene file as other programs read it: Khronos' validator finds
 // no error and Assimp sees the meshes and the bounds in metres, Y up.
 #include "tests/import/glb/assimp_models.h"
+#include "tests/unreal_bridge/glb_file.h"
 #include "tests/support/error_text.h"
 
 #include "model/records/polygon_mesh.h"
@@ -13,10 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QtEndian>
+#include <QThreadPool>
 
 #include <cmath>
 
@@ -25,6 +25,7 @@ namespace {
 using glb_test::runProgram;
 using glb_test::validatorErrors;
 using varno_test::errorOf;
+using namespace glb_file;
 
 ruvo::Entity box(const QString& id, ruvo::Vec3 at, double w, double d, double h)
 {
@@ -36,30 +37,6 @@ ruvo::Entity box(const QString& id, ruvo::Vec3 at, double w, double d, double h)
     e.depth = d;
     e.height = h;
     return e;
-}
-
-struct Glb {
-    QJsonObject json;
-    QByteArray bin;
-};
-
-Glb readGlb(const QString& path)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    Glb glb;
-    if (bytes.size() < 28)
-        return glb;
-    EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData()), 0x46546C67u);
-    EXPECT_EQ(qFromLittleEndian<quint32>(bytes.constData() + 8), quint32(bytes.size()));
-    const quint32 j = qFromLittleEndian<quint32>(bytes.constData() + 12);
-    EXPECT_EQ(j % 4, 0u);
-    glb.json = QJsonDocument::fromJson(bytes.mid(20, j)).object();
-    const quint32 b = qFromLittleEndian<quint32>(bytes.constData() + 20 + j);
-    glb.bin = bytes.mid(28 + j, b);
-    EXPECT_EQ(qsizetype(b), bytes.size() - 28 - qsizetype(j));
-    return glb;
 }
 
 struct AssimpInfo {
@@ -332,6 +309,88 @@ TEST(RenderSceneGlb, FailuresLeaveTheDestinationAsItWas)
         old.close();
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"scene.glb"}) << c.what;
     }
+}
+
+TEST(RenderSceneGlb, HandedTessellationsServeOnlyTheirOwnGeometry)
+{
+    const ruvo::ProjectData project = sampleProject();
+    const auto marker = markerTriangle();
+    auto shown = std::make_shared<ruvo::GlbTessellations>();
+    shown->insert("plain", {project.objects[3], marker, true});
+    ruvo::Entity movedCabinet = project.objects[0];
+    movedCabinet.position.x += 1.0;
+    shown->insert("cabinet", {movedCabinet, marker, true});
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("scene.glb");
+    ruvo::GlbTessellations written;
+    std::vector<std::size_t> progress;
+    ruvo::exportRenderSceneGlb(project, path, "varno", std::nullopt, {0, true, true},
+                               {shown, &written, [&](std::size_t done, std::size_t total) {
+                                    EXPECT_EQ(total, 6u);
+                                    progress.push_back(done);
+                                }});
+    EXPECT_EQ(progress, (std::vector<std::size_t>{1, 2, 3, 4, 5, 6}));
+    const Glb glb = readGlb(path);
+    // The plain box is the triangle, in metres with Y up.
+    const MeshPositions plain = meshPositions(glb, 3);
+    EXPECT_EQ(plain.count, 3);
+    const double triangleLo[3] = {0, 0, -1}, triangleHi[3] = {1, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(plain.lo[i], triangleLo[i], 1e-6) << i;
+        EXPECT_NEAR(plain.hi[i], triangleHi[i], 1e-6) << i;
+    }
+    // The cabinet moved since its mesh was made: it is meshed where it stands.
+    const MeshPositions cabinet = meshPositions(glb, 0);
+    EXPECT_EQ(cabinet.count, 36);
+    EXPECT_NEAR(cabinet.lo[0], 1.0, 1e-6);
+    EXPECT_NEAR(cabinet.hi[0], 2.0, 1e-6);
+
+    // What was written from is kept for every exact entity written, the
+    // triangle among them, and the next export from it writes the same file.
+    QStringList ids = written.keys();
+    ids.sort();
+    EXPECT_EQ(ids, (QStringList{"cabinet", "glass-slab", "member", "mirror-panel", "plain"}));
+    EXPECT_EQ(written.value("plain").mesh, marker);
+    EXPECT_EQ(written.value("cabinet").mesh->vertices.size(), 36u);
+    EXPECT_EQ(written.value("member").entity.position.z, 500.0); // placed in the world
+    const QString again = dir.filePath("again.glb");
+    ruvo::exportRenderSceneGlb(project, again, "varno", std::nullopt, {0, true, true},
+                               {std::make_shared<const ruvo::GlbTessellations>(written), nullptr, {}});
+    EXPECT_EQ(fileBytes(again), fileBytes(path));
+}
+
+TEST(RenderSceneGlb, EntitiesKeepTheProjectsOrderOnAnyNumberOfThreads)
+{
+    // More entities than one batch of the pool holds, of unequal cost.
+    ruvo::ProjectData project;
+    project.renderConfiguration = ruvo::renderSettingsToJson(varno::render::Settings(), false);
+    QStringList order;
+    for (int i = 0; i < 300; ++i) {
+        ruvo::Entity part = box(QStringLiteral("part-%1").arg(i), {i * 100.0, 0, 0}, 50, 50, 50);
+        if (i % 9 == 0) {
+            part.kind = ruvo::EntityKind::Circle;
+            part.radius = 2000.0 + i;
+        }
+        project.objects.push_back(part);
+        order << part.id;
+    }
+    QTemporaryDir dir;
+    const QString many = dir.filePath("many.glb");
+    ruvo::exportRenderSceneGlb(project, many, "varno", std::nullopt, {0, true, false});
+    QStringList written;
+    for (const QJsonValue& node : readGlb(many).json["nodes"].toArray())
+        if (node.toObject().contains("mesh"))
+            written << node["extras"]["varnoId"].toString();
+    EXPECT_EQ(written, order);
+
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    const QString one = dir.filePath("one.glb");
+    ruvo::exportRenderSceneGlb(project, one, "varno", std::nullopt, {0, true, false});
+    pool.setMaxThreadCount(threads);
+    EXPECT_EQ(fileBytes(one), fileBytes(many));
 }
 
 TEST(RenderSceneGlb, ActiveCameraReplacesTheSavedViews)

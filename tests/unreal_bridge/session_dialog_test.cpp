@@ -4,10 +4,13 @@
 // keeps camera, lighting and scene in step. The renderer's time-outs are
 // shortened through the session's timings rather than waited out.
 #include "tests/import/glb/assimp_models.h"
+#include "tests/platform/window_holder/window_holder.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/wait_until.h"
+#include "tests/unreal_bridge/glb_file.h"
 
 #include "model/records/render_settings.h"
+#include "platform/window_owner.h"
 #include "unreal_bridge/dialog/session_timings.h"
 #include "unreal_bridge/dialog/unreal_render_dialog.h"
 
@@ -22,8 +25,13 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -175,6 +183,46 @@ TEST(UnrealSession, RendererFaultsEndTheStillWithTheirMessage)
     }
 }
 
+TEST(UnrealSession, PreparingTheSceneCountsUpToTheRendererStart)
+{
+    Timings timings;
+    ruvo::unrealSessionTimings().exportProgress = 5;
+    // Curved parts the export has to mesh itself, some batches of them.
+    ruvo::ProjectData project = room();
+    for (int i = 0; i < 800; ++i) {
+        ruvo::Entity column(ruvo::EntityKind::Circle);
+        column.id = QStringLiteral("column-%1").arg(i);
+        column.position = {(i % 40) * 5000.0, (i / 40) * 5000.0, 0};
+        column.radius = 1000;
+        column.height = 2400;
+        project.objects.push_back(column);
+    }
+    QTemporaryDir dir;
+    ScopedEnv mode("VARNO_FAKE_RENDERER", "still");
+    ScopedEnv hold("VARNO_FAKE_RENDERER_HOLD", "1");
+    ruvo::openUnrealRenderDialog(nullptr, rendererProgram(), project, camera, dir.filePath("render.png"), false, true, {}, {},
+                                 {}, false, {}, {});
+    QPointer<QDialog> dialog = sessionDialog();
+    ASSERT_TRUE(dialog);
+    const QRegularExpression preparing(QStringLiteral("^Preparing the varno scene… (\\d+)%$"));
+    std::vector<int> seen;
+    ASSERT_TRUE(waitUntil([&] {
+        const QString text = statusText(dialog);
+        if (const QRegularExpressionMatch m = preparing.match(text); m.hasMatch()) {
+            if (seen.empty() || seen.back() != m.captured(1).toInt())
+                seen.push_back(m.captured(1).toInt());
+            return false;
+        }
+        return text == "Rendering with walkthrough lighting at 3840 × 2160…";
+    }, 120000));
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_LT(seen.front(), 100);
+    EXPECT_LE(seen.back(), 100);
+    dialog->close();
+    waitUntil([&] { return !dialog; });
+}
+
 TEST(UnrealSession, SceneThatCannotBeExportedStartsNoRenderer)
 {
     QTemporaryDir dir;
@@ -211,7 +259,8 @@ struct Walkthrough {
     QString folder;
     QPointer<QDialog> dialog;
 
-    explicit Walkthrough(const char* fakeMode) : mode("VARNO_FAKE_RENDERER", fakeMode)
+    explicit Walkthrough(const char* fakeMode, std::shared_ptr<const ruvo::GlbTessellations> shownMeshes = {})
+        : mode("VARNO_FAKE_RENDERER", fakeMode)
     {
         ruvo::openUnrealRenderDialog(
             nullptr, rendererProgram(), live.data, camera, QString(), false, true, {},
@@ -229,7 +278,7 @@ struct Walkthrough {
                                             {"pitch", 5.0}, {"fov", 60.0}, {"perspective", true}}
                               : QJsonObject{{"eye", 1600.0}, {"step", 220.0}, {"speed", 1200.0}, {"floor", 0.0}, {"fov", 60.0}};
             },
-            {});
+            {}, std::move(shownMeshes));
         dialog = sessionDialog();
         if (dialog && waitUntil([&] { return QFile::exists(report); })) {
             QFile file(report);
@@ -247,7 +296,10 @@ QJsonObject readJson(const QString& path)
 
 TEST(UnrealSession, WalkthroughEmbedsTheRendererAndKeepsItInStep)
 {
-    Walkthrough session("walk");
+    // The floor as the 3D view has it meshed: a marker triangle.
+    auto shown = std::make_shared<ruvo::GlbTessellations>();
+    shown->insert("floor", {room().objects.front(), glb_file::markerTriangle(), true});
+    Walkthrough session("walk", shown);
     LiveProject& live = session.live;
     const QString& folder = session.folder;
     QPointer<QDialog>& dialog = session.dialog;
@@ -255,6 +307,8 @@ TEST(UnrealSession, WalkthroughEmbedsTheRendererAndKeepsItInStep)
     EXPECT_EQ(dialog->windowTitle(), "Photorealistic preview");
     ASSERT_TRUE(waitUntil([&] { return dialog->findChild<QWidget*>("unrealRenderView") != nullptr; }));
     EXPECT_EQ(statusText(dialog), "Photorealistic rendering\nLive updates for geometry, materials, HDR and lighting.");
+    // The scene was written from the view's mesh of the floor.
+    EXPECT_EQ(glb_file::meshPositions(glb_file::readGlb(QDir(folder).filePath("scene.glb")), 0).count, 3);
 
     // Page Up in the mode box hands the keys to the renderer instead of changing the mode.
     auto* modes = dialog->findChild<QComboBox*>("unrealNavigationMode");
@@ -287,6 +341,10 @@ TEST(UnrealSession, WalkthroughEmbedsTheRendererAndKeepsItInStep)
     ASSERT_TRUE(waitUntil([&] { return readJson(status)["sceneRevision"].toInt() == 1; }));
     const QString update = QDir(folder).filePath("update-1.seen");
     EXPECT_EQ(glb_test::validatorErrors(update), QString());
+    // The unchanged floor keeps the mesh the scene was written from; the table is meshed.
+    const glb_file::Glb updated = glb_file::readGlb(update);
+    EXPECT_EQ(glb_file::meshPositions(updated, 0).count, 3);
+    EXPECT_EQ(glb_file::meshPositions(updated, 1).count, 36);
     EXPECT_EQ(readJson(QDir(folder).filePath("scene-update.json"))["revision"].toInt(), 1);
     // The answered update file is removed.
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(QDir(folder).filePath("update-1.glb")); }));
@@ -332,17 +390,33 @@ TEST(UnrealSession, RendererThatTakesNoFileBlocksTheNext)
     ASSERT_TRUE(waitUntil([&] { return !dialog; }));
 }
 
-TEST(UnrealSession, WindowOfAnotherProcessIsNotEmbedded)
+TEST(UnrealSession, OnlyTheRenderersOwnWindowIsEmbedded)
 {
-    QTemporaryDir dir;
-    ScopedEnv mode("VARNO_FAKE_RENDERER", "walk-foreign");
-    ruvo::openUnrealRenderDialog(nullptr, rendererProgram(), room(), camera, QString(), false, true, {}, {}, {}, false, {}, {});
-    QPointer<QDialog> dialog = sessionDialog();
-    ASSERT_TRUE(dialog);
-    ASSERT_TRUE(waitUntil([&] { return statusText(dialog) == "Could not verify the render viewport window."; }));
-    EXPECT_EQ(dialog->findChild<QWidget*>("unrealRenderView"), nullptr);
-    dialog->close();
-    waitUntil([&] { return !dialog; });
+    // A window of another live process, which names that process as its own.
+    varno_test::WindowHolder other(VARNO_WINDOW_HOLDER, "self");
+    ASSERT_NE(other.window, 0u);
+    const ScopedEnv foreign("VARNO_FAKE_RENDERER_WINDOW", QByteArray::number(qulonglong(other.window)));
+    struct Restore {
+        ~Restore() { ruvo::windowOwnerLookup() = ruvo::WindowOwnerLookup(); }
+    } restore;
+    for (const bool resources : {true, false}) {
+        // Without the server's record the windows' _NET_WM_PID decides.
+        ruvo::windowOwnerLookup().resourceExtension = resources;
+        for (const char* mode : {"walk", "walk-foreign"}) {
+            SCOPED_TRACE(std::string(mode) + (resources ? " with the server's record" : " by _NET_WM_PID"));
+            const bool own = std::strcmp(mode, "walk") == 0;
+            Walkthrough session(mode);
+            QPointer<QDialog>& dialog = session.dialog;
+            ASSERT_TRUE(dialog);
+            ASSERT_TRUE(waitUntil([&] {
+                return dialog->findChild<QWidget*>("unrealRenderView")
+                       || statusText(dialog) == "Could not verify the render viewport window.";
+            }));
+            EXPECT_EQ(dialog->findChild<QWidget*>("unrealRenderView") != nullptr, own);
+            dialog->close();
+            ASSERT_TRUE(waitUntil([&] { return !dialog; }));
+        }
+    }
 }
 
 } // namespace

@@ -137,9 +137,11 @@ void UnrealSceneSync::poll(const UnrealCurrentProject& currentProject, UnrealLig
     exporting = true;
     sceneLabel->setText(unrealText(english, "正在同步場景…", "Updating the scene…"));
     const GlbSceneOptions options{std::uint32_t(number), geometry, environment};
-    QThread* thread = QThread::create([update, failure, owner, options, path] {
+    auto written = std::make_shared<GlbTessellations>();
+    QThread* thread = QThread::create([update, failure, owner, options, path, reuse = tessellations, written] {
         try {
-            exportRenderSceneGlb(*update, path, QStringLiteral("varno"), std::nullopt, options);
+            exportRenderSceneGlb(*update, path, QStringLiteral("varno"), std::nullopt, options,
+                                 GlbExportAids{reuse, written.get(), {}});
         } catch (const Standard_Failure& f) {
             *failure = QString::fromUtf8(f.GetMessageString());
             if (failure->isEmpty())
@@ -154,8 +156,10 @@ void UnrealSceneSync::poll(const UnrealCurrentProject& currentProject, UnrealLig
     QPointer<QPushButton> retry(retryButton);
     QObject::connect(thread, &QThread::finished, sceneLabel,
                      [this, owner, currentProject, update, failure, path, revision, geometry, folder, sceneLabel, retry, english,
-                      number] {
+                      number, written] {
                          exporting = false;
+                         if (geometry && failure->isEmpty())
+                             tessellations = written;
                          std::uint64_t now = 0;
                          const ProjectData* open = currentProject(now);
                          if (!open || now != revision) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/records/project_data.h"
+#include "unreal_bridge/scene/render_scene_export.h"
 #include "unreal_bridge/session/lighting_publisher.h"
 
 #include <QElapsedTimer>
@@ -32,6 +33,9 @@ struct UnrealSceneSync {
     bool liveScene = false;
     bool exporting = false;
     bool resync = true;
+    // The tessellations the last scene with geometry was written from, so an
+    // update meshes only the entities changed since.
+    std::shared_ptr<const GlbTessellations> tessellations;
 
     // One step of the live loop; `owner` keeps the session folder alive for
     // the update's export thread.

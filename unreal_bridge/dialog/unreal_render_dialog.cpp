@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -42,6 +43,9 @@ namespace {
 struct Job {
     QTemporaryDir folder;
     QString preparationError;
+    // Entities of the first scene written, of those to write.
+    std::atomic<std::size_t> exported{0};
+    std::atomic<std::size_t> toExport{0};
     UnrealLightingPublisher lighting;
     UnrealSceneSync sceneSync;
     QElapsedTimer lightingSent;
@@ -77,7 +81,7 @@ public:
         buildWidgets(followEditor);
     }
 
-    void start(ProjectData project, const CameraPose& camera)
+    void start(ProjectData project, const CameraPose& camera, std::shared_ptr<const GlbTessellations> shownMeshes)
     {
         if (!still && publishLighting) {
             try {
@@ -99,12 +103,23 @@ public:
             return;
         }
         std::shared_ptr<Job> shared = job;
-        QThread* thread = QThread::create([shared, project = std::move(project), camera] {
-            shared->preparationError = exportSessionScene(shared->folder.path(), project, camera);
+        // Only a live scene is written again, from what the first one was written from.
+        const bool updates = !still && currentProject;
+        QThread* thread = QThread::create([shared, project = std::move(project), camera, shownMeshes, updates] {
+            auto written = std::make_shared<GlbTessellations>();
+            const GlbExportAids aids{shownMeshes, updates ? written.get() : nullptr,
+                                     [&shared](std::size_t done, std::size_t total) {
+                                         shared->toExport = total;
+                                         shared->exported = done;
+                                     }};
+            shared->preparationError = exportSessionScene(shared->folder.path(), project, camera, aids);
+            if (updates && shared->preparationError.isEmpty())
+                shared->sceneSync.tessellations = std::move(written);
         });
         connect(thread, &QThread::finished, thread, &QObject::deleteLater);
         connect(thread, &QThread::finished, this, [this] { launch(); });
         thread->start(QThread::InheritPriority);
+        progressTimer.start(unrealSessionTimings().exportProgress);
     }
 
 private:
@@ -193,6 +208,7 @@ private:
         connect(retryButton, &QPushButton::clicked, this, [this] { job->sceneSync.resync = true; });
         connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
 
+        connect(&progressTimer, &QTimer::timeout, this, [this] { showExportProgress(); });
         pollTimer.setInterval(unrealSessionTimings().poll);
         timeoutTimer.setSingleShot(true);
         connect(&pollTimer, &QTimer::timeout, this, [this] { pollSession(); });
@@ -264,9 +280,19 @@ private:
         });
     }
 
+    void showExportProgress()
+    {
+        const std::size_t total = job->toExport;
+        if (total == 0)
+            return;
+        const int percent = int(std::min<std::size_t>(job->exported, total) * 100 / total);
+        statusLabel->setText(text("正在傳送 varno 場景…", "Preparing the varno scene…") + QStringLiteral(" %1%").arg(percent));
+    }
+
     void endTimers()
     {
         failed = true;
+        progressTimer.stop();
         pollTimer.stop();
         timeoutTimer.stop();
     }
@@ -281,6 +307,7 @@ private:
 
     void launch()
     {
+        progressTimer.stop();
         if (!job->preparationError.isEmpty()) {
             statusLabel->setText(text("未能準備 varno 場景。", "Could not prepare the varno scene.") + QStringLiteral("\n")
                                  + job->preparationError);
@@ -488,6 +515,7 @@ private:
     QPushButton* pickButton = nullptr;
     QPushButton* retryButton = nullptr;
     QProcess* process = nullptr;
+    QTimer progressTimer;
     QTimer pollTimer;
     QTimer timeoutTimer;
 };
@@ -497,12 +525,13 @@ private:
 void openUnrealRenderDialog(QWidget* parent, const QString& rendererPath, ProjectData project, CameraPose camera,
                             const QString& outputPath, bool cinematic, bool englishTexts, UnrealStillSaved onStillSaved,
                             UnrealPublishLighting publishLighting, UnrealCurrentProject currentProject, bool followEditor,
-                            UnrealNavigationSource navigationSource, UnrealPickStart pickStart)
+                            UnrealNavigationSource navigationSource, UnrealPickStart pickStart,
+                            std::shared_ptr<const GlbTessellations> shownMeshes)
 {
     auto* dialog = new UnrealRenderDialog(parent, rendererPath, outputPath, cinematic, englishTexts, std::move(onStillSaved),
                                           std::move(publishLighting), std::move(currentProject), followEditor,
                                           std::move(navigationSource), std::move(pickStart));
-    dialog->start(std::move(project), camera);
+    dialog->start(std::move(project), camera, std::move(shownMeshes));
 }
 
 } // namespace ruvo

@@ -39,28 +39,28 @@ int plainMaterial(GlbBuilder& builder, const QJsonObject& configuration, const Q
     return index;
 }
 
-int renderMaterial(const GlbEntityContext& context, const RenderMaterial& material, bool closedGlass, const QString& key)
+int renderMaterial(GlbBuilder& builder, const ProjectData& project, bool hasUv, const RenderMaterial& material,
+                   bool closedGlass, const QString& key)
 {
-    GlbBuilder& builder = context.builder;
     const int index = int(builder.materials.size());
     QJsonObject pbr{{"baseColorFactor", baseColour(material.tint)},
                     {"roughnessFactor", material.roughness},
                     {"metallicFactor", material.mirror ? 1.0 : material.metallic}};
     QJsonObject object{{"name", QStringLiteral("VarnoMaterial_%1 %2").arg(index).arg(material.name)}, {"doubleSided", true}};
 
-    const int albedo = builder.addTexture(context.project, material.albedo, 0, material, context.hasUv);
+    const int albedo = builder.addTexture(project, material.albedo, 0, material, hasUv);
     if (albedo >= 0)
         pbr.insert("baseColorTexture", QJsonObject{{"index", albedo}});
-    const int normal = builder.addTexture(context.project, material.normal, 1, material, context.hasUv);
+    const int normal = builder.addTexture(project, material.normal, 1, material, hasUv);
     if (normal >= 0) {
         const double scale = material.bump > 0.0 && !material.heightMap.isEmpty() ? 1.0 : material.normalStrength;
         object.insert("normalTexture", QJsonObject{{"index", normal}, {"scale", scale}});
     } else if (material.bump > 0.0) {
-        const int height = builder.addTexture(context.project, material.heightMap, 3, material, context.hasUv);
+        const int height = builder.addTexture(project, material.heightMap, 3, material, hasUv);
         if (height >= 0)
             object.insert("normalTexture", QJsonObject{{"index", height}});
     }
-    const int roughness = builder.addTexture(context.project, material.roughnessMap, 2, material, context.hasUv);
+    const int roughness = builder.addTexture(project, material.roughnessMap, 2, material, hasUv);
     if (roughness >= 0)
         pbr.insert("metallicRoughnessTexture", QJsonObject{{"index", roughness}});
     object.insert("pbrMetallicRoughness", pbr);
@@ -88,41 +88,52 @@ int renderMaterial(const GlbEntityContext& context, const RenderMaterial& materi
 
 } // namespace
 
-void GlbEntityContext::appendFaceTriangles(int face, std::uint64_t firstVertex, std::uint64_t vertexCount)
+GlbMaterialChoice glbFaceMaterial(const ProjectData& project, const Entity& entity, int face, bool hasUv, bool solid)
 {
     const auto faceMaterial = entity.renderFaceMaterials.constFind(face);
     const QString materialId = faceMaterial != entity.renderFaceMaterials.constEnd() ? *faceMaterial : entity.renderMaterial;
     const auto faceColour = entity.faceColors.constFind(face);
-    const QColor colour = faceColour != entity.faceColors.constEnd() ? *faceColour : entity.color;
+    GlbMaterialChoice choice;
+    choice.colour = faceColour != entity.faceColors.constEnd() ? *faceColour : entity.color;
 
     const auto found = project.renderMaterials.constFind(materialId);
-    const RenderMaterial* material = found != project.renderMaterials.constEnd() ? &*found : nullptr;
-    QString key;
-    bool closedGlass = false;
-    if (material) {
-        key = materialId + (hasUv ? QStringLiteral(":uv") : QStringLiteral(":projected"));
+    choice.material = found != project.renderMaterials.constEnd() ? &*found : nullptr;
+    if (const RenderMaterial* material = choice.material) {
+        choice.key = materialId + (hasUv ? QStringLiteral(":uv") : QStringLiteral(":projected"));
         if (material->transmission > 0.0 && solid) {
-            key += QStringLiteral(":closedGlass:") + entity.id;
-            closedGlass = true;
+            choice.key += QStringLiteral(":closedGlass:") + entity.id;
+            choice.closedGlass = true;
         } else if (material->mirror) {
-            key += QStringLiteral(":") + entity.id;
+            choice.key += QStringLiteral(":") + entity.id;
         }
     } else {
-        key = QStringLiteral("#") + hexDigits(colour.alpha()) + hexDigits(colour.red()) + hexDigits(colour.green())
-              + hexDigits(colour.blue());
+        const QColor& colour = choice.colour;
+        choice.key = QStringLiteral("#") + hexDigits(colour.alpha()) + hexDigits(colour.red()) + hexDigits(colour.green())
+                     + hexDigits(colour.blue());
     }
-    int index = builder.materialIndex.value(key, -1);
-    if (index < 0)
-        index = material ? renderMaterial(*this, *material, closedGlass, key)
-                         : plainMaterial(builder, project.renderConfiguration, colour, key);
+    return choice;
+}
 
-    GlbPrimitiveBuffers& bucket = buckets[index];
+int glbMaterialIndex(GlbBuilder& builder, const ProjectData& project, const GlbMaterialChoice& choice, bool hasUv)
+{
+    const int index = builder.materialIndex.value(choice.key, -1);
+    if (index >= 0)
+        return index;
+    return choice.material ? renderMaterial(builder, project, hasUv, *choice.material, choice.closedGlass, choice.key)
+                           : plainMaterial(builder, project.renderConfiguration, choice.colour, choice.key);
+}
+
+void appendGlbVertices(GlbPrimitiveBuffers& bucket, const GlbMeshSource& source, std::uint64_t firstVertex,
+                       std::uint64_t vertexCount, const GlbMaterialChoice& choice)
+{
+    const Mesh& mesh = source.mesh;
+    const RenderMaterial* material = choice.material;
     const std::uint64_t end = std::min<std::uint64_t>(firstVertex + vertexCount, mesh.vertices.size());
     const std::size_t count = std::size_t(end - std::min(firstVertex, end));
     bucket.positions.reserve(bucket.positions.size() + count * 3);
     bucket.normals.reserve(bucket.normals.size() + count * 3);
     bucket.texcoords.reserve(bucket.texcoords.size() + count * 2);
-    const bool meshCoordinates = material && hasUv;
+    const bool meshCoordinates = material && source.hasUv;
     const double angle = material ? material->angle * M_PI / 180.0 : 0.0;
     const double cosA = std::cos(angle);
     const double sinA = std::sin(angle);
@@ -143,14 +154,14 @@ void GlbEntityContext::appendFaceTriangles(int face, std::uint64_t firstVertex, 
         double u = 0.0;
         double w = 0.0;
         if (meshCoordinates) {
-            const MeshUv& uv = polygonMesh.uvs[std::size_t(v)];
+            const MeshUv& uv = source.polygonMesh.uvs[std::size_t(v)];
             u = uv[0];
             w = uv[1];
         } else {
             gp_Pnt local(p[0], p[1], p[2]);
-            local.Transform(inversePlacement);
+            local.Transform(source.inversePlacement);
             gp_Vec normal(vertex.normal[0], vertex.normal[1], vertex.normal[2]);
-            normal.Transform(inversePlacement);
+            normal.Transform(source.inversePlacement);
             const double ax = std::fabs(normal.X()), ay = std::fabs(normal.Y()), az = std::fabs(normal.Z());
             if (az >= ax && az >= ay) {
                 u = local.X();

@@ -2,18 +2,21 @@
 
 #include "geometry/exact/entity_shape.h"
 #include "model/document/visibility.h"
+#include "model/records/entity_validation.h"
 #include "model/records/render_light.h"
 #include "model/records/scene_hierarchy.h"
 #include "unreal_bridge/scene/hdr_cube_map.h"
 
 #include <QFloat16>
-#include <QJsonDocument>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtEndian>
 
 #include <TopAbs_ShapeEnum.hxx>
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 
@@ -31,70 +34,225 @@ Vec3f cross(Vec3f a, Vec3f b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x *
 float dot(Vec3f a, Vec3f b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 float length(Vec3f a) { return std::sqrt(dot(a, a)); }
 
-void addEntityMeshes(GlbBuilder& builder, const ProjectData& project, const GlbSceneOptions& options)
+// One primitive of an entity, its vertices converted and checked on the pool.
+struct PreparedPrimitive {
+    GlbMaterialChoice choice;
+    GlbPrimitiveBuffers buffers;
+    bool finite = true;
+    float min[3] = {0, 0, 0};
+    float max[3] = {0, 0, 0};
+    QJsonObject plane; // fitted for mirrors and closed glass only
+};
+
+// One exported entity as the writing thread takes it: meshed, its faces
+// sorted into primitives by material (in the order the faces first ask for
+// them), made on the thread pool.
+struct PreparedEntity {
+    const Entity* entity = nullptr;
+    std::shared_ptr<const Mesh> mesh;
+    bool solid = false;
+    bool hasUv = false;
+    std::vector<PreparedPrimitive> primitives;
+    std::exception_ptr failure;
+};
+
+void meshEntity(PreparedEntity& item, PolygonMesh& polygon, const GlbTessellations* reuse)
+{
+    const Entity& entity = *item.entity;
+    if (entity.kind == EntityKind::Mesh) {
+        polygon = decodePolygonMeshData(entity.geometryData);
+        item.mesh = std::make_shared<const Mesh>(meshFromPolygonMesh(entity, polygon));
+        return;
+    }
+    if (reuse) {
+        const auto found = reuse->constFind(entity.id);
+        if (found != reuse->constEnd() && found->mesh && found->entity.sameGeometry(entity, false)) {
+            // The shape is not built, but the entity is checked as building it would.
+            validateEntity(entity);
+            item.mesh = found->mesh;
+            item.solid = found->solid;
+            return;
+        }
+    }
+    const TopoDS_Shape shape = entityWorldShape(entity);
+    item.solid = !shape.IsNull() && shape.ShapeType() == TopAbs_SOLID;
+    // The export reads triangles and face ranges only, so no edge lines are drawn.
+    item.mesh = std::make_shared<const Mesh>(tessellateFaces(shape, false, nullptr, nullptr, false, false));
+}
+
+void finishPrimitive(PreparedPrimitive& primitive)
+{
+    const GlbPrimitiveBuffers& b = primitive.buffers;
+    for (int k = 0; k < 3; ++k) {
+        primitive.min[k] = std::numeric_limits<float>::infinity();
+        primitive.max[k] = -std::numeric_limits<float>::infinity();
+    }
+    bool finite = true;
+    for (std::size_t i = 0; i < b.positions.size(); i += 3)
+        for (std::size_t k = 0; k < 3; ++k) {
+            const float f = b.positions[i + k];
+            finite = finite && std::isfinite(f);
+            primitive.min[k] = std::min(primitive.min[k], f);
+            primitive.max[k] = std::max(primitive.max[k], f);
+        }
+    for (const std::vector<float>* floats : {&b.normals, &b.texcoords})
+        for (const float f : *floats)
+            finite = finite && std::isfinite(f);
+    primitive.finite = finite;
+    const RenderMaterial* material = primitive.choice.material;
+    if (finite && material && (material->mirror || primitive.choice.closedGlass))
+        primitive.plane = fitMirrorPlane(b.positions);
+}
+
+void prepareEntity(PreparedEntity& item, const ProjectData& project, const GlbTessellations* reuse)
+{
+    try {
+        PolygonMesh polygon;
+        meshEntity(item, polygon, reuse);
+        const Mesh& mesh = *item.mesh;
+        item.hasUv = !polygon.uvs.empty() && polygon.uvs.size() == polygon.triangles.size() * 3
+                     && polygon.uvs.size() >= mesh.vertices.size();
+        if (mesh.vertices.empty())
+            return;
+        const Entity& entity = *item.entity;
+        const GlbMeshSource source{mesh, polygon, item.hasUv, localTransform(entity).Inverted()};
+        std::vector<MeshRange> faces = mesh.faceRanges;
+        if (faces.empty())
+            faces.push_back(MeshRange{0, 0, mesh.vertices.size()});
+        // The faces' primitives first, so each primitive's arrays are sized once.
+        std::vector<std::size_t> primitiveOf(faces.size());
+        std::vector<std::uint64_t> vertices;
+        for (std::size_t f = 0; f < faces.size(); ++f) {
+            GlbMaterialChoice choice = glbFaceMaterial(project, entity, faces[f].index, item.hasUv, item.solid);
+            auto primitive = std::find_if(item.primitives.begin(), item.primitives.end(),
+                                          [&](const PreparedPrimitive& p) { return p.choice.key == choice.key; });
+            if (primitive == item.primitives.end()) {
+                primitive = item.primitives.emplace(item.primitives.end());
+                primitive->choice = std::move(choice);
+                vertices.push_back(0);
+            }
+            primitiveOf[f] = std::size_t(primitive - item.primitives.begin());
+            vertices[primitiveOf[f]] += faces[f].count;
+        }
+        for (std::size_t p = 0; p < item.primitives.size(); ++p) {
+            GlbPrimitiveBuffers& buffers = item.primitives[p].buffers;
+            buffers.positions.reserve(vertices[p] * 3);
+            buffers.normals.reserve(vertices[p] * 3);
+            buffers.texcoords.reserve(vertices[p] * 2);
+        }
+        for (std::size_t f = 0; f < faces.size(); ++f) {
+            PreparedPrimitive& primitive = item.primitives[primitiveOf[f]];
+            appendGlbVertices(primitive.buffers, source, faces[f].first, faces[f].count, primitive.choice);
+        }
+        for (PreparedPrimitive& primitive : item.primitives)
+            finishPrimitive(primitive);
+    } catch (...) {
+        item.failure = std::current_exception();
+    }
+}
+
+void writeEntityMesh(GlbBuilder& builder, const ProjectData& project, PreparedEntity& item)
+{
+    if (item.primitives.empty())
+        return;
+    // Materials are made in the order the faces first ask for them; the
+    // primitives follow in ascending material index.
+    std::vector<std::pair<int, PreparedPrimitive*>> byIndex;
+    byIndex.reserve(item.primitives.size());
+    for (PreparedPrimitive& primitive : item.primitives)
+        byIndex.emplace_back(glbMaterialIndex(builder, project, primitive.choice, item.hasUv), &primitive);
+    std::sort(byIndex.begin(), byIndex.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    GlbEntityMesh entityMesh{item.entity->name, item.entity->id, {}};
+    for (const auto& [index, primitive] : byIndex) {
+        const GlbMaterialChoice& choice = primitive->choice;
+        if (choice.material && (choice.material->mirror || choice.closedGlass)) {
+            QJsonObject material = builder.materials.at(index).toObject();
+            QJsonObject extras = material.value("extras").toObject();
+            if (extras.value("mirror").toBool() && !primitive->plane.isEmpty())
+                extras.insert("varnoMirrorPlane", primitive->plane);
+            if (extras.value("closedGlass").toBool() && primitive->plane.isEmpty()) {
+                extras.remove("closedGlass");
+                extras.insert("curvedGlass", true);
+            }
+            material.insert("extras", extras);
+            builder.materials.replace(index, material);
+        }
+        if (!primitive->finite)
+            throw std::runtime_error("Non-finite mesh attribute");
+        GlbPrimitiveBuffers& b = primitive->buffers;
+        builder.triangleCount += b.positions.size() / 9;
+        GlbPrimitive written;
+        written.position = builder.addFloatAccessor(std::move(b.positions), 3, primitive->min, primitive->max);
+        written.normal = builder.addFloatAccessor(std::move(b.normals), 3);
+        written.texcoord = builder.addFloatAccessor(std::move(b.texcoords), 2);
+        written.material = index;
+        entityMesh.primitives.push_back(written);
+    }
+    builder.meshes.push_back(std::move(entityMesh));
+}
+
+// Waits for a batch still being meshed before its items go away.
+struct PendingBatch {
+    QFuture<void> future;
+    ~PendingBatch()
+    {
+        future.cancel();
+        future.waitForFinished();
+    }
+};
+
+void addEntityMeshes(GlbBuilder& builder, const ProjectData& project, const GlbSceneOptions& options,
+                     const GlbExportAids& aids)
 {
     const QHash<QString, int> reasons = sceneVisibilityReasons(project.objects, project.visibility, QString());
     const std::vector<Entity> placed = flattened(project.objects);
+    std::vector<const Entity*> exported;
+    exported.reserve(placed.size());
     for (const Entity& entity : placed) {
         if (reasons.value(entity.id, 0) != 0 || entity.guide || entity.infiniteGuide)
             continue;
         if (entity.kind == EntityKind::Line || entity.kind == EntityKind::Group)
             continue;
-        const int meshesBefore = int(builder.meshes.size());
-        Mesh mesh;
-        PolygonMesh polygon;
-        bool solid = false;
-        if (entity.kind == EntityKind::Mesh) {
-            polygon = decodePolygonMeshData(entity.geometryData);
-            mesh = meshFromPolygonMesh(entity, polygon);
-        } else {
-            const TopoDS_Shape shape = entityWorldShape(entity);
-            solid = !shape.IsNull() && shape.ShapeType() == TopAbs_SOLID;
-            mesh = tessellateShape(shape, false);
+        exported.push_back(&entity);
+    }
+
+    // While one batch is written in project order, the next is meshed on the
+    // pool; a batch bounds how many meshes wait in memory.
+    constexpr std::size_t batchSize = 256;
+    const GlbTessellations* reuse = aids.tessellations.get();
+    std::vector<PreparedEntity> batches[2];
+    PendingBatch pending;
+    const auto startBatch = [&](std::size_t first) {
+        std::vector<PreparedEntity>& batch = batches[(first / batchSize) % 2];
+        batch.clear();
+        batch.resize(std::min(exported.size() - first, batchSize));
+        for (std::size_t k = 0; k < batch.size(); ++k)
+            batch[k].entity = exported[first + k];
+        pending.future
+            = QtConcurrent::map(batch, [&project, reuse](PreparedEntity& item) { prepareEntity(item, project, reuse); });
+    };
+    if (!exported.empty())
+        startBatch(0);
+    for (std::size_t first = 0; first < exported.size(); first += batchSize) {
+        pending.future.waitForFinished();
+        std::vector<PreparedEntity>& batch = batches[(first / batchSize) % 2];
+        if (first + batchSize < exported.size())
+            startBatch(first + batchSize);
+        for (std::size_t k = 0; k < batch.size(); ++k) {
+            PreparedEntity& item = batch[k];
+            if (item.failure)
+                std::rethrow_exception(item.failure);
+            const Entity& entity = *item.entity;
+            const int meshesBefore = int(builder.meshes.size());
+            writeEntityMesh(builder, project, item);
+            if (options.updateIndex != 0 && entity.kind == EntityKind::Mesh && int(builder.meshes.size()) == meshesBefore)
+                throw std::runtime_error("Could not prepare a visible mesh");
+            if (aids.written && entity.kind != EntityKind::Mesh)
+                aids.written->insert(entity.id, GlbTessellation{entity, item.mesh, item.solid});
+            item = PreparedEntity();
+            if (aids.progress)
+                aids.progress(first + k + 1, exported.size());
         }
-        const bool hasUv = !polygon.uvs.empty() && polygon.uvs.size() == polygon.triangles.size() * 3
-                           && polygon.uvs.size() >= mesh.vertices.size();
-        if (!mesh.vertices.empty()) {
-            std::map<int, GlbPrimitiveBuffers> buckets;
-            GlbEntityContext context{project, entity, buckets, builder, hasUv, solid, mesh, polygon,
-                                     localTransform(entity).Inverted()};
-            if (mesh.faceRanges.empty()) {
-                context.appendFaceTriangles(0, 0, mesh.vertices.size());
-            } else {
-                for (const MeshRange& range : mesh.faceRanges)
-                    context.appendFaceTriangles(range.index, range.first, range.count);
-            }
-            QJsonArray primitives;
-            for (auto& [index, bucket] : buckets) {
-                QJsonObject material = builder.materials.at(index).toObject();
-                QJsonObject extras = material.value("extras").toObject();
-                const bool mirror = extras.value("mirror").toBool();
-                const bool closedGlass = extras.value("closedGlass").toBool();
-                if (mirror || closedGlass) {
-                    const QJsonObject plane = fitMirrorPlane(bucket.positions);
-                    if (mirror && !plane.isEmpty())
-                        extras.insert("varnoMirrorPlane", plane);
-                    if (closedGlass && plane.isEmpty()) {
-                        extras.remove("closedGlass");
-                        extras.insert("curvedGlass", true);
-                    }
-                    material.insert("extras", extras);
-                    builder.materials.replace(index, material);
-                }
-                const int p = builder.addFloatAccessor(bucket.positions, 3, true);
-                const int n = builder.addFloatAccessor(bucket.normals, 3, false);
-                const int t = builder.addFloatAccessor(bucket.texcoords, 2, false);
-                primitives.append(QJsonObject{
-                    {"attributes", QJsonObject{{"POSITION", p}, {"NORMAL", n}, {"TEXCOORD_0", t}}}, {"material", index}});
-                builder.triangleCount += bucket.positions.size() / 9;
-            }
-            builder.nodes.append(QJsonObject{{"name", entity.name},
-                                             {"mesh", qint64(builder.meshes.size())},
-                                             {"extras", QJsonObject{{"varnoId", entity.id}}}});
-            builder.meshes.append(QJsonObject{{"name", entity.name}, {"primitives", primitives}});
-        }
-        if (options.updateIndex != 0 && entity.kind == EntityKind::Mesh && int(builder.meshes.size()) == meshesBefore)
-            throw std::runtime_error("Could not prepare a visible mesh");
     }
 }
 
@@ -250,11 +408,12 @@ void addGlbCameras(GlbBuilder& builder, const std::vector<SavedView>& views)
 }
 
 QJsonObject exportRenderSceneGlb(const ProjectData& project, const QString& path, const QString& source,
-                                 const std::optional<CameraPose>& activeCamera, GlbSceneOptions options)
+                                 const std::optional<CameraPose>& activeCamera, GlbSceneOptions options,
+                                 const GlbExportAids& aids)
 {
     GlbBuilder builder;
     if (options.geometry)
-        addEntityMeshes(builder, project, options);
+        addEntityMeshes(builder, project, options, aids);
     if (options.updateIndex == 0) {
         if (builder.triangleCount == 0)
             throw std::runtime_error("Project has no visible surface geometry");
@@ -274,45 +433,8 @@ QJsonObject exportRenderSceneGlb(const ProjectData& project, const QString& path
     if (options.environment)
         addCubeMap(builder, project, extras);
     builder.padBin();
-
-    // glTF forbids empty arrays and a zero-length buffer, so an update scene
-    // with nothing in it leaves them out rather than writing them empty.
-    QJsonObject scene;
-    QJsonArray sceneNodes;
-    for (qsizetype i = 0; i < builder.nodes.size(); ++i)
-        sceneNodes.append(qint64(i));
-    if (!sceneNodes.isEmpty())
-        scene.insert("nodes", sceneNodes);
-    QJsonObject document{{"asset", QJsonObject{{"version", "2.0"}, {"generator", "varno"}}},
-                         {"scene", 0},
-                         {"scenes", QJsonArray{scene}},
-                         {"extras", extras}};
-    const std::pair<const char*, const QJsonArray*> arrays[] = {{"nodes", &builder.nodes},
-                                                                {"meshes", &builder.meshes},
-                                                                {"materials", &builder.materials},
-                                                                {"bufferViews", &builder.bufferViews},
-                                                                {"accessors", &builder.accessors}};
-    for (const auto& [key, array] : arrays)
-        if (!array->isEmpty())
-            document.insert(QLatin1String(key), *array);
-    if (!builder.bin.isEmpty())
-        document.insert("buffers", QJsonArray{QJsonObject{{"byteLength", qint64(builder.bin.size())}}});
-    if (!builder.images.isEmpty()) {
-        document.insert("images", builder.images);
-        document.insert("textures", builder.textures);
-        document.insert("samplers", QJsonArray{QJsonObject{{"wrapS", 10497}, {"wrapT", 10497}},
-                                               QJsonObject{{"wrapS", 33648}, {"wrapT", 33648}}});
-    }
-    if (!builder.cameras.isEmpty())
-        document.insert("cameras", builder.cameras);
-    if (!builder.lights.isEmpty())
-        document.insert("extensions", QJsonObject{{"KHR_lights_punctual", QJsonObject{{"lights", builder.lights}}}});
-    if (!builder.extensionsUsed.isEmpty()) {
-        QStringList names(builder.extensionsUsed.begin(), builder.extensionsUsed.end());
-        std::sort(names.begin(), names.end());
-        document.insert("extensionsUsed", QJsonArray::fromStringList(names));
-    }
-    writeGlbFile(path, QJsonDocument(document).toJson(QJsonDocument::Compact), builder.bin);
+    const QJsonObject fields{{"asset", QJsonObject{{"version", "2.0"}, {"generator", "varno"}}}, {"scene", 0}, {"extras", extras}};
+    writeGlbFile(path, glbJsonText(builder, fields), builder.bin);
     return QJsonObject{{"meshes", qint64(builder.meshes.size())},
                        {"triangles", qint64(builder.triangleCount)},
                        {"materials", qint64(builder.materials.size())},

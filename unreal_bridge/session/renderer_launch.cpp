@@ -1,7 +1,6 @@
 #include "unreal_bridge/session/renderer_launch.h"
 
 #include "platform/atomic_write.h"
-#include "unreal_bridge/scene/render_scene_export.h"
 
 #include <QDir>
 #include <QFile>
@@ -119,11 +118,12 @@ bool takeRenderedStill(const QString& sessionFolder, const QString& targetPath)
     }
 }
 
-QString exportSessionScene(const QString& sessionFolder, const ProjectData& project, const CameraPose& camera)
+QString exportSessionScene(const QString& sessionFolder, const ProjectData& project, const CameraPose& camera,
+                           const GlbExportAids& aids)
 {
     try {
         exportRenderSceneGlb(project, QDir(sessionFolder).filePath(QStringLiteral("scene.glb")), QStringLiteral("varno"),
-                             camera, GlbSceneOptions{0, true, true});
+                             camera, GlbSceneOptions{0, true, true}, aids);
         return {};
     } catch (const Standard_Failure& failure) {
         // A kernel failure without a text must not read as success.

@@ -2,6 +2,7 @@
 
 #include "model/records/camera_pose.h"
 #include "model/records/project_data.h"
+#include "unreal_bridge/scene/render_scene_export.h"
 
 #include <QJsonObject>
 #include <QSize>
@@ -35,7 +36,8 @@ bool takeRenderedStill(const QString& sessionFolder, const QString& targetPath);
 
 // Writes "scene.glb" of the session folder as a full scene seen from the
 // camera; the failure text, empty on success.
-QString exportSessionScene(const QString& sessionFolder, const ProjectData& project, const CameraPose& camera);
+QString exportSessionScene(const QString& sessionFolder, const ProjectData& project, const CameraPose& camera,
+                           const GlbExportAids& aids = {});
 
 // A compact JSON object written atomically; false with the reason.
 bool writeSessionJson(const QString& path, const QJsonObject& object, QString* errorText = nullptr);

@@ -6,6 +6,9 @@
 #include "tests/app/shell/shown_window_support.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/wait_until.h"
+#include "tests/unreal_bridge/glb_file.h"
+
+#include "viewport/display/display_object.h"
 
 #include "render/workspace/render_parameter_track.h"
 #include "viewport/widget/viewport.h"
@@ -89,6 +92,42 @@ TEST_F(UnrealCommandTest, StillIsRenderedAndSavedUnderTheAskedName)
     const QString saved = dir.filePath("living room.png");
     EXPECT_EQ(QImageReader(saved, "png").size(), QSize(3840, 2160));
     EXPECT_TRUE(main.statusBar()->currentMessage().contains(saved));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(UnrealCommandTest, SceneIsWrittenFromTheMeshesTheViewShows)
+{
+    ruvo::Entity floor(ruvo::EntityKind::Rectangle);
+    floor.width = 2000;
+    floor.depth = 2000;
+    floor.height = 50;
+    ruvo::MainWindow& main = shown({floor});
+    // The view's mesh of the floor becomes a marker triangle, which the
+    // scene shows only when it was written from the view's mesh.
+    ASSERT_EQ(main.viewport->sceneRenderer.objects.size(), 1u);
+    ruvo::Mesh& viewMesh = main.viewport->sceneRenderer.objects.front().mesh;
+    viewMesh.vertices = glb_file::markerTriangle()->vertices;
+    viewMesh.faceRanges = glb_file::markerTriangle()->faceRanges;
+
+    QTemporaryDir dir;
+    const QString report = dir.filePath("folder.txt");
+    ScopedEnv mode("VARNO_FAKE_RENDERER", "still");
+    ScopedEnv hold("VARNO_FAKE_RENDERER_HOLD", "1");
+    ScopedEnv where("VARNO_FAKE_RENDERER_REPORT", report.toUtf8());
+    ruvo::shellDialogs().saveFileName = [&](QWidget*, const QString&, const QString&, const QString&) {
+        return dir.filePath("floor.png");
+    };
+    main.runGuarded([&] { main.openUnrealRender(true, false, false, QStringLiteral(VARNO_FAKE_UNREAL_RENDERER)); });
+    QPointer<QDialog> dialog = sessionDialog();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(report); }));
+    QFile folder(report);
+    ASSERT_TRUE(folder.open(QIODevice::ReadOnly));
+    const QDir session(QString::fromUtf8(folder.readAll()));
+    const glb_file::Glb scene = glb_file::readGlb(session.filePath("scene.glb"));
+    EXPECT_EQ(glb_file::meshPositions(scene, 0).count, 3);
+    dialog->close();
+    ASSERT_TRUE(waitUntil([&] { return !dialog; }));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 

@@ -6,10 +6,11 @@
 //   huge-status      a status file over the reader's limit, then silent
 //   protocol         a status of another protocol
 //   wrong-size       a 3840 x 2161 still, "done"
-//   walk             a window of its own, "ready" with live lighting and
-//                    scene, then echoes every navigation, lighting and scene
-//                    update file until killed
-//   walk-foreign     "ready" naming the root window, which is not its own
+//   walk             a window of its own with its _NET_WM_PID, "ready" with
+//                    live lighting and scene, then echoes every navigation,
+//                    lighting and scene update file until killed
+//   walk-foreign     "ready" naming the window VARNO_FAKE_RENDERER_WINDOW,
+//                    which is not its own
 //   walk-deaf        "ready" with live lighting, then takes no file
 // With VARNO_FAKE_RENDERER_REPORT set it writes its session folder's path to
 // that file first; with VARNO_FAKE_RENDERER_HOLD set a still waits after
@@ -30,6 +31,8 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -69,15 +72,23 @@ int revisionOf(const QString& name)
     if (xcb_connection_has_error(c))
         std::exit(4);
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    xcb_window_t window = screen->root;
+    xcb_window_t window = xcb_window_t(qEnvironmentVariable("VARNO_FAKE_RENDERER_WINDOW").toULong());
     if (ownWindow) {
         window = xcb_generate_id(c);
         const uint32_t values[] = {screen->black_pixel};
         xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 320, 180, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
+        // As the renderer's own window names its process.
+        const char name[] = "_NET_WM_PID";
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+        const uint32_t pid = uint32_t(getpid());
+        if (atom)
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom->atom, XCB_ATOM_CARDINAL, 32, 1, &pid);
+        std::free(atom);
         xcb_map_window(c, window);
     }
-    xcb_flush(c);
+    // A round trip: the server holds the window before the status names it.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     QJsonObject state = status("ready");
     state.insert("hwnd", QString::number(window));
     state.insert("liveLighting", 1);
