@@ -3,6 +3,7 @@
 #include "unreal/VarnoUnreal/glb_json_reader.h"
 
 #include "glb_file.h"
+#include "renderer_run.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,13 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
 
-const QString kRenderer = QStringLiteral(VARNO_BINARY_DIR "/app/UnrealRenderer/VarnoUnreal/Binaries/Win64/VarnoUnreal-Win64-Shipping");
-
-
 // A one-metre box on a floor seen by a camera, lit by a sun, as the desktop writes a scene.
-QByteArray boxScene(int update = 0) {
+QByteArray boxScene(int update = 0, const std::function<void(QJsonObject&)>& edit = {}) {
     std::vector<float> p;
     auto quad = [&](float ax, float ay, float az, float bx, float by, float bz, float cx, float cy, float cz, float dx, float dy, float dz) {
         p.insert(p.end(), {ax, ay, az, bx, by, bz, cx, cy, cz, ax, ay, az, cx, cy, cz, dx, dy, dz});
@@ -68,22 +67,8 @@ QByteArray boxScene(int update = 0) {
         };
     }
     json["extras"] = extras;
+    if (edit) edit(json);
     return glbFile(json, bin);
-}
-
-// Written and renamed into place, as the desktop writes its session files:
-// the renderer polls the folder and must never see half a file.
-void write(const QString& path, const QByteArray& bytes) {
-    QSaveFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    ASSERT_TRUE(f.commit());
-}
-
-QJsonObject status(const QDir& folder) {
-    QFile f(folder.filePath("status.json"));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QJsonDocument::fromJson(f.readAll()).object();
 }
 
 struct RendererRun {
@@ -124,6 +109,35 @@ TEST(RendererSession, PathTracedStillIsOne4kPngAndExitsZero) {
     EXPECT_TRUE(QFile::exists(session.filePath("frames/Varno.0000.png")));
 }
 
+const QString kNothingImported = "Unreal did not import both visible scene geometry and the active Varno camera.";
+
+QByteArray everyNodeAt(double metres) {
+    return boxScene(0, [metres](QJsonObject& json) {
+        QJsonArray nodes = json["nodes"].toArray();
+        for (auto n : nodes) {
+            QJsonObject node = n.toObject();
+            node["translation"] = QJsonArray{metres, metres, metres};
+            n = node;
+        }
+        json["nodes"] = nodes;
+    });
+}
+QByteArray withCamera(const QJsonObject& camera) {
+    return boxScene(0, [camera](QJsonObject& json) { json["cameras"] = QJsonArray{camera}; });
+}
+QByteArray withSunIntensity(double intensity) {
+    return boxScene(0, [intensity](QJsonObject& json) {
+        QJsonObject extensions = json["extensions"].toObject(), punctual = extensions["KHR_lights_punctual"].toObject();
+        QJsonArray lights = punctual["lights"].toArray();
+        QJsonObject sun = lights[0].toObject();
+        sun["intensity"] = intensity;
+        lights[0] = sun;
+        punctual["lights"] = lights;
+        extensions["KHR_lights_punctual"] = punctual;
+        json["extensions"] = extensions;
+    });
+}
+
 TEST(RendererSession, SessionFaultsEndWithStatusOne) {
     struct Case {
         const char* name;
@@ -141,6 +155,12 @@ TEST(RendererSession, SessionFaultsEndWithStatusOne) {
         {"hostile bytes", QByteArray("glTF\x02\0\0\0", 8) + QByteArray(64, '\xff'), {"-VarnoStill"},
          "Unreal could not read the Varno scene metadata."},
         {"earlier frame left", boxScene(), {"-VarnoStill", "-KeepFrame"}, "Unreal did not produce one complete 4K PNG."},
+        // Placements, cameras and lights the engine cannot hold finite refuse the file.
+        {"non-finite placements", everyNodeAt(1e308), {"-VarnoStill"}, kNothingImported},
+        {"camera beyond single precision", withCamera(QJsonObject{{"type", "orthographic"},
+                                                                  {"orthographic", QJsonObject{{"xmag", 1e37}, {"ymag", 1}}}}),
+         {"-VarnoStill"}, kNothingImported},
+        {"light beyond single precision", withSunIntensity(1e39), {"-VarnoStill"}, kNothingImported},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,6 +184,27 @@ TEST(RendererSession, SessionFaultsEndWithStatusOne) {
     p.start(kRenderer, QStringList{"-VarnoSession=/nonexistent/varno-session", "-VarnoStill"});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 1);
+}
+
+// A status the desktop could not read is a failure of the session, never a
+// success without a word: here "status.pending" is a folder the status
+// cannot be saved over.
+TEST(RendererSession, StatusThatCannotBeWrittenEndsWithStatusOne) {
+    const struct {
+        const char* name;
+        QStringList extra;
+    } cases[] = {{"still", {"-VarnoStill"}}, {"self-test", {"-VarnoSelfTest", "-NullRHI"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QDir session(dir.path());
+        write(session.filePath("scene.glb"), boxScene());
+        ASSERT_TRUE(session.mkpath("status.pending/held"));
+        const RendererRun run = runRenderer(session, c.extra);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_FALSE(QFile::exists(session.filePath("status.json")));
+        EXPECT_FALSE(QFile::exists(session.filePath("still.png")));
+    }
 }
 
 TEST(RendererSession, SelfTestsVerifyCameraMirrorDaylightAndLiveLighting) {

@@ -162,12 +162,14 @@ bool IPlatformFile::LoadFileToString(QString& out, const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) return false;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) return false;
-    // A byte-order mark names the encoding; UTF-8 otherwise.
+    // A byte-order mark names the encoding; UTF-8 otherwise. Bytes that are
+    // not valid in it become replacement characters: the text is read all the
+    // same, so a file is only ever unreadable for as long as reading fails.
     auto encoding = QStringConverter::encodingForData(bytes);
     QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
     out = decoder.decode(bytes);
     if (!out.isEmpty() && out.front() == QChar(0xFEFF)) out.remove(0, 1);
-    return !decoder.hasError();
+    return true;
 }
 
 bool IPlatformFile::SaveStringToFile(const QString& text, const QString& path) {
