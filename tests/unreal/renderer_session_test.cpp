@@ -15,6 +15,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSaveFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -310,6 +311,15 @@ TEST(RendererSession, WalkthroughFollowsNavigationLightingAndSceneUpdates) {
     info.start("xwininfo", {"-id", hwnd});
     ASSERT_TRUE(info.waitForFinished(10000));
     EXPECT_EQ(info.exitCode(), 0);
+    // The window names its process and machine, as a window manager reads them.
+    QProcess props;
+    props.setProcessEnvironment(env);
+    props.start("xprop", {"-id", hwnd, "_NET_WM_PID", "WM_CLIENT_MACHINE"});
+    ASSERT_TRUE(props.waitForFinished(10000));
+    const QString properties = QString::fromUtf8(props.readAllStandardOutput());
+    EXPECT_TRUE(properties.contains(QString("_NET_WM_PID(CARDINAL) = %1\n").arg(p.processId()))) << properties.toStdString();
+    EXPECT_TRUE(properties.contains(QString("WM_CLIENT_MACHINE(STRING) = \"%1\"").arg(QSysInfo::machineHostName())))
+        << properties.toStdString();
 
     // An old revision is ignored and stays.
     writeText(session, "navigation.json", R"({"revision": 2, "mode": "flight"})");
@@ -361,6 +371,22 @@ TEST(RendererSession, WalkthroughFollowsNavigationLightingAndSceneUpdates) {
     EXPECT_EQ(s["sceneRevision"].toInt(), 1);
     EXPECT_EQ(s["message"].toString(), "Invalid scene update");
     EXPECT_EQ(s["sceneMeshCount"].toInt(), 1);
+
+    // Bytes that are not UTF-8 are read as text all the same: the files are
+    // handled and removed, so that the desktop can write its next ones.
+    writeText(session, "navigation.json", "{\"revision\": 4, \"mode\": \"model\", \"distance\": 5000, \"label\": \"Caf\xE9\"}");
+    ASSERT_TRUE(waitForStatus(p, session, [](const QJsonObject& s) { return s["navigationRevision"].toInt() == 4; }));
+    EXPECT_EQ(status(session)["navigationMode"].toString(), "model");
+    EXPECT_FALSE(QFile::exists(session.filePath("navigation.json")));
+    writeText(session, "lighting.json", "{\"revision\": 2, \"protocol\": 1, \"profile\": {\"note\": \"\xFF\xFE\"}, "
+                                        "\"sunRay\": [0, 0, -1], \"sunTint\": [1, 1, 1]}");
+    ASSERT_TRUE(waitForStatus(p, session, [](const QJsonObject& s) { return s["lightingRevision"].toInt() == 2; }));
+    EXPECT_FALSE(status(session).contains("message"));
+    writeText(session, "lighting.json", "\xFF{\"revision\": 3, \"protocol\": 1, \"profile\": {}, \"sunRay\": [0, 0, -1], \"sunTint\": [1, 1, 1]}");
+    ASSERT_TRUE(waitForStatus(p, session, [&](const QJsonObject& s) {
+        return s["message"] == "Lighting update rejected" && !QFile::exists(lightingFile);
+    }));
+    EXPECT_EQ(status(session)["lightingRevision"].toInt(), 2);
 
     // Escape in the focused renderer window ends the walkthrough with 0.
     QProcess key;
