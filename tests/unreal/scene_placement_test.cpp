@@ -175,7 +175,7 @@ QJsonObject material(const QString& name, double r, double g, double b) {
 }
 
 // Stills of several sessions, rendered side by side.
-std::vector<QImage> renderStills(const std::vector<QByteArray>& scenes) {
+std::vector<QImage> renderStills(const std::vector<QByteArray>& scenes, int waitMs = 120000) {
     std::vector<std::unique_ptr<QTemporaryDir>> dirs;
     std::vector<std::unique_ptr<QProcess>> runs;
     for (const QByteArray& scene : scenes) {
@@ -186,7 +186,7 @@ std::vector<QImage> renderStills(const std::vector<QByteArray>& scenes) {
     }
     std::vector<QImage> out;
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        EXPECT_TRUE(runs[i]->waitForFinished(120000));
+        EXPECT_TRUE(runs[i]->waitForFinished(waitMs));
         EXPECT_EQ(runs[i]->exitCode(), 0) << status(QDir(dirs[i]->path()))["message"].toString().toStdString();
         out.emplace_back(QDir(dirs[i]->path()).filePath("still.png"));
         EXPECT_EQ(out.back().size(), QSize(kWidth, kHeight));
@@ -364,6 +364,27 @@ TEST(ScenePlacement, ThreeLevelHierarchyOfTheChosenScene) {
     const std::vector<QImage> stills = renderStills({shown.glb(scenes), truth.glb()});
     ASSERT_EQ(stills.size(), 2u);
     expectSameStill(stills[0], stills[1], marks, view);
+}
+
+// 200,000 nodes all showing one floor where it stands (a 2 MB file) render
+// as the floor does alone.
+TEST(ScenePlacement, TwoHundredThousandNodesOfOneFloor) {
+    const std::vector<V3> floor{{-3, 0, -3}, {-3, 0, 3}, {3, 0, 3}, {-3, 0, -3}, {3, 0, 3}, {3, 0, -3}};
+    const M4 view = lookAt({0, 2.5, 5}, {0, 0, 0});
+    const M4 light = lookAt({0, 0, 0}, {0.3, -1, -0.4});
+    FlatScene truth;
+    truth.materials = QJsonArray{material("Oak", 0.7, 0.5, 0.3)};
+    FlatScene shown = truth;
+    truth.addMesh("Floor", floor, {}, 0);
+    shown.addMesh("Floor", floor, {}, 0, false);
+    for (int i = 0; i < 200000; ++i) shown.nodes.append(QJsonObject{{"mesh", 0}});
+    for (FlatScene* scene : {&truth, &shown}) {
+        scene->addPose(kCameraNode, view);
+        scene->addPose(kSunNode, light);
+    }
+    const std::vector<QImage> stills = renderStills({shown.glb(), truth.glb()}, 60000);
+    ASSERT_EQ(stills.size(), 2u);
+    expectSameStill(stills[0], stills[1], {{{0, 0, 0}, 0}}, view);
 }
 
 }  // namespace

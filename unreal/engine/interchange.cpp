@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -268,6 +269,9 @@ FImportedScene readScene(const QString& path) {
     const QJsonArray lights = root[QStringLiteral("extensions")].toObject()[QStringLiteral("KHR_lights_punctual")].toObject()[QStringLiteral("lights")].toArray();
     std::vector<std::shared_ptr<UMaterialInterface>> materialCache(std::size_t(materials.size()));
     std::vector<std::optional<std::size_t>> assetOf(std::size_t(meshes.size()));
+    // A mesh shown again exactly where it already stands adds no surface;
+    // the tracer could not tell such copies apart in any time.
+    std::set<std::pair<std::size_t, std::array<double, 16>>> shown;
     for (const FGltfSceneNode& placed : GltfSceneNodes(root)) {
         const QJsonObject node = nodes[placed.Index].toObject();
         const QJsonValue nodeName = node[QStringLiteral("name")];
@@ -286,7 +290,7 @@ FImportedScene readScene(const QString& path) {
                     made.Materials.push_back(material);
                 }
             }
-            if (scene.Assets[*asset].bComplete) {
+            if (scene.Assets[*asset].bComplete && shown.emplace(*asset, placed.World.M).second) {
                 FImportedMesh imported;
                 imported.Name = name;
                 imported.Asset = *asset;
