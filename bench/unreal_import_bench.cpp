@@ -8,7 +8,9 @@
 #include "bench/bench_main.h"
 #include "unreal/VarnoUnreal/glb_json_reader.h"
 #include "unreal/VarnoUnreal/varno_render_game_mode.h"
+#include "unreal/engine/engine_services.h"
 #include "unreal/engine/interchange.h"
+#include "unreal/engine/json_object_reader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +20,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -97,27 +100,37 @@ void BM_ReadSceneBytes(benchmark::State& state) {
     scene();
     for (auto _ : state) {
         QFile file(scene().path);
-        if (!file.open(QIODevice::ReadOnly)) std::abort();
-        benchmark::DoNotOptimize(file.readAll());
+        if (!file.open(QIODevice::ReadOnly)) return state.SkipWithError("cannot read the scene");
+        const QByteArray bytes = file.readAll();
+        if (bytes.size() != file.size()) return state.SkipWithError("short read");
+        benchmark::DoNotOptimize(bytes.constData());
     }
 }
-BENCHMARK(BM_ReadSceneBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSceneBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Teardown is left out: the renderer shows the scene it imported and never
+// takes it down before it exits.
 void BM_RendererSceneImport(benchmark::State& state) {
     scene();
     for (auto _ : state) {
-        UWorld world;
-        GEngine().World = &world;
-        if (ImportGltfScene(scene().path, "/Game/VarnoLiveScene", world) != kObjects + 1) std::abort();
+        auto world = std::make_unique<UWorld>();
+        GEngine().World = world.get();
+        const int actors = ImportGltfScene(scene().path, "/Game/VarnoLiveScene", *world);
         auto mode = std::make_shared<AVarnoRenderGameMode>();
-        const auto root = ReadGlbJson(scene().path);
-        if (!root || !mode->BuildGround(root, scene().path)) std::abort();
-        mode->ApplySceneMaterials(root, scene().path, false);
-        if (mode->Statistics.MaterialSlotsRebound != kObjects) std::abort();
+        auto root = ReadGlbJson(scene().path);
+        auto ground = root ? mode->BuildGround(root, scene().path) : nullptr;
+        if (root) mode->ApplySceneMaterials(root, scene().path, false);
+        state.PauseTiming();
+        const bool whole = actors == kObjects + 1 && ground && ground->Triangles.size() == std::size_t(12 * kObjects) &&
+                           mode->Statistics.MaterialSlotsRebound == kObjects;
         GEngine().World = nullptr;
+        mode.reset(), ground.reset(), root.reset(), world.reset();
+        RememberParsedJson({}, {});
+        state.ResumeTiming();
+        if (!whole) return state.SkipWithError("the scene was not imported whole");
     }
 }
-BENCHMARK(BM_RendererSceneImport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RendererSceneImport)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -150,6 +163,17 @@ void BM_StageJsonParse(benchmark::State& state) {
     state.counters["chunkMiB"] = double(chunk.size()) / 1048576.0;
 }
 BENCHMARK(BM_StageJsonParse)->Unit(benchmark::kMillisecond);
+// The engine's reader of the same chunk, its long arrays read in parts.
+void BM_StageJsonInParts(benchmark::State& state) {
+    QFile file(scene().path);
+    if (!file.open(QIODevice::ReadOnly)) std::abort();
+    const QByteArray bytes = file.readAll();
+    quint32 length = 0;
+    for (int i = 3; i >= 0; --i) length = (length << 8) | quint8(bytes[12 + i]);
+    const QByteArray chunk = bytes.mid(20, length);
+    for (auto _ : state) benchmark::DoNotOptimize(ReadJsonObjectInParts(chunk));
+}
+BENCHMARK(BM_StageJsonInParts)->Unit(benchmark::kMillisecond);
 void BM_StageGround(benchmark::State& state) {
     const auto root = ReadGlbJson(scene().path);
     auto mode = std::make_shared<AVarnoRenderGameMode>();

@@ -1,5 +1,6 @@
 #include "unreal/engine/engine_services.h"
 
+#include "unreal/engine/json_object_reader.h"
 #include "platform/atomic_write.h"
 
 #include <QDir>
@@ -270,8 +271,6 @@ std::shared_ptr<QJsonObject> ParseJsonObjectUtf8(const QByteArray& utf8) {
         // Only the same bytes give the same document; the copy is shared, not deep.
         if (!last.Utf8.isEmpty() && last.Utf8 == utf8) return std::make_shared<QJsonObject>(last.Root);
     }
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) return nullptr;
-    return std::make_shared<QJsonObject>(doc.object());
+    std::optional<QJsonObject> root = ReadJsonObjectInParts(utf8);
+    return root ? std::make_shared<QJsonObject>(std::move(*root)) : nullptr;
 }

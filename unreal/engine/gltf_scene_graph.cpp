@@ -10,7 +10,7 @@
 namespace {
 
 // The numbers of an array of exactly `count` numbers; false leaves `out` alone.
-bool numbers(const QJsonObject& node, QLatin1StringView key, int count, double* out) {
+bool numbers(const QJsonObject& node, const QString& key, int count, double* out) {
     const QJsonValue value = node.value(key);
     if (!value.isArray()) return false;
     const QJsonArray a = value.toArray();
@@ -53,11 +53,11 @@ bool FGltfMatrix::IsFinite() const {
 
 FGltfMatrix FGltfMatrix::OfNode(const QJsonObject& node) {
     FGltfMatrix m;
-    if (numbers(node, QLatin1StringView("matrix"), 16, m.M.data())) return m;
+    if (numbers(node, QStringLiteral("matrix"), 16, m.M.data())) return m;
     double t[3] = {0, 0, 0}, q[4] = {0, 0, 0, 1}, s[3] = {1, 1, 1};
-    numbers(node, QLatin1StringView("translation"), 3, t);
-    numbers(node, QLatin1StringView("rotation"), 4, q);
-    numbers(node, QLatin1StringView("scale"), 3, s);
+    numbers(node, QStringLiteral("translation"), 3, t);
+    numbers(node, QStringLiteral("rotation"), 4, q);
+    numbers(node, QStringLiteral("scale"), 3, s);
     const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
     if (length > 0 && std::isfinite(length))
         for (double& c : q) c /= length;
@@ -74,31 +74,31 @@ FGltfMatrix FGltfMatrix::OfNode(const QJsonObject& node) {
 }
 
 std::vector<FGltfSceneNode> GltfSceneNodes(const QJsonObject& root) {
-    const QJsonArray nodes = root.value(QLatin1StringView("nodes")).toArray();
+    const QJsonArray nodes = root.value(QStringLiteral("nodes")).toArray();
     const auto count = std::size_t(nodes.size());
     // Each node's own transform and children, read on several threads.
     std::vector<FGltfMatrix> local(count);
     std::vector<std::vector<int>> children(count);
-    ruvo::forEachMeshPart(count, 4096, [&](std::size_t, std::size_t begin, std::size_t end) {
+    ruvo::forEachMeshPart(count, 512, [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
             const QJsonObject node = nodes[qsizetype(i)].toObject();
             local[i] = FGltfMatrix::OfNode(node);
-            const QJsonValue list = node.value(QLatin1StringView("children"));
+            const QJsonValue list = node.value(QStringLiteral("children"));
             if (!list.isArray()) continue;
             for (const QJsonValue& c : list.toArray())
                 if (isIndex(c, nodes.size())) children[i].push_back(c.toInt());
         }
     });
     std::vector<int> roots;
-    const QJsonValue scenes = root.value(QLatin1StringView("scenes"));
+    const QJsonValue scenes = root.value(QStringLiteral("scenes"));
     if (scenes.isArray()) {
         const QJsonArray list = scenes.toArray();
-        const QJsonValue chosen = root.value(QLatin1StringView("scene"));
+        const QJsonValue chosen = root.value(QStringLiteral("scene"));
         if (chosen.isUndefined() && list.isEmpty()) return {};
         if (!chosen.isUndefined() && !isIndex(chosen, list.size())) throw std::runtime_error("scene index");
         if (list.isEmpty()) throw std::runtime_error("scene index");
         const QJsonObject scene = list[chosen.isUndefined() ? 0 : chosen.toInt()].toObject();
-        for (const QJsonValue& n : scene.value(QLatin1StringView("nodes")).toArray())
+        for (const QJsonValue& n : scene.value(QStringLiteral("nodes")).toArray())
             if (isIndex(n, nodes.size())) roots.push_back(n.toInt());
     } else {
         std::vector<char> isChild(count, 0);

@@ -2,7 +2,9 @@
 
 #include "unreal/engine/engine_services.h"
 #include "unreal/engine/gltf_scene_graph.h"
+#include "unreal/engine/json_object_reader.h"
 #include "import/glb/glb_container.h"
+#include "mesh/core/mesh_parts.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -257,7 +259,7 @@ FImportedLight readLight(const QJsonObject& l, const QString& name, const FEngin
 // The scene's nodes placed in the world. A node whose placement, camera or
 // light is not finite refuses the whole file, which then imports nothing.
 FImportedScene readScene(const QString& path) {
-    const ruvo::GlbContainer glb = ruvo::readGlbContainer(path);
+    const ruvo::GlbContainer glb = ruvo::readGlbContainer(path, ReadJsonObjectInParts);
     const QJsonObject& root = glb.json;
     RememberParsedJson(glb.jsonText, root);
     const FGltfArrays arrays{root[QStringLiteral("accessors")].toArray(), root[QStringLiteral("bufferViews")].toArray()};
@@ -267,46 +269,78 @@ FImportedScene readScene(const QString& path) {
     const QJsonArray cameras = root[QStringLiteral("cameras")].toArray();
     const QJsonArray materials = root[QStringLiteral("materials")].toArray();
     const QJsonArray lights = root[QStringLiteral("extensions")].toObject()[QStringLiteral("KHR_lights_punctual")].toObject()[QStringLiteral("lights")].toArray();
+    const std::vector<FGltfSceneNode> placed = GltfSceneNodes(root);
+
+    struct FNodeRecord {
+        QString Name;
+        int Mesh = -1, Camera = -1, Light = -1;
+    };
+    std::vector<FNodeRecord> records(placed.size());
+    ruvo::forEachMeshPart(placed.size(), 1024, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const QJsonObject node = nodes[placed[i].Index].toObject();
+            const QJsonValue name = node[QStringLiteral("name")];
+            FNodeRecord& r = records[i];
+            r.Name = name.isString() ? name.toString() : QString("Node_%1").arg(placed[i].Index);
+            r.Mesh = node[QStringLiteral("mesh")].toInt(-1);
+            if (r.Mesh >= meshes.size()) r.Mesh = -1;
+            r.Camera = node[QStringLiteral("camera")].toInt(-1);
+            if (r.Camera >= cameras.size()) r.Camera = -1;
+            r.Light = node[QStringLiteral("extensions")].toObject()[QStringLiteral("KHR_lights_punctual")].toObject()[QStringLiteral("light")].toInt(-1);
+            if (r.Light >= lights.size()) r.Light = -1;
+        }
+    });
+
+    // Each mesh the scene shows, read once, on several threads.
+    std::vector<int> assetOf(std::size_t(meshes.size()), -1);
+    std::vector<std::size_t> firstUser;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (const int m = records[i].Mesh; m >= 0 && assetOf[std::size_t(m)] < 0) {
+            assetOf[std::size_t(m)] = int(firstUser.size());
+            firstUser.push_back(i);
+        }
+    scene.Assets.resize(firstUser.size());
+    ruvo::forEachMeshPart(firstUser.size(), 16, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t a = begin; a < end; ++a) {
+            const FNodeRecord& user = records[firstUser[a]];
+            scene.Assets[a] = readMesh(arrays, glb.bin, meshes[user.Mesh].toObject(), user.Name);
+        }
+    });
     std::vector<std::shared_ptr<UMaterialInterface>> materialCache(std::size_t(materials.size()));
-    std::vector<std::optional<std::size_t>> assetOf(std::size_t(meshes.size()));
+    for (FMeshAsset& made : scene.Assets)
+        for (std::size_t i = 0; i < made.Mesh->Sections.size(); ++i) {
+            auto material = importedMaterial(materials, made.MaterialIndices[i], materialCache);
+            made.Mesh->Sections[i].MaterialSlotName = material ? material->GetName() : QString("Material_%1").arg(i);
+            made.Materials.push_back(material);
+        }
+
     // A mesh shown again exactly where it already stands adds no surface;
     // the tracer could not tell such copies apart in any time.
-    std::set<std::pair<std::size_t, std::array<double, 16>>> shown;
-    for (const FGltfSceneNode& placed : GltfSceneNodes(root)) {
-        const QJsonObject node = nodes[placed.Index].toObject();
-        const QJsonValue nodeName = node[QStringLiteral("name")];
-        const QString name = nodeName.isString() ? nodeName.toString() : QString("Node_%1").arg(placed.Index);
-        const FEnginePlacement placement = FEnginePlacement::Of(placed.World);
-        const int meshIndex = node[QStringLiteral("mesh")].toInt(-1);
-        if (meshIndex >= 0 && meshIndex < meshes.size()) {
-            auto& asset = assetOf[std::size_t(meshIndex)];
-            if (!asset) {
-                asset = scene.Assets.size();
-                scene.Assets.push_back(readMesh(arrays, glb.bin, meshes[meshIndex].toObject(), name));
-                FMeshAsset& made = scene.Assets.back();
-                for (std::size_t i = 0; i < made.Mesh->Sections.size(); ++i) {
-                    auto material = importedMaterial(materials, made.MaterialIndices[i], materialCache);
-                    made.Mesh->Sections[i].MaterialSlotName = material ? material->GetName() : QString("Material_%1").arg(i);
-                    made.Materials.push_back(material);
-                }
-            }
-            if (scene.Assets[*asset].bComplete && shown.emplace(*asset, placed.World.M).second) {
-                FImportedMesh imported;
-                imported.Name = name;
-                imported.Asset = *asset;
-                if (!placement.ToTransform(imported.Transform)) {
-                    imported.Baked = bakedMesh(*scene.Assets[*asset].Mesh, placement);
-                    imported.Transform = FTransform(FQuat{}, placement.Translation);
-                }
-                scene.Meshes.push_back(std::move(imported));
+    std::set<std::pair<int, std::array<double, 16>>> shown;
+    std::vector<std::size_t> meshNodes;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (records[i].Mesh < 0) continue;
+        const int asset = assetOf[std::size_t(records[i].Mesh)];
+        if (scene.Assets[std::size_t(asset)].bComplete && shown.emplace(asset, placed[i].World.M).second) meshNodes.push_back(i);
+    }
+    scene.Meshes.resize(meshNodes.size());
+    ruvo::forEachMeshPart(meshNodes.size(), 1024, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) {
+            const std::size_t i = meshNodes[k];
+            FImportedMesh& imported = scene.Meshes[k];
+            imported.Name = records[i].Name;
+            imported.Asset = std::size_t(assetOf[std::size_t(records[i].Mesh)]);
+            const FEnginePlacement placement = FEnginePlacement::Of(placed[i].World);
+            if (!placement.ToTransform(imported.Transform)) {
+                imported.Baked = bakedMesh(*scene.Assets[imported.Asset].Mesh, placement);
+                imported.Transform = FTransform(FQuat{}, placement.Translation);
             }
         }
-        const int cameraIndex = node[QStringLiteral("camera")].toInt(-1);
-        if (cameraIndex >= 0 && cameraIndex < cameras.size())
-            scene.Cameras.push_back(readCamera(cameras[cameraIndex].toObject(), name, placement));
-        const int lightIndex = node[QStringLiteral("extensions")].toObject()[QStringLiteral("KHR_lights_punctual")].toObject()[QStringLiteral("light")].toInt(-1);
-        if (lightIndex >= 0 && lightIndex < lights.size())
-            scene.Lights.push_back(readLight(lights[lightIndex].toObject(), name, placement));
+    });
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const FEnginePlacement placement = FEnginePlacement::Of(placed[i].World);
+        if (records[i].Camera >= 0) scene.Cameras.push_back(readCamera(cameras[records[i].Camera].toObject(), records[i].Name, placement));
+        if (records[i].Light >= 0) scene.Lights.push_back(readLight(lights[records[i].Light].toObject(), records[i].Name, placement));
     }
     return scene;
 }
