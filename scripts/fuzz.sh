@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds="${VARNO_FUZZ_SECONDS:-20}"
 targets=(project_file material_file objects_document entity_json polygon_mesh brep_payload hdr_image payload_manifest
   rescue_clipboard session_lock shortcut_import paste_selection dxf_read_back dxf_import pdf_underlay glb_reader unreal_glb_json ini_settings
-  codex_events ai_answers construction_plan scene_answers)
+  codex_events ai_answers construction_plan scene_answers mcp_request_id)
 
 source "$root/scripts/sanitizers.sh"
 build="$sanitizer_build"

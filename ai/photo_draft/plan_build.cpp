@@ -198,10 +198,9 @@ PhotoDraftResult buildPhotoDraft(const QByteArray& reply, double targetWidth, do
             scaleMeshEntity(entity, factor);
         ++result.partCount;
     }
-    // The whole draft was scaled uniformly about the offset, so its box is
-    // the measured one mapped the same way; measuring again would cost as
-    // much as the first time.
-    result.bounds = {(box.min - offset) * factor, (box.max - offset) * factor};
+    // Measured again: a SubD surface is evaluated anew from its scaled cage,
+    // so the draft's box is what was built, not the first box mapped.
+    result.bounds = selectionBounds(result.entities, root);
     result.camera = readPlanCamera(cameraValue.toObject(), offset, factor);
     return result;
 }

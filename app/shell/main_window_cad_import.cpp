@@ -11,7 +11,6 @@
 #include "import/cad_dialogs/cad_import_dialogs.h"
 #include "import/cad_dialogs/cad_walls_dialog.h"
 #include "model/document/cad_task.h"
-#include "model/records/scene_hierarchy.h"
 #include "platform/atomic_write.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_electrical_state.h"
@@ -64,12 +63,10 @@ void MainWindow::importCad(bool services)
 
     const std::optional<Vec3> sharedOrigin = document.data().cadReferenceOrigin;
     CadImportPreview preview(this, result, services && sharedOrigin.has_value());
-    const auto meshes = cadTask(&preview, QStringLiteral("建立 CAD 預覽…"), [entities = result.entities] {
-        std::vector<std::pair<Mesh, bool>> shown;
-        for (const Entity& e : flattened(entities))
-            shown.emplace_back(entityMesh(e), e.visible);
-        return shown;
-    });
+    const auto meshes = cadTask(&preview, QStringLiteral("建立 CAD 預覽…"),
+                                [entities = result.entities, origin = result.boundsMin] {
+                                    return cadPreviewMeshes(entities, origin);
+                                });
     preview.showMeshes(meshes);
     if (runDialog(preview) != QDialog::Accepted)
         return;

@@ -88,6 +88,31 @@ void setSpline(DrawingCurve& c, const Handle(Geom_BSplineCurve)& spline)
     c.knots.assign(knots.begin(), knots.end());
 }
 
+// Whether a spline runs straight from `start` to `end`, once: its poles lie
+// on that segment in order. A spline's curve stays within the hull of its
+// poles and runs along the line no more often than they do, so it is then
+// that segment. Hidden-line removal gives circles seen edge-on as such splines.
+bool straightSpline(const Handle(Geom_BSplineCurve)& spline, const QPointF& start, const QPointF& end)
+{
+    const QPointF chord = end - start;
+    const double length = std::hypot(chord.x(), chord.y());
+    if (length < 1e-7)
+        return false;
+    const QPointF along = chord / length;
+    double reached = -1e-6;
+    for (int i = 1; i <= spline->NbPoles(); ++i) {
+        if (spline->Weight(i) <= 0.0)
+            return false;
+        const QPointF d = xy(spline->Pole(i)) - start;
+        const double t = d.x() * along.x() + d.y() * along.y();
+        const double off = d.x() * along.y() - d.y() * along.x();
+        if (std::abs(off) > 1e-6 || t < reached || t > length + 1e-6)
+            return false;
+        reached = t - 1e-6;
+    }
+    return true;
+}
+
 // The drawing curve of one projected edge; false when the edge is dropped.
 bool edgeCurve(const TopoDS_Edge& edge, const Entity& source, bool hidden, DrawingCurve& c)
 {
@@ -153,6 +178,8 @@ bool edgeCurve(const TopoDS_Edge& edge, const Entity& source, bool hidden, Drawi
             : Handle(Geom_BSplineCurve)::DownCast(curve.BSpline()->Copy());
         if (first > spline->FirstParameter() + 1e-12 || last < spline->LastParameter() - 1e-12)
             spline->Segment(first, last, 1e-9);
+        if (straightSpline(spline, c.start, c.end))
+            return true; // a line from start to end
         setSpline(c, spline);
         return true;
     }

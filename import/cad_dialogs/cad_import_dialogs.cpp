@@ -1,7 +1,9 @@
 #include "import/cad_dialogs/cad_import_dialogs.h"
 
+#include "geometry/exact/entity_shape.h"
 #include "import/cad/cad_import_report.h"
 #include "import/cad_dialogs/plan_path.h"
+#include "model/records/scene_hierarchy.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +20,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <TopLoc_Location.hxx>
+#include <gp_Trsf.hxx>
+
 #include <algorithm>
 #include <cmath>
 
@@ -30,6 +35,29 @@ QString general(double value)
 }
 
 } // namespace
+
+std::vector<std::pair<Mesh, bool>> cadPreviewMeshes(const std::vector<Entity>& entities, const Vec3& origin)
+{
+    const double o[3] = {origin.x, origin.y, origin.z};
+    gp_Trsf shift;
+    shift.SetTranslation(gp_Vec(-o[0], -o[1], -o[2]));
+    std::vector<std::pair<Mesh, bool>> shown;
+    for (const Entity& e : flattened(entities)) {
+        if (e.kind == EntityKind::Mesh) {
+            Mesh mesh = entityMesh(e);
+            for (auto* vertices : {&mesh.vertices, &mesh.lineVertices})
+                for (MeshVertex& v : *vertices)
+                    for (int k = 0; k < 3; ++k)
+                        v.position[k] = static_cast<float>(v.position[k] - o[k]);
+            shown.emplace_back(std::move(mesh), e.visible);
+            continue;
+        }
+        // Moved in double precision while the shape is still exact.
+        const TopoDS_Shape shape = entityWorldShape(e).Moved(TopLoc_Location(shift));
+        shown.emplace_back(tessellateFaces(shape, true, nullptr, nullptr, true, false), e.visible);
+    }
+    return shown;
+}
 
 CadImportOptions::CadImportOptions(QWidget* parent) : QDialog(parent)
 {

@@ -26,6 +26,12 @@ private:
     QComboBox* unit_ = nullptr;
 };
 
+// The preview meshes of an import's entities, one per non-group entity in
+// world placement with its own visibility, each moved by -`origin` (the
+// drawing's lower bounds) before it is meshed, so that a drawing far from the
+// model origin keeps its detail in the meshes' single precision.
+std::vector<std::pair<Mesh, bool>> cadPreviewMeshes(const std::vector<Entity>& entities, const Vec3& origin);
+
 // What a read drawing holds, drawn in plan, with the placement choices.
 // `sharedOrigin`: a services import into a project that has a CAD origin,
 // which the drawing then always follows.

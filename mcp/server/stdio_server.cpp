@@ -2,11 +2,13 @@
 
 #include "mcp/bridge/bridge_protocol.h"
 #include "mcp/server/mcp_request.h"
+#include "mcp/server/request_id_scan.h"
 
 #include <QByteArray>
 #include <QJsonDocument>
 
 #include <csignal>
+#include <optional>
 #include <cstdio>
 
 #include <fcntl.h>
@@ -35,12 +37,17 @@ std::FILE* duplicateStream(int descriptor, const char* mode)
     return stream;
 }
 
-QByteArray replyLine(const QByteArray& line, bool overflow, const QString& socketPath)
+// An oversized line is refused to the id it carries, where that could be
+// read, so the client's request ends at once instead of timing out.
+QByteArray replyLine(const QByteArray& line, const RequestIdScan* overflow, const QString& socketPath)
 {
     QJsonParseError error{};
     const QJsonDocument document = overflow ? QJsonDocument() : QJsonDocument::fromJson(line, &error);
+    QJsonObject refused;
+    if (overflow && !overflow->id().isUndefined())
+        refused.insert(QStringLiteral("id"), overflow->id());
     const QJsonObject reply = document.isObject() ? handleMcpRequest(document.object(), socketPath)
-                                                  : mcpErrorReply({}, -32700, "Invalid or oversized JSON message");
+                                                  : mcpErrorReply(refused, -32700, "Invalid or oversized JSON message");
     if (reply.isEmpty())
         return {};
     return QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n';
@@ -70,19 +77,25 @@ int runMcpStdioServer()
     const QString socketPath = mcpSocketPath();
     QByteArray line;
     line.reserve(4096);
-    bool overflow = false;
+    // Bytes past the limit are dropped, but still read for the request's id.
+    std::optional<RequestIdScan> overflow;
     int code = 0;
     for (int byte = getc_unlocked(input); byte != EOF; byte = getc_unlocked(input)) {
         if (byte != '\n') {
-            if (line.size() >= lineLimit)
-                overflow = true;
-            else
+            if (overflow) {
+                overflow->feed(static_cast<char>(byte));
+            } else if (line.size() >= lineLimit) {
+                overflow.emplace();
+                overflow->feed(line);
+                overflow->feed(static_cast<char>(byte));
+            } else {
                 line.append(static_cast<char>(byte));
+            }
             continue;
         }
-        const QByteArray reply = replyLine(line, overflow, socketPath);
+        const QByteArray reply = replyLine(line, overflow ? &*overflow : nullptr, socketPath);
         line.resize(0);
-        overflow = false;
+        overflow.reset();
         if (reply.isEmpty())
             continue;
         if (std::fwrite(reply.constData(), 1, static_cast<std::size_t>(reply.size()), output)

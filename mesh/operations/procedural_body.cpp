@@ -1,6 +1,7 @@
 #include "mesh/operations/procedural_body.h"
 
 #include "mesh/editing/mesh_smoothing.h"
+#include "mesh/operations/crossing_rollback.h"
 
 #include <algorithm>
 #include <array>
@@ -378,8 +379,14 @@ PolygonMesh proceduralHumanBody(double height, bool outstretched)
         ? Polygoniser(body, even(-504, 504, 14), even(-154, 154, 14), even(-28, 1036, 14))
         : Polygoniser(body, graded(-240, {{-216, 8}, {-151, 3}, {151, 8}, {216, 3}, {240, 8}}),
                       graded(-112, {{-30, 8}, {18, 3.5}, {104, 8}}), graded(-16, {{415, 8}, {510, 3.5}, {1022, 8}}));
+    // The polygonised surface crosses nowhere, but its many thin triangles
+    // fold through each other under the small moves of the smoothing and the
+    // projection: each step's moves that make triangles cross are taken back
+    // towards where the step found them.
     PolygonMesh mesh = grid.run();
+    std::vector<Vec3> before = mesh.vertices;
     smoothMeshVertices(mesh, RefineSurfaceOptions{3});
+    rollBackCrossings(mesh, before);
 
     const auto head = [](Vec3 m) { return m.z >= 854.0; };
     const auto face = [&](Vec3 m) {
@@ -390,9 +397,13 @@ PolygonMesh proceduralHumanBody(double height, bool outstretched)
     splitEdges(mesh, [&](Vec3 m, double l) { return head(m) && l >= 3.2; });
     splitEdges(mesh, [&](Vec3 m, double l) { return face(m) && l >= 2.2; });
 
+    before = mesh.vertices;
     for (Vec3& p : mesh.vertices)
         p = projected(body, p);
+    rollBackCrossings(mesh, before);
+    before = mesh.vertices;
     smoothMeshVertices(mesh, RefineSurfaceOptions{2});
+    rollBackCrossings(mesh, before);
 
     double low = mesh.vertices.front().z;
     double high = low;

@@ -107,6 +107,8 @@ Vec3 CpuTraceScene::environmentRadiance(Vec3 d) const {
     const DxrFrameConstants& c = *constants;
     const DxrHdrEnvironment* env = frame->environment.get();
     if (env && c.environmentWidth > 0.0f) {
+        // A direction without a value names no texel.
+        if (!std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.z)) return {};
         const int w = env->width, h = env->height;
         float u = (std::atan2(d.y, d.x) - c.environmentRotation) / (2.0f * kPi) + 0.5f;
         u -= std::floor(u);

@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <stdexcept>
 #include <thread>
@@ -26,7 +27,14 @@ struct Working {
     float rgb[3] = {0, 0, 0};
     float sigma = 0.0f;
     float footprint = 1.0f;
+    // Set by the outlier pass: the share of this pixel's colour that each
+    // neighbour it accepted receives, and those neighbours as bits
+    // (dy + 1) * 3 + (dx + 1).
+    float share = 0.0f;
+    std::uint16_t accepted = 0;
 };
+
+int neighbourBit(int dx, int dy) { return (dy + 1) * 3 + (dx + 1); }
 
 struct Filtered {
     float rgb[3] = {0, 0, 0};
@@ -127,11 +135,13 @@ void denoisePathImage(PathResult& result, int width, int height, const std::vect
         for (int x = 0; x < width; ++x) {
             const std::size_t i = index(x, y);
             const DenoiseGuide& g = guides[i];
-            const Working& centre = work[i];
+            Working& centre = work[i];
             int j = 0, u = 0;
             float sumSquares = 0.0f, otherLuminance = 0.0f;
-            for (int ny = y - 1; ny <= y + 1; ++ny)
-                for (int nx = x - 1; nx <= x + 1; ++nx) {
+            std::uint16_t accepted = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
                     if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
                     const std::size_t k = index(nx, ny);
                     if (k == i) {
@@ -139,6 +149,7 @@ void denoisePathImage(PathResult& result, int width, int height, const std::vect
                         continue;
                     }
                     if (guideWeight(g, guides[k], centre.footprint) < 0.12f) continue;
+                    accepted |= std::uint16_t(1u << neighbourBit(dx, dy));
                     lums[j++] = luminance(work[k].rgb);
                     sigmas[u++] = work[k].sigma;
                     sumSquares += work[k].sigma * work[k].sigma;
@@ -153,10 +164,36 @@ void denoisePathImage(PathResult& result, int width, int height, const std::vect
                 const float s = sigmas[u / 2];
                 const float t = m + std::max({0.28f * m, 0.007f, 1.7f * s});
                 const float l = luminance(centre.rgb);
-                if (l > t && centre.sigma > 0.3f * (l - m) && l > 1.4f * (otherLuminance / float(u)))
+                if (l > t && centre.sigma > 0.3f * (l - m) && l > 1.4f * (otherLuminance / float(u))) {
                     for (float& c : f.rgb) c *= t / l;
+                    centre.share = (1.0f - t / l) / float(u);
+                    centre.accepted = accepted;
+                }
             }
             f.sigma = u > 0 ? std::max(std::sqrt(sumSquares / float(u)), 0.55f * centre.sigma) : centre.sigma;
+        }
+    });
+
+    // The light taken from an outlier goes to the neighbours it was compared
+    // with, in equal shares, so the image keeps its energy; shares move as
+    // radiance, so a diffuse pixel's albedo is multiplied in and divided out.
+    runPass(height, cancel, [&](int y) {
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i = index(x, y);
+            const bool diffuse = guides[i].pathClass == 1.0f;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
+                    const std::size_t k = index(nx, ny);
+                    const Working& outlier = work[k];
+                    if (outlier.share <= 0.0f || !(outlier.accepted & (1u << neighbourBit(-dx, -dy)))) continue;
+                    for (int ch = 0; ch < 3; ++ch) {
+                        const float scale =
+                            diffuse ? clampAlbedo(guides[k].albedo[ch]) / clampAlbedo(guides[i].albedo[ch]) : 1.0f;
+                        filtered[i].rgb[ch] += outlier.share * outlier.rgb[ch] * scale;
+                    }
+                }
         }
     });
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
 
 namespace varno::render {
@@ -99,11 +100,27 @@ bool validTextureReferences(const DxrScene& scene) {
     return true;
 }
 
+namespace {
+
+// The camera and the lighting, sky and fog values the processor tracer reads:
+// a non-finite one would turn every ray or its light into NaN.
+bool finiteCpuFrameValues(const DxrFrameConstants& c) {
+    const float values[] = {c.sunCone,          c.ambient,           c.skyTurbidity,
+                            c.cloudCover,       c.physicalLighting,  c.localShadows,
+                            c.environmentRotation, c.environmentIntensity, c.volumeDensity,
+                            c.volumeAnisotropy, c.volumeDistance,    c.volumetricSun};
+    return allFinite(c.inverseViewProjection, 16) && allFinite(c.sunDirection, 3) && allFinite(c.sunRadiance, 3) &&
+           allFinite(c.sunColour, 3) && allFinite(c.backgroundColour, 3) && allFinite(values, int(std::size(values)));
+}
+
+}  // namespace
+
 QString cpuPathInputError(const DxrFrame& frame, const PathOptions& options) {
     const QString invalid = QString::fromUtf8(kInvalidCpuPathInput);
     if (!frame.scene || !validScene(*frame.scene)) return invalid;
     if (frame.constants.localLightCount != frame.localLights.size()) return invalid;
     if (!(frame.constants.traceDistance > 0.0f)) return invalid;
+    if (!finiteCpuFrameValues(frame.constants)) return invalid;
     if (frame.environment) {
         const DxrHdrEnvironment& e = *frame.environment;
         if (e.width < 2 || e.height < 1 ||

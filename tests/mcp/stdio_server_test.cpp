@@ -128,10 +128,16 @@ TEST(McpStdioServer, LinesBeyondTheLimitAreRefusedAndTheNextIsAnswered)
 {
     const QByteArray ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
     const QByteArray padding(262144 - ping.size(), ' ');
-    const QByteArray input = ping + padding + '\n' + ping + padding + " \n" + R"({"jsonrpc":"2.0","id":2,"method":"ping"})" "\n";
+    // The oversized line is refused to its own id, which an SDK puts after
+    // the params; one that is not an object has none.
+    const QByteArray late = R"({"method":"ping","params":{"pad":")" + QByteArray(300000, 'x') + R"("},"jsonrpc":"2.0","id":"late"})";
+    const QByteArray input = ping + padding + '\n' + ping + padding + " \n" + late + '\n' + "[" + padding + ping + "]\n"
+                             + R"({"jsonrpc":"2.0","id":2,"method":"ping"})" "\n";
     const Served run = serve(input);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.replies, (QList<QByteArray>{R"({"id":1,"jsonrpc":"2.0","result":{}})", parseError,
+    const QByteArray oversized = R"({"error":{"code":-32700,"message":"Invalid or oversized JSON message"},"id":%1,"jsonrpc":"2.0"})";
+    EXPECT_EQ(run.replies, (QList<QByteArray>{R"({"id":1,"jsonrpc":"2.0","result":{}})", QByteArray(oversized).replace("%1", "1"),
+                                              QByteArray(oversized).replace("%1", "\"late\""), parseError,
                                               R"({"id":2,"jsonrpc":"2.0","result":{}})"}));
     // A last line without its line feed gets no reply.
     const Served unfinished = serve(ping + '\n' + ping);

@@ -380,7 +380,8 @@ TEST(RendererSession, WalkthroughFollowsNavigationLightingAndSceneUpdates) {
     EXPECT_FALSE(QFile::exists(session.filePath("navigation.json")));
     writeText(session, "lighting.json", "{\"revision\": 2, \"protocol\": 1, \"profile\": {\"note\": \"\xFF\xFE\"}, "
                                         "\"sunRay\": [0, 0, -1], \"sunTint\": [1, 1, 1]}");
-    ASSERT_TRUE(waitForStatus(p, session, [](const QJsonObject& s) { return s["lightingRevision"].toInt() == 2; }));
+    // As the desktop does, the next file waits until the renderer took this one.
+    ASSERT_TRUE(waitForStatus(p, session, [&](const QJsonObject& s) { return s["lightingRevision"].toInt() == 2 && !QFile::exists(lightingFile); }));
     EXPECT_FALSE(status(session).contains("message"));
     writeText(session, "lighting.json", "\xFF{\"revision\": 3, \"protocol\": 1, \"profile\": {}, \"sunRay\": [0, 0, -1], \"sunTint\": [1, 1, 1]}");
     ASSERT_TRUE(waitForStatus(p, session, [&](const QJsonObject& s) {

@@ -18,5 +18,7 @@ FDaylightTerms ComputeDaylightTerms(double SunlightLux, double AngularRadius, do
 FFixedExposure ComputeFixedExposure(bool bExterior, double IlluminanceLux, double ExposureFactor);
 // Clamped to 0..180, then min(E, 180 - E).
 double FoldSunElevation(double Degrees);
-// 6500 K with automatic white balance, else the value clamped to 2500..10000.
-double WhiteBalanceKelvin(bool bAuto, double Kelvin);
+// The white balance clamped to 2500..10000 K. The desktop writes the balance
+// it shows, its automatic one included, so the still keeps the desktop's hue
+// whether or not the balance is automatic.
+double WhiteBalanceKelvin(double Kelvin);

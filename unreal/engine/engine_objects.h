@@ -130,6 +130,7 @@ public:
     struct FSection {
         std::vector<float> Positions;  // nine per triangle
         std::vector<float> Normals;    // empty or nine per triangle
+        std::vector<float> UVs;        // empty or six per triangle (TEXCOORD_0)
         QString MaterialSlotName;
     };
     std::vector<FSection> Sections;

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -119,6 +120,27 @@ std::vector<std::uint32_t> readIndices(const FGltfArrays& root, const QByteArray
     return out;
 }
 
+// TEXCOORD_0 of a primitive's corners, in the order the section takes them;
+// empty when the primitive has none that can be read.
+std::vector<float> readCornerUvs(const FGltfArrays& root, const QByteArray& bin, const QJsonObject& attributes,
+                                 const std::vector<std::uint32_t>& corners) {
+    if (!attributes.contains(QStringLiteral("TEXCOORD_0"))) return {};
+    try {
+        const FFloatView uvs = floatView(root, bin, attributes[QStringLiteral("TEXCOORD_0")].toInt(-1), 2);
+        std::vector<float> out;
+        out.reserve(corners.size() * 2);
+        for (const std::uint32_t corner : corners) {
+            if (corner >= std::uint64_t(uvs.Count)) return {};
+            float uv[2];
+            uvs.Read(corner, uv, 2);
+            out.insert(out.end(), {uv[0], uv[1]});
+        }
+        return out;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 // The triangles of one glTF mesh in the engine's axes; incomplete when a
 // primitive cannot be read.
 FMeshAsset readMesh(const FGltfArrays& arrays, const QByteArray& bin, const QJsonObject& mesh, const QString& fallbackName) {
@@ -141,6 +163,7 @@ FMeshAsset readMesh(const FGltfArrays& arrays, const QByteArray& bin, const QJso
             const auto corner = [&](std::size_t i) { return indexed ? order[i] : std::uint32_t(i); };
             UStaticMesh::FSection section;
             const auto vertices = std::size_t(positions.Count);
+            std::vector<std::uint32_t> kept;  // the corners the section takes, in its order
             section.Positions.reserve(corners / 3 * 9);
             if (withNormals) section.Normals.reserve(corners / 3 * 9);
             for (std::size_t i = 0; i + 2 < corners; i += 3) {
@@ -149,6 +172,7 @@ FMeshAsset readMesh(const FGltfArrays& arrays, const QByteArray& bin, const QJso
                 // The swap of Y and Z mirrors the scene, so corners go in reverse
                 // to keep front faces in front.
                 for (int k : {0, 2, 1}) {
+                    kept.push_back(triangle[k]);
                     float v[3];
                     positions.Read(triangle[k], v, 3);
                     const FVector e = toEngine(v[0], v[1], v[2]);
@@ -160,6 +184,7 @@ FMeshAsset readMesh(const FGltfArrays& arrays, const QByteArray& bin, const QJso
                     }
                 }
             }
+            section.UVs = readCornerUvs(arrays, bin, attributes, kept);
             asset.MaterialIndices.push_back(p[QStringLiteral("material")].toInt(-1));
             asset.Mesh->Sections.push_back(std::move(section));
         } catch (const std::exception&) {
@@ -190,9 +215,15 @@ std::shared_ptr<UStaticMesh> bakedMesh(const UStaticMesh& mesh, const FEnginePla
         baked.Positions.resize(s.Positions.size());
         const bool normals = s.Normals.size() == s.Positions.size();
         if (normals) baked.Normals.resize(s.Normals.size());
+        const bool uvs = s.UVs.size() == s.Positions.size() / 9 * 6;
+        if (uvs) baked.UVs.resize(s.UVs.size());
         for (std::size_t t = 0; t + 8 < s.Positions.size(); t += 9)
             for (int k = 0; k < 3; ++k) {
                 const std::size_t from = t + std::size_t(3 * order[k]), to = t + std::size_t(3 * k);
+                if (uvs) {
+                    const std::size_t uvFrom = t / 9 * 6 + std::size_t(2 * order[k]), uvTo = t / 9 * 6 + std::size_t(2 * k);
+                    baked.UVs[uvTo] = s.UVs[uvFrom], baked.UVs[uvTo + 1] = s.UVs[uvFrom + 1];
+                }
                 const FVector p = placement.Apply({s.Positions[from], s.Positions[from + 1], s.Positions[from + 2]});
                 baked.Positions[to] = float(p.X), baked.Positions[to + 1] = float(p.Y), baked.Positions[to + 2] = float(p.Z);
                 if (!normals) continue;
@@ -214,9 +245,13 @@ std::shared_ptr<UMaterialInterface> importedMaterial(const QJsonArray& materials
     const QJsonObject m = materials[index].toObject();
     auto material = std::make_shared<UMaterial>();
     material->Name = m[QStringLiteral("name")].toString(QString("Material_%1").arg(index));
-    const QJsonArray base = m[QStringLiteral("pbrMetallicRoughness")].toObject()[QStringLiteral("baseColorFactor")].toArray();
+    const QJsonObject pbr = m[QStringLiteral("pbrMetallicRoughness")].toObject();
+    const QJsonArray base = pbr[QStringLiteral("baseColorFactor")].toArray();
     if (base.size() == 4)
         material->Defaults.Vectors[QStringLiteral("Tint")] = {base[0].toDouble(), base[1].toDouble(), base[2].toDouble(), base[3].toDouble()};
+    // glTF's own defaults: a factor left out is 1.
+    material->Defaults.Scalars[QStringLiteral("Roughness")] = std::clamp(pbr[QStringLiteral("roughnessFactor")].toDouble(1.0), 0.0, 1.0);
+    material->Defaults.Scalars[QStringLiteral("Metallic")] = std::clamp(pbr[QStringLiteral("metallicFactor")].toDouble(1.0), 0.0, 1.0);
     cache[std::size_t(index)] = material;
     return material;
 }

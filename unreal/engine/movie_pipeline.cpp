@@ -92,7 +92,9 @@ bool UMoviePipelineQueueEngineSubsystem::Render() {
     request.Samples = std::max(1, config.AntiAliasing.SpatialSampleCount) * std::max(1, config.AntiAliasing.TemporalSampleCount);
     if (auto* limit = IConsoleManager::Get().FindConsoleVariable("MoviePipeline.SpatialSampleLimit"); limit && limit->GetInt() > 0)
         request.Samples = std::min(request.Samples, limit->GetInt());
-    request.MaxBounces = config.Pass == EMoviePipelinePass::PathTracer ? 4 : 1;
+    // Both passes bounce light as the desktop's path-traced export does, so a
+    // still and the desktop's image agree; the deferred pass takes one sample.
+    request.MaxBounces = 4;
     const FSceneRenderResult frame = RenderSceneView(*world, *camera, request);
     if (frame.Image.isNull()) return false;
     QString name = config.Output.FileNameFormat;

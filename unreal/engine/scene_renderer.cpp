@@ -1,12 +1,27 @@
 #include "unreal/engine/scene_renderer.h"
 
+#include "unreal/engine/environment_panorama.h"
+#include "unreal/engine/film_response.h"
 #include "render/path_tracer/path_driver.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <map>
 
 namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The processor tracer works in the desktop's units: millimetres, a sun of
+// strength 1 for 15000 lux, a lamp of strength 1 for 65 candela, an ambient
+// sky of strength 1 for a captured sky light of intensity 1, and a panorama
+// at 1 for a cube-map sky light of intensity 400. The desktop writes its
+// lights into the scene file by the same factors.
+constexpr double kMillimetresPerUnit = 10.0;
+constexpr double kLuxPerSunStrength = 15000.0;
+constexpr double kCandelaPerLampStrength = 65.0;
+constexpr double kCubemapSkyPerPanorama = 400.0;
 
 void put(float* column, const FVector& v, float w) {
     column[0] = float(v.X);
@@ -15,9 +30,127 @@ void put(float* column, const FVector& v, float w) {
     column[3] = w;
 }
 
-float srgb(float linear) {
-    const float v = std::clamp(linear, 0.0f, 1.0f);
-    return v <= 0.0031308f ? v * 12.92f : 1.055f * std::pow(v, 1.0f / 2.4f) - 0.055f;
+void put3(float* out, const FVector& v) {
+    out[0] = float(v.X);
+    out[1] = float(v.Y);
+    out[2] = float(v.Z);
+}
+
+// Light the sun keeps after the air it crosses: blue is lost first, and more
+// of it the hazier the sky and the lower the sun.
+FVector atmosphereTransmittance(double sunSine, double turbidity) {
+    const double airMass = 1.0 / std::max(sunSine, 0.08) - 1.0;
+    const double k = std::max(turbidity - 1.0, 0.0);
+    return {std::exp(-0.012 * k * airMass), std::exp(-0.025 * k * airMass), std::exp(-0.055 * k * airMass)};
+}
+
+// Packs texture mips into the scene's texel words once per texture.
+class FTexturePacker {
+public:
+    explicit FTexturePacker(varno::render::DxrScene& scene) : Scene(scene) {}
+
+    std::int32_t Pack(const std::shared_ptr<UObject>& object) {
+        auto texture = std::dynamic_pointer_cast<UTexture2D>(object);
+        if (!texture || texture->Mips.empty()) return 0;
+        if (auto it = Offsets.find(texture.get()); it != Offsets.end()) return it->second;
+        const UTexture2D::FMip& mip = texture->Mips.front();
+        std::int32_t offset = 0;
+        const std::size_t count = std::size_t(mip.Width) * std::size_t(mip.Height);
+        if (mip.Width > 0 && mip.Height > 0 && mip.Bgra.size() == count * 4) {
+            auto& texels = Scene.texels;
+            offset = std::int32_t(texels.size());
+            texels.push_back(std::uint32_t(mip.Width));
+            texels.push_back(std::uint32_t(mip.Height));
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::uint8_t* p = mip.Bgra.data() + 4 * i;
+                texels.push_back(std::uint32_t(p[2]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[0]) << 16 |
+                                 std::uint32_t(p[3]) << 24);
+            }
+        }
+        Offsets[texture.get()] = offset;
+        return offset;
+    }
+
+private:
+    varno::render::DxrScene& Scene;
+    std::map<const UTexture2D*, std::int32_t> Offsets;
+};
+
+std::shared_ptr<UObject> textureParameter(const UMaterialInterface& material, const QString& name) {
+    auto instance = dynamic_cast<const UMaterialInstanceDynamic*>(&material);
+    return instance ? instance->GetOverriddenTexture(name) : nullptr;
+}
+
+// The tracer's record of one material slot.
+varno::render::DxrTriangle surfaceOf(const UMaterialInterface* material, FTexturePacker& textures) {
+    using varno::render::DxrTriangle;
+    DxrTriangle record;
+    const FLinearColor tint = material ? material->SurfaceTint() : FLinearColor{0.8, 0.8, 0.8, 1};
+    record.tint[0] = float(std::max(tint.R, 0.0));
+    record.tint[1] = float(std::max(tint.G, 0.0));
+    record.tint[2] = float(std::max(tint.B, 0.0));
+    if (!material) return record;
+    auto scalar = [&](const char* name, double fallback) { return material->GetScalarParameterValue(name).value_or(fallback); };
+    record.roughness = float(std::clamp(scalar("Roughness", 0.5), 0.02, 1.0));
+    record.transmission = float(std::clamp(scalar("Transmission", 0.0), 0.0, 1.0));
+    record.ior = float(std::clamp(scalar("Ior", 1.52), 1.0, 2.5));
+    record.coat = float(std::max(scalar("Coat", 0.0), 0.0));
+    record.dielectric = float(1.0 - std::clamp(scalar("Metallic", 0.0), 0.0, 1.0));
+    // A planar mirror's capture stands for the reflection the tracer follows itself.
+    const bool planarMirror = textureParameter(*material, "Reflection") != nullptr;
+    if (scalar("MirrorMode", 0.0) > 0.5 || planarMirror) {
+        record.mirror = 1.0f;
+        record.dielectric = 0.0f;
+    }
+    record.albedoTexture = textures.Pack(textureParameter(*material, "Albedo"));
+    if ((record.roughnessTexture = textures.Pack(textureParameter(*material, "RoughMetal"))) != 0)
+        record.flags = float(1 << varno::render::kTriangleRoughnessChannelShift);  // glTF keeps roughness in green
+    // The bound normal map has its green turned for the engine; the tracer turns it back.
+    if ((record.normalTexture = textures.Pack(textureParameter(*material, "NormalMap"))) != 0) {
+        record.normalStrength = float(scalar("NormalStrength", 1.0));
+        record.flags = float(int(record.flags) | varno::render::kTriangleFlipNormalGreen);
+    }
+    return record;
+}
+
+bool isPanoramaSphere(const UStaticMeshComponent& mesh) {
+    for (const auto& m : mesh.OverrideMaterials)
+        if (m && std::dynamic_pointer_cast<UTextureCube>(textureParameter(*m, "Panorama"))) return true;
+    return false;
+}
+
+// `withNormals` once for the whole scene: the tracer reads normals only when
+// every triangle has them, and takes a zero normal as none.
+void addMesh(const UStaticMeshComponent& mesh, varno::render::DxrScene& scene, FTexturePacker& textures, bool withNormals) {
+    using namespace varno::render;
+    const FTransform& world = mesh.WorldTransform;
+    for (std::size_t s = 0; s < mesh.StaticMesh->Sections.size(); ++s) {
+        const auto& section = mesh.StaticMesh->Sections[s];
+        const auto material = mesh.GetMaterial(int(s));
+        const DxrTriangle record = surfaceOf(material.get(), textures);
+        const bool normals = section.Normals.size() == section.Positions.size();
+        const bool uvs = section.UVs.size() * 3 == section.Positions.size() * 2;
+        for (std::size_t i = 0; i + 8 < section.Positions.size(); i += 9) {
+            DxrVertex v[3];
+            for (int k = 0; k < 3; ++k) {
+                const std::size_t at = i + 3 * std::size_t(k);
+                const FVector p = world.TransformPosition({section.Positions[at], section.Positions[at + 1], section.Positions[at + 2]});
+                put3(v[k].position, p * kMillimetresPerUnit);
+                if (normals)
+                    put3(v[k].normal, world.Rotation.RotateVector({section.Normals[at], section.Normals[at + 1], section.Normals[at + 2]})
+                                          .GetSafeNormal());
+                if (uvs) {
+                    const std::size_t uv = (i / 3 + std::size_t(k)) * 2;
+                    v[k].uv[0] = section.UVs[uv];
+                    v[k].uv[1] = section.UVs[uv + 1];
+                }
+            }
+            try {
+                scene.addTriangle(v[0], v[1], v[2], record, nullptr, withNormals);
+            } catch (const std::exception&) {
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -26,100 +159,120 @@ FSceneRenderResult RenderSceneView(const UWorld& world, const ACameraActor& came
     using namespace varno::render;
     FSceneRenderResult out;
     auto scene = std::make_shared<DxrScene>();
-    double ambient = 0.0;
+    FTexturePacker textures(*scene);
     DxrFrame frame;
     DxrFrameConstants& c = frame.constants;
-    bool sun = false;
-    for (const auto& actor : world.AllActors()) {
+    std::shared_ptr<ULightComponent> sun;
+    std::shared_ptr<USkyAtmosphereComponent> atmosphere;
+    std::shared_ptr<UTextureCube> panorama;
+    double ambient = 0.0, panoramaIntensity = 0.0;
+    bool background = false, localShadows = false, withNormals = false;
+    const auto actors = world.AllActors();
+    for (const auto& actor : actors)
+        if (auto mesh = actor->FindComponentByClass<UStaticMeshComponent>(); mesh && mesh->StaticMesh && !actor->bHiddenInGame)
+            for (const auto& section : mesh->StaticMesh->Sections)
+                withNormals = withNormals || !section.Normals.empty();
+    for (const auto& actor : actors) {
         if (actor->bHiddenInGame) continue;
         if (auto mesh = actor->FindComponentByClass<UStaticMeshComponent>(); mesh && mesh->StaticMesh && mesh->IsVisible()) {
-            for (std::size_t s = 0; s < mesh->StaticMesh->Sections.size(); ++s) {
-                const auto& section = mesh->StaticMesh->Sections[s];
-                const auto material = mesh->GetMaterial(int(s));
-                DxrTriangle record;
-                const FLinearColor tint = material ? material->SurfaceTint() : FLinearColor{0.8, 0.8, 0.8, 1};
-                record.tint[0] = float(tint.R);
-                record.tint[1] = float(tint.G);
-                record.tint[2] = float(tint.B);
-                if (material) {
-                    record.roughness = float(std::clamp(material->GetScalarParameterValue("Roughness").value_or(0.5), 0.02, 1.0));
-                    record.transmission = float(std::clamp(material->GetScalarParameterValue("Transmission").value_or(0.0), 0.0, 1.0));
-                    record.ior = float(material->GetScalarParameterValue("Ior").value_or(1.52));
-                    record.mirror = float(material->GetScalarParameterValue("MirrorMode").value_or(0.0) > 0.5 ? 1.0 : 0.0);
-                    record.coat = float(material->GetScalarParameterValue("Coat").value_or(0.0));
-                    const double metallic = material->GetScalarParameterValue("Metallic").value_or(0.0);
-                    record.dielectric = float(1.0 - std::clamp(metallic, 0.0, 1.0));
-                }
-                for (std::size_t i = 0; i + 8 < section.Positions.size(); i += 9) {
-                    DxrVertex v[3];
-                    for (int k = 0; k < 3; ++k) {
-                        const FVector p = mesh->WorldTransform.TransformPosition(
-                            {section.Positions[i + 3 * k], section.Positions[i + 3 * k + 1], section.Positions[i + 3 * k + 2]});
-                        v[k].position[0] = float(p.X);
-                        v[k].position[1] = float(p.Y);
-                        v[k].position[2] = float(p.Z);
-                    }
-                    try {
-                        scene->addTriangle(v[0], v[1], v[2], record, nullptr, false);
-                    } catch (const std::exception&) {
-                    }
-                }
-            }
+            if (isPanoramaSphere(*mesh)) background = true;
+            else addMesh(*mesh, *scene, textures, withNormals);
         }
         if (auto light = actor->FindComponentByClass<ULightComponent>(); light && light->IsVisible()) {
             if (light->Kind == ELightKind::Directional) {
-                if (sun) continue;
-                sun = true;
-                const FVector toSun = -light->GetForwardVector();
-                put(c.sunDirection, toSun, 0);
-                const float strength = float(light->Intensity / 15000.0);
-                c.sunRadiance[0] = float(light->LightColor.R) * strength;
-                c.sunRadiance[1] = float(light->LightColor.G) * strength;
-                c.sunRadiance[2] = float(light->LightColor.B) * strength;
-                c.sunCone = float(std::tan(light->LightSourceAngle * 3.14159265358979323846 / 360.0));
-                c.sunShadows = light->CastShadows ? 1 : 0;
+                if (!sun) sun = light;
             } else if (light->IsPointOrSpot() && frame.localLights.size() < 4096) {
                 DxrLocalLight l;
-                const FVector p = light->WorldTransform.Translation;
-                const FVector d = light->GetForwardVector();
-                l.position[0] = float(p.X), l.position[1] = float(p.Y), l.position[2] = float(p.Z);
-                l.direction[0] = float(d.X), l.direction[1] = float(d.Y), l.direction[2] = float(d.Z);
-                l.range = float(std::max(light->AttenuationRadius, 1.0));
+                put3(l.position, light->WorldTransform.Translation * kMillimetresPerUnit);
+                put3(l.direction, light->GetForwardVector());
+                l.range = float(std::max(light->AttenuationRadius, 1.0) * kMillimetresPerUnit);
                 l.colour[0] = float(light->LightColor.R), l.colour[1] = float(light->LightColor.G), l.colour[2] = float(light->LightColor.B);
-                l.strength = float(light->Intensity / 15000.0 / 100.0);
-                l.sourceRadius = float(light->SourceRadius);
+                // A point light's lumens spread over the whole sphere.
+                const double candela = light->IntensityUnits == ELightUnits::Lumens ? light->Intensity / (4.0 * kPi) : light->Intensity;
+                l.strength = float(std::max(candela, 0.0) / kCandelaPerLampStrength);
+                l.sourceRadius = float(std::max(light->SourceRadius, 0.0) * kMillimetresPerUnit);
                 if (light->IsSpot()) {
-                    l.outerCone = float(std::cos(light->OuterConeAngle * 3.14159265358979323846 / 180.0));
-                    l.innerCone = float(std::cos(light->InnerConeAngle * 3.14159265358979323846 / 180.0));
+                    l.outerCone = float(std::cos(light->OuterConeAngle * kPi / 180.0));
+                    l.innerCone = float(std::cos(light->InnerConeAngle * kPi / 180.0));
                 }
+                localShadows = localShadows || light->CastShadows;
                 frame.localLights.push_back(l);
             }
         }
-        if (auto sky = actor->FindComponentByClass<USkyLightComponent>(); sky && sky->IsVisible()) ambient += sky->Intensity;
+        if (auto sky = actor->FindComponentByClass<USkyAtmosphereComponent>(); sky && sky->IsVisible() && !atmosphere) atmosphere = sky;
+        if (auto sky = actor->FindComponentByClass<USkyLightComponent>(); sky && sky->IsVisible()) {
+            if (sky->SourceType == ESkyLightSourceType::SpecifiedCubemap && sky->Cubemap) {
+                panorama = sky->Cubemap;
+                panoramaIntensity += sky->Intensity / kCubemapSkyPerPanorama;
+            } else {
+                ambient += sky->Intensity;
+            }
+        }
     }
     if (scene->triangleCount() == 0) {
         // An empty view still gives a picture of the background.
         DxrVertex a, b, d;
-        a.position[2] = b.position[2] = d.position[2] = -1.0e6f;
+        a.position[2] = b.position[2] = d.position[2] = -1.0e9f;
         b.position[0] = 1.0f;
         d.position[1] = 1.0f;
         DxrTriangle none;
-        scene->addTriangle(a, b, d, none, nullptr, false);
+        scene->addTriangle(a, b, d, none, nullptr, withNormals);
     }
     frame.scene = scene;
+
+    c.physicalLighting = 1.0f;
+    c.skyTurbidity = 2.5f;
+    if (sun) {
+        const FVector toSun = -sun->GetForwardVector();
+        put(c.sunDirection, toSun, 0);
+        put(c.sunColour, {sun->LightColor.R, sun->LightColor.G, sun->LightColor.B}, 1);
+        FVector through{1, 1, 1};
+        if (atmosphere && sun->bAtmosphereSunLight) {
+            // The sky's haze and clouds as the daylight model set the
+            // atmosphere's Mie scale and the sun's soft angle from them.
+            const double cloud = std::sqrt(std::clamp((sun->LightSourceSoftAngle - 0.05) / 1.65, 0.0, 1.0));
+            const double haze = std::clamp((atmosphere->MieScatteringScale - 0.65 - 0.55 * cloud) / 1.6, 0.0, 1.0);
+            c.cloudCover = float(cloud);
+            c.skyTurbidity = float(1.0 + 9.0 * haze);
+            through = atmosphereTransmittance(toSun.Z, c.skyTurbidity);
+        }
+        const double strength = std::max(sun->Intensity, 0.0) / kLuxPerSunStrength;
+        c.sunRadiance[0] = float(sun->LightColor.R * through.X * strength);
+        c.sunRadiance[1] = float(sun->LightColor.G * through.Y * strength);
+        c.sunRadiance[2] = float(sun->LightColor.B * through.Z * strength);
+        c.sunCone = float(std::tan(sun->LightSourceAngle * kPi / 360.0));
+        c.sunShadows = sun->CastShadows ? 1 : 0;
+    }
+    // A sky light that captures the scene sees the sky only where there is an atmosphere.
+    c.ambient = float(atmosphere ? std::clamp(ambient, 0.0, 1.0e5) : 0.0);
+    if (panorama) frame.environment = PanoramaFromCube(*panorama);
+    if (frame.environment) {
+        c.environmentWidth = float(frame.environment->width);
+        c.environmentHeight = float(frame.environment->height);
+        c.environmentIntensity = float(panoramaIntensity);
+        c.hdrBackground = background ? 1 : 0;
+    }
+    c.localShadows = localShadows ? 1.0f : 0.0f;
+    c.shadowStrength = 1.0f;
+    c.localLightCount = std::uint32_t(frame.localLights.size());
+    c.backgroundColour[0] = 0.35f, c.backgroundColour[1] = 0.42f, c.backgroundColour[2] = 0.55f;
+    c.width = std::uint32_t(request.Width);
+    c.height = std::uint32_t(request.Height);
+
     auto cameraComponent = camera.GetCameraComponent();
-    const FTransform view = camera.GetActorTransform();
+    FTransform view = camera.GetActorTransform();
+    view.Translation = view.Translation * kMillimetresPerUnit;
     const FVector f = view.Rotation.GetAxisX(), r = view.Rotation.GetAxisY(), u = view.Rotation.GetAxisZ();
     const double aspect = double(request.Width) / double(request.Height);
     if (cameraComponent && cameraComponent->ProjectionMode == ECameraProjectionMode::Orthographic) {
-        const double halfWidth = cameraComponent->OrthoWidth * 0.5;
+        const double halfWidth = cameraComponent->OrthoWidth * 0.5 * kMillimetresPerUnit;
         put(c.inverseViewProjection, r * halfWidth, 0);
         put(c.inverseViewProjection + 4, u * (-halfWidth / aspect), 0);
         put(c.inverseViewProjection + 8, f, 0);
         put(c.inverseViewProjection + 12, view.Translation, 1);
     } else {
         const double fov = cameraComponent ? cameraComponent->FieldOfView : 90.0;
-        const double tx = std::tan(std::clamp(fov, 1.0, 170.0) * 3.14159265358979323846 / 360.0);
+        const double tx = std::tan(std::clamp(fov, 1.0, 170.0) * kPi / 360.0);
         const double ty = tx / aspect;
         // Rows map to world points along each pixel's ray: w runs 1.5 to 1.
         put(c.inverseViewProjection, r * tx, 0);
@@ -128,15 +281,7 @@ FSceneRenderResult RenderSceneView(const UWorld& world, const ACameraActor& came
         put(c.inverseViewProjection + 12, f + view.Translation, 1);
     }
     put(c.eye, view.Translation, 0);
-    c.traceDistance = 1.0e7f;
-    c.physicalLighting = 1.0f;
-    c.ambient = float(std::clamp(ambient, 0.0, 1.0e5) * 0.6 + 0.05);
-    c.skyTurbidity = 2.5f;
-    c.shadowStrength = 1.0f;
-    c.localLightCount = std::uint32_t(frame.localLights.size());
-    c.backgroundColour[0] = 0.35f, c.backgroundColour[1] = 0.42f, c.backgroundColour[2] = 0.55f;
-    c.width = std::uint32_t(request.Width);
-    c.height = std::uint32_t(request.Height);
+    c.traceDistance = 1.0e8f;
 
     PathOptions options;
     options.width = request.Width;
@@ -149,25 +294,16 @@ FSceneRenderResult RenderSceneView(const UWorld& world, const ACameraActor& came
         out.Error = traced.error;
         return out;
     }
-    double exposure = 1.0;
+    // The fixed auto-exposure level keeps the engine's histogram from adapting;
+    // the traced radiance is already in the units the desktop shows, so the
+    // picture takes the exposure compensation alone.
+    FFilmResponse film;
     if (cameraComponent) {
         const auto& pp = cameraComponent->PostProcessSettings;
-        const double ev100 = pp.Get("AutoExposureMinBrightness", 0.0);
-        exposure = ev100 > 0.0 ? 5000.0 / (1.2 * std::exp2(ev100)) : 1.0;
-        exposure *= std::exp2(pp.Get("AutoExposureBias", 0.0));
+        film.ExposureScale = std::exp2(std::clamp(pp.Get("AutoExposureBias", 0.0), -16.0, 16.0));
+        film.WhiteTemp = pp.Get("WhiteTemp", 6500.0);
     }
-    QImage image(request.Width, request.Height, QImage::Format_RGB32);
-    for (int y = 0; y < request.Height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const float* p = traced.pixels.data() + std::size_t(y) * std::size_t(request.Width) * 4;
-        for (int x = 0; x < request.Width; ++x, p += 4) {
-            auto channel = [&](float v) {
-                const float e = float(v * exposure);
-                return int(std::lround(srgb(e / (1.0f + e)) * 255.0f));
-            };
-            line[x] = qRgb(channel(p[0]), channel(p[1]), channel(p[2]));
-        }
-    }
-    out.Image = std::move(image);
+    out.Image = DevelopFilm(traced.pixels, request.Width, request.Height, film);
+    if (out.Image.isNull()) out.Error = "Cannot allocate the rendered frame";
     return out;
 }

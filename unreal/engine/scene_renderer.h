@@ -5,9 +5,9 @@
 #include <QImage>
 #include <QString>
 
-// Draws the world as the view of one camera on the processor tracer: the
-// path tracer with several bounces for path-traced frames, direct light
-// only for the rasterised ones and the walkthrough window.
+// Draws the world as the view of one camera on the processor tracer, in the
+// desktop's light units and display curve: stills bounce light four times,
+// the walkthrough window once.
 struct FSceneRenderRequest {
     int Width = 640;
     int Height = 360;

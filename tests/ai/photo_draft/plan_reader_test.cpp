@@ -6,7 +6,9 @@
 #include "plan_fixtures.h"
 #include "tests/support/error_text.h"
 
+#include <BRepBndLib.hxx>
 #include <BRepGProp.hxx>
+#include <Bnd_Box.hxx>
 #include <BRep_Builder.hxx>
 #include <GProp_GProps.hxx>
 #include <TopoDS_Compound.hxx>
@@ -15,6 +17,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <optional>
 
 using namespace ruvo;
 using namespace photo_test;
@@ -69,6 +72,28 @@ double worldVolume(const PhotoDraftResult& r)
     return volume;
 }
 
+
+// What was built, measured without the draft's own bounds: a solid's exact
+// box, a mesh's vertices placed at its position.
+Bounds measuredBounds(const Entity& e)
+{
+    if (e.kind == EntityKind::Mesh) {
+        EXPECT_EQ(e.rotation, Vec3{});
+        const PolygonMesh mesh = decodePolygonMeshData(e.geometryData);
+        Bounds b{mesh.vertices.front() + e.position, mesh.vertices.front() + e.position};
+        for (const Vec3& v : mesh.vertices) {
+            const Vec3 w = v + e.position;
+            b.min = {std::min(b.min.x, w.x), std::min(b.min.y, w.y), std::min(b.min.z, w.z)};
+            b.max = {std::max(b.max.x, w.x), std::max(b.max.y, w.y), std::max(b.max.z, w.z)};
+        }
+        return b;
+    }
+    Bnd_Box box;
+    BRepBndLib::AddOptimal(entityWorldShape(e), box, false, false);
+    double x0, y0, z0, x1, y1, z1;
+    box.Get(x0, y0, z0, x1, y1, z1);
+    return {{x0, y0, z0}, {x1, y1, z1}};
+}
 } // namespace
 
 TEST(PlanSchema, RequiredListsAndVariantOrder)
@@ -378,6 +403,42 @@ TEST(PlanBuild, CalibratesToTheLargestTarget)
     EXPECT_EQ(buildError(plan({boxPart("box", vec(0, 0, 0), vec(10, 10, 10))}), 1000.1, 0, 0),
               "The supplied size is too far from the generated proportions.");
     EXPECT_EQ(buildError(plan({boxPart("box", vec(0, 0, 0), vec(1000, 10, 10))}), 1, 0, 0), "");
+}
+
+TEST(PlanBuild, CalibrationScalesWhatIsBuilt)
+{
+    // X spans 1400 mm, so a width of 2100 mm is a factor of 1.5 about the
+    // base centre: every built part, measured, is its uncalibrated self times
+    // 1.5, and the draft's bounds are the union of what was measured.
+    const QJsonObject p = plan({boxPart("box", vec(100, 100, 300), vec(1400, 600, 600)),
+                                cylinderPart(vec(-300, 0, 200), 150, 400), meshPart(), loftPart(true)});
+    const PhotoDraftResult plain = build(p);
+    const double factor = 1.5;
+    const PhotoDraftResult scaled = build(p, 1400 * factor, 0, 0);
+    ASSERT_EQ(plain.entities.size(), scaled.entities.size());
+    std::optional<Bounds> all;
+    int measured = 0;
+    for (std::size_t i = 0; i < scaled.entities.size(); ++i) {
+        if (scaled.entities[i].kind == EntityKind::Group)
+            continue;
+        SCOPED_TRACE(scaled.entities[i].name.toStdString());
+        const Bounds before = measuredBounds(plain.entities[i]);
+        const Bounds after = measuredBounds(scaled.entities[i]);
+        expectNear(after.min, before.min * factor, 1e-6);
+        expectNear(after.max, before.max * factor, 1e-6);
+        all = all ? Bounds{{std::min(all->min.x, after.min.x), std::min(all->min.y, after.min.y),
+                            std::min(all->min.z, after.min.z)},
+                           {std::max(all->max.x, after.max.x), std::max(all->max.y, after.max.y),
+                            std::max(all->max.z, after.max.z)}}
+                  : after;
+        ++measured;
+    }
+    EXPECT_EQ(measured, 4);
+    ASSERT_TRUE(all);
+    expectNear(scaled.bounds.min, all->min, 1e-6);
+    expectNear(scaled.bounds.max, all->max, 1e-6);
+    EXPECT_NEAR(all->max.x - all->min.x, 2100, 1e-6);
+    EXPECT_NEAR(all->min.z, 0, 1e-6);
 }
 
 TEST(PlanBuild, CameraAfterCalibration)

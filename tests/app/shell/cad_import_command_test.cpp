@@ -21,6 +21,7 @@
 #include <QDoubleSpinBox>
 #include <QGraphicsItem>
 #include <QGraphicsView>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -184,6 +185,48 @@ TEST_F(CadImportCommandTest, AFarAwayDrawingMovesToTheOriginInOneUndoStepWithIts
     main.undoAction->trigger();
     EXPECT_TRUE(main.document.data().objects.empty());
     EXPECT_EQ(main.document.undoIndex(), steps);
+}
+
+// A corner of two 1,000 mm lines far out in survey coordinates, where single
+// precision steps by 65,536 mm: the preview still draws both lines, the one
+// along x at the foot of the one up y, in a plan as wide as it is high.
+TEST_F(CadImportCommandTest, AFarDrawingShowsBothOfItsLinesInThePreview)
+{
+    auto& main = shown({});
+    const QString path = drawing("corner.dxf", "msp.add_line((9e11, 0), (9e11 + 1000, 0))\n"
+                                               "msp.add_line((9e11 + 1000, 0), (9e11 + 1000, 1000))");
+    QImage plan;
+    const Preview preview = import(main, false, path, [&](QDialog& dialog) {
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        auto* view = dialog.findChild<QGraphicsView*>("cadImportPlan");
+        // The view fits the plan on the first turn of the event loop.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->transform().isIdentity(); }));
+        plan = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }, QDialog::Rejected);
+    ASSERT_TRUE(preview.shown);
+    ASSERT_FALSE(plan.isNull());
+
+    // The pixels in the lines' colour, their box, and how much of its foot
+    // row and its right column they fill.
+    const QRgb line = QColor("#C9E2F0").rgb();
+    QRect box;
+    for (int y = 0; y < plan.height(); ++y)
+        for (int x = 0; x < plan.width(); ++x)
+            if (plan.pixel(x, y) == line)
+                box |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(box.isEmpty());
+    EXPECT_GT(box.width(), 100) << box.width();
+    EXPECT_GT(box.height(), 100) << box.height();
+    EXPECT_NEAR(double(box.width()) / box.height(), 1.0, 0.05);
+    int foot = 0, side = 0;
+    for (int x = box.left(); x <= box.right(); ++x)
+        foot += plan.pixel(x, box.bottom()) == line || plan.pixel(x, box.bottom() - 1) == line;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        side += plan.pixel(box.right(), y) == line || plan.pixel(box.right() - 1, y) == line;
+    EXPECT_GE(foot, box.width() * 9 / 10);
+    EXPECT_GE(side, box.height() * 9 / 10);
+    EXPECT_TRUE(main.document.data().objects.empty());
 }
 
 TEST_F(CadImportCommandTest, ADrawingNearTheOriginStaysWhereItIs)

@@ -187,7 +187,8 @@ TEST(BoxExport, BoardHoleAndCylinderDrawOnlyTheirLines)
     };
     // A box seen at an angle shows nine edges and hides the three at its far
     // corner; a hole adds its two walls, hidden behind the board from the
-    // side; a cylinder has two silhouettes and, from above, one circle.
+    // side; a cylinder has two silhouettes, from the front its two rims seen
+    // edge-on as lines and, from above, one circle.
     const Case cases[] = {
         {"board from the front", plainBoard, DrawingFront, 4, 0, 0},
         {"board at an angle", plainBoard, DrawingIso, 9, 3, 0},
@@ -195,7 +196,7 @@ TEST(BoxExport, BoardHoleAndCylinderDrawOnlyTheirLines)
         {"holed board from the right", holedBoard, DrawingRight, 4, 2, 0},
         {"holed board from above", holedBoard, DrawingTop, 4, 0, 1},
         {"holed board at an angle", holedBoard, DrawingIso, 9, 3 + 2, 0},
-        {"cylinder from the front", tube, DrawingFront, 2, 0, 0},
+        {"cylinder from the front", tube, DrawingFront, 4, 0, 0},
         {"cylinder from above", tube, DrawingTop, 0, 0, 1},
         {"cylinder at an angle", tube, DrawingIso, 2, 0, 0},
     };
@@ -223,17 +224,37 @@ TEST(BoxExport, BoardHoleAndCylinderDrawOnlyTheirLines)
         for (const ReadCurve& h : curves)
             if (h.hidden)
                 EXPECT_LT(longestStretchOnVisible(h, curves), 1.0) << h.type.toStdString();
-        // The cylinder's only straight lines are its silhouettes, upright and
-        // a diameter apart: a seam would be a third.
-        if (c.object.id == "tube" && c.visibleLines == 2) {
+        // The cylinder's upright straight lines are its silhouettes, a
+        // diameter apart: a seam would be a third. Seen from the front its
+        // rims are lines too, across from one silhouette to the other at its
+        // foot and its top, and no spline is left.
+        if (c.object.id == "tube" && c.view != DrawingTop) {
             std::vector<double> x;
-            for (const ReadCurve& l : curves)
-                if (l.type == "LINE") {
-                    EXPECT_NEAR(l.points[0].x(), l.points[1].x(), 1e-9);
+            std::vector<double> rims;
+            std::vector<double> left;
+            for (const ReadCurve& l : curves) {
+                if (l.type != "LINE")
+                    continue;
+                if (std::abs(l.points[0].x() - l.points[1].x()) < 1e-9) {
                     x.push_back(l.points[0].x());
+                    continue;
                 }
+                EXPECT_NEAR(l.points[0].y(), l.points[1].y(), 1e-9);
+                EXPECT_NEAR(std::abs(l.points[1].x() - l.points[0].x()), 100, 1e-9);
+                rims.push_back(l.points[0].y());
+                left.push_back(std::min(l.points[0].x(), l.points[1].x()));
+            }
             ASSERT_EQ(x.size(), 2u);
             EXPECT_NEAR(std::abs(x[1] - x[0]), 100, 1e-9);
+            if (c.view == DrawingFront) {
+                ASSERT_EQ(rims.size(), 2u);
+                EXPECT_NEAR(std::abs(rims[1] - rims[0]), 100, 1e-9);
+                for (double start : left)
+                    EXPECT_NEAR(start, std::min(x[0], x[1]), 1e-9);
+                EXPECT_EQ(countOf(curves, "SPLINE", false), 0);
+            } else {
+                EXPECT_TRUE(rims.empty());
+            }
         }
         // Every spline of these drawings has weights 1: polynomial, no weights.
         for (const ReadCurve& s : curves)

@@ -1,4 +1,5 @@
 #include "drawings/generation/drawing_generation.h"
+#include "drawings/generation/projected_curves.h"
 
 #include "generation_support.h"
 
@@ -9,6 +10,11 @@
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array1OfPnt.hxx>
 
 #include <numbers>
 
@@ -84,6 +90,53 @@ TEST(ExactProjection, CylinderFromAboveAndFromTheFront)
         silhouettes += c.type == DrawingLine && std::abs(c.start.x() - c.end.x()) < 1e-9
             && (std::abs(c.start.x() - 150) < 1e-9 || std::abs(c.start.x() - 250) < 1e-9);
     EXPECT_EQ(silhouettes, 2);
+}
+
+// A clamped B-spline edge in the view plane through `poles`, knots evenly spaced.
+TopoDS_Shape splineEdge(const std::vector<gp_Pnt>& poles, int degree)
+{
+    const int n = static_cast<int>(poles.size());
+    TColgp_Array1OfPnt p(1, n);
+    for (int i = 0; i < n; ++i)
+        p.SetValue(i + 1, poles[static_cast<std::size_t>(i)]);
+    const int spans = n - degree;
+    TColStd_Array1OfReal knots(1, spans + 1);
+    TColStd_Array1OfInteger multiplicities(1, spans + 1);
+    for (int i = 0; i <= spans; ++i) {
+        knots.SetValue(i + 1, i);
+        multiplicities.SetValue(i + 1, i == 0 || i == spans ? degree + 1 : 1);
+    }
+    return BRepBuilderAPI_MakeEdge(new Geom_BSplineCurve(p, knots, multiplicities, degree)).Edge();
+}
+
+TEST(ExactProjection, ASplineThatRunsStraightIsALine)
+{
+    Entity source = box("part", 1, 1, 1);
+    struct Case {
+        const char* name;
+        std::vector<gp_Pnt> poles;
+        int degree;
+        int type;
+    };
+    const Case cases[] = {
+        {"a rim seen edge-on", {{150, 0, 0}, {160, 0, 0}, {190, 0, 0}, {240, 0, 0}, {250, 0, 0}}, 1, DrawingLine},
+        {"a cubic along a slope", {{0, 0, 0}, {10, 5, 0}, {60, 30, 0}, {100, 50, 0}}, 3, DrawingLine},
+        {"a line that doubles back", {{0, 0, 0}, {40, 0, 0}, {10, 0, 0}, {50, 0, 0}}, 1, DrawingSpline},
+        {"a bow 0.01 mm deep", {{0, 0, 0}, {50, 0.01, 0}, {100, 0, 0}}, 2, DrawingSpline},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<DrawingCurve> curves;
+        appendProjectedCurves(splineEdge(c.poles, c.degree), source, false, curves);
+        ASSERT_EQ(curves.size(), 1u);
+        EXPECT_EQ(curves[0].type, c.type);
+        EXPECT_EQ(curves[0].start, QPointF(c.poles.front().X(), c.poles.front().Y()));
+        EXPECT_EQ(curves[0].end, QPointF(c.poles.back().X(), c.poles.back().Y()));
+        if (c.type == DrawingLine)
+            EXPECT_TRUE(curves[0].points.empty());
+        else
+            EXPECT_EQ(curves[0].points.size(), c.poles.size());
+    }
 }
 
 TEST(ExactProjection, CircleSeenAtAnAngleIsAnEllipse)

@@ -160,10 +160,12 @@ TEST(HiddenOverlaps, HoledBoardAndCylinderShowOnlyTheLinesAJoinerDraws)
         int visibleLines;
     };
     // From the front and the side the hole shows its two walls, 50 high each.
-    // The peg adds its two silhouettes; its rims are lines on the board's top
-    // and its own top. From above the hole is a circle and its floor circle
-    // under it goes.
-    for (const Case c : {Case{DrawingFront, 2 * 50, 4 + 2}, Case{DrawingRight, 2 * 50, 4 + 2}, Case{DrawingTop, 0, 4}}) {
+    // The peg adds its two silhouettes and its top rim seen edge-on, a line
+    // (from the side in two, parted where the rim's seam faces the viewer);
+    // its foot rim lies on the board's top edge and is not drawn. From above
+    // the hole is a circle and its floor circle under it goes.
+    for (const Case c : {Case{DrawingFront, 2 * 50, 4 + 2 + 1}, Case{DrawingRight, 2 * 50, 4 + 2 + 2},
+                         Case{DrawingTop, 0, 4}}) {
         SCOPED_TRACE(c.kind);
         DrawingView v = view(p, c.kind);
         v.hiddenLines = true;

@@ -95,6 +95,25 @@ QJsonObject cube(const QJsonArray& at)
     return {{"vertices", vertices}, {"triangles", list}, {"at", at}};
 }
 
+// An n by n sheet of squares, two triangles each, with coordinates in the
+// thousands at three decimals.
+QJsonObject sheet(int n)
+{
+    QJsonArray vertices;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            vertices.append(point(std::round((1000 + i * 10.123) * 1000) / 1000,
+                                  std::round((-1000 - j * 10.321) * 1000) / 1000, 2000.5 + (i * j) % 7 * 1.111));
+    QJsonArray triangles;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int a = j * (n + 1) + i;
+            triangles.append(QJsonArray{a, a + 1, a + n + 2});
+            triangles.append(QJsonArray{a, a + n + 2, a + n + 1});
+        }
+    return {{"vertices", vertices}, {"triangles", triangles}};
+}
+
 std::string text(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
@@ -181,6 +200,26 @@ protected:
 };
 
 } // namespace
+
+TEST_F(MeshAgent, ACreateTooLargeForOneRequestIsRefusedAtOnce)
+{
+    const QString path = home.filePath("empty.ruvo");
+    ruvo::saveProjectFile(path, ruvo::ProjectData{}, false);
+    ASSERT_TRUE(startDesktop(path)) << desktop.readAllStandardError().toStdString();
+    startAgent();
+
+    // The size the tool's description promises goes through whole.
+    const QJsonObject fits = mesh("create", sheet(60));
+    ASSERT_TRUE(fits.contains("object_id")) << text(fits).substr(0, 400);
+    const ruvo::PolygonMesh built = ruvo::decodePolygonMeshData(blob(saved(), fits.value("object_id").toString()));
+    EXPECT_EQ(built.triangles.size(), 7200u);
+
+    // 9,800 triangles overflow the line: the SDK gets the refusal for its
+    // own request instead of waiting out its time-out, and the session goes on.
+    const QJsonObject refused = mesh("create", sheet(70));
+    EXPECT_TRUE(refused.value("protocol_error").toString().contains("Invalid or oversized JSON message")) << text(refused);
+    EXPECT_TRUE(mesh("create", cube(point(0, 0, 0))).contains("object_id"));
+}
 
 TEST_F(MeshAgent, BuildsSubdividesAndSculptsAnEllipsoidThatUndoTakesBack)
 {

@@ -50,7 +50,7 @@ TEST(ProceduralHumanBody, StandsClosedAtTheAskedHeightInEitherStance)
     // Arms spread: fingertip to fingertip about the height; hanging arms
     // keep the hands within the hips' width and a little more.
     for (const Case c : {Case{true, 1750.0, 0.9, 1.05}, Case{false, 1750.0, 0.38, 0.5}, Case{true, 10.0, 0.9, 1.05},
-                         Case{false, 20'000.0, 0.38, 0.5}}) {
+                         Case{false, 10.0, 0.38, 0.5}, Case{true, 20'000.0, 0.9, 1.05}, Case{false, 20'000.0, 0.38, 0.5}}) {
         SCOPED_TRACE(testing::Message() << (c.outstretched ? "outstretched " : "relaxed ") << c.height);
         const ruvo::PolygonMesh body = ruvo::proceduralHumanBody(c.height, c.outstretched);
         EXPECT_TRUE(body.uvs.empty());
@@ -68,6 +68,8 @@ TEST(ProceduralHumanBody, StandsClosedAtTheAskedHeightInEitherStance)
         EXPECT_TRUE(closedAndOriented(body));
         const cgal_reference::SurfaceMesh reference = cgal_reference::surfaceMesh(body);
         EXPECT_EQ(cgal_reference::borderCycles(reference), 0u);
+        // Toes, ankles, fingers and face: no triangle crosses or folds onto another.
+        EXPECT_FALSE(cgal_reference::selfIntersects(reference));
         // Outward faces give a positive volume of the right order: a 1.75 m
         // person is about 0.07 m³; the same shape scales with the cube.
         const double litres = cgal_reference::volume(reference) / std::pow(c.height / 1750.0, 3) / 1e6;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace varno::render {
 namespace {
@@ -202,6 +203,14 @@ TEST(LightsAndSky, PanoramaRowsAndSeam) {
     EXPECT_FLOAT_EQ(trace.environmentRadiance({-1e-7f, 0, 1}).x, 2.0f * 2.5f);
     const float horizonSeam = trace.environmentRadiance({-1, 0, 0}).x;
     EXPECT_FLOAT_EQ(horizonSeam, 2.0f * 0.5f * (2.5f + 25.0f));
+    // A direction without a value reads no texel and brings no light.
+    for (const Vec3 d : {Vec3{std::nanf(""), 0, 1}, Vec3{0, 0, std::numeric_limits<float>::infinity()},
+                         Vec3{0, -std::numeric_limits<float>::infinity(), 0}}) {
+        const Vec3 r = trace.environmentRadiance(d);
+        EXPECT_EQ(r.x, 0.0f);
+        EXPECT_EQ(r.y, 0.0f);
+        EXPECT_EQ(r.z, 0.0f);
+    }
     lit.frame.constants.backgroundColour[0] = 0.25f;
     EXPECT_FLOAT_EQ(trace.cameraMissRadiance({0, 0, 1}).x, 0.25f);
     lit.frame.constants.hdrBackground = 1;

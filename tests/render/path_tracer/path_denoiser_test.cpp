@@ -165,6 +165,86 @@ TEST(PathDenoiser, GuideWeightAcrossACrease) {
     EXPECT_EQ(guideWeight(a, far, 10.0f), 0.0f);
 }
 
+double luminanceSum(const PathResult& r) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < r.pixels.size(); i += 4)
+        sum += 0.2126 * r.pixels[i] + 0.7152 * r.pixels[i + 1] + 0.0722 * r.pixels[i + 2];
+    return sum;
+}
+
+TEST(PathDenoiser, ALampLitRoomKeepsItsLight) {
+    // Light that reaches most of the room only after bounces: few samples
+    // leave many pixels far above their neighbours, and the outlier rule
+    // meets them everywhere.
+    const DxrFrame frame = test::lampLitRoom();
+    for (std::uint32_t samples : {8u, 16u}) {
+        PathOptions o;
+        o.width = o.height = 64;
+        o.samples = samples;
+        o.maxDepth = 4;
+        std::atomic<bool> cancel{false};
+        const PathResult raw = traceCpuPathImage(frame, o, cancel, {});
+        o.denoise = true;
+        const PathResult clean = traceCpuPathImage(frame, o, cancel, {});
+        ASSERT_EQ(raw.error, "");
+        ASSERT_EQ(clean.error, "");
+        const double before = luminanceSum(raw);
+        ASSERT_GT(before, 64.0 * 64.0 * 0.05);
+        EXPECT_NEAR(luminanceSum(clean), before, 0.03 * before) << samples << " samples";
+    }
+}
+
+// A glossy wall of 9 x 9 pixels one millimetre apart at radiance 0.4 with
+// one pixel at 10 in its middle whose noise deviation is `deviation`.
+struct Firefly {
+    static constexpr int n = 9;
+    PathResult image;
+    std::vector<DenoiseGuide> guides = std::vector<DenoiseGuide>(n * n);
+
+    explicit Firefly(float deviation) {
+        image.pixels.assign(n * n * 4, 0.4f);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                DenoiseGuide& g = guides[std::size_t(y * n + x)];
+                g.pathClass = 2.0f;
+                g.coverage = 1.0f;
+                g.normal[2] = 1.0f;
+                g.albedo[0] = g.albedo[1] = g.albedo[2] = 0.8f;
+                g.roughness = 0.3f;
+                g.position[0] = float(x);
+                g.position[1] = float(y);
+                image.pixels[std::size_t(y * n + x) * 4 + 3] = 0.0f;
+            }
+        float* centre = at(4, 4);
+        centre[0] = centre[1] = centre[2] = 10.0f;
+        centre[3] = deviation * deviation;
+    }
+    float* at(int x, int y) { return image.pixels.data() + std::size_t(y * n + x) * 4; }
+    void denoise() {
+        std::atomic<bool> cancel{false};
+        denoisePathImage(image, n, n, guides, cancel, {}, false);
+    }
+};
+
+TEST(PathDenoiser, AFireflyIsPulledDownAndItsLightStaysInThePicture) {
+    // The neighbours' median is 0.4 and their deviations 0, so the rule's
+    // threshold is 0.4 + 0.28 x 0.4 = 0.512; a deviation above
+    // 0.3 x (10 - 0.4) = 2.88 marks the bright pixel as an outlier.
+    Firefly noisy(3.5f);
+    const double before = luminanceSum(noisy.image);
+    noisy.denoise();
+    EXPECT_LT(noisy.at(4, 4)[1], 1.5f);
+    // What it lost went to the wall around it, not out of the picture.
+    EXPECT_NEAR(luminanceSum(noisy.image), before, 0.04 * before);
+    for (int x : {3, 5}) EXPECT_GT(noisy.at(x, 4)[1], 0.5f) << x;
+
+    // An equally bright pixel that the samples agree on is no outlier.
+    Firefly certain(0.01f);
+    certain.denoise();
+    EXPECT_NEAR(certain.at(4, 4)[1], 10.0f, 0.2f);
+    EXPECT_NEAR(certain.at(3, 4)[1], 0.4f, 0.02f);
+}
+
 TEST(PathDenoiser, PreviewConfidence) {
     const int w = 2, h = 1;
     PathResult r;

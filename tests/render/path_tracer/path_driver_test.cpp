@@ -132,38 +132,59 @@ TEST(PathDriver, PerfectMirrorShowsTheSky) {
         for (int x = 0; x < 32; ++x) ASSERT_NEAR(image.at(x, y)[1], 0.75f, 1e-5f) << x << " " << y;
 }
 
-TEST(PathDriver, WhiteFurnace) {
+// A ball of radius 300 of one material under a sky of radiance 1 all round,
+// seen from above on 32 x 32 pixels with 64 samples.
+Image furnace(const DxrTriangle& surface) {
     DxrFrame frame;
     auto scene = std::make_shared<DxrScene>();
     addSphere(scene->positions, 300.0f);
-    scene->triangles.assign(scene->triangleCount(), material(1.0f, 1.0f));
+    scene->triangles.assign(scene->triangleCount(), surface);
     frame.scene = scene;
     frame.constants.traceDistance = 1e6f;
     useEnvironment(frame, panorama(1.0f, 1.0f), true);
     lookDown(frame, 400.0f);
-    const int size = 32;
-    const Image image = render(frame, options(size, 64, 8));
+    return render(frame, options(32, 64, 8));
+}
+
+// The mean red of the 36 central pixels, which see the ball within 21
+// degrees of its normal.
+double centreMean(const Image& image) {
+    double centre = 0.0;
+    for (int y = 13; y < 19; ++y)
+        for (int x = 13; x < 19; ++x) centre += image.at(x, y)[0];
+    return centre / 36.0;
+}
+
+TEST(PathDriver, WhiteFurnace) {
+    const Image image = furnace(material(1.0f, 1.0f));
     // A convex ball sends every bounce straight to the sky, so a pixel is
     // the surface's directional albedo. With no base reflectance the model
     // is Lambert except for the Schlick term at grazing view, so the ball's
     // centre must read 1. One sample's value is the weight f cos / pdf of
     // cosine sampling, between 0.9 and 1.1 here; the mean of 64 over the 36
     // central pixels has a deviation below 0.1 / sqrt(2304) = 0.002.
-    double centre = 0.0;
-    int n = 0;
-    for (int y = size / 2 - 3; y < size / 2 + 3; ++y)
-        for (int x = size / 2 - 3; x < size / 2 + 3; ++x) {
-            centre += image.at(x, y)[0];
-            ++n;
-        }
-    EXPECT_NEAR(centre / n, 1.0, 0.01);
+    EXPECT_NEAR(centreMean(image), 1.0, 0.01);
     // Everywhere else stays near 1 too: no pixel gains or loses more than the
     // grazing Fresnel term allows.
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
             EXPECT_GT(image.at(x, y)[0], 0.85f) << x << " " << y;
             EXPECT_LT(image.at(x, y)[0], 1.1f) << x << " " << y;
         }
+}
+
+TEST(PathDriver, WhiteFurnaceWithTheBaseReflectanceOfPaint) {
+    // A white dielectric with base reflectance 0.04: what its specular lobe
+    // reflects, its diffuse lobe must not reflect again, so under a sky of
+    // radiance 1 it returns at most 1. At roughness 0.4 the specular lobe
+    // loses less than 0.2 % to the single-scattering model, so it returns
+    // nearly all of it. A diffuse lobe that kept the Fresnel share would
+    // read 1.039 here.
+    DxrTriangle paint = material(1.0f, 0.4f);
+    paint.f0 = 0.04f;
+    const double centre = centreMean(furnace(paint));
+    EXPECT_LT(centre, 1.005);
+    EXPECT_GT(centre, 0.988);
 }
 
 TEST(PathDriver, GlassSlabAttenuatesAsItsTransmissionSays) {
@@ -196,6 +217,77 @@ TEST(PathDriver, GlassSlabAttenuatesAsItsTransmissionSays) {
     // 16,384 paths, each 0.72 or 0 with p near 0.92: the mean's deviation is
     // 0.72 x sqrt(0.92 x 0.08 / 16384) = 0.0015; five of them.
     EXPECT_NEAR(mean, expected, 0.0075);
+}
+
+TEST(PathDriver, AnOccluderCastsItsShadowUnderTheSun) {
+    // A floor and, 200 mm above it, a strip over 100 <= x <= 300; the sun at
+    // 45 degrees from +x puts the strip's shadow on -100 <= x <= 100. With one
+    // bounce and a black sky the shadow sees no light at all: the bounce
+    // from it meets the strip's unlit underside or the sky.
+    DxrFrame frame;
+    auto scene = std::make_shared<DxrScene>();
+    auto rectangle = [&](float x0, float x1, float z) {
+        const float a[3] = {x0, -1000, z}, b[3] = {x1, -1000, z}, c[3] = {x1, 1000, z}, d[3] = {x0, 1000, z};
+        test::addTriangle(scene->positions, a, b, c);
+        test::addTriangle(scene->positions, a, c, d);
+    };
+    rectangle(-1000, 1000, 0);
+    rectangle(100, 300, 200);
+    scene->triangles.assign(4, material(0.6f, 0.7f));
+    frame.scene = scene;
+    frame.constants.traceDistance = 1e6f;
+    frame.constants.sunRadiance[0] = frame.constants.sunRadiance[1] = frame.constants.sunRadiance[2] = 3.0f;
+    frame.constants.sunDirection[0] = frame.constants.sunDirection[2] = std::sqrt(0.5f);
+    frame.constants.sunDirection[1] = 0.0f;
+    frame.constants.sunShadows = 1;
+    lookDown(frame, 500.0f);
+    const Image image = render(frame, options(32, 4, 1));
+    // Column x covers -500 + 31.25 x to -500 + 31.25 (x + 1).
+    const float lit = 3.0f * 0.6f / kPi * std::sqrt(0.5f);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 13; x <= 18; ++x) ASSERT_EQ(image.at(x, y)[0], 0.0f) << x << " " << y;
+        for (int x = 0; x <= 10; ++x) ASSERT_NEAR(image.at(x, y)[0], lit, 0.002f * lit) << x << " " << y;
+    }
+}
+
+TEST(PathDriver, AClosedRoundRoomBouncesItsLampLightSixTimes) {
+    // Inside a sphere with a lamp at its centre every wall point receives the
+    // same irradiance E. A Lambertian wall of albedo a reflects the share a
+    // of it, and inside a sphere reflected light falls evenly on the whole
+    // wall, so every bounce is uniform again. A camera at the centre
+    // therefore sees a E / pi (1 + a + ... + a^6) with six bounces. The wall
+    // is the model's diffuse dielectric without base reflectance, whose
+    // albedo stays within 0.1 % of a up to 60 degrees.
+    DxrFrame frame;
+    auto scene = std::make_shared<DxrScene>();
+    const float radius = 2000.0f;
+    addSphere(scene->positions, radius, 96, 48);
+    const float albedo = 0.7f;
+    scene->triangles.assign(scene->triangleCount(), material(albedo, 1.0f));
+    frame.scene = scene;
+    frame.constants.traceDistance = 1e6f;
+    frame.constants.localShadows = 1.0f;
+    const float strength = 2.0f, range = 100000.0f;
+    frame.localLights = {test::pointLight(0, 0, 0, strength, range)};
+    frame.constants.localLightCount = 1;
+    const float eye[3] = {0, 0, 0}, target[3] = {1000, 300, -200};
+    test::perspectiveCamera(frame.constants, eye, target, 0.3f, 0.3f);
+    const int size = 32;
+    const std::uint32_t depth = 6;
+    const Image image = render(frame, options(size, 64, depth));
+
+    const double fall = 1.0 - std::pow(double(radius) / range, 4.0);
+    const double irradiance = strength * fall * fall * 1e6 / (double(radius) * radius + 50.0 * 50.0);
+    double bounces = 0.0;
+    for (std::uint32_t b = 0; b <= depth; ++b) bounces += std::pow(double(albedo), double(b));
+    const double expected = albedo * irradiance / kPi * bounces;
+    double mean = 0.0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) mean += image.at(x, y)[0];
+    mean /= size * size;
+    // Russian roulette decides the paths from the fourth wall point on,
+    // which bring 0.87 of the 3.06 parts.
+    EXPECT_NEAR(mean, expected, 0.02 * expected);
 }
 
 // The kitchen's furniture on an open floor, so that sun and sky reach it.
@@ -318,6 +410,22 @@ TEST(PathDriver, BadInputAndCancelReturnTheirTextsAndNoPixels) {
     over->triangles.resize(2);  // more records than triangles
     bad.scene = over;
     EXPECT_EQ(traceCpuPathImage(bad, options(16, 1, 1), cancel, {}).error, invalid);
+
+    // A camera matrix without values, with the panorama as background and
+    // without: refused, not traced into the panorama or into black.
+    DxrFrame blind = frame;
+    blind.constants.inverseViewProjection[0] = std::numeric_limits<float>::quiet_NaN();
+    for (bool background : {true, false}) {
+        if (background) {
+            useEnvironment(blind, panorama(1.0f, 0.5f), true);
+        } else {
+            blind.environment.reset();
+            blind.constants.environmentWidth = 0.0f;
+        }
+        const PathResult r = traceCpuPathImage(blind, options(16, 1, 1), cancel, {});
+        EXPECT_EQ(r.error, invalid) << background;
+        EXPECT_TRUE(r.pixels.empty());
+    }
 
     // Cancelled before the build.
     cancel = true;

@@ -119,6 +119,61 @@ inline DxrLocalLight pointLight(float x, float y, float z, float strength = 1.0f
     return l;
 }
 
+// A pinhole camera at `eye` looking at `target` (z up), `halfWidth` and
+// `halfHeight` the tangents of half the view angles: the near point of a
+// pixel's ray 1 mm from the eye, the ndc depth 0 point 2 mm from it.
+inline void perspectiveCamera(DxrFrameConstants& c, const float eye[3], const float target[3], float halfWidth,
+                              float halfHeight) {
+    float f[3] = {target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]};
+    const float fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+    for (float& v : f) v /= fl;
+    float r[3] = {f[1], -f[0], 0.0f};  // forward x up
+    const float rl = std::sqrt(r[0] * r[0] + r[1] * r[1]);
+    for (float& v : r) v /= rl;
+    const float u[3] = {r[1] * f[2] - r[2] * f[1], r[2] * f[0] - r[0] * f[2], r[0] * f[1] - r[1] * f[0]};
+    float* m = c.inverseViewProjection;
+    std::fill(m, m + 16, 0.0f);
+    for (int k = 0; k < 3; ++k) {
+        m[k] = halfWidth * r[k];
+        m[4 + k] = halfHeight * u[k];
+        m[8 + k] = -0.5f * eye[k];
+        m[12 + k] = 0.5f * eye[k] + f[k];
+    }
+    m[11] = -0.5f;
+    m[15] = 0.5f;
+    c.perspective = 1.0f;
+}
+
+// A closed room 4 x 3 x 2.8 m, its corner at the origin, with a table of
+// 1.2 x 0.8 x 0.75 m and a lamp under the ceiling: diffuse walls, ceiling,
+// floor and table, no sky or sun reaching in.
+inline DxrFrame lampLitRoom() {
+    DxrFrame frame;
+    auto scene = std::make_shared<DxrScene>();
+    auto material = [](float albedo) {
+        DxrTriangle t;
+        t.tint[0] = t.tint[1] = t.tint[2] = albedo;
+        t.roughness = 0.9f;
+        t.f0 = 0.04f;
+        return t;
+    };
+    const float room[3] = {2000, 1500, 1400}, roomHalf[3] = {2000, 1500, 1400};
+    addBox(scene->positions, room, roomHalf, 0.0f);
+    scene->triangles.assign(12, material(0.7f));
+    scene->triangles[0] = scene->triangles[1] = material(0.35f);  // the floor
+    const float table[3] = {2300, 1200, 375}, tableHalf[3] = {600, 400, 375};
+    addBox(scene->positions, table, tableHalf, 0.0f);
+    scene->triangles.resize(24, material(0.5f));
+    frame.scene = scene;
+    frame.constants.traceDistance = 1e6f;
+    frame.constants.localShadows = 1.0f;
+    frame.localLights = {pointLight(1500, 1000, 2500, 3.0f, 20000.0f, 40.0f)};
+    frame.constants.localLightCount = 1;
+    const float eye[3] = {300, 300, 1600}, target[3] = {3000, 2200, 600};
+    perspectiveCamera(frame.constants, eye, target, 0.9f, 0.9f);
+    return frame;
+}
+
 struct TestRay {
     float origin[3];
     float direction[3];

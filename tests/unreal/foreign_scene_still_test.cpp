@@ -1,0 +1,207 @@
+// A still of a scene another program wrote: an OBJ box of a brown material
+// converted by Assimp, with a camera and a sun added to its glTF by hand,
+// keeps the material's own base colour.
+#include "glb_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+const QString kRenderer =
+    QStringLiteral(VARNO_BINARY_DIR "/app/UnrealRenderer/VarnoUnreal/Binaries/Win64/VarnoUnreal-Win64-Shipping");
+
+// Two 2 m boxes standing side by side, one brown and one grey; glTF and OBJ
+// share Y up.
+const char* kBoxesObj = R"(mtllib boxes.mtl
+o Brown
+v -3 0 -1
+v -1 0 -1
+v -1 0 1
+v -3 0 1
+v -3 2 -1
+v -1 2 -1
+v -1 2 1
+v -3 2 1
+usemtl Brown
+f 1 2 3 4
+f 5 8 7 6
+f 1 5 6 2
+f 2 6 7 3
+f 3 7 8 4
+f 4 8 5 1
+o Grey
+v 1 0 -1
+v 3 0 -1
+v 3 0 1
+v 1 0 1
+v 1 2 -1
+v 3 2 -1
+v 3 2 1
+v 1 2 1
+usemtl Grey
+f 9 10 11 12
+f 13 16 15 14
+f 9 13 14 10
+f 10 14 15 11
+f 11 15 16 12
+f 12 16 13 9
+)";
+const double kBrown[3] = {0.45, 0.25, 0.10};
+
+void save(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+struct Glb {
+    QJsonObject json;
+    QByteArray bin;
+};
+
+Glb readGlb(const QString& path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray b = f.readAll();
+    const quint32 length = qFromLittleEndian<quint32>(b.constData() + 12);
+    Glb out;
+    out.json = QJsonDocument::fromJson(b.mid(20, length)).object();
+    if (b.size() >= qsizetype(28 + length))
+        out.bin = b.mid(28 + length, qFromLittleEndian<quint32>(b.constData() + 20 + length));
+    return out;
+}
+
+double linear(double srgb)
+{
+    const double c = srgb / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+// Mean linear colour of the middle of a face, seen from a camera at `eye`
+// looking at `target` with a vertical field of view of 0.7 rad in a 16:9 frame.
+struct Face {
+    double centre[3], u[3], v[3];
+};
+
+std::array<double, 3> meanLinear(const QImage& image, const double eye[3], const double target[3], const Face& face)
+{
+    double f[3], r[3], up[3];
+    for (int k = 0; k < 3; ++k) f[k] = target[k] - eye[k];
+    const double fl = std::hypot(f[0], f[1], f[2]);
+    for (double& x : f) x /= fl;
+    r[0] = -f[2], r[1] = 0, r[2] = f[0];  // forward x (0, 1, 0)
+    const double rl = std::hypot(r[0], r[2]);
+    r[0] /= rl, r[2] /= rl;
+    up[0] = r[1] * f[2] - r[2] * f[1], up[1] = r[2] * f[0] - r[0] * f[2], up[2] = r[0] * f[1] - r[1] * f[0];
+    const double t = std::tan(0.35);
+    std::array<double, 3> sum{};
+    int n = 0;
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 12; ++j) {
+            const double a = -0.7 + 1.4 * (i + 0.5) / 12, b = -0.7 + 1.4 * (j + 0.5) / 12;
+            double d[3];
+            for (int k = 0; k < 3; ++k) d[k] = face.centre[k] + a * face.u[k] + b * face.v[k] - eye[k];
+            const double depth = d[0] * f[0] + d[1] * f[1] + d[2] * f[2];
+            const double x = (d[0] * r[0] + d[1] * r[1] + d[2] * r[2]) / (depth * t * 16.0 / 9.0);
+            const double y = (d[0] * up[0] + d[1] * up[1] + d[2] * up[2]) / (depth * t);
+            const int px = int((x + 1) * 0.5 * image.width()), py = int((1 - y) * 0.5 * image.height());
+            for (int dy = -4; dy < 4; ++dy)
+                for (int dx = -4; dx < 4; ++dx) {
+                    const QColor c = image.pixelColor(px + dx, py + dy);
+                    sum[0] += linear(c.red()), sum[1] += linear(c.green()), sum[2] += linear(c.blue());
+                    ++n;
+                }
+        }
+    for (double& x : sum) x /= n;
+    return sum;
+}
+
+TEST(ForeignSceneStill, AssimpBoxKeepsItsBrownMaterial)
+{
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    save(folder.filePath("boxes.obj"), kBoxesObj);
+    save(folder.filePath("boxes.mtl"), QString("newmtl Brown\nKd %1 %2 %3\nKs 0 0 0\nnewmtl Grey\nKd 0.5 0.5 0.5\nKs 0 0 0\n")
+                                           .arg(kBrown[0]).arg(kBrown[1]).arg(kBrown[2]).toUtf8());
+    QProcess assimp;
+    assimp.start("assimp", {"export", folder.filePath("boxes.obj"), folder.filePath("boxes.glb"), "-fglb2"});
+    ASSERT_TRUE(assimp.waitForFinished(60000));
+    ASSERT_EQ(assimp.exitCode(), 0) << assimp.readAll().toStdString();
+
+    Glb glb = readGlb(folder.filePath("boxes.glb"));
+    ASSERT_FALSE(glb.json["materials"].toArray().isEmpty());
+    // A camera 8 m in front of the boxes and 3 m up looking at their middle,
+    // and a sun from above and behind it; Assimp's own nodes stay as they are.
+    const double eye[3] = {0, 3, 8}, target[3] = {0, 1, 0};
+    QJsonArray nodes = glb.json["nodes"].toArray();
+    const double pitch = std::atan2(2.0, 8.0);
+    nodes.append(QJsonObject{{"name", "Camera"}, {"camera", 0}, {"translation", QJsonArray{eye[0], eye[1], eye[2]}},
+                             {"rotation", QJsonArray{-std::sin(pitch / 2), 0, 0, std::cos(pitch / 2)}}});
+    const double sun = 50.0 * M_PI / 180.0;
+    nodes.append(QJsonObject{{"name", "Sun"}, {"extensions", QJsonObject{{"KHR_lights_punctual", QJsonObject{{"light", 0}}}}},
+                             {"rotation", QJsonArray{-std::sin(sun / 2), 0, 0, std::cos(sun / 2)}}});
+    glb.json["nodes"] = nodes;
+    QJsonArray scenes = glb.json["scenes"].toArray();
+    QJsonObject scene = scenes[0].toObject();
+    QJsonArray roots = scene["nodes"].toArray();
+    roots.append(nodes.size() - 2);
+    roots.append(nodes.size() - 1);
+    scene["nodes"] = roots;
+    scenes[0] = scene;
+    glb.json["scenes"] = scenes;
+    glb.json["cameras"] = QJsonArray{QJsonObject{
+        {"type", "perspective"}, {"perspective", QJsonObject{{"yfov", 0.7}, {"aspectRatio", 1.7777777777777777}, {"znear", 0.01}}}}};
+    glb.json["extensions"] = QJsonObject{{"KHR_lights_punctual",
+                                          QJsonObject{{"lights", QJsonArray{QJsonObject{{"type", "directional"}, {"intensity", 45000}}}}}}};
+    QJsonArray used = glb.json["extensionsUsed"].toArray();
+    used.append("KHR_lights_punctual");
+    glb.json["extensionsUsed"] = used;
+    save(folder.filePath("scene.glb"), glbFile(glb.json, glb.bin));
+
+    QProcess renderer;
+    renderer.start(kRenderer, {"-VarnoSession=" + folder.path(), "-VarnoStill", "-dpcvars=MoviePipeline.SpatialSampleLimit=1"});
+    ASSERT_TRUE(renderer.waitForFinished(120000));
+    ASSERT_EQ(renderer.exitCode(), 0);
+    const QImage still(folder.filePath("still.png"));
+    ASSERT_EQ(still.size(), QSize(3840, 2160));
+
+    // Each face of the brown box against the same face of the grey one under
+    // the same light: divided channel by channel, the light's colour drops out,
+    // and the gloss both share only adds the same to every channel, which
+    // leaves the hue of the brown material's own base colour.
+    const Face faces[][2] = {{{{-2, 1, 1}, {1, 0, 0}, {0, 1, 0}}, {{2, 1, 1}, {1, 0, 0}, {0, 1, 0}}},
+                             {{{-2, 2, 0}, {1, 0, 0}, {0, 0, 1}}, {{2, 2, 0}, {1, 0, 0}, {0, 0, 1}}}};
+    const double expectedHue = 60.0 * (kBrown[1] - kBrown[2]) / (kBrown[0] - kBrown[2]);
+    for (const auto& pair : faces) {
+        const std::array<double, 3> brown = meanLinear(still, eye, target, pair[0]);
+        const std::array<double, 3> grey = meanLinear(still, eye, target, pair[1]);
+        SCOPED_TRACE(QString("brown (%1, %2, %3), grey (%4, %5, %6)")
+                         .arg(brown[0]).arg(brown[1]).arg(brown[2]).arg(grey[0]).arg(grey[1]).arg(grey[2])
+                         .toStdString());
+        // Lit, not white.
+        EXPECT_GT(grey[1], 0.05);
+        EXPECT_LT(grey[1], 0.8);
+        const double q[3] = {brown[0] / grey[0], brown[1] / grey[1], brown[2] / grey[2]};
+        ASSERT_TRUE(q[0] > q[1] && q[1] > q[2]);
+        EXPECT_NEAR(60.0 * (q[1] - q[2]) / (q[0] - q[2]), expectedHue, 4.0);
+        EXPECT_GT((q[0] - q[2]) / q[0], 0.5) << "the brown box comes out grey";
+    }
+}
+
+} // namespace
