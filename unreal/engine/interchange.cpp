@@ -11,6 +11,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -40,7 +41,7 @@ struct FImportedCamera {
     QString Name;
     FTransform Transform;
     bool bOrthographic = false;
-    double FieldOfView = 90.0;
+    double FieldOfView = 60.0;
     double OrthoWidth = 512.0;
 };
 struct FImportedLight {
@@ -283,7 +284,7 @@ FImportedLight readLight(const QJsonObject& l, const QString& name, const FEngin
     light.Intensity = engineFloat(l[QStringLiteral("intensity")].toDouble(1.0));
     const QJsonArray colour = l[QStringLiteral("color")].toArray();
     if (colour.size() == 3) light.Colour = {colour[0].toDouble(1), colour[1].toDouble(1), colour[2].toDouble(1), 1};
-    engineFloat(light.Colour.R), engineFloat(light.Colour.G), engineFloat(light.Colour.B);
+    for (double c : {light.Colour.R, light.Colour.G, light.Colour.B}) engineFloat(c);
     if (l.contains(QStringLiteral("range"))) light.Range = engineFloat(l[QStringLiteral("range")].toDouble(10.0) * 100.0);
     const QJsonObject spot = l[QStringLiteral("spot")].toObject();
     light.Inner = engineFloat(spot[QStringLiteral("innerConeAngle")].toDouble(0.0) * kRadToDeg);
