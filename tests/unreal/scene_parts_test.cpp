@@ -341,8 +341,10 @@ namespace {
 TEST(JsonObjectReader, PartsReadAsTheWholeTextWould) {
     QJsonArray nodes, accessors;
     for (int i = 0; i < 20000; ++i) {
+        QJsonArray deep;  // [[i]], spelt out: a braced copy would be taken for a copy
+        deep.append(QJsonArray{i});
         nodes.append(QJsonObject{{"name", QString("Node \"%1\" {[,]} \\ ").arg(i)}, {"mesh", i},
-                                 {"children", QJsonArray{i + 1, QJsonObject{{"deep", QJsonArray{QJsonArray{i}}}}}}});
+                                 {"children", QJsonArray{i + 1, QJsonObject{{"deep", deep}}}}});
         accessors.append(QJsonObject{{"bufferView", i}, {"count", 36}, {"max", QJsonArray{1.5, -2e-3, 7}}});
     }
     const QJsonObject root{{"asset", QJsonObject{{"version", "2.0"}}}, {"nodes", nodes}, {"accessors", accessors}, {"scene", 0}};
