@@ -42,20 +42,18 @@ struct FStructure {
     void Blank() {
         while (At < End && (*At == ' ' || *At == '\t' || *At == '\n' || *At == '\r')) ++At;
     }
-    bool String() {
-        const char* start = At + 1;
-        for (const char* from = start;;) {
-            const auto* quote = static_cast<const char*>(std::memchr(from, '"', std::size_t(End - from)));
-            if (!quote) return false;
-            // A quote after an odd run of backslashes is part of the string.
-            const char* run = quote;
-            while (run > start && run[-1] == '\\') --run;
-            if ((quote - run) % 2 == 0) {
-                At = quote + 1;
-                return true;
-            }
-            from = quote + 1;
+    // From an opening quote to just past its closing one.
+    static const char* StringEnd(const char* at, const char* end) {
+        for (++at; at < end;) {
+            const char c = *at++;
+            if (c == '"') return at;
+            if (c == '\\' && at++ == end) return nullptr;
         }
+        return nullptr;
+    }
+    bool String() {
+        At = StringEnd(At, End);
+        return At != nullptr;
     }
     bool Value() {
         Blank();
@@ -67,19 +65,22 @@ struct FStructure {
             return At > start;
         }
         int depth = 0;
-        while (At < End) {
-            switch (kClass[static_cast<unsigned char>(*At)]) {
-                case 0: ++At; break;
+        for (const char* at = At; at < End;) {
+            switch (kClass[static_cast<unsigned char>(*at)]) {
+                case 0: ++at; break;
                 case 1:
-                    if (!String()) return false;
+                    if (!(at = StringEnd(at, End))) return false;
                     break;
                 case 2:
-                    ++At;
+                    ++at;
                     if (++depth > kDeepest) return false;
                     break;
                 default:
-                    ++At;
-                    if (--depth == 0) return true;
+                    ++at;
+                    if (--depth == 0) {
+                        At = at;
+                        return true;
+                    }
             }
         }
         return false;
