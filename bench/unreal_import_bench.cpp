@@ -8,7 +8,9 @@
 #include "bench/bench_main.h"
 #include "unreal/VarnoUnreal/glb_json_reader.h"
 #include "unreal/VarnoUnreal/varno_render_game_mode.h"
+#include "unreal/engine/engine_services.h"
 #include "unreal/engine/interchange.h"
+#include "unreal/engine/json_object_reader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +20,9 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <chrono>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -97,27 +102,50 @@ void BM_ReadSceneBytes(benchmark::State& state) {
     scene();
     for (auto _ : state) {
         QFile file(scene().path);
-        if (!file.open(QIODevice::ReadOnly)) std::abort();
-        benchmark::DoNotOptimize(file.readAll());
+        if (!file.open(QIODevice::ReadOnly)) return state.SkipWithError("cannot read the scene");
+        const QByteArray bytes = file.readAll();
+        if (bytes.size() != file.size()) return state.SkipWithError("short read");
+        benchmark::DoNotOptimize(bytes.constData());
     }
 }
-BENCHMARK(BM_ReadSceneBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSceneBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Teardown is left out: the renderer shows the scene it imported and never
+// takes it down before it exits. The counters hold the floor at its fastest
+// in this run and the fastest import as a multiple of it.
 void BM_RendererSceneImport(benchmark::State& state) {
     scene();
+    using Clock = std::chrono::steady_clock;
+    double floor = 1e9, fastest = 1e9;
     for (auto _ : state) {
-        UWorld world;
-        GEngine().World = &world;
-        if (ImportGltfScene(scene().path, "/Game/VarnoLiveScene", world) != kObjects + 1) std::abort();
+        state.PauseTiming();
+        const auto read = Clock::now();
+        QFile file(scene().path);
+        if (!file.open(QIODevice::ReadOnly) || file.readAll().size() != file.size()) return state.SkipWithError("cannot read the scene");
+        floor = std::min(floor, std::chrono::duration<double>(Clock::now() - read).count());
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        auto world = std::make_unique<UWorld>();
+        GEngine().World = world.get();
+        const int actors = ImportGltfScene(scene().path, "/Game/VarnoLiveScene", *world);
         auto mode = std::make_shared<AVarnoRenderGameMode>();
-        const auto root = ReadGlbJson(scene().path);
-        if (!root || !mode->BuildGround(root, scene().path)) std::abort();
-        mode->ApplySceneMaterials(root, scene().path, false);
-        if (mode->Statistics.MaterialSlotsRebound != kObjects) std::abort();
+        auto root = ReadGlbJson(scene().path);
+        auto ground = root ? mode->BuildGround(root, scene().path) : nullptr;
+        if (root) mode->ApplySceneMaterials(root, scene().path, false);
+        fastest = std::min(fastest, std::chrono::duration<double>(Clock::now() - start).count());
+        state.PauseTiming();
+        const bool whole = actors == kObjects + 1 && ground && ground->Triangles.size() == std::size_t(12 * kObjects) &&
+                           mode->Statistics.MaterialSlotsRebound == kObjects;
         GEngine().World = nullptr;
+        mode.reset(), ground.reset(), root.reset(), world.reset();
+        RememberParsedJson({}, {});
+        state.ResumeTiming();
+        if (!whole) return state.SkipWithError("the scene was not imported whole");
     }
+    state.counters["floorMs"] = floor * 1e3;
+    state.counters["timesFloor"] = fastest / floor;
 }
-BENCHMARK(BM_RendererSceneImport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RendererSceneImport)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -132,28 +160,40 @@ void BM_StageImporter(benchmark::State& state) {
         benchmark::DoNotOptimize(ImportGltfScene(scene().path, "/Game/VarnoLiveScene", world));
     }
 }
-BENCHMARK(BM_StageImporter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageImporter)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_StageJson(benchmark::State& state) {
     scene();
     for (auto _ : state) benchmark::DoNotOptimize(ReadGlbJson(scene().path));
 }
-BENCHMARK(BM_StageJson)->Unit(benchmark::kMillisecond);
-// One parse of the JSON chunk by Qt's reader, the part no sharing removes.
-void BM_StageJsonParse(benchmark::State& state) {
+BENCHMARK(BM_StageJson)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The scene's JSON chunk as it stands in the file.
+QByteArray jsonChunk() {
     QFile file(scene().path);
-    if (!file.open(QIODevice::ReadOnly)) std::abort();
+    if (!file.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = file.readAll();
     quint32 length = 0;
     for (int i = 3; i >= 0; --i) length = (length << 8) | quint8(bytes[12 + i]);
-    const QByteArray chunk = bytes.mid(20, length);
-    for (auto _ : state) benchmark::DoNotOptimize(QJsonDocument::fromJson(chunk));
+    return bytes.mid(20, length);
+}
+// One parse of the JSON chunk by Qt's reader alone.
+void BM_StageJsonParse(benchmark::State& state) {
+    const QByteArray chunk = jsonChunk();
+    for (auto _ : state)
+        if (!QJsonDocument::fromJson(chunk).isObject()) return state.SkipWithError("the chunk did not parse");
     state.counters["chunkMiB"] = double(chunk.size()) / 1048576.0;
 }
-BENCHMARK(BM_StageJsonParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageJsonParse)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The engine's reader of the same chunk, its long arrays read in parts.
+void BM_StageJsonInParts(benchmark::State& state) {
+    const QByteArray chunk = jsonChunk();
+    for (auto _ : state)
+        if (!ReadJsonObjectInParts(chunk)) return state.SkipWithError("the chunk did not parse");
+}
+BENCHMARK(BM_StageJsonInParts)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_StageGround(benchmark::State& state) {
     const auto root = ReadGlbJson(scene().path);
     auto mode = std::make_shared<AVarnoRenderGameMode>();
     for (auto _ : state) benchmark::DoNotOptimize(mode->BuildGround(root, scene().path));
 }
-BENCHMARK(BM_StageGround)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageGround)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace

@@ -52,6 +52,18 @@ QByteArray readBinChunk(const QString& path, qint64 at, qint64 length)
 
 GlbContainer readGlbContainer(const QString& path)
 {
+    return readGlbContainer(path, [](const QByteArray& text) -> std::optional<QJsonObject> {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            return std::nullopt;
+        return document.object();
+    });
+}
+
+GlbContainer readGlbContainer(const QString& path,
+                              const std::function<std::optional<QJsonObject>(const QByteArray&)>& readJson)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() < 28 || file.size() > maxFileBytes)
         fail("Cannot open this GLB file, or its size exceeds 512 MiB.");
@@ -79,11 +91,12 @@ GlbContainer readGlbContainer(const QString& path)
                 fail("Invalid GLB JSON chunk.");
             jsonSeen = true;
             const QByteArray text = file.read(length);
-            QJsonParseError error;
-            const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-            if (text.size() != length || error.error != QJsonParseError::NoError || !document.isObject())
+            std::optional<QJsonObject> object;
+            if (text.size() == length)
+                object = readJson(text);
+            if (!object)
                 fail("Cannot read GLB scene data.");
-            container.json = document.object();
+            container.json = std::move(*object);
             container.jsonText = text;
         } else if (type == binChunk) {
             if (container.json.isEmpty() || binSeen)

@@ -4,6 +4,9 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace ruvo {
 
 // The two chunks of a GLB file that matter: its scene data and its binary buffer.
@@ -17,5 +20,9 @@ struct GlbContainer {
 // position the file states is checked against the bytes the file really has
 // before anything is reserved or read. Throws std::runtime_error.
 GlbContainer readGlbContainer(const QString& path);
+// The same with a JSON reader of the caller's, which gives the chunk's
+// object or none when the chunk is not one.
+GlbContainer readGlbContainer(const QString& path,
+                              const std::function<std::optional<QJsonObject>(const QByteArray&)>& readJson);
 
 } // namespace ruvo

@@ -3,6 +3,7 @@
 #include "unreal/VarnoUnreal/glb_json_reader.h"
 
 #include "glb_file.h"
+#include "renderer_run.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,17 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSaveFile>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace {
 
-const QString kRenderer = QStringLiteral(VARNO_BINARY_DIR "/app/UnrealRenderer/VarnoUnreal/Binaries/Win64/VarnoUnreal-Win64-Shipping");
-
-
 // A one-metre box on a floor seen by a camera, lit by a sun, as the desktop writes a scene.
-QByteArray boxScene(int update = 0) {
+QByteArray boxScene(int update = 0, const std::function<void(QJsonObject&)>& edit = {}) {
     std::vector<float> p;
     auto quad = [&](float ax, float ay, float az, float bx, float by, float bz, float cx, float cy, float cz, float dx, float dy, float dz) {
         p.insert(p.end(), {ax, ay, az, bx, by, bz, cx, cy, cz, ax, ay, az, cx, cy, cz, dx, dy, dz});
@@ -68,22 +68,8 @@ QByteArray boxScene(int update = 0) {
         };
     }
     json["extras"] = extras;
+    if (edit) edit(json);
     return glbFile(json, bin);
-}
-
-// Written and renamed into place, as the desktop writes its session files:
-// the renderer polls the folder and must never see half a file.
-void write(const QString& path, const QByteArray& bytes) {
-    QSaveFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-    ASSERT_TRUE(f.commit());
-}
-
-QJsonObject status(const QDir& folder) {
-    QFile f(folder.filePath("status.json"));
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QJsonDocument::fromJson(f.readAll()).object();
 }
 
 struct RendererRun {
@@ -124,6 +110,35 @@ TEST(RendererSession, PathTracedStillIsOne4kPngAndExitsZero) {
     EXPECT_TRUE(QFile::exists(session.filePath("frames/Varno.0000.png")));
 }
 
+const QString kNothingImported = "Unreal did not import both visible scene geometry and the active Varno camera.";
+
+QByteArray everyNodeAt(double metres) {
+    return boxScene(0, [metres](QJsonObject& json) {
+        QJsonArray nodes = json["nodes"].toArray();
+        for (auto n : nodes) {
+            QJsonObject node = n.toObject();
+            node["translation"] = QJsonArray{metres, metres, metres};
+            n = node;
+        }
+        json["nodes"] = nodes;
+    });
+}
+QByteArray withCamera(const QJsonObject& camera) {
+    return boxScene(0, [camera](QJsonObject& json) { json["cameras"] = QJsonArray{camera}; });
+}
+QByteArray withSunIntensity(double intensity) {
+    return boxScene(0, [intensity](QJsonObject& json) {
+        QJsonObject extensions = json["extensions"].toObject(), punctual = extensions["KHR_lights_punctual"].toObject();
+        QJsonArray lights = punctual["lights"].toArray();
+        QJsonObject sun = lights[0].toObject();
+        sun["intensity"] = intensity;
+        lights[0] = sun;
+        punctual["lights"] = lights;
+        extensions["KHR_lights_punctual"] = punctual;
+        json["extensions"] = extensions;
+    });
+}
+
 TEST(RendererSession, SessionFaultsEndWithStatusOne) {
     struct Case {
         const char* name;
@@ -141,6 +156,12 @@ TEST(RendererSession, SessionFaultsEndWithStatusOne) {
         {"hostile bytes", QByteArray("glTF\x02\0\0\0", 8) + QByteArray(64, '\xff'), {"-VarnoStill"},
          "Unreal could not read the Varno scene metadata."},
         {"earlier frame left", boxScene(), {"-VarnoStill", "-KeepFrame"}, "Unreal did not produce one complete 4K PNG."},
+        // Placements, cameras and lights the engine cannot hold finite refuse the file.
+        {"non-finite placements", everyNodeAt(1e308), {"-VarnoStill"}, kNothingImported},
+        {"camera beyond single precision", withCamera(QJsonObject{{"type", "orthographic"},
+                                                                  {"orthographic", QJsonObject{{"xmag", 1e37}, {"ymag", 1}}}}),
+         {"-VarnoStill"}, kNothingImported},
+        {"light beyond single precision", withSunIntensity(1e39), {"-VarnoStill"}, kNothingImported},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,6 +185,27 @@ TEST(RendererSession, SessionFaultsEndWithStatusOne) {
     p.start(kRenderer, QStringList{"-VarnoSession=/nonexistent/varno-session", "-VarnoStill"});
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 1);
+}
+
+// A status the desktop could not read is a failure of the session, never a
+// success without a word: here "status.pending" is a folder the status
+// cannot be saved over.
+TEST(RendererSession, StatusThatCannotBeWrittenEndsWithStatusOne) {
+    const struct {
+        const char* name;
+        QStringList extra;
+    } cases[] = {{"still", {"-VarnoStill"}}, {"self-test", {"-VarnoSelfTest", "-NullRHI"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QDir session(dir.path());
+        write(session.filePath("scene.glb"), boxScene());
+        ASSERT_TRUE(session.mkpath("status.pending/held"));
+        const RendererRun run = runRenderer(session, c.extra);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_FALSE(QFile::exists(session.filePath("status.json")));
+        EXPECT_FALSE(QFile::exists(session.filePath("still.png")));
+    }
 }
 
 TEST(RendererSession, SelfTestsVerifyCameraMirrorDaylightAndLiveLighting) {
@@ -269,6 +311,15 @@ TEST(RendererSession, WalkthroughFollowsNavigationLightingAndSceneUpdates) {
     info.start("xwininfo", {"-id", hwnd});
     ASSERT_TRUE(info.waitForFinished(10000));
     EXPECT_EQ(info.exitCode(), 0);
+    // The window names its process and machine, as a window manager reads them.
+    QProcess props;
+    props.setProcessEnvironment(env);
+    props.start("xprop", {"-id", hwnd, "_NET_WM_PID", "WM_CLIENT_MACHINE"});
+    ASSERT_TRUE(props.waitForFinished(10000));
+    const QString properties = QString::fromUtf8(props.readAllStandardOutput());
+    EXPECT_TRUE(properties.contains(QString("_NET_WM_PID(CARDINAL) = %1\n").arg(p.processId()))) << properties.toStdString();
+    EXPECT_TRUE(properties.contains(QString("WM_CLIENT_MACHINE(STRING) = \"%1\"").arg(QSysInfo::machineHostName())))
+        << properties.toStdString();
 
     // An old revision is ignored and stays.
     writeText(session, "navigation.json", R"({"revision": 2, "mode": "flight"})");
@@ -320,6 +371,23 @@ TEST(RendererSession, WalkthroughFollowsNavigationLightingAndSceneUpdates) {
     EXPECT_EQ(s["sceneRevision"].toInt(), 1);
     EXPECT_EQ(s["message"].toString(), "Invalid scene update");
     EXPECT_EQ(s["sceneMeshCount"].toInt(), 1);
+
+    // Bytes that are not UTF-8 are read as text all the same: the files are
+    // handled and removed, so that the desktop can write its next ones.
+    writeText(session, "navigation.json", "{\"revision\": 4, \"mode\": \"model\", \"distance\": 5000, \"label\": \"Caf\xE9\"}");
+    ASSERT_TRUE(waitForStatus(p, session, [](const QJsonObject& s) { return s["navigationRevision"].toInt() == 4; }));
+    EXPECT_EQ(status(session)["navigationMode"].toString(), "model");
+    EXPECT_FALSE(QFile::exists(session.filePath("navigation.json")));
+    writeText(session, "lighting.json", "{\"revision\": 2, \"protocol\": 1, \"profile\": {\"note\": \"\xFF\xFE\"}, "
+                                        "\"sunRay\": [0, 0, -1], \"sunTint\": [1, 1, 1]}");
+    // As the desktop does, the next file waits until the renderer took this one.
+    ASSERT_TRUE(waitForStatus(p, session, [&](const QJsonObject& s) { return s["lightingRevision"].toInt() == 2 && !QFile::exists(lightingFile); }));
+    EXPECT_FALSE(status(session).contains("message"));
+    writeText(session, "lighting.json", "\xFF{\"revision\": 3, \"protocol\": 1, \"profile\": {}, \"sunRay\": [0, 0, -1], \"sunTint\": [1, 1, 1]}");
+    ASSERT_TRUE(waitForStatus(p, session, [&](const QJsonObject& s) {
+        return s["message"] == "Lighting update rejected" && !QFile::exists(lightingFile);
+    }));
+    EXPECT_EQ(status(session)["lightingRevision"].toInt(), 2);
 
     // Escape in the focused renderer window ends the walkthrough with 0.
     QProcess key;

@@ -5,6 +5,7 @@
 #include "unreal/VarnoUnreal/material_mapping.h"
 #include "unreal/VarnoUnreal/varno_render_game_mode.h"
 #include "unreal/engine/interchange.h"
+#include "unreal/engine/json_object_reader.h"
 
 #include "glb_file.h"
 
@@ -329,6 +330,56 @@ TEST(GlbJsonReader, ImportedDocumentServesOnlyTheSameBytes) {
     root = ReadGlbJson(f.path);
     ASSERT_TRUE(root);
     EXPECT_EQ((*root)["nodes"].toArray()[0].toObject()["name"].toString(), "Tilf");
+}
+
+}  // namespace
+
+namespace {
+
+// The engine's reader cuts long arrays into parts read on several threads:
+// whatever the text, it must give what Qt's reader gives for the whole.
+TEST(JsonObjectReader, PartsReadAsTheWholeTextWould) {
+    QJsonArray nodes, accessors;
+    for (int i = 0; i < 20000; ++i) {
+        QJsonArray deep;  // [[i]], spelt out: a braced copy would be taken for a copy
+        deep.append(QJsonArray{i});
+        nodes.append(QJsonObject{{"name", QString("Node \"%1\" {[,]} \\ ").arg(i)}, {"mesh", i},
+                                 {"children", QJsonArray{i + 1, QJsonObject{{"deep", deep}}}}});
+        accessors.append(QJsonObject{{"bufferView", i}, {"count", 36}, {"max", QJsonArray{1.5, -2e-3, 7}}});
+    }
+    const QJsonObject root{{"asset", QJsonObject{{"version", "2.0"}}}, {"nodes", nodes}, {"accessors", accessors}, {"scene", 0}};
+    const QByteArray compact = QJsonDocument(root).toJson(QJsonDocument::Compact);
+    const QByteArray indented = QJsonDocument(root).toJson(QJsonDocument::Indented);
+    auto edited = [&](const QByteArray& from, const QByteArray& to) {
+        QByteArray b = compact;
+        const qsizetype at = b.indexOf(from, b.size() / 3);
+        EXPECT_GE(at, 0) << from.toStdString();
+        return b.replace(at, from.size(), to);
+    };
+    const struct {
+        const char* name;
+        QByteArray text;
+    } cases[] = {
+        {"compact", compact},
+        {"indented", indented},
+        {"padded", compact + QByteArray(3, ' ')},
+        {"trailing comma", edited("}]", "},]")},
+        {"missing comma", edited("},{", "}{")},
+        {"bracket missing in an element", edited("]]}", "]}")},
+        {"bad token in an element", edited("\"mesh\":", "\"mesh\":tru")},
+        {"repeated root key", compact.left(compact.size() - 1) + ",\"scene\":1}"},
+        {"text after the end", compact + "x"},
+        {"bytes that are not UTF-8", edited("Node ", "N\xFF\xFEode ")},
+        {"nesting the cut cannot follow", edited("[[", QByteArray(300, '[') + "[") .replace("]]}", QByteArray(301, ']') + "]}")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonParseError error;
+        const QJsonDocument truth = QJsonDocument::fromJson(c.text, &error);
+        const std::optional<QJsonObject> read = ReadJsonObjectInParts(c.text);
+        ASSERT_EQ(read.has_value(), error.error == QJsonParseError::NoError && truth.isObject());
+        if (read) EXPECT_EQ(*read, truth.object());
+    }
 }
 
 }  // namespace

@@ -61,17 +61,22 @@ FGltfSceneView::FGltfSceneView(const QJsonObject& root, const QString& path) {
     if (size - offset >= length) BinaryLength = length;
 }
 
-QByteArray FGltfSceneView::ReadBufferView(int i, qint64 max) {
-    if (i < 0 || i >= BufferViews.size() || !BufferViews[i].isObject() || !Reader) return {};
+std::optional<std::pair<qint64, qint64>> FGltfSceneView::BufferViewRange(int i, qint64 max) const {
+    if (i < 0 || i >= BufferViews.size() || !BufferViews[i].isObject() || !Reader) return std::nullopt;
     const QJsonObject v = BufferViews[i].toObject();
     const QString buffer = QStringLiteral("buffer");
-    if (v.contains(buffer) && JsonNumberOr(v, buffer, -1) != 0) return {};
+    if (v.contains(buffer) && JsonNumberOr(v, buffer, -1) != 0) return std::nullopt;
     const double offset = JsonNumberOr(v, QStringLiteral("byteOffset"), 0);
     const double length = JsonNumberOr(v, QStringLiteral("byteLength"), -1);
-    if (offset < 0 || length < 1 || length > double(max) || offset + length > double(BinaryLength)) return {};
-    if (!Reader->seek(BinaryOffset + qint64(offset))) return {};
-    const QByteArray bytes = Reader->read(qint64(length));
-    return bytes.size() == qint64(length) ? bytes : QByteArray();
+    if (offset < 0 || length < 1 || length > double(max) || offset + length > double(BinaryLength)) return std::nullopt;
+    return std::pair{BinaryOffset + qint64(offset), qint64(length)};
+}
+
+QByteArray FGltfSceneView::ReadBufferView(int i, qint64 max) {
+    const auto range = BufferViewRange(i, max);
+    if (!range || !Reader->seek(range->first)) return {};
+    const QByteArray bytes = Reader->read(range->second);
+    return bytes.size() == range->second ? bytes : QByteArray();
 }
 
 std::shared_ptr<UTexture2D> FGltfSceneView::CreateTexture(int t, ETextureSlot slot) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 enum class ETextureSlot { Albedo = 0, RoughMetal = 1, NormalMap = 2 };
 enum class EDetailKind { Wood = 0, Weave, Boucle, Leather, Stone, Mineral, Plaster, Brushed };
@@ -27,6 +28,8 @@ const FDetailProfile& DetailProfile(EDetailKind Kind);
 struct FGltfSceneView {
     FGltfSceneView(const QJsonObject& Root, const QString& GlbPath);
     QByteArray ReadBufferView(int Index, qint64 MaxLength);
+    // Where ReadBufferView would read, as an offset into the file and a length; none where it would read nothing.
+    std::optional<std::pair<qint64, qint64>> BufferViewRange(int Index, qint64 MaxLength) const;
     std::shared_ptr<UTexture2D> CreateTexture(int Texture, ETextureSlot Slot);
 
     int32_t DecodedImages = 0;

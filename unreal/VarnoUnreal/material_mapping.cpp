@@ -134,11 +134,14 @@ void AVarnoRenderGameMode::ApplySceneMaterials(const FJsonRoot& root, const QStr
             if (auto current = component->GetMaterial(j)) index = ParseMaterialIndex(current->GetName());
             if (index == -1 && j < int(component->StaticMesh->Sections.size()))
                 index = ParseMaterialIndex(component->StaticMesh->Sections[std::size_t(j)].MaterialSlotName);
-            if (index < 0 || index >= materials.size() || !materials[index].isObject()) continue;
-            const QJsonObject material = materials[index].toObject();
-            if (!material["name"].isString() || ParseMaterialIndex(material["name"].toString()) != index) continue;
+            // Slots sharing a material are checked and mapped once.
             auto it = mapped.find(index);
-            if (it == mapped.end()) it = mapped.emplace(index, MapGltfMaterial(view, material)).first;
+            if (it == mapped.end()) {
+                if (index < 0 || index >= materials.size() || !materials[index].isObject()) continue;
+                const QJsonObject material = materials[index].toObject();
+                if (!material["name"].isString() || ParseMaterialIndex(material["name"].toString()) != index) continue;
+                it = mapped.emplace(index, MapGltfMaterial(view, material)).first;
+            }
             const FMaterialMapping& m = it->second;
             s.TextureBindingsVerified += m.TexturesVerified;
             s.TextureBindingsMissing += m.TexturesMissing;

@@ -2,11 +2,14 @@
 #include "unreal/VarnoUnreal/varno_render_game_mode.h"
 #include "unreal/engine/engine_services.h"
 #include "unreal/engine/game_viewport.h"
+#include "mesh/core/mesh_parts.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -219,44 +222,57 @@ std::shared_ptr<FVarnoGround> AVarnoRenderGameMode::BuildGround(const FJsonRoot&
     if (!root || !(*root)[QStringLiteral("meshes")].isArray() || !(*root)[QStringLiteral("accessors")].isArray()) return nullptr;
     const QJsonArray meshes = (*root)[QStringLiteral("meshes")].toArray(), accessors = (*root)[QStringLiteral("accessors")].toArray();
     auto ground = std::make_shared<FVarnoGround>();
-    FGltfSceneView view(*root, path);
-    for (const QJsonValue& mv : meshes) {
-        if (!mv.isObject() || !mv.toObject()[QStringLiteral("primitives")].isArray()) return nullptr;
-        for (const QJsonValue& pv : mv.toObject()[QStringLiteral("primitives")].toArray()) {
-            if (!pv.isObject()) return nullptr;
-            const QJsonObject p = pv.toObject();
-            const QJsonValue attributes = p[QStringLiteral("attributes")];
-            const QJsonValue position = attributes.toObject()[QStringLiteral("POSITION")];
-            const double a = JsonNumberOr(attributes.toObject(), QStringLiteral("POSITION"), -1);
-            if (!attributes.isObject() || !position.isDouble() || a != std::floor(a) || a < 0 || a >= accessors.size() ||
-                !accessors[int(a)].isObject())
-                return nullptr;
-            if (p.contains(QStringLiteral("indices"))) return nullptr;
-            if (p.contains(QStringLiteral("mode")) && JsonNumberOr(p, QStringLiteral("mode"), -1) != 4) return nullptr;
-            const QJsonObject accessor = accessors[int(a)].toObject();
-            if (JsonNumberOr(accessor, QStringLiteral("componentType"), 0) != 5126 ||
-                accessor[QStringLiteral("type")].toString().compare(QLatin1StringView("VEC3"), Qt::CaseInsensitive) != 0)
-                return nullptr;
-            const double count = JsonNumberOr(accessor, QStringLiteral("count"), 0);
-            if (count < 1 || count != std::floor(count) || std::fmod(count, 3.0) != 0 || count > 178956970) return nullptr;
-            const qint64 bytes = qint64(count) * 12;
-            const QByteArray data = view.ReadBufferView(int(JsonNumberOr(accessor, QStringLiteral("bufferView"), -1)), bytes);
-            if (data.size() != bytes) return nullptr;
-            auto& triangles = ground->Triangles;
-            const std::size_t needed = triangles.size() + std::size_t(count) / 3;
-            if (triangles.capacity() < needed) triangles.reserve(std::max(needed, 2 * triangles.capacity()));
-            const char* raw = data.constData();
-            for (qint64 i = 0; i < qint64(count); i += 3, raw += 36) {
-                float xyz[9];
-                std::memcpy(xyz, raw, sizeof xyz);
-                for (float f : xyz)
-                    if (!std::isfinite(f)) return nullptr;
-                std::array<ruvo::Vec3, 3>& t = triangles.emplace_back();
-                for (int k = 0; k < 3; ++k)
-                    t[std::size_t(k)] = {double(xyz[3 * k]) * 1000.0, double(xyz[3 * k + 2]) * 1000.0, double(xyz[3 * k + 1]) * 1000.0};
+    const FGltfSceneView view(*root, path);
+    // The positions are read straight from the file, on several threads.
+    QFile file(path);
+    const uchar* mapped = file.open(QIODevice::ReadOnly) ? file.map(0, file.size()) : nullptr;
+    std::vector<std::vector<std::array<ruvo::Vec3, 3>>> parts(ruvo::meshPartCount(std::size_t(meshes.size()), 64));
+    std::atomic<bool> whole{true};
+    ruvo::forEachMeshPart(std::size_t(meshes.size()), 64, [&](std::size_t part, std::size_t first, std::size_t last) {
+        auto& triangles = parts[part];
+        auto fail = [&] { whole = false; };
+        for (std::size_t m = first; m < last && whole; ++m) {
+            const QJsonValue mv = meshes[qsizetype(m)];
+            if (!mv.isObject() || !mv.toObject()[QStringLiteral("primitives")].isArray()) return fail();
+            for (const QJsonValue& pv : mv.toObject()[QStringLiteral("primitives")].toArray()) {
+                if (!pv.isObject()) return fail();
+                const QJsonObject p = pv.toObject();
+                const QJsonValue attributes = p[QStringLiteral("attributes")];
+                const QJsonValue position = attributes.toObject()[QStringLiteral("POSITION")];
+                const double a = JsonNumberOr(attributes.toObject(), QStringLiteral("POSITION"), -1);
+                if (!attributes.isObject() || !position.isDouble() || a != std::floor(a) || a < 0 || a >= accessors.size() ||
+                    !accessors[int(a)].isObject())
+                    return fail();
+                if (p.contains(QStringLiteral("indices"))) return fail();
+                if (p.contains(QStringLiteral("mode")) && JsonNumberOr(p, QStringLiteral("mode"), -1) != 4) return fail();
+                const QJsonObject accessor = accessors[int(a)].toObject();
+                if (JsonNumberOr(accessor, QStringLiteral("componentType"), 0) != 5126 ||
+                    accessor[QStringLiteral("type")].toString().compare(QLatin1StringView("VEC3"), Qt::CaseInsensitive) != 0)
+                    return fail();
+                const double count = JsonNumberOr(accessor, QStringLiteral("count"), 0);
+                if (count < 1 || count != std::floor(count) || std::fmod(count, 3.0) != 0 || count > 178956970) return fail();
+                const qint64 bytes = qint64(count) * 12;
+                const auto range = view.BufferViewRange(int(JsonNumberOr(accessor, QStringLiteral("bufferView"), -1)), bytes);
+                if (!mapped || !range || range->second != bytes) return fail();
+                triangles.reserve(triangles.size() + std::size_t(count) / 3);
+                const uchar* raw = mapped + range->first;
+                for (qint64 i = 0; i < qint64(count); i += 3, raw += 36) {
+                    float xyz[9];
+                    std::memcpy(xyz, raw, sizeof xyz);
+                    for (float f : xyz)
+                        if (!std::isfinite(f)) return fail();
+                    std::array<ruvo::Vec3, 3>& t = triangles.emplace_back();
+                    for (int k = 0; k < 3; ++k)
+                        t[std::size_t(k)] = {double(xyz[3 * k]) * 1000.0, double(xyz[3 * k + 2]) * 1000.0, double(xyz[3 * k + 1]) * 1000.0};
+                }
             }
         }
-    }
+    });
+    if (!whole) return nullptr;
+    std::size_t total = 0;
+    for (const auto& p : parts) total += p.size();
+    ground->Triangles.reserve(total);
+    for (const auto& p : parts) ground->Triangles.insert(ground->Triangles.end(), p.begin(), p.end());
     ground->BuildTree();
     return ground;
 }

@@ -67,7 +67,7 @@ void AVarnoRenderGameMode::Tick(float DeltaSeconds) {
     UpdatePlanarMirror();
 }
 
-void AVarnoRenderGameMode::WriteStatus(const QString& status, const QString& message, uint64_t handle) {
+bool AVarnoRenderGameMode::WriteStatus(const QString& status, const QString& message, uint64_t handle) {
     const FMaterialStatistics& s = Statistics;
     FJsonWriter w;
     w.Number("protocol", 1).String("status", status).Number("liveScene", 1).Number("navigationRevision", NavigationRevision);
@@ -108,10 +108,14 @@ void AVarnoRenderGameMode::WriteStatus(const QString& status, const QString& mes
     if (!message.isEmpty()) w.String("message", message);
     if (handle) w.String("hwnd", QString::number(qulonglong(handle)));
     const std::optional<QString> text = w.Serialize();
-    if (!text) return;
     const QDir folder(SessionFolder);
-    if (IPlatformFile::SaveStringToFile(*text, folder.filePath("status.pending")))
-        IPlatformFile::MoveFile(folder.filePath("status.json"), folder.filePath("status.pending"));
+    if (text && IPlatformFile::SaveStringToFile(*text, folder.filePath("status.pending")) &&
+        IPlatformFile::MoveFile(folder.filePath("status.json"), folder.filePath("status.pending")))
+        return true;
+    // The desktop follows the session only through this file: a status it
+    // cannot see ends the session as a failure.
+    FPlatformMisc::RequestExitWithStatus(false, 1);
+    return false;
 }
 
 void AVarnoRenderGameMode::OnSceneImported() {
@@ -226,7 +230,7 @@ void AVarnoRenderGameMode::StartStillRender() {
     queue->OnRenderFinished.AddUnique(shared_from_this(), "StillFinished", [weak](FMoviePipelineOutputData result) {
         if (auto self = weak.lock()) self->StillFinished(result);
     });
-    WriteStatus("rendering", {}, 0);
+    if (!WriteStatus("rendering", {}, 0)) return;
     queue->RenderJob(job);
 }
 
@@ -238,8 +242,7 @@ void AVarnoRenderGameMode::StillFinished(FMoviePipelineOutputData Result) {
             Fail("Could not prepare the rendered file for Varno.");
             return;
         }
-        WriteStatus("done", {}, 0);
-        FPlatformMisc::RequestExit(false, 0);
+        if (WriteStatus("done", {}, 0)) FPlatformMisc::RequestExit(false, 0);
         return;
     }
     Fail("Unreal did not produce one complete 4K PNG.");

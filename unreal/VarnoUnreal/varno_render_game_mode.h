@@ -61,7 +61,8 @@ public:
     void Tick(float DeltaSeconds) override;
     void StillFinished(FMoviePipelineOutputData Result);
 
-    void WriteStatus(const QString& Status, const QString& Message, uint64_t Handle);
+    // False, with the exit with status 1 requested, when the status could not be written.
+    bool WriteStatus(const QString& Status, const QString& Message, uint64_t Handle);
     void OnSceneImported();
     void StartStillRender();
     void ReadNavigation();

@@ -1,5 +1,6 @@
 #include "unreal/engine/engine_services.h"
 
+#include "unreal/engine/json_object_reader.h"
 #include "platform/atomic_write.h"
 
 #include <QDir>
@@ -162,12 +163,14 @@ bool IPlatformFile::LoadFileToString(QString& out, const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) return false;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) return false;
-    // A byte-order mark names the encoding; UTF-8 otherwise.
+    // A byte-order mark names the encoding; UTF-8 otherwise. Bytes that are
+    // not valid in it become replacement characters: the text is read all the
+    // same, so a file is only ever unreadable for as long as reading fails.
     auto encoding = QStringConverter::encodingForData(bytes);
     QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
     out = decoder.decode(bytes);
     if (!out.isEmpty() && out.front() == QChar(0xFEFF)) out.remove(0, 1);
-    return !decoder.hasError();
+    return true;
 }
 
 bool IPlatformFile::SaveStringToFile(const QString& text, const QString& path) {
@@ -268,8 +271,6 @@ std::shared_ptr<QJsonObject> ParseJsonObjectUtf8(const QByteArray& utf8) {
         // Only the same bytes give the same document; the copy is shared, not deep.
         if (!last.Utf8.isEmpty() && last.Utf8 == utf8) return std::make_shared<QJsonObject>(last.Root);
     }
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(utf8, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) return nullptr;
-    return std::make_shared<QJsonObject>(doc.object());
+    std::optional<QJsonObject> root = ReadJsonObjectInParts(utf8);
+    return root ? std::make_shared<QJsonObject>(std::move(*root)) : nullptr;
 }

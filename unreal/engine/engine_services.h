@@ -101,6 +101,7 @@ class IPlatformFile {
 public:
     static bool FileExists(const QString& path);
     static bool DirectoryExists(const QString& path);
+    // False only when the file cannot be read; undecodable bytes become U+FFFD.
     static bool LoadFileToString(QString& out, const QString& path);
     static bool SaveStringToFile(const QString& text, const QString& path);
     static bool MoveFile(const QString& to, const QString& from);

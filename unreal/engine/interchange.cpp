@@ -1,15 +1,21 @@
 #include "unreal/engine/interchange.h"
 
 #include "unreal/engine/engine_services.h"
+#include "unreal/engine/gltf_scene_graph.h"
+#include "unreal/engine/json_object_reader.h"
 #include "import/glb/glb_container.h"
+#include "mesh/core/mesh_parts.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <set>
 #include <stdexcept>
 
 namespace {
@@ -17,13 +23,19 @@ namespace {
 constexpr double kRadToDeg = 180.0 / 3.14159265358979323846;
 
 FVector toEngine(double x, double y, double z) { return {100.0 * x, 100.0 * z, 100.0 * y}; }
-FVector toEngineDirection(double x, double y, double z) { return {x, z, y}; }
 
+// One glTF mesh made once, shared by every node that shows it.
+struct FMeshAsset {
+    std::shared_ptr<UStaticMesh> Mesh;
+    std::vector<int> MaterialIndices;  // per section
+    std::vector<std::shared_ptr<UMaterialInterface>> Materials;
+    bool bComplete = false;
+};
 struct FImportedMesh {
     QString Name;
     FTransform Transform;
-    std::shared_ptr<UStaticMesh> Mesh;
-    std::vector<std::shared_ptr<UMaterialInterface>> Materials;
+    std::size_t Asset = 0;
+    std::shared_ptr<UStaticMesh> Baked;  // the asset placed in the world, when a transform cannot carry it
 };
 struct FImportedCamera {
     QString Name;
@@ -42,6 +54,7 @@ struct FImportedLight {
     double Inner = 0.0, Outer = 44.0;
 };
 struct FImportedScene {
+    std::vector<FMeshAsset> Assets;
     std::vector<FImportedMesh> Meshes;
     std::vector<FImportedCamera> Cameras;
     std::vector<FImportedLight> Lights;
@@ -129,34 +142,101 @@ std::vector<float> readCornerUvs(const FGltfArrays& root, const QByteArray& bin,
     }
 }
 
-FTransform nodeTransform(const QJsonObject& node) {
-    const QJsonArray t = node[QStringLiteral("translation")].toArray();
-    const QJsonArray r = node[QStringLiteral("rotation")].toArray();
-    const QJsonArray s = node[QStringLiteral("scale")].toArray();
-    FTransform out;
-    if (t.size() == 3) out.Translation = toEngine(t[0].toDouble(), t[1].toDouble(), t[2].toDouble());
-    if (s.size() == 3) out.Scale3D = {s[0].toDouble(1), s[2].toDouble(1), s[1].toDouble(1)};
-    if (r.size() == 4) {
-        // A glTF rotation keeps its axes through the swap of Y and Z, with the
-        // handedness change flipping its sense.
-        const FQuat q{r[0].toDouble(), r[1].toDouble(), r[2].toDouble(), r[3].toDouble(1)};
-        const FVector x = q.RotateVector({1, 0, 0}), z = q.RotateVector({0, 0, 1}), y = q.RotateVector({0, 1, 0});
-        out.Rotation = FQuat::MakeFromXZ(toEngineDirection(x.X, x.Y, x.Z), toEngineDirection(y.X, y.Y, y.Z));
-        (void)z;
+// The triangles of one glTF mesh in the engine's axes; incomplete when a
+// primitive cannot be read.
+FMeshAsset readMesh(const FGltfArrays& arrays, const QByteArray& bin, const QJsonObject& mesh, const QString& fallbackName) {
+    FMeshAsset asset;
+    asset.Mesh = std::make_shared<UStaticMesh>();
+    asset.Mesh->Name = mesh[QStringLiteral("name")].toString(fallbackName);
+    for (const QJsonValue& pv : mesh[QStringLiteral("primitives")].toArray()) {
+        const QJsonObject p = pv.toObject();
+        if (p.contains(QStringLiteral("mode")) && p[QStringLiteral("mode")].toInt(-1) != 4) continue;
+        try {
+            const QJsonObject attributes = p[QStringLiteral("attributes")].toObject();
+            const FFloatView positions = floatView(arrays, bin, attributes[QStringLiteral("POSITION")].toInt(-1), 3);
+            FFloatView normals;
+            if (attributes.contains(QStringLiteral("NORMAL"))) normals = floatView(arrays, bin, attributes[QStringLiteral("NORMAL")].toInt(-1), 3);
+            const bool withNormals = normals.Count != 0 && normals.Count == positions.Count;
+            const bool indexed = p.contains(QStringLiteral("indices"));
+            std::vector<std::uint32_t> order;
+            if (indexed) order = readIndices(arrays, bin, p[QStringLiteral("indices")].toInt(-1));
+            const std::size_t corners = indexed ? order.size() : std::size_t(positions.Count);
+            const auto corner = [&](std::size_t i) { return indexed ? order[i] : std::uint32_t(i); };
+            UStaticMesh::FSection section;
+            const auto vertices = std::size_t(positions.Count);
+            std::vector<std::uint32_t> kept;  // the corners the section takes, in its order
+            section.Positions.reserve(corners / 3 * 9);
+            if (withNormals) section.Normals.reserve(corners / 3 * 9);
+            for (std::size_t i = 0; i + 2 < corners; i += 3) {
+                const std::uint32_t triangle[3] = {corner(i), corner(i + 1), corner(i + 2)};
+                if (triangle[0] >= vertices || triangle[1] >= vertices || triangle[2] >= vertices) continue;
+                // The swap of Y and Z mirrors the scene, so corners go in reverse
+                // to keep front faces in front.
+                for (int k : {0, 2, 1}) {
+                    kept.push_back(triangle[k]);
+                    float v[3];
+                    positions.Read(triangle[k], v, 3);
+                    const FVector e = toEngine(v[0], v[1], v[2]);
+                    section.Positions.insert(section.Positions.end(), {float(e.X), float(e.Y), float(e.Z)});
+                    if (withNormals) {
+                        float nn[3];
+                        normals.Read(triangle[k], nn, 3);
+                        section.Normals.insert(section.Normals.end(), {nn[0], nn[2], nn[1]});
+                    }
+                }
+            }
+            section.UVs = readCornerUvs(arrays, bin, attributes, kept);
+            asset.MaterialIndices.push_back(p[QStringLiteral("material")].toInt(-1));
+            asset.Mesh->Sections.push_back(std::move(section));
+        } catch (const std::exception&) {
+            return asset;
+        }
     }
-    return out;
+    asset.bComplete = true;
+    return asset;
 }
 
-FTransform gltfLookTransform(const QJsonObject& node) {
-    // glTF cameras and lights look along their local -Z with +Y up.
-    FTransform t = nodeTransform(node);
-    const QJsonArray r = node[QStringLiteral("rotation")].toArray();
-    FQuat q;
-    if (r.size() == 4) q = {r[0].toDouble(), r[1].toDouble(), r[2].toDouble(), r[3].toDouble(1)};
-    const FVector f = q.RotateVector({0, 0, -1}), u = q.RotateVector({0, 1, 0});
-    t.Rotation = FQuat::MakeFromXZ(toEngineDirection(f.X, f.Y, f.Z), toEngineDirection(u.X, u.Y, u.Z));
-    t.Scale3D = {1, 1, 1};
-    return t;
+// The mesh with the placement's linear part applied to it, for placements
+// that shear or mirror it.
+std::shared_ptr<UStaticMesh> bakedMesh(const UStaticMesh& mesh, const FEnginePlacement& placement) {
+    auto out = std::make_shared<UStaticMesh>();
+    out->Name = mesh.Name;
+    const double det = placement.Determinant();
+    const auto& a = placement.Linear;
+    // Normals follow the inverse transpose, here its cofactor form.
+    const double sign = det < 0 ? -1.0 : 1.0;
+    const double cof[9] = {a[4] * a[8] - a[5] * a[7], a[5] * a[6] - a[3] * a[8], a[3] * a[7] - a[4] * a[6],
+                           a[2] * a[7] - a[1] * a[8], a[0] * a[8] - a[2] * a[6], a[1] * a[6] - a[0] * a[7],
+                           a[1] * a[5] - a[2] * a[4], a[2] * a[3] - a[0] * a[5], a[0] * a[4] - a[1] * a[3]};
+    // A mirroring placement turns the faces round once more.
+    const int order[3] = {0, det < 0 ? 2 : 1, det < 0 ? 1 : 2};
+    for (const UStaticMesh::FSection& s : mesh.Sections) {
+        UStaticMesh::FSection baked;
+        baked.MaterialSlotName = s.MaterialSlotName;
+        baked.Positions.resize(s.Positions.size());
+        const bool normals = s.Normals.size() == s.Positions.size();
+        if (normals) baked.Normals.resize(s.Normals.size());
+        const bool uvs = s.UVs.size() == s.Positions.size() / 9 * 6;
+        if (uvs) baked.UVs.resize(s.UVs.size());
+        for (std::size_t t = 0; t + 8 < s.Positions.size(); t += 9)
+            for (int k = 0; k < 3; ++k) {
+                const std::size_t from = t + std::size_t(3 * order[k]), to = t + std::size_t(3 * k);
+                if (uvs) {
+                    const std::size_t uvFrom = t / 9 * 6 + std::size_t(2 * order[k]), uvTo = t / 9 * 6 + std::size_t(2 * k);
+                    baked.UVs[uvTo] = s.UVs[uvFrom], baked.UVs[uvTo + 1] = s.UVs[uvFrom + 1];
+                }
+                const FVector p = placement.Apply({s.Positions[from], s.Positions[from + 1], s.Positions[from + 2]});
+                baked.Positions[to] = float(p.X), baked.Positions[to + 1] = float(p.Y), baked.Positions[to + 2] = float(p.Z);
+                if (!normals) continue;
+                const double n[3] = {s.Normals[from], s.Normals[from + 1], s.Normals[from + 2]};
+                FVector m{sign * (cof[0] * n[0] + cof[3] * n[1] + cof[6] * n[2]), sign * (cof[1] * n[0] + cof[4] * n[1] + cof[7] * n[2]),
+                          sign * (cof[2] * n[0] + cof[5] * n[1] + cof[8] * n[2])};
+                if (m.Size() > 0) m = m * (1.0 / m.Size());
+                baked.Normals[to] = float(m.X), baked.Normals[to + 1] = float(m.Y), baked.Normals[to + 2] = float(m.Z);
+            }
+        out->Sections.push_back(std::move(baked));
+    }
+    return out;
 }
 
 std::shared_ptr<UMaterialInterface> importedMaterial(const QJsonArray& materials, int index,
@@ -177,8 +257,45 @@ std::shared_ptr<UMaterialInterface> importedMaterial(const QJsonArray& materials
     return material;
 }
 
+// The engine holds camera and light values in single precision.
+double engineFloat(double v) {
+    if (!std::isfinite(float(v))) throw std::runtime_error("camera or light value is not finite");
+    return v;
+}
+
+FImportedCamera readCamera(const QJsonObject& c, const QString& name, const FEnginePlacement& placement) {
+    FImportedCamera camera;
+    camera.Name = name;
+    camera.Transform = placement.LookTransform();
+    camera.bOrthographic = c[QStringLiteral("type")].toString() == "orthographic";
+    // As the engine's importer takes them: the vertical angle and the half
+    // width; the render configuration turns them into the camera's own.
+    camera.FieldOfView = engineFloat(c[QStringLiteral("perspective")].toObject()[QStringLiteral("yfov")].toDouble(1.0) * kRadToDeg);
+    camera.OrthoWidth = engineFloat(c[QStringLiteral("orthographic")].toObject()[QStringLiteral("xmag")].toDouble(5.12) * 100.0);
+    return camera;
+}
+
+FImportedLight readLight(const QJsonObject& l, const QString& name, const FEnginePlacement& placement) {
+    FImportedLight light;
+    light.Name = name;
+    light.Transform = placement.LookTransform();
+    const QString type = l[QStringLiteral("type")].toString().toLower();
+    light.Kind = type == "directional" ? ELightKind::Directional : type == "spot" ? ELightKind::Spot : ELightKind::Point;
+    light.Intensity = engineFloat(l[QStringLiteral("intensity")].toDouble(1.0));
+    const QJsonArray colour = l[QStringLiteral("color")].toArray();
+    if (colour.size() == 3) light.Colour = {colour[0].toDouble(1), colour[1].toDouble(1), colour[2].toDouble(1), 1};
+    for (double c : {light.Colour.R, light.Colour.G, light.Colour.B}) engineFloat(c);
+    if (l.contains(QStringLiteral("range"))) light.Range = engineFloat(l[QStringLiteral("range")].toDouble(10.0) * 100.0);
+    const QJsonObject spot = l[QStringLiteral("spot")].toObject();
+    light.Inner = engineFloat(spot[QStringLiteral("innerConeAngle")].toDouble(0.0) * kRadToDeg);
+    light.Outer = engineFloat(spot[QStringLiteral("outerConeAngle")].toDouble(0.7853981633974483) * kRadToDeg);
+    return light;
+}
+
+// The scene's nodes placed in the world. A node whose placement, camera or
+// light is not finite refuses the whole file, which then imports nothing.
 FImportedScene readScene(const QString& path) {
-    const ruvo::GlbContainer glb = ruvo::readGlbContainer(path);
+    const ruvo::GlbContainer glb = ruvo::readGlbContainer(path, ReadJsonObjectInParts);
     const QJsonObject& root = glb.json;
     RememberParsedJson(glb.jsonText, root);
     const FGltfArrays arrays{root[QStringLiteral("accessors")].toArray(), root[QStringLiteral("bufferViews")].toArray()};
@@ -188,96 +305,78 @@ FImportedScene readScene(const QString& path) {
     const QJsonArray cameras = root[QStringLiteral("cameras")].toArray();
     const QJsonArray materials = root[QStringLiteral("materials")].toArray();
     const QJsonArray lights = root[QStringLiteral("extensions")].toObject()[QStringLiteral("KHR_lights_punctual")].toObject()[QStringLiteral("lights")].toArray();
+    const std::vector<FGltfSceneNode> placed = GltfSceneNodes(root);
+
+    struct FNodeRecord {
+        QString Name;
+        int Mesh = -1, Camera = -1, Light = -1;
+    };
+    std::vector<FNodeRecord> records(placed.size());
+    ruvo::forEachMeshPart(placed.size(), 1024, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const QJsonObject node = nodes[placed[i].Index].toObject();
+            const QJsonValue name = node[QStringLiteral("name")];
+            FNodeRecord& r = records[i];
+            r.Name = name.isString() ? name.toString() : QString("Node_%1").arg(placed[i].Index);
+            r.Mesh = node[QStringLiteral("mesh")].toInt(-1);
+            if (r.Mesh >= meshes.size()) r.Mesh = -1;
+            r.Camera = node[QStringLiteral("camera")].toInt(-1);
+            if (r.Camera >= cameras.size()) r.Camera = -1;
+            r.Light = node[QStringLiteral("extensions")].toObject()[QStringLiteral("KHR_lights_punctual")].toObject()[QStringLiteral("light")].toInt(-1);
+            if (r.Light >= lights.size()) r.Light = -1;
+        }
+    });
+
+    // Each mesh the scene shows, read once, on several threads.
+    std::vector<int> assetOf(std::size_t(meshes.size()), -1);
+    std::vector<std::size_t> firstUser;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (const int m = records[i].Mesh; m >= 0 && assetOf[std::size_t(m)] < 0) {
+            assetOf[std::size_t(m)] = int(firstUser.size());
+            firstUser.push_back(i);
+        }
+    scene.Assets.resize(firstUser.size());
+    ruvo::forEachMeshPart(firstUser.size(), 16, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t a = begin; a < end; ++a) {
+            const FNodeRecord& user = records[firstUser[a]];
+            scene.Assets[a] = readMesh(arrays, glb.bin, meshes[user.Mesh].toObject(), user.Name);
+        }
+    });
     std::vector<std::shared_ptr<UMaterialInterface>> materialCache(std::size_t(materials.size()));
-    for (int n = 0; n < nodes.size(); ++n) {
-        const QJsonObject node = nodes[n].toObject();
-        const QJsonValue nodeName = node[QStringLiteral("name")];
-        const QString name = nodeName.isString() ? nodeName.toString() : QString("Node_%1").arg(n);
-        const int meshIndex = node[QStringLiteral("mesh")].toInt(-1);
-        if (meshIndex >= 0 && meshIndex < meshes.size()) {
-            FImportedMesh imported;
-            imported.Name = name;
-            imported.Transform = nodeTransform(node);
-            imported.Mesh = std::make_shared<UStaticMesh>();
-            imported.Mesh->Name = meshes[meshIndex].toObject()[QStringLiteral("name")].toString(name);
-            bool complete = true;
-            for (const QJsonValue& pv : meshes[meshIndex].toObject()[QStringLiteral("primitives")].toArray()) {
-                const QJsonObject p = pv.toObject();
-                if (p.contains(QStringLiteral("mode")) && p[QStringLiteral("mode")].toInt(-1) != 4) continue;
-                try {
-                    const QJsonObject attributes = p[QStringLiteral("attributes")].toObject();
-                    const FFloatView positions = floatView(arrays, glb.bin, attributes[QStringLiteral("POSITION")].toInt(-1), 3);
-                    FFloatView normals;
-                    if (attributes.contains(QStringLiteral("NORMAL"))) normals = floatView(arrays, glb.bin, attributes[QStringLiteral("NORMAL")].toInt(-1), 3);
-                    const bool withNormals = normals.Count != 0 && normals.Count == positions.Count;
-                    const bool indexed = p.contains(QStringLiteral("indices"));
-                    std::vector<std::uint32_t> order;
-                    if (indexed) order = readIndices(arrays, glb.bin, p[QStringLiteral("indices")].toInt(-1));
-                    const std::size_t corners = indexed ? order.size() : std::size_t(positions.Count);
-                    const auto corner = [&](std::size_t i) { return indexed ? order[i] : std::uint32_t(i); };
-                    UStaticMesh::FSection section;
-                    const auto vertices = std::size_t(positions.Count);
-                    std::vector<std::uint32_t> kept;  // the corners the section takes, in its order
-                    section.Positions.reserve(corners / 3 * 9);
-                    if (withNormals) section.Normals.reserve(corners / 3 * 9);
-                    for (std::size_t i = 0; i + 2 < corners; i += 3) {
-                        const std::uint32_t triangle[3] = {corner(i), corner(i + 1), corner(i + 2)};
-                        if (triangle[0] >= vertices || triangle[1] >= vertices || triangle[2] >= vertices) continue;
-                        // The swap of Y and Z mirrors the scene, so corners go in reverse
-                        // to keep front faces in front.
-                        for (int k : {0, 2, 1}) {
-                            kept.push_back(triangle[k]);
-                            float v[3];
-                            positions.Read(triangle[k], v, 3);
-                            const FVector e = toEngine(v[0], v[1], v[2]);
-                            section.Positions.insert(section.Positions.end(), {float(e.X), float(e.Y), float(e.Z)});
-                            if (withNormals) {
-                                float nn[3];
-                                normals.Read(triangle[k], nn, 3);
-                                section.Normals.insert(section.Normals.end(), {nn[0], nn[2], nn[1]});
-                            }
-                        }
-                    }
-                    section.UVs = readCornerUvs(arrays, glb.bin, attributes, kept);
-                    const int materialIndex = p[QStringLiteral("material")].toInt(-1);
-                    auto material = importedMaterial(materials, materialIndex, materialCache);
-                    section.MaterialSlotName = material ? material->GetName() : QString("Material_%1").arg(imported.Materials.size());
-                    imported.Mesh->Sections.push_back(std::move(section));
-                    imported.Materials.push_back(material);
-                } catch (const std::exception&) {
-                    complete = false;
-                }
+    for (FMeshAsset& made : scene.Assets)
+        for (std::size_t i = 0; i < made.Mesh->Sections.size(); ++i) {
+            auto material = importedMaterial(materials, made.MaterialIndices[i], materialCache);
+            made.Mesh->Sections[i].MaterialSlotName = material ? material->GetName() : QString("Material_%1").arg(i);
+            made.Materials.push_back(material);
+        }
+
+    // A mesh shown again exactly where it already stands adds no surface;
+    // the tracer could not tell such copies apart in any time.
+    std::set<std::pair<int, std::array<double, 16>>> shown;
+    std::vector<std::size_t> meshNodes;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (records[i].Mesh < 0) continue;
+        const int asset = assetOf[std::size_t(records[i].Mesh)];
+        if (scene.Assets[std::size_t(asset)].bComplete && shown.emplace(asset, placed[i].World.M).second) meshNodes.push_back(i);
+    }
+    scene.Meshes.resize(meshNodes.size());
+    ruvo::forEachMeshPart(meshNodes.size(), 1024, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) {
+            const std::size_t i = meshNodes[k];
+            FImportedMesh& imported = scene.Meshes[k];
+            imported.Name = records[i].Name;
+            imported.Asset = std::size_t(assetOf[std::size_t(records[i].Mesh)]);
+            const FEnginePlacement placement = FEnginePlacement::Of(placed[i].World);
+            if (!placement.ToTransform(imported.Transform)) {
+                imported.Baked = bakedMesh(*scene.Assets[imported.Asset].Mesh, placement);
+                imported.Transform = FTransform(FQuat{}, placement.Translation);
             }
-            if (complete) scene.Meshes.push_back(std::move(imported));
         }
-        const int cameraIndex = node[QStringLiteral("camera")].toInt(-1);
-        if (cameraIndex >= 0 && cameraIndex < cameras.size()) {
-            const QJsonObject c = cameras[cameraIndex].toObject();
-            FImportedCamera camera;
-            camera.Name = name;
-            camera.Transform = gltfLookTransform(node);
-            camera.bOrthographic = c[QStringLiteral("type")].toString() == "orthographic";
-            camera.FieldOfView = c[QStringLiteral("perspective")].toObject()[QStringLiteral("yfov")].toDouble(1.0) * kRadToDeg;
-            camera.OrthoWidth = c[QStringLiteral("orthographic")].toObject()[QStringLiteral("xmag")].toDouble(5.12) * 100.0;
-            scene.Cameras.push_back(camera);
-        }
-        const int lightIndex = node[QStringLiteral("extensions")].toObject()[QStringLiteral("KHR_lights_punctual")].toObject()[QStringLiteral("light")].toInt(-1);
-        if (lightIndex >= 0 && lightIndex < lights.size()) {
-            const QJsonObject l = lights[lightIndex].toObject();
-            FImportedLight light;
-            light.Name = name;
-            light.Transform = gltfLookTransform(node);
-            const QString type = l[QStringLiteral("type")].toString().toLower();
-            light.Kind = type == "directional" ? ELightKind::Directional : type == "spot" ? ELightKind::Spot : ELightKind::Point;
-            light.Intensity = l[QStringLiteral("intensity")].toDouble(1.0);
-            const QJsonArray colour = l[QStringLiteral("color")].toArray();
-            if (colour.size() == 3) light.Colour = {colour[0].toDouble(1), colour[1].toDouble(1), colour[2].toDouble(1), 1};
-            if (l.contains(QStringLiteral("range"))) light.Range = l[QStringLiteral("range")].toDouble(10.0) * 100.0;
-            const QJsonObject spot = l[QStringLiteral("spot")].toObject();
-            light.Inner = spot[QStringLiteral("innerConeAngle")].toDouble(0.0) * kRadToDeg;
-            light.Outer = spot[QStringLiteral("outerConeAngle")].toDouble(0.7853981633974483) * kRadToDeg;
-            scene.Lights.push_back(light);
-        }
+    });
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const FEnginePlacement placement = FEnginePlacement::Of(placed[i].World);
+        if (records[i].Camera >= 0) scene.Cameras.push_back(readCamera(cameras[records[i].Camera].toObject(), records[i].Name, placement));
+        if (records[i].Light >= 0) scene.Lights.push_back(readLight(lights[records[i].Light].toObject(), records[i].Name, placement));
     }
     return scene;
 }
@@ -285,10 +384,11 @@ FImportedScene readScene(const QString& path) {
 int spawnScene(const FImportedScene& scene, UWorld& world) {
     int spawned = 0;
     for (const FImportedMesh& m : scene.Meshes) {
+        const FMeshAsset& asset = scene.Assets[m.Asset];
         auto actor = world.SpawnActor<AStaticMeshActor>(m.Transform, m.Name, true);
         auto component = actor->GetStaticMeshComponent();
-        component->SetStaticMesh(m.Mesh);
-        for (std::size_t i = 0; i < m.Materials.size(); ++i) component->SetMaterial(int(i), m.Materials[i]);
+        component->SetStaticMesh(m.Baked ? m.Baked : asset.Mesh);
+        for (std::size_t i = 0; i < asset.Materials.size(); ++i) component->SetMaterial(int(i), asset.Materials[i]);
         world.FinishSpawning(actor, m.Transform);
         ++spawned;
     }

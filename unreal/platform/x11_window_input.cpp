@@ -1,8 +1,11 @@
 #include "unreal/platform/window_input.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+
+#include <unistd.h>
 
 #include <vector>
 
@@ -29,6 +32,20 @@ public:
                                      BlackPixel(display, screen), BlackPixel(display, screen));
         if (!window) return 0;
         XStoreName(display, window, title.toUtf8().constData());
+        // The desktop checks that the window it embeds is this process's: the
+        // window names its process and the machine that process runs on.
+        const long pid = long(getpid());
+        XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&pid), 1);
+        char host[256] = {};
+        if (gethostname(host, sizeof host - 1) == 0) {
+            char* machine = host;
+            XTextProperty text;
+            if (XStringListToTextProperty(&machine, 1, &text)) {
+                XSetWMClientMachine(display, window, &text);
+                XFree(text.value);
+            }
+        }
         XSelectInput(display, window, ExposureMask | ButtonPressMask | StructureNotifyMask);
         gc = DefaultGC(display, screen);
         XMapWindow(display, window);

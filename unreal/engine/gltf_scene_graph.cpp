@@ -1,0 +1,173 @@
+#include "unreal/engine/gltf_scene_graph.h"
+
+#include "mesh/core/mesh_parts.h"
+
+#include <QJsonArray>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+// The numbers of an array of exactly `count` numbers; false leaves `out` alone.
+bool numbers(const QJsonObject& node, const QString& key, int count, double* out) {
+    const QJsonValue value = node.value(key);
+    if (!value.isArray()) return false;
+    const QJsonArray a = value.toArray();
+    if (a.size() != count) return false;
+    double read[16];
+    for (int i = 0; i < count; ++i) {
+        if (!a[i].isDouble()) return false;
+        read[i] = a[i].toDouble();
+    }
+    std::copy(read, read + count, out);
+    return true;
+}
+
+bool isIndex(const QJsonValue& v, qsizetype size) {
+    const double d = v.toDouble(-1);
+    return v.isDouble() && d >= 0 && d < double(size) && d == std::floor(d);
+}
+
+// The engine axes swap glTF's Y and Z.
+constexpr int kSwap[3] = {0, 2, 1};
+
+}  // namespace
+
+FGltfMatrix FGltfMatrix::operator*(const FGltfMatrix& o) const {
+    FGltfMatrix out;
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k) sum += M[std::size_t(k * 4 + r)] * o.M[std::size_t(c * 4 + k)];
+            out.M[std::size_t(c * 4 + r)] = sum;
+        }
+    return out;
+}
+
+bool FGltfMatrix::IsFinite() const {
+    for (double v : M)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+FGltfMatrix FGltfMatrix::OfNode(const QJsonObject& node) {
+    FGltfMatrix m;
+    if (numbers(node, QStringLiteral("matrix"), 16, m.M.data())) return m;
+    double t[3] = {0, 0, 0}, q[4] = {0, 0, 0, 1}, s[3] = {1, 1, 1};
+    numbers(node, QStringLiteral("translation"), 3, t);
+    numbers(node, QStringLiteral("rotation"), 4, q);
+    numbers(node, QStringLiteral("scale"), 3, s);
+    const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    if (length > 0 && std::isfinite(length))
+        for (double& c : q) c /= length;
+    else
+        q[0] = q[1] = q[2] = 0, q[3] = 1;
+    const double x = q[0], y = q[1], z = q[2], w = q[3];
+    const double r[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
+                            {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
+                            {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)}};
+    for (int c = 0; c < 3; ++c)
+        for (int row = 0; row < 3; ++row) m.M[std::size_t(c * 4 + row)] = r[row][c] * s[c];
+    for (int row = 0; row < 3; ++row) m.M[std::size_t(12 + row)] = t[row];
+    return m;
+}
+
+std::vector<FGltfSceneNode> GltfSceneNodes(const QJsonObject& root) {
+    const QJsonArray nodes = root.value(QStringLiteral("nodes")).toArray();
+    const auto count = std::size_t(nodes.size());
+    // Each node's own transform and children, read on several threads.
+    std::vector<FGltfMatrix> local(count);
+    std::vector<std::vector<int>> children(count);
+    ruvo::forEachMeshPart(count, 512, [&](std::size_t, std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            const QJsonObject node = nodes[qsizetype(i)].toObject();
+            local[i] = FGltfMatrix::OfNode(node);
+            const QJsonValue list = node.value(QStringLiteral("children"));
+            if (!list.isArray()) continue;
+            for (const QJsonValue& c : list.toArray())
+                if (isIndex(c, nodes.size())) children[i].push_back(c.toInt());
+        }
+    });
+    std::vector<int> roots;
+    const QJsonValue scenes = root.value(QStringLiteral("scenes"));
+    if (scenes.isArray()) {
+        const QJsonArray list = scenes.toArray();
+        const QJsonValue chosen = root.value(QStringLiteral("scene"));
+        if (chosen.isUndefined() && list.isEmpty()) return {};
+        if (!chosen.isUndefined() && !isIndex(chosen, list.size())) throw std::runtime_error("scene index");
+        if (list.isEmpty()) throw std::runtime_error("scene index");
+        const QJsonObject scene = list[chosen.isUndefined() ? 0 : chosen.toInt()].toObject();
+        for (const QJsonValue& n : scene.value(QStringLiteral("nodes")).toArray())
+            if (isIndex(n, nodes.size())) roots.push_back(n.toInt());
+    } else {
+        std::vector<char> isChild(count, 0);
+        for (const auto& list : children)
+            for (int c : list) isChild[std::size_t(c)] = 1;
+        for (std::size_t i = 0; i < count; ++i)
+            if (!isChild[i]) roots.push_back(int(i));
+    }
+    std::vector<FGltfSceneNode> out;
+    out.reserve(count);
+    std::vector<char> seen(count, 0);
+    std::vector<std::pair<int, FGltfMatrix>> stack;
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) stack.emplace_back(*it, FGltfMatrix{});
+    while (!stack.empty()) {
+        const auto [index, parent] = stack.back();
+        stack.pop_back();
+        if (seen[std::size_t(index)]) continue;
+        seen[std::size_t(index)] = 1;
+        const FGltfMatrix world = parent * local[std::size_t(index)];
+        if (!world.IsFinite() || !FEnginePlacement::Of(world).Translation.IsFinite())
+            throw std::runtime_error("node placement is not finite");
+        out.push_back({index, world});
+        const auto& list = children[std::size_t(index)];
+        for (auto it = list.rbegin(); it != list.rend(); ++it) stack.emplace_back(*it, world);
+    }
+    return out;
+}
+
+FEnginePlacement FEnginePlacement::Of(const FGltfMatrix& world) {
+    FEnginePlacement p;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) p.Linear[std::size_t(r * 3 + c)] = world.M[std::size_t(kSwap[c] * 4 + kSwap[r])];
+    p.Translation = {100.0 * world.M[12], 100.0 * world.M[14], 100.0 * world.M[13]};
+    return p;
+}
+
+double FEnginePlacement::Determinant() const {
+    const auto& a = Linear;
+    return a[0] * (a[4] * a[8] - a[5] * a[7]) - a[1] * (a[3] * a[8] - a[5] * a[6]) + a[2] * (a[3] * a[7] - a[4] * a[6]);
+}
+
+FVector FEnginePlacement::Apply(const FVector& v) const {
+    const auto& a = Linear;
+    return {a[0] * v.X + a[1] * v.Y + a[2] * v.Z, a[3] * v.X + a[4] * v.Y + a[5] * v.Z, a[6] * v.X + a[7] * v.Y + a[8] * v.Z};
+}
+
+bool FEnginePlacement::ToTransform(FTransform& out) const {
+    if (!(Determinant() > 0)) return false;
+    FVector axis[3];
+    double scale[3];
+    for (int c = 0; c < 3; ++c) {
+        const FVector column{Linear[std::size_t(c)], Linear[std::size_t(3 + c)], Linear[std::size_t(6 + c)]};
+        scale[c] = column.Size();
+        if (!(scale[c] > 1e-12)) return false;
+        axis[c] = column * (1.0 / scale[c]);
+    }
+    // Rotations written in single precision are orthogonal to about 1e-7.
+    constexpr double kSquare = 1e-6;
+    if (std::abs(axis[0] | axis[1]) > kSquare || std::abs(axis[0] | axis[2]) > kSquare || std::abs(axis[1] | axis[2]) > kSquare)
+        return false;
+    out = FTransform(FQuat::MakeFromXZ(axis[0], axis[2]), Translation, {scale[0], scale[1], scale[2]});
+    return true;
+}
+
+FTransform FEnginePlacement::LookTransform() const {
+    FVector forward = Apply({0, -1, 0}), up = Apply({0, 0, 1});
+    // A node scaled to nothing keeps glTF's own view direction.
+    if (!(forward.Size() > 0) || !forward.IsFinite()) forward = {0, -1, 0}, up = {0, 0, 1};
+    forward = forward * (1.0 / forward.Size());
+    if (up.Size() > 0) up = up * (1.0 / up.Size());
+    return FTransform(FQuat::MakeFromXZ(forward, up), Translation, {1, 1, 1});
+}
