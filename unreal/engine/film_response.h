@@ -13,9 +13,6 @@ struct FFilmResponse {
     double WhiteTemp = 6500.0;   // kelvin; 6500 leaves the colours as traced
 };
 
-// Linear colour of a colour temperature, 2000 to 10000 K (the desktop's table).
-void ColourOfTemperature(double kelvin, double out[3]);
-
 // `pixels` holds four floats per pixel, rows from the top; an empty image when
 // it cannot be allocated.
 QImage DevelopFilm(const std::vector<float>& pixels, int width, int height, const FFilmResponse& film);

@@ -1,5 +1,6 @@
 #include "unreal_bridge/scene/glb_builder.h"
 
+#include "model/records/display_colour.h"
 #include "platform/atomic_write.h"
 
 #include <QJsonDocument>
@@ -146,23 +147,8 @@ QJsonArray glbLookAtRotation(const double direction[3])
 
 QJsonArray colourTemperatureRgb(double kelvin)
 {
-    struct Row {
-        float kelvin, r, g, b;
-    };
-    static constexpr Row table[] = {{2000, 1.0f, 0.35f, 0.10f},
-                                    {3000, 1.0f, 0.55f, 0.30f},
-                                    {4500, 1.0f, 0.78f, 0.58f},
-                                    {6500, 1.0f, 1.0f, 1.0f},
-                                    {10000, 0.68f, 0.80f, 1.0f}};
-    float t = float(kelvin);
-    t = std::isfinite(t) ? std::clamp(t, 2000.0f, 10000.0f) : 6000.0f;
-    std::size_t j = 1;
-    while (j + 1 < std::size(table) && t > table[j].kelvin)
-        ++j;
-    const Row& a = table[j - 1];
-    const Row& b = table[j];
-    const float f = (t - a.kelvin) / (b.kelvin - a.kelvin);
-    return QJsonArray{double((1 - f) * a.r + f * b.r), double((1 - f) * a.g + f * b.g), double((1 - f) * a.b + f * b.b)};
+    const std::array<float, 3> c = varno::render::temperatureColour(float(kelvin));
+    return QJsonArray{double(c[0]), double(c[1]), double(c[2])};
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "viewport/presentation/photographic_colour.h"
 
+#include "model/records/display_colour.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -8,20 +10,8 @@ namespace ruvo {
 
 QVector3D temperatureColour(float kelvin)
 {
-    struct Row {
-        float k;
-        QVector3D c;
-    };
-    static constexpr Row rows[] = {{2000.0f, {1.0f, 0.35f, 0.10f}}, {3000.0f, {1.0f, 0.55f, 0.30f}},
-        {4500.0f, {1.0f, 0.78f, 0.58f}}, {6500.0f, {1.0f, 1.0f, 1.0f}}, {10000.0f, {0.68f, 0.80f, 1.0f}}};
-    const float k = std::isfinite(kelvin) ? std::clamp(kelvin, 2000.0f, 10000.0f) : 6000.0f;
-    for (std::size_t i = 1; i < std::size(rows); ++i) {
-        if (k <= rows[i].k) {
-            const float t = (k - rows[i - 1].k) / (rows[i].k - rows[i - 1].k);
-            return rows[i - 1].c * (1.0f - t) + rows[i].c * t;
-        }
-    }
-    return rows[std::size(rows) - 1].c;
+    const std::array<float, 3> c = varno::render::temperatureColour(kelvin);
+    return {c[0], c[1], c[2]};
 }
 
 QVector3D whiteBalanceGains(float kelvin)
