@@ -6,7 +6,7 @@
 #include "app/settings/tool_palette.h"
 
 #include "app/icons/icon_kit.h"
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
 #include "drawings/workspace/drawing_workspace.h"
 #include "model/document/visibility.h"
 #include "model/records/model_dimension.h"
@@ -50,6 +50,7 @@ MainWindow::MainWindow()
     setWindowIcon(applicationIcon());
     QSettings settings;
     english = settings.value(QStringLiteral("english"), false).toBool();
+    setDialogLanguage(*this, english);
     resize(1440, 900);
     setMinimumSize(1050, 700);
 
