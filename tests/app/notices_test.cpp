@@ -119,6 +119,27 @@ QHash<QString, QString> owningPackages(const QStringList& paths)
     return owners;
 }
 
+// Every library file of `libraries` but our own has an entry in the notices:
+// a line that starts with its Debian package and names it (as `nameOf` gives
+// its name), then its licence.
+void expectListed(const QString& notices, const QStringList& libraries,
+    const std::function<QString(const QString&)>& nameOf, const std::string& loadedBy)
+{
+    const QHash<QString, QString> packages = owningPackages(libraries);
+    for (const QString& library : libraries) {
+        const QString name = nameOf(library);
+        if (name.startsWith(QStringLiteral("libvarno_")))
+            continue; // our own
+        const QString package = packages.value(library);
+        ASSERT_FALSE(package.isEmpty()) << library.toStdString() << " belongs to no Debian package";
+        const QRegularExpression entry(QStringLiteral("(^|\\n)") + QRegularExpression::escape(package)
+            + QStringLiteral(":[^\\n]*\\b") + QRegularExpression::escape(name) + QStringLiteral("\\b[^\\n]*\\n  Licence: \\S"));
+        EXPECT_TRUE(entry.match(notices).hasMatch())
+            << "not listed: " << name.toStdString() << " (" << library.toStdString() << ") of the Debian package "
+            << package.toStdString() << ", loaded by " << loadedBy;
+    }
+}
+
 TEST(Notices, NameEveryLoadedLibraryWithItsDebianPackage)
 {
     for (const char* tool : {"ldd", "dpkg"})
@@ -131,20 +152,8 @@ TEST(Notices, NameEveryLoadedLibraryWithItsDebianPackage)
         const QString path = QStringLiteral(VARNO_BINARY_DIR "/") + deliverable;
         const QStringList libraries = loadedLibraries(path);
         EXPECT_FALSE(libraries.isEmpty()) << "cannot read " << path.toStdString();
-        const QHash<QString, QString> packages = owningPackages(libraries);
-        for (const QString& library : libraries) {
-            const QString name = QFileInfo(library).fileName();
-            if (name.startsWith(QStringLiteral("libvarno_")))
-                continue; // our own
-            const QString package = packages.value(library);
-            ASSERT_FALSE(package.isEmpty()) << library.toStdString() << " belongs to no Debian package";
-            // An entry starts a line with the package and names the library's file.
-            const QRegularExpression entry(QStringLiteral("(^|\\n)") + QRegularExpression::escape(package)
-                + QStringLiteral(":[^\\n]*\\b") + QRegularExpression::escape(name) + QStringLiteral("\\b[^\\n]*\\n  Licence: \\S"));
-            EXPECT_TRUE(entry.match(notices).hasMatch())
-                << "not listed: " << name.toStdString() << " of the Debian package " << package.toStdString()
-                << " (loaded by " << deliverable.toStdString() << ")";
-        }
+        expectListed(notices, libraries, [](const QString& library) { return QFileInfo(library).fileName(); },
+            deliverable.toStdString());
     }
 }
 
@@ -290,19 +299,7 @@ TEST(Notices, ListEveryLibraryAShownWindowLoads)
         SCOPED_TRACE(each.name);
         EXPECT_FALSE(each.libraries.isEmpty()) << "nothing read";
         const QHash<QString, QString> names = loadNames(each.libraries);
-        const QHash<QString, QString> packages = owningPackages(each.libraries);
-        for (const QString& library : each.libraries) {
-            const QString name = names.value(library);
-            if (name.startsWith(QStringLiteral("libvarno_")))
-                continue; // our own
-            const QString package = packages.value(library);
-            ASSERT_FALSE(package.isEmpty()) << library.toStdString() << " belongs to no Debian package";
-            const QRegularExpression entry(QStringLiteral("(^|\\n)") + QRegularExpression::escape(package)
-                + QStringLiteral(":[^\\n]*\\b") + QRegularExpression::escape(name) + QStringLiteral("\\b[^\\n]*\\n  Licence: \\S"));
-            EXPECT_TRUE(entry.match(notices).hasMatch())
-                << "not listed: " << name.toStdString() << " (" << library.toStdString() << ") of the Debian package "
-                << package.toStdString();
-        }
+        expectListed(notices, each.libraries, [&names](const QString& library) { return names.value(library); }, each.name);
     }
 }
 
