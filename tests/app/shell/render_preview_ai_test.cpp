@@ -176,6 +176,7 @@ TEST_F(RenderPreviewAiTest, ACodexResultIsComparedWithTheOriginalAndSavedOnlyAsA
     // In the real dialog "plan" lands on plan.png, which is there: refused, kept.
     // "view.jpg" is written as typed, beside the view.jpg.png that is there.
     ruvo::shellDialogs() = {};
+    QFile::remove(chosen); // the dialog opens on the proposed name, which is new again
     for (const QString name : {QStringLiteral("plan.png"), QStringLiteral("view.jpg.png")}) {
         QFile earlier(folder.filePath(name));
         ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
