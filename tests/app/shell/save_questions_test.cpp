@@ -10,7 +10,6 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QMenuBar>
 #include <QScrollArea>
 #include <QTabWidget>
 
@@ -21,7 +20,6 @@ using varno_test::checkTakenNames;
 using varno_test::clickLater;
 using varno_test::endingIn;
 using varno_test::ModalSteps;
-using varno_test::SaveCommand;
 
 class SaveQuestionsTest : public shell_test::ShownWindowTest {
 protected:
