@@ -1,11 +1,15 @@
 #include "platform/local_peer.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <vector>
 
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -45,6 +49,25 @@ QString userSocketFolder()
     if (folderCheck(session).problem == SocketPathProblem::None)
         return session;
     return QStringLiteral("/tmp/varno-") + uid;
+}
+
+QString homeDataFolder()
+{
+    QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty()) {
+        std::vector<char> buffer(16384);
+        passwd entry {};
+        passwd* found = nullptr;
+        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+            home = QFile::decodeName(found->pw_dir);
+    }
+    // Spelled as the platform's own path layer spells the data folder.
+    QString folder = QDir::cleanPath(home) + QStringLiteral("/.local/share");
+    if (!QCoreApplication::organizationName().isEmpty())
+        folder += QLatin1Char('/') + QCoreApplication::organizationName();
+    if (!QCoreApplication::applicationName().isEmpty())
+        folder += QLatin1Char('/') + QCoreApplication::applicationName();
+    return folder;
 }
 
 int socketPathLimit()

@@ -9,6 +9,13 @@ namespace ruvo {
 // closed to everybody else, else /tmp/varno-<uid>. Creates nothing.
 QString userSocketFolder();
 
+// This user's application data folder as it is when XDG_DATA_HOME does not
+// move it: $HOME/.local/share followed by the application's organisation and
+// name, the home taken from the user database when HOME is unset. A host that
+// starts a helper of ours for an agent passes HOME on and drops the XDG
+// variables, so names that both ends derive from the data folder start here.
+QString homeDataFolder();
+
 // Why a socket path cannot serve this user; the folder it names is never
 // made private behind the user's back, only refused.
 enum class SocketPathProblem {

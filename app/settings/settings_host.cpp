@@ -1,5 +1,7 @@
 #include "app/settings/settings_host.h"
 
+#include "app/dialogs/shell_dialogs.h"
+
 #include <QAction>
 #include <QColorDialog>
 #include <QDialog>
@@ -51,7 +53,8 @@ QString SettingsHost::fileName(QWidget* parent, const QString& caption, const QS
 {
     if (chooseFile)
         return chooseFile(parent, caption, filter, save);
-    return save ? QFileDialog::getSaveFileName(parent, caption, QString(), filter)
+    // A save writes the name as typed, with no suffix of its own.
+    return save ? askSaveFilePath(parent, caption, filter, QString(), QString(), SaveSuffix::WhenNoneTyped)
                 : QFileDialog::getOpenFileName(parent, caption, QString(), filter);
 }
 

@@ -6,7 +6,8 @@
 #include "app/settings/tool_palette.h"
 
 #include "app/icons/icon_kit.h"
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
+#include "app/shell/window_title.h"
 #include "drawings/workspace/drawing_workspace.h"
 #include "model/document/visibility.h"
 #include "model/records/model_dimension.h"
@@ -27,7 +28,6 @@
 #include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QSignalBlocker>
 #include <QWindow>
 #include <QLabel>
@@ -50,6 +50,7 @@ MainWindow::MainWindow()
     setWindowIcon(applicationIcon());
     QSettings settings;
     english = settings.value(QStringLiteral("english"), false).toBool();
+    setDialogLanguage(*this, english);
     resize(1440, 900);
     setMinimumSize(1050, 700);
 
@@ -297,12 +298,7 @@ void MainWindow::showTitleAsIs()
     QWindow* handle = windowHandle();
     if (!handle)
         return;
-    const QString displayName = QGuiApplication::applicationDisplayName();
-    const QSignalBlocker quiet(qGuiApp);
-    // An empty display name ends every title, so nothing is appended.
-    QGuiApplication::setApplicationDisplayName(QString());
-    handle->setTitle(windowTitle());
-    QGuiApplication::setApplicationDisplayName(displayName);
+    ruvo::showTitleAsIs(*handle, windowTitle());
     titleShownAsIs = windowTitle();
     titleNeedsShowing = false;
 }

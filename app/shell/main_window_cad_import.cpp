@@ -3,7 +3,7 @@
 // into walls and electrical points, then committed as one undo step with its
 // report file.
 #include "app/shell/main_window.h"
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
 
 #include "drawings/views/view_choices.h"
 #include "import/cad/cad_import.h"

@@ -1,7 +1,7 @@
 // The curve control-point table: the selected curve's points in its own frame,
 // their weights, the construction method and closure, committed as one step.
 #include "app/shell/main_window.h"
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
 
 #include "model/document/document.h"
 #include "viewport/widget/viewport.h"

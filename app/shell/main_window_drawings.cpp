@@ -1,7 +1,7 @@
 // The drawing commands of the window that configure their view themselves.
 #include "app/shell/custom_elevation.h"
 #include "app/shell/main_window.h"
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
 
 #include "drawings/workspace/drawing_workspace.h"
 #include "viewport/widget/viewport.h"

@@ -2,7 +2,7 @@
 // millimetres, edited in six boxes and handed to the viewport's edit.
 #include "app/shell/main_window.h"
 
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/subshape_lookup.h"
 #include "model/records/scene_hierarchy.h"

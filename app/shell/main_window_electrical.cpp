@@ -2,7 +2,7 @@
 // before placing, or applied to the selected points.
 #include "app/shell/electrical_settings.h"
 #include "app/shell/main_window.h"
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
 
 #include "import/electrical/electrical_points.h"
 #include "viewport/widget/viewport.h"

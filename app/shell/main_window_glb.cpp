@@ -1,7 +1,7 @@
 // Importing a GLB model: read in the background, simplifications confirmed,
 // committed as one undo step, then selected and framed.
 #include "app/shell/main_window.h"
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
 
 #include "import/glb/glb_mesh_import.h"
 #include "model/document/cad_task.h"

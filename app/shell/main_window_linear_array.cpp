@@ -2,7 +2,7 @@
 // for the viewport's linear copy array of the selection.
 #include "app/shell/main_window.h"
 
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
 #include "viewport/widget/viewport.h"
 
 #include <QDialog>

@@ -3,7 +3,7 @@
 // editing the selected surfaces live, and custom material files.
 #include "app/shell/main_window.h"
 #include "app/shell/material_editor.h"
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
 
 #include "model/records/builtin_materials.h"
 #include "model/records/render_material_json.h"
@@ -514,12 +514,12 @@ void MainWindow::showMaterialLibrary(bool editSelected)
             const RenderMaterial m = fromControls();
             const QString folder = materialFolder();
             QDir().mkpath(folder);
-            const QString chosen = askSaveFileName(this, bilingual("儲存材質", "Save material"),
+            const QString chosen = askSaveFilePath(this, bilingual("儲存材質", "Save material"),
                 QStringLiteral("varno Material (*.varmat)"), QStringLiteral("varmat"),
                 folder + QStringLiteral("/Custom.varmat"));
             if (chosen.isEmpty())
                 return;
-            saveMaterialFile(withMaterialSuffix(chosen), m, editor->textures);
+            saveMaterialFile(chosen, m, editor->textures);
         });
     });
     connect(load, &QPushButton::clicked, dock, [this, editor, guarded] {

@@ -1,6 +1,6 @@
 // The menu bar as a whole and its first menus: File, Edit, View and Camera.
 #include "app/shell/main_window.h"
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
 
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_display_state.h"

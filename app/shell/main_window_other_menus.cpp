@@ -11,7 +11,7 @@
 #include "app/settings/tool_palette.h"
 #include "app/shell/custom_elevation.h"
 #include "app/shell/main_window.h"
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
 #include "app/shell/terms_dialog.h"
 
 #include "drawings/workspace/drawing_workspace.h"
@@ -225,8 +225,8 @@ void MainWindow::createSettingsMenus()
     overlay->setChecked(viewport->overlayState->performanceOverlay);
     connect(overlay, &QAction::toggled, this, [this](bool on) { viewport->setPerformanceOverlay(on); });
     action(settingsMenu, QStringLiteral("Save Performance Log…"), {}, [this] {
-        const QString path = askSaveFileName(this, QStringLiteral("Save Performance Log"), QStringLiteral("JSON (*.json)"),
-            QStringLiteral("json"));
+        const QString path = askSaveFilePath(this, QStringLiteral("Save Performance Log"), QStringLiteral("JSON (*.json)"),
+            QStringLiteral("json"), {}, SaveSuffix::WhenNoneTyped);
         if (!path.isEmpty())
             savePerformanceReport(PerformanceLog::instance(), path);
     });

@@ -1,7 +1,7 @@
 // The outliner and properties docks: built once, filled from the model by the
 // refresh, and written back only through guarded undo steps.
 #include "app/shell/main_window.h"
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "model/document/visibility.h"

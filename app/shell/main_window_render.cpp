@@ -3,7 +3,7 @@
 // walkthrough and the image export. Each group of entries is built by one
 // function, so an entry another part of the program provides stays one line.
 #include "app/shell/main_window.h"
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
 
 #include "app/icons/tool_icons.h"
 #include "app/settings/settings_host.h"

@@ -4,7 +4,7 @@
 #include "app/shell/main_window.h"
 #include "app/shell/render_image_files.h"
 #include "app/shell/saved_view_gallery.h"
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
 
 #include "viewport/widget/dxr_device.h"
 #include "viewport/widget/viewport.h"

@@ -4,7 +4,7 @@
 #include "app/shell/main_window.h"
 #include "app/shell/render_image_canvas.h"
 #include "app/shell/render_image_files.h"
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
 
 #include "ai/service_settings/ai_service_settings_dialog.h"
 #include "ai/services/antigravity_image_session.h"
@@ -22,7 +22,6 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsPixmapItem>
 #include <QHBoxLayout>
@@ -214,18 +213,9 @@ struct PreviewWindow {
         const QString proposed = chosenFile.dir().filePath(chosenFile.completeBaseName() + QStringLiteral("-AI.png"));
         const QString title = text("另存 AI 圖片", "Save AI image as");
         const QString filter = text("PNG 圖片 (*.png)", "PNG image (*.png)");
-        QString path;
-        if (shellDialogs().saveFileName) {
-            path = shellDialogs().saveFileName(window, title, filter, QStringLiteral("png"));
-        } else {
-            // Existing names are refused below, so the dialog's own question is off.
-            QFileDialog dialog(window, title, proposed, filter);
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-            dialog.setDefaultSuffix(QStringLiteral("png"));
-            dialog.setOption(QFileDialog::DontConfirmOverwrite);
-            if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-                path = dialog.selectedFiles().constFirst();
-        }
+        // Existing names are refused below, so nothing is asked.
+        const QString path = askSaveFilePath(window, title, filter, QStringLiteral("png"), proposed,
+                                             SaveSuffix::WhenNoneTyped, ExistingFile::Refused);
         if (path.isEmpty())
             return;
         const QFileInfo target(path);

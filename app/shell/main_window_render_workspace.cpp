@@ -5,7 +5,7 @@
 #include "app/settings/settings_host.h"
 #include "app/shell/main_window.h"
 #include "app/shell/render_workspace_dock.h"
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
 
 #include "platform/atomic_write.h"
 #include "render/path_tracer/dxr_adapters.h"
@@ -356,12 +356,11 @@ void MainWindow::showGpuDiagnostics()
     runDialog(box);
     if (box.clickedButton() != save)
         return;
-    QString path = askSaveFileName(this, bilingual("儲存診斷", "Save diagnostics"), QStringLiteral("JSON (*.json)"),
-                                   QStringLiteral("json"), QStringLiteral("varno-rtx.json"));
+    const QString path = askSaveFilePath(this, bilingual("儲存診斷", "Save diagnostics"),
+                                         QStringLiteral("JSON (*.json)"), QStringLiteral("json"),
+                                         QStringLiteral("varno-rtx.json"));
     if (path.isEmpty())
         return;
-    if (!path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive))
-        path += QStringLiteral(".json");
     AtomicFile file(path);
     if (file.open() && file.write(json) && file.commit())
         return;

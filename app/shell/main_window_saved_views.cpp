@@ -3,7 +3,7 @@
 // change to the list is one undo step of the document; views are found by id.
 #include "app/shell/main_window.h"
 #include "app/shell/saved_view_gallery.h"
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
 
 #include "app/icons/tool_icons.h"
 #include "viewport/widget/viewport.h"

@@ -1,7 +1,7 @@
 // The tool commands with the Draw, Tools and Surfaces menus, and the
 // modelling, work-plane, modelling-options and surface toolbars.
 #include "app/shell/main_window.h"
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
 #include "mesh/workbench/polygon_workbench.h"
 #include "surfaces/tools/nurbs_refinement_command.h"
 #include "surfaces/tools/surface_control_editor.h"
@@ -281,7 +281,10 @@ void MainWindow::openPolygonWorkbench()
             statusBar()->showMessage(text, milliseconds);
         };
         host.openFileName = askOpenFileName;
-        host.saveFileName = askSaveFileName;
+        host.saveFileName = [](QWidget* parent, const QString& title, const QString& filter, const QString& suffix,
+                                const QString& start) {
+            return askSaveFilePath(parent, title, filter, suffix, start, SaveSuffix::WhenNoneTyped);
+        };
         dock = new PolygonWorkbench(std::move(host), english);
         addDockWidget(Qt::RightDockWidgetArea, dock);
     }

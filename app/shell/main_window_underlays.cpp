@@ -1,7 +1,7 @@
 // PDF underlays: importing a page as an underlay, and the list in which the
 // project's underlays are edited, shown or hidden and removed.
 #include "app/shell/main_window.h"
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
 #include "app/shell/underlay_dialog.h"
 
 #include "import/pdf/underlay_record.h"

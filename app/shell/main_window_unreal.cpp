@@ -2,7 +2,7 @@
 // follows the editor, and 4K stills, each run by the separate renderer in a
 // session dialog of its own that keeps following the open project.
 #include "app/shell/main_window.h"
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
 
 #include "model/records/render_light.h"
 #include "model/records/render_settings.h"
@@ -100,12 +100,9 @@ void MainWindow::openUnrealRender(bool still, bool cinematic, bool followEditor,
     if (still) {
         const QString caption = cinematic ? bilingual("電影級出圖 · 3840 × 2160", "Cinematic render · 3840 × 2160")
                                           : bilingual("寫實出圖 · 3840 × 2160", "Photorealistic render · 3840 × 2160");
-        // The dialog adds the suffix itself, so its overwrite question names the file written.
-        outputPath = askSaveFileName(this, caption, QStringLiteral("PNG (*.png)"), QStringLiteral("png"));
+        outputPath = askSaveFilePath(this, caption, QStringLiteral("PNG (*.png)"), QStringLiteral("png"));
         if (outputPath.isEmpty())
             return;
-        if (!outputPath.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive))
-            outputPath += QStringLiteral(".png");
     }
     workspaces->setCurrentWidget(viewport);
     viewport->waitForDrawingJobs();

@@ -1,7 +1,7 @@
 // Opening, saving and replacing the window's project, and the recovery offer.
 #include "app/shell/main_window.h"
 #include "app/shell/output_publish.h"
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
 #include "app/settings/tool_palette.h"
 
 #include "mcp/tools/tool_replies.h"

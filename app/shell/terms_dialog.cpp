@@ -1,5 +1,7 @@
 #include "app/shell/terms_dialog.h"
 
+#include "app/shell/window_title.h"
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -87,6 +89,9 @@ bool confirmTerms(QWidget* parent, bool review, const QString& folder)
     dialog.setWindowTitle(QString::fromUtf8("varno · 使用條款與私隱 / Terms and privacy"));
     dialog.setObjectName("varnoTerms");
     sizeDialog(dialog, parent);
+    // The title names the program already; the platform window, made now, would name it twice.
+    dialog.winId();
+    showTitleAsIs(*dialog.windowHandle(), dialog.windowTitle());
 
     auto* layout = new QVBoxLayout(&dialog);
     auto* heading = new QLabel(QStringLiteral("varno   /   ") + QCoreApplication::applicationVersion());

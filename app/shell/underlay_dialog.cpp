@@ -1,5 +1,5 @@
 #include "app/shell/underlay_dialog.h"
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
 
 #include "import/pdf/underlay_record.h"
 #include "model/document/cad_task.h"

@@ -3,6 +3,7 @@
 // Save writes as one verified DXF file.
 #include "drawings/workspace/drawing_workspace.h"
 
+#include "app/dialogs/shell_dialogs.h"
 #include "drawings/cad_export/cad_conversion.h"
 #include "drawings/cad_export/oda_converter.h"
 #include "drawings/generation/drawing_sheet.h"
@@ -17,7 +18,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGraphicsScene>
 #include <QHBoxLayout>
@@ -270,13 +270,11 @@ void DrawingWorkspace::exportDialog(const QList<QString>& selectedIds)
         if (dwg && !usable)
             throw std::runtime_error("DWG 尚未設定：請先指定已安裝的 ODA File Converter。");
         QSettings().setValue(QStringLiteral("export/odaConverter"), converterPath);
-        const QString suffix = dwg ? QStringLiteral(".dwg") : QStringLiteral(".dxf");
-        QString path = QFileDialog::getSaveFileName(&dialog, QStringLiteral("匯出整張圖紙（單一檔案）"), QString(),
-                                                    dwg ? QStringLiteral("DWG (*.dwg)") : QStringLiteral("DXF (*.dxf)"));
+        const QString path = askSaveFilePath(&dialog, QStringLiteral("匯出整張圖紙（單一檔案）"),
+                                             dwg ? QStringLiteral("DWG (*.dwg)") : QStringLiteral("DXF (*.dxf)"),
+                                             dwg ? QStringLiteral("dwg") : QStringLiteral("dxf"));
         if (path.isEmpty())
             return;
-        if (!path.endsWith(suffix, Qt::CaseInsensitive))
-            path += suffix;
         const ExportReport report =
             writeCadTask(&dialog, path, *combinedDocument, usable ? converterPath : QString(), dwg, {});
         validation->setText(cadExportHeadline(report)

@@ -2,6 +2,7 @@
 // project, the guarded runner, and the small commands of its first rows.
 #include "drawings/workspace/drawing_workspace.h"
 
+#include "app/dialogs/shell_dialogs.h"
 #include "drawings/generation/source_signature.h"
 #include "model/document/document.h"
 #include "model/records/performance_log.h"
@@ -12,7 +13,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -313,12 +313,10 @@ void DrawingWorkspace::exportDxfCommand()
 {
     if (!currentView())
         throw std::runtime_error("Create a drawing first");
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("匯出 DXF / Export DXF"), QString(),
-                                                QStringLiteral("CAD Drawing (*.dxf)"));
+    const QString path = askSaveFilePath(this, QStringLiteral("匯出 DXF / Export DXF"),
+                                         QStringLiteral("CAD Drawing (*.dxf)"), QStringLiteral("dxf"));
     if (path.isEmpty())
         return;
-    if (!path.endsWith(QStringLiteral(".dxf"), Qt::CaseInsensitive))
-        path += QStringLiteral(".dxf");
     exportCurrentDrawing(path);
 }
 

@@ -4,6 +4,7 @@
 // preview, so what is stored or written is always what was last shown.
 #include "drawings/workspace/drawing_workspace.h"
 
+#include "app/dialogs/shell_dialogs.h"
 #include "drawings/cad_export/cad_conversion.h"
 #include "drawings/cad_export/oda_converter.h"
 #include "drawings/generation/furniture_drawing_set.h"
@@ -23,7 +24,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -342,14 +342,12 @@ void DrawingWorkspace::furnitureExportDialog(const QList<QString>& selectedIds)
         }
         const QString failure = failureText([&] {
             const bool dwg = format->currentIndex() == 1;
-            const QString suffix = dwg ? QStringLiteral(".dwg") : QStringLiteral(".dxf");
-            QString path = QFileDialog::getSaveFileName(&dialog, QStringLiteral("傢俬整套圖紙（同一檔案）"),
-                                                        QStringLiteral("Furniture_Drawings"),
-                                                        dwg ? QStringLiteral("DWG (*.dwg)") : QStringLiteral("DXF (*.dxf)"));
+            const QString path = askSaveFilePath(&dialog, QStringLiteral("傢俬整套圖紙（同一檔案）"),
+                                                 dwg ? QStringLiteral("DWG (*.dwg)") : QStringLiteral("DXF (*.dxf)"),
+                                                 dwg ? QStringLiteral("dwg") : QStringLiteral("dxf"),
+                                                 QStringLiteral("Furniture_Drawings"));
             if (path.isEmpty())
                 return;
-            if (!path.endsWith(suffix, Qt::CaseInsensitive))
-                path += suffix;
             const QString converter = odaPath->text().trimmed();
             const bool usable = inspectOdaConverter(odaPath->text()).usable;
             QSettings().setValue(QStringLiteral("export/odaConverter"), converter);

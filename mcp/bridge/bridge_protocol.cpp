@@ -3,24 +3,16 @@
 #include "platform/local_peer.h"
 
 #include <QCryptographicHash>
-#include <QStandardPaths>
 
 #include <cstring>
 
 namespace ruvo {
 
-namespace {
-
-QString dataFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-}
-
-} // namespace
-
 QString mcpServerName()
 {
-    const QByteArray hash = QCryptographicHash::hash(dataFolder().toUtf8(), QCryptographicHash::Sha256).toHex();
+    // Not the data folder the process uses: XDG_DATA_HOME may move that for the
+    // desktop while the agent's `varno --mcp` runs without it.
+    const QByteArray hash = QCryptographicHash::hash(homeDataFolder().toUtf8(), QCryptographicHash::Sha256).toHex();
     return QStringLiteral("varno-mcp-") + QString::fromLatin1(hash.left(24));
 }
 

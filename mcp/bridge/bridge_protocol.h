@@ -23,7 +23,8 @@ inline constexpr int errorTextUnits = 700;
 } // namespace mcp_bridge
 
 // "varno-mcp-" and the first 24 lowercase hex digits of the SHA-256 of this
-// user's data folder path (organisation and application "varno").
+// user's data folder path (organisation and application "varno") as it is
+// without XDG_DATA_HOME, the same for the desktop and `varno --mcp`.
 QString mcpServerName();
 
 // Where the bridge socket lives: the server name in this user's private socket

@@ -1,5 +1,6 @@
 #include "salvage/rescue/rescue_session.h"
 
+#include "app/dialogs/shell_dialogs.h"
 #include "salvage/rescue/rescue_task.h"
 
 #include <QApplication>
@@ -7,7 +8,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -101,10 +101,11 @@ void RescueSession::save()
     const QByteArray bytes = data->data(selectionMimeType);
 
     const QString proposed = proposedRescuePath(QDateTime::currentDateTime());
+    // The rescue refuses a name that exists, so the dialog asks nothing.
     const QString chosen = seams.askTarget
         ? seams.askTarget(window.get(), proposed)
-        : QFileDialog::getSaveFileName(window.get(), QStringLiteral("另存救援模型（全新檔名）"), proposed,
-            QStringLiteral("varno (*.ruvo)"));
+        : askSaveFilePath(window.get(), QStringLiteral("另存救援模型（全新檔名）"), QStringLiteral("varno (*.ruvo)"),
+            QStringLiteral("ruvo"), proposed, SaveSuffix::Always, ExistingFile::Refused);
     if (chosen.isEmpty())
         return;
     const QString target = rescueTargetPath(chosen);

@@ -1,16 +1,26 @@
 // The licence notices shipped beside the programs against what the built
-// programs really load: every library named in their dynamic sections, and
-// every library the loader brings in behind those, must be listed, so a new
-// dependency cannot be shipped unmentioned.
+// programs really load: every library named in their dynamic sections, every
+// library the loader brings in behind those, and every library that a shown
+// window of the running programs has loaded through Qt's plugins must be
+// listed, so a new dependency cannot be shipped unmentioned.
+#include "app/shell/terms_dialog.h"
+#include "tests/support/own_display.h"
+#include "tests/support/wait_until.h"
+
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -104,7 +114,30 @@ QHash<QString, QString> owningPackages(const QStringList& paths)
     };
     ask([](const QString& path) { return QFileInfo(path).canonicalFilePath(); });
     ask([](const QString& path) { return path; });
+    // A mapped file is named under /usr/lib; dpkg may know it under /lib.
+    ask([](const QString& path) { return QString(path).replace(QRegularExpression(QStringLiteral("^/usr/lib/")), QStringLiteral("/lib/")); });
     return owners;
+}
+
+// Every library file of `libraries` but our own has an entry in the notices:
+// a line that starts with its Debian package and names it (as `nameOf` gives
+// its name), then its licence.
+void expectListed(const QString& notices, const QStringList& libraries,
+    const std::function<QString(const QString&)>& nameOf, const std::string& loadedBy)
+{
+    const QHash<QString, QString> packages = owningPackages(libraries);
+    for (const QString& library : libraries) {
+        const QString name = nameOf(library);
+        if (name.startsWith(QStringLiteral("libvarno_")))
+            continue; // our own
+        const QString package = packages.value(library);
+        ASSERT_FALSE(package.isEmpty()) << library.toStdString() << " belongs to no Debian package";
+        const QRegularExpression entry(QStringLiteral("(^|\\n)") + QRegularExpression::escape(package)
+            + QStringLiteral(":[^\\n]*\\b") + QRegularExpression::escape(name) + QStringLiteral("\\b[^\\n]*\\n  Licence: \\S"));
+        EXPECT_TRUE(entry.match(notices).hasMatch())
+            << "not listed: " << name.toStdString() << " (" << library.toStdString() << ") of the Debian package "
+            << package.toStdString() << ", loaded by " << loadedBy;
+    }
 }
 
 TEST(Notices, NameEveryLoadedLibraryWithItsDebianPackage)
@@ -119,20 +152,8 @@ TEST(Notices, NameEveryLoadedLibraryWithItsDebianPackage)
         const QString path = QStringLiteral(VARNO_BINARY_DIR "/") + deliverable;
         const QStringList libraries = loadedLibraries(path);
         EXPECT_FALSE(libraries.isEmpty()) << "cannot read " << path.toStdString();
-        const QHash<QString, QString> packages = owningPackages(libraries);
-        for (const QString& library : libraries) {
-            const QString name = QFileInfo(library).fileName();
-            if (name.startsWith(QStringLiteral("libvarno_")))
-                continue; // our own
-            const QString package = packages.value(library);
-            ASSERT_FALSE(package.isEmpty()) << library.toStdString() << " belongs to no Debian package";
-            // An entry starts a line with the package and names the library's file.
-            const QRegularExpression entry(QStringLiteral("(^|\\n)") + QRegularExpression::escape(package)
-                + QStringLiteral(":[^\\n]*\\b") + QRegularExpression::escape(name) + QStringLiteral("\\b[^\\n]*\\n  Licence: \\S"));
-            EXPECT_TRUE(entry.match(notices).hasMatch())
-                << "not listed: " << name.toStdString() << " of the Debian package " << package.toStdString()
-                << " (loaded by " << deliverable.toStdString() << ")";
-        }
+        expectListed(notices, libraries, [](const QString& library) { return QFileInfo(library).fileName(); },
+            deliverable.toStdString());
     }
 }
 
@@ -155,6 +176,130 @@ TEST(Notices, ListEveryLibraryTheDeliverablesLink)
                     << "not listed: " << library.toStdString() << " (linked by " << deliverable.toStdString()
                     << "; the notices should name " << word.toStdString() << ")";
         }
+    }
+}
+
+// The files of the shared libraries process `pid` has mapped.
+QStringList mappedLibraries(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    QSet<QString> paths;
+    static const QRegularExpression file(QStringLiteral("\\s(/\\S+\\.so(\\.[\\w.]*)?)$"));
+    for (const QString& line : QString::fromUtf8(maps.readAll()).split(QLatin1Char('\n')))
+        if (const auto match = file.match(line); match.hasMatch())
+            paths.insert(match.captured(1));
+    return QStringList(paths.begin(), paths.end());
+}
+
+// The name a library file is loaded by: its SONAME, or the file's name for a
+// plugin that has none; one readelf call for all.
+QHash<QString, QString> loadNames(const QStringList& paths)
+{
+    QHash<QString, QString> names;
+    for (const QString& path : paths)
+        names.insert(path, QFileInfo(path).fileName());
+    QString current;
+    static const QRegularExpression heading(QStringLiteral("^File: (\\S+)$"));
+    static const QRegularExpression soname(QStringLiteral("\\(SONAME\\)\\s+Library soname: \\[([^\\]]+)\\]"));
+    for (const QString& line : run(QStringLiteral("readelf"), QStringList{QStringLiteral("-d")} + paths).split(QLatin1Char('\n'))) {
+        if (const auto match = heading.match(line); match.hasMatch())
+            current = match.captured(1);
+        else if (const auto match = soname.match(line); match.hasMatch() && names.contains(current))
+            names.insert(current, match.captured(1));
+    }
+    return names;
+}
+
+// The program at `program` shown on a display of the test's own, for a new
+// user who accepted the terms; the libraries it has loaded once `shown`
+// (given the user's home, the process and its environment) holds.
+using ShownTest = std::function<bool(const QString& home, qint64 pid, const QProcessEnvironment& environment)>;
+QStringList librariesOfShownWindow(const QString& program, const ShownTest& shown)
+{
+    const varno_test::OwnDisplay x;
+    QTemporaryDir home;
+    if (x.display.isEmpty() || !home.isValid())
+        return {};
+    const auto bytes = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QSettings settings(home.path() + QStringLiteral("/.config/varno/varno.conf"), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("legal/distributionAccepted"),
+        ruvo::termsDigest(bytes(QStringLiteral(VARNO_BINARY_DIR "/app/TERMS.txt")),
+            bytes(QStringLiteral(VARNO_BINARY_DIR "/app/PRIVACY.txt"))));
+    settings.sync();
+    QProcessEnvironment environment = x.environment(QProcessEnvironment());
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    environment.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(home.path());
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(program, {});
+    QStringList libraries;
+    if (process.waitForStarted()
+        && varno_test::waitUntil([&] { return process.state() != QProcess::Running || shown(home.path(), process.processId(), environment); }, 60000)
+        && process.state() == QProcess::Running)
+        libraries = mappedLibraries(process.processId());
+    process.kill();
+    process.waitForFinished();
+    return libraries;
+}
+
+// The Qt plugins a window of ours may load later, on first use (the other
+// OpenGL integration, input methods, TLS, image formats), with what they load.
+QStringList pluginLibraries()
+{
+    const QDir plugins(QLibraryInfo::path(QLibraryInfo::PluginsPath));
+    QStringList files{plugins.filePath(QStringLiteral("platforms/libqxcb.so"))};
+    for (const char* folder : {"xcbglintegrations", "platforminputcontexts", "imageformats", "tls"})
+        for (const QString& name : QDir(plugins.filePath(QString::fromLatin1(folder))).entryList({QStringLiteral("*.so")}, QDir::Files))
+            files.append(plugins.filePath(QString::fromLatin1(folder) + QLatin1Char('/') + name));
+    QStringList all = files;
+    for (const QString& plugin : files)
+        all += loadedLibraries(plugin);
+    all.removeDuplicates();
+    return all;
+}
+
+TEST(Notices, ListEveryLibraryAShownWindowLoads)
+{
+    for (const char* tool : {"readelf", "dpkg", "ldd", "Xvfb", "xdotool"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty())
+            GTEST_SKIP() << "needs " << tool;
+    const QString notices = shippedNotices();
+    ASSERT_FALSE(notices.isEmpty());
+
+    const struct {
+        const char* name;
+        QStringList libraries;
+    } loaded[] = {
+        // The main window has drawn its view once the viewport logs its graphics.
+        {"varno", librariesOfShownWindow(QStringLiteral(VARNO_BINARY_DIR "/app/varno"),
+             [](const QString& home, qint64, const QProcessEnvironment&) {
+                 QFile log(home + QStringLiteral("/.local/share/varno/varno/varno.log"));
+                 return log.open(QIODevice::ReadOnly) && log.readAll().contains("Viewport graphics:");
+             })},
+        {"ruvo_salvage", librariesOfShownWindow(QStringLiteral(VARNO_BINARY_DIR "/salvage/ruvo_salvage"),
+             [](const QString&, qint64 pid, const QProcessEnvironment& environment) {
+                 QProcess search;
+                 search.setProcessEnvironment(environment);
+                 search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid),
+                         QStringLiteral("--name"), QStringLiteral("Model Rescue")});
+                 return search.waitForFinished(10000) && search.exitCode() == 0;
+             })},
+        {"Qt plugins", pluginLibraries()},
+    };
+    for (const auto& each : loaded) {
+        SCOPED_TRACE(each.name);
+        EXPECT_FALSE(each.libraries.isEmpty()) << "nothing read";
+        const QHash<QString, QString> names = loadNames(each.libraries);
+        expectListed(notices, each.libraries, [&names](const QString& library) { return names.value(library); }, each.name);
     }
 }
 

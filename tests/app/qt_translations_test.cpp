@@ -1,7 +1,7 @@
 // Qt's own texts follow the interface language as the program's start-up
 // sets it: the main window's close prompt and the file dialog, shown for real.
 #include "app/shell/main_window.h"
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
 #include "app/shell/startup.h"
 #include "tests/support/when_modal.h"
 

@@ -119,7 +119,8 @@ protected:
     // Waits for a window of `process` whose title matches and presses a key in it
     // until the process ends (a key sent before the window takes input is lost).
     // The key goes to that window itself, so a window of another test cannot take it.
-    bool answerUntilExit(QProcess* process, const QString& title, const QString& key)
+    // `shownTitle` gets the title the window gives the window manager.
+    bool answerUntilExit(QProcess* process, const QString& title, const QString& key, QString* shownTitle = nullptr)
     {
         QByteArray ids;
         const QString pid = QString::number(process->processId());
@@ -131,6 +132,11 @@ protected:
             return false;
         }
         const QString window = QString::fromLatin1(ids.trimmed().split('\n').last());
+        if (shownTitle) {
+            QByteArray name;
+            xdotool({"getwindowname", window}, &name);
+            *shownTitle = QString::fromUtf8(name).trimmed();
+        }
         for (int attempt = 0; attempt < 100; ++attempt) {
             xdotool({"key", "--window", window, key});
             if (process->waitForFinished(300))
@@ -204,7 +210,10 @@ TEST_F(ProgramStartTest, SelfTestNeedsExactlyOnePathAndNeverLocksTheDataFolder)
 TEST_F(ProgramStartTest, DecliningTheTermsEndsQuietlyBeforeTheDataFolderIsUsed)
 {
     QProcess* program = start({});
-    ASSERT_TRUE(answerUntilExit(program, "Terms and privacy", "Escape"));
+    QString title;
+    ASSERT_TRUE(answerUntilExit(program, "Terms and privacy", "Escape", &title));
+    // The window manager is told the program's name once.
+    EXPECT_EQ(title.toStdString(), "varno · 使用條款與私隱 / Terms and privacy");
     EXPECT_EQ(finish(program), 0);
     EXPECT_FALSE(QFileInfo::exists(dataFolder + "/session.lock"));
     EXPECT_FALSE(QFileInfo::exists(dataFolder + "/varno.log"));

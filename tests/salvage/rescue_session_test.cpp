@@ -2,6 +2,7 @@
 
 #include "salvage/rescue/rescue_session.h"
 #include "salvage/rescue/rescue_task.h"
+#include "tests/support/save_answers.h"
 
 #include <gtest/gtest.h>
 
@@ -194,4 +195,40 @@ TEST_F(RescueDialog, EscAndCloseDoNothingWhileARescueRuns)
     session->dialog().show();
     EXPECT_TRUE(session->dialog().close());
     EXPECT_FALSE(session->dialog().isVisible());
+}
+
+// The real save dialog: whichever way the name of a file that is there is
+// typed, the rescue names it, refuses it and leaves it byte for byte.
+TEST(RescueSaveDialog, ANameThatLandsOnAFileIsRefusedAndTheFileKept)
+{
+    QTemporaryDir dir;
+    ruvo::RescueSession session;
+    session.dialog().show();
+    offer(modelBytes(sampleModel()));
+    const struct {
+        QString existing;
+        QString typed;
+    } cases[] = {{"plan.ruvo", "plan"}, {"view.jpg.ruvo", "view.jpg"}, {"plan.ruvo", "plan.ruvo"}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.typed.toStdString());
+        const QString existing = dir.filePath(each.existing);
+        {
+            QFile earlier(existing);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier work");
+        }
+        varno_test::ModalSteps steps;
+        steps.then("saveFileDialog",
+            [&](QWidget& modal) { varno_test::typeSaveName(modal, dir.filePath(each.typed)); });
+        QTest::mouseClick(&session.saveButton(), Qt::LeftButton);
+        EXPECT_TRUE(steps.done()) << steps.waitingFor().toStdString();
+        ASSERT_TRUE(waitFor([&] { return !session.polling(); }));
+        EXPECT_EQ(session.statusLabel().text(),
+            "未完成救援：This file already exists. Choose a NEW recovery filename; existing files are never replaced.\n"
+            "請不要關閉舊版。若已產生救援檔，請保留。\n" + existing);
+        EXPECT_EQ(varno_test::fileBytes(existing), QByteArray("earlier work"));
+        for (const QString& name : varno_test::filesIn(dir.path()))
+            EXPECT_TRUE(name == "plan.ruvo" || name == "view.jpg.ruvo") << name.toStdString(); // nothing new
+    }
+    QApplication::clipboard()->clear();
 }

@@ -1,7 +1,7 @@
 // The Edit menu's clipboard, array and dissolve commands reach the viewport.
 #include "shell_test_support.h"
 
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
 #include "viewport/widget/viewport.h"
 
 #include <QAction>

@@ -40,6 +40,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -404,7 +405,9 @@ TEST_F(MaterialLibraryTest, SavesThroughTheRealDialogAndLoadsTheFileBack)
         });
         QTest::keyClick(field, Qt::Key_Return);
     });
+    const auto recorded = std::exchange(ruvo::shellDialogs().message, {}); // the real question box
     press(main, "materialSave");
+    ruvo::shellDialogs().message = recorded;
     EXPECT_TRUE(question.contains(QStringLiteral("oak.varmat"))) << question.toStdString();
     ASSERT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 

@@ -2,7 +2,7 @@
 #include "model/document/material_ids.h"
 
 #include "app/shell/main_window.h"
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
 
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_tool_state.h"

@@ -1,9 +1,10 @@
 #include "tests/ai/services/fake_agent.h"
 #include "tests/app/shell/shown_window_support.h"
+#include "tests/support/save_answers.h"
 #include "tests/support/wait_until.h"
 
 #include "app/shell/main_window.h"
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -171,6 +172,32 @@ TEST_F(RenderPreviewAiTest, ACodexResultIsComparedWithTheOriginalAndSavedOnlyAsA
     QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_EQ(status->text(), QStringLiteral("AI image saved · ") + chosen);
     EXPECT_EQ(QImage(chosen).pixelColor(3, 3), QColor(Qt::blue));
+
+    // In the real dialog "plan" lands on plan.png, which is there: refused, kept.
+    // "view.jpg" is written as typed, beside the view.jpg.png that is there.
+    ruvo::shellDialogs() = {};
+    QFile::remove(chosen); // the dialog opens on the proposed name, which is new again
+    for (const QString name : {QStringLiteral("plan.png"), QStringLiteral("view.jpg.png")}) {
+        QFile earlier(folder.filePath(name));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier work");
+    }
+    QString refusal;
+    varno_test::ModalSteps steps;
+    steps.then(QStringLiteral("saveFileDialog"),
+            [&](QWidget& modal) { varno_test::typeSaveName(modal, folder.filePath(QStringLiteral("plan"))); })
+        .then({}, [&](QWidget& modal) { varno_test::answerBox(modal, QMessageBox::Ok, refusal); });
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_TRUE(steps.done()) << steps.waitingFor().toStdString();
+    EXPECT_EQ(refusal, QStringLiteral("This filename already exists. Save with a different name."));
+    EXPECT_EQ(varno_test::fileBytes(folder.filePath(QStringLiteral("plan.png"))), QByteArray("earlier work"));
+    const QString typed = folder.filePath(QStringLiteral("view.jpg"));
+    steps.then(QStringLiteral("saveFileDialog"), [&](QWidget& modal) { varno_test::typeSaveName(modal, typed); });
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_TRUE(steps.done()) << steps.waitingFor().toStdString();
+    EXPECT_EQ(status->text(), QStringLiteral("AI image saved · ") + typed);
+    EXPECT_EQ(QImage(typed, "png").pixelColor(3, 3), QColor(Qt::blue));
+    EXPECT_EQ(varno_test::fileBytes(folder.filePath(QStringLiteral("view.jpg.png"))), QByteArray("earlier work"));
     preview->close();
 }
 

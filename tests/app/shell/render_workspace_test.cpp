@@ -2,9 +2,10 @@
 
 #include "app/shell/main_window.h"
 #include "app/shell/render_workspace_dock.h"
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
 #include "render/workspace/render_parameter_track.h"
 #include "render/workspace/sun_dome.h"
+#include "tests/support/file_bytes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -309,9 +310,21 @@ TEST_F(RenderWorkspaceTest, DiagnosticsAreSavedUnderTheNameTheDialogAskedAbout)
         suffix = wanted;
         return folder.filePath(QStringLiteral("report"));
     };
+    // "report" is written as report.json, which is there already: asked, and "No" keeps it.
+    answer = QMessageBox::No;
     control<QPushButton>(main, "renderGpuDiagnostics")->click();
     settle();
     EXPECT_EQ(suffix, QStringLiteral("json"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.front().contains(QStringLiteral("report.json already exists. Replace it?")))
+        << messages.front().toStdString();
+    EXPECT_EQ(varno_test::fileBytes(target), QByteArray("old"));
+    messages.clear();
+    answer = QMessageBox::Yes;
+    control<QPushButton>(main, "renderGpuDiagnostics")->click();
+    settle();
+    ASSERT_EQ(messages.size(), 1);
+    messages.clear();
     QFile written(target);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     const QJsonObject report = QJsonDocument::fromJson(written.readAll()).object();

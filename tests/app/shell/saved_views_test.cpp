@@ -5,7 +5,7 @@
 
 #include "app/shell/main_window.h"
 #include "app/shell/saved_view_gallery.h"
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/shell/main_window.h"
-#include "app/shell/shell_dialogs.h"
+#include "app/dialogs/shell_dialogs.h"
 
 #include <gtest/gtest.h>
 

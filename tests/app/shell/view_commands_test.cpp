@@ -139,8 +139,7 @@ TEST_F(WindowTest, PreferenceTogglesStoreAtOnceAndStartFromTheSettings)
     EXPECT_FALSE(QSettings().value(QStringLiteral("camera/invertVertical")).toBool());
 }
 
-// The real save dialog appends the suffix itself, so its own overwrite
-// question names the file that would be replaced.
+// A name typed without the suffix is asked about with it, in the real dialogs.
 TEST_F(WindowTest, SaveDialogAsksAboutTheFileWithItsSuffix)
 {
     QTemporaryDir folder;
@@ -181,7 +180,7 @@ TEST_F(WindowTest, SaveDialogAsksAboutTheFileWithItsSuffix)
         }
     });
     driver.start();
-    const QString chosen = ruvo::askSaveFileName(nullptr, QStringLiteral("Save project"), QStringLiteral("varno (*.ruvo)"),
+    const QString chosen = ruvo::askSaveFilePath(nullptr, QStringLiteral("Save project"), QStringLiteral("varno (*.ruvo)"),
         QStringLiteral("ruvo"));
     driver.stop();
     EXPECT_TRUE(chosen.isEmpty());

@@ -20,17 +20,22 @@ TEST_F(AgentSession, DesktopAndAgentMeetWhateverTheirEnvironments)
     // Far past the 108 bytes that a local socket's address holds.
     const QString longHome = home.path() + "/" + QString(60, 'h') + "/" + QString(60, 'o') + "/" + QString(60, 'm');
     QDir().mkpath(longHome);
+    const QString data = home.path() + "/data";
+    QDir().mkpath(data);
     struct Case {
         const char* name;
         QString home;
-        QString desktopRuntime; // XDG_RUNTIME_DIR of the desktop only
-        QString agentRuntime; // XDG_RUNTIME_DIR of the agent's server only
+        QJsonObject desktop; // variables of the desktop only
+        QJsonObject agent; // variables the agent's host gives its server, beside the SDK's default ones
     };
     const Case cases[] = {
-        {"runtime folder for the desktop only", home.path(), runtime, {}},
-        {"runtime folder for the agent only", home.path(), {}, runtime},
+        {"runtime folder for the desktop only", home.path(), {{"XDG_RUNTIME_DIR", runtime}}, {}},
+        {"runtime folder for the agent only", home.path(), {}, {{"XDG_RUNTIME_DIR", runtime}}},
         {"a very long HOME", longHome, {}, {}},
-        {"a very long HOME and a runtime folder for the desktop", longHome, runtime, {}},
+        {"a very long HOME and a runtime folder for the desktop", longHome, {{"XDG_RUNTIME_DIR", runtime}}, {}},
+        // The SDK's default environment has no XDG_DATA_HOME.
+        {"data folder for the desktop only", home.path(), {{"XDG_DATA_HOME", data}}, {}},
+        {"data folder for the agent only", home.path(), {}, {{"XDG_DATA_HOME", data}}},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
@@ -43,12 +48,12 @@ TEST_F(AgentSession, DesktopAndAgentMeetWhateverTheirEnvironments)
         ruvo::saveProjectFile(path, project, false);
 
         QProcessEnvironment own;
-        if (!each.desktopRuntime.isEmpty())
-            own.insert("XDG_RUNTIME_DIR", each.desktopRuntime);
+        for (auto it = each.desktop.begin(); it != each.desktop.end(); ++it)
+            own.insert(it.key(), it.value().toString());
         ASSERT_TRUE(startDesktop(path, own)) << desktop.readAllStandardError().toStdString();
         QStringList arguments{"sdk_call.mjs", mcp_test::varnoProgram, "varno_scene", "{}"};
-        if (!each.agentRuntime.isEmpty())
-            arguments.append(QString::fromUtf8(QJsonDocument(QJsonObject{{"XDG_RUNTIME_DIR", each.agentRuntime}}).toJson()));
+        if (!each.agent.isEmpty())
+            arguments.append(QString::fromUtf8(QJsonDocument(each.agent).toJson()));
         const Run run = node(arguments);
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         const QJsonObject reply = QJsonDocument::fromJson(run.out.trimmed().split('\n').last()).object();

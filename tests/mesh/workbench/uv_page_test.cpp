@@ -7,6 +7,7 @@
 #include "mesh/workbench/polygon_uv_canvas.h"
 #include "mesh/workbench/uv_layout.h"
 #include "model/document/document.h"
+#include "tests/support/save_answers.h"
 
 #include <QImage>
 #include <QSpinBox>
@@ -95,6 +96,12 @@ TEST_F(UvPageTest, ProjectsDragsACornerAndExportsTheLayout)
     EXPECT_EQ(qAlpha(layout.pixel(0, 0)), 0);
     EXPECT_EQ(asked, "Export UV layout | PNG (*.png)");
     EXPECT_EQ(main.document.undoIndex(), steps + 2);
+
+    // In the real dialog the layout goes to the name as typed ("plan" gets
+    // ".png"); that name is asked about when it is taken, and No keeps it.
+    ruvo::shellDialogs() = {};
+    varno_test::checkTakenNames({QStringLiteral("png"), varno_test::asTyped(QStringLiteral("png")),
+        [&] { press(dock, "polygonExportUv"); }});
 }
 
 TEST_F(UvPageTest, ExportWithoutUvsRefusesBeforeAnyDialog)

@@ -17,7 +17,7 @@ namespace ruvo {
 struct ShellDialogs {
     // (parent, title, filter) -> chosen path, empty on cancel
     std::function<QString(QWidget*, const QString&, const QString&)> openFileName;
-    // (parent, title, filter, default suffix) -> chosen path, empty on cancel
+    // (parent, title, filter, default suffix) -> the dialog's answer, empty on cancel
     std::function<QString(QWidget*, const QString&, const QString&, const QString&)> saveFileName;
     // (parent, icon, title, text, buttons, default button) -> the button pressed
     std::function<QMessageBox::StandardButton(QWidget*, QMessageBox::Icon, const QString&, const QString&,
@@ -40,18 +40,30 @@ ShellDialogs& shellDialogs();
 QString askOpenFileName(QWidget* parent, const QString& title, const QString& filter);
 // The same, opening in the folder `start`.
 QString askOpenFileNameIn(QWidget* parent, const QString& title, const QString& filter, const QString& start);
-// The dialog itself appends the suffix, so its overwrite question names the file
-// that will really be written.
+
+// How a save dialog's answer becomes the name written.
+enum class SaveSuffix {
+    Always, // the name ends in "." + suffix (letter case ignored), appended when it does not
+    WhenNoneTyped, // the dialog's answer; the suffix is added only to a name typed without any extension
+};
+enum class ExistingFile {
+    AskBeforeReplacing,
+    Refused, // the caller never replaces a file, so nothing is asked
+};
+
+// Tells the dialogs over `window` and its children its interface language, so
+// that their own questions are asked in it alone; over other windows they ask
+// in both languages.
+void setDialogLanguage(QWidget& window, bool english);
+
+// Every save of the program asks here, so that the name written is the one
+// the user was asked about: the dialog's own question is off, and the name
+// that will be written, suffix included, is asked about once when it exists.
+// "No" answers empty, like a cancelled dialog. An empty `suffix` adds none.
 // `start` is the file or folder the dialog opens at; empty means the working folder.
-QString askSaveFileName(QWidget* parent, const QString& title, const QString& filter, const QString& suffix,
-    const QString& start = {});
-// A save dialog whose answer always ends in "." + `suffix` (letter case
-// ignored). The dialog appends it to a name typed without any extension and
-// asks about that name; a name typed with another extension gets it appended
-// afterwards, and when that file exists the user is asked again before it is
-// replaced, since the dialog's own question was about another name.
 QString askSaveFilePath(QWidget* parent, const QString& title, const QString& filter, const QString& suffix,
-    const QString& start = {});
+    const QString& start = {}, SaveSuffix naming = SaveSuffix::Always,
+    ExistingFile existing = ExistingFile::AskBeforeReplacing);
 // A folder chooser showing folders only, starting in the working folder.
 QString askExistingDirectory(QWidget* parent, const QString& title);
 QMessageBox::StandardButton showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,

@@ -1,6 +1,4 @@
-#include "app/shell/shell_dialogs.h"
-
-#include "app/shell/main_window.h"
+#include "app/dialogs/shell_dialogs.h"
 
 #include <QColorDialog>
 #include <QDialog>
@@ -8,6 +6,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QVariant>
 
 namespace ruvo {
 
@@ -29,48 +28,74 @@ QString askOpenFileNameIn(QWidget* parent, const QString& title, const QString& 
     return QFileDialog::getOpenFileName(parent, title, start, filter);
 }
 
+namespace {
+
+// The dynamic property that tells the interface language of a window.
+constexpr const char* languageProperty = "dialogsEnglish";
+
 QString askSaveFileName(QWidget* parent, const QString& title, const QString& filter, const QString& suffix,
     const QString& start)
 {
     if (shellDialogs().saveFileName)
         return shellDialogs().saveFileName(parent, title, filter, suffix);
     QFileDialog dialog(parent, title, start, filter);
+    dialog.setObjectName(QStringLiteral("saveFileDialog"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(suffix);
+    // Its question would name the answer, not always the file written.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
 }
 
-namespace {
-
-// The question in the language of the main window the dialog belongs to;
-// both languages when it belongs to none.
+// The question in the language of the window the dialog belongs to; both
+// languages when none says which.
 QString replaceQuestion(QWidget* parent)
 {
-    for (QWidget* up = parent; up; up = up->parentWidget())
-        if (auto* window = dynamic_cast<MainWindow*>(up))
-            return window->bilingual("「%1」已存在。要取代嗎？", "%1 already exists. Replace it?");
+    for (QWidget* up = parent; up; up = up->parentWidget()) {
+        const QVariant english = up->property(languageProperty);
+        if (english.isValid())
+            return english.toBool() ? QStringLiteral("%1 already exists. Replace it?")
+                                    : QStringLiteral("「%1」已存在。要取代嗎？");
+    }
     return QStringLiteral("「%1」已存在。要取代嗎？ / %1 already exists. Replace it?");
+}
+
+bool replaceAllowed(QWidget* parent, const QString& title, const QFileInfo& file)
+{
+    const QString question = replaceQuestion(parent).arg(file.fileName());
+    if (shellDialogs().message)
+        return shellDialogs().message(parent, QMessageBox::Question, title, question, QMessageBox::Yes | QMessageBox::No,
+                   QMessageBox::No)
+            == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, title, question, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setObjectName(QStringLiteral("replaceFileQuestion"));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 } // namespace
 
+void setDialogLanguage(QWidget& window, bool english)
+{
+    window.setProperty(languageProperty, english);
+}
+
 QString askSaveFilePath(QWidget* parent, const QString& title, const QString& filter, const QString& suffix,
-    const QString& start)
+    const QString& start, SaveSuffix naming, ExistingFile existing)
 {
     QString path = askSaveFileName(parent, title, filter, suffix, start);
+    if (path.isEmpty())
+        return {};
     const QString extension = QLatin1Char('.') + suffix;
-    if (path.isEmpty() || path.endsWith(extension, Qt::CaseInsensitive))
-        return path;
-    path += extension;
+    if (naming == SaveSuffix::Always && !suffix.isEmpty() && !path.endsWith(extension, Qt::CaseInsensitive))
+        path += extension;
     const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return path;
-    const QString question = replaceQuestion(parent).arg(info.fileName());
-    if (showMessage(parent, QMessageBox::Question, title, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-        != QMessageBox::Yes)
+    // A dangling link would be written through as well.
+    if (existing == ExistingFile::AskBeforeReplacing && (info.exists() || info.isSymLink())
+        && !replaceAllowed(parent, title, info))
         return {};
     return path;
 }
