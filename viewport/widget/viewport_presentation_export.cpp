@@ -1,5 +1,6 @@
 // Presentation images drawn offscreen at a requested size.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/view_geometry.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_drawing_job_state.h"

@@ -2,11 +2,13 @@
 // the requested settings is saved into the project as one undo step, and the
 // preview quality measurement that recommends a live quality.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_presentation_passes.h"
 #include "viewport/widget/dxr_device.h"
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_gl_state.h"
 #include "viewport/widget/viewport_path_state.h"
 #include "viewport/widget/viewport_presentation_state.h"
+#include "viewport/widget/viewport_ray_tracing.h"
 
 #include "model/document/document.h"
 
@@ -208,13 +210,13 @@ void Viewport::setHardwareRayTracing(bool on)
     if (state == p.hardwareRayTracing)
         return;
     p.hardwareRayTracing = state;
-    resetDxrCapture();
+    resetDxrCapture(*this);
     if (!state) {
         resetLivePathPreview();
         pathState->dxrRenderer.reset();
         if (context()) {
             makeCurrent();
-            releaseDxrComposite();
+            releaseDxrComposite(*this, pathState->composite);
             releaseDxrSurfaceTransfer();
             doneCurrent();
         }
