@@ -11,6 +11,7 @@
 #include "viewport/widget/viewport_presentation_state.h"
 #include "viewport/widget/viewport_ray_tracing.h"
 #include "viewport/widget/viewport_section_state.h"
+#include "viewport/widget/viewport_selection_state.h"
 #include "viewport/widget/viewport_transform_state.h"
 #include "viewport/widget/viewport_walk_state.h"
 
@@ -69,7 +70,8 @@ void writeMovedObjects(QDataStream& out, bool walking, const QHash<QString, gp_T
     }
 }
 
-QByteArray presentationFrameKey(const Viewport& viewport, const QSize& renderSize)
+// The frame key's first part: what the frame is drawn from before its motion is known.
+QByteArray presentationFrameKey(const Viewport& viewport, const QSize& viewSize)
 {
     const ViewportPresentationState& p = *viewport.presentationState;
     QByteArray key;
@@ -77,12 +79,19 @@ QByteArray presentationFrameKey(const Viewport& viewport, const QSize& renderSiz
     out << static_cast<qint64>(viewport.document->revision()) << static_cast<qint64>(viewport.sceneRenderer.version);
     out << QJsonDocument(renderSettingsToJson(p.renderSettings, p.automaticRenderSettings))
                .toJson(QJsonDocument::Compact);
-    out << static_cast<qint32>(renderSize.width()) << static_cast<qint32>(renderSize.height());
+    out << static_cast<qint32>(viewSize.width()) << static_cast<qint32>(viewSize.height());
     out << static_cast<qint32>(viewport.displayState->backgroundColor.rgba());
     out << static_cast<qint32>(p.photographicSamples) << static_cast<qint32>(p.opticalMaxSide);
     out << static_cast<qint8>(p.hardwareRayTracing) << static_cast<qint8>(p.rayTracingSuspended)
         << static_cast<qint8>(p.exportingImage && p.hardwareRayTracing && !p.rayTracingSuspended);
-    out << static_cast<qint8>(0) << renderSize;
+    return key;
+}
+
+// The rest: motion and render size, camera, walk, section cut, moved objects and a dragged light.
+void appendFrameKey(const Viewport& viewport, QByteArray& key, bool moving, const QSize& renderSize)
+{
+    QDataStream out(&key, QIODevice::Append);
+    out << static_cast<qint8>(moving) << renderSize;
     const QMatrix4x4& vp = viewport.cameraState->viewProjectionMatrix;
     for (int row = 0; row < 4; ++row)
         for (int column = 0; column < 4; ++column)
@@ -93,7 +102,12 @@ QByteArray presentationFrameKey(const Viewport& viewport, const QSize& renderSiz
         << static_cast<qint8>(cut.flipped);
     writeMovedObjects(out, viewport.walkState->walkMode, viewport.walkState->walkDoors,
                       viewport.transformState->transformPreview);
-    return key;
+    // The frame lights the scene from a dragged light's live copy.
+    if (const std::optional<LightDrag>& drag = viewport.selectionState->lightDrag) {
+        const RenderLight& light = drag->live;
+        out << light.position.x << light.position.y << light.position.z << light.azimuth << light.elevation
+            << light.outerAngle;
+    }
 }
 
 bool woodPanel(const Entity& entity)
@@ -606,6 +620,7 @@ bool Viewport::paintPresentation()
     } restore{*this, p, kept, suspended, entryFramebuffer, view, srgb, seamless, blendKnown, blend};
 
     QSize renderSize(view[2], view[3]);
+    QByteArray key = presentationFrameKey(*this, renderSize);
     bool moving = false;
     if (walkState->walkMode && !p.exportingImage) {
         const auto* motion = findChild<QTimer*>(QStringLiteral("walkRenderMotion"), Qt::FindDirectChildrenOnly);
@@ -622,9 +637,11 @@ bool Viewport::paintPresentation()
         }
         p.photographicSamples = std::min(p.photographicSamples, 8);
         p.opticalMaxSide = std::min(p.opticalMaxSide, 768);
+        if (s.volumetrics)
+            countPresentation("moving_volume_frames");
     }
     p.reflectionSteps = moving ? 24 : boosted ? 96 : p.photographicSamples <= 8 ? 32 : 56;
-    const QByteArray key = presentationFrameKey(*this, renderSize) + QByteArray(1, moving ? '\1' : '\0');
+    appendFrameKey(*this, key, moving, renderSize);
     const float distance = cameraState->cameraDistance;
     const float far = 100.0f * distance + 10000.0f;
     PhotographicResolve resolve;
