@@ -1,5 +1,7 @@
 #include "widget_test_support.h"
+#include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_gl_state.h"
+#include "viewport/widget/viewport_path_state.h"
 #include "viewport/widget/viewport_presentation_state.h"
 
 #include "viewport/presentation/presentation_shaders.h"
@@ -227,6 +229,74 @@ TEST_F(PresentationTest, RayTracingWithoutAResultDrawsTheRasterFrameAndFailsAnEx
     EXPECT_EQ(viewport->lastRenderError(), "RTX / DXR: No usable surface buffer for DXR");
     viewport->presentationState->hardwareRayTracing = false;
     EXPECT_TRUE(frame() == raster);
+}
+
+// The renderer status as the status line and the GPU diagnostics read it:
+// which backend draws, why ray tracing waits, the quality ceilings of this
+// computer (no DXR adapter: 0) and whether the indirect cache fits the scene.
+TEST_F(PresentationTest, TheRendererStatusNamesItsBackendAndWhyRayTracingWaits)
+{
+    ruvo::ViewportPresentationState& p = *viewport->presentationState;
+    ruvo::ViewportPathState& path = *viewport->pathState;
+    const auto status = [&] { return viewport->renderBackendStatus(); };
+    const auto text = [&](const char* key) { return status().value(QString::fromLatin1(key)).toString(); };
+    const auto flag = [&](const char* key) { return status().value(QString::fromLatin1(key)).toBool(); };
+    EXPECT_EQ(text("status"), QStringLiteral("off"));
+    EXPECT_EQ(text("active_backend"), QStringLiteral("OpenGL raster"));
+    EXPECT_FALSE(flag("requested"));
+    EXPECT_TRUE(flag("live_path_enabled"));
+    viewport->setLivePathPreview(false);
+    EXPECT_FALSE(flag("live_path_enabled"));
+    EXPECT_EQ(status().value(QStringLiteral("hardware_quality_ceiling")), QJsonValue(0));
+    EXPECT_EQ(status().value(QStringLiteral("adaptive_live_quality_ceiling")), QJsonValue(0));
+
+    // Switched on by hand: the switch refuses it on a computer without a DXR adapter.
+    p.hardwareRayTracing = true;
+    EXPECT_TRUE(flag("requested"));
+    EXPECT_EQ(text("status"), QStringLiteral("waiting_for_live_render")) << "the modelling display";
+    EXPECT_EQ(text("active_backend"), QStringLiteral("OpenGL raster"));
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    frame();
+    EXPECT_EQ(text("status"), QStringLiteral("fallback")) << "the frame found no surface for the tracer";
+    EXPECT_EQ(text("error"), QStringLiteral("No usable surface buffer for DXR"));
+    viewport->setDisplayMode(1);
+    EXPECT_EQ(text("status"), QStringLiteral("waiting_for_live_render")) << "wireframe";
+    viewport->setDisplayMode(0);
+
+    // A composited frame, then the camera turned away from the view it was traced for.
+    p.rayTracedFrameShown = true;
+    path.composite.resultKey = "traced";
+    path.composite.sourceViewProjection = viewport->cameraState->viewProjectionMatrix;
+    EXPECT_EQ(text("status"), QStringLiteral("active"));
+    EXPECT_TRUE(flag("hardware_ray_tracing_active"));
+    EXPECT_EQ(text("active_backend"), QStringLiteral("OpenGL + DirectX Raytracing"));
+    EXPECT_FALSE(flag("reprojecting_camera"));
+    viewport->setDisplayMode(1);
+    EXPECT_FALSE(flag("hardware_ray_tracing_active")) << "wireframe shows no ray-traced frame";
+    EXPECT_EQ(text("active_backend"), QStringLiteral("OpenGL raster"));
+    viewport->setDisplayMode(0);
+    path.composite.sourceViewProjection.translate(10.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(flag("reprojecting_camera"));
+    path.liveSamples = 12;
+    EXPECT_EQ(text("status"), QStringLiteral("path_preview"));
+    EXPECT_EQ(text("active_backend"), QStringLiteral("DirectX 12 DXR denoised path preview"));
+    path.liveSamples = 0;
+
+    // The indirect cache fits while the scene is the one it was built for; the camera is not part of that.
+    EXPECT_FALSE(flag("live_indirect_cache_ready"));
+    path.composite.probeTexture = 1; // a name, never drawn with
+    path.composite.probeStateKey = viewport->renderStateKey();
+    EXPECT_TRUE(flag("live_indirect_cache_ready"));
+    ruvo::CameraPose pose = viewport->cameraPose();
+    pose.yaw += 30.0;
+    viewport->setCameraPose(pose);
+    EXPECT_TRUE(flag("live_indirect_cache_ready"));
+    settings.sunAzimuth += 40.0f;
+    viewport->setRenderSettings(settings, false);
+    EXPECT_FALSE(flag("live_indirect_cache_ready"));
+    path.composite.probeTexture = 0;
+    p.rayTracedFrameShown = false;
+    p.hardwareRayTracing = false;
 }
 
 // A box standing on a wide slab under sky light only, so that the sun's shadow does not
