@@ -415,43 +415,111 @@ TEST_F(GlassTest, APaneShowsWhatIsBehindItTinted)
     EXPECT_LT(through.red(), beside.red()) << through.name().toStdString() << " " << beside.name().toStdString();
     EXPECT_GE(through.green() - beside.green(), -4);
     EXPECT_GT(viewport->glState->graphicsInfo.value(QStringLiteral("optical_width")).toInt(), 0);
+
+    // A grey board behind the pane's left part: seen through the glass it takes
+    // the tint's hue, beside the pane it stays grey.
+    ruvo::ProjectData project = document->data();
+    project.objects.push_back(wt::box("board", -300, 120, 0, 240, 30, 600, QColor(200, 200, 200)));
+    document->reset(project);
+    viewport->syncDocument();
+    const QImage withBoard = frame();
+    const QColor tinted = at(withBoard, {-110.0, -200.0, 300.0});
+    const QColor grey = at(withBoard, {-230.0, 120.0, 300.0});
+    // In linear light the pane multiplies what is behind it by its tint, (0.40, 1, 0.40)
+    // here: green gains on red and blue, which keep their ratio.
+    const auto linear = [](const QColor& c) { return Rgb{decode(c.red()), decode(c.green()), decode(c.blue())}; };
+    const Rgb t = linear(tinted);
+    const Rgb g = linear(grey);
+    const double greenOverRed = (t[1] / t[0]) / (g[1] / g[0]);
+    const double greenOverBlue = (t[1] / t[2]) / (g[1] / g[2]);
+    const double redOverBlue = (t[0] / t[2]) / (g[0] / g[2]);
+    EXPECT_GT(greenOverRed, 1.3) << tinted.name().toStdString() << " " << grey.name().toStdString();
+    EXPECT_GT(greenOverBlue, 1.3) << tinted.name().toStdString() << " " << grey.name().toStdString();
+    EXPECT_NEAR(redOverBlue, 1.0, 0.1) << tinted.name().toStdString() << " " << grey.name().toStdString();
 }
 
 } // namespace
 
 namespace {
 
-// A flat Radiance file of one colour: 16 x 8 texels of (1, 0.5, 0.1).
-QByteArray orangePanorama()
+// A Radiance file of 16 x 8 texels in eight blocks: four quarters of the
+// horizon around the vertical, each above and below the horizon in its own
+// colour, so that a panorama shown turned, mirrored or upside down is seen.
+struct PanoramaBlock {
+    int azimuthQuarter; // 0 for -180..-90 degrees, 1 for -90..0, 2 for 0..90, 3 for 90..180
+    bool upper;
+};
+
+Rgb blockRadiance(PanoramaBlock block)
+{
+    static const Rgb upper[] = {{0.5, 0.5, 0.5}, {0.9, 0.5, 0.9}, {1.0, 0.2, 0.2}, {0.2, 1.0, 0.2}};
+    static const Rgb lower[] = {{0.3, 0.3, 0.3}, {0.2, 0.9, 0.9}, {0.2, 0.2, 1.0}, {1.0, 1.0, 0.1}};
+    return block.upper ? upper[block.azimuthQuarter] : lower[block.azimuthQuarter];
+}
+
+QByteArray blockPanorama()
 {
     QByteArray bytes("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8 +X 16\n");
-    for (int i = 0; i < 16 * 8; ++i)
-        bytes.append(QByteArray::fromRawData("\x80\x40\x0d\x81", 4));
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 16; ++column) {
+            // Column c covers azimuths -180 + 22.5 c .. -180 + 22.5 (c + 1); row r polar angles 22.5 r .. 22.5 (r + 1).
+            const Rgb c = blockRadiance({column / 4, row < 4});
+            // Exponent 129: a mantissa m stands for m / 128.
+            for (double channel : c)
+                bytes.append(static_cast<char>(std::lround(channel * 128.0)));
+            bytes.append(static_cast<char>(0x81));
+        }
     return bytes;
 }
 
-TEST_F(PresentationTest, AnHdrPanoramaShowsAsTheBackground)
+// Looking along +y from a point above the box: the view's left half sees
+// azimuths above 90 degrees, its right half below, its upper half the sky.
+TEST_F(PresentationTest, AnHdrPanoramaShowsAsTheBackgroundTheWayItFaces)
 {
     ruvo::ProjectData project = document->data();
-    project.hdrImage = orangePanorama();
+    project.hdrImage = blockPanorama();
     document->reset(project);
     viewport->syncDocument();
+    ruvo::CameraPose pose = viewport->cameraPose();
+    pose.target = {0.0, 3000.0, 1000.0};
+    pose.distance = 1000.0;
+    pose.yaw = 0.0;
+    pose.pitch = 0.0;
+    pose.perspective = true;
+    pose.fieldOfView = 60.0;
+    viewport->setCameraPose(pose);
     settings.hdrEnvironment = 2;
     settings.hdrBackground = true;
     settings.ground = false;
     settings.hdrIntensity = 0.65f;
+    settings.autoExposure = false;
     viewport->setRenderSettings(settings, false);
     ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
     const QImage image = frame();
     ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
-    // A corner far from the box: the panorama radiance times its intensity, tone mapped.
-    const QColor corner = image.pixelColor(20, 20);
-    const Rgb expected = toneMapped({0.65, 0.65 * 0.5, 0.65 * 0.1});
-    EXPECT_NEAR(corner.red(), encode(expected[0]), 6) << corner.name().toStdString();
-    EXPECT_NEAR(corner.green(), encode(expected[1]), 6) << corner.name().toStdString();
-    EXPECT_NEAR(corner.blue(), encode(expected[2]), 6) << corner.name().toStdString();
+    const ruvo::Vec3 eye = viewport->orbitEye();
+    struct Case {
+        double azimuth;   // degrees from +x towards +y
+        double elevation; // degrees above the horizon
+        PanoramaBlock block;
+    };
+    for (const Case c : {Case{110.0, 12.0, {3, true}}, Case{70.0, 12.0, {2, true}}, Case{110.0, -12.0, {3, false}},
+                         Case{70.0, -12.0, {2, false}}}) {
+        const double a = c.azimuth * M_PI / 180.0;
+        const double e = c.elevation * M_PI / 180.0;
+        const ruvo::Vec3 far = eye + 50000.0 * ruvo::Vec3{std::cos(e) * std::cos(a), std::cos(e) * std::sin(a), std::sin(e)};
+        const QColor shown = at(image, far);
+        Rgb radiance = blockRadiance(c.block);
+        for (double& channel : radiance)
+            channel *= 0.65;
+        const Rgb expected = toneMapped(radiance);
+        EXPECT_NEAR(shown.red(), encode(expected[0]), 6) << c.azimuth << " " << c.elevation << " " << shown.name().toStdString();
+        EXPECT_NEAR(shown.green(), encode(expected[1]), 6) << c.azimuth << " " << c.elevation;
+        EXPECT_NEAR(shown.blue(), encode(expected[2]), 6) << c.azimuth << " " << c.elevation;
+    }
 
     // A panorama that cannot be had fails the frame with the reason, and the modelling display shows.
+    const QColor corner = image.pixelColor(20, 20);
     settings.hdrEnvironment = 1;
     viewport->setRenderSettings(settings, false);
     const QImage fallback = frame();
