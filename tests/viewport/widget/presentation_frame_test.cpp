@@ -320,10 +320,14 @@ protected:
         settings.contactStrength = 1.0f;
     }
 
+    // The switch thrown as the render workspace throws it: the settings in
+    // effect with only the switch changed (a record whose exposure differs
+    // from the one in effect would set the exposure by hand as well).
     QImage render(bool contact)
     {
-        settings.contactShadows = contact;
-        viewport->setRenderSettings(settings, false);
+        varno::render::Settings current = viewport->renderSettings();
+        current.contactShadows = contact;
+        viewport->setRenderSettings(current, false);
         return frame();
     }
 };
@@ -342,12 +346,18 @@ TEST_F(ContactShadowTest, TheFloorDarkensAtTheBoxFootOnlyAndSwitchingItOffRestor
         contact.save(QString::fromLocal8Bit(keep) + QStringLiteral("-on.png"));
     }
     EXPECT_EQ(before, after);
-    // The whole picture may shift a little with the switch; the foot must darken well beyond that.
     const auto ratio = [&](const ruvo::Vec3& p) {
         return luminance(rgb(at(contact, p))) / std::max(luminance(rgb(at(before, p))), 1.0);
     };
+    // Away from the box the picture stays as it was: a contact shadow darkens contacts only.
     const double far = ratio({700.0, -700.0, 0.0});
-    EXPECT_NEAR(far, ratio({-700.0, -700.0, 0.0}), 0.01);
+    EXPECT_NEAR(far, 1.0, 0.005);
+    EXPECT_NEAR(ratio({-700.0, -700.0, 0.0}), 1.0, 0.005);
+    int darkened = 0;
+    for (int y = 0; y < contact.height(); ++y)
+        for (int x = 0; x < contact.width(); ++x)
+            darkened += luminance(rgb(contact.pixelColor(x, y))) < luminance(rgb(before.pixelColor(x, y))) - 0.5;
+    EXPECT_LT(darkened, contact.width() * contact.height() / 20) << "of " << contact.width() * contact.height();
     for (const ruvo::Vec3& foot : {ruvo::Vec3{0.0, -160.0, 0.0}, ruvo::Vec3{160.0, 0.0, 0.0}})
         EXPECT_LT(ratio(foot), 0.95 * far) << foot.x << "," << foot.y;
 }
