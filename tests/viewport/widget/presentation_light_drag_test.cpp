@@ -76,14 +76,7 @@ protected:
         ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
     }
 
-    QPointF handle(const RenderLight& light, int kind)
-    {
-        for (const ruvo::LightHandle& h : viewport->lightHandles(light))
-            if (h.kind == kind)
-                return h.screen;
-        ADD_FAILURE() << kind;
-        return {};
-    }
+    QPointF handle(const RenderLight& light, int kind) { return wt::lightHandleAt(*viewport, light, kind); }
 
     RenderLight stored() { return document->data().renderLights.front(); }
 
