@@ -6,6 +6,7 @@
 #include "app/shell/saved_view_gallery.h"
 #include "app/dialogs/shell_dialogs.h"
 
+#include "render/path_tracer/ngx_reconstruction.h"
 #include "viewport/widget/dxr_device.h"
 #include "viewport/widget/viewport.h"
 
@@ -28,9 +29,6 @@
 namespace ruvo {
 
 namespace {
-
-// Image reconstruction (DLSS, DLAA) is not integrated, so its choice is never offered.
-constexpr bool reconstructionAvailable = false;
 
 // Puts the remembered pose back when the export ends, also by an error.
 struct CameraRestoreGuard {
@@ -156,7 +154,7 @@ void MainWindow::exportRenderImage()
         setSpinValue(samples, value == 2 ? 8 : limits.maxPathSamples / 2);
         depth->setMaximum(limits.maxPathDepth);
         setSpinValue(depth, value == 2 ? 4 : limits.maxPathDepth);
-        form->setRowVisible(advanced, value != 0 || reconstructionAvailable);
+        form->setRowVisible(advanced, value != 0 || varno::render::ngxReconstructionAvailable());
         advancedStep();
     };
     const auto sourceStep = [=] {

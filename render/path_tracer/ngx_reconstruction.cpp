@@ -2,6 +2,8 @@
 
 namespace varno::render {
 
+bool ngxReconstructionAvailable() { return false; }
+
 struct NgxReconstruction::Implementation {};
 
 NgxReconstruction::NgxReconstruction() = default;

@@ -10,6 +10,9 @@
 
 namespace varno::render {
 
+// Whether exports can be offered reconstruction at all: never in this build.
+bool ngxReconstructionAvailable();
+
 // The seam for optional NVIDIA image reconstruction of exported frames. This
 // build has no NGX integration: preparing always fails with its reason and
 // evaluating gives no image, so the export goes on without reconstruction.

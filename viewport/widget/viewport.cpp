@@ -1,4 +1,5 @@
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_overlay.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_copy_state.h"
 #include "viewport/widget/viewport_dimension_state.h"

@@ -5,7 +5,6 @@
 #include "model/document/selection_manager.h"
 #include "model/records/camera_pose.h"
 #include "model/records/entity.h"
-#include "model/records/pdf_underlay.h"
 #include "model/records/project_data.h"
 #include "model/records/render_settings.h"
 #include "model/records/vec3.h"
@@ -20,9 +19,11 @@
 #include "viewport/snapping/inference_reference.h"
 #include "viewport/snapping/snap_settings.h"
 #include "viewport/widget/light_drag.h"
+#include "viewport/widget/material_assignment.h"
 #include "viewport/widget/selection_material.h"
 #include "viewport/widget/state_ptr.h"
 #include "viewport/widget/viewport_pick.h"
+#include "viewport/widget/walk_start.h"
 
 #include <QColor>
 #include <QHash>
@@ -70,6 +71,7 @@ namespace ruvo {
 class Document;
 class MeshPositionPreview;
 class Viewport;
+class ViewportOverlay;
 struct DrawingJob;
 struct MeshBufferSet;
 struct SectionSettings;
@@ -101,61 +103,8 @@ struct ViewportUnderlayState;
 struct ViewportWalkState;
 struct ViewportPresentationState;
 
-// A polygon-mesh triangle under a widget point.
-struct SurfaceHit {
-    QString id;
-    std::int32_t triangle = 0; // 0-based
-    Vec3 point;
-    Vec3 normal; // unit
-};
-
-struct PickRay {
-    Vec3 origin;
-    Vec3 direction; // unit length
-};
-
-// Up to 16 pending OpenGL errors of the current context as "0x%1" codes
-// joined by ", "; empty when there is none. Reading clears them.
-QString drainGlErrors();
-
-// Orbit camera matrices shared by the view, offscreen renders and the path tracer.
-QMatrix4x4 viewProjection(const CameraPose& pose, int width, int height);
-float nearPlaneDistance(float distance);
-Vec3 orbitEyeOf(const CameraPose& pose);
-
-// A gp_Trsf or gp_GTrsf as a 4 x 4 matrix (scale folded in unless the form is gp_Other).
-QMatrix4x4 trsfMatrix(const gp_Trsf& t);
-QMatrix4x4 gtrsfMatrix(const gp_GTrsf& t);
-
-// Classification of the driver identity the probe records.
-bool softwareRendererSuspected(const QString& renderer, const QString& vendor);
-QString graphicsAcceleration(const QString& renderer, const QString& vendor);
-
-// The world point of an underlay's image at (u, v), 0..1 across and up the page.
-Vec3 underlayPoint(const PdfUnderlay& underlay, double u, double v);
-
-// Replaces a program object by a fresh one, for a new GL context.
-void renewShaderProgram(QOpenGLShaderProgram& program);
-
-// The image size of an offscreen pose render for a widget of `widget` size.
-QSize offscreenImageSize(const QSize& widget);
-
 // The render scene analysis: the profile, the probe's findings and the settings in effect.
 QJsonObject renderSceneAnalysisJson(Viewport& viewport);
-
-// The live quality a measured median frame time recommends: 3 below 5 ms, 2 below 12 ms, else 1.
-int recommendedPreviewQuality(double medianMs);
-
-// Transparent child that paints the 2D overlays of its viewport over the GL frame.
-class ViewportOverlay : public QWidget {
-public:
-    explicit ViewportOverlay(Viewport* viewport);
-
-    Viewport* viewport = nullptr;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
 
 // The OpenGL 3D view of the project. Declares no signals or slots: what it
 // reports goes through the callback members, changes come in through methods.
@@ -347,12 +296,7 @@ public:
     // An image of 16 to 4096 pixels a side; null with lastRenderError() on failure.
     QImage exportPresentationImage(const QSize& size, int reconstructionMode);
     bool renderPresentationImage(const QSize& size, QImage& image);
-    struct WalkStart {
-        double x = 0.0;
-        double y = 0.0;
-        double z = 0.0;
-        double heading = 0.0;
-    };
+    using WalkStart = ::ruvo::WalkStart;
     std::optional<WalkStart> loadWalkStart() const;
     void storeWalkStart(const std::optional<WalkStart>& start);
     bool canStandAt(const Vec3& floorPoint);
@@ -452,7 +396,6 @@ private:
     bool ensurePresentationProgram(bool hdrEnvironment, bool rayTracing);
     bool renderSunShadowMap();
     void bindPresentationTextures();
-    void setPresentationLightingUniforms(float span, bool shadowsOn);
     void drawPresentationObjects();
     void drawPresentationObject(const DisplayObject& object, bool depthPass, bool previewDraw, QString& scratch);
     void drawGroundPlane();
@@ -465,14 +408,6 @@ private:
     // material's maps on units 1 to 4 (only the albedo, and the normal map when
     // kept, for reduced maps); unit 0 is left active.
     void bindRenderMaterialUniforms(const QString& materialId, bool reducedMaps, bool keepNormalMap);
-    // The cached texture of a map, uploaded on first use and bound on the
-    // active unit; 0 for an empty reference.
-    GLuint materialTexture(const QString& reference, bool mirroredWrap, const QSet<QString>& protectedKeys, bool srgb);
-    void evictMaterialTextures(const QSet<QString>& protectedKeys);
-    void releasePresentationPasses();
-    QByteArray presentationFrameKey(const QSize& renderSize) const;
-    // What moves the scene's shadows: display revision, section cut, open doors, move preview.
-    QByteArray presentationSceneSignature() const;
     bool updateLocalShadows();
     void releaseLocalShadows();
     bool bindLightGrid(QOpenGLShaderProgram& program);
@@ -542,39 +477,12 @@ private:
     void keyPressOutsideWalk(QKeyEvent* event);
     void refreshMoveAtCursor();
     [[noreturn]] void refuseUnbuilt(const QString& what);
-    // Overlay layers.
-    Vec3 liveTransformed(const QString& id, const Vec3& point) const;
-    void drawWalkReadout(QPainter& painter);
-    void drawHeadsUpTexts(QPainter& painter);
-    void drawHoveredEdge(QPainter& painter);
-    void drawLoosePoints(QPainter& painter, const QHash<QString, QSet<int>>& selectedVertices);
-    void drawHoveredVertex(QPainter& painter, const QHash<QString, QSet<int>>& selectedVertices);
-    void drawPickLabel(QPainter& painter);
-    void drawRegionSelection(QPainter& painter, bool lasso);
-    void drawSelectionBox(QPainter& painter);
-    void drawGizmoHandles(QPainter& painter);
-    void drawInfiniteGuides(QPainter& painter);
-    void drawGuidePreviews(QPainter& painter);
-    void drawInferenceGuides(QPainter& painter);
-    void drawCurrentPoint(QPainter& painter);
-    void drawDivision(QPainter& painter);
-    void drawRubberBand(QPainter& painter);
-    void drawSurfaceStrokes(QPainter& painter);
-    void drawCurvePolygon(QPainter& painter);
-    void drawSelectedCurvePoints(QPainter& painter);
-    bool drawSpherePreview(QPainter& painter);
-    void drawValueReadout(QPainter& painter);
-    void drawPromptLine(QPainter& painter);
-    void drawModelDimensions(QPainter& painter);
-    void drawDimensionPreview(QPainter& painter);
 
 public:
     void drawDimension(QPainter& painter, const ModelDimension& dimension);
 
     // --- snapping, picking, selection and edge tools ---
-public:
     // The snap the cursor holds on to until it clearly leaves it, and the Tab list.
-
     void setCurrentSnap(const std::optional<SnapResult>& result);
     // Brings the snap scene (the document's own objects and queued job previews) up to date.
     void ensureDisplayScene();
@@ -639,9 +547,6 @@ public:
     void pruneSelection();
     void clearOtherSelections();
 
-private:
-    Vec3 lockedAxisDirectionForSnap() const;
-
     // --- tools, drawing commit and edits ---
 public:
     void enterTemporaryTool(int newTool);
@@ -702,15 +607,11 @@ private:
     void profilePress(const QPointF& at);
     void pushPullPress(const QPointF& at);
     void transformPress(const QPointF& at);
-    void finishToolCommit(const QList<QString>& resultIds);
     double distanceAlongAxis(const QPointF& cursor, const Vec3& origin, const Vec3& direction) const;
 
     // --- picking rules, click targets, selection commands and gizmo handles ---
 public:
-    struct PickPlane {
-        Vec3 origin;
-        Vec3 normal; // unit
-    };
+    using PickPlane = ::ruvo::PickPlane;
     // The nearest surface hit: an exact face, or a polygon mesh as a whole object.
     ViewportPick pickExactObjects(const QPointF& position, bool includeMeshes);
     ViewportPick pickObject(const QPointF& position);
@@ -728,10 +629,6 @@ public:
     // Forgets the remembered move-copy the typed array counts work on.
     void dropCopyArray();
 
-private:
-    void offerPickCandidate(std::vector<ViewportPick>& list, std::vector<ViewportPick>& targets,
-                            const ViewportPick& pick) const;
-
     // --- automatic alignment, drawing-point inference and copy-array state ---
 public:
     // The alignment to acquired references near the cursor; keeps the reference list as it goes.
@@ -742,13 +639,6 @@ public:
     void setSnappingEnabled(bool on);
     // On a press of a drawing tool: the work plane, or the planar face clicked.
     void pickDrawingPlane(const QPointF& cursor);
-
-private:
-    const DisplayObject* snapSceneObject(const QString& id);
-    std::optional<AlignmentLine> makeAlignmentLine(const InferenceLine& line, const QString& objectId,
-                                                   bool fromReference, const QPointF& cursor,
-                                                   const std::optional<FaceFrame>& plane);
-
 
     // --- strokes on faces, drawing on surfaces and the curve tools ---
 public:
@@ -935,9 +825,6 @@ private:
     void flipTurnStation(TurnStation& station, FaceFrame& frame) const;
     void notifyTurnDimension(double position, double diameter);
 
-
-    // --- surface workbench and control editors ---
-
     // --- guides offset from edges, unique components ---
 public:
     // Starts pulling a guide from the item's straight edge; false (nothing
@@ -964,10 +851,7 @@ private:
 
     // --- walk collision, standing places and walk starts ---
 public:
-    struct WalkFloorPlane {
-        double height = 0.0;
-        bool use = false;
-    };
+    using WalkFloorPlane = ::ruvo::WalkFloorPlane;
     void ensureWalkCollisionScene();
     WalkNavigation walkNavigation();
     bool insideWalkSolid(const Vec3& point);
@@ -992,22 +876,9 @@ public:
     QString pickWalkDoor(const QPointF& point);
     bool toggleWalkDoor(const QPointF& point);
 
-private:
-    bool walkBodyBlocked();
-    bool walkObjectCollides(int index) const;
-    int walkDisplayIndex(const QString& id) const;
-    void feedWalkObject(int index, const gp_Trsf* placement, const Bounds& box,
-                        const WalkNavigation::TriangleVisitor& visit);
-    bool walkObjectContains(int index, const gp_Trsf* placement, const Vec3& point);
-
     // --- render materials of faces and material painting ---
 public:
-    // One material and where it goes; copies share the texture store.
-    struct MaterialAssignment {
-        RenderMaterial material;
-        QMap<QString, QByteArray> textures; // images by texture id the project may not hold yet
-        std::vector<SelectionItem> targets;
-    };
+    using MaterialAssignment = ::ruvo::MaterialAssignment;
     // All assignments as one undo step; returns the number of targets counted.
     // Refusals throw before anything changes.
     int applyRenderMaterials(const std::vector<MaterialAssignment>& assignments, bool uniqueInstances);
@@ -1030,13 +901,7 @@ private:
 
     // --- push/pull seams and snaps, revolve axis edges ---
 public:
-    // A straight edge under the cursor that can serve as the revolve axis.
-    struct StraightEdgeHit {
-        ViewportPick pick;
-        Vec3 start; // the curve's point at its first parameter
-        Vec3 end;   // at its last parameter
-        bool inProfilePlane = false;
-    };
+    using StraightEdgeHit = ::ruvo::StraightEdgeHit;
     // The straight edge under the cursor, taken only away from its ends on screen.
     std::optional<StraightEdgeHit> straightEdgeAt(const QPointF& pos);
     // Revolve hover: the axis-edge marker, or the tracked axis point.
@@ -1058,14 +923,6 @@ private:
 
     // --- path-traced images, the ray-tracing scene and the live path preview ---
 public:
-    // The traced scene's span, once per revision; analyzeRenderScene ends with it.
-    void updatePathSceneState();
-    // The configuration, the geometric probe and the effective settings.
-    void measureRenderScene();
-    // Shown triangles through their world matrices: min x, y, z, max x, y, z.
-    std::array<double, 6> tracedSceneBounds() const;
-    // The presentation ground: min x, min y, height, max x, max y, height.
-    std::array<double, 6> tracedGroundBounds(const std::array<double, 6>& bounds) const;
     std::shared_ptr<const varno::render::DxrHdrEnvironment> hdrEnvironment();
     // Everything a ray-traced result depends on except the camera.
     QByteArray renderStateKey() const;
@@ -1088,13 +945,11 @@ public:
     QImage renderPathImage(const varno::render::PathOptions& options, std::atomic<bool>& cancel,
                            const std::function<void(int)>& progress, const std::function<void()>& tick);
     const QJsonObject& pathRenderStatus() const;
-    bool pathImageExportRunning() const;
 
     // The texture to draw instead of the ray-traced frame, or 0.
     unsigned prepareLivePathPreview(const QByteArray& key, QSize viewSize);
     void resetLivePathPreview();
     void setLivePathPreview(bool on);
-    const QJsonObject& livePathStatus() const;
 
     // The surface buffer read back into one sample per pixel at `transferSize`
     // (invalid: the full surface), at once or through a pixel buffer and a
@@ -1105,7 +960,6 @@ public:
     bool unpackDxrSurfaceTransfer(std::vector<varno::render::DxrSurfaceSample>& samples, std::uint64_t pixels);
     void releaseDxrSurfaceTransfer();
     void dispatchDxrJob(std::shared_ptr<DxrJob> job, varno::render::DxrFrame frame);
-    const QJsonObject& surfaceTransferStatus() const;
 
     // Called by the presentation after its surface pass while ray tracing is
     // on: true when the composite textures hold a result for this frame.
@@ -1115,24 +969,12 @@ public:
     bool uploadDxrResult(const QByteArray& frameKey, varno::render::DxrFrameResult result, const DxrJob* job);
     bool hasUsableDxrResult(const QByteArray& frameKey, bool idle, const QByteArray& stateKey) const;
     void pollDxrJob();
-    // Binds the composite textures to their units and sets the bound program's uniforms.
-    void bindDxrComposite(QOpenGLShaderProgram& program, const QByteArray& frameKey);
-    // Deletes the composite textures and forgets the result (context current).
-    void releaseDxrComposite();
-    // Forgets capture keys, errors, statistics and adaptation when ray tracing switches.
-    void resetDxrCapture();
-    bool rayTracingActive() const;
 
     StatePtr<ViewportPathState> pathState;
 
 private:
     bool readDxrSurfaceAttachment(const QString& label, GLenum attachment, GLuint texture, GLenum format,
                                   float* destination, QJsonArray& attempts, QSize size);
-    void startLivePathJob(QSize viewSize);
-    void pollLivePathPreview();
-    bool modellingOrLightOperationRunning() const;
-    // A repaint of the presentation frame after `delay` ms while `key` is still the capture key.
-    void retryDxrFrameLater(int delay, const QByteArray& key, bool presentationOnly);
 };
 
 } // namespace ruvo

@@ -46,6 +46,38 @@ bool edgeKind(const QString& kind) { return kind == QLatin1String("On Edge") || 
 
 double pixelsBetween(const QPointF& a, const QPointF& b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
 
+const DisplayObject* snapSceneObject(Viewport& viewport, const QString& id)
+{
+    viewport.ensureDisplayScene();
+    for (const DisplayObject& object : viewport.groupEditRenderer.objects)
+        if (object.id == id && !object.hidden)
+            return &object;
+    return nullptr;
+}
+
+std::optional<AlignmentLine> makeAlignmentLine(Viewport& viewport, const InferenceLine& line, const QString& objectId,
+                                               bool fromReference, const QPointF& cursor,
+                                               const std::optional<FaceFrame>& plane)
+{
+    Vec3 direction = line.direction;
+    const auto clipped
+        = clipLineToFrustum(line.origin, direction, viewport.cameraState->viewProjectionMatrix, viewport.size());
+    if (!clipped || pixelsBetween(clipped->screenStart, clipped->screenEnd) < 2.0)
+        return std::nullopt;
+    const double s = segmentParameter(cursor, clipped->screenStart, clipped->screenEnd);
+    Vec3 p = clipped->start + (clipped->end - clipped->start) * worldParameter(s, clipped->startW, clipped->endW);
+    if (plane) {
+        const double facing = dot(plane->normal, direction);
+        if (std::abs(facing) > 1e-9)
+            p = line.origin + direction * (dot(plane->origin - line.origin, plane->normal) / facing);
+        else if (std::abs(dot(line.origin - plane->origin, plane->normal)) > 1e-6)
+            return std::nullopt;
+    }
+    if (pixelsBetween(viewport.projectToScreen(p), cursor) > viewport.snapState->snapSettings.axisSensitivity)
+        return std::nullopt;
+    return AlignmentLine{InferenceLine{line.origin, direction, line.axis}, objectId, p, fromReference};
+}
+
 } // namespace
 
 void Viewport::clearInference()
@@ -67,18 +99,9 @@ void Viewport::setSnappingEnabled(bool on)
     update();
 }
 
-const DisplayObject* Viewport::snapSceneObject(const QString& id)
-{
-    ensureDisplayScene();
-    for (const DisplayObject& object : groupEditRenderer.objects)
-        if (object.id == id && !object.hidden)
-            return &object;
-    return nullptr;
-}
-
 bool Viewport::isReferenceValid(const InferenceReference& reference)
 {
-    const DisplayObject* object = snapSceneObject(reference.objectId);
+    const DisplayObject* object = snapSceneObject(*this, reference.objectId);
     if (!object || object->geometryKey != reference.geometryKey)
         return false;
     const bool moving
@@ -91,28 +114,6 @@ bool Viewport::isReferenceValid(const InferenceReference& reference)
                 return false;
     }
     return true;
-}
-
-std::optional<AlignmentLine> Viewport::makeAlignmentLine(const InferenceLine& line, const QString& objectId,
-                                                         bool fromReference, const QPointF& cursor,
-                                                         const std::optional<FaceFrame>& plane)
-{
-    Vec3 direction = line.direction;
-    const auto clipped = clipLineToFrustum(line.origin, direction, cameraState->viewProjectionMatrix, size());
-    if (!clipped || pixelsBetween(clipped->screenStart, clipped->screenEnd) < 2.0)
-        return std::nullopt;
-    const double s = segmentParameter(cursor, clipped->screenStart, clipped->screenEnd);
-    Vec3 p = clipped->start + (clipped->end - clipped->start) * worldParameter(s, clipped->startW, clipped->endW);
-    if (plane) {
-        const double facing = dot(plane->normal, direction);
-        if (std::abs(facing) > 1e-9)
-            p = line.origin + direction * (dot(plane->origin - line.origin, plane->normal) / facing);
-        else if (std::abs(dot(line.origin - plane->origin, plane->normal)) > 1e-6)
-            return std::nullopt;
-    }
-    if (pixelsBetween(projectToScreen(p), cursor) > snapState->snapSettings.axisSensitivity)
-        return std::nullopt;
-    return AlignmentLine{InferenceLine{line.origin, direction, line.axis}, objectId, p, fromReference};
 }
 
 std::optional<SnapResult> Viewport::autoAlign(const QPointF& cursor, const std::optional<FaceFrame>& workPlane,
@@ -147,7 +148,7 @@ std::optional<SnapResult> Viewport::autoAlign(const QPointF& cursor, const std::
     const QString kind = exact ? exact->kind() : QString();
     const bool isPoint = pointKind(kind);
     if (exact && (isPoint || edgeKind(kind)) && !exact->objectId.isEmpty()) {
-        if (const DisplayObject* object = snapSceneObject(exact->objectId)) {
+        if (const DisplayObject* object = snapSceneObject(*this, exact->objectId)) {
             const Vec3 p = exact->unprojectedPoint ? *exact->unprojectedPoint : exact->point;
             const bool samePending = snapState->pendingReference
                 && snapState->pendingReference->objectId == exact->objectId
@@ -215,7 +216,7 @@ std::optional<SnapResult> Viewport::autoAlign(const QPointF& cursor, const std::
     for (auto reference = snapState->inferenceReferences.rbegin(); reference != snapState->inferenceReferences.rend();
          ++reference)
         for (const InferenceLine& line : reference->lines)
-            if (auto made = makeAlignmentLine(line, reference->objectId, true, cursor, plane))
+            if (auto made = makeAlignmentLine(*this, line, reference->objectId, true, cursor, plane))
                 lines.push_back(std::move(*made));
     if (lines.empty())
         return std::nullopt;
@@ -224,7 +225,8 @@ std::optional<SnapResult> Viewport::autoAlign(const QPointF& cursor, const std::
             if (snapState->axisLock != 0 && snapState->axisLock != axis)
                 continue;
             const Vec3 d = axis == 1 ? Vec3{1, 0, 0} : axis == 2 ? Vec3{0, 1, 0} : Vec3{0, 0, 1};
-            if (auto made = makeAlignmentLine({*previewState->firstPoint, d, axis}, QString(), false, cursor, plane))
+            if (auto made
+                = makeAlignmentLine(*this, {*previewState->firstPoint, d, axis}, QString(), false, cursor, plane))
                 lines.push_back(std::move(*made));
         }
     }

@@ -1,5 +1,6 @@
 // Orbit camera, standard views, walk mode switch, framing and plane functions.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/view_geometry.h"
 #include "viewport/widget/screen_projection.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"

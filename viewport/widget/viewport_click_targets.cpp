@@ -56,6 +56,22 @@ void sortByScreenDistance(std::vector<ScreenCandidate>& list)
     });
 }
 
+void offerPickCandidate(const Viewport& viewport, std::vector<ViewportPick>& list, std::vector<ViewportPick>& targets,
+                        const ViewportPick& pick)
+{
+    // addPickCandidate with the listed targets kept: each target costs a walk up the hierarchy.
+    if (pick.id.isEmpty())
+        return;
+    const ViewportPick target = viewport.selectionTarget(pick);
+    if (target.id.isEmpty())
+        return;
+    for (const ViewportPick& other : targets)
+        if (other.id == target.id && other.kind == target.kind && other.index == target.index)
+            return;
+    list.push_back(pick);
+    targets.push_back(target);
+}
+
 } // namespace
 
 ViewportPick Viewport::selectionTarget(const ViewportPick& pick) const
@@ -126,27 +142,11 @@ void Viewport::addPickCandidate(std::vector<ViewportPick>& list, const ViewportP
     list.push_back(pick);
 }
 
-void Viewport::offerPickCandidate(std::vector<ViewportPick>& list, std::vector<ViewportPick>& targets,
-                                  const ViewportPick& pick) const
-{
-    // addPickCandidate with the listed targets kept: each target costs a walk up the hierarchy.
-    if (pick.id.isEmpty())
-        return;
-    const ViewportPick target = selectionTarget(pick);
-    if (target.id.isEmpty())
-        return;
-    for (const ViewportPick& other : targets)
-        if (other.id == target.id && other.kind == target.kind && other.index == target.index)
-            return;
-    list.push_back(pick);
-    targets.push_back(target);
-}
-
 std::vector<ViewportPick> Viewport::pickCandidates(const QPointF& point)
 {
     std::vector<ViewportPick> list;
     std::vector<ViewportPick> targets;
-    const auto offer = [&](const ViewportPick& pick) { offerPickCandidate(list, targets, pick); };
+    const auto offer = [&](const ViewportPick& pick) { offerPickCandidate(*this, list, targets, pick); };
     const PickRay ray = pickRay(point);
     const QSize widgetSize = size();
     const int mode = selection.pickKind;

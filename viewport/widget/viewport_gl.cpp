@@ -1,5 +1,6 @@
 // GL initialisation, the core shader programs, the graphics probe and GPU timing.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/gl_driver.h"
 #include "viewport/widget/viewport_gl_state.h"
 
 #include "model/records/performance_log.h"

@@ -3,12 +3,14 @@
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_copy_state.h"
+#include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_divide_state.h"
 #include "viewport/widget/viewport_electrical_state.h"
 #include "viewport/widget/viewport_guide_state.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_overlay_state.h"
 #include "viewport/widget/viewport_paint_state.h"
+#include "viewport/widget/viewport_presentation_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_push_pull_state.h"
 #include "viewport/widget/viewport_selection_state.h"
@@ -339,8 +341,14 @@ void Viewport::keyReleaseEvent(QKeyEvent* event)
             if (key == Qt::Key_Shift)
                 walkState->walkRun = false;
             walkState->walkKeys.remove(key);
-            if (walkState->walkKeys.isEmpty())
+            if (walkState->walkKeys.isEmpty()) {
                 walkState->walkStepTimer.stop();
+                // The walker stopped: the frame drawn while moving is drawn again in full.
+                if (displayState->presentationMode) {
+                    presentationState->cachedFrameKey.clear();
+                    update();
+                }
+            }
         }
         event->accept();
         return;

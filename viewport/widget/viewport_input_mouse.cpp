@@ -7,6 +7,7 @@
 #include "viewport/widget/viewport_guide_state.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_overlay_state.h"
+#include "viewport/widget/viewport_presentation_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_tool_state.h"
@@ -251,6 +252,8 @@ void Viewport::mouseReleaseEvent(QMouseEvent* event)
         event->accept();
         return;
     }
+    // What was drawn while the button was held is drawn again from scratch.
+    presentationState->cachedFrameKey.clear();
     const bool wasNavigating = (cameraState->navigationButtons & event->button())
         || (event->button() == Qt::NoButton && cameraState->navigationButtons == Qt::NoButton);
     cameraState->navigationButtons &= ~event->button();

@@ -7,6 +7,7 @@
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_path_state.h"
+#include "viewport/widget/viewport_ray_tracing.h"
 #include "viewport/widget/viewport_walk_state.h"
 
 #include <QSettings>
@@ -16,6 +17,83 @@
 #include <cmath>
 
 namespace ruvo {
+
+namespace {
+
+void pollLivePathPreview(Viewport& viewport)
+{
+    ViewportPathState& state = *viewport.pathState;
+    state.polling = false;
+    if (!state.liveJob)
+        return;
+    if (!viewport.isVisible() || !viewport.displayState->presentationMode || viewport.displayState->displayMode != 0) {
+        viewport.resetLivePathPreview();
+        return;
+    }
+    if (state.liveJob->finished.load(std::memory_order_acquire)) {
+        if (state.liveJob->cancel)
+            state.liveJob.reset();
+        viewport.update();
+        return;
+    }
+    if (state.liveJob->hasResult.load())
+        viewport.update();
+    state.polling = true;
+    QTimer::singleShot(30, &viewport, [&viewport] { pollLivePathPreview(viewport); });
+}
+
+void startLivePathJob(Viewport& viewport, QSize viewSize)
+{
+    ViewportPathState& state = *viewport.pathState;
+    const int tier = dxrDeviceLimits(true, viewport.renderSettings().previewQuality, 3).tier;
+    const int longest = tier >= 3 ? 2560 : tier == 2 ? 2240 : 1920;
+    const double pixelCap = tier >= 3 ? 3'686'400.0 : tier == 2 ? 2'592'000.0 : 2'073'600.0;
+    const int quality = viewport.renderSettings().previewQuality;
+    const std::uint32_t samples = tier >= 3 ? 48 : tier == 2 ? 32 : quality == 1 ? 16 : 24;
+    const std::uint32_t depth = tier >= 3 ? 8 : tier == 2 ? 6 : 5;
+    const double w = viewSize.width(), h = viewSize.height();
+    const double scale = std::min({1.0, longest / std::max(w, h), std::sqrt(pixelCap / (w * h))});
+    const QSize image(std::max(16, int(std::floor(w * scale))), std::max(16, int(std::floor(h * scale))));
+
+    const QString keptError = state.rayTracingError;
+    varno::render::DxrFrame frame;
+    QString failure;
+    try {
+        if (!viewport.preparePathFrame(frame, image, true, viewSize))
+            failure = state.rayTracingError;
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!failure.isNull()) {
+        state.liveFallback = true;
+        state.liveStatus = QJsonObject{{"status", "fallback"}, {"error", failure}};
+        state.rayTracingError = keptError;
+        return;
+    }
+    varno::render::PathOptions options;
+    options.width = image.width();
+    options.height = image.height();
+    options.samples = samples;
+    options.maxDepth = depth;
+    options.dxr = true;
+    options.denoise = true;
+    if (!state.liveRenderer)
+        state.liveRenderer = std::make_shared<varno::render::DxrRenderer>();
+    state.liveJob = std::make_shared<LivePathJob>();
+    state.liveImageSize = image;
+    state.liveStatus = QJsonObject{{"status", "tracing"},
+                                   {"target_samples", qint64(samples)},
+                                   {"width", image.width()},
+                                   {"height", image.height()}};
+    startLivePathTask(state.liveJob, state.liveRenderer, std::move(frame), options);
+    if (!state.polling) {
+        state.polling = true;
+        QTimer::singleShot(30, &viewport, [&viewport] { pollLivePathPreview(viewport); });
+    }
+    state.rayTracingError = keptError;
+}
+
+} // namespace
 
 void Viewport::resetLivePathPreview()
 {
@@ -41,17 +119,12 @@ void Viewport::setLivePathPreview(bool on)
     update();
 }
 
-const QJsonObject& Viewport::livePathStatus() const
-{
-    return pathState->liveStatus;
-}
-
 unsigned Viewport::prepareLivePathPreview(const QByteArray& key, QSize viewSize)
 {
     ViewportPathState& state = *pathState;
     const bool allowed = displayState->presentationMode && state.livePreviewEnabled && !state.exportRunning
         && inputState->heldButtons == Qt::NoButton && walkState->walkKeys.isEmpty()
-        && !modellingOrLightOperationRunning();
+        && !modellingOrLightOperationRunning(*this);
     if (!allowed) {
         if (!state.liveKey.isEmpty())
             resetLivePathPreview();
@@ -104,84 +177,12 @@ unsigned Viewport::prepareLivePathPreview(const QByteArray& key, QSize viewSize)
         if (state.liveFallback)
             return 0;
         if (state.settle.isValid() && state.settle.elapsed() >= 350)
-            startLivePathJob(viewSize);
+            startLivePathJob(*this, viewSize);
         return 0;
     }
     // The preview texture belongs to the presentation display, which this
     // build does not draw; the frame on display stays in livePixels.
     return 0;
-}
-
-void Viewport::startLivePathJob(QSize viewSize)
-{
-    ViewportPathState& state = *pathState;
-    const int tier = dxrDeviceLimits(true, renderSettings().previewQuality, 3).tier;
-    const int longest = tier >= 3 ? 2560 : tier == 2 ? 2240 : 1920;
-    const double pixelCap = tier >= 3 ? 3'686'400.0 : tier == 2 ? 2'592'000.0 : 2'073'600.0;
-    const std::uint32_t samples = tier >= 3 ? 48 : tier == 2 ? 32 : renderSettings().previewQuality == 1 ? 16 : 24;
-    const std::uint32_t depth = tier >= 3 ? 8 : tier == 2 ? 6 : 5;
-    const double w = viewSize.width(), h = viewSize.height();
-    const double scale = std::min({1.0, longest / std::max(w, h), std::sqrt(pixelCap / (w * h))});
-    const QSize image(std::max(16, int(std::floor(w * scale))), std::max(16, int(std::floor(h * scale))));
-
-    const QString keptError = state.rayTracingError;
-    varno::render::DxrFrame frame;
-    QString failure;
-    try {
-        if (!preparePathFrame(frame, image, true, viewSize))
-            failure = state.rayTracingError;
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
-    }
-    if (!failure.isNull()) {
-        state.liveFallback = true;
-        state.liveStatus = QJsonObject{{"status", "fallback"}, {"error", failure}};
-        state.rayTracingError = keptError;
-        return;
-    }
-    varno::render::PathOptions options;
-    options.width = image.width();
-    options.height = image.height();
-    options.samples = samples;
-    options.maxDepth = depth;
-    options.dxr = true;
-    options.denoise = true;
-    if (!state.liveRenderer)
-        state.liveRenderer = std::make_shared<varno::render::DxrRenderer>();
-    state.liveJob = std::make_shared<LivePathJob>();
-    state.liveImageSize = image;
-    state.liveStatus = QJsonObject{{"status", "tracing"},
-                                   {"target_samples", qint64(samples)},
-                                   {"width", image.width()},
-                                   {"height", image.height()}};
-    startLivePathTask(state.liveJob, state.liveRenderer, std::move(frame), options);
-    if (!state.polling) {
-        state.polling = true;
-        QTimer::singleShot(30, this, [this] { pollLivePathPreview(); });
-    }
-    state.rayTracingError = keptError;
-}
-
-void Viewport::pollLivePathPreview()
-{
-    ViewportPathState& state = *pathState;
-    state.polling = false;
-    if (!state.liveJob)
-        return;
-    if (!isVisible() || !displayState->presentationMode || displayState->displayMode != 0) {
-        resetLivePathPreview();
-        return;
-    }
-    if (state.liveJob->finished.load(std::memory_order_acquire)) {
-        if (state.liveJob->cancel)
-            state.liveJob.reset();
-        update();
-        return;
-    }
-    if (state.liveJob->hasResult.load())
-        update();
-    state.polling = true;
-    QTimer::singleShot(30, this, [this] { pollLivePathPreview(); });
 }
 
 } // namespace ruvo

@@ -1,6 +1,7 @@
 // Interior light data for the presentation shaders: the depth maps of every
 // emitter in one texture array, and the light data texture with its cell grid.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_presentation_passes.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_presentation_state.h"
 #include "viewport/widget/viewport_transform_state.h"
@@ -91,7 +92,7 @@ bool Viewport::updateLocalShadows()
         countPresentation("local_shadow_allocated_bytes", 4.0 * layout.faceSize * layout.faceSize * layout.layers);
     }
 
-    QByteArray scene = presentationSceneSignature();
+    QByteArray scene = presentationSceneSignature(*this);
     QSet<QString> seen;
     int layer = 0;
     QString scratch;

@@ -31,42 +31,53 @@ bool brushed(const RenderMaterial& m)
     return text.contains(QStringLiteral("拉絲")) || text.contains(QStringLiteral("brushed"));
 }
 
-} // namespace
+void evictMaterialTextures(ViewportPresentationState& p, QOpenGLFunctions_3_2_Core& gl,
+                           const QSet<QString>& protectedKeys)
+{
+    const int dropped = evictMaterialTextureEntries(
+        p.materialTextureCache, p.materialTextureBytes, materialTextureBudget(p.renderSettings), protectedKeys,
+        [&gl](const MaterialTextureEntry& entry) { gl.glDeleteTextures(1, &entry.texture); });
+    if (dropped > 0)
+        PerformanceLog::instance().add(QStringLiteral("material_texture_evictions"), dropped);
+}
 
-GLuint Viewport::materialTexture(const QString& reference, bool mirroredWrap, const QSet<QString>& protectedKeys,
-                                 bool srgb)
+// The cached texture of a map, uploaded on first use and bound on the
+// active unit; 0 for an empty reference.
+GLuint materialTexture(Viewport& viewport, QOpenGLFunctions_3_2_Core& gl, const QString& reference, bool mirroredWrap,
+                       const QSet<QString>& protectedKeys, bool srgb)
 {
     if (reference.isEmpty())
         return 0;
-    ViewportPresentationState& p = *presentationState;
+    ViewportPresentationState& p = *viewport.presentationState;
     const int maxSide = materialTextureMaxSide(p.renderSettings, srgb, p.exportingImage);
     const QString key = materialTextureKey(reference, srgb, maxSide);
     auto entry = p.materialTextureCache.find(key);
     if (entry != p.materialTextureCache.end()) {
-        glBindTexture(GL_TEXTURE_2D, entry->texture);
+        gl.glBindTexture(GL_TEXTURE_2D, entry->texture);
     } else {
-        QImage image = loadMaterialTexture(reference, document->data().renderTextures, maxSide);
+        QImage image = loadMaterialTexture(reference, viewport.document->data().renderTextures, maxSide);
         if (image.isNull())
             return 0;
         if (srgb && image.colorSpace().isValid())
             image = image.convertedToColorSpace(QColorSpace::SRgb).convertToFormat(QImage::Format_RGBA8888);
         MaterialTextureEntry made;
         made.bytes = materialTextureBytes(image.width(), image.height());
-        glGenTextures(1, &made.texture);
-        glBindTexture(GL_TEXTURE_2D, made.texture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(srgb ? srgbAlpha8 : GL_RGBA8), image.width(), image.height(), 0,
-                     GL_RGBA, GL_UNSIGNED_BYTE, image.constBits());
-        glGenerateMipmap(GL_TEXTURE_2D);
-        const QOpenGLContext* gl = context();
-        if (gl && (gl->hasExtension("GL_EXT_texture_filter_anisotropic")
-                   || gl->hasExtension("GL_ARB_texture_filter_anisotropic"))) {
+        gl.glGenTextures(1, &made.texture);
+        gl.glBindTexture(GL_TEXTURE_2D, made.texture);
+        gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        gl.glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(srgb ? srgbAlpha8 : GL_RGBA8), image.width(),
+                        image.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, image.constBits());
+        gl.glGenerateMipmap(GL_TEXTURE_2D);
+        const QOpenGLContext* current = viewport.context();
+        if (current
+            && (current->hasExtension("GL_EXT_texture_filter_anisotropic")
+                || current->hasExtension("GL_ARB_texture_filter_anisotropic"))) {
             GLfloat largest = 1.0f;
-            glGetFloatv(maxAnisotropy, &largest);
-            glTexParameterf(GL_TEXTURE_2D, textureAnisotropy, std::min(largest, 8.0f));
+            gl.glGetFloatv(maxAnisotropy, &largest);
+            gl.glTexParameterf(GL_TEXTURE_2D, textureAnisotropy, std::min(largest, 8.0f));
         }
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         p.materialTextureBytes += made.bytes;
         entry = p.materialTextureCache.insert(key, made);
         PerformanceLog::instance().add(QStringLiteral("material_texture_uploads"), 1.0);
@@ -75,22 +86,14 @@ GLuint Viewport::materialTexture(const QString& reference, bool mirroredWrap, co
     entry->lastUse = ++p.materialTextureClock;
     // Set on every request: two materials may tile one image differently.
     const GLint wrap = mirroredWrap ? GL_MIRRORED_REPEAT : GL_REPEAT;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
     const GLuint texture = entry->texture;
-    evictMaterialTextures(protectedKeys);
+    evictMaterialTextures(p, gl, protectedKeys);
     return texture;
 }
 
-void Viewport::evictMaterialTextures(const QSet<QString>& protectedKeys)
-{
-    ViewportPresentationState& p = *presentationState;
-    const int dropped = evictMaterialTextureEntries(p.materialTextureCache, p.materialTextureBytes,
-        materialTextureBudget(p.renderSettings), protectedKeys,
-        [this](const MaterialTextureEntry& entry) { glDeleteTextures(1, &entry.texture); });
-    if (dropped > 0)
-        PerformanceLog::instance().add(QStringLiteral("material_texture_evictions"), dropped);
-}
+} // namespace
 
 void Viewport::bindRenderMaterialUniforms(const QString& materialId, bool reducedMaps, bool keepNormalMap)
 {
@@ -147,7 +150,7 @@ void Viewport::bindRenderMaterialUniforms(const QString& materialId, bool reduce
     for (std::size_t i = 0; i < maps.size(); ++i) {
         glActiveTexture(GL_TEXTURE1 + static_cast<GLenum>(i));
         const bool wanted = i == 0 || !reducedMaps || (i == 1 && keepNormalMap);
-        const GLuint texture = wanted ? materialTexture(maps[i], m.mirrored, protectedKeys, i == 0) : 0;
+        const GLuint texture = wanted ? materialTexture(*this, *this, maps[i], m.mirrored, protectedKeys, i == 0) : 0;
         glBindTexture(GL_TEXTURE_2D, texture != 0 ? texture : p.gl.whiteTexture);
         program.setUniformValue(samplers[i], static_cast<int>(i + 1));
         program.setUniformValue(presence[i], texture != 0 ? 1 : 0);

@@ -1,5 +1,6 @@
 // Offscreen render of a camera pose into a small image (saved-view thumbnails).
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/view_geometry.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_gl_state.h"

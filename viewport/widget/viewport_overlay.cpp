@@ -1,5 +1,6 @@
 // The overlay pass: heads-up texts and the layers painted over each GL frame.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_overlay_layers.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_divide_state.h"
@@ -26,12 +27,13 @@
 
 namespace ruvo {
 
-Vec3 Viewport::liveTransformed(const QString& id, const Vec3& point) const
+Vec3 liveTransformed(const Viewport& viewport, const QString& id, const Vec3& point)
 {
-    if (!transformState->transformPreview.active || !transformState->transformPreview.ids.contains(id))
+    if (!viewport.transformState->transformPreview.active
+        || !viewport.transformState->transformPreview.ids.contains(id))
         return point;
     gp_XYZ p(point.x, point.y, point.z);
-    transformState->transformPreview.transform.Transforms(p);
+    viewport.transformState->transformPreview.transform.Transforms(p);
     return {p.X(), p.Y(), p.Z()};
 }
 
@@ -47,7 +49,7 @@ void Viewport::drawOverlays(QPainter& painter)
 {
     ScopedTimer timer("overlay_cpu");
     if (walkState->walkMode) {
-        drawWalkReadout(painter);
+        drawWalkReadout(*this, painter);
         if (overlayState->performanceOverlay)
             drawPerformanceOverlay(painter);
         return;
@@ -66,96 +68,102 @@ void Viewport::drawOverlays(QPainter& painter)
         painter.setPen(QColor(QStringLiteral("#FFC36C")));
         painter.drawText(QPointF(18, 72), sectionLabelText(sectionState->section.axis, sectionState->section.offset));
     }
-    drawHoveredEdge(painter);
-    drawInfiniteGuides(painter);
+    drawHoveredEdge(*this, painter);
+    drawInfiniteGuides(*this, painter);
     if (toolState->tool == 12 || toolState->tool == 26)
-        drawGuidePreviews(painter);
-    drawHeadsUpTexts(painter);
-    drawLoosePoints(painter, selectedVertices);
-    drawHoveredVertex(painter, selectedVertices);
-    drawPickLabel(painter);
+        drawGuidePreviews(*this, painter);
+    drawHeadsUpTexts(*this, painter);
+    drawLoosePoints(*this, painter, selectedVertices);
+    drawHoveredVertex(*this, painter, selectedVertices);
+    drawPickLabel(*this, painter);
     if (inputState->lassoActive)
-        drawRegionSelection(painter, true);
+        drawRegionSelection(*this, painter, true);
     if (toolState->tool == 23 && !divideState->divisionPoints.empty())
-        drawDivision(painter);
+        drawDivision(*this, painter);
     if (inputState->boxSelecting)
-        drawRegionSelection(painter, false);
-    drawRubberBand(painter);
-    drawSurfaceStrokes(painter);
+        drawRegionSelection(*this, painter, false);
+    drawRubberBand(*this, painter);
+    drawSurfaceStrokes(*this, painter);
     if (toolState->tool == 20)
-        drawCurvePolygon(painter);
-    drawSelectedCurvePoints(painter);
+        drawCurvePolygon(*this, painter);
+    drawSelectedCurvePoints(*this, painter);
     if (snapState->snapped)
-        drawInferenceGuides(painter);
+        drawInferenceGuides(*this, painter);
     if (previewState->currentPoint)
-        drawCurrentPoint(painter);
-    if (!drawSpherePreview(painter))
-        drawValueReadout(painter);
-    drawPromptLine(painter);
-    drawModelDimensions(painter);
+        drawCurrentPoint(*this, painter);
+    if (!drawSpherePreview(*this, painter))
+        drawValueReadout(*this, painter);
+    drawPromptLine(*this, painter);
+    drawModelDimensions(*this, painter);
     if (previewState->currentPoint)
-        drawDimensionPreview(painter);
-    drawSelectionBox(painter);
-    drawGizmoHandles(painter);
+        drawDimensionPreview(*this, painter);
+    drawSelectionBox(*this, painter);
+    drawGizmoHandles(*this, painter);
     if (overlayState->performanceOverlay)
         drawPerformanceOverlay(painter);
 }
 
-void Viewport::drawWalkReadout(QPainter& painter)
+void drawWalkReadout(Viewport& viewport, QPainter& painter)
 {
     painter.setPen(QColor(QStringLiteral("#E5ECEF")));
-    const float eyeZ = cameraState->cameraTarget[2]
-        + cameraState->cameraDistance * std::sin(cameraState->cameraPitch * static_cast<float>(kRadiansPerDegree));
-    painter.drawText(QPointF(18, 26), walkReadoutText(walkState->walkCollision, eyeZ, walkState->walkFieldOfView));
+    const float eyeZ = viewport.cameraState->cameraTarget[2]
+        + viewport.cameraState->cameraDistance
+            * std::sin(viewport.cameraState->cameraPitch * static_cast<float>(kRadiansPerDegree));
+    painter.drawText(QPointF(18, 26),
+                     walkReadoutText(viewport.walkState->walkCollision, eyeZ, viewport.walkState->walkFieldOfView));
 }
 
-void Viewport::drawHeadsUpTexts(QPainter& painter)
+void drawHeadsUpTexts(Viewport& viewport, QPainter& painter)
 {
     std::optional<QString> editing;
-    if (!selection.editContext.isEmpty())
-        if (const Entity* group = findEntity(document->data().objects, selection.editContext))
+    if (!viewport.selection.editContext.isEmpty())
+        if (const Entity* group = findEntity(viewport.document->data().objects, viewport.selection.editContext))
             editing = group->name;
-    painter.setPen(QColor(displayState->darkTheme ? QStringLiteral("#CAD2DE") : QStringLiteral("#364252")));
-    painter.drawText(QPointF(18, 26), statusLineText(cameraState->perspective, describeSelection(), editing));
+    painter.setPen(QColor(viewport.displayState->darkTheme ? QStringLiteral("#CAD2DE") : QStringLiteral("#364252")));
+    painter.drawText(QPointF(18, 26),
+                     statusLineText(viewport.cameraState->perspective, viewport.describeSelection(), editing));
 
-    painter.setPen(QColor(displayState->darkTheme ? QStringLiteral("#89929E") : QStringLiteral("#586577")));
-    painter.drawText(QPointF(18, height() - 18),
+    painter.setPen(QColor(viewport.displayState->darkTheme ? QStringLiteral("#89929E") : QStringLiteral("#586577")));
+    painter.drawText(QPointF(18, viewport.height() - 18),
                      QStringLiteral("MMB orbit · Shift + MMB pan · Wheel zoom · Esc cancel / exit group"));
 }
 
-void Viewport::drawValueReadout(QPainter& painter)
+void drawValueReadout(Viewport& viewport, QPainter& painter)
 {
-    if (toolState->tool == 30 || toolState->tool == 34 || (toolState->tool == 29 && previewState->firstPoint))
+    if (viewport.toolState->tool == 30 || viewport.toolState->tool == 34
+        || (viewport.toolState->tool == 29 && viewport.previewState->firstPoint))
         return;
-    if (!(previewState->firstPoint || transformState->activeGizmoHandle) || !std::isfinite(previewState->dragDistance))
+    if (!(viewport.previewState->firstPoint || viewport.transformState->activeGizmoHandle)
+        || !std::isfinite(viewport.previewState->dragDistance))
         return;
     QString unit = QStringLiteral("mm");
-    if (toolState->tool == 10
-        || (transformState->activeGizmoHandle && transformState->activeGizmoHandle->kind == GizmoHandleKind::axisRing))
+    if (viewport.toolState->tool == 10
+        || (viewport.transformState->activeGizmoHandle
+            && viewport.transformState->activeGizmoHandle->kind == GizmoHandleKind::axisRing))
         unit = QStringLiteral("°");
-    else if (toolState->tool == 11)
+    else if (viewport.toolState->tool == 11)
         unit = QStringLiteral("×");
     painter.setPen(QColor(QStringLiteral("#F8DC9A")));
-    painter.drawText(QPointF(18, 50), valueReadoutText(previewState->dragDistance, unit));
+    painter.drawText(QPointF(18, 50), valueReadoutText(viewport.previewState->dragDistance, unit));
 }
 
-void Viewport::drawPromptLine(QPainter& painter)
+void drawPromptLine(Viewport& viewport, QPainter& painter)
 {
-    if (!toolState->toolMessage.isEmpty()) {
+    if (!viewport.toolState->toolMessage.isEmpty()) {
         painter.setPen(QColor(QStringLiteral("#FF998E")));
-        painter.drawText(QPointF(18, 72), clippedToolMessage(toolState->toolMessage));
+        painter.drawText(QPointF(18, 72), clippedToolMessage(viewport.toolState->toolMessage));
         return;
     }
     ToolPromptState state;
-    state.tool = toolState->tool;
-    state.selectionCount = static_cast<int>(selection.items.size());
-    for (const SelectionItem& item : selection.items)
+    state.tool = viewport.toolState->tool;
+    state.selectionCount = static_cast<int>(viewport.selection.items.size());
+    for (const SelectionItem& item : viewport.selection.items)
         state.selectedEdgeCount += item.kind == 2 ? 1 : 0;
-    state.hasFirstPoint = previewState->firstPoint.has_value();
-    state.previewing = previewState->geometryPreview;
-    state.liveValue = previewState->dragDistance;
-    state.hasBoundary
-        = !snapState->referencePick.id.isEmpty() && findEntity(sceneObjects(), snapState->referencePick.id);
+    state.hasFirstPoint = viewport.previewState->firstPoint.has_value();
+    state.previewing = viewport.previewState->geometryPreview;
+    state.liveValue = viewport.previewState->dragDistance;
+    state.hasBoundary = !viewport.snapState->referencePick.id.isEmpty()
+        && findEntity(viewport.sceneObjects(), viewport.snapState->referencePick.id);
     const QString prompt = toolPromptText(state);
     if (prompt.isEmpty())
         return;

@@ -1,6 +1,7 @@
 // Model dimensions drawn over the view from their anchors on the current
 // geometry, and the Dimension tool's live preview.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_overlay_layers.h"
 #include "viewport/widget/viewport_dimension_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_snap_state.h"
@@ -85,29 +86,30 @@ void Viewport::drawDimension(QPainter& painter, const ModelDimension& d)
     painter.drawText(projectToScreen(d.placement + d.textOffset) + QPointF(5, -5), dimensionLabel(objects, d));
 }
 
-void Viewport::drawModelDimensions(QPainter& painter)
+void drawModelDimensions(Viewport& viewport, QPainter& painter)
 {
-    for (const ModelDimension& dimension : document->data().dimensions) {
-        if (dimensionState->dimensionDragging && dimension.id == dimensionState->draggedDimension.id)
-            drawDimension(painter, dimensionState->draggedDimension);
+    for (const ModelDimension& dimension : viewport.document->data().dimensions) {
+        if (viewport.dimensionState->dimensionDragging && dimension.id == viewport.dimensionState->draggedDimension.id)
+            viewport.drawDimension(painter, viewport.dimensionState->draggedDimension);
         else
-            drawDimension(painter, dimension);
+            viewport.drawDimension(painter, dimension);
     }
 }
 
-void Viewport::drawDimensionPreview(QPainter& painter)
+void drawDimensionPreview(Viewport& viewport, QPainter& painter)
 {
-    const std::size_t count = dimensionState->dimensionAnchors.size();
-    if (count == 2 || (count == 3 && dimensionState->dimensionKind == 3)) {
-        drawDimension(painter, toolDimension(*this, *previewState->currentPoint));
+    const std::size_t count = viewport.dimensionState->dimensionAnchors.size();
+    if (count == 2 || (count == 3 && viewport.dimensionState->dimensionKind == 3)) {
+        viewport.drawDimension(painter, toolDimension(viewport, *viewport.previewState->currentPoint));
         return;
     }
     if (count == 0)
         return;
     painter.setPen(overlayPen("#AEDDCB", 1.0, Qt::DashLine));
-    for (const DimensionAnchor& anchor : dimensionState->dimensionAnchors)
-        if (const auto point = resolveDimensionAnchor(document->data().objects, anchor))
-            painter.drawLine(projectToScreen(*point), projectToScreen(*previewState->currentPoint));
+    for (const DimensionAnchor& anchor : viewport.dimensionState->dimensionAnchors)
+        if (const auto point = resolveDimensionAnchor(viewport.document->data().objects, anchor))
+            painter.drawLine(viewport.projectToScreen(*point),
+                             viewport.projectToScreen(*viewport.previewState->currentPoint));
 }
 
 } // namespace ruvo

@@ -1,6 +1,7 @@
 // Overlay layers of hover and selection: hovered edge and vertex, loose
 // points, the pick label, lasso and box selection, group boxes and gizmo.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_overlay_layers.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_section_state.h"
@@ -45,19 +46,19 @@ void paintGizmo(QPainter& painter, const SelectionGizmo& gizmo, const std::optio
 
 } // namespace
 
-void Viewport::drawHoveredEdge(QPainter& painter)
+void drawHoveredEdge(Viewport& viewport, QPainter& painter)
 {
-    const ViewportPick target = selectionTarget(inputState->hoverPick);
+    const ViewportPick target = viewport.selectionTarget(viewport.inputState->hoverPick);
     if (target.id.isEmpty() || target.kind != 2)
         return;
     painter.save();
-    painter.setClipRect(rect(), Qt::ReplaceClip);
+    painter.setClipRect(viewport.rect(), Qt::ReplaceClip);
     painter.setBrush(Qt::NoBrush);
-    for (const DisplayObject& object : sceneRenderer.objects) {
+    for (const DisplayObject& object : viewport.sceneRenderer.objects) {
         if (object.id != target.id || object.infiniteGuide)
             continue;
         bool alreadySelected = false;
-        for (const SelectionItem& item : selection.items) {
+        for (const SelectionItem& item : viewport.selection.items) {
             if (item.objectId != object.id)
                 continue;
             if (item.kind == 0 || (item.kind == 2 && item.index == target.index))
@@ -74,7 +75,8 @@ void Viewport::drawHoveredEdge(QPainter& painter)
         if (alreadySelected)
             continue;
         painter.setPen(overlayPen("#35D7E8", 3.0, Qt::SolidLine, true));
-        const bool clipped = sectionState->section.enabled && (rebuildSectionFrame(), isSectioned(object.id));
+        const bool clipped = viewport.sectionState->section.enabled
+            && (viewport.rebuildSectionFrame(), viewport.isSectioned(object.id));
         const std::vector<MeshVertex>& points = object.mesh.lineVertices;
         for (const MeshRange& range : object.mesh.edgeRanges) {
             if (range.index != target.index)
@@ -84,11 +86,13 @@ void Viewport::drawHoveredEdge(QPainter& painter)
                     const auto& p = points[k].position;
                     return Vec3{p[0], p[1], p[2]};
                 };
-                Vec3 a = liveTransformed(object.id, vec(i));
-                Vec3 b = liveTransformed(object.id, vec(i + 1));
+                Vec3 a = liveTransformed(viewport, object.id, vec(i));
+                Vec3 b = liveTransformed(viewport, object.id, vec(i + 1));
                 if (clipped) {
-                    const double da = sectionDistance(sectionState->section, sectionState->sectionInverse, a);
-                    const double db = sectionDistance(sectionState->section, sectionState->sectionInverse, b);
+                    const double da
+                        = sectionDistance(viewport.sectionState->section, viewport.sectionState->sectionInverse, a);
+                    const double db
+                        = sectionDistance(viewport.sectionState->section, viewport.sectionState->sectionInverse, b);
                     if (da < 0.0 && db < 0.0)
                         continue;
                     // Replace the removed end by the segment's point on the plane.
@@ -97,146 +101,150 @@ void Viewport::drawHoveredEdge(QPainter& painter)
                     else if (db < 0.0)
                         b = b + (a - b) * (db / (db - da));
                 }
-                if (clipW(cameraState->viewProjectionMatrix, a) <= 0.0f
-                    || clipW(cameraState->viewProjectionMatrix, b) <= 0.0f)
+                if (clipW(viewport.cameraState->viewProjectionMatrix, a) <= 0.0f
+                    || clipW(viewport.cameraState->viewProjectionMatrix, b) <= 0.0f)
                     continue;
-                painter.drawLine(projectToScreen(a), projectToScreen(b));
+                painter.drawLine(viewport.projectToScreen(a), viewport.projectToScreen(b));
             }
         }
     }
     painter.restore();
 }
 
-void Viewport::drawLoosePoints(QPainter& painter, const QHash<QString, QSet<int>>& selectedVertices)
+void drawLoosePoints(Viewport& viewport, QPainter& painter, const QHash<QString, QSet<int>>& selectedVertices)
 {
-    for (const DisplayObject& object : sceneRenderer.objects) {
+    for (const DisplayObject& object : viewport.sceneRenderer.objects) {
         if (!object.topology || object.topology->edges.Extent() > 0)
             continue;
         const QSet<int> selected = selectedVertices.value(object.id);
         const std::vector<Vec3>& vertices = object.topology->vertexPoints;
         for (int j = 1; j <= static_cast<int>(vertices.size()); ++j) {
-            if (selected.contains(j) || !isPointVisible(vertices[j - 1], object))
+            if (selected.contains(j) || !viewport.isPointVisible(vertices[j - 1], object))
                 continue;
             painter.setPen(overlayPen("#DCE6EF", 2.0));
             painter.setBrush(QColor(QStringLiteral("#DCE6EF")));
-            painter.drawEllipse(projectToScreen(vertices[j - 1]), 3.0, 3.0);
+            painter.drawEllipse(viewport.projectToScreen(vertices[j - 1]), 3.0, 3.0);
             painter.setBrush(Qt::NoBrush);
         }
     }
 }
 
-void Viewport::drawHoveredVertex(QPainter& painter, const QHash<QString, QSet<int>>& selectedVertices)
+void drawHoveredVertex(Viewport& viewport, QPainter& painter, const QHash<QString, QSet<int>>& selectedVertices)
 {
-    if (inputState->hoverPick.id.isEmpty() || inputState->hoverPick.kind != 3
-        || selectionTarget(inputState->hoverPick).kind != 3)
+    if (viewport.inputState->hoverPick.id.isEmpty() || viewport.inputState->hoverPick.kind != 3
+        || viewport.selectionTarget(viewport.inputState->hoverPick).kind != 3)
         return;
-    if (selectedVertices.value(inputState->hoverPick.id).contains(inputState->hoverPick.index))
+    if (selectedVertices.value(viewport.inputState->hoverPick.id).contains(viewport.inputState->hoverPick.index))
         return;
-    for (const DisplayObject& object : sceneRenderer.objects) {
-        if (object.id != inputState->hoverPick.id)
+    for (const DisplayObject& object : viewport.sceneRenderer.objects) {
+        if (object.id != viewport.inputState->hoverPick.id)
             continue;
-        if (!object.topology || inputState->hoverPick.index < 1
-            || inputState->hoverPick.index > static_cast<int>(object.topology->vertexPoints.size()))
+        if (!object.topology || viewport.inputState->hoverPick.index < 1
+            || viewport.inputState->hoverPick.index > static_cast<int>(object.topology->vertexPoints.size()))
             return;
-        const Vec3 point = liveTransformed(object.id, object.topology->vertexPoints[inputState->hoverPick.index - 1]);
-        if (isSectioned(object.id)
-            && sectionDistance(sectionState->section, sectionState->sectionInverse, point) < -1e-6)
+        const Vec3 point = liveTransformed(viewport, object.id,
+                                           object.topology->vertexPoints[viewport.inputState->hoverPick.index - 1]);
+        if (viewport.isSectioned(object.id)
+            && sectionDistance(viewport.sectionState->section, viewport.sectionState->sectionInverse, point) < -1e-6)
             return;
-        const QVector4D clip = cameraState->viewProjectionMatrix
+        const QVector4D clip = viewport.cameraState->viewProjectionMatrix
             * QVector4D(static_cast<float>(point.x), static_cast<float>(point.y), static_cast<float>(point.z), 1.0f);
         if (!(clip.w() > 0.0f && -clip.w() <= clip.z() && clip.z() <= clip.w()))
             return;
         painter.setPen(overlayPen("#35D7E8", 2.0));
         painter.setBrush(QColor(QStringLiteral("#35D7E8")));
-        painter.drawEllipse(projectToScreen(point), 5.0, 5.0);
+        painter.drawEllipse(viewport.projectToScreen(point), 5.0, 5.0);
         painter.setBrush(Qt::NoBrush);
         return;
     }
 }
 
-void Viewport::drawPickLabel(QPainter& painter)
+void drawPickLabel(Viewport& viewport, QPainter& painter)
 {
-    if (toolState->tool != 0 || inputState->hoverPick.id.isEmpty())
+    if (viewport.toolState->tool != 0 || viewport.inputState->hoverPick.id.isEmpty())
         return;
-    const ViewportPick target = selectionTarget(inputState->hoverPick);
+    const ViewportPick target = viewport.selectionTarget(viewport.inputState->hoverPick);
     if (target.id.isEmpty())
         return;
     painter.setPen(QColor(QStringLiteral("#8ED8FF")));
-    painter.drawText(QPointF(inputState->cursorPosition.x() + 12, inputState->cursorPosition.y() - 14),
-                     pickKindName(target.kind)
-                         + tabCycleSuffix(inputState->pickCycleIndex, inputState->pickCandidateCount));
+    painter.drawText(
+        QPointF(viewport.inputState->cursorPosition.x() + 12, viewport.inputState->cursorPosition.y() - 14),
+        pickKindName(target.kind)
+            + tabCycleSuffix(viewport.inputState->pickCycleIndex, viewport.inputState->pickCandidateCount));
 }
 
-void Viewport::drawRegionSelection(QPainter& painter, bool lasso)
+void drawRegionSelection(Viewport& viewport, QPainter& painter, bool lasso)
 {
     if (lasso) {
         painter.setPen(overlayPen("#36A3FF", 1.5, Qt::DashLine));
         painter.setBrush(QColor(54, 163, 255, 30));
-        painter.drawPolygon(QPolygonF(inputState->lassoPolygon), Qt::OddEvenFill);
+        painter.drawPolygon(QPolygonF(viewport.inputState->lassoPolygon), Qt::OddEvenFill);
         painter.setBrush(Qt::NoBrush);
         return;
     }
     // Dragged leftwards: crossing selection, shown green and dashed.
-    const bool crossing = inputState->pressPosition.x() > inputState->boxSelectionCorner.x();
+    const bool crossing = viewport.inputState->pressPosition.x() > viewport.inputState->boxSelectionCorner.x();
     QColor colour(crossing ? QStringLiteral("#64D993") : QStringLiteral("#36A3FF"));
     painter.setPen(QPen(QBrush(colour), 1.5, crossing ? Qt::DashLine : Qt::SolidLine));
     colour.setAlpha(35);
     painter.setBrush(colour);
-    const QRectF box = QRectF(QPointF(inputState->pressPosition), inputState->boxSelectionCorner).normalized();
+    const QRectF box
+        = QRectF(QPointF(viewport.inputState->pressPosition), viewport.inputState->boxSelectionCorner).normalized();
     painter.drawRects(&box, 1);
     painter.setBrush(Qt::NoBrush);
 }
 
-void Viewport::drawSelectionBox(QPainter& painter)
+void drawSelectionBox(Viewport& viewport, QPainter& painter)
 {
-    if (selection.items.empty())
+    if (viewport.selection.items.empty())
         return;
-    bool wanted = toolState->tool == 11;
-    for (const SelectionItem& item : selection.items) {
+    bool wanted = viewport.toolState->tool == 11;
+    for (const SelectionItem& item : viewport.selection.items) {
         if (item.kind != 0)
             continue;
-        const Entity* entity = findEntity(document->data().objects, item.objectId);
+        const Entity* entity = findEntity(viewport.document->data().objects, item.objectId);
         if (entity && entity->kind == EntityKind::Group)
             wanted = true;
     }
     if (!wanted)
         return;
-    updateGizmo();
-    if (!transformState->selectionBoundsValid)
+    viewport.updateGizmo();
+    if (!viewport.transformState->selectionBoundsValid)
         return;
     SelectionGizmo box;
-    box.enabled = transformState->gizmo.enabled;
-    gp_GTrsf placement{gp_Trsf(transformState->selectionFrame)};
-    if (transformState->transformPreview.active)
-        placement = transformState->transformPreview.transform.Multiplied(placement);
+    box.enabled = viewport.transformState->gizmo.enabled;
+    gp_GTrsf placement{gp_Trsf(viewport.transformState->selectionFrame)};
+    if (viewport.transformState->transformPreview.active)
+        placement = viewport.transformState->transformPreview.transform.Multiplied(placement);
     try {
         box.rebuild(
-            transformState->selectionBounds, placement, 1.0, [this](const Vec3& p) { return projectToScreen(p); },
-            false);
+            viewport.transformState->selectionBounds, placement, 1.0,
+            [&viewport](const Vec3& p) { return viewport.projectToScreen(p); }, false);
     } catch (const Standard_Failure&) {
         return; // a placement whose axes have no length gives no box
     }
     if (box.boxCorners.size() != 8)
         return;
-    painter.setPen(toolState->tool == 11 ? overlayPen("#FFD789", 1.0, Qt::DashLine)
-                                         : overlayPen("#36A3FF", 1.0, Qt::DashLine));
+    painter.setPen(viewport.toolState->tool == 11 ? overlayPen("#FFD789", 1.0, Qt::DashLine)
+                                                  : overlayPen("#36A3FF", 1.0, Qt::DashLine));
     for (int j = 0; j < 8; ++j)
         for (const int bit : {1, 2, 4})
             if ((j & bit) == 0)
-                painter.drawLine(projectToScreen(box.boxCorners[j]), projectToScreen(box.boxCorners[j | bit]));
+                painter.drawLine(viewport.projectToScreen(box.boxCorners[j]),
+                                 viewport.projectToScreen(box.boxCorners[j | bit]));
 }
 
-void Viewport::drawGizmoHandles(QPainter& painter)
+void drawGizmoHandles(Viewport& viewport, QPainter& painter)
 {
-    updateGizmo();
-    if (inputState->boxSelecting)
+    viewport.updateGizmo();
+    if (viewport.inputState->boxSelecting)
         return;
-    if (toolState->tool == 0 || toolState->tool == 9 || toolState->tool == 10)
-        paintGizmo(painter, transformState->gizmo, transformState->activeGizmoHandle);
-    else if (toolState->tool == 11)
-        paintGizmo(painter, transformState->gizmo,
-                   transformState->activeGizmoHandle ? transformState->activeGizmoHandle
-                                                     : transformState->secondGizmoHandle);
+    if (viewport.toolState->tool == 0 || viewport.toolState->tool == 9 || viewport.toolState->tool == 10)
+        paintGizmo(painter, viewport.transformState->gizmo, viewport.transformState->activeGizmoHandle);
+    else if (viewport.toolState->tool == 11)
+        paintGizmo(painter, viewport.transformState->gizmo,
+                   viewport.transformState->activeGizmoHandle ? viewport.transformState->activeGizmoHandle
+                                                              : viewport.transformState->secondGizmoHandle);
 }
 
 } // namespace ruvo

@@ -1,6 +1,7 @@
 // Overlay previews of the drawing tools: division points, the Revolve axis
 // and rubber band, surface strokes, curve control polygons and the sphere.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_overlay_layers.h"
 #include "viewport/widget/viewport_divide_state.h"
 #include "viewport/widget/viewport_draw_state.h"
 #include "viewport/widget/viewport_preview_state.h"
@@ -41,26 +42,26 @@ Vec3 toVec(const QVariant& value)
 
 } // namespace
 
-void Viewport::drawDivision(QPainter& painter)
+void drawDivision(Viewport& viewport, QPainter& painter)
 {
     painter.setPen(overlayPen("#36A3FF", 2.0));
     painter.setBrush(QColor(QStringLiteral("#36A3FF")));
-    for (const Vec3& point : divideState->divisionPoints)
-        painter.drawEllipse(projectToScreen(point), 4.0, 4.0);
+    for (const Vec3& point : viewport.divideState->divisionPoints)
+        painter.drawEllipse(viewport.projectToScreen(point), 4.0, 4.0);
     painter.setBrush(Qt::NoBrush);
     painter.drawText(QPointF(18, 50),
                      QStringLiteral("Divide · Segments %1 · %2 mm / segment")
-                         .arg(divideState->divideSegments)
-                         .arg(divideState->divideSegmentLength, 0, 'f', 6));
+                         .arg(viewport.divideState->divideSegments)
+                         .arg(viewport.divideState->divideSegmentLength, 0, 'f', 6));
 }
 
-void Viewport::drawRubberBand(QPainter& painter)
+void drawRubberBand(Viewport& viewport, QPainter& painter)
 {
-    if (toolState->tool == 34)
+    if (viewport.toolState->tool == 34)
         return;
-    if (toolState->tool == 30 && previewState->firstPoint && previewState->secondPoint) {
-        const QPointF a = projectToScreen(*previewState->firstPoint);
-        const QPointF b = projectToScreen(*previewState->secondPoint);
+    if (viewport.toolState->tool == 30 && viewport.previewState->firstPoint && viewport.previewState->secondPoint) {
+        const QPointF a = viewport.projectToScreen(*viewport.previewState->firstPoint);
+        const QPointF b = viewport.projectToScreen(*viewport.previewState->secondPoint);
         painter.setPen(overlayPen("#FFD789", 3.0, Qt::SolidLine, true));
         painter.drawLine(a, b);
         const QPointF delta = b - a;
@@ -72,49 +73,50 @@ void Viewport::drawRubberBand(QPainter& painter)
         }
         return;
     }
-    if (previewState->firstPoint && previewState->currentPoint) {
+    if (viewport.previewState->firstPoint && viewport.previewState->currentPoint) {
         painter.setPen(overlayPen("#FFD789", 1.4, Qt::DashLine));
-        painter.drawLine(projectToScreen(*previewState->currentPoint), projectToScreen(*previewState->firstPoint));
+        painter.drawLine(viewport.projectToScreen(*viewport.previewState->currentPoint),
+                         viewport.projectToScreen(*viewport.previewState->firstPoint));
     }
 }
 
-void Viewport::drawSurfaceStrokes(QPainter& painter)
+void drawSurfaceStrokes(Viewport& viewport, QPainter& painter)
 {
-    if (!drawingOnSurface(*this))
+    if (!drawingOnSurface(viewport))
         return;
-    const QVariant strokes = property("surfaceStrokePreview");
+    const QVariant strokes = viewport.property("surfaceStrokePreview");
     if (!strokes.isValid())
         return;
     painter.setPen(overlayPen("#36A3FF", 2.5, Qt::SolidLine, true));
     for (const QVariant& stroke : strokes.toList()) {
         QPolygonF line;
         for (const QVariant& point : stroke.toList())
-            line << projectToScreen(toVec(point));
+            line << viewport.projectToScreen(toVec(point));
         painter.drawPolyline(line);
     }
 }
 
-void Viewport::drawCurvePolygon(QPainter& painter)
+void drawCurvePolygon(Viewport& viewport, QPainter& painter)
 {
-    if (drawingOnSurface(*this))
+    if (drawingOnSurface(viewport))
         return;
     QPolygonF polygon;
-    for (const Vec3& point : drawState->curveControlPoints)
-        polygon << projectToScreen(point);
-    if (previewState->currentPoint)
-        polygon << projectToScreen(*previewState->currentPoint);
+    for (const Vec3& point : viewport.drawState->curveControlPoints)
+        polygon << viewport.projectToScreen(point);
+    if (viewport.previewState->currentPoint)
+        polygon << viewport.projectToScreen(*viewport.previewState->currentPoint);
     painter.setPen(overlayPen("#79C9EE", 1.0, Qt::DashLine));
     painter.drawPolyline(polygon);
     for (const QPointF& point : polygon)
         painter.drawRect(QRectF(point - QPointF(3, 3), QSizeF(6, 6)));
 }
 
-void Viewport::drawSelectedCurvePoints(QPainter& painter)
+void drawSelectedCurvePoints(Viewport& viewport, QPainter& painter)
 {
-    if (toolState->tool != 0)
+    if (viewport.toolState->tool != 0)
         return;
-    const std::vector<Entity>& objects = sceneObjects();
-    const Entity* entity = findEntity(objects, selectedId());
+    const std::vector<Entity>& objects = viewport.sceneObjects();
+    const Entity* entity = findEntity(objects, viewport.selectedId());
     if (!entity || !entity->curve)
         return;
     const gp_Trsf placement = worldTransform(objects, entity->id);
@@ -122,38 +124,38 @@ void Viewport::drawSelectedCurvePoints(QPainter& painter)
     for (const Vec3& local : entity->curve->points) {
         gp_XYZ p(local.x, local.y, local.z);
         placement.Transforms(p);
-        polygon << projectToScreen({p.X(), p.Y(), p.Z()});
+        polygon << viewport.projectToScreen({p.X(), p.Y(), p.Z()});
     }
     painter.setPen(overlayPen("#79C9EE", 1.0, Qt::DashLine));
     painter.drawPolyline(polygon);
-    const double m = snapState->snapMarkerSize;
+    const double m = viewport.snapState->snapMarkerSize;
     painter.setBrush(QColor(QStringLiteral("#36A3FF")));
     for (const QPointF& point : polygon)
         painter.drawRect(QRectF(point - QPointF(m / 2, m / 2), QSizeF(m, m)));
     painter.setBrush(Qt::NoBrush);
 }
 
-bool Viewport::drawSpherePreview(QPainter& painter)
+bool drawSpherePreview(Viewport& viewport, QPainter& painter)
 {
-    if (toolState->tool != 29 || !previewState->firstPoint)
+    if (viewport.toolState->tool != 29 || !viewport.previewState->firstPoint)
         return false;
-    const Vec3 c = *previewState->firstPoint;
+    const Vec3 c = *viewport.previewState->firstPoint;
     painter.setPen(overlayPen("#FFD789", 2.0));
     painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(projectToScreen(c), 8.0, 8.0);
-    if (!previewState->currentPoint)
+    painter.drawEllipse(viewport.projectToScreen(c), 8.0, 8.0);
+    if (!viewport.previewState->currentPoint)
         return true;
-    const double r = length(*previewState->currentPoint - c);
+    const double r = length(*viewport.previewState->currentPoint - c);
     if (!(r > 1e-7))
         return true;
-    const int form = property("sphereForm").toInt();
+    const int form = viewport.property("sphereForm").toInt();
     Vec3 u{1, 0, 0};
     Vec3 v{0, 1, 0};
     Vec3 n{0, 0, 1};
-    if ((form == 3 || form == 4) && previewState->pickFrame) {
-        u = previewState->pickFrame->xAxis;
-        v = previewState->pickFrame->yAxis;
-        n = previewState->pickFrame->normal;
+    if ((form == 3 || form == 4) && viewport.previewState->pickFrame) {
+        u = viewport.previewState->pickFrame->xAxis;
+        v = viewport.previewState->pickFrame->yAxis;
+        n = viewport.previewState->pickFrame->normal;
     }
     if (form == 2 || form == 4)
         n = -n;
@@ -163,9 +165,9 @@ bool Viewport::drawSpherePreview(QPainter& painter)
     for (int i = 0; i <= 48; ++i) {
         const double a = i * M_PI / 24.0;
         const double b = form != 0 ? a / 2.0 : a;
-        first << projectToScreen(c + r * (std::cos(a) * u + std::sin(a) * v));
-        second << projectToScreen(c + r * (std::cos(b) * u + std::sin(b) * n));
-        third << projectToScreen(c + r * (std::cos(b) * v + std::sin(b) * n));
+        first << viewport.projectToScreen(c + r * (std::cos(a) * u + std::sin(a) * v));
+        second << viewport.projectToScreen(c + r * (std::cos(b) * u + std::sin(b) * n));
+        third << viewport.projectToScreen(c + r * (std::cos(b) * v + std::sin(b) * n));
     }
     painter.setPen(overlayPen("#36A3FF", 1.6));
     painter.drawPolyline(first);

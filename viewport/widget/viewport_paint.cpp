@@ -1,5 +1,7 @@
 // GPU buffers, draw calls and the OpenGL frame with its face and edge passes.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/view_geometry.h"
+#include "viewport/widget/viewport_overlay.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_drawing_job_state.h"

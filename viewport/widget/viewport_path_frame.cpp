@@ -6,6 +6,8 @@
 #include "viewport/widget/path_image_tone.h"
 #include "viewport/widget/path_jobs.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_ray_tracing.h"
+#include "viewport/widget/view_geometry.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_drawing_job_state.h"
@@ -145,9 +147,9 @@ bool Viewport::setupDxrFrame(varno::render::DxrFrame& frame, QSize size, bool ha
     const double span = state.sceneSpan;
     double traceDistance = std::clamp(span * 5.0, 10'000.0, 10'000'000.0);
     if (s.ground) {
-        const std::array<double, 6> ground = tracedGroundBounds(tracedSceneBounds());
+        const std::array<double, 6> ground = tracedGroundBounds(*this, tracedSceneBounds(*this));
         const double ex = ground[3] - ground[0], ey = ground[4] - ground[1];
-        const double ez = tracedSceneBounds()[5] - ground[2];
+        const double ez = tracedSceneBounds(*this)[5] - ground[2];
         traceDistance = std::max(traceDistance, std::sqrt(ex * ex + ey * ey + ez * ez));
         if (perspective && pathImage) {
             const double cx = (ground[0] + ground[3]) / 2, cy = (ground[1] + ground[4]) / 2, cz = ground[2];
@@ -249,7 +251,7 @@ bool Viewport::setupDxrFrame(varno::render::DxrFrame& frame, QSize size, bool ha
     const bool cacheMatches = cacheKey == state.composite.probeStateKey;
     if (!stillExport && s.bounce > 0.0f && !transformState->transformPreview.active
         && !selectionState->lightDrag.has_value() && (cacheMatches || !motion)) {
-        const std::array<double, 6> bounds = tracedSceneBounds();
+        const std::array<double, 6> bounds = tracedSceneBounds(*this);
         const double extent[3] = {bounds[3] - bounds[0], bounds[4] - bounds[1], bounds[5] - bounds[2]};
         const double longest = std::max({extent[0], extent[1], extent[2]});
         const double spacing = std::max(longest / double(std::max(limits.probeGridMax - 3, 1)), 320.0);
@@ -315,15 +317,10 @@ const QJsonObject& Viewport::pathRenderStatus() const
     return pathState->exportStatus;
 }
 
-bool Viewport::pathImageExportRunning() const
+bool modellingOrLightOperationRunning(const Viewport& viewport)
 {
-    return pathState->exportRunning;
-}
-
-bool Viewport::modellingOrLightOperationRunning() const
-{
-    return transformState->transformPreview.active || drawingJobState->pendingDrawingWork.has_value()
-        || !drawingJobState->drawingJobs.empty() || drawingJobState->runningDrawingJob.has_value();
+    return viewport.transformState->transformPreview.active || viewport.drawingJobState->pendingDrawingWork.has_value()
+        || !viewport.drawingJobState->drawingJobs.empty() || viewport.drawingJobState->runningDrawingJob.has_value();
 }
 
 QImage Viewport::renderPathImage(const varno::render::PathOptions& options, std::atomic<bool>& cancel,
@@ -346,7 +343,7 @@ QImage Viewport::renderPathImage(const varno::render::PathOptions& options, std:
         return fail(QStringLiteral("Path tracing quality exceeds the selected device's limits"));
     if (cancel.load())
         return fail(QString::fromUtf8(varno::render::kPathTracingCancelled));
-    if (modellingOrLightOperationRunning())
+    if (modellingOrLightOperationRunning(*this))
         return fail(QStringLiteral("Finish the current modeling or light operation before exporting"));
 
     resetLivePathPreview();

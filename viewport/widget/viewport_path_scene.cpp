@@ -12,7 +12,9 @@
 #include "viewport/widget/pool_share.h"
 #include "viewport/presentation/sun_light_volume.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/view_geometry.h"
 #include "viewport/widget/viewport_path_state.h"
+#include "viewport/widget/viewport_ray_tracing.h"
 #include "viewport/widget/viewport_section_state.h"
 #include "viewport/widget/viewport_transform_state.h"
 #include "viewport/widget/viewport_walk_state.h"
@@ -88,34 +90,36 @@ void writeDoors(QDataStream& out, const QHash<QString, gp_Trsf>& doors)
 
 } // namespace
 
-void Viewport::updatePathSceneState()
+void updatePathSceneState(Viewport& viewport)
 {
-    ViewportPathState& state = *pathState;
-    if (state.measuredRevision != document->revision() || state.measuredObjects != sceneRenderer.objects.size()) {
-        state.bounds = tracedSceneBounds();
+    ViewportPathState& state = *viewport.pathState;
+    if (state.measuredRevision != viewport.document->revision()
+        || state.measuredObjects != viewport.sceneRenderer.objects.size()) {
+        state.bounds = tracedSceneBounds(viewport);
         const double dx = state.bounds[3] - state.bounds[0];
         const double dy = state.bounds[4] - state.bounds[1];
         const double dz = state.bounds[5] - state.bounds[2];
         state.sceneSpan = std::max(std::sqrt(dx * dx + dy * dy + dz * dz), 100.0);
-        state.measuredRevision = document->revision();
-        state.measuredObjects = sceneRenderer.objects.size();
+        state.measuredRevision = viewport.document->revision();
+        state.measuredObjects = viewport.sceneRenderer.objects.size();
     }
 }
 
-std::array<double, 6> Viewport::tracedSceneBounds() const
+std::array<double, 6> tracedSceneBounds(const Viewport& viewport)
 {
     // Moved previews and open doors change the bounds without a new revision.
-    const bool fixed = !transformState->transformPreview.active && !walkState->walkMode;
-    const ViewportPathState& state = *pathState;
-    if (fixed && state.boundsCacheValid && state.boundsCacheRevision == document->revision()
-        && state.boundsCacheObjects == sceneRenderer.objects.size() && state.boundsCacheGeneration == sceneRenderer.stampedGeneration)
+    const bool fixed = !viewport.transformState->transformPreview.active && !viewport.walkState->walkMode;
+    const ViewportPathState& state = *viewport.pathState;
+    if (fixed && state.boundsCacheValid && state.boundsCacheRevision == viewport.document->revision()
+        && state.boundsCacheObjects == viewport.sceneRenderer.objects.size()
+        && state.boundsCacheGeneration == viewport.sceneRenderer.stampedGeneration)
         return state.boundsCache;
     constexpr double inf = std::numeric_limits<double>::infinity();
     std::array<double, 6> b{inf, inf, inf, -inf, -inf, -inf};
-    for (const DisplayObject& object : sceneRenderer.objects) {
+    for (const DisplayObject& object : viewport.sceneRenderer.objects) {
         if (!shownForTracing(object))
             continue;
-        const QMatrix4x4 m = objectMatrix(object.id);
+        const QMatrix4x4 m = viewport.objectMatrix(object.id);
         const bool identity = m.isIdentity();
         for (const MeshVertex& v : object.mesh.vertices) {
             QVector3D p(v.position[0], v.position[1], v.position[2]);
@@ -131,18 +135,18 @@ std::array<double, 6> Viewport::tracedSceneBounds() const
         b = {0, 0, 0, 0, 0, 0};
     state.boundsCache = b;
     state.boundsCacheValid = fixed;
-    state.boundsCacheRevision = document->revision();
-    state.boundsCacheObjects = sceneRenderer.objects.size();
-    state.boundsCacheGeneration = sceneRenderer.stampedGeneration;
+    state.boundsCacheRevision = viewport.document->revision();
+    state.boundsCacheObjects = viewport.sceneRenderer.objects.size();
+    state.boundsCacheGeneration = viewport.sceneRenderer.stampedGeneration;
     return b;
 }
 
-std::array<double, 6> Viewport::tracedGroundBounds(const std::array<double, 6>& b) const
+std::array<double, 6> tracedGroundBounds(const Viewport& viewport, const std::array<double, 6>& b)
 {
     // The same ground rectangle as the presentation frame's.
-    const varno::render::Settings& s = renderSettings();
+    const varno::render::Settings& s = viewport.renderSettings();
     const Bounds scene{{b[0], b[1], b[2]}, {b[3], b[4], b[5]}};
-    const Bounds g = groundBounds(scene, walkState->walkMode ? walkState->walkFloorZ : b[2],
+    const Bounds g = groundBounds(scene, viewport.walkState->walkMode ? viewport.walkState->walkFloorZ : b[2],
                                   GroundSun{s.sunEnabled, s.sunAzimuth, s.sunElevation});
     return {g.min.x, g.min.y, g.min.z, g.max.x, g.max.y, g.max.z};
 }
@@ -247,7 +251,8 @@ std::shared_ptr<const varno::render::DxrScene> Viewport::snapshotDxrScene(bool f
     const TransformPreview& preview = transformState->transformPreview;
     const SectionSettings& section = sectionState->section;
     const std::vector<DisplayObject>& objects = sceneRenderer.objects;
-    const std::array<double, 6> ground = settings.ground ? tracedGroundBounds(tracedSceneBounds()) : std::array<double, 6>{};
+    const std::array<double, 6> ground
+        = settings.ground ? tracedGroundBounds(*this, tracedSceneBounds(*this)) : std::array<double, 6>{};
 
     QByteArray key;
     {

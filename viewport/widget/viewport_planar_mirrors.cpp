@@ -1,6 +1,7 @@
 // The planar mirror pass: the flat mirror faces in view merged into planes, the
 // four largest drawn from the mirrored camera into layers of one image array.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_presentation_passes.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_gl_state.h"
 #include "viewport/widget/viewport_path_state.h"
@@ -181,7 +182,7 @@ bool Viewport::renderPlanarMirrors(const QByteArray& key, const QSize& renderSiz
         // The reflection turns every triangle's winding round.
         glFrontFace(winding == GL_CCW ? GL_CW : GL_CCW);
         program.bind();
-        setPresentationLightingUniforms(span, shadowsOn);
+        setPresentationLightingUniforms(*this, span, shadowsOn);
         program.setUniformValue("reflectionPass", 1);
         program.setUniformValue("reflectionClipPlane", plane.plane);
         program.setUniformValue("eye", reflection.map(view.eye));
@@ -202,7 +203,7 @@ bool Viewport::renderPlanarMirrors(const QByteArray& key, const QSize& renderSiz
     r.finishMirrors(*this);
     r.mirrorKey = key;
     program.bind();
-    setPresentationLightingUniforms(span, shadowsOn);
+    setPresentationLightingUniforms(*this, span, shadowsOn);
     program.release();
     glBindFramebuffer(GL_FRAMEBUFFER, hdrTarget);
     glViewport(0, 0, renderSize.width(), renderSize.height());

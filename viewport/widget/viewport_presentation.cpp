@@ -2,12 +2,16 @@
 // sun shadow map, the surface draws with material batches, and the frame that
 // runs the passes into the photographic HDR target.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/view_geometry.h"
+#include "viewport/widget/viewport_presentation_passes.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_gl_state.h"
 #include "viewport/widget/viewport_path_state.h"
 #include "viewport/widget/viewport_presentation_state.h"
+#include "viewport/widget/viewport_ray_tracing.h"
 #include "viewport/widget/viewport_section_state.h"
+#include "viewport/widget/viewport_selection_state.h"
 #include "viewport/widget/viewport_transform_state.h"
 #include "viewport/widget/viewport_walk_state.h"
 
@@ -66,6 +70,46 @@ void writeMovedObjects(QDataStream& out, bool walking, const QHash<QString, gp_T
     }
 }
 
+// The frame key's first part: what the frame is drawn from before its motion is known.
+QByteArray presentationFrameKey(const Viewport& viewport, const QSize& viewSize)
+{
+    const ViewportPresentationState& p = *viewport.presentationState;
+    QByteArray key;
+    QDataStream out(&key, QIODevice::WriteOnly);
+    out << static_cast<qint64>(viewport.document->revision()) << static_cast<qint64>(viewport.sceneRenderer.version);
+    out << QJsonDocument(renderSettingsToJson(p.renderSettings, p.automaticRenderSettings))
+               .toJson(QJsonDocument::Compact);
+    out << static_cast<qint32>(viewSize.width()) << static_cast<qint32>(viewSize.height());
+    out << static_cast<qint32>(viewport.displayState->backgroundColor.rgba());
+    out << static_cast<qint32>(p.photographicSamples) << static_cast<qint32>(p.opticalMaxSide);
+    out << static_cast<qint8>(p.hardwareRayTracing) << static_cast<qint8>(p.rayTracingSuspended)
+        << static_cast<qint8>(p.exportingImage && p.hardwareRayTracing && !p.rayTracingSuspended);
+    return key;
+}
+
+// The rest: motion and render size, camera, walk, section cut, moved objects and a dragged light.
+void appendFrameKey(const Viewport& viewport, QByteArray& key, bool moving, const QSize& renderSize)
+{
+    QDataStream out(&key, QIODevice::Append);
+    out << static_cast<qint8>(moving) << renderSize;
+    const QMatrix4x4& vp = viewport.cameraState->viewProjectionMatrix;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            out << vp(row, column);
+    out << static_cast<qint8>(viewport.walkState->walkMode) << viewport.walkState->walkFloorZ;
+    const SectionSettings& cut = viewport.sectionState->section;
+    out << static_cast<qint8>(cut.enabled) << cut.targetId << static_cast<qint32>(cut.axis) << cut.offset
+        << static_cast<qint8>(cut.flipped);
+    writeMovedObjects(out, viewport.walkState->walkMode, viewport.walkState->walkDoors,
+                      viewport.transformState->transformPreview);
+    // The frame lights the scene from a dragged light's live copy.
+    if (const std::optional<LightDrag>& drag = viewport.selectionState->lightDrag) {
+        const RenderLight& light = drag->live;
+        out << light.position.x << light.position.y << light.position.z << light.azimuth << light.elevation
+            << light.outerAngle;
+    }
+}
+
 bool woodPanel(const Entity& entity)
 {
     if (!entity.panel)
@@ -84,9 +128,17 @@ bool Viewport::setPresentationMode(bool on)
     if (!on) {
         if (context()) {
             makeCurrent();
-            releasePresentationPasses();
+            PresentationResources& r = presentationState->gl;
+            r.deleteSunShadowMap(*this);
+            r.releaseOpticalScene(*this);
+            r.releaseMirrors(*this);
+            r.releaseHdrEnvironment(*this);
+            r.releasePhotographicTargets(*this);
+            releaseLocalShadows();
+            releaseVolumetricLight();
+            presentationState->cachedFrameKey.clear();
             releaseDxrSurfaceTransfer();
-            releaseDxrComposite();
+            releaseDxrComposite(*this, pathState->composite);
             doneCurrent();
         }
         displayState->presentationMode = false;
@@ -112,23 +164,10 @@ bool Viewport::setPresentationMode(bool on)
     return true;
 }
 
-void Viewport::releasePresentationPasses()
-{
-    PresentationResources& r = presentationState->gl;
-    r.deleteSunShadowMap(*this);
-    r.releaseOpticalScene(*this);
-    r.releaseMirrors(*this);
-    r.releaseHdrEnvironment(*this);
-    r.releasePhotographicTargets(*this);
-    releaseLocalShadows();
-    releaseVolumetricLight();
-    presentationState->cachedFrameKey.clear();
-}
-
 void Viewport::releaseRenderResources()
 {
     releaseDxrSurfaceTransfer();
-    releaseDxrComposite();
+    releaseDxrComposite(*this, pathState->composite);
     ViewportPresentationState& p = *presentationState;
     for (const MaterialTextureEntry& entry : std::as_const(p.materialTextureCache))
         glDeleteTextures(1, &entry.texture);
@@ -158,7 +197,7 @@ bool Viewport::renderSunShadowMap()
     const varno::render::Settings& s = p.renderSettings;
     if (!s.sunEnabled || s.sunlight <= 0.0f || !s.shadows || s.shadowStrength <= 0.0f)
         return true;
-    QByteArray signature = presentationSceneSignature();
+    QByteArray signature = presentationSceneSignature(*this);
     {
         QDataStream out(&signature, QIODevice::Append);
         out << s.sunAzimuth << s.sunElevation << static_cast<qint32>(s.shadowSize)
@@ -192,14 +231,15 @@ bool Viewport::renderSunShadowMap()
 
 // ---- what moves shadows ----
 
-QByteArray Viewport::presentationSceneSignature() const
+QByteArray presentationSceneSignature(const Viewport& viewport)
 {
     QByteArray signature;
     QDataStream out(&signature, QIODevice::WriteOnly);
-    out << static_cast<qint64>(sceneRenderer.version);
-    const SectionSettings& cut = sectionState->section;
+    out << static_cast<qint64>(viewport.sceneRenderer.version);
+    const SectionSettings& cut = viewport.sectionState->section;
     out << cut.enabled << cut.targetId << static_cast<qint32>(cut.axis) << cut.offset << cut.flipped;
-    writeMovedObjects(out, walkState->walkMode, walkState->walkDoors, transformState->transformPreview);
+    writeMovedObjects(out, viewport.walkState->walkMode, viewport.walkState->walkDoors,
+                      viewport.transformState->transformPreview);
     return signature;
 }
 
@@ -449,46 +489,22 @@ void Viewport::drawGroundPlane()
 
 // ---- the frame ----
 
-QByteArray Viewport::presentationFrameKey(const QSize& renderSize) const
+void setPresentationLightingUniforms(Viewport& viewport, float span, bool shadowsOn)
 {
-    const ViewportPresentationState& p = *presentationState;
-    QByteArray key;
-    QDataStream out(&key, QIODevice::WriteOnly);
-    out << static_cast<qint64>(document->revision()) << static_cast<qint64>(sceneRenderer.version);
-    out << QJsonDocument(renderSettingsToJson(p.renderSettings, p.automaticRenderSettings)).toJson(QJsonDocument::Compact);
-    out << static_cast<qint32>(renderSize.width()) << static_cast<qint32>(renderSize.height());
-    out << static_cast<qint32>(displayState->backgroundColor.rgba());
-    out << static_cast<qint32>(p.photographicSamples) << static_cast<qint32>(p.opticalMaxSide);
-    out << static_cast<qint8>(p.hardwareRayTracing) << static_cast<qint8>(p.rayTracingSuspended)
-        << static_cast<qint8>(p.exportingImage && p.hardwareRayTracing && !p.rayTracingSuspended);
-    out << static_cast<qint8>(0) << renderSize;
-    const QMatrix4x4& vp = cameraState->viewProjectionMatrix;
-    for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 4; ++column)
-            out << vp(row, column);
-    out << static_cast<qint8>(walkState->walkMode) << walkState->walkFloorZ;
-    const SectionSettings& cut = sectionState->section;
-    out << static_cast<qint8>(cut.enabled) << cut.targetId << static_cast<qint32>(cut.axis) << cut.offset
-        << static_cast<qint8>(cut.flipped);
-    writeMovedObjects(out, walkState->walkMode, walkState->walkDoors, transformState->transformPreview);
-    return key;
-}
-
-void Viewport::setPresentationLightingUniforms(float span, bool shadowsOn)
-{
-    const varno::render::Settings& s = presentationState->renderSettings;
-    QOpenGLShaderProgram& program = *presentationState->gl.current;
-    const Vec3 eye = orbitEye();
+    const varno::render::Settings& s = viewport.presentationState->renderSettings;
+    QOpenGLShaderProgram& program = *viewport.presentationState->gl.current;
+    const Vec3 eye = viewport.orbitEye();
     program.setUniformValue("eye", QVector3D(static_cast<float>(eye.x), static_cast<float>(eye.y), static_cast<float>(eye.z)));
     QVector3D parallel;
-    if (!cameraState->perspective) {
-        const QVector3D target(cameraState->cameraTarget[0], cameraState->cameraTarget[1], cameraState->cameraTarget[2]);
+    if (!viewport.cameraState->perspective) {
+        const QVector3D target(viewport.cameraState->cameraTarget[0], viewport.cameraState->cameraTarget[1],
+                               viewport.cameraState->cameraTarget[2]);
         parallel = (QVector3D(static_cast<float>(eye.x), static_cast<float>(eye.y), static_cast<float>(eye.z)) - target)
                        .normalized();
     }
     program.setUniformValue("parallelView", parallel);
     program.setUniformValue("lightDirection", sunDirection(s.sunAzimuth, s.sunElevation));
-    program.setUniformValue("lightMatrix", presentationState->gl.sun.lightMatrix);
+    program.setUniformValue("lightMatrix", viewport.presentationState->gl.sun.lightMatrix);
     program.setUniformValue("dxrComposite", 0);
     program.setUniformValue("dxrSourceGuide", 0);
     program.setUniformValue("physicalLighting", s.physicalLighting ? 1 : 0);
@@ -499,8 +515,8 @@ void Viewport::setPresentationLightingUniforms(float span, bool shadowsOn)
     program.setUniformValue("contactStrength", s.contactStrength);
     program.setUniformValue("bounceStrength", s.bounce);
     program.setUniformValue("screenReflections", s.screenReflections ? 1 : 0);
-    program.setUniformValue("photographicSamples", presentationState->photographicSamples);
-    program.setUniformValue("reflectionSteps", presentationState->reflectionSteps);
+    program.setUniformValue("photographicSamples", viewport.presentationState->photographicSamples);
+    program.setUniformValue("reflectionSteps", viewport.presentationState->reflectionSteps);
     program.setUniformValue("contactRadius", std::clamp(span * 0.025f, 25.0f, 300.0f));
     program.setUniformValue("bounceRadius", std::clamp(span * 0.18f, 150.0f, 1200.0f));
     program.setUniformValue("sunAngularRadius", s.sunAngularRadius);
@@ -604,6 +620,7 @@ bool Viewport::paintPresentation()
     } restore{*this, p, kept, suspended, entryFramebuffer, view, srgb, seamless, blendKnown, blend};
 
     QSize renderSize(view[2], view[3]);
+    QByteArray key = presentationFrameKey(*this, renderSize);
     bool moving = false;
     if (walkState->walkMode && !p.exportingImage) {
         const auto* motion = findChild<QTimer*>(QStringLiteral("walkRenderMotion"), Qt::FindDirectChildrenOnly);
@@ -620,9 +637,11 @@ bool Viewport::paintPresentation()
         }
         p.photographicSamples = std::min(p.photographicSamples, 8);
         p.opticalMaxSide = std::min(p.opticalMaxSide, 768);
+        if (s.volumetrics)
+            countPresentation("moving_volume_frames");
     }
     p.reflectionSteps = moving ? 24 : boosted ? 96 : p.photographicSamples <= 8 ? 32 : 56;
-    const QByteArray key = presentationFrameKey(renderSize) + QByteArray(1, moving ? '\1' : '\0');
+    appendFrameKey(*this, key, moving, renderSize);
     const float distance = cameraState->cameraDistance;
     const float far = 100.0f * distance + 10000.0f;
     PhotographicResolve resolve;
@@ -673,7 +692,7 @@ bool Viewport::paintPresentation()
     const bool shadowsOn = s.sunlight > 0.0f && s.sunEnabled && s.shadowStrength > 0.0f && s.shadows && r.sun.texture != 0;
     QOpenGLShaderProgram& program = *r.current;
     program.bind();
-    setPresentationLightingUniforms(span, shadowsOn);
+    setPresentationLightingUniforms(*this, span, shadowsOn);
     program.setUniformValue("shadowTexel", 1.0f / static_cast<float>(std::max(r.sun.size, 1)));
     program.setUniformValue("shadowMap", 0);
     program.setUniformValue("albedoMap", 1);
@@ -748,12 +767,12 @@ bool Viewport::paintPresentation()
         p.surfacePassMode = 0;
     }
     glViewport(0, 0, renderSize.width(), renderSize.height());
-    if (rayTracingActive()) {
+    if (rayTracingActive(*this)) {
         const DxrSurfaceBuffer& surface = pathState->surface;
         const bool usable = surface.framebuffer && surface.width > 0 && surface.height > 0;
         if (captureDxrSurface(key, usable)) {
             program.bind();
-            bindDxrComposite(program, key);
+            bindDxrComposite(*this, program, *pathState, key);
             program.release();
             p.rayTracedFrameShown = true;
         } else if (p.exportingImage) {

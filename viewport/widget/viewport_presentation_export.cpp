@@ -1,13 +1,17 @@
 // Presentation images drawn offscreen at a requested size.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/view_geometry.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_drawing_job_state.h"
+#include "viewport/widget/viewport_presentation_passes.h"
 #include "viewport/widget/viewport_presentation_state.h"
 #include "viewport/widget/viewport_selection_state.h"
 #include "viewport/widget/viewport_surface_state.h"
 #include "viewport/widget/viewport_transform_state.h"
 #include "viewport/widget/viewport_walk_state.h"
+
+#include "render/path_tracer/ngx_reconstruction.h"
 
 #include <QColorSpace>
 #include <QOpenGLFramebufferObject>
@@ -16,18 +20,52 @@
 
 namespace ruvo {
 
+void reportReconstructionFailure(Viewport& viewport, const QJsonObject& status, const QString& message)
+{
+    ViewportPresentationState& p = *viewport.presentationState;
+    p.reconstructionStatus = status;
+    p.reconstructionStatus.insert(QStringLiteral("status"), QStringLiteral("failed"));
+    p.reconstructionStatus.insert(QStringLiteral("error"), message);
+    p.renderError = QStringLiteral("DLSS： ") + message;
+}
+
 QImage Viewport::exportPresentationImage(const QSize& size, int reconstructionMode)
 {
     ViewportPresentationState& p = *presentationState;
     p.renderError.clear();
     p.reconstructionStatus = QJsonObject();
+    QString backend;
+    bool exported = false;
+    // Every export, refused or not, leaves its report for the GPU diagnostics.
+    struct Report {
+        ViewportPresentationState& p;
+        const QSize& size;
+        int mode;
+        const QString& backend;
+        const bool& exported;
+        ~Report()
+        {
+            QJsonObject report{{QStringLiteral("reconstruction_mode"), mode},
+                               {QStringLiteral("width"), size.width()},
+                               {QStringLiteral("height"), size.height()},
+                               {QStringLiteral("status"), exported ? QStringLiteral("exported")
+                                                                   : QStringLiteral("failed")}};
+            if (!backend.isEmpty())
+                report.insert(QStringLiteral("render_backend"), backend);
+            if (!p.renderError.isEmpty())
+                report.insert(QStringLiteral("error"), p.renderError);
+            if (!p.reconstructionStatus.isEmpty())
+                report.insert(QStringLiteral("reconstruction"), p.reconstructionStatus);
+            p.exportReport = report;
+        }
+    } report{p, size, reconstructionMode, backend, exported};
     if (size.width() < 16 || size.height() < 16 || size.width() > 4096 || size.height() > 4096) {
         p.renderError = QStringLiteral("渲染尺寸必須為 16 至 4096 像素。");
         return {};
     }
     const bool busy = !drawingJobState->drawingJobs.empty() || drawingJobState->pendingDrawingWork
-        || drawingJobState->runningDrawingJob || surfaceState->directSurface.pendingJob || transformState->transformPreview.active
-        || selectionState->lightDrag.has_value();
+        || drawingJobState->runningDrawingJob || surfaceState->directSurface.pendingJob
+        || transformState->transformPreview.active || selectionState->lightDrag.has_value();
     if (busy) {
         p.renderError = QStringLiteral("請先完成目前繪圖或移動，再輸出渲染。");
         return {};
@@ -57,15 +95,14 @@ QImage Viewport::exportPresentationImage(const QSize& size, int reconstructionMo
                 v.update();
         }
     } end{*this, p, reconstructionMode != 0};
-    const QString backend = p.hardwareRayTracing && !p.rayTracingSuspended ? QStringLiteral("OpenGL + DirectX Raytracing")
-                                                                           : QStringLiteral("OpenGL raster");
+    backend = p.hardwareRayTracing && !p.rayTracingSuspended ? QStringLiteral("OpenGL + DirectX Raytracing")
+                                                             : QStringLiteral("OpenGL raster");
     analyzeRenderScene();
     if (reconstructionMode != 0) {
-        // No image reconstruction service exists in this build.
-        const QString message = QStringLiteral("Image reconstruction is not available in this build.");
-        p.reconstructionStatus = QJsonObject{{QStringLiteral("status"), QStringLiteral("failed")},
-                                             {QStringLiteral("error"), message}};
-        p.renderError = QStringLiteral("DLSS： ") + message;
+        // The service of this build refuses every mode and says why.
+        varno::render::NgxReconstruction reconstruction;
+        reconstruction.prepare(size, reconstructionMode);
+        reportReconstructionFailure(*this, reconstruction.status, reconstruction.message);
         return {};
     }
     QImage image;
@@ -73,6 +110,7 @@ QImage Viewport::exportPresentationImage(const QSize& size, int reconstructionMo
         return {};
     image.setColorSpace(QColorSpace::SRgb);
     image.setText(QStringLiteral("RenderBackend"), backend);
+    exported = true;
     return image;
 }
 

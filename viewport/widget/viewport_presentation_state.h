@@ -83,6 +83,7 @@ struct ViewportPresentationState {
     std::uint64_t batchPruneRevision = 0;
     QHash<QString, MaterialBatchEntry> materialBatches;
     QJsonObject reconstructionStatus;
+    QJsonObject exportReport; // of the latest presentation-image export
     // While walking in a large scene: the objects the frame draws, from the occlusion test.
     bool walkOcclusion = true;
     bool visibleListActive = false;

@@ -2,11 +2,14 @@
 // the requested settings is saved into the project as one undo step, and the
 // preview quality measurement that recommends a live quality.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_presentation_passes.h"
 #include "viewport/widget/dxr_device.h"
+#include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_gl_state.h"
 #include "viewport/widget/viewport_path_state.h"
 #include "viewport/widget/viewport_presentation_state.h"
+#include "viewport/widget/viewport_ray_tracing.h"
 
 #include "model/document/document.h"
 
@@ -208,13 +211,13 @@ void Viewport::setHardwareRayTracing(bool on)
     if (state == p.hardwareRayTracing)
         return;
     p.hardwareRayTracing = state;
-    resetDxrCapture();
+    resetDxrCapture(*this);
     if (!state) {
         resetLivePathPreview();
         pathState->dxrRenderer.reset();
         if (context()) {
             makeCurrent();
-            releaseDxrComposite();
+            releaseDxrComposite(*this, pathState->composite);
             releaseDxrSurfaceTransfer();
             doneCurrent();
         }
@@ -236,34 +239,66 @@ QJsonObject Viewport::renderBackendStatus() const
 {
     const ViewportPresentationState& p = *presentationState;
     const ViewportPathState& path = *pathState;
-    QString status = QStringLiteral("off");
-    if (p.hardwareRayTracing)
-        status = displayState->presentationMode ? QStringLiteral("waiting_for_scene")
-                                                : QStringLiteral("waiting_for_live_render");
     const DxrCompositeState& c = path.composite;
+    // Ray tracing shows only in the presentation display of the plain shaded style.
+    const bool shown = p.hardwareRayTracing && displayState->presentationMode && displayState->displayMode == 0;
+    const bool active = shown && p.rayTracedFrameShown;
+    QString status = QStringLiteral("off");
+    if (p.hardwareRayTracing) {
+        if (!shown)
+            status = QStringLiteral("waiting_for_live_render");
+        else if (active)
+            status = QStringLiteral("active");
+        else if (!path.rayTracingError.isEmpty())
+            status = QStringLiteral("fallback");
+        else if (path.readbackFence != nullptr || path.pendingCapture.job)
+            status = QStringLiteral("computing");
+        else
+            status = QStringLiteral("waiting_for_scene");
+    }
+    const QMatrix4x4& view = cameraState->viewProjectionMatrix;
+    bool viewChanged = false;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            viewChanged = viewChanged || c.sourceViewProjection(row, column) != view(row, column);
+    const bool hardware = dxrHardwareAvailable();
     // The last frame's statistics are the base; the renderer's state is laid over them.
     QJsonObject report = c.frameStatistics;
     const QJsonObject fields{
+        {QStringLiteral("requested"), p.hardwareRayTracing},
+        {QStringLiteral("hardware_ray_tracing_active"), active},
+        {QStringLiteral("active_backend"),
+         active ? QStringLiteral("OpenGL + DirectX Raytracing") : QStringLiteral("OpenGL raster")},
         {QStringLiteral("status"), status},
-        {QStringLiteral("hardware_ray_tracing_active"), p.hardwareRayTracing && p.rayTracedFrameShown},
-        {QStringLiteral("live_path_samples"), static_cast<qint64>(path.liveSamples)},
+        {QStringLiteral("error"), path.rayTracingError},
         {QStringLiteral("live_path_preview"), path.liveStatus},
-        {QStringLiteral("reprojecting_camera"), !c.resultKey.isEmpty() && c.resultKey != c.captureKey},
+        {QStringLiteral("live_path_samples"), static_cast<qint64>(path.liveSamples)},
+        {QStringLiteral("live_path_enabled"), path.livePreviewEnabled},
+        {QStringLiteral("motion_dispatch_interval_ms"),
+         path.asyncReadbackFailed ? std::max(c.motionDispatchInterval, 150) : c.motionDispatchInterval},
+        {QStringLiteral("camera_moving"), c.cameraMoving},
+        {QStringLiteral("surface_readback_pending"), path.readbackFence != nullptr},
+        {QStringLiteral("motion_async_readback_available"), !path.asyncReadbackFailed},
+        {QStringLiteral("reprojecting_camera"), active && !c.resultKey.isEmpty() && viewChanged},
         {QStringLiteral("motion_dispatch"), c.frameStatistics.value(QStringLiteral("motion_dispatch")).toBool()},
         {QStringLiteral("adapter"), c.frameStatistics.value(QStringLiteral("adapter")).toString()},
         {QStringLiteral("indirect_probes"), c.frameStatistics.value(QStringLiteral("indirect_probes")).toInt()},
         {QStringLiteral("indirect_path_depth"), c.frameStatistics.value(QStringLiteral("indirect_path_depth")).toInt()},
         {QStringLiteral("diffuse_bounce_samples"),
          c.frameStatistics.value(QStringLiteral("diffuse_bounce_samples")).toInt()},
-        {QStringLiteral("error"), path.rayTracingError},
         {QStringLiteral("surface_transfer"), path.surfaceTransferStatus},
-        {QStringLiteral("motion_dispatch_interval_ms"),
-         path.asyncReadbackFailed ? std::max(c.motionDispatchInterval, 150) : c.motionDispatchInterval},
-        {QStringLiteral("camera_moving"), c.cameraMoving},
-        {QStringLiteral("surface_readback_pending"), path.readbackFence != nullptr},
-        {QStringLiteral("motion_async_readback_available"), !path.asyncReadbackFailed}};
+        {QStringLiteral("hardware_quality_ceiling"), dxrDeviceLimits(hardware, 0, 3).tier},
+        {QStringLiteral("adaptive_live_quality_ceiling"),
+         dxrDeviceLimits(hardware, p.renderSettings.previewQuality, c.adaptiveLevel).tier},
+        {QStringLiteral("live_indirect_cache_ready"), c.probeTexture != 0 && c.probeStateKey == renderStateKey()}};
     for (auto field = fields.begin(); field != fields.end(); ++field)
         report.insert(field.key(), field.value());
+    // A live path-traced image on display stands in for the ray-traced frame.
+    if (shown && path.liveSamples > 0) {
+        report.insert(QStringLiteral("hardware_ray_tracing_active"), true);
+        report.insert(QStringLiteral("active_backend"), QStringLiteral("DirectX 12 DXR denoised path preview"));
+        report.insert(QStringLiteral("status"), QStringLiteral("path_preview"));
+    }
     return report;
 }
 
@@ -274,7 +309,7 @@ const QJsonObject& Viewport::graphicsReport() const
 
 const QJsonObject& Viewport::presentationExportReport() const
 {
-    return presentationState->reconstructionStatus;
+    return presentationState->exportReport;
 }
 
 } // namespace ruvo

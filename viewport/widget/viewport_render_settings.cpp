@@ -2,6 +2,7 @@
 // render workspace sets, the sun-dome preview, and the scene analysis that
 // derives the settings in effect.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_ray_tracing.h"
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_presentation_state.h"
 #include "viewport/widget/viewport_transform_state.h"
@@ -185,12 +186,6 @@ Bounds Viewport::sceneBounds()
 
 void Viewport::analyzeRenderScene()
 {
-    measureRenderScene();
-    updatePathSceneState();
-}
-
-void Viewport::measureRenderScene()
-{
     ViewportPresentationState& p = *presentationState;
     const ProjectData& project = document->data();
     // Step 1: the project's render configuration, when it changed.
@@ -357,6 +352,7 @@ void Viewport::measureRenderScene()
         e.whiteBalance = w > 0.0 ? static_cast<float>(std::clamp(k / w * 0.45 + 3575.0, 4300.0, 6800.0)) : 6500.0f;
     }
     p.renderSettings = sanitizedRenderSettings(e);
+    updatePathSceneState(*this);
 }
 
 } // namespace ruvo

@@ -1,5 +1,6 @@
 // The section cut: settings, the frame derived from the document, shader uniforms, outline.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/view_geometry.h"
 #include "viewport/widget/viewport_gl_state.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_section_state.h"

@@ -1,5 +1,6 @@
 // Selection outlines, sub-element batches, context targets, selection bounds and the gizmo.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/view_geometry.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_gl_state.h"

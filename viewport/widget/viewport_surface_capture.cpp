@@ -7,10 +7,12 @@
 #include "viewport/widget/dxr_device.h"
 #include "viewport/widget/path_jobs.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/gl_driver.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_path_state.h"
 #include "viewport/widget/viewport_presentation_state.h"
+#include "viewport/widget/viewport_ray_tracing.h"
 #include "viewport/widget/viewport_walk_state.h"
 
 #include <QTimer>
@@ -26,7 +28,25 @@ namespace {
 // A depth at or beyond this is the far plane: the capture saw background.
 constexpr float kBackgroundDepth = 0.99999988f;
 
+// A repaint of the presentation frame after `delay` ms while `key` is still the capture key.
+void retryDxrFrameLater(Viewport& viewport, int delay, const QByteArray& key, bool presentationOnly)
+{
+    QTimer::singleShot(delay, &viewport, [&viewport, key, presentationOnly] {
+        if (!rayTracingActive(viewport) || (presentationOnly && !viewport.displayState->presentationMode)
+            || viewport.pathState->composite.captureKey != key)
+            return;
+        viewport.presentationState->cachedFrameKey.clear();
+        viewport.update();
+    });
+}
+
 } // namespace
+
+bool rayTracingActive(const Viewport& viewport)
+{
+    const ViewportPresentationState& p = *viewport.presentationState;
+    return p.hardwareRayTracing && !p.rayTracingSuspended;
+}
 
 bool Viewport::hasUsableDxrResult(const QByteArray& frameKey, bool idle, const QByteArray& stateKey) const
 {
@@ -38,29 +58,12 @@ bool Viewport::hasUsableDxrResult(const QByteArray& frameKey, bool idle, const Q
     return idle && c.worldTexture && !c.resultStateKey.isEmpty() && c.resultStateKey == stateKey;
 }
 
-bool Viewport::rayTracingActive() const
-{
-    const ViewportPresentationState& p = *presentationState;
-    return p.hardwareRayTracing && !p.rayTracingSuspended;
-}
-
-void Viewport::retryDxrFrameLater(int delay, const QByteArray& key, bool presentationOnly)
-{
-    QTimer::singleShot(delay, this, [this, key, presentationOnly] {
-        if (!rayTracingActive() || (presentationOnly && !displayState->presentationMode)
-            || pathState->composite.captureKey != key)
-            return;
-        presentationState->cachedFrameKey.clear();
-        update();
-    });
-}
-
 bool Viewport::captureDxrSurface(const QByteArray& frameKey, bool surfaceUsable)
 {
     ViewportPathState& state = *pathState;
     DxrCompositeState& c = state.composite;
     const ViewportPresentationState& p = *presentationState;
-    if (!rayTracingActive() || c.bypass)
+    if (!rayTracingActive(*this) || c.bypass)
         return false;
     if (!c.surfacePassError.isEmpty()) {
         state.rayTracingError = c.surfacePassError;
@@ -115,11 +118,11 @@ bool Viewport::captureDxrSurface(const QByteArray& frameKey, bool surfaceUsable)
         state.rayTracingError.clear();
         c.captureTimer.restart();
         // The settled frame after the camera stops.
-        retryDxrFrameLater(150, frameKey, true);
+        retryDxrFrameLater(*this, 150, frameKey, true);
     }
     const QByteArray stateKey = renderStateKey();
     pollDxrSurfaceTransfer(stateKey);
-    const bool idle = !modellingOrLightOperationRunning();
+    const bool idle = !modellingOrLightOperationRunning(*this);
     if (state.exportRunning || !idle)
         return hasUsableDxrResult(frameKey, idle, stateKey);
 
@@ -166,7 +169,7 @@ bool Viewport::captureDxrSurface(const QByteArray& frameKey, bool surfaceUsable)
         varno::render::DxrFrame frame;
         if (!setupDxrFrame(frame, QSize(), true, moving)) {
             if (asyncWasAvailable && state.asyncReadbackFailed && !moving)
-                retryDxrFrameLater(310, frameKey, false);
+                retryDxrFrameLater(*this, 310, frameKey, false);
             return hasUsableDxrResult(frameKey, idle, stateKey);
         }
         if (!state.dxrRenderer)
@@ -378,7 +381,8 @@ void Viewport::pollDxrJob()
     ViewportPathState& state = *pathState;
     if (state.readbackFence) {
         const bool jobBefore = bool(state.dxrJob);
-        if (isVisible() && rayTracingActive() && displayState->presentationMode && displayState->displayMode == 0) {
+        if (isVisible() && rayTracingActive(*this) && displayState->presentationMode
+            && displayState->displayMode == 0) {
             makeCurrent();
             pollDxrSurfaceTransfer(renderStateKey());
             doneCurrent();
@@ -402,7 +406,7 @@ void Viewport::pollDxrJob()
         return;
     if (!state.dxrJob->done.load(std::memory_order_acquire)) {
         QTimer::singleShot(12, this, &Viewport::pollDxrJob);
-    } else if (rayTracingActive() && displayState->presentationMode) {
+    } else if (rayTracingActive(*this) && displayState->presentationMode) {
         presentationState->cachedFrameKey.clear();
         update();
     } else {
@@ -410,22 +414,23 @@ void Viewport::pollDxrJob()
     }
 }
 
-void Viewport::bindDxrComposite(QOpenGLShaderProgram& program, const QByteArray& frameKey)
+void bindDxrComposite(QOpenGLFunctions_3_2_Core& gl, QOpenGLShaderProgram& program, const ViewportPathState& state,
+                      const QByteArray& frameKey)
 {
-    const DxrCompositeState& c = pathState->composite;
+    const DxrCompositeState& c = state.composite;
     // A result from a job carries its capture's guide and may be drawn from
     // its source camera; one rendered in place uses the surface's own.
     const bool reprojectable = c.worldTexture && !c.resultStateKey.isEmpty();
     const bool reprojected = c.resultKey != frameKey;
-    glActiveTexture(GL_TEXTURE12);
-    glBindTexture(GL_TEXTURE_2D, c.mapTexture);
-    glActiveTexture(GL_TEXTURE13);
-    glBindTexture(GL_TEXTURE_2D, reprojectable ? c.worldTexture : pathState->surface.world);
-    glActiveTexture(GL_TEXTURE14);
-    glBindTexture(GL_TEXTURE_2D, c.indoorTexture);
-    glActiveTexture(GL_TEXTURE15);
-    glBindTexture(GL_TEXTURE_2D, c.bounceTexture);
-    glActiveTexture(GL_TEXTURE0);
+    gl.glActiveTexture(GL_TEXTURE12);
+    gl.glBindTexture(GL_TEXTURE_2D, c.mapTexture);
+    gl.glActiveTexture(GL_TEXTURE13);
+    gl.glBindTexture(GL_TEXTURE_2D, reprojectable ? c.worldTexture : state.surface.world);
+    gl.glActiveTexture(GL_TEXTURE14);
+    gl.glBindTexture(GL_TEXTURE_2D, c.indoorTexture);
+    gl.glActiveTexture(GL_TEXTURE15);
+    gl.glBindTexture(GL_TEXTURE_2D, c.bounceTexture);
+    gl.glActiveTexture(GL_TEXTURE0);
     program.setUniformValue("dxrComposite", 1);
     program.setUniformValue("dxrSourceGuide", reprojectable ? 1 : 0);
     program.setUniformValue("dxrSourceVP", c.sourceViewProjection);
@@ -438,12 +443,11 @@ void Viewport::bindDxrComposite(QOpenGLShaderProgram& program, const QByteArray&
         PerformanceLog::instance().add(QStringLiteral("dxr_reprojected_frames"));
 }
 
-void Viewport::releaseDxrComposite()
+void releaseDxrComposite(QOpenGLFunctions_3_2_Core& gl, DxrCompositeState& c)
 {
-    DxrCompositeState& c = pathState->composite;
     for (GLuint* texture : {&c.mapTexture, &c.worldTexture, &c.indoorTexture, &c.bounceTexture, &c.probeTexture}) {
         if (*texture)
-            glDeleteTextures(1, texture);
+            gl.glDeleteTextures(1, texture);
         *texture = 0;
     }
     c.probeData.reset();
@@ -453,13 +457,13 @@ void Viewport::releaseDxrComposite()
     c.resultStateKey.clear();
 }
 
-void Viewport::resetDxrCapture()
+void resetDxrCapture(Viewport& viewport)
 {
-    ViewportPathState& state = *pathState;
+    ViewportPathState& state = *viewport.pathState;
     DxrCompositeState& c = state.composite;
     c.captureKey.clear();
     c.resultKey.clear();
-    presentationState->cachedFrameKey.clear();
+    viewport.presentationState->cachedFrameKey.clear();
     state.rayTracingError.clear();
     c.surfacePassError.clear();
     state.surfaceTransferStatus = {};

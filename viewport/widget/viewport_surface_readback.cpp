@@ -3,6 +3,7 @@
 #include "model/records/performance_log.h"
 #include "viewport/widget/path_jobs.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/gl_driver.h"
 #include "viewport/widget/viewport_path_state.h"
 
 #include <QOpenGLContext>
@@ -38,11 +39,6 @@ QString hex4(GLenum value)
 }
 
 } // namespace
-
-const QJsonObject& Viewport::surfaceTransferStatus() const
-{
-    return pathState->surfaceTransferStatus;
-}
 
 bool Viewport::readDxrSurfaceAttachment(const QString& label, GLenum attachment, GLuint texture, GLenum format,
                                         float* destination, QJsonArray& attempts, QSize size)

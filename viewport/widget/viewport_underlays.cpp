@@ -1,6 +1,8 @@
 // The project's PDF underlays drawn as textured, see-through quads under the
 // grid and the model, with one texture per underlay kept until its page changes.
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/gl_driver.h"
+#include "viewport/widget/view_geometry.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_gl_state.h"
 #include "viewport/widget/viewport_underlay_state.h"

@@ -38,6 +38,12 @@ gp_Trsf openingPlacement(const std::vector<Entity>& entities, const Entity& door
     return swing;
 }
 
+bool walkBodyBlocked(Viewport& viewport)
+{
+    const Vec3 eye = viewport.orbitEye();
+    return viewport.walkNavigation().blocked({eye.x, eye.y, eye.z - viewport.walkState->walkHeight});
+}
+
 } // namespace
 
 void Viewport::prepareWalkDoors()
@@ -142,12 +148,6 @@ QString Viewport::pickWalkDoor(const QPointF& at)
     return walkState->walkDoorPlacements.contains(nearest) ? nearest : QString();
 }
 
-bool Viewport::walkBodyBlocked()
-{
-    const Vec3 eye = orbitEye();
-    return walkNavigation().blocked({eye.x, eye.y, eye.z - walkState->walkHeight});
-}
-
 bool Viewport::toggleWalkDoor(const QPointF& at)
 {
     if (!walkState->walkMode)
@@ -169,7 +169,7 @@ bool Viewport::toggleWalkDoor(const QPointF& at)
         else
             walkState->walkDoors.insert(entry.key(), walkState->walkDoorPlacements.value(entry.key(), gp_Trsf()));
     }
-    if (walkState->walkCollision && walkBodyBlocked()) {
+    if (walkState->walkCollision && walkBodyBlocked(*this)) {
         walkState->walkDoors = before;
         if (messageCallback)
             messageCallback(QStringLiteral("請先退開，再開關門板。"));
@@ -189,7 +189,7 @@ void Viewport::closeWalkDoors()
         return;
     const QHash<QString, gp_Trsf> opened = walkState->walkDoors;
     walkState->walkDoors.clear();
-    if (walkState->walkMode && walkState->walkCollision && walkBodyBlocked()) {
+    if (walkState->walkMode && walkState->walkCollision && walkBodyBlocked(*this)) {
         walkState->walkDoors = opened;
         if (messageCallback)
             messageCallback(QStringLiteral("請先離開門口，再關閉門板。"));

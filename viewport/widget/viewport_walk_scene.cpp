@@ -90,61 +90,39 @@ void forEachPickerTriangle(const PolygonMeshPicker& picker, const Bounds& box,
     }
 }
 
-} // namespace
-
-bool Viewport::walkObjectCollides(int index) const
+bool walkObjectCollides(const Viewport& viewport, int index)
 {
-    const DisplayObject& object = sceneRenderer.objects[static_cast<std::size_t>(index)];
+    const DisplayObject& object = viewport.sceneRenderer.objects[static_cast<std::size_t>(index)];
     return !object.hidden && !object.guide && !object.infiniteGuide && !object.electrical
         && !object.mesh.vertices.empty() && object.topology;
 }
 
-int Viewport::walkDisplayIndex(const QString& id) const
+int walkDisplayIndex(const Viewport& viewport, const QString& id)
 {
-    const auto& objects = sceneRenderer.objects;
+    const auto& objects = viewport.sceneRenderer.objects;
     for (std::size_t i = 0; i < objects.size(); ++i)
         if (objects[i].id == id)
             return static_cast<int>(i);
     return -1;
 }
 
-void Viewport::ensureWalkCollisionScene()
+void feedWalkObject(Viewport& viewport, int index, const gp_Trsf* placement, const Bounds& box,
+                    const WalkNavigation::TriangleVisitor& visit)
 {
-    const auto revision = static_cast<std::int64_t>(sceneRenderer.version);
-    if (walkState->walkScene && walkState->walkScene->revision == revision)
+    if (!walkObjectCollides(viewport, index))
         return;
-    auto scene = std::make_unique<WalkCollisionScene>();
-    scene->revision = revision;
-    std::vector<Bounds> bounds;
-    const auto& objects = sceneRenderer.objects;
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-        if (objects[i].mesh.vertices.empty() || !objects[i].topology)
-            continue;
-        scene->objects.push_back(static_cast<int>(i));
-        bounds.push_back(objects[i].topology->bounds);
-    }
-    scene->objectIndex.build(bounds);
-    walkState->walkScene = std::move(scene);
-    count("walk_collision_scene_builds");
-}
-
-void Viewport::feedWalkObject(int index, const gp_Trsf* placement, const Bounds& box,
-                              const WalkNavigation::TriangleVisitor& visit)
-{
-    if (!walkObjectCollides(index))
-        return;
-    DisplayObject& object = sceneRenderer.objects[static_cast<std::size_t>(index)];
+    DisplayObject& object = viewport.sceneRenderer.objects[static_cast<std::size_t>(index)];
     // Doors are searched in their closed position so their triangle tree stays valid.
     const Bounds local = placement ? mappedBounds(placement->Inverted(), box) : box;
     if (!local.intersects(object.topology->bounds))
         return;
     count("walk_collision_candidate_objects");
-    const bool sectioned = isSectioned(object.id);
-    const gp_Trsf sectionFrame = sectionState->sectionInverse;
-    const double keptSign
-        = (sectionState->section.flipped ? -1.0 : 1.0) * (sectionState->section.axis == 1 ? 1.0 : -1.0);
-    const int axis = std::clamp(sectionState->section.axis, 0, 2);
-    const double offset = sectionState->section.offset;
+    const bool sectioned = viewport.isSectioned(object.id);
+    const gp_Trsf sectionFrame = viewport.sectionState->sectionInverse;
+    const double keptSign = (viewport.sectionState->section.flipped ? -1.0 : 1.0)
+        * (viewport.sectionState->section.axis == 1 ? 1.0 : -1.0);
+    const int axis = std::clamp(viewport.sectionState->section.axis, 0, 2);
+    const double offset = viewport.sectionState->section.offset;
 
     const auto filter = [&](const WalkNavigation::Triangle& worldTriangle) {
         WalkNavigation::Triangle t = worldTriangle;
@@ -176,12 +154,12 @@ void Viewport::feedWalkObject(int index, const gp_Trsf* placement, const Bounds&
             filter(meshTriangle(object.mesh, i));
         return;
     }
-    auto tree = walkState->walkScene->triangleIndexes.find(index);
-    if (tree == walkState->walkScene->triangleIndexes.end()) {
+    auto tree = viewport.walkState->walkScene->triangleIndexes.find(index);
+    if (tree == viewport.walkState->walkScene->triangleIndexes.end()) {
         std::vector<Bounds> boxes(triangles);
         for (std::size_t i = 0; i < triangles; ++i)
             boxes[i] = triangleBounds(meshTriangle(object.mesh, i));
-        tree = walkState->walkScene->triangleIndexes.emplace(index, WalkBoundsIndex(boxes)).first;
+        tree = viewport.walkState->walkScene->triangleIndexes.emplace(index, WalkBoundsIndex(boxes)).first;
         count("walk_collision_triangle_index_builds");
     }
     tree->second.query(local, [&](std::int32_t item) {
@@ -191,34 +169,12 @@ void Viewport::feedWalkObject(int index, const gp_Trsf* placement, const Bounds&
     });
 }
 
-WalkNavigation Viewport::walkNavigation()
+bool walkObjectContains(Viewport& viewport, int index, const gp_Trsf* placement, const Vec3& point)
 {
-    ensureWalkCollisionScene();
-    return WalkNavigation(walkState->walkHeight, walkState->walkStepHeight, walkState->walkFloorZ,
-                          [this](const Bounds& box, const WalkNavigation::TriangleVisitor& visit) {
-                              ensureWalkCollisionScene();
-                              const WalkCollisionScene& scene = *walkState->walkScene;
-                              scene.objectIndex.query(box, [&](std::int32_t item) {
-                                  const int index = scene.objects[static_cast<std::size_t>(item)];
-                                  if (!walkState->walkDoors.contains(
-                                          sceneRenderer.objects[static_cast<std::size_t>(index)].id))
-                                      feedWalkObject(index, nullptr, box, visit);
-                              });
-                              for (auto door = walkState->walkDoors.cbegin(); door != walkState->walkDoors.cend();
-                                   ++door) {
-                                  const int index = walkDisplayIndex(door.key());
-                                  if (index >= 0)
-                                      feedWalkObject(index, &door.value(), box, visit);
-                              }
-                          });
-}
-
-bool Viewport::walkObjectContains(int index, const gp_Trsf* placement, const Vec3& point)
-{
-    if (!walkObjectCollides(index))
+    if (!walkObjectCollides(viewport, index))
         return false;
-    const DisplayObject& object = sceneRenderer.objects[static_cast<std::size_t>(index)];
-    if (isSectioned(object.id) && !keptBySection(point, object.id))
+    const DisplayObject& object = viewport.sceneRenderer.objects[static_cast<std::size_t>(index)];
+    if (viewport.isSectioned(object.id) && !viewport.keptBySection(point, object.id))
         return false;
     if (object.topology->meshPicker)
         return false;
@@ -234,6 +190,50 @@ bool Viewport::walkObjectContains(int index, const gp_Trsf* placement, const Vec
     return false;
 }
 
+} // namespace
+
+void Viewport::ensureWalkCollisionScene()
+{
+    const auto revision = static_cast<std::int64_t>(sceneRenderer.version);
+    if (walkState->walkScene && walkState->walkScene->revision == revision)
+        return;
+    auto scene = std::make_unique<WalkCollisionScene>();
+    scene->revision = revision;
+    std::vector<Bounds> bounds;
+    const auto& objects = sceneRenderer.objects;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (objects[i].mesh.vertices.empty() || !objects[i].topology)
+            continue;
+        scene->objects.push_back(static_cast<int>(i));
+        bounds.push_back(objects[i].topology->bounds);
+    }
+    scene->objectIndex.build(bounds);
+    walkState->walkScene = std::move(scene);
+    count("walk_collision_scene_builds");
+}
+
+WalkNavigation Viewport::walkNavigation()
+{
+    ensureWalkCollisionScene();
+    return WalkNavigation(walkState->walkHeight, walkState->walkStepHeight, walkState->walkFloorZ,
+                          [this](const Bounds& box, const WalkNavigation::TriangleVisitor& visit) {
+                              ensureWalkCollisionScene();
+                              const WalkCollisionScene& scene = *walkState->walkScene;
+                              scene.objectIndex.query(box, [&](std::int32_t item) {
+                                  const int index = scene.objects[static_cast<std::size_t>(item)];
+                                  if (!walkState->walkDoors.contains(
+                                          sceneRenderer.objects[static_cast<std::size_t>(index)].id))
+                                      feedWalkObject(*this, index, nullptr, box, visit);
+                              });
+                              for (auto door = walkState->walkDoors.cbegin(); door != walkState->walkDoors.cend();
+                                   ++door) {
+                                  const int index = walkDisplayIndex(*this, door.key());
+                                  if (index >= 0)
+                                      feedWalkObject(*this, index, &door.value(), box, visit);
+                              }
+                          });
+}
+
 bool Viewport::insideWalkSolid(const Vec3& point)
 {
     ensureWalkCollisionScene();
@@ -242,12 +242,12 @@ bool Viewport::insideWalkSolid(const Vec3& point)
     scene.objectIndex.query({point, point}, [&](std::int32_t item) {
         const int index = scene.objects[static_cast<std::size_t>(item)];
         if (!inside && !walkState->walkDoors.contains(sceneRenderer.objects[static_cast<std::size_t>(index)].id))
-            inside = walkObjectContains(index, nullptr, point);
+            inside = walkObjectContains(*this, index, nullptr, point);
     });
     for (auto door = walkState->walkDoors.cbegin(); door != walkState->walkDoors.cend() && !inside; ++door) {
-        const int index = walkDisplayIndex(door.key());
+        const int index = walkDisplayIndex(*this, door.key());
         if (index >= 0)
-            inside = walkObjectContains(index, &door.value(), point);
+            inside = walkObjectContains(*this, index, &door.value(), point);
     }
     return inside;
 }

@@ -7,6 +7,7 @@
 #include "tests/support/scoped_env.h"
 
 #include "app/dialogs/shell_dialogs.h"
+#include "viewport/widget/viewport_presentation_state.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -73,7 +74,11 @@ TEST_F(SaveQuestionsTest, SaveAsAsksAboutTheProjectFileItWrites)
 TEST_F(SaveQuestionsTest, ARenderImageIsRenderedOnlyAfterItsNameIsSettled)
 {
     ruvo::MainWindow& main = window();
-    checkTakenNames({QStringLiteral("png"), endingIn(QStringLiteral("png")), [&] { command(main, "exportRenderImage"); },
+    checkTakenNames({QStringLiteral("png"), endingIn(QStringLiteral("png")),
+        [&] {
+            main.viewport->presentationState->exportReport = {}; // the report of an earlier case's export
+            command(main, "exportRenderImage");
+        },
         [](ModalSteps& steps) {
             steps.then(QStringLiteral("renderExportDialog"), [](QWidget& dialog) {
                 auto* sizes = dialog.findChild<QComboBox*>(QStringLiteral("renderImageSize"));

@@ -5,6 +5,7 @@
 #include "geometry/exact/entity_shape.h"
 #include "model/records/scene_hierarchy.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_overlay.h"
 #include "viewport/widget/viewport_preview_state.h"
 
 #include <BRepBuilderAPI_MakeFace.hxx>

@@ -4,6 +4,7 @@
 #include "render/path_tracer/path_records.h"
 #include "tests/support/disk_limits.h"
 #include "tests/viewport/viewport_test_support.h"
+#include "viewport/widget/gl_driver.h"
 #include "viewport/widget/path_image_tone.h"
 #include "viewport/widget/path_jobs.h"
 #include "viewport/widget/viewport_path_state.h"
@@ -379,7 +380,7 @@ TEST_F(PathRenderTest, NonFiniteVerticesFailTheRenderWithTheirText)
     viewport->sceneRenderer.objects.at(0).mesh.vertices.at(4).position[1] = std::numeric_limits<float>::quiet_NaN();
     EXPECT_TRUE(render(options(32, 32)).isNull());
     EXPECT_EQ(viewport->lastRenderError(), "Model contains non-finite DXR triangle coordinates");
-    EXPECT_FALSE(viewport->pathImageExportRunning());
+    EXPECT_FALSE(viewport->pathState->exportRunning);
 }
 
 TEST_F(PathRenderTest, CancelDuringTheRenderReturnsNoImage)
@@ -404,11 +405,11 @@ TEST_F(PathRenderTest, RendersTheViewWithItsTextsAndSavesItWhole)
     o.denoise = true;
     const QImage image = viewport->renderPathImage(
         o, cancel, [&](int p) { reported.push_back(p); },
-        [&] { runningMeanwhile = runningMeanwhile || viewport->pathImageExportRunning(); });
+        [&] { runningMeanwhile = runningMeanwhile || viewport->pathState->exportRunning; });
     ASSERT_FALSE(image.isNull()) << viewport->lastRenderError().toStdString();
     EXPECT_EQ(viewport->lastRenderError(), "");
     EXPECT_TRUE(runningMeanwhile);
-    EXPECT_FALSE(viewport->pathImageExportRunning());
+    EXPECT_FALSE(viewport->pathState->exportRunning);
     ASSERT_FALSE(reported.empty());
     EXPECT_EQ(reported.back(), 100);
     EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
@@ -535,7 +536,7 @@ TEST_F(PathRenderTest, LivePreviewWaitsForADxrDeviceThisComputerLacks)
     // Without a presentation view nothing starts; with one, a still view on a
     // computer without DXR starts no job either and shows the ordinary frame.
     EXPECT_EQ(viewport->prepareLivePathPreview("key", QSize(640, 480)), 0u);
-    EXPECT_TRUE(viewport->livePathStatus().isEmpty());
+    EXPECT_TRUE(viewport->pathState->liveStatus.isEmpty());
 }
 
 } // namespace
@@ -628,7 +629,7 @@ TEST_F(SurfaceReadbackTest, SynchronousReadGivesOneSamplePerPixelFromTheBottomLe
     ASSERT_EQ(samples.size(), 12u);
     expectSample(samples[0], 1, 2, 3);
     expectSample(samples[11], 0.1f, 0.2f, 0.3f);
-    const QJsonObject status = viewport->surfaceTransferStatus();
+    const QJsonObject status = viewport->pathState->surfaceTransferStatus;
     EXPECT_EQ(status.value("readback_complete"), QJsonValue(true));
     EXPECT_EQ(status.value("async_transfer"), QJsonValue(false));
     EXPECT_EQ(status.value("read_framebuffer_status"), QJsonValue("0x8cd5"));
@@ -844,7 +845,7 @@ TEST_F(SurfaceCaptureTest, WithoutAnAdapterNoFrameIsCapturedAndEachRefusalSaysWh
         EXPECT_EQ(viewport->renderBackendStatus().value("error").toString(), k.error);
         EXPECT_EQ(viewport->pathState->readbackFence, nullptr);
         EXPECT_FALSE(viewport->pathState->dxrJob);
-        EXPECT_TRUE(viewport->surfaceTransferStatus().isEmpty());
+        EXPECT_TRUE(viewport->pathState->surfaceTransferStatus.isEmpty());
         EXPECT_EQ(c.mapTexture, 0u);
         EXPECT_EQ(c.worldTexture, 0u);
     }
@@ -867,8 +868,8 @@ TEST_F(SurfaceCaptureTest, AnExportedFrameReadsItsSurfaceAndReportsTheMissingDev
     viewport->presentationState->exportingImage = false;
     EXPECT_EQ(viewport->rayTracingError(), QString::fromUtf8(varno::render::kDxrUnavailable));
     // The surface was read at once, the renderer answered, nothing was uploaded.
-    EXPECT_EQ(viewport->surfaceTransferStatus().value("readback_complete"), QJsonValue(true));
-    EXPECT_EQ(viewport->surfaceTransferStatus().value("async_transfer"), QJsonValue(false));
+    EXPECT_EQ(viewport->pathState->surfaceTransferStatus.value("readback_complete"), QJsonValue(true));
+    EXPECT_EQ(viewport->pathState->surfaceTransferStatus.value("async_transfer"), QJsonValue(false));
     EXPECT_EQ(composite().mapTexture, 0u);
     EXPECT_TRUE(composite().resultKey.isEmpty());
     const QJsonObject status = viewport->renderBackendStatus();

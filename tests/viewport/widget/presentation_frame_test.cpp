@@ -1,5 +1,7 @@
 #include "widget_test_support.h"
+#include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_gl_state.h"
+#include "viewport/widget/viewport_path_state.h"
 #include "viewport/widget/viewport_presentation_state.h"
 
 #include "viewport/presentation/presentation_shaders.h"
@@ -229,6 +231,74 @@ TEST_F(PresentationTest, RayTracingWithoutAResultDrawsTheRasterFrameAndFailsAnEx
     EXPECT_TRUE(frame() == raster);
 }
 
+// The renderer status as the status line and the GPU diagnostics read it:
+// which backend draws, why ray tracing waits, the quality ceilings of this
+// computer (no DXR adapter: 0) and whether the indirect cache fits the scene.
+TEST_F(PresentationTest, TheRendererStatusNamesItsBackendAndWhyRayTracingWaits)
+{
+    ruvo::ViewportPresentationState& p = *viewport->presentationState;
+    ruvo::ViewportPathState& path = *viewport->pathState;
+    const auto status = [&] { return viewport->renderBackendStatus(); };
+    const auto text = [&](const char* key) { return status().value(QString::fromLatin1(key)).toString(); };
+    const auto flag = [&](const char* key) { return status().value(QString::fromLatin1(key)).toBool(); };
+    EXPECT_EQ(text("status"), QStringLiteral("off"));
+    EXPECT_EQ(text("active_backend"), QStringLiteral("OpenGL raster"));
+    EXPECT_FALSE(flag("requested"));
+    EXPECT_TRUE(flag("live_path_enabled"));
+    viewport->setLivePathPreview(false);
+    EXPECT_FALSE(flag("live_path_enabled"));
+    EXPECT_EQ(status().value(QStringLiteral("hardware_quality_ceiling")), QJsonValue(0));
+    EXPECT_EQ(status().value(QStringLiteral("adaptive_live_quality_ceiling")), QJsonValue(0));
+
+    // Switched on by hand: the switch refuses it on a computer without a DXR adapter.
+    p.hardwareRayTracing = true;
+    EXPECT_TRUE(flag("requested"));
+    EXPECT_EQ(text("status"), QStringLiteral("waiting_for_live_render")) << "the modelling display";
+    EXPECT_EQ(text("active_backend"), QStringLiteral("OpenGL raster"));
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    frame();
+    EXPECT_EQ(text("status"), QStringLiteral("fallback")) << "the frame found no surface for the tracer";
+    EXPECT_EQ(text("error"), QStringLiteral("No usable surface buffer for DXR"));
+    viewport->setDisplayMode(1);
+    EXPECT_EQ(text("status"), QStringLiteral("waiting_for_live_render")) << "wireframe";
+    viewport->setDisplayMode(0);
+
+    // A composited frame, then the camera turned away from the view it was traced for.
+    p.rayTracedFrameShown = true;
+    path.composite.resultKey = "traced";
+    path.composite.sourceViewProjection = viewport->cameraState->viewProjectionMatrix;
+    EXPECT_EQ(text("status"), QStringLiteral("active"));
+    EXPECT_TRUE(flag("hardware_ray_tracing_active"));
+    EXPECT_EQ(text("active_backend"), QStringLiteral("OpenGL + DirectX Raytracing"));
+    EXPECT_FALSE(flag("reprojecting_camera"));
+    viewport->setDisplayMode(1);
+    EXPECT_FALSE(flag("hardware_ray_tracing_active")) << "wireframe shows no ray-traced frame";
+    EXPECT_EQ(text("active_backend"), QStringLiteral("OpenGL raster"));
+    viewport->setDisplayMode(0);
+    path.composite.sourceViewProjection.translate(10.0f, 0.0f, 0.0f);
+    EXPECT_TRUE(flag("reprojecting_camera"));
+    path.liveSamples = 12;
+    EXPECT_EQ(text("status"), QStringLiteral("path_preview"));
+    EXPECT_EQ(text("active_backend"), QStringLiteral("DirectX 12 DXR denoised path preview"));
+    path.liveSamples = 0;
+
+    // The indirect cache fits while the scene is the one it was built for; the camera is not part of that.
+    EXPECT_FALSE(flag("live_indirect_cache_ready"));
+    path.composite.probeTexture = 1; // a name, never drawn with
+    path.composite.probeStateKey = viewport->renderStateKey();
+    EXPECT_TRUE(flag("live_indirect_cache_ready"));
+    ruvo::CameraPose pose = viewport->cameraPose();
+    pose.yaw += 30.0;
+    viewport->setCameraPose(pose);
+    EXPECT_TRUE(flag("live_indirect_cache_ready"));
+    settings.sunAzimuth += 40.0f;
+    viewport->setRenderSettings(settings, false);
+    EXPECT_FALSE(flag("live_indirect_cache_ready"));
+    path.composite.probeTexture = 0;
+    p.rayTracedFrameShown = false;
+    p.hardwareRayTracing = false;
+}
+
 // A box standing on a wide slab under sky light only, so that the sun's shadow does not
 // darken its foot.
 class ContactShadowTest : public PresentationTest {
@@ -250,10 +320,14 @@ protected:
         settings.contactStrength = 1.0f;
     }
 
+    // The switch thrown as the render workspace throws it: the settings in
+    // effect with only the switch changed (a record whose exposure differs
+    // from the one in effect would set the exposure by hand as well).
     QImage render(bool contact)
     {
-        settings.contactShadows = contact;
-        viewport->setRenderSettings(settings, false);
+        varno::render::Settings current = viewport->renderSettings();
+        current.contactShadows = contact;
+        viewport->setRenderSettings(current, false);
         return frame();
     }
 };
@@ -272,12 +346,18 @@ TEST_F(ContactShadowTest, TheFloorDarkensAtTheBoxFootOnlyAndSwitchingItOffRestor
         contact.save(QString::fromLocal8Bit(keep) + QStringLiteral("-on.png"));
     }
     EXPECT_EQ(before, after);
-    // The whole picture may shift a little with the switch; the foot must darken well beyond that.
     const auto ratio = [&](const ruvo::Vec3& p) {
         return luminance(rgb(at(contact, p))) / std::max(luminance(rgb(at(before, p))), 1.0);
     };
+    // Away from the box the picture stays as it was: a contact shadow darkens contacts only.
     const double far = ratio({700.0, -700.0, 0.0});
-    EXPECT_NEAR(far, ratio({-700.0, -700.0, 0.0}), 0.01);
+    EXPECT_NEAR(far, 1.0, 0.005);
+    EXPECT_NEAR(ratio({-700.0, -700.0, 0.0}), 1.0, 0.005);
+    int darkened = 0;
+    for (int y = 0; y < contact.height(); ++y)
+        for (int x = 0; x < contact.width(); ++x)
+            darkened += luminance(rgb(contact.pixelColor(x, y))) < luminance(rgb(before.pixelColor(x, y))) - 0.5;
+    EXPECT_LT(darkened, contact.width() * contact.height() / 20) << "of " << contact.width() * contact.height();
     for (const ruvo::Vec3& foot : {ruvo::Vec3{0.0, -160.0, 0.0}, ruvo::Vec3{160.0, 0.0, 0.0}})
         EXPECT_LT(ratio(foot), 0.95 * far) << foot.x << "," << foot.y;
 }
@@ -345,43 +425,111 @@ TEST_F(GlassTest, APaneShowsWhatIsBehindItTinted)
     EXPECT_LT(through.red(), beside.red()) << through.name().toStdString() << " " << beside.name().toStdString();
     EXPECT_GE(through.green() - beside.green(), -4);
     EXPECT_GT(viewport->glState->graphicsInfo.value(QStringLiteral("optical_width")).toInt(), 0);
+
+    // A grey board behind the pane's left part: seen through the glass it takes
+    // the tint's hue, beside the pane it stays grey.
+    ruvo::ProjectData project = document->data();
+    project.objects.push_back(wt::box("board", -300, 120, 0, 240, 30, 600, QColor(200, 200, 200)));
+    document->reset(project);
+    viewport->syncDocument();
+    const QImage withBoard = frame();
+    const QColor tinted = at(withBoard, {-110.0, -200.0, 300.0});
+    const QColor grey = at(withBoard, {-230.0, 120.0, 300.0});
+    // In linear light the pane multiplies what is behind it by its tint, (0.40, 1, 0.40)
+    // here: green gains on red and blue, which keep their ratio.
+    const auto linear = [](const QColor& c) { return Rgb{decode(c.red()), decode(c.green()), decode(c.blue())}; };
+    const Rgb t = linear(tinted);
+    const Rgb g = linear(grey);
+    const double greenOverRed = (t[1] / t[0]) / (g[1] / g[0]);
+    const double greenOverBlue = (t[1] / t[2]) / (g[1] / g[2]);
+    const double redOverBlue = (t[0] / t[2]) / (g[0] / g[2]);
+    EXPECT_GT(greenOverRed, 1.3) << tinted.name().toStdString() << " " << grey.name().toStdString();
+    EXPECT_GT(greenOverBlue, 1.3) << tinted.name().toStdString() << " " << grey.name().toStdString();
+    EXPECT_NEAR(redOverBlue, 1.0, 0.1) << tinted.name().toStdString() << " " << grey.name().toStdString();
 }
 
 } // namespace
 
 namespace {
 
-// A flat Radiance file of one colour: 16 x 8 texels of (1, 0.5, 0.1).
-QByteArray orangePanorama()
+// A Radiance file of 16 x 8 texels in eight blocks: four quarters of the
+// horizon around the vertical, each above and below the horizon in its own
+// colour, so that a panorama shown turned, mirrored or upside down is seen.
+struct PanoramaBlock {
+    int azimuthQuarter; // 0 for -180..-90 degrees, 1 for -90..0, 2 for 0..90, 3 for 90..180
+    bool upper;
+};
+
+Rgb blockRadiance(PanoramaBlock block)
+{
+    static const Rgb upper[] = {{0.5, 0.5, 0.5}, {0.9, 0.5, 0.9}, {1.0, 0.2, 0.2}, {0.2, 1.0, 0.2}};
+    static const Rgb lower[] = {{0.3, 0.3, 0.3}, {0.2, 0.9, 0.9}, {0.2, 0.2, 1.0}, {1.0, 1.0, 0.1}};
+    return block.upper ? upper[block.azimuthQuarter] : lower[block.azimuthQuarter];
+}
+
+QByteArray blockPanorama()
 {
     QByteArray bytes("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8 +X 16\n");
-    for (int i = 0; i < 16 * 8; ++i)
-        bytes.append(QByteArray::fromRawData("\x80\x40\x0d\x81", 4));
+    for (int row = 0; row < 8; ++row)
+        for (int column = 0; column < 16; ++column) {
+            // Column c covers azimuths -180 + 22.5 c .. -180 + 22.5 (c + 1); row r polar angles 22.5 r .. 22.5 (r + 1).
+            const Rgb c = blockRadiance({column / 4, row < 4});
+            // Exponent 129: a mantissa m stands for m / 128.
+            for (double channel : c)
+                bytes.append(static_cast<char>(std::lround(channel * 128.0)));
+            bytes.append(static_cast<char>(0x81));
+        }
     return bytes;
 }
 
-TEST_F(PresentationTest, AnHdrPanoramaShowsAsTheBackground)
+// Looking along +y from a point above the box: the view's left half sees
+// azimuths above 90 degrees, its right half below, its upper half the sky.
+TEST_F(PresentationTest, AnHdrPanoramaShowsAsTheBackgroundTheWayItFaces)
 {
     ruvo::ProjectData project = document->data();
-    project.hdrImage = orangePanorama();
+    project.hdrImage = blockPanorama();
     document->reset(project);
     viewport->syncDocument();
+    ruvo::CameraPose pose = viewport->cameraPose();
+    pose.target = {0.0, 3000.0, 1000.0};
+    pose.distance = 1000.0;
+    pose.yaw = 0.0;
+    pose.pitch = 0.0;
+    pose.perspective = true;
+    pose.fieldOfView = 60.0;
+    viewport->setCameraPose(pose);
     settings.hdrEnvironment = 2;
     settings.hdrBackground = true;
     settings.ground = false;
     settings.hdrIntensity = 0.65f;
+    settings.autoExposure = false;
     viewport->setRenderSettings(settings, false);
     ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
     const QImage image = frame();
     ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
-    // A corner far from the box: the panorama radiance times its intensity, tone mapped.
-    const QColor corner = image.pixelColor(20, 20);
-    const Rgb expected = toneMapped({0.65, 0.65 * 0.5, 0.65 * 0.1});
-    EXPECT_NEAR(corner.red(), encode(expected[0]), 6) << corner.name().toStdString();
-    EXPECT_NEAR(corner.green(), encode(expected[1]), 6) << corner.name().toStdString();
-    EXPECT_NEAR(corner.blue(), encode(expected[2]), 6) << corner.name().toStdString();
+    const ruvo::Vec3 eye = viewport->orbitEye();
+    struct Case {
+        double azimuth;   // degrees from +x towards +y
+        double elevation; // degrees above the horizon
+        PanoramaBlock block;
+    };
+    for (const Case c : {Case{110.0, 12.0, {3, true}}, Case{70.0, 12.0, {2, true}}, Case{110.0, -12.0, {3, false}},
+                         Case{70.0, -12.0, {2, false}}}) {
+        const double a = c.azimuth * M_PI / 180.0;
+        const double e = c.elevation * M_PI / 180.0;
+        const ruvo::Vec3 far = eye + 50000.0 * ruvo::Vec3{std::cos(e) * std::cos(a), std::cos(e) * std::sin(a), std::sin(e)};
+        const QColor shown = at(image, far);
+        Rgb radiance = blockRadiance(c.block);
+        for (double& channel : radiance)
+            channel *= 0.65;
+        const Rgb expected = toneMapped(radiance);
+        EXPECT_NEAR(shown.red(), encode(expected[0]), 6) << c.azimuth << " " << c.elevation << " " << shown.name().toStdString();
+        EXPECT_NEAR(shown.green(), encode(expected[1]), 6) << c.azimuth << " " << c.elevation;
+        EXPECT_NEAR(shown.blue(), encode(expected[2]), 6) << c.azimuth << " " << c.elevation;
+    }
 
     // A panorama that cannot be had fails the frame with the reason, and the modelling display shows.
+    const QColor corner = image.pixelColor(20, 20);
     settings.hdrEnvironment = 1;
     viewport->setRenderSettings(settings, false);
     const QImage fallback = frame();

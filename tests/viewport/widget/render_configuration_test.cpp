@@ -1,4 +1,5 @@
 #include "widget_test_support.h"
+#include "viewport/widget/viewport_presentation_passes.h"
 #include "viewport/widget/viewport_presentation_state.h"
 
 #include <QSettings>

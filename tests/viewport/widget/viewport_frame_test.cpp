@@ -2,7 +2,9 @@
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_gl_state.h"
+#include "viewport/widget/viewport_overlay.h"
 #include "viewport/widget/viewport_section_state.h"
+#include "viewport/widget/view_geometry.h"
 
 #include "model/document/project_file.h"
 #include "model/records/performance_log.h"

@@ -14,6 +14,16 @@
 
 namespace wt {
 
+// Where the view shows a light's handle of `kind`.
+inline QPointF lightHandleAt(const ruvo::Viewport& viewport, const ruvo::RenderLight& light, int kind)
+{
+    for (const ruvo::LightHandle& handle : viewport.lightHandles(light))
+        if (handle.kind == kind)
+            return handle.screen;
+    ADD_FAILURE() << "no handle of kind " << kind;
+    return {};
+}
+
 template <class Base = ViewportTest>
 class ViewportInput : public Base {
 protected:

@@ -5,6 +5,7 @@
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_transform_state.h"
+#include "viewport/widget/viewport_overlay.h"
 #include "viewport/widget/viewport_overlay_state.h"
 
 #include "model/records/performance_log.h"

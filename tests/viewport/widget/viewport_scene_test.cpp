@@ -1,6 +1,7 @@
 #include "widget_test_support.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/gl_driver.h"
 #include "viewport/widget/viewport_gl_state.h"
 #include "viewport/widget/viewport_section_state.h"
 #include "viewport/widget/viewport_walk_state.h"

@@ -29,16 +29,6 @@ namespace {
 
 using ruvo::Vec3;
 
-// A prism standing on the XY plane over the polygon, `height` tall.
-TopoDS_Shape prism(const std::vector<gp_Pnt>& outline, const gp_Vec& along)
-{
-    BRepBuilderAPI_MakePolygon polygon;
-    for (const gp_Pnt& p : outline)
-        polygon.Add(p);
-    polygon.Close();
-    return BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(polygon.Wire()).Face(), along).Shape();
-}
-
 int faceCount(const TopoDS_Shape& shape)
 {
     TopTools_IndexedMapOfShape faces;
@@ -146,7 +136,7 @@ TEST_F(DrawingToolsTest, RectangleOnASlantedFaceIsImprintedInThatPlane)
 {
     // Top face falls from z 500 at x 0 to z 200 at x 600.
     const TopoDS_Shape wedge =
-        prism({{0, 0, 0}, {600, 0, 0}, {600, 0, 200}, {0, 0, 500}}, gp_Vec(0, 400, 0));
+        wt::prism({{0, 0, 0}, {600, 0, 0}, {600, 0, 200}, {0, 0, 500}}, gp_Vec(0, 400, 0));
     setObjects({ruvo::makeBrepEntity(wedge, QStringLiteral("wedge"), {}, {})});
     const std::vector<ruvo::Entity> before = objects();
     const double volume = ruvo::solidVolume(worldShape(objects().front()));
@@ -276,16 +266,10 @@ TEST_F(DrawingToolsTest, SurfaceResultsReplaceTheirSourcesInThePreview)
 
 class DrawingJobsTest : public wt::ToolInputTest {
 protected:
-    // A prism over a 600-gon: its exact payload is far above the heavy limit.
     void SetUp() override
     {
         wt::ToolInputTest::SetUp();
-        std::vector<gp_Pnt> outline;
-        for (int i = 0; i < 600; ++i) {
-            const double a = 2 * std::numbers::pi * i / 600;
-            outline.emplace_back(500 * std::cos(a), 500 * std::sin(a), 0);
-        }
-        ruvo::Entity solid = ruvo::makeBrepEntity(prism(outline, gp_Vec(0, 0, 300)), QStringLiteral("drum"), {}, {});
+        const ruvo::Entity solid = wt::heavyDrum();
         ASSERT_GT(solid.geometryData.size(), 131072);
         setObjects({solid});
         lookTop({0, 0, 300}, 2000);

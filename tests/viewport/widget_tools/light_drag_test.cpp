@@ -38,14 +38,7 @@ protected:
         ADD_FAILURE() << id.toStdString();
         return {};
     }
-    QPointF handle(const RenderLight& light, int kind)
-    {
-        for (const ruvo::LightHandle& h : viewport->lightHandles(light))
-            if (h.kind == kind)
-                return h.screen;
-        ADD_FAILURE() << kind;
-        return {};
-    }
+    QPointF handle(const RenderLight& light, int kind) { return wt::lightHandleAt(*viewport, light, kind); }
 };
 
 TEST_F(LightDragTest, HandlesScaleWithTheCameraDistanceWithinBounds)

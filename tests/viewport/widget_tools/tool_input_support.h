@@ -3,7 +3,38 @@
 // The tool tests' input, with drags.
 #include "tests/viewport/widget/viewport_input_support.h"
 
+#include "geometry/exact/entity_shape.h"
+
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepPrimAPI_MakePrism.hxx>
+
+#include <cmath>
+#include <numbers>
+
 namespace wt {
+
+// A prism standing on the XY plane over the polygon, `height` tall.
+inline TopoDS_Shape prism(const std::vector<gp_Pnt>& outline, const gp_Vec& along)
+{
+    BRepBuilderAPI_MakePolygon polygon;
+    for (const gp_Pnt& p : outline)
+        polygon.Add(p);
+    polygon.Close();
+    return BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(polygon.Wire()).Face(), along).Shape();
+}
+
+// A 300 mm prism over a 600-gon of radius 500 mm: its exact payload is far
+// above the limit from which strokes on it are drawn in the background.
+inline ruvo::Entity heavyDrum()
+{
+    std::vector<gp_Pnt> outline;
+    for (int i = 0; i < 600; ++i) {
+        const double a = 2 * std::numbers::pi * i / 600;
+        outline.emplace_back(500 * std::cos(a), 500 * std::sin(a), 0);
+    }
+    return ruvo::makeBrepEntity(prism(outline, gp_Vec(0, 0, 300)), QStringLiteral("drum"), {}, {});
+}
 
 // A flat 100 × 50 rectangle standing in the XZ plane, x 100..200 and z 0..50:
 // the profile the Revolve tests turn.

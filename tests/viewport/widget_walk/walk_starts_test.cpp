@@ -1,4 +1,5 @@
 #include "../widget/widget_test_support.h"
+#include "viewport/widget/view_geometry.h"
 #include "viewport/widget/viewport_walk_state.h"
 
 #include <QCryptographicHash>

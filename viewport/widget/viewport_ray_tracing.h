@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QOpenGLFunctions_3_2_Core>
+
+#include <array>
+
+class QOpenGLShaderProgram;
+
+namespace ruvo {
+
+class Viewport;
+struct DxrCompositeState;
+struct ViewportPathState;
+
+// The traced scene's span, once per revision; the scene analysis ends with it.
+void updatePathSceneState(Viewport& viewport);
+// Shown triangles through their world matrices: min x, y, z, max x, y, z.
+std::array<double, 6> tracedSceneBounds(const Viewport& viewport);
+// The presentation ground: min x, min y, height, max x, max y, height.
+std::array<double, 6> tracedGroundBounds(const Viewport& viewport, const std::array<double, 6>& bounds);
+
+// Ray tracing is on and not suspended for this frame.
+bool rayTracingActive(const Viewport& viewport);
+// A drawing job or a move preview is under way: the tracers wait.
+bool modellingOrLightOperationRunning(const Viewport& viewport);
+// Binds the composite textures to their units and sets the bound program's uniforms.
+void bindDxrComposite(QOpenGLFunctions_3_2_Core& gl, QOpenGLShaderProgram& program, const ViewportPathState& state,
+                      const QByteArray& frameKey);
+// Deletes the composite textures and forgets the result (context current).
+void releaseDxrComposite(QOpenGLFunctions_3_2_Core& gl, DxrCompositeState& composite);
+// Forgets capture keys, errors, statistics and adaptation when ray tracing switches.
+void resetDxrCapture(Viewport& viewport);
+
+} // namespace ruvo
