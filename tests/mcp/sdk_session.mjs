@@ -3,15 +3,12 @@
 // "arguments"}, each line of stdout the outcome as the SDK received it,
 // {"error": text} or {"result": structured content}, with "images" (the
 // base64 data of the image contents) when there are any. Ends with stdin.
-// The server gets the SDK's default environment plus the variables given.
-// Usage: node sdk_session.mjs <path of varno> [<variables JSON>]
+// Usage: node sdk_session.mjs <path of varno>
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
-import { StdioClientTransport, getDefaultEnvironment } from "@modelcontextprotocol/sdk/client/stdio.js";
+import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 import { createInterface } from "node:readline";
 
-const [program, variables] = process.argv.slice(2);
-const env = variables ? { ...getDefaultEnvironment(), ...JSON.parse(variables) } : undefined;
-const transport = new StdioClientTransport({ command: program, args: ["--mcp"], env, stderr: "inherit" });
+const transport = new StdioClientTransport({ command: process.argv[2], args: ["--mcp"], stderr: "inherit" });
 const client = new Client({ name: "varno-tests", version: "1.0.0" });
 await client.connect(transport);
 

@@ -539,6 +539,9 @@ bool MeshPositionPreview::follow(DisplayObject& object, const Entity& placed)
         || object.entity.kind != EntityKind::Mesh || placed.position != object.entity.position
         || placed.rotation != object.entity.rotation || !object.topology || !object.topology->meshPicker)
         return false;
+    // A blob of another size holds other counts or other parts: not decoded for nothing.
+    if (placed.geometryData.size() != object.entity.geometryData.size())
+        return false;
     PolygonMesh mesh;
     try {
         mesh = decodePolygonMeshData(placed.geometryData);

@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QProcess>
-#include <QProcessEnvironment>
 
 using varno_test::expectShownAsBuilt;
 using varno_test::shownObject;
@@ -33,19 +32,14 @@ protected:
     }
 
     // The SDK's session, whose server (this binary with "--mcp") finds the
-    // window through the same per-user folders.
+    // window from the same home folder.
     void startAgent()
     {
         ASSERT_TRUE(window->command("enableVarnoMcp"));
         window->command("enableVarnoMcp")->setChecked(true);
         ASSERT_TRUE(window->mcpServer->isListening());
-        const QProcessEnvironment own = QProcessEnvironment::systemEnvironment();
-        QJsonObject variables;
-        for (const char* key : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            variables.insert(key, own.value(key));
         agent.setWorkingDirectory(QStringLiteral(VARNO_MCP_CLIENTS_DIR));
-        agent.start("node", {"sdk_session.mjs", QCoreApplication::applicationFilePath(),
-                             QString::fromUtf8(QJsonDocument(variables).toJson(QJsonDocument::Compact))});
+        agent.start("node", {"sdk_session.mjs", QCoreApplication::applicationFilePath()});
         ASSERT_TRUE(agent.waitForStarted(10000));
         ASSERT_TRUE(call("varno_scene", {}).contains("result"));
     }
