@@ -1138,6 +1138,10 @@ private:
     bool modellingOrLightOperationRunning() const;
     // A repaint of the presentation frame after `delay` ms while `key` is still the capture key.
     void retryDxrFrameLater(int delay, const QByteArray& key, bool presentationOnly);
+
+    // Holds input back while a mesh is built in the background (sceneUpdateHelp).
+    // Declared last, so that it goes first: no input meets the view's state as it goes.
+    std::unique_ptr<QObject> sceneBuildsGate;
 };
 
 } // namespace ruvo

@@ -11,23 +11,17 @@ namespace ruvo {
 
 namespace {
 
-constexpr const char* gateName = "laterSceneBuildsGate";
-
 // Holds back input anywhere in the program while a build is under way,
 // until the view shows it: a pick or a tool then meets the mesh the
 // document holds.
 class LaterBuildsGate : public QObject {
 public:
-    explicit LaterBuildsGate(Viewport* view) : QObject(view), view_(view)
-    {
-        setObjectName(QString::fromLatin1(gateName));
-        QCoreApplication::instance()->installEventFilter(this);
-    }
+    explicit LaterBuildsGate(Viewport* view) : view_(view) { QCoreApplication::instance()->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (!view_->sceneRenderer.laterBuilds.empty() && readsTheView(event->type()))
+        if (readsTheView(event->type()) && !view_->sceneRenderer.laterBuilds.empty())
             view_->finishSceneBuilds();
         return false;
     }
@@ -67,8 +61,8 @@ private:
 
 SceneUpdateHelp Viewport::sceneUpdateHelp()
 {
-    if (!findChild<QObject*>(QString::fromLatin1(gateName), Qt::FindDirectChildrenOnly))
-        new LaterBuildsGate(this);
+    if (!sceneBuildsGate)
+        sceneBuildsGate = std::make_unique<LaterBuildsGate>(this);
     return {&*meshPositionPreview, this, [this] {
                 if (sceneRenderer.takeLaterBuilds(false))
                     update();
