@@ -10,8 +10,10 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QStandardPaths>
 
 using varno_test::expectShownAsBuilt;
 using varno_test::shownObject;
@@ -35,6 +37,9 @@ protected:
     // window from the same home folder.
     void startAgent()
     {
+        ASSERT_FALSE(QStandardPaths::findExecutable("node").isEmpty()) << "needs node: run scripts/install-deps.sh";
+        ASSERT_TRUE(QFileInfo::exists(VARNO_MCP_CLIENTS_DIR "/node_modules/@modelcontextprotocol/sdk/package.json"))
+            << "needs the MCP clients: run scripts/install-deps.sh";
         ASSERT_TRUE(window->command("enableVarnoMcp"));
         window->command("enableVarnoMcp")->setChecked(true);
         ASSERT_TRUE(window->mcpServer->isListening());
