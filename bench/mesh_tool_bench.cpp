@@ -1,16 +1,31 @@
-// links: varno_mcp_tools varno_mesh_operations varno_mesh_editing varno_viewport varno_model
-// varno_mesh on a closed 200,000-triangle torus: a sculpt stroke and a
-// subdivision through the whole tool call (argument checks, copies, the
-// background hand-off, encoding, diagnostics, change report, commit and
-// reply) beside the same operation alone on a decoded copy. The goal is a
-// call of at most 1.3 times the operation alone. The diagnostics keep the
-// edge structure of the last triangle lists they met, so repeated calls on
-// one mesh show the cost of the next stroke; SculptOnANewTriangleList shows
-// the first stroke on a mesh.
+// links: varno_shell varno_mcp_tools varno_mesh_operations varno_mesh_editing varno_mesh_core varno_viewport varno_model varno_geometry Qt6::Widgets
+// varno_mesh on a closed 200,000-triangle torus in the desktop window: a
+// sculpt stroke and a subdivision through the window's tool handler, whose
+// change callback is the window's refresh (the 3D view, the outliner, the
+// panels), committed beside the same call as a dry run and beside the
+// operation alone on a decoded copy. The goal is a committed call of at most
+// 2 times its dry run. Undo is timed as the Undo command runs it: the
+// document's undo and the window's refresh.
+//
+// What a dry run already holds, and a commit cannot shed, are the reports
+// the tool answers with over the whole mesh: the quality diagnostics of the
+// mesh before and after (a sculpt limits them to its brush, yet their global
+// counts still walk every triangle), the boxes and the change report; the
+// ReportsAlone rows time them alone. Decoding the mesh before and encoding it
+// after are whole-mesh passes too. The commit adds the document's commit and
+// the refresh, in which the view moves the stroke's vertices of the shown
+// mesh in place; a new triangle list is built after the reply, and the Until
+// Shown rows wait for that as well. The diagnostics keep the edge structure
+// of the last triangle lists they met, so repeated calls on one mesh show the
+// cost of the next stroke; SculptOnANewTriangleList shows the first stroke
+// on a mesh.
+#include "app/shell/main_window.h"
 #include "bench/widget_bench_main.h"
-#include "mcp/tools/tool_dispatcher.h"
+#include "mesh/core/mesh_bounds.h"
+#include "mesh/core/mesh_diagnostics.h"
 #include "mesh/core/mesh_subdivision.h"
 #include "mesh/editing/mesh_edit_operation.h"
+#include "mesh/editing/mesh_edit_report.h"
 #include "model/document/document.h"
 #include "model/records/entity.h"
 #include "model/records/polygon_mesh.h"
@@ -20,13 +35,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <optional>
 
 namespace {
 
@@ -56,29 +75,73 @@ const QJsonObject stroke{{"center", QJsonArray{520, 0, 0}}, {"normal", QJsonArra
                          {"brush", "draw"}};
 
 struct Desk {
-    ruvo::Document document;
-    std::unique_ptr<ruvo::Viewport> viewport;
+    std::unique_ptr<ruvo::MainWindow> window = std::make_unique<ruvo::MainWindow>();
     ruvo::PolygonMesh mesh = torus();
+    QByteArray original;
     QString id;
 
     Desk()
     {
         ruvo::Entity entity(ruvo::EntityKind::Mesh);
         entity.geometryData = ruvo::encodePolygonMeshData(mesh);
+        original = entity.geometryData;
         id = entity.id;
         ruvo::ProjectData project;
         project.objects.push_back(entity);
-        document.reset(std::move(project));
-        viewport = std::make_unique<ruvo::Viewport>(document);
+        window->document.reset(std::move(project));
+        window->refresh();
     }
 
-    void call(const QString& operation, const QJsonObject& parameters)
+    ruvo::Document& document() { return window->document; }
+
+    QJsonObject call(const QString& operation, const QJsonObject& parameters, bool dryRun)
     {
-        const QJsonObject arguments{{"operation", operation}, {"object_id", id}, {"parameters", parameters},
-                                    {"project_id", document.data().projectId},
-                                    {"revision", QString::number(document.revision())}};
-        benchmark::DoNotOptimize(ruvo::varnoMcpAction(document, *viewport, "varno_mesh", arguments, [] {},
-                                                      [](const QString&, const QJsonObject&) { return QJsonObject(); }));
+        const QJsonObject arguments{{"operation", operation},
+                                    {"object_id", id},
+                                    {"parameters", parameters},
+                                    {"dry_run", dryRun},
+                                    {"project_id", document().data().projectId},
+                                    {"revision", QString::number(document().revision())}};
+        return window->handleMcpToolCall(QStringLiteral("varno_mesh"), arguments);
+    }
+
+    // The view's object of the mesh, or null.
+    const ruvo::DisplayObject* shown() const
+    {
+        const ruvo::Viewport& view = *window->viewport;
+        const std::int32_t slot = view.sceneRenderer.objectPosition(id);
+        return slot < 0 ? nullptr : &view.sceneRenderer.objects[static_cast<std::size_t>(slot)];
+    }
+
+    // Whether the view shows the mesh the document holds, of that many triangles.
+    bool showsDocument(std::size_t triangles) const
+    {
+        const ruvo::DisplayObject* object = shown();
+        const ruvo::Entity* held = window->document.find(id);
+        return object && held && object->entity.geometryData == held->geometryData
+            && object->mesh.vertices.size() == 3 * triangles;
+    }
+
+    // Lets the window finish what it does after a reply, up to a minute.
+    bool settle()
+    {
+        const ruvo::Entity* held = window->document.find(id);
+        if (!held)
+            return false;
+        const std::size_t triangles = ruvo::decodePolygonMeshData(held->geometryData).triangles.size();
+        QElapsedTimer clock;
+        clock.start();
+        while (!showsDocument(triangles) && clock.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents();
+        return showsDocument(triangles);
+    }
+
+    void undo()
+    {
+        window->viewport->resetToolState();
+        document().undo();
+        window->refresh();
     }
 };
 
@@ -98,14 +161,81 @@ void SculptAlone(benchmark::State& state)
     }
 }
 
-void SculptThroughTheTool(benchmark::State& state)
+void SculptDryRun(benchmark::State& state)
 {
     Desk& d = desk();
     for (auto _ : state) {
-        d.call("sculpt", stroke);
+        const std::size_t revision = d.document().revision();
+        const QJsonObject reply = d.call("sculpt", stroke, true);
+        if (!reply.contains("mesh") || d.document().revision() != revision) {
+            state.SkipWithError("the dry run did not report, or committed");
+            return;
+        }
+    }
+}
+
+// A committed call, each round beside a dry run of the same call; the
+// counter "times_dry_run" is the fastest committed call over the fastest dry
+// run. `untilShown`: the timing goes on until the view shows the new mesh.
+void committed(benchmark::State& state, const QString& operation, const QJsonObject& parameters,
+               std::size_t triangleFactor, bool untilShown)
+{
+    Desk& d = desk();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration fastestDry = Clock::duration::max();
+    Clock::duration fastest = Clock::duration::max();
+    for (auto _ : state) {
         state.PauseTiming();
-        d.document.undo();
+        const std::size_t revision = d.document().revision();
+        const Clock::time_point dryStart = Clock::now();
+        const bool dry = d.call(operation, parameters, true).contains("mesh") && d.document().revision() == revision;
+        fastestDry = std::min(fastestDry, Clock::now() - dryStart);
         state.ResumeTiming();
+        const Clock::time_point start = Clock::now();
+        d.call(operation, parameters, false);
+        if (!untilShown) {
+            fastest = std::min(fastest, Clock::now() - start);
+            state.PauseTiming();
+        }
+        const bool shown = d.document().revision() != revision && d.settle()
+            && d.shown()->mesh.vertices.size() == 3 * triangleFactor * d.mesh.triangles.size();
+        if (untilShown) {
+            fastest = std::min(fastest, Clock::now() - start);
+            state.PauseTiming();
+        }
+        d.undo();
+        d.settle();
+        state.ResumeTiming();
+        if (!dry || !shown) {
+            state.SkipWithError("the dry run committed, or the commit did not reach the view");
+            return;
+        }
+    }
+    state.counters["times_dry_run"] = std::chrono::duration<double>(fastest).count()
+        / std::chrono::duration<double>(fastestDry).count();
+}
+
+void SculptCommitted(benchmark::State& state)
+{
+    committed(state, "sculpt", stroke, 1, false);
+}
+
+void SculptUndo(benchmark::State& state)
+{
+    Desk& d = desk();
+    for (auto _ : state) {
+        state.PauseTiming();
+        d.call("sculpt", stroke, false);
+        const bool changed = d.settle() && d.shown()->entity.geometryData != d.original;
+        state.ResumeTiming();
+        d.undo();
+        state.PauseTiming();
+        const bool back = changed && d.settle() && d.shown()->entity.geometryData == d.original;
+        state.ResumeTiming();
+        if (!back) {
+            state.SkipWithError("the undo did not reach the view");
+            return;
+        }
     }
 }
 
@@ -123,15 +253,23 @@ void SculptOnANewTriangleList(benchmark::State& state)
         for (auto& t : turned.triangles)
             std::rotate(t.begin(), t.begin() + turn, t.end());
         const QByteArray blob = ruvo::encodePolygonMeshData(turned);
-        d.document.commit(QStringLiteral("turn"), [&](ruvo::ProjectData& project) {
+        d.document().commit(QStringLiteral("turn"), [&](ruvo::ProjectData& project) {
             ruvo::findEntity(project.objects, d.id)->geometryData = blob;
         });
+        d.window->refresh();
+        d.settle();
         state.ResumeTiming();
-        d.call("sculpt", stroke);
+        d.call("sculpt", stroke, false);
         state.PauseTiming();
-        d.document.undo();
-        d.document.undo();
+        const bool shown = d.settle();
+        d.undo();
+        d.undo();
+        d.settle();
         state.ResumeTiming();
+        if (!shown) {
+            state.SkipWithError("the commit did not reach the view");
+            return;
+        }
     }
 }
 
@@ -144,26 +282,117 @@ void SubdivideAlone(benchmark::State& state)
     }
 }
 
-void SubdivideThroughTheTool(benchmark::State& state)
+void SubdivideDryRun(benchmark::State& state)
 {
     Desk& d = desk();
     for (auto _ : state) {
-        d.call("subdivide", {});
-        state.PauseTiming();
-        d.document.undo();
-        state.ResumeTiming();
+        const std::size_t revision = d.document().revision();
+        const QJsonObject reply = d.call("subdivide", {}, true);
+        if (!reply.contains("mesh") || d.document().revision() != revision) {
+            state.SkipWithError("the dry run did not report, or committed");
+            return;
+        }
     }
+}
+
+void SubdivideCommitted(benchmark::State& state)
+{
+    committed(state, "subdivide", {}, 4, false);
+}
+
+void SubdivideCommittedUntilShown(benchmark::State& state)
+{
+    committed(state, "subdivide", {}, 4, true);
+}
+
+void subdivideUndo(benchmark::State& state, bool untilShown)
+{
+    Desk& d = desk();
+    for (auto _ : state) {
+        state.PauseTiming();
+        d.call("subdivide", {}, false);
+        d.settle();
+        state.ResumeTiming();
+        d.undo();
+        if (!untilShown)
+            state.PauseTiming();
+        const bool back = d.settle() && d.shown()->mesh.vertices.size() == 3 * d.mesh.triangles.size();
+        if (untilShown)
+            state.PauseTiming();
+        state.ResumeTiming();
+        if (!back) {
+            state.SkipWithError("the undo did not reach the view");
+            return;
+        }
+    }
+}
+
+void SubdivideUndo(benchmark::State& state)
+{
+    subdivideUndo(state, false);
+}
+
+void SubdivideUndoUntilShown(benchmark::State& state)
+{
+    subdivideUndo(state, true);
+}
+
+// The whole-mesh reports of a call, which its dry run holds too: the quality
+// diagnostics of the mesh before and after (limited to the brush for a
+// sculpt, yet with the global counts over every triangle), the boxes and the
+// change report, on meshes decoded beforehand.
+void reportsAlone(benchmark::State& state, const ruvo::PolygonMesh& after, const std::optional<ruvo::MeshSphereRegion>& region,
+                  bool stableIndices)
+{
+    const ruvo::PolygonMesh& before = desk().mesh;
+    for (auto _ : state) {
+        const ruvo::Bounds beforeBox = ruvo::ownMeshBounds(before);
+        const ruvo::Bounds afterBox = ruvo::ownMeshBounds(after);
+        const QJsonObject qualityBefore = ruvo::meshDiagnostics(before, false, region, nullptr, &beforeBox);
+        const QJsonObject quality = ruvo::meshDiagnostics(after, false, region, nullptr, &afterBox);
+        const QJsonObject changes = ruvo::meshEditReport(&before, after, gp_Trsf(), stableIndices, qualityBefore,
+                                                         quality, &afterBox, &beforeBox);
+        if (!quality.contains("surface_area_mm2") || !changes.contains("after_bounds_world")) {
+            state.SkipWithError("the reports came back incomplete");
+            return;
+        }
+    }
+}
+
+void SculptReportsAlone(benchmark::State& state)
+{
+    ruvo::PolygonMesh after = desk().mesh;
+    ruvo::runMeshEditOperation(after, "sculpt", stroke, nullptr, {});
+    reportsAlone(state, after, ruvo::MeshSphereRegion{{520, 0, 0}, 40}, false);
+}
+
+void SubdivideReportsAlone(benchmark::State& state)
+{
+    ruvo::Entity entity(ruvo::EntityKind::Mesh);
+    reportsAlone(state, ruvo::subdivideMesh(desk().mesh, true, &entity), std::nullopt, true);
 }
 
 } // namespace
 
 BENCHMARK(SculptAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(SculptThroughTheTool)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SculptReportsAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SculptDryRun)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SculptCommitted)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SculptUndo)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(SculptOnANewTriangleList)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(SubdivideAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(SubdivideThroughTheTool)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SubdivideReportsAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SubdivideDryRun)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SubdivideCommitted)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SubdivideCommittedUntilShown)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SubdivideUndo)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SubdivideUndoUntilShown)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    return runWidgetBenchmarks(argc, argv, "offscreen");
+    return runWidgetBenchmarks(argc, argv, "offscreen", [] {
+        Desk& d = desk();
+        d.document().markSaved();
+        d.window.reset();
+    });
 }

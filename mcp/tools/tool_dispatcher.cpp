@@ -120,6 +120,8 @@ QJsonObject varnoMcpAction(Document& document, Viewport& viewport, const QString
     if (busy)
         throw std::runtime_error("Wait for the active varno MCP operation to finish.");
     const BusyCall call;
+    // A tool meets the view as the document stands, a mesh built after the last reply included.
+    viewport.finishSceneBuilds();
     for (const auto& [name, run] : tools) {
         if (tool == QLatin1String(name))
             return run({document, viewport, tool, arguments, refresh, windowTool});

@@ -382,7 +382,7 @@ std::shared_ptr<const EdgeTopology> edgeTopology(const std::vector<MeshTriangle>
 } // namespace
 
 QJsonObject meshDiagnostics(const PolygonMesh& mesh, bool deep, const std::optional<MeshSphereRegion>& region,
-                            const std::atomic<bool>* cancel)
+                            const std::atomic<bool>* cancel, const Bounds* knownBox)
 {
     std::vector<Vec3> posedStore;
     if (mesh.rig)
@@ -393,7 +393,9 @@ QJsonObject meshDiagnostics(const PolygonMesh& mesh, bool deep, const std::optio
     const std::size_t T = tris.size();
 
     Bounds box{};
-    if (!P.empty()) {
+    if (knownBox) {
+        box = *knownBox;
+    } else if (!P.empty()) {
         box = {P.front(), P.front()};
         for (const Vec3& p : P)
             box.include(p);

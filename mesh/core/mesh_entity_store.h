@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mesh/core/mesh_bounds.h"
 #include "mesh/core/mesh_identity.h"
 #include "mesh/core/mesh_parts.h"
 #include "model/records/entity.h"
@@ -17,15 +18,17 @@ namespace ruvo {
 // `encoded` is a blob an operation already made of the mesh: kept, after the
 // check that decoding would make, when it holds exactly this mesh, so the
 // mesh is not encoded again; otherwise the mesh is encoded.
-inline void sizeEntityToMesh(Entity& entity, const PolygonMesh& mesh)
+// `own`, when given, is the mesh's own box (ownMeshBounds) the caller has.
+inline void sizeEntityToMesh(Entity& entity, const PolygonMesh& mesh, const Bounds* own = nullptr)
 {
-    const Bounds box = polygonMeshBounds(mesh, gp_Trsf(), forEachMeshPart);
+    const Bounds box = own ? *own : ownMeshBounds(mesh);
     entity.width = box.max.x - box.min.x;
     entity.depth = box.max.y - box.min.y;
     entity.height = box.max.z - box.min.z;
 }
 
-inline void storeMeshInEntity(Entity& entity, const PolygonMesh& mesh, const QByteArray& encoded = {})
+inline void storeMeshInEntity(Entity& entity, const PolygonMesh& mesh, const QByteArray& encoded = {},
+                              const Bounds* own = nullptr)
 {
     if (!encoded.isEmpty() && blobHoldsMesh(encoded, mesh)) {
         validatePolygonMeshData(encoded);
@@ -33,7 +36,7 @@ inline void storeMeshInEntity(Entity& entity, const PolygonMesh& mesh, const QBy
     } else {
         entity.geometryData = encodePolygonMeshData(mesh, forEachMeshPart);
     }
-    sizeEntityToMesh(entity, mesh);
+    sizeEntityToMesh(entity, mesh, own);
 }
 
 // The same for a mesh that was the entity's valid geometry until the

@@ -87,7 +87,17 @@ bool triangleTouchesSphere(const std::array<Vec3, 3>& p, const MeshSphereRegion&
 {
     const Vec3& q = sphere.center;
     const double r = sphere.radius;
-    for (int i = 0; i < 3; ++i) {
+    // An edge comes within the radius only when the centre lies within the
+    // radius of the triangle's box; the slack covers the rounding of the
+    // closest points. Most triangles of a mesh lie far from a brush and go
+    // straight to the plane test.
+    const double reach = r + 1e-9 * (1.0 + r + std::abs(q.x) + std::abs(q.y) + std::abs(q.z));
+    const auto withinReach = [reach](double a, double b, double c, double centre) {
+        return centre >= std::min({a, b, c}) - reach && centre <= std::max({a, b, c}) + reach;
+    };
+    const bool nearBox = withinReach(p[0].x, p[1].x, p[2].x, q.x) && withinReach(p[0].y, p[1].y, p[2].y, q.y)
+                         && withinReach(p[0].z, p[1].z, p[2].z, q.z);
+    for (int i = 0; nearBox && i < 3; ++i) {
         const Vec3 c = closestOnSegment(p[static_cast<std::size_t>(i)], p[static_cast<std::size_t>((i + 1) % 3)], q);
         const Vec3 d = q - c;
         if (r * r >= dot(d, d))

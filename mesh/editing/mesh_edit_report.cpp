@@ -43,12 +43,13 @@ QJsonValue change(const QJsonObject* before, const QJsonObject& after, const cha
 
 QJsonObject meshEditReport(const PolygonMesh* before, const PolygonMesh& after, const gp_Trsf& placement,
                            bool keepsOriginalIndices, const QJsonObject& diagnosticsBefore,
-                           const QJsonObject& diagnosticsAfter, const Bounds* afterWorld)
+                           const QJsonObject& diagnosticsAfter, const Bounds* afterWorld, const Bounds* beforeWorld)
 {
     QJsonObject report;
     const QJsonObject* old = before ? &diagnosticsBefore : nullptr;
     report.insert(QLatin1String("before_bounds_world"),
-                  before ? QJsonValue(boundsJson(polygonMeshBounds(*before, placement, forEachMeshPart)))
+                  before ? QJsonValue(boundsJson(beforeWorld ? *beforeWorld
+                                                             : polygonMeshBounds(*before, placement, forEachMeshPart)))
                          : QJsonValue::Null);
     report.insert(QLatin1String("after_bounds_world"),
                   boundsJson(afterWorld ? *afterWorld : polygonMeshBounds(after, placement, forEachMeshPart)));

@@ -13,10 +13,11 @@ struct PolygonMesh;
 // volume and bend from the two diagnostics reports, count changes and, when
 // vertex indices correspond (same topology, or the operation kept every old
 // vertex and only appended), the moved vertices and touched triangles in
-// world millimetres. `before` is null for a new mesh; `afterWorld`, when
-// given, is the after mesh's world box the caller already has.
+// world millimetres. `before` is null for a new mesh; `afterWorld` and
+// `beforeWorld`, when given, are the meshes' world boxes the caller already has.
 QJsonObject meshEditReport(const PolygonMesh* before, const PolygonMesh& after, const gp_Trsf& placement,
                            bool keepsOriginalIndices, const QJsonObject& diagnosticsBefore,
-                           const QJsonObject& diagnosticsAfter, const Bounds* afterWorld = nullptr);
+                           const QJsonObject& diagnosticsAfter, const Bounds* afterWorld = nullptr,
+                           const Bounds* beforeWorld = nullptr);
 
 } // namespace ruvo

@@ -1,5 +1,6 @@
 #include "mesh/operations/mesh_tool_job.h"
 
+#include "mesh/core/mesh_bounds.h"
 #include "mesh/core/mesh_diagnostics.h"
 #include "mesh/core/mesh_entity_store.h"
 #include "mesh/core/mesh_identity.h"
@@ -279,10 +280,15 @@ MeshToolResult runMeshToolJob(MeshToolJob job)
     }
     // The report of the mesh as it was needs only it and the region: it runs
     // beside the operation and the encoding, once the protected sets are accepted.
+    // Each mesh's box is worked out once, for the diagnostics, the entity's
+    // size, the summary and the change report.
+    Bounds beforeBox;
     std::future<QJsonObject> beforeQuality;
     if (!job.readOnly && before)
-        beforeQuality = std::async(meshWorkerLaunch(), [&before, deep = job.deepDiagnostics, region = run.region, cancel] {
-            return meshDiagnostics(*before, deep, region, cancel);
+        beforeQuality = std::async(meshWorkerLaunch(), [&before, &beforeBox, deep = job.deepDiagnostics,
+                                                        region = run.region, cancel] {
+            beforeBox = ownMeshBounds(*before);
+            return meshDiagnostics(*before, deep, region, cancel, &beforeBox);
         });
     // Read-only operations hand the services copies, so nothing of theirs survives.
     const Entity entityBefore = job.entity;
@@ -323,8 +329,9 @@ MeshToolResult runMeshToolJob(MeshToolJob job)
     // 9. The result entity with the mesh encoded.
     MeshToolResult result;
     result.entity = run.texture ? run.texture->entity : std::move(job.entity);
+    const Bounds ownBox = ownMeshBounds(run.mesh);
     if (!job.readOnly && !run.texture)
-        storeMeshInEntity(result.entity, run.mesh);
+        storeMeshInEntity(result.entity, run.mesh, {}, &ownBox);
 
     // 10. Saved states of the old triangle list.
     if (!job.readOnly) {
@@ -335,7 +342,7 @@ MeshToolResult runMeshToolJob(MeshToolJob job)
 
     // 11. The summary.
     // The posed box, the one the change report shows as after.
-    const Bounds box = polygonMeshBounds(run.mesh, job.placement, forEachMeshPart);
+    const Bounds box = placedMeshBounds(ownBox, run.mesh, job.placement);
     QJsonObject& report = result.report;
     report.insert(QStringLiteral("min_mm"), toJsonArray(box.min));
     report.insert(QStringLiteral("max_mm"), toJsonArray(box.max));
@@ -348,7 +355,7 @@ MeshToolResult runMeshToolJob(MeshToolJob job)
     const qint64 t1 = timer.elapsed();
 
     // 13 to 16. Diagnostics, editing summary and change report.
-    const QJsonObject quality = meshDiagnostics(run.mesh, job.deepDiagnostics, run.region, cancel);
+    const QJsonObject quality = meshDiagnostics(run.mesh, job.deepDiagnostics, run.region, cancel, &ownBox);
     report.insert(QStringLiteral("quality"), quality);
     if (!run.details.isEmpty())
         report.insert(QStringLiteral("operation_details"), run.details);
@@ -357,13 +364,16 @@ MeshToolResult runMeshToolJob(MeshToolJob job)
         report.insert(QStringLiteral("editing"), meshEditingSummary(run.mesh, result.entity));
     if (!job.readOnly) {
         QJsonObject qualityBefore;
+        std::optional<Bounds> beforeWorld;
         if (before) {
             qualityBefore = beforeQuality.get();
             report.insert(QStringLiteral("quality_before"), qualityBefore);
+            beforeWorld = placedMeshBounds(beforeBox, *before, job.placement);
         }
         report.insert(QStringLiteral("changes"),
                       meshEditReport(before ? &*before : nullptr, run.mesh, job.placement,
-                                     stableIndices(job, run.details), qualityBefore, quality, &box));
+                                     stableIndices(job, run.details), qualityBefore, quality, &box,
+                                     beforeWorld ? &*beforeWorld : nullptr));
     }
     report.insert(QStringLiteral("operation_ms"), t1);
     report.insert(QStringLiteral("diagnostics_ms"), timer.elapsed() - t1);

@@ -3,8 +3,10 @@
 #include "mcp/bridge/desktop_server.h"
 #include "mcp/tools/tool_dispatcher.h"
 #include "model/document/document.h"
+#include "model/records/polygon_mesh.h"
 #include "tests/mcp/desktop_fixture.h"
 #include "tests/mcp/mcp_support.h"
+#include "tests/mesh/mesh_test_shapes.h"
 #include "tests/support/error_text.h"
 #include "viewport/widget/viewport.h"
 
@@ -101,4 +103,26 @@ TEST(McpDispatcher, OverlappingBridgeCallsAreRefusedAndTheFirstStillCompletes)
     // Arguments the schema refuses never reach the tool.
     EXPECT_EQ(whileServing([&] { return ruvo::callDesktopTool(path, "varno_walk", {}); }),
               (QJsonObject{{"error", "A required tool argument is missing."}}));
+}
+
+// A large mesh given other triangles is built after the change's reply; the
+// next tool, whatever it is, meets the view showing it.
+TEST(McpDispatcher, EveryToolMeetsTheViewAsTheDocumentHoldsIt)
+{
+    ruvo::Entity mesh(ruvo::EntityKind::Mesh);
+    mesh.geometryData = ruvo::encodePolygonMeshData(mesh_test::torus(300, 150, 400.0, 120.0));
+    ASSERT_GE(mesh.geometryData.size(), ruvo::laterBuildBytes);
+    mcp_test::Desktop desktop(std::vector<ruvo::Entity>{mesh});
+    const QByteArray finer = ruvo::encodePolygonMeshData(mesh_test::torus(400, 150, 400.0, 120.0));
+    desktop.document.commit(QStringLiteral("Edit mesh"), [&](ruvo::ProjectData& project) {
+        project.objects.front().geometryData = finer;
+    });
+    desktop.refresh();
+    const auto shownBlob = [&] {
+        const std::int32_t slot = desktop.viewport.sceneRenderer.objectPosition(mesh.id);
+        return slot < 0 ? QByteArray() : desktop.viewport.sceneRenderer.objects[std::size_t(slot)].entity.geometryData;
+    };
+    EXPECT_EQ(shownBlob(), mesh.geometryData); // the build has not come in: no event ran
+    EXPECT_EQ(desktop.call("varno_scene").value("object_count"), QJsonValue(1));
+    EXPECT_EQ(shownBlob(), finer);
 }

@@ -249,6 +249,7 @@ DisplayObject buildDisplayObject(Entity entity, const DisplayObject* previous,
         topology->uvs.reserve(decoded.uvs.size());
         for (const MeshUv& uv : decoded.uvs)
             topology->uvs.emplace_back(static_cast<float>(uv[0]), static_cast<float>(uv[1]));
+        topology->authoredNormals = !decoded.normals.empty() && !(decoded.rig && decoded.rig->isPosed());
         const auto& box = topology->meshPicker->nodes.front().box;
         topology->bounds = {{box[0], box[1], box[2]}, {box[3], box[4], box[5]}};
         object.mesh = meshFromPolygonMesh(entity, decoded);

@@ -70,6 +70,9 @@ struct DisplayTopology {
     SnapIndex snapIndex;
     std::shared_ptr<PolygonMeshPicker> meshPicker;
     std::vector<std::pair<float, float>> uvs;
+    // Of a polygon mesh: its build took the normals stored with it, not ones
+    // worked out from its triangles.
+    bool authoredNormals = false;
 
     void buildFaceTree();
 

@@ -207,6 +207,7 @@ bool MeshPositionPreview::prepare(DisplayObject& object, const PolygonMesh& mesh
         auto topology = std::make_shared<DisplayTopology>();
         topology->bounds = object.topology->bounds;
         topology->uvs = object.topology->uvs;
+        topology->authoredNormals = object.topology->authoredNormals;
         topology->meshPicker = std::make_shared<PolygonMeshPicker>(picker);
         object.topology = std::move(topology);
         tree_->picker = object.topology->meshPicker;
@@ -522,20 +523,61 @@ bool MeshPositionPreview::settle(DisplayObject& object, const Entity& committed,
     shown = shown && tree_ && tree_->picker.lock() == object.topology->meshPicker;
     if (!shown && !update(object, mesh))
         return false;
-    moved_.clear();
-    if (!mesh.normals.empty()) {
-        const TriangleIndex& index = *triangles_;
-        const gp_Trsf placement = localTransform(object.entity);
-        for (std::size_t c = 0; c < object.mesh.vertices.size(); ++c)
-            object.mesh.vertices[c].normal = turnedNormal(placement, mesh.normals[index.triangles[c / 3][c % 3]]);
-    }
-
     // The object now shows `committed`, placed as its earlier build was.
     Entity placed = committed;
     placed.position = object.entity.position;
     placed.rotation = object.entity.rotation;
     placed.visible = object.entity.visible;
     placed.locked = object.entity.locked;
+    finish(object, std::move(placed), mesh);
+    return true;
+}
+
+bool MeshPositionPreview::follow(DisplayObject& object, const Entity& placed)
+{
+    if (!moved_.isEmpty() || placed.id != object.id || placed.kind != EntityKind::Mesh
+        || object.entity.kind != EntityKind::Mesh || placed.position != object.entity.position
+        || placed.rotation != object.entity.rotation || !object.topology || !object.topology->meshPicker)
+        return false;
+    // A blob of another size holds other counts or other parts: not decoded for nothing.
+    if (placed.geometryData.size() != object.entity.geometryData.size())
+        return false;
+    PolygonMesh mesh;
+    try {
+        mesh = decodePolygonMeshData(placed.geometryData);
+    } catch (const std::exception&) {
+        return false; // the build reports what is wrong with it
+    }
+    // The pick tree holds the triangles the object was built from; update()
+    // takes them as known once it has met this tree. Normals worked out
+    // afresh would reach corners no vertex moved at.
+    if (mesh.uvs.size() != object.topology->uvs.size() || object.topology->authoredNormals != !mesh.normals.empty()
+        || mesh.triangles != object.topology->meshPicker->triangles())
+        return false;
+    if (!update(object, mesh))
+        return false;
+    finish(object, placed, mesh);
+    return true;
+}
+
+void MeshPositionPreview::finish(DisplayObject& object, Entity placed, const PolygonMesh& mesh)
+{
+    moved_.clear();
+    object.topology->authoredNormals = !mesh.normals.empty();
+    if (!mesh.normals.empty()) {
+        const TriangleIndex& index = *triangles_;
+        const gp_Trsf placement = localTransform(object.entity);
+        for (std::size_t c = 0; c < object.mesh.vertices.size(); ++c)
+            object.mesh.vertices[c].normal = turnedNormal(placement, mesh.normals[index.triangles[c / 3][c % 3]]);
+    }
+    // Other UVs on the same corners come in with the build's rounding.
+    std::vector<std::pair<float, float>>& uvs = object.topology->uvs;
+    for (std::size_t c = 0; c < uvs.size(); ++c) {
+        const std::pair<float, float> uv{static_cast<float>(mesh.uvs[c][0]), static_cast<float>(mesh.uvs[c][1])};
+        if (uvs[c] != uv)
+            uvs[c] = uv;
+    }
+
     object.entity = std::move(placed);
     // The old key is as large as the blob: freed first, its memory can hold the new one.
     object.geometryKey = QByteArray();
@@ -543,7 +585,6 @@ bool MeshPositionPreview::settle(DisplayObject& object, const Entity& committed,
     object.meshSerial = nextMeshSerial();
     object.editSerial = 0;
     object.movedRuns.clear();
-    return true;
 }
 
 } // namespace ruvo

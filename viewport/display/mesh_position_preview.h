@@ -41,6 +41,13 @@ public:
     // through again.
     bool settle(DisplayObject& object, const Entity& committed, const PolygonMesh& mesh, bool shown = false);
 
+    // Brings `object`, a build of an earlier state of the same entity, to what
+    // a build of `placed` (the entity in world placement, as builds take it)
+    // shows, moving only the vertices that differ. False, with nothing
+    // changed, when the object cannot follow in place: another placement,
+    // other triangles or UV count, a rig, a stroke under way.
+    bool follow(DisplayObject& object, const Entity& placed);
+
     // The id of the object moved since the last settle or drop, else empty.
     const QString& movedObject() const { return moved_; }
     // Forgets the moves; the caller builds the object again.
@@ -51,6 +58,8 @@ private:
     struct TreeIndex;
 
     bool prepare(DisplayObject& object, const PolygonMesh& mesh);
+    // Makes the moved object the build of `placed`, which holds `mesh`.
+    void finish(DisplayObject& object, Entity placed, const PolygonMesh& mesh);
     void refitPickTree(DisplayObject& object, const std::vector<std::uint32_t>& triangles);
     void noteMovedRuns(DisplayObject& object, std::vector<std::uint32_t>& corners);
     Vec3 triangleNormal(const PolygonMesh& mesh, std::uint32_t t);

@@ -5,9 +5,11 @@
 #include "model/records/scoped_timer.h"
 #include "model/document/visibility.h"
 #include "viewport/display/geometry_pool.h"
+#include "viewport/display/mesh_position_preview.h"
 #include "viewport/display/performance_count.h"
 
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <optional>
@@ -74,6 +76,8 @@ std::int64_t nextMeshSerial()
 void PreviewRenderer::rebuild(const std::vector<Entity>& entities, const QString& editContext)
 {
     ScopedTimer timer("scene_update");
+    // Whatever the background would bring in is built here if it still differs.
+    laterBuilds.clear();
 
     QHash<QString, IndexedObject> index;
     index.reserve(static_cast<qsizetype>(objects.size() + hiddenCache.size()));
@@ -235,31 +239,68 @@ void PreviewRenderer::rebuild(const std::vector<Entity>& entities, const QString
 }
 
 bool PreviewRenderer::updateChanged(const std::vector<Entity>& entities, const std::vector<std::size_t>& positions,
-                                    const QString& editContext)
+                                    const QString& editContext, const SceneUpdateHelp& help)
 {
     if (editContext != builtEditContext || showHiddenObjects != builtShowHidden || visibility != builtVisibility
         || !visibilityAliases.isEmpty() || !preparedObjects.empty())
         return false;
     ScopedTimer timer("scene_update");
-    std::vector<Entity> toBuild;
+    std::vector<Entity> changed;
+    changed.reserve(positions.size());
     for (const std::size_t position : positions) {
         const Entity& entity = entities[position];
-        const std::int32_t slot = objectPosition(entity.id);
-        if (slot < 0)
+        if (objectPosition(entity.id) < 0)
             return false;
         std::optional<Entity> flat = flattenedEntity(entities, entity);
         if (!flat)
             return false;
-        Entity& placed = *flat;
-        DisplayObject& object = objects[static_cast<std::size_t>(slot)];
-        if (object.entity.sameGeometry(placed, false))
-            refreshFromEntity(object, placed);
-        else
-            toBuild.push_back(std::move(placed));
+        changed.push_back(std::move(*flat));
     }
     const auto generation = static_cast<std::int64_t>(++rebuildGeneration);
     stampedGeneration = generation;
-    addPerformanceCount("mesh_cache_hits", static_cast<double>(objects.size() - toBuild.size()));
+
+    std::vector<Entity> toBuild;
+    std::size_t kept = objects.size();
+    bool moved = false;
+    for (Entity& placed : changed) {
+        DisplayObject& object = objects[static_cast<std::size_t>(objectPosition(placed.id))];
+        const auto later = laterBuilds.find(placed.id);
+        if (later != laterBuilds.end() && later->second.placed.sameGeometry(placed, false)) {
+            // Its build is under way: it takes the rest of the entity when it comes in.
+            refreshFromEntity(object, placed);
+            later->second.placed = std::move(placed);
+            continue;
+        }
+        if (later != laterBuilds.end())
+            laterBuilds.erase(later);
+        if (object.entity.sameGeometry(placed, false)) {
+            refreshFromEntity(object, placed);
+        } else if (help.inPlace && help.inPlace->follow(object, placed)) {
+            object.generation = generation;
+            refreshFromEntity(object, placed);
+            moved = true;
+            addPerformanceCount("mesh_followed_in_place");
+        } else if (help.laterContext && placed.kind == EntityKind::Mesh
+                   && placed.geometryData.size() >= laterBuildBytes) {
+            LaterBuild& build = laterBuilds[placed.id];
+            build.build = QtConcurrent::run(&geometryPool(), [entity = placed] {
+                ScopedTimer buildTimer("scene_later_build");
+                return buildDisplayObject(entity, nullptr, nullptr);
+            });
+            build.build.then(help.laterContext, [built = help.laterBuilt](const QFuture<DisplayObject>&) {
+                if (built)
+                    built();
+            });
+            build.placed = std::move(placed);
+            addPerformanceCount("mesh_built_later");
+        } else {
+            toBuild.push_back(std::move(placed));
+            --kept;
+        }
+    }
+    addPerformanceCount("mesh_cache_hits", static_cast<double>(kept));
+    if (moved)
+        ++version; // the boxes that find pick candidates follow the objects' boxes
     if (toBuild.empty())
         return true;
 
@@ -284,6 +325,42 @@ bool PreviewRenderer::updateChanged(const std::vector<Entity>& entities, const s
     }
     ++version;
     return true;
+}
+
+bool PreviewRenderer::takeLaterBuilds(bool wait)
+{
+    bool changed = false;
+    for (auto it = laterBuilds.begin(); it != laterBuilds.end();) {
+        LaterBuild& later = it->second;
+        if (!wait && !later.build.isFinished()) {
+            ++it;
+            continue;
+        }
+        const std::int32_t slot = objectPosition(it->first);
+        try {
+            DisplayObject built = later.build.takeResult();
+            if (slot >= 0) {
+                DisplayObject& shown = objects[static_cast<std::size_t>(slot)];
+                built.meshSerial = ++meshSerialCounter;
+                built.hidden = shown.hidden;
+                built.generation = stampedGeneration;
+                refreshFromEntity(built, later.placed);
+                shown = std::move(built);
+                changed = true;
+                addPerformanceCount("mesh_cache_misses");
+            }
+        } catch (const std::exception& failure) {
+            // The object no longer matches any entity, so the next rebuild
+            // builds it on the spot and meets the failure there.
+            qWarning("Display build failed: %s", failure.what());
+            if (slot >= 0)
+                objects[static_cast<std::size_t>(slot)].entity.geometryData.clear();
+        }
+        it = laterBuilds.erase(it);
+    }
+    if (changed)
+        ++version;
+    return changed;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "viewport/display/display_object.h"
 #include "viewport/display/snap_index.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QMatrix4x4>
 #include <QPointF>
@@ -12,11 +13,30 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <map>
 #include <vector>
 
+class QObject;
+
 namespace ruvo {
+
+class MeshPositionPreview;
+
+// What a scene update may do instead of building a changed object on the spot.
+struct SceneUpdateHelp {
+    // Moves a shown polygon mesh whose triangles stayed as they were.
+    MeshPositionPreview* inPlace = nullptr;
+    // Receives, on its own thread, the end of each build left to the geometry
+    // pool; without it every build is waited for.
+    QObject* laterContext = nullptr;
+    std::function<void()> laterBuilt;
+};
+
+// Blobs of polygon meshes from this size on (some 85,000 triangles) are built
+// off the caller's path when their triangles changed.
+inline constexpr qsizetype laterBuildBytes = qsizetype{2} << 20;
 
 // The display objects a 3D view draws, picks and snaps against, kept in step
 // with the project's entities: unchanged entities keep their objects, new and
@@ -35,6 +55,15 @@ struct PreviewRenderer {
     QSize candidateViewportSize{-1, -1};
     ScreenRectTree candidateTree;
 
+    // Builds of large changed polygon meshes running on the geometry pool, by
+    // id: the object shows its earlier build until takeLaterBuilds brings the
+    // new one in. `placed` is the entity as the scene now holds it.
+    struct LaterBuild {
+        Entity placed;
+        QFuture<DisplayObject> build;
+    };
+    std::map<QString, LaterBuild> laterBuilds;
+
     // What the last rebuild was made with; `objectIndex` is kept by both updates.
     QHash<QString, std::int32_t> objectIndex;
     QString builtEditContext;
@@ -49,8 +78,14 @@ struct PreviewRenderer {
     // a change that reached no other entity since the last rebuild from the
     // same list. False when that cannot be done here (a changed entity not
     // shown, objects prepared by a job, other settings); the caller rebuilds.
+    // With `help`, a polygon mesh whose triangles stayed moves its vertices in
+    // place, and a large one whose triangles changed is built in the
+    // background (laterBuilds).
     bool updateChanged(const std::vector<Entity>& entities, const std::vector<std::size_t>& positions,
-                       const QString& editContext);
+                       const QString& editContext, const SceneUpdateHelp& help = {});
+    // Brings the finished background builds into their objects, every one
+    // after waiting for it when `wait`. True when an object changed.
+    bool takeLaterBuilds(bool wait);
     // The position in `objects` of the entity's object, or -1.
     std::int32_t objectPosition(const QString& id) const { return objectIndex.value(id, -1); }
 

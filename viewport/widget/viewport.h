@@ -151,6 +151,11 @@ public:
     void selectImported(const QString& id);
     const std::vector<Entity>& sceneObjects() const;
     void refreshScene();
+    // What refreshScene lets a scene update do besides building on the spot:
+    // move a mesh in place, build a large one in the background.
+    SceneUpdateHelp sceneUpdateHelp();
+    // Waits for the background builds of changed meshes and shows them.
+    void finishSceneBuilds();
     // Drops the scene's display objects and their buffers, so another project
     // can be read without both in memory; the next refreshScene builds the
     // scene again from the document.
@@ -975,6 +980,10 @@ public:
 private:
     bool readDxrSurfaceAttachment(const QString& label, GLenum attachment, GLuint texture, GLenum format,
                                   float* destination, QJsonArray& attempts, QSize size);
+
+    // Holds input back while a mesh is built in the background (sceneUpdateHelp).
+    // Declared last, so that it goes first: no input meets the view's state as it goes.
+    std::unique_ptr<QObject> sceneBuildsGate;
 };
 
 } // namespace ruvo

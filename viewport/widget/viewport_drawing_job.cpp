@@ -278,7 +278,8 @@ void Viewport::refreshScene()
     if (&scene == &document->data().objects) {
         const EntityChanges& changes = renderers.entityChanges.since(*document, renderers.modelSceneRevision);
         renderers.modelSceneRevision = document->revision();
-        if (changes.local && sceneRenderer.updateChanged(scene, changes.positions, selection.editContext)) {
+        if (changes.local
+            && sceneRenderer.updateChanged(scene, changes.positions, selection.editContext, sceneUpdateHelp())) {
             update();
             return;
         }

@@ -4,12 +4,13 @@
 
 #include "workbench_window.h"
 
+#include "tests/viewport/shown_mesh.h"
+
 #include "mesh/workbench/polygon_viewport_overlay.h"
 #include "model/document/document.h"
 #include "mesh/core/mesh_identity.h"
 #include "model/records/scene_hierarchy.h"
 #include "viewport/display/display_object.h"
-#include "viewport/display/display_ray.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,15 +19,11 @@
 #include <QTabBar>
 #include <QTabWidget>
 
-#include <gp_Dir.hxx>
-#include <gp_Lin.hxx>
-#include <gp_Pnt.hxx>
-
 #include <algorithm>
 #include <map>
 #include <set>
-#include <utility>
 
+using varno_test::expectShownAsBuilt;
 using workbench_test::ball;
 using workbench_test::waitUntil;
 
@@ -117,52 +114,6 @@ protected:
     }
 };
 
-// What the view holds of `id` against a build of the document's entity made afresh.
-void expectAsBuilt(ruvo::Viewport& view, const ruvo::Document& document, const QString& id)
-{
-    const std::vector<ruvo::Entity> placed = ruvo::flattened(document.data().objects);
-    const ruvo::Entity* entity = ruvo::findEntity(placed, id);
-    const std::int32_t slot = view.sceneRenderer.objectPosition(id);
-    ASSERT_TRUE(entity && slot >= 0);
-    const ruvo::DisplayObject fresh = ruvo::buildDisplayObject(*entity, nullptr, nullptr);
-    const ruvo::DisplayObject& shown = view.sceneRenderer.objects[static_cast<std::size_t>(slot)];
-    EXPECT_TRUE(shown.entity.sameGeometry(fresh.entity, false));
-    EXPECT_EQ(shown.geometryKey, fresh.geometryKey);
-    EXPECT_TRUE(shown.mesh.vertices == fresh.mesh.vertices); // positions and normals, bit for bit
-    EXPECT_TRUE(shown.mesh.lineVertices == fresh.mesh.lineVertices);
-    EXPECT_TRUE(shown.mesh.faceRanges == fresh.mesh.faceRanges);
-    ASSERT_TRUE(shown.topology && shown.topology->meshPicker);
-    EXPECT_EQ(shown.topology->bounds, fresh.topology->bounds);
-    EXPECT_EQ(shown.topology->uvs, fresh.topology->uvs);
-    const ruvo::PolygonMeshPicker& picker = *shown.topology->meshPicker;
-    EXPECT_EQ(picker.vertices(), fresh.topology->meshPicker->vertices());
-    EXPECT_EQ(picker.triangles(), fresh.topology->meshPicker->triangles());
-    // Every ray across the view meets the same triangles at the same points.
-    int rays = 0;
-    for (int x = 0; x < view.width(); x += 9) {
-        for (int y = 0; y < view.height(); y += 9) {
-            const ruvo::PickRay ray = view.pickRay(QPointF(x, y));
-            const gp_Lin line(gp_Pnt(ray.origin.x, ray.origin.y, ray.origin.z),
-                              gp_Dir(ray.direction.x, ray.direction.y, ray.direction.z));
-            std::vector<ruvo::DisplayRayHit> a, b;
-            ruvo::PolygonMeshPicker::rayHits(picker, line, 1e12, &a);
-            ruvo::PolygonMeshPicker::rayHits(*fresh.topology->meshPicker, line, 1e12, &b);
-            const auto order = [](const ruvo::DisplayRayHit& p, const ruvo::DisplayRayHit& q) {
-                return std::pair(p.distance, p.face) < std::pair(q.distance, q.face);
-            };
-            std::sort(a.begin(), a.end(), order);
-            std::sort(b.begin(), b.end(), order);
-            ASSERT_EQ(a.size(), b.size()) << x << "," << y;
-            for (std::size_t i = 0; i < a.size(); ++i) {
-                EXPECT_EQ(a[i].face, b[i].face);
-                EXPECT_EQ(a[i].point, b[i].point);
-            }
-            rays += !a.empty();
-        }
-    }
-    EXPECT_GT(rays, 100);
-}
-
 double distanceToPolyline(const ruvo::Vec3& p, const std::vector<ruvo::Vec3>& line)
 {
     double best = std::numeric_limits<double>::infinity();
@@ -214,7 +165,7 @@ TEST_F(SculptStrokeTest, ADragChangesTheMeshUnderTheBrushAsOneUndoStep)
     // The release's stamps reached the view, which shows what a build
     // shows, and the stored bytes are the whole encoding's.
     EXPECT_EQ(main.document.find("a")->geometryData, ruvo::encodePolygonMeshData(after));
-    expectAsBuilt(view, main.document, "a");
+    expectShownAsBuilt(view, main.document, "a");
     const double radius = dock.findChild<QDoubleSpinBox*>(QStringLiteral("polygonBrushRadius"))->value();
     std::size_t moved = 0;
     for (std::size_t v = 0; v < start.vertices.size(); ++v) {
@@ -258,13 +209,13 @@ TEST_F(SculptStrokeTest, TheHeldStrokeShowsTheMovedSurfaceAndItsEndShowsWhatABui
     mouse(view, QEvent::MouseButtonRelease, QPointF(3, 3), Qt::LeftButton, Qt::NoButton);
     ASSERT_TRUE(waitUntil([&] { return status(dock) == "Sculpt stroke"; }));
     EXPECT_EQ(main.document.undoIndex(), steps + 1);
-    expectAsBuilt(view, main.document, "a");
+    expectShownAsBuilt(view, main.document, "a");
     // The moved runs sent during the stroke drew what the whole upload draws.
     EXPECT_EQ(view.grabFramebuffer(), heldImage);
 
     main.undoAction->trigger();
     ASSERT_TRUE(waitUntil([&] { return shownVertices(view, "a") == untouched; }));
-    expectAsBuilt(view, main.document, "a");
+    expectShownAsBuilt(view, main.document, "a");
     // The undo's rebuild may still be on its way to the screen when the
     // vertices are back; what counts is the frame it settles on.
     EXPECT_TRUE(waitUntil([&] { return view.grabFramebuffer() == before; }));
@@ -276,7 +227,7 @@ void SculptStrokeTest::expectReleaseKeepsTheFrame(ruvo::MainWindow& main, ruvo::
     ruvo::Viewport& view = *main.viewport;
     mouse(view, QEvent::MouseButtonRelease, QPointF(3, 3), Qt::LeftButton, Qt::NoButton);
     ASSERT_TRUE(waitUntil([&] { return status(dock) == "Sculpt stroke"; }));
-    expectAsBuilt(view, main.document, "a");
+    expectShownAsBuilt(view, main.document, "a");
     EXPECT_EQ(view.grabFramebuffer(), held);
 }
 
@@ -368,7 +319,7 @@ TEST_F(SculptStrokeTest, AStrokeOvertakenByAnotherEditIsDropped)
     mouse(view, QEvent::MouseButtonRelease, points[2], Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(main.document.find("a")->geometryData, before);
     EXPECT_EQ(main.document.undoIndex(), steps);
-    expectAsBuilt(view, main.document, "a");
+    expectShownAsBuilt(view, main.document, "a");
 }
 
 TEST_F(SculptStrokeTest, TheBrushCircleIsDrawnWhereTheCursorIs)
