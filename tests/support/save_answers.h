@@ -38,7 +38,7 @@ inline void typeSaveName(QWidget& modal, const QString& path)
     // dialogs open on a file that is there clear it first, since on a display
     // shared with other tests the keyboard may go elsewhere.)
     dialog->activateWindow();
-    QTest::qWaitForWindowActive(dialog);
+    (void)QTest::qWaitForWindowActive(dialog); // the focus follows when it can
     name->setFocus();
     // Set at once: a completer popup would take the keys meant for the dialog.
     name->setText(path);

@@ -4,6 +4,7 @@
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_dimension_state.h"
 #include "viewport/widget/viewport_draw_state.h"
+#include "tests/support/save_answers.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -150,39 +151,11 @@ TEST_F(WindowTest, SaveDialogAsksAboutTheFileWithItsSuffix)
     ruvo::shellDialogs() = {}; // the real dialogs
 
     QString question;
-    bool typed = false;
-    int ticks = 0;
-    QTimer driver;
-    driver.setInterval(20);
-    QObject::connect(&driver, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (++ticks > 1500) { // give up after about thirty seconds rather than hang; a loaded machine lists folders slowly
-            if (modal)
-                QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
-            return;
-        }
-        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            question = box->text();
-            box->button(QMessageBox::No) ? box->button(QMessageBox::No)->click() : box->reject();
-        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
-            if (!typed) {
-                dialog->setDirectory(folder.path());
-                dialog->selectFile(QStringLiteral("kitchen"));
-                typed = true;
-                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-            } else if (!question.isEmpty() || ticks % 50 == 0) {
-                // After the question, or when an accept got lost, ask again or leave.
-                if (question.isEmpty())
-                    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-                else
-                    dialog->reject();
-            }
-        }
-    });
-    driver.start();
+    varno_test::ModalSteps steps;
+    varno_test::declineReplacing(steps, folder.filePath(QStringLiteral("kitchen")), question);
     const QString chosen = ruvo::askSaveFilePath(nullptr, QStringLiteral("Save project"), QStringLiteral("varno (*.ruvo)"),
         QStringLiteral("ruvo"));
-    driver.stop();
+    EXPECT_TRUE(steps.done()) << "still waiting for " << steps.waitingFor().toStdString();
     EXPECT_TRUE(chosen.isEmpty());
     EXPECT_TRUE(question.contains(QStringLiteral("kitchen.ruvo"))) << question.toStdString();
 }
