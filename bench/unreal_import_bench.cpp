@@ -141,7 +141,7 @@ void BM_RendererSceneImport(benchmark::State& state) {
                            mode->Statistics.MaterialSlotsRebound == kObjects;
         GEngine().World = nullptr;
         mode.reset(), ground.reset(), root.reset(), world.reset();
-        RememberParsedJson({}, {});
+        ForgetParsedJson();
         state.ResumeTiming();
         if (!whole) return state.SkipWithError("the scene was not imported whole");
     }
