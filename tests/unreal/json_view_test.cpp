@@ -105,7 +105,6 @@ TEST(JsonView, ValuesAnswerAsQtReadsThem) {
         const std::optional<QJsonObject> truth = qtObject(c.text);
         ASSERT_EQ(read.has_value(), truth.has_value());
         if (!read) continue;
-        EXPECT_EQ(read->IsEmptyObject(), truth->isEmpty());
         expectSame(read->Root(), QJsonValue(*truth), "root");
     }
     // Text without room past its end is read by Qt.

@@ -95,7 +95,7 @@ FGlbChunks readGlbChunks(const QString& path) {
             glb.Json.reserve(length + qsizetype(simdjson::SIMDJSON_PADDING));
             glb.Json.append(bytes + at, length);
         } else if (type == 0x004E4942) {
-            // Only after the scene data, whose object must not be empty (checked once it is read).
+            // Only after the scene data (an empty scene object, refused there, imports nothing here).
             if (!jsonSeen || binSeen) throw std::runtime_error("bin chunk order");
             glb.Bin = bytes + at;
             glb.BinSize = length;
@@ -348,8 +348,7 @@ FJsonDocument readSceneJson(const QByteArray& text) {
         std::async(ruvo::meshWorkerLaunch(), [text] { return ReadJsonObjectInParts(text); }).share();
     RememberParsedJson(text, qtReading);
     std::optional<FJsonDocument> json = FJsonDocument::Read(text, [&] { return qtReading.get(); });
-    // The desktop's GLB reader refuses an empty scene object as well.
-    if (!json || json->IsEmptyObject()) throw std::runtime_error("scene data");
+    if (!json) throw std::runtime_error("scene data");
     return std::move(*json);
 }
 

@@ -123,8 +123,6 @@ std::optional<FJsonDocument> FJsonDocument::Read(const QByteArray& utf8,
         if (ready && parser.parse(utf8.constData(), std::size_t(utf8.size()), false).get(root) == simdjson::SUCCESS &&
             root.is_object()) {
             document.RootValue = FJsonValue(root);
-            const simdjson::dom::object object = root.get_object().value_unsafe();
-            document.bEmpty = object.size() == 0;
             return document;
         }
     }
@@ -132,7 +130,6 @@ std::optional<FJsonDocument> FJsonDocument::Read(const QByteArray& utf8,
     if (!object) return std::nullopt;
     document.QtRoot = std::move(*object);
     document.RootValue = FJsonValue(QJsonValue(document.QtRoot));
-    document.bEmpty = document.QtRoot.isEmpty();
     return document;
 }
 

@@ -61,12 +61,10 @@ public:
     ~FJsonDocument();
 
     const FJsonValue& Root() const { return RootValue; }
-    bool IsEmptyObject() const { return bEmpty; }
 
 private:
     FJsonDocument() = default;
     std::unique_ptr<simdjson::dom::parser> Parser;
     QJsonObject QtRoot;
     FJsonValue RootValue;
-    bool bEmpty = true;
 };
