@@ -225,11 +225,11 @@ FMeshAsset readMesh(const FGltfArrays& arrays, const FJsonValue& mesh, const QSt
                     float v[3];
                     positions.Read(triangle[k], v, 3);
                     const FVector e = toEngine(v[0], v[1], v[2]);
-                    section.Positions.insert(section.Positions.end(), {float(e.X), float(e.Y), float(e.Z)});
+                    for (const double c : {e.X, e.Y, e.Z}) section.Positions.push_back(float(c));
                     if (withNormals) {
                         float nn[3];
                         normals.Read(triangle[k], nn, 3);
-                        section.Normals.insert(section.Normals.end(), {nn[0], nn[2], nn[1]});
+                        for (const float c : {nn[0], nn[2], nn[1]}) section.Normals.push_back(c);
                     }
                 }
             }

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -37,34 +38,57 @@ std::unique_ptr<simdjson::dom::parser> takeParser() {
 
 }  // namespace
 
-FJsonValue::FJsonValue(simdjson::dom::element element) : bSimdjson(true), Element(element) {}
+FJsonValue::FJsonValue(simdjson::dom::element element) : Value(element) {}
 
-FJsonValue::FJsonValue(const QJsonValue& value) : Qt(value) {}
+FJsonValue::FJsonValue(const QJsonValue& value) : Value(value) {}
 
-bool FJsonValue::IsUndefined() const { return !bSimdjson && Qt.isUndefined(); }
+bool FJsonValue::IsUndefined() const {
+    const QJsonValue* qt = std::get_if<QJsonValue>(&Value);
+    return std::holds_alternative<std::monostate>(Value) || (qt && qt->isUndefined());
+}
 
-bool FJsonValue::IsObject() const { return bSimdjson ? Element.is_object() : Qt.isObject(); }
+bool FJsonValue::IsObject() const {
+    if (const auto* e = Element()) return e->is_object();
+    const QJsonValue* qt = std::get_if<QJsonValue>(&Value);
+    return qt && qt->isObject();
+}
 
-bool FJsonValue::IsArray() const { return bSimdjson ? Element.is_array() : Qt.isArray(); }
+bool FJsonValue::IsArray() const {
+    if (const auto* e = Element()) return e->is_array();
+    const QJsonValue* qt = std::get_if<QJsonValue>(&Value);
+    return qt && qt->isArray();
+}
 
-bool FJsonValue::IsString() const { return bSimdjson ? Element.is_string() : Qt.isString(); }
+bool FJsonValue::IsString() const {
+    if (const auto* e = Element()) return e->is_string();
+    const QJsonValue* qt = std::get_if<QJsonValue>(&Value);
+    return qt && qt->isString();
+}
 
-bool FJsonValue::IsDouble() const { return bSimdjson ? Element.is_number() : Qt.isDouble(); }
+bool FJsonValue::IsDouble() const {
+    if (const auto* e = Element()) return e->is_number();
+    const QJsonValue* qt = std::get_if<QJsonValue>(&Value);
+    return qt && qt->isDouble();
+}
 
 FJsonValue FJsonValue::operator[](std::string_view key) const {
-    if (!bSimdjson) return FJsonValue(Qt.toObject().value(QLatin1StringView(key.data(), qsizetype(key.size()))));
+    if (const QJsonValue* qt = std::get_if<QJsonValue>(&Value))
+        return FJsonValue(qt->toObject().value(QLatin1StringView(key.data(), qsizetype(key.size()))));
     FJsonValue found;
-    if (!Element.is_object()) return found;
-    const simdjson::dom::object object = Element.get_object().value_unsafe();
+    const auto* e = Element();
+    if (!e || !e->is_object()) return found;
+    const simdjson::dom::object object = e->get_object().value_unsafe();
     for (const simdjson::dom::key_value_pair field : object)
         if (field.key == key) found = FJsonValue(field.value);
     return found;
 }
 
 bool FJsonValue::Contains(std::string_view key) const {
-    if (!bSimdjson) return Qt.toObject().contains(QLatin1StringView(key.data(), qsizetype(key.size())));
-    if (!Element.is_object()) return false;
-    const simdjson::dom::object object = Element.get_object().value_unsafe();
+    if (const QJsonValue* qt = std::get_if<QJsonValue>(&Value))
+        return qt->toObject().contains(QLatin1StringView(key.data(), qsizetype(key.size())));
+    const auto* e = Element();
+    if (!e || !e->is_object()) return false;
+    const simdjson::dom::object object = e->get_object().value_unsafe();
     for (const simdjson::dom::key_value_pair field : object)
         if (field.key == key) return true;
     return false;
@@ -72,14 +96,14 @@ bool FJsonValue::Contains(std::string_view key) const {
 
 std::vector<FJsonValue> FJsonValue::ToArray() const {
     std::vector<FJsonValue> out;
-    if (!bSimdjson) {
-        const QJsonArray array = Qt.toArray();
+    if (const QJsonValue* qt = std::get_if<QJsonValue>(&Value)) {
+        const QJsonArray array = qt->toArray();
         out.reserve(std::size_t(array.size()));
         for (const QJsonValue& v : array) out.emplace_back(v);
-    } else if (Element.is_array()) {
-        const simdjson::dom::array array = Element.get_array().value_unsafe();
+    } else if (const auto* e = Element(); e && e->is_array()) {
+        const simdjson::dom::array array = e->get_array().value_unsafe();
         out.reserve(array.size());
-        for (const simdjson::dom::element e : array) out.emplace_back(e);
+        for (const simdjson::dom::element element : array) out.emplace_back(element);
     }
     return out;
 }
@@ -87,27 +111,43 @@ std::vector<FJsonValue> FJsonValue::ToArray() const {
 // Numbers as Qt's reader holds them: integers that fit in 64 bits as such,
 // others as doubles, whole doubles turned into integers by QJsonValue itself.
 QJsonValue FJsonValue::Scalar() const {
-    if (!bSimdjson) return Qt;
-    switch (Element.type()) {
-        case simdjson::dom::element_type::INT64: return QJsonValue(qint64(Element.get_int64().value_unsafe()));
-        case simdjson::dom::element_type::UINT64: return QJsonValue(double(Element.get_uint64().value_unsafe()));
-        case simdjson::dom::element_type::DOUBLE: return QJsonValue(Element.get_double().value_unsafe());
-        case simdjson::dom::element_type::BOOL: return QJsonValue(Element.get_bool().value_unsafe());
+    if (const QJsonValue* qt = std::get_if<QJsonValue>(&Value)) return *qt;
+    const auto* e = Element();
+    if (!e) return QJsonValue(QJsonValue::Undefined);
+    switch (e->type()) {
+        case simdjson::dom::element_type::INT64: return QJsonValue(qint64(e->get_int64().value_unsafe()));
+        case simdjson::dom::element_type::UINT64: return QJsonValue(double(e->get_uint64().value_unsafe()));
+        case simdjson::dom::element_type::DOUBLE: return QJsonValue(e->get_double().value_unsafe());
+        case simdjson::dom::element_type::BOOL: return QJsonValue(e->get_bool().value_unsafe());
         case simdjson::dom::element_type::NULL_VALUE: return QJsonValue(QJsonValue::Null);
         default: return QJsonValue(QJsonValue::Undefined);  // strings are read where asked for
     }
 }
 
-int FJsonValue::ToInt(int fallback) const { return Scalar().toInt(fallback); }
+// Integers, nearly all the numbers of a scene, are answered here as QJsonValue answers them.
+int FJsonValue::ToInt(int fallback) const {
+    if (const auto* e = Element(); e && e->is_int64()) {
+        const int64_t n = e->get_int64().value_unsafe();
+        return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max() ? int(n) : fallback;
+    }
+    return Scalar().toInt(fallback);
+}
 
-qint64 FJsonValue::ToInteger(qint64 fallback) const { return Scalar().toInteger(fallback); }
+qint64 FJsonValue::ToInteger(qint64 fallback) const {
+    if (const auto* e = Element(); e && e->is_int64()) return e->get_int64().value_unsafe();
+    return Scalar().toInteger(fallback);
+}
 
-double FJsonValue::ToDouble(double fallback) const { return Scalar().toDouble(fallback); }
+double FJsonValue::ToDouble(double fallback) const {
+    if (const auto* e = Element(); e && e->is_int64()) return double(e->get_int64().value_unsafe());
+    return Scalar().toDouble(fallback);
+}
 
 QString FJsonValue::ToString(const QString& fallback) const {
-    if (!bSimdjson) return Qt.toString(fallback);
-    if (!Element.is_string()) return fallback;
-    const std::string_view s = Element.get_string().value_unsafe();
+    if (const QJsonValue* qt = std::get_if<QJsonValue>(&Value)) return qt->toString(fallback);
+    const auto* e = Element();
+    if (!e || !e->is_string()) return fallback;
+    const std::string_view s = e->get_string().value_unsafe();
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 // One value of a JSON text as the scene importer reads it: from simdjson's
@@ -41,10 +42,10 @@ public:
 
 private:
     QJsonValue Scalar() const;
+    const simdjson::dom::element* Element() const { return std::get_if<simdjson::dom::element>(&Value); }
 
-    bool bSimdjson = false;
-    simdjson::dom::element Element;
-    QJsonValue Qt{QJsonValue::Undefined};
+    // Nothing (a key simdjson's document lacks), simdjson's or Qt's value.
+    std::variant<std::monostate, simdjson::dom::element, QJsonValue> Value;
 };
 
 // A JSON text read for its values, which stay valid while it lives.
