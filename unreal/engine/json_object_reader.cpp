@@ -262,6 +262,5 @@ std::optional<QJsonObject> ReadJsonObjectInParts(const QByteArray& utf8) {
     if (utf8.size() < 2 * kCutArrayBytes) return readWhole(utf8);
     FPartReading reading(utf8);
     ruvo::forEachMeshPart(reading.Tasks(), 1, [&](std::size_t task, std::size_t, std::size_t) { reading.Run(task); });
-    auto r = reading.Result();
-    return r;
+    return reading.Result();
 }
