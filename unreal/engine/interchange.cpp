@@ -412,12 +412,18 @@ FImportedScene readScene(const QString& path) {
 
     // A mesh shown again exactly where it already stands adds no surface;
     // the tracer could not tell such copies apart in any time.
+    // Only a mesh that more than one node shows can stand twice in one place.
+    std::vector<int> users(scene.Assets.size(), 0);
+    for (const FNodeRecord& r : records)
+        if (r.Mesh >= 0) ++users[std::size_t(assetOf[std::size_t(r.Mesh)])];
     std::set<std::pair<int, std::array<double, 16>>> shown;
     std::vector<std::size_t> meshNodes;
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (records[i].Mesh < 0) continue;
         const int asset = assetOf[std::size_t(records[i].Mesh)];
-        if (scene.Assets[std::size_t(asset)].bComplete && shown.emplace(asset, placed[i].World.M).second) meshNodes.push_back(i);
+        if (scene.Assets[std::size_t(asset)].bComplete &&
+            (users[std::size_t(asset)] == 1 || shown.emplace(asset, placed[i].World.M).second))
+            meshNodes.push_back(i);
     }
     scene.Meshes.resize(meshNodes.size());
     ruvo::forEachMeshPart(meshNodes.size(), 1024, [&](std::size_t, std::size_t begin, std::size_t end) {
