@@ -95,7 +95,8 @@ FGlbChunks readGlbChunks(const QString& path) {
             glb.Json.reserve(length + qsizetype(simdjson::SIMDJSON_PADDING));
             glb.Json.append(bytes + at, length);
         } else if (type == 0x004E4942) {
-            // Only after the scene data (an empty scene object, refused there, imports nothing here).
+            // After the scene data. (The desktop's reader also refuses an empty
+            // scene object, which has nothing to import here anyway.)
             if (!jsonSeen || binSeen) throw std::runtime_error("bin chunk order");
             glb.Bin = bytes + at;
             glb.BinSize = length;

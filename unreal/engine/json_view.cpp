@@ -14,7 +14,8 @@ constexpr std::size_t kDeepest = 256;
 
 // Qt's reader refuses a number whose digits are not all zero but whose value
 // rounds to zero; simdjson reads it as 0. Such a number has an exponent
-// below -299 or more than 23 zeros in a row, which the text is searched for.
+// below -299 or more than 23 zeros in a row: the text is searched for an
+// exponent below -299 and for 20 zeros in a row.
 bool MayUnderflow(const char* text, std::size_t size) {
     if (memmem(text, size, "00000000000000000000", 20)) return true;
     const char* end = text + size;
