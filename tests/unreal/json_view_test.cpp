@@ -158,31 +158,6 @@ QString worldText(const UWorld& world) {
     return out;
 }
 
-struct SceneFile {
-    QTemporaryDir dir;
-    QString path = QDir(dir.path()).filePath("scene.glb");
-    void write(const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write(bytes), bytes.size());
-    }
-};
-
-// A GLB file around a JSON text as it stands.
-QByteArray glbAround(QByteArray text, const QByteArray& bin) {
-    while (text.size() % 4) text.append(' ');
-    QByteArray out;
-    appendLe32(out, 0x46546C67);
-    appendLe32(out, 2);
-    appendLe32(out, quint32(28 + text.size() + bin.size()));
-    appendLe32(out, quint32(text.size()));
-    appendLe32(out, 0x4E4F534A);
-    out += text;
-    appendLe32(out, quint32(bin.size()));
-    appendLe32(out, 0x004E4942);
-    return out + bin;
-}
-
 // A scene with all the importer reads: a node tree, a matrix, a mirrored and
 // a repeated placement, normals, UVs, indices, materials, a camera and lights.
 QJsonObject fullScene(QByteArray& bin) {
@@ -246,8 +221,8 @@ TEST(JsonView, SceneImportsAlikeThroughBothReaders) {
     QByteArray zeros = text, surrogate = text;
     zeros.insert(1, R"("tiny":0.0000000000000000000000000001,)");
     surrogate.insert(1, R"("note":"\udc00",)");
-    SceneFile plain;
-    plain.write(glbAround(text, bin));
+    GlbFixture plain;
+    plain.write(glbFileOfText(text, bin));
     UWorld expected;
     ASSERT_EQ(ImportGltfScene(plain.path, "/Game/VarnoLiveScene", expected), 6);
     const QString truth = worldText(expected);
@@ -259,8 +234,8 @@ TEST(JsonView, SceneImportsAlikeThroughBothReaders) {
             return qtObject(other);
         });
         ASSERT_TRUE(askedQt);
-        SceneFile file;
-        file.write(glbAround(other, bin));
+        GlbFixture file;
+        file.write(glbFileOfText(other, bin));
         UWorld world;
         ASSERT_EQ(ImportGltfScene(file.path, "/Game/VarnoLiveScene", world), 6);
         EXPECT_EQ(worldText(world), truth);
@@ -312,7 +287,7 @@ TEST(JsonView, ImporterTakesTheContainersTheDesktopTakes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SceneFile f;
+        GlbFixture f;
         f.write(c.bytes);
         bool desktop = true;
         try {

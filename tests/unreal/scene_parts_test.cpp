@@ -35,15 +35,7 @@ QByteArray png(int w, int h) {
     return bytes;
 }
 
-struct Fixture {
-    QTemporaryDir dir;
-    QString path = QDir(dir.path()).filePath("scene.glb");
-    void write(const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-};
+using Fixture = GlbFixture;
 
 // One triangle mesh with a textured material, as the desktop writes it.
 QJsonObject texturedScene(const QByteArray& image, int triangleBytes) {
