@@ -19,6 +19,8 @@ packages=(
   libembree-dev
   # The renderer's walkthrough window and the check of whose window it is.
   libx11-dev libxcb-res0-dev
+  # The renderer's scene importer reads the scene's JSON with it.
+  libsimdjson-dev
 )
 missing=()
 for p in "${packages[@]}"; do

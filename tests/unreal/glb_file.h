@@ -2,16 +2,21 @@
 
 // A binary glTF file as the desktop writes one: the JSON chunk padded with
 // spaces, then the binary chunk (left out when empty) padded with zeros.
+#include <gtest/gtest.h>
+
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 inline void appendLe32(QByteArray& b, quint32 v) {
     for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF));
 }
 
-inline QByteArray glbFile(const QJsonObject& json, const QByteArray& bin) {
-    QByteArray text = QJsonDocument(json).toJson(QJsonDocument::Compact);
+// The same around a JSON text as it stands.
+inline QByteArray glbFileOfText(QByteArray text, const QByteArray& bin) {
     while (text.size() % 4) text.append(' ');
     QByteArray body = bin;
     while (body.size() % 4) body.append('\0');
@@ -29,3 +34,18 @@ inline QByteArray glbFile(const QJsonObject& json, const QByteArray& bin) {
     }
     return out;
 }
+
+inline QByteArray glbFile(const QJsonObject& json, const QByteArray& bin) {
+    return glbFileOfText(QJsonDocument(json).toJson(QJsonDocument::Compact), bin);
+}
+
+// A scene file in a folder of its own.
+struct GlbFixture {
+    QTemporaryDir dir;
+    QString path = QDir(dir.path()).filePath("scene.glb");
+    void write(const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+};

@@ -35,15 +35,7 @@ QByteArray png(int w, int h) {
     return bytes;
 }
 
-struct Fixture {
-    QTemporaryDir dir;
-    QString path = QDir(dir.path()).filePath("scene.glb");
-    void write(const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-};
+using Fixture = GlbFixture;
 
 // One triangle mesh with a textured material, as the desktop writes it.
 QJsonObject texturedScene(const QByteArray& image, int triangleBytes) {
@@ -379,6 +371,16 @@ TEST(JsonObjectReader, PartsReadAsTheWholeTextWould) {
         const std::optional<QJsonObject> read = ReadJsonObjectInParts(c.text);
         ASSERT_EQ(read.has_value(), error.error == QJsonParseError::NoError && truth.isObject());
         if (read) EXPECT_EQ(*read, truth.object());
+    }
+    // Something else than a comma where one part of an array ends and the
+    // next begins (parts are about 128 KiB long), which no part reads.
+    const qsizetype array = compact.indexOf("\"nodes\":[");
+    for (qsizetype at = compact.indexOf("},{", array + 128 * 1024 - 400); at >= 0 && at < array + 128 * 1024 + 800;
+         at = compact.indexOf("},{", at + 1)) {
+        QByteArray text = compact;
+        text[at + 1] = ';';
+        ASSERT_FALSE(QJsonDocument::fromJson(text).isObject());
+        EXPECT_FALSE(ReadJsonObjectInParts(text)) << "separator at " << at + 1 - array;
     }
 }
 

@@ -143,6 +143,8 @@ void AVarnoRenderGameMode::ApplySceneUpdate(const FJsonRoot& root, const QString
             if (auto a = weak.lock()) a->Destroy();
         SceneMeshActors = std::move(PendingSceneMeshActors);
         PendingSceneMeshActors.clear();
+        // A first build still running is waited for and dropped: it would replace this ground.
+        PendingGround = {};
         Ground = ground;
         if (NavigationMode == 1) bGroundPlaced = PlaceOnGround();
         for (const auto& weak : SceneMeshActors)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 int32_t ParseMaterialIndex(const QString& name) {
     const int at = name.indexOf("VarnoMaterial_", 0, Qt::CaseInsensitive);
@@ -123,6 +124,9 @@ void AVarnoRenderGameMode::ApplySceneMaterials(const FJsonRoot& root, const QStr
     const QJsonArray materials = (*root)["materials"].toArray();
     FGltfSceneView view(*root, path);
     std::map<int, FMaterialMapping> mapped;
+    // The slots of a scene share few materials: each name is read once. The
+    // materials are held, so that no other one takes an address read before.
+    std::unordered_map<const UMaterialInterface*, std::pair<std::shared_ptr<UMaterialInterface>, int32_t>> indexOf;
     FMaterialStatistics& s = Statistics;
     for (const auto& actor : GetWorld()->AllActors()) {
         if (onlyPending && !PendingSceneMeshActors.count(actor)) continue;
@@ -131,7 +135,11 @@ void AVarnoRenderGameMode::ApplySceneMaterials(const FJsonRoot& root, const QStr
         int verified = 0;
         for (int j = 0; j < component->GetNumMaterials(); ++j) {
             int index = -1;
-            if (auto current = component->GetMaterial(j)) index = ParseMaterialIndex(current->GetName());
+            if (auto current = component->GetMaterial(j)) {
+                auto [known, fresh] = indexOf.try_emplace(current.get());
+                if (fresh) known->second = {current, ParseMaterialIndex(current->GetName())};
+                index = known->second.second;
+            }
             if (index == -1 && j < int(component->StaticMesh->Sections.size()))
                 index = ParseMaterialIndex(component->StaticMesh->Sections[std::size_t(j)].MaterialSlotName);
             // Slots sharing a material are checked and mapped once.

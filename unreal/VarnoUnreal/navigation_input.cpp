@@ -150,7 +150,7 @@ void AVarnoRenderGameMode::MoveCamera(float frameSeconds, int forward, int right
 }
 
 void AVarnoRenderGameMode::WalkOnGround(const FVector& offset) {
-    if (!Ground || !bGroundPlaced || !Camera) return;
+    if (!CollisionGround() || !bGroundPlaced || !Camera) return;
     const ruvo::WalkNavigation walk = Ground->Solver(EyeHeight, StepHeight, FloorLevel);
     const FVector c = Camera->GetActorLocation();
     const ruvo::Vec3 feet{c.X * 10.0, c.Y * 10.0, c.Z * 10.0 - EyeHeight};
@@ -163,7 +163,7 @@ void AVarnoRenderGameMode::WalkOnGround(const FVector& offset) {
 }
 
 bool AVarnoRenderGameMode::PlaceOnGround() {
-    if (!Ground || !Camera) return false;
+    if (!CollisionGround() || !Camera) return false;
     const ruvo::WalkNavigation walk = Ground->Solver(EyeHeight, StepHeight, FloorLevel);
     const FVector c = Camera->GetActorLocation();
     const double cx = c.X * 10.0, cy = c.Y * 10.0, fz = c.Z * 10.0 - EyeHeight;
@@ -184,7 +184,7 @@ bool AVarnoRenderGameMode::PlaceOnGround() {
 }
 
 bool AVarnoRenderGameMode::RunStairTest() {
-    if (!Ground || !Camera) return false;
+    if (!CollisionGround() || !Camera) return false;
     auto near = [](double a, double b, double t) { return std::abs(a - b) <= t; };
     Camera->SetActorLocationAndRotation({-72, 0, 160}, {0, 0, 0});
     NavigationMode = 1;
@@ -215,6 +215,17 @@ bool AVarnoRenderGameMode::RunStairTest() {
     const FVector moved = OrbitTarget - before;
     if (std::max({std::abs(moved.X), std::abs(moved.Y), std::abs(moved.Z)}) <= 0.0001) return false;
     return near((Camera->GetActorLocation() - OrbitTarget).Size(), 172, 0.01);
+}
+
+// The scene is shown before its collision triangles are in: only walking on
+// the ground needs them.
+void AVarnoRenderGameMode::BeginGround(const FJsonRoot& root, const QString& path) {
+    PendingGround = std::async(ruvo::meshWorkerLaunch(), [this, root, path] { return BuildGround(root, path); });
+}
+
+const std::shared_ptr<FVarnoGround>& AVarnoRenderGameMode::CollisionGround() {
+    if (PendingGround.valid()) Ground = PendingGround.get();
+    return Ground;
 }
 
 std::shared_ptr<FVarnoGround> AVarnoRenderGameMode::BuildGround(const FJsonRoot& root, const QString& path) {
@@ -254,7 +265,6 @@ std::shared_ptr<FVarnoGround> AVarnoRenderGameMode::BuildGround(const FJsonRoot&
                 const qint64 bytes = qint64(count) * 12;
                 const auto range = view.BufferViewRange(int(JsonNumberOr(accessor, QStringLiteral("bufferView"), -1)), bytes);
                 if (!mapped || !range || range->second != bytes) return fail();
-                triangles.reserve(triangles.size() + std::size_t(count) / 3);
                 const uchar* raw = mapped + range->first;
                 for (qint64 i = 0; i < qint64(count); i += 3, raw += 36) {
                     float xyz[9];

@@ -125,7 +125,7 @@ void AVarnoRenderGameMode::OnSceneImported() {
         Fail("Unreal could not read the Varno scene metadata.");
         return;
     }
-    if (!bStill) Ground = BuildGround(root, scenePath);
+    if (!bStill) BeginGround(root, scenePath);
     HdrCubemap = LoadHdrCubemap(root, scenePath);
     ApplySceneMaterials(root, scenePath, false);
     std::shared_ptr<ACameraActor> imported;

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <set>
 #include <vector>
@@ -85,6 +86,9 @@ public:
     void SetupSkyLightAndEnvironment(const QJsonObject& RenderConfiguration, bool bVisibleSun);
     std::shared_ptr<UTextureCube> LoadHdrCubemap(const FJsonRoot& Root, const QString& GlbPath);
     std::shared_ptr<FVarnoGround> BuildGround(const FJsonRoot& Root, const QString& GlbPath);
+    // BuildGround on a worker; CollisionGround joins it into Ground.
+    void BeginGround(const FJsonRoot& Root, const QString& GlbPath);
+    const std::shared_ptr<FVarnoGround>& CollisionGround();
     void ApplySceneMaterials(const FJsonRoot& Root, const QString& GlbPath, bool bOnlyPending);
     FMaterialMapping MapGltfMaterial(FGltfSceneView& View, const QJsonObject& Material);
     void UpdatePlanarMirror();
@@ -154,6 +158,7 @@ public:
     FWeakActorSet SceneMeshActors;
     FWeakActorSet PendingSceneMeshActors;
     FDelegateHandle SceneSpawnHandle = 0;
+    std::future<std::shared_ptr<FVarnoGround>> PendingGround;
 
 private:
     void Fail(const QString& Message);

@@ -249,7 +249,7 @@ namespace {
 struct FParsedJson {
     std::mutex Mutex;
     QByteArray Utf8;
-    QJsonObject Root;
+    std::shared_future<std::optional<QJsonObject>> Root;
 };
 FParsedJson& LastParsedJson() {
     static FParsedJson last;
@@ -257,20 +257,27 @@ FParsedJson& LastParsedJson() {
 }
 }  // namespace
 
-void RememberParsedJson(const QByteArray& utf8, const QJsonObject& root) {
+void RememberParsedJson(const QByteArray& utf8, std::shared_future<std::optional<QJsonObject>> root) {
     FParsedJson& last = LastParsedJson();
-    std::lock_guard lock(last.Mutex);
+    std::unique_lock lock(last.Mutex);
     last.Utf8 = utf8;
-    last.Root = root;
+    std::swap(last.Root, root);
+    lock.unlock();
+    // A reading still running is waited for here, outside the lock.
 }
 
+void ForgetParsedJson() { RememberParsedJson({}, {}); }
+
 std::shared_ptr<QJsonObject> ParseJsonObjectUtf8(const QByteArray& utf8) {
+    std::shared_future<std::optional<QJsonObject>> remembered;
     {
         FParsedJson& last = LastParsedJson();
         std::lock_guard lock(last.Mutex);
-        // Only the same bytes give the same document; the copy is shared, not deep.
-        if (!last.Utf8.isEmpty() && last.Utf8 == utf8) return std::make_shared<QJsonObject>(last.Root);
+        // Only the same bytes give the same document.
+        if (!last.Utf8.isEmpty() && last.Utf8 == utf8) remembered = last.Root;
     }
+    // The copy is shared, not deep.
+    if (remembered.valid()) return remembered.get() ? std::make_shared<QJsonObject>(*remembered.get()) : nullptr;
     std::optional<QJsonObject> root = ReadJsonObjectInParts(utf8);
     return root ? std::make_shared<QJsonObject>(std::move(*root)) : nullptr;
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -129,11 +130,12 @@ private:
 
 // The engine's JSON reader: an object or nothing.
 std::shared_ptr<QJsonObject> ParseJsonObject(const QString& text);
-// The same over UTF-8 bytes. The scene importer hands its parse of a GLB JSON
-// chunk to RememberParsedJson, so that a later read of the very same bytes
-// gets that document instead of parsing them again.
+// The same over UTF-8 bytes. The scene importer hands its reading of a GLB
+// JSON chunk to RememberParsedJson, so that a later read of the very same
+// bytes waits for that reading instead of parsing them again.
 std::shared_ptr<QJsonObject> ParseJsonObjectUtf8(const QByteArray& utf8);
-void RememberParsedJson(const QByteArray& utf8, const QJsonObject& root);
+void RememberParsedJson(const QByteArray& utf8, std::shared_future<std::optional<QJsonObject>> root);
+void ForgetParsedJson();
 
 // Packaged content loaded by path ("/Game/VarnoMaterials/Opaque.Opaque").
 class FContent {

@@ -2,31 +2,29 @@
 
 #include "mesh/core/mesh_parts.h"
 
-#include <QJsonArray>
-
 #include <cmath>
 #include <stdexcept>
 
 namespace {
 
 // The numbers of an array of exactly `count` numbers; false leaves `out` alone.
-bool numbers(const QJsonObject& node, const QString& key, int count, double* out) {
-    const QJsonValue value = node.value(key);
-    if (!value.isArray()) return false;
-    const QJsonArray a = value.toArray();
-    if (a.size() != count) return false;
+bool numbers(const FJsonValue& node, std::string_view key, int count, double* out) {
+    const FJsonValue value = node[key];
+    if (!value.IsArray()) return false;
+    const std::vector<FJsonValue> a = value.ToArray();
+    if (a.size() != std::size_t(count)) return false;
     double read[16];
     for (int i = 0; i < count; ++i) {
-        if (!a[i].isDouble()) return false;
-        read[i] = a[i].toDouble();
+        if (!a[std::size_t(i)].IsDouble()) return false;
+        read[i] = a[std::size_t(i)].ToDouble();
     }
     std::copy(read, read + count, out);
     return true;
 }
 
-bool isIndex(const QJsonValue& v, qsizetype size) {
-    const double d = v.toDouble(-1);
-    return v.isDouble() && d >= 0 && d < double(size) && d == std::floor(d);
+bool isIndex(const FJsonValue& v, std::size_t size) {
+    const double d = v.ToDouble(-1);
+    return v.IsDouble() && d >= 0 && d < double(size) && d == std::floor(d);
 }
 
 // The engine axes swap glTF's Y and Z.
@@ -51,13 +49,13 @@ bool FGltfMatrix::IsFinite() const {
     return true;
 }
 
-FGltfMatrix FGltfMatrix::OfNode(const QJsonObject& node) {
+FGltfMatrix FGltfMatrix::OfNode(const FJsonValue& node) {
     FGltfMatrix m;
-    if (numbers(node, QStringLiteral("matrix"), 16, m.M.data())) return m;
+    if (numbers(node, "matrix", 16, m.M.data())) return m;
     double t[3] = {0, 0, 0}, q[4] = {0, 0, 0, 1}, s[3] = {1, 1, 1};
-    numbers(node, QStringLiteral("translation"), 3, t);
-    numbers(node, QStringLiteral("rotation"), 4, q);
-    numbers(node, QStringLiteral("scale"), 3, s);
+    numbers(node, "translation", 3, t);
+    numbers(node, "rotation", 4, q);
+    numbers(node, "scale", 3, s);
     const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
     if (length > 0 && std::isfinite(length))
         for (double& c : q) c /= length;
@@ -73,33 +71,33 @@ FGltfMatrix FGltfMatrix::OfNode(const QJsonObject& node) {
     return m;
 }
 
-std::vector<FGltfSceneNode> GltfSceneNodes(const QJsonObject& root) {
-    const QJsonArray nodes = root.value(QStringLiteral("nodes")).toArray();
-    const auto count = std::size_t(nodes.size());
+std::vector<FGltfSceneNode> GltfSceneNodes(const FJsonValue& root) {
+    const std::vector<FJsonValue> nodes = root["nodes"].ToArray();
+    const std::size_t count = nodes.size();
     // Each node's own transform and children, read on several threads.
     std::vector<FGltfMatrix> local(count);
     std::vector<std::vector<int>> children(count);
     ruvo::forEachMeshPart(count, 512, [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
-            const QJsonObject node = nodes[qsizetype(i)].toObject();
+            const FJsonValue& node = nodes[i];
             local[i] = FGltfMatrix::OfNode(node);
-            const QJsonValue list = node.value(QStringLiteral("children"));
-            if (!list.isArray()) continue;
-            for (const QJsonValue& c : list.toArray())
-                if (isIndex(c, nodes.size())) children[i].push_back(c.toInt());
+            const FJsonValue list = node["children"];
+            if (!list.IsArray()) continue;
+            for (const FJsonValue& c : list.ToArray())
+                if (isIndex(c, count)) children[i].push_back(c.ToInt());
         }
     });
     std::vector<int> roots;
-    const QJsonValue scenes = root.value(QStringLiteral("scenes"));
-    if (scenes.isArray()) {
-        const QJsonArray list = scenes.toArray();
-        const QJsonValue chosen = root.value(QStringLiteral("scene"));
-        if (chosen.isUndefined() && list.isEmpty()) return {};
-        if (!chosen.isUndefined() && !isIndex(chosen, list.size())) throw std::runtime_error("scene index");
-        if (list.isEmpty()) throw std::runtime_error("scene index");
-        const QJsonObject scene = list[chosen.isUndefined() ? 0 : chosen.toInt()].toObject();
-        for (const QJsonValue& n : scene.value(QStringLiteral("nodes")).toArray())
-            if (isIndex(n, nodes.size())) roots.push_back(n.toInt());
+    const FJsonValue scenes = root["scenes"];
+    if (scenes.IsArray()) {
+        const std::vector<FJsonValue> list = scenes.ToArray();
+        const FJsonValue chosen = root["scene"];
+        if (chosen.IsUndefined() && list.empty()) return {};
+        if (!chosen.IsUndefined() && !isIndex(chosen, list.size())) throw std::runtime_error("scene index");
+        if (list.empty()) throw std::runtime_error("scene index");
+        const FJsonValue& scene = list[std::size_t(chosen.IsUndefined() ? 0 : chosen.ToInt())];
+        for (const FJsonValue& n : scene["nodes"].ToArray())
+            if (isIndex(n, count)) roots.push_back(n.ToInt());
     } else {
         std::vector<char> isChild(count, 0);
         for (const auto& list : children)

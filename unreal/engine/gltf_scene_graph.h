@@ -1,8 +1,7 @@
 #pragma once
 
 #include "unreal/engine/engine_math.h"
-
-#include <QJsonObject>
+#include "unreal/engine/json_view.h"
 
 #include <array>
 #include <vector>
@@ -13,7 +12,7 @@ struct FGltfMatrix {
     FGltfMatrix operator*(const FGltfMatrix& o) const;
     bool IsFinite() const;
     // The node's own transform: "matrix", else translation x rotation x scale.
-    static FGltfMatrix OfNode(const QJsonObject& node);
+    static FGltfMatrix OfNode(const FJsonValue& node);
 };
 
 // One node of the scene to import, with its parents' transforms composed.
@@ -27,7 +26,7 @@ struct FGltfSceneNode {
 // descendants, depth first in list order, each node once. Throws
 // std::runtime_error for a scene index that names no scene and for a
 // placement that is not finite in the engine's centimetres.
-std::vector<FGltfSceneNode> GltfSceneNodes(const QJsonObject& root);
+std::vector<FGltfSceneNode> GltfSceneNodes(const FJsonValue& root);
 
 // A world matrix in the engine's frame: a glTF point p becomes
 // Linear x (100 C p) + Translation, C swapping Y and Z.

@@ -3,17 +3,18 @@
 #include "unreal/engine/engine_services.h"
 #include "unreal/engine/gltf_scene_graph.h"
 #include "unreal/engine/json_object_reader.h"
-#include "import/glb/glb_container.h"
+#include "unreal/engine/json_view.h"
 #include "mesh/core/mesh_parts.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonObject>
+#include <QtEndian>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -60,9 +61,58 @@ struct FImportedScene {
     std::vector<FImportedLight> Lights;
 };
 
-// Reads the float elements of one accessor, checked against the buffer.
+// The chunks of a GLB file, taken as the desktop's GLB reader takes them:
+// the JSON text copied out with room for simdjson's reads past its end, the
+// binary chunk read where the file is mapped.
+struct FGlbChunks {
+    std::unique_ptr<QFile> File;
+    QByteArray Json;
+    const char* Bin = nullptr;
+    qint64 BinSize = 0;
+};
+
+FGlbChunks readGlbChunks(const QString& path) {
+    constexpr qint64 maxFileBytes = 536'870'912, maxJsonBytes = 16'777'216;
+    FGlbChunks glb;
+    glb.File = std::make_unique<QFile>(path);
+    QFile& file = *glb.File;
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 28 || file.size() > maxFileBytes) throw std::runtime_error("file");
+    const qint64 size = file.size();
+    const char* bytes = reinterpret_cast<const char*>(file.map(0, size));
+    if (!bytes) throw std::runtime_error("map");
+    const auto word = [&](qint64 at) { return qFromLittleEndian<quint32>(bytes + at); };
+    if (std::memcmp(bytes, "glTF", 4) != 0 || word(4) != 2 || qint64(word(8)) != size) throw std::runtime_error("header");
+    bool jsonSeen = false, binSeen = false;
+    for (qint64 at = 12; at < size;) {
+        if (size - at < 8) throw std::runtime_error("chunk header");
+        const qint64 length = word(at);
+        const quint32 type = word(at + 4);
+        at += 8;
+        if (length % 4 != 0 || length > size - at) throw std::runtime_error("chunk length");
+        if (type == 0x4E4F534A) {
+            if (at != 20 || jsonSeen || length > maxJsonBytes) throw std::runtime_error("json chunk");
+            jsonSeen = true;
+            glb.Json.reserve(length + qsizetype(simdjson::SIMDJSON_PADDING));
+            glb.Json.append(bytes + at, length);
+        } else if (type == 0x004E4942) {
+            // After the scene data. (The desktop's reader also refuses an empty
+            // scene object, which has nothing to import here anyway.)
+            if (!jsonSeen || binSeen) throw std::runtime_error("bin chunk order");
+            glb.Bin = bytes + at;
+            glb.BinSize = length;
+            binSeen = length > 0;
+        }
+        at += length;
+    }
+    if (!jsonSeen || glb.BinSize == 0) throw std::runtime_error("no scene or geometry data");
+    return glb;
+}
+
+// The binary chunk and the arrays that describe it.
 struct FGltfArrays {
-    QJsonArray Accessors, BufferViews;
+    std::vector<FJsonValue> Accessors, BufferViews;
+    const char* Bin = nullptr;
+    qint64 BinSize = 0;
 };
 
 // Where the float elements of one accessor lie in the buffer, checked
@@ -76,46 +126,47 @@ struct FFloatView {
     }
 };
 
-FFloatView floatView(const FGltfArrays& root, const QByteArray& bin, int accessorIndex, int components) {
-    const QJsonArray& accessors = root.Accessors;
-    if (accessorIndex < 0 || accessorIndex >= accessors.size()) throw std::runtime_error("accessor");
-    const QJsonObject a = accessors[accessorIndex].toObject();
-    if (a[QStringLiteral("componentType")].toInt() != 5126) throw std::runtime_error("component type");
-    const qint64 count = a[QStringLiteral("count")].toInteger(-1);
-    const QJsonArray& views = root.BufferViews;
-    const int viewIndex = a[QStringLiteral("bufferView")].toInt(-1);
-    if (count < 0 || count > 100'000'000 || viewIndex < 0 || viewIndex >= views.size()) throw std::runtime_error("view");
-    const QJsonObject v = views[viewIndex].toObject();
-    const qint64 stride = v[QStringLiteral("byteStride")].toInteger(0) ? v[QStringLiteral("byteStride")].toInteger(0) : 4 * components;
-    const qint64 begin = v[QStringLiteral("byteOffset")].toInteger(0) + a[QStringLiteral("byteOffset")].toInteger(0);
-    const qint64 length = v[QStringLiteral("byteLength")].toInteger(-1);
+FFloatView floatView(const FGltfArrays& root, int accessorIndex, int components) {
+    const std::vector<FJsonValue>& accessors = root.Accessors;
+    if (accessorIndex < 0 || std::size_t(accessorIndex) >= accessors.size()) throw std::runtime_error("accessor");
+    const FJsonValue& a = accessors[std::size_t(accessorIndex)];
+    if (a["componentType"].ToInt() != 5126) throw std::runtime_error("component type");
+    const qint64 count = a["count"].ToInteger(-1);
+    const std::vector<FJsonValue>& views = root.BufferViews;
+    const int viewIndex = a["bufferView"].ToInt(-1);
+    if (count < 0 || count > 100'000'000 || viewIndex < 0 || std::size_t(viewIndex) >= views.size()) throw std::runtime_error("view");
+    const FJsonValue& v = views[std::size_t(viewIndex)];
+    const qint64 stride = v["byteStride"].ToInteger(0) ? v["byteStride"].ToInteger(0) : 4 * components;
+    const qint64 accessorOffset = a["byteOffset"].ToInteger(0);
+    const qint64 begin = v["byteOffset"].ToInteger(0) + accessorOffset;
+    const qint64 length = v["byteLength"].ToInteger(-1);
     // Offsets far beyond any file and strides beyond glTF's 252 bytes would overflow the range check.
     constexpr qint64 far = qint64(1) << 40;
     if (begin < 0 || begin > far || length < 0 || length > far || stride < 4 * components || stride > 252)
         throw std::runtime_error("layout");
     const qint64 need = count == 0 ? 0 : (count - 1) * stride + 4 * components;
-    if (begin + need > bin.size() || a[QStringLiteral("byteOffset")].toInteger(0) + need > length) throw std::runtime_error("range");
-    return {bin.constData() + begin, count, stride};
+    if (begin + need > root.BinSize || accessorOffset + need > length) throw std::runtime_error("range");
+    return {root.Bin + begin, count, stride};
 }
 
-std::vector<std::uint32_t> readIndices(const FGltfArrays& root, const QByteArray& bin, int accessorIndex) {
-    const QJsonArray& accessors = root.Accessors;
-    if (accessorIndex < 0 || accessorIndex >= accessors.size()) throw std::runtime_error("accessor");
-    const QJsonObject a = accessors[accessorIndex].toObject();
-    const int type = a[QStringLiteral("componentType")].toInt();
+std::vector<std::uint32_t> readIndices(const FGltfArrays& root, int accessorIndex) {
+    const std::vector<FJsonValue>& accessors = root.Accessors;
+    if (accessorIndex < 0 || std::size_t(accessorIndex) >= accessors.size()) throw std::runtime_error("accessor");
+    const FJsonValue& a = accessors[std::size_t(accessorIndex)];
+    const int type = a["componentType"].ToInt();
     const int size = type == 5125 ? 4 : type == 5123 ? 2 : type == 5121 ? 1 : 0;
-    const qint64 count = a[QStringLiteral("count")].toInteger(-1);
-    const QJsonArray& views = root.BufferViews;
-    const int viewIndex = a[QStringLiteral("bufferView")].toInt(-1);
-    if (!size || count < 0 || count > 300'000'000 || viewIndex < 0 || viewIndex >= views.size())
+    const qint64 count = a["count"].ToInteger(-1);
+    const std::vector<FJsonValue>& views = root.BufferViews;
+    const int viewIndex = a["bufferView"].ToInt(-1);
+    if (!size || count < 0 || count > 300'000'000 || viewIndex < 0 || std::size_t(viewIndex) >= views.size())
         throw std::runtime_error("indices");
-    const QJsonObject v = views[viewIndex].toObject();
-    const qint64 begin = v[QStringLiteral("byteOffset")].toInteger(0) + a[QStringLiteral("byteOffset")].toInteger(0);
-    if (begin < 0 || begin > (qint64(1) << 40) || begin + count * size > bin.size()) throw std::runtime_error("range");
+    const FJsonValue& v = views[std::size_t(viewIndex)];
+    const qint64 begin = v["byteOffset"].ToInteger(0) + a["byteOffset"].ToInteger(0);
+    if (begin < 0 || begin > (qint64(1) << 40) || begin + count * size > root.BinSize) throw std::runtime_error("range");
     std::vector<std::uint32_t> out(std::size_t(count), 0);
     for (qint64 i = 0; i < count; ++i) {
         std::uint32_t value = 0;
-        std::memcpy(&value, bin.constData() + begin + i * size, std::size_t(size));
+        std::memcpy(&value, root.Bin + begin + i * size, std::size_t(size));
         out[std::size_t(i)] = value;
     }
     return out;
@@ -123,18 +174,16 @@ std::vector<std::uint32_t> readIndices(const FGltfArrays& root, const QByteArray
 
 // TEXCOORD_0 of a primitive's corners, in the order the section takes them;
 // empty when the primitive has none that can be read.
-std::vector<float> readCornerUvs(const FGltfArrays& root, const QByteArray& bin, const QJsonObject& attributes,
-                                 const std::vector<std::uint32_t>& corners) {
-    if (!attributes.contains(QStringLiteral("TEXCOORD_0"))) return {};
+std::vector<float> readCornerUvs(const FGltfArrays& root, const FJsonValue& attributes, const std::vector<std::uint32_t>& corners) {
+    if (!attributes.Contains("TEXCOORD_0")) return {};
     try {
-        const FFloatView uvs = floatView(root, bin, attributes[QStringLiteral("TEXCOORD_0")].toInt(-1), 2);
-        std::vector<float> out;
-        out.reserve(corners.size() * 2);
+        const FFloatView uvs = floatView(root, attributes["TEXCOORD_0"].ToInt(-1), 2);
+        std::vector<float> out(corners.size() * 2);
+        float* uv = out.data();
         for (const std::uint32_t corner : corners) {
             if (corner >= std::uint64_t(uvs.Count)) return {};
-            float uv[2];
             uvs.Read(corner, uv, 2);
-            out.insert(out.end(), {uv[0], uv[1]});
+            uv += 2;
         }
         return out;
     } catch (const std::exception&) {
@@ -144,27 +193,27 @@ std::vector<float> readCornerUvs(const FGltfArrays& root, const QByteArray& bin,
 
 // The triangles of one glTF mesh in the engine's axes; incomplete when a
 // primitive cannot be read.
-FMeshAsset readMesh(const FGltfArrays& arrays, const QByteArray& bin, const QJsonObject& mesh, const QString& fallbackName) {
+FMeshAsset readMesh(const FGltfArrays& arrays, const FJsonValue& mesh, const QString& fallbackName) {
     FMeshAsset asset;
     asset.Mesh = std::make_shared<UStaticMesh>();
-    asset.Mesh->Name = mesh[QStringLiteral("name")].toString(fallbackName);
-    for (const QJsonValue& pv : mesh[QStringLiteral("primitives")].toArray()) {
-        const QJsonObject p = pv.toObject();
-        if (p.contains(QStringLiteral("mode")) && p[QStringLiteral("mode")].toInt(-1) != 4) continue;
+    asset.Mesh->Name = mesh["name"].ToString(fallbackName);
+    for (const FJsonValue& p : mesh["primitives"].ToArray()) {
+        if (p.Contains("mode") && p["mode"].ToInt(-1) != 4) continue;
         try {
-            const QJsonObject attributes = p[QStringLiteral("attributes")].toObject();
-            const FFloatView positions = floatView(arrays, bin, attributes[QStringLiteral("POSITION")].toInt(-1), 3);
+            const FJsonValue attributes = p["attributes"];
+            const FFloatView positions = floatView(arrays, attributes["POSITION"].ToInt(-1), 3);
             FFloatView normals;
-            if (attributes.contains(QStringLiteral("NORMAL"))) normals = floatView(arrays, bin, attributes[QStringLiteral("NORMAL")].toInt(-1), 3);
+            if (attributes.Contains("NORMAL")) normals = floatView(arrays, attributes["NORMAL"].ToInt(-1), 3);
             const bool withNormals = normals.Count != 0 && normals.Count == positions.Count;
-            const bool indexed = p.contains(QStringLiteral("indices"));
+            const bool indexed = p.Contains("indices");
             std::vector<std::uint32_t> order;
-            if (indexed) order = readIndices(arrays, bin, p[QStringLiteral("indices")].toInt(-1));
+            if (indexed) order = readIndices(arrays, p["indices"].ToInt(-1));
             const std::size_t corners = indexed ? order.size() : std::size_t(positions.Count);
             const auto corner = [&](std::size_t i) { return indexed ? order[i] : std::uint32_t(i); };
             UStaticMesh::FSection section;
             const auto vertices = std::size_t(positions.Count);
             std::vector<std::uint32_t> kept;  // the corners the section takes, in its order
+            kept.reserve(corners / 3 * 3);
             section.Positions.reserve(corners / 3 * 9);
             if (withNormals) section.Normals.reserve(corners / 3 * 9);
             for (std::size_t i = 0; i + 2 < corners; i += 3) {
@@ -177,16 +226,16 @@ FMeshAsset readMesh(const FGltfArrays& arrays, const QByteArray& bin, const QJso
                     float v[3];
                     positions.Read(triangle[k], v, 3);
                     const FVector e = toEngine(v[0], v[1], v[2]);
-                    section.Positions.insert(section.Positions.end(), {float(e.X), float(e.Y), float(e.Z)});
+                    for (const double c : {e.X, e.Y, e.Z}) section.Positions.push_back(float(c));
                     if (withNormals) {
                         float nn[3];
                         normals.Read(triangle[k], nn, 3);
-                        section.Normals.insert(section.Normals.end(), {nn[0], nn[2], nn[1]});
+                        for (const float c : {nn[0], nn[2], nn[1]}) section.Normals.push_back(c);
                     }
                 }
             }
-            section.UVs = readCornerUvs(arrays, bin, attributes, kept);
-            asset.MaterialIndices.push_back(p[QStringLiteral("material")].toInt(-1));
+            section.UVs = readCornerUvs(arrays, attributes, kept);
+            asset.MaterialIndices.push_back(p["material"].ToInt(-1));
             asset.Mesh->Sections.push_back(std::move(section));
         } catch (const std::exception&) {
             return asset;
@@ -239,20 +288,20 @@ std::shared_ptr<UStaticMesh> bakedMesh(const UStaticMesh& mesh, const FEnginePla
     return out;
 }
 
-std::shared_ptr<UMaterialInterface> importedMaterial(const QJsonArray& materials, int index,
+std::shared_ptr<UMaterialInterface> importedMaterial(const std::vector<FJsonValue>& materials, int index,
                                                      std::vector<std::shared_ptr<UMaterialInterface>>& cache) {
-    if (index < 0 || index >= materials.size()) return nullptr;
+    if (index < 0 || std::size_t(index) >= materials.size()) return nullptr;
     if (cache[std::size_t(index)]) return cache[std::size_t(index)];
-    const QJsonObject m = materials[index].toObject();
+    const FJsonValue& m = materials[std::size_t(index)];
     auto material = std::make_shared<UMaterial>();
-    material->Name = m[QStringLiteral("name")].toString(QString("Material_%1").arg(index));
-    const QJsonObject pbr = m[QStringLiteral("pbrMetallicRoughness")].toObject();
-    const QJsonArray base = pbr[QStringLiteral("baseColorFactor")].toArray();
+    material->Name = m["name"].ToString(QString("Material_%1").arg(index));
+    const FJsonValue pbr = m["pbrMetallicRoughness"];
+    const std::vector<FJsonValue> base = pbr["baseColorFactor"].ToArray();
     if (base.size() == 4)
-        material->Defaults.Vectors[QStringLiteral("Tint")] = {base[0].toDouble(), base[1].toDouble(), base[2].toDouble(), base[3].toDouble()};
+        material->Defaults.Vectors[QStringLiteral("Tint")] = {base[0].ToDouble(), base[1].ToDouble(), base[2].ToDouble(), base[3].ToDouble()};
     // glTF's own defaults: a factor left out is 1.
-    material->Defaults.Scalars[QStringLiteral("Roughness")] = std::clamp(pbr[QStringLiteral("roughnessFactor")].toDouble(1.0), 0.0, 1.0);
-    material->Defaults.Scalars[QStringLiteral("Metallic")] = std::clamp(pbr[QStringLiteral("metallicFactor")].toDouble(1.0), 0.0, 1.0);
+    material->Defaults.Scalars[QStringLiteral("Roughness")] = std::clamp(pbr["roughnessFactor"].ToDouble(1.0), 0.0, 1.0);
+    material->Defaults.Scalars[QStringLiteral("Metallic")] = std::clamp(pbr["metallicFactor"].ToDouble(1.0), 0.0, 1.0);
     cache[std::size_t(index)] = material;
     return material;
 }
@@ -263,48 +312,60 @@ double engineFloat(double v) {
     return v;
 }
 
-FImportedCamera readCamera(const QJsonObject& c, const QString& name, const FEnginePlacement& placement) {
+FImportedCamera readCamera(const FJsonValue& c, const QString& name, const FEnginePlacement& placement) {
     FImportedCamera camera;
     camera.Name = name;
     camera.Transform = placement.LookTransform();
-    camera.bOrthographic = c[QStringLiteral("type")].toString() == "orthographic";
+    camera.bOrthographic = c["type"].ToString() == "orthographic";
     // As the engine's importer takes them: the vertical angle and the half
     // width; the render configuration turns them into the camera's own.
-    camera.FieldOfView = engineFloat(c[QStringLiteral("perspective")].toObject()[QStringLiteral("yfov")].toDouble(1.0) * kRadToDeg);
-    camera.OrthoWidth = engineFloat(c[QStringLiteral("orthographic")].toObject()[QStringLiteral("xmag")].toDouble(5.12) * 100.0);
+    camera.FieldOfView = engineFloat(c["perspective"]["yfov"].ToDouble(1.0) * kRadToDeg);
+    camera.OrthoWidth = engineFloat(c["orthographic"]["xmag"].ToDouble(5.12) * 100.0);
     return camera;
 }
 
-FImportedLight readLight(const QJsonObject& l, const QString& name, const FEnginePlacement& placement) {
+FImportedLight readLight(const FJsonValue& l, const QString& name, const FEnginePlacement& placement) {
     FImportedLight light;
     light.Name = name;
     light.Transform = placement.LookTransform();
-    const QString type = l[QStringLiteral("type")].toString().toLower();
+    const QString type = l["type"].ToString().toLower();
     light.Kind = type == "directional" ? ELightKind::Directional : type == "spot" ? ELightKind::Spot : ELightKind::Point;
-    light.Intensity = engineFloat(l[QStringLiteral("intensity")].toDouble(1.0));
-    const QJsonArray colour = l[QStringLiteral("color")].toArray();
-    if (colour.size() == 3) light.Colour = {colour[0].toDouble(1), colour[1].toDouble(1), colour[2].toDouble(1), 1};
+    light.Intensity = engineFloat(l["intensity"].ToDouble(1.0));
+    const std::vector<FJsonValue> colour = l["color"].ToArray();
+    if (colour.size() == 3) light.Colour = {colour[0].ToDouble(1), colour[1].ToDouble(1), colour[2].ToDouble(1), 1};
     for (double c : {light.Colour.R, light.Colour.G, light.Colour.B}) engineFloat(c);
-    if (l.contains(QStringLiteral("range"))) light.Range = engineFloat(l[QStringLiteral("range")].toDouble(10.0) * 100.0);
-    const QJsonObject spot = l[QStringLiteral("spot")].toObject();
-    light.Inner = engineFloat(spot[QStringLiteral("innerConeAngle")].toDouble(0.0) * kRadToDeg);
-    light.Outer = engineFloat(spot[QStringLiteral("outerConeAngle")].toDouble(0.7853981633974483) * kRadToDeg);
+    if (l.Contains("range")) light.Range = engineFloat(l["range"].ToDouble(10.0) * 100.0);
+    const FJsonValue spot = l["spot"];
+    light.Inner = engineFloat(spot["innerConeAngle"].ToDouble(0.0) * kRadToDeg);
+    light.Outer = engineFloat(spot["outerConeAngle"].ToDouble(0.7853981633974483) * kRadToDeg);
     return light;
+}
+
+// The scene's JSON read by simdjson for the importer, while Qt's reading of
+// the same bytes, which the renderer's own reader of the chunk asks for
+// next, runs beside it on other threads.
+FJsonDocument readSceneJson(const QByteArray& text) {
+    const std::shared_future<std::optional<QJsonObject>> qtReading =
+        std::async(ruvo::meshWorkerLaunch(), [text] { return ReadJsonObjectInParts(text); }).share();
+    RememberParsedJson(text, qtReading);
+    std::optional<FJsonDocument> json = FJsonDocument::Read(text, [&] { return qtReading.get(); });
+    if (!json) throw std::runtime_error("scene data");
+    return std::move(*json);
 }
 
 // The scene's nodes placed in the world. A node whose placement, camera or
 // light is not finite refuses the whole file, which then imports nothing.
 FImportedScene readScene(const QString& path) {
-    const ruvo::GlbContainer glb = ruvo::readGlbContainer(path, ReadJsonObjectInParts);
-    const QJsonObject& root = glb.json;
-    RememberParsedJson(glb.jsonText, root);
-    const FGltfArrays arrays{root[QStringLiteral("accessors")].toArray(), root[QStringLiteral("bufferViews")].toArray()};
+    const FGlbChunks glb = readGlbChunks(path);
+    const FJsonDocument json = readSceneJson(glb.Json);
+    const FJsonValue& root = json.Root();
+    const FGltfArrays arrays{root["accessors"].ToArray(), root["bufferViews"].ToArray(), glb.Bin, glb.BinSize};
     FImportedScene scene;
-    const QJsonArray nodes = root[QStringLiteral("nodes")].toArray();
-    const QJsonArray meshes = root[QStringLiteral("meshes")].toArray();
-    const QJsonArray cameras = root[QStringLiteral("cameras")].toArray();
-    const QJsonArray materials = root[QStringLiteral("materials")].toArray();
-    const QJsonArray lights = root[QStringLiteral("extensions")].toObject()[QStringLiteral("KHR_lights_punctual")].toObject()[QStringLiteral("lights")].toArray();
+    const std::vector<FJsonValue> nodes = root["nodes"].ToArray();
+    const std::vector<FJsonValue> meshes = root["meshes"].ToArray();
+    const std::vector<FJsonValue> cameras = root["cameras"].ToArray();
+    const std::vector<FJsonValue> materials = root["materials"].ToArray();
+    const std::vector<FJsonValue> lights = root["extensions"]["KHR_lights_punctual"]["lights"].ToArray();
     const std::vector<FGltfSceneNode> placed = GltfSceneNodes(root);
 
     struct FNodeRecord {
@@ -314,16 +375,16 @@ FImportedScene readScene(const QString& path) {
     std::vector<FNodeRecord> records(placed.size());
     ruvo::forEachMeshPart(placed.size(), 1024, [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) {
-            const QJsonObject node = nodes[placed[i].Index].toObject();
-            const QJsonValue name = node[QStringLiteral("name")];
+            const FJsonValue& node = nodes[std::size_t(placed[i].Index)];
+            const FJsonValue name = node["name"];
             FNodeRecord& r = records[i];
-            r.Name = name.isString() ? name.toString() : QString("Node_%1").arg(placed[i].Index);
-            r.Mesh = node[QStringLiteral("mesh")].toInt(-1);
-            if (r.Mesh >= meshes.size()) r.Mesh = -1;
-            r.Camera = node[QStringLiteral("camera")].toInt(-1);
-            if (r.Camera >= cameras.size()) r.Camera = -1;
-            r.Light = node[QStringLiteral("extensions")].toObject()[QStringLiteral("KHR_lights_punctual")].toObject()[QStringLiteral("light")].toInt(-1);
-            if (r.Light >= lights.size()) r.Light = -1;
+            r.Name = name.IsString() ? name.ToString() : QString("Node_%1").arg(placed[i].Index);
+            r.Mesh = node["mesh"].ToInt(-1);
+            if (r.Mesh >= int(meshes.size())) r.Mesh = -1;
+            r.Camera = node["camera"].ToInt(-1);
+            if (r.Camera >= int(cameras.size())) r.Camera = -1;
+            r.Light = node["extensions"]["KHR_lights_punctual"]["light"].ToInt(-1);
+            if (r.Light >= int(lights.size())) r.Light = -1;
         }
     });
 
@@ -339,7 +400,7 @@ FImportedScene readScene(const QString& path) {
     ruvo::forEachMeshPart(firstUser.size(), 16, [&](std::size_t, std::size_t begin, std::size_t end) {
         for (std::size_t a = begin; a < end; ++a) {
             const FNodeRecord& user = records[firstUser[a]];
-            scene.Assets[a] = readMesh(arrays, glb.bin, meshes[user.Mesh].toObject(), user.Name);
+            scene.Assets[a] = readMesh(arrays, meshes[std::size_t(user.Mesh)], user.Name);
         }
     });
     std::vector<std::shared_ptr<UMaterialInterface>> materialCache(std::size_t(materials.size()));
@@ -352,12 +413,18 @@ FImportedScene readScene(const QString& path) {
 
     // A mesh shown again exactly where it already stands adds no surface;
     // the tracer could not tell such copies apart in any time.
+    // Only a mesh that more than one node shows can stand twice in one place.
+    std::vector<int> users(scene.Assets.size(), 0);
+    for (const FNodeRecord& r : records)
+        if (r.Mesh >= 0) ++users[std::size_t(assetOf[std::size_t(r.Mesh)])];
     std::set<std::pair<int, std::array<double, 16>>> shown;
     std::vector<std::size_t> meshNodes;
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (records[i].Mesh < 0) continue;
         const int asset = assetOf[std::size_t(records[i].Mesh)];
-        if (scene.Assets[std::size_t(asset)].bComplete && shown.emplace(asset, placed[i].World.M).second) meshNodes.push_back(i);
+        if (scene.Assets[std::size_t(asset)].bComplete &&
+            (users[std::size_t(asset)] == 1 || shown.emplace(asset, placed[i].World.M).second))
+            meshNodes.push_back(i);
     }
     scene.Meshes.resize(meshNodes.size());
     ruvo::forEachMeshPart(meshNodes.size(), 1024, [&](std::size_t, std::size_t begin, std::size_t end) {
@@ -375,8 +442,8 @@ FImportedScene readScene(const QString& path) {
     });
     for (std::size_t i = 0; i < records.size(); ++i) {
         const FEnginePlacement placement = FEnginePlacement::Of(placed[i].World);
-        if (records[i].Camera >= 0) scene.Cameras.push_back(readCamera(cameras[records[i].Camera].toObject(), records[i].Name, placement));
-        if (records[i].Light >= 0) scene.Lights.push_back(readLight(lights[records[i].Light].toObject(), records[i].Name, placement));
+        if (records[i].Camera >= 0) scene.Cameras.push_back(readCamera(cameras[std::size_t(records[i].Camera)], records[i].Name, placement));
+        if (records[i].Light >= 0) scene.Lights.push_back(readLight(lights[std::size_t(records[i].Light)], records[i].Name, placement));
     }
     return scene;
 }
