@@ -4,6 +4,7 @@
 #include "model/document/cad_task.h"
 #include "tests/mcp/desktop_fixture.h"
 
+#include <BRepAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_NurbsConvert.hxx>
 #include <BRepGProp.hxx>
 #include <GProp_GProps.hxx>
@@ -56,6 +57,26 @@ std::vector<ruvo::Entity> workshop()
                                       mcp_test::group("Parts")};
     objects.push_back(nurbsBlock(objects));
     return objects;
+}
+
+// Total length of the distinct edges, each followed as 100,000 chords.
+double polylineLength(const TopoDS_Shape& shape)
+{
+    TopTools_IndexedMapOfShape edges;
+    TopExp::MapShapes(shape, TopAbs_EDGE, edges);
+    double total = 0.0;
+    for (int i = 1; i <= edges.Extent(); ++i) {
+        const BRepAdaptor_Curve curve(TopoDS::Edge(edges(i)));
+        const double first = curve.FirstParameter();
+        const double last = curve.LastParameter();
+        gp_Pnt from = curve.Value(first);
+        for (int k = 1; k <= 100000; ++k) {
+            const gp_Pnt to = curve.Value(first + (last - first) * k / 100000.0);
+            total += from.Distance(to);
+            from = to;
+        }
+    }
+    return total;
 }
 
 QJsonObject target(const QString& id, const char* key = nullptr, int index = 0)
@@ -249,8 +270,11 @@ TEST(SurfaceTool, GeometryFromCoordinatesMeasuresAsGeometrySays)
         double length; // total edge length, 0 when not checked
         double area;
         double volume;
+        bool onPrevious = false; // the target is the object the row before made
     };
     const double pi = std::numbers::pi;
+    // The interpolated arch through three points, measured along the built curve.
+    const double arch = 464.678376;
     const Case cases[] = {
         {"line", {{"start", point(0, 0, 0)}, {"end", point(300, 400, 0)}}, 500, 0, 0},
         {"circle", {{"at", point(10, 20, 30)}, {"radius", 50}, {"normal", point(1, 0, 0)}}, 2 * pi * 50, pi * 2500, 0},
@@ -259,26 +283,38 @@ TEST(SurfaceTool, GeometryFromCoordinatesMeasuresAsGeometrySays)
         {"arc", {{"at", point(0, 0, 0)}, {"start", point(10, 0, 0)}, {"degrees", 90}}, 2 * pi * 10 / 4, 0, 0},
         {"arc", {{"start", point(-10, 0, 0)}, {"mid", point(0, 10, 0)}, {"end", point(10, 0, 0)}}, pi * 10, 0, 0},
         {"curve", {{"points", QJsonArray{point(0, 0, 0), point(100, 0, 0)}}}, 100, 0, 0},
+        {"curve", {{"points", QJsonArray{point(0, 8000, 0), point(100, 8200, 0), point(200, 8000, 0)}}}, arch, 0, 0},
+        {"divide", {{"count", 3}}, arch, 0, 0, true},
         {"turn_profile",
          {{"at", point(0, 0, 0)},
           {"stations", QJsonArray{QJsonObject{{"axial", 0}, {"diameter", 40}}, QJsonObject{{"axial", 700}, {"diameter", 40}}}}},
          0, 2 * pi * 20 * 700 + 2 * pi * 400, pi * 400 * 700},
     };
+    QString previous;
     for (const Case& c : cases) {
-        const QJsonObject reply =
-            desktop.call("varno_surface", desktop.current({{"operation", c.operation}, {"parameters", c.parameters}}));
-        const ruvo::Entity& made = desktop.entity(reply.value("object_id").toString());
+        QJsonObject arguments{{"operation", c.operation}, {"parameters", c.parameters}};
+        if (c.onPrevious)
+            arguments.insert("targets", QJsonArray{target(previous)});
+        const QJsonObject reply = desktop.call("varno_surface", desktop.current(arguments));
+        previous = reply.value("object_id").toString();
+        const ruvo::Entity& made = desktop.entity(previous);
         const TopoDS_Shape shape = ruvo::entityWorldShape(made);
-        GProp_GProps lengths, areas, volumes;
-        BRepGProp::LinearProperties(shape, lengths);
+        GProp_GProps areas, volumes;
         BRepGProp::SurfaceProperties(shape, areas);
         BRepGProp::VolumeProperties(shape, volumes);
-        if (c.length > 0)
-            EXPECT_NEAR(lengths.Mass(), c.length, 1e-6 * c.length) << c.operation;
+        const QJsonObject reported = reply.value("geometry").toObject();
+        if (c.length > 0) {
+            EXPECT_NEAR(polylineLength(shape), c.length, 1e-6 * c.length) << c.operation;
+            EXPECT_NEAR(reported.value("length_mm").toDouble(), c.length, 1e-6 * c.length) << c.operation;
+        }
         EXPECT_NEAR(areas.Mass(), c.area, 1e-6 * c.area + 1e-9) << c.operation;
+        EXPECT_NEAR(reported.value("area_mm2").toDouble(), c.area, 1e-6 * c.area + 1e-9) << c.operation;
         EXPECT_NEAR(volumes.Mass(), c.volume, 1e-6 * c.volume + 1e-9) << c.operation;
+        EXPECT_NEAR(reported.value("volume_mm3").toDouble(), c.volume, 1e-6 * c.volume + 1e-9) << c.operation;
         EXPECT_EQ(desktop.document.steps().back().label, QStringLiteral("MCP · ") + c.operation);
     }
+    // The divided arch is three pieces of one curve.
+    EXPECT_EQ(ruvo::subShapeCount(ruvo::entityWorldShape(desktop.entity(previous)), TopAbs_EDGE), 3);
     // A curve stays an editable curve, and curve_edit replaces its definition.
     const QString curve = desktop.objects().back().id;
     const QString curveId = desktop.call("varno_surface", desktop.current({{"operation", "curve"},
