@@ -2,6 +2,8 @@
 // refusals, cancelling, and the NURBS previews.
 #include "geometry/exact/entity_shape.h"
 #include "model/document/cad_task.h"
+#include "model/records/performance_log.h"
+#include "model/records/scene_hierarchy.h"
 #include "tests/mcp/desktop_fixture.h"
 
 #include <BRepAdaptor_Curve.hxx>
@@ -568,4 +570,85 @@ TEST(SurfaceTool, SpheresUnionsAndLockedTargetsFollowTheirForms)
     dry.insert("dry_run", true);
     EXPECT_EQ(desktop.call("varno_surface", desktop.current(dry)).value("nurbs").toObject().value("updated_controls"),
               QJsonValue(1));
+}
+
+namespace {
+
+// What exact-geometry work ran on the GUI thread from the start of a commit
+// to the answer: validations of shapes to write and B-rep texts written.
+struct GuiWork {
+    double validations = 0.0;
+    std::uint64_t texts = 0;
+};
+
+GuiWork exactWork()
+{
+    const ruvo::PerformanceLog& log = ruvo::PerformanceLog::instance();
+    const QMap<QString, double> counters = log.countersSnapshot();
+    return {counters.value("exact_write_validation_checks") + counters.value("exact_write_validation_reused"),
+            log.timingsSnapshot().value("brep_text_serialization").count};
+}
+
+} // namespace
+
+TEST(SurfaceTool, AResultIsMappedAndWrittenOnTheWorkerAndOnlyStoredOnTheGuiThread)
+{
+    // A group moved and turned 30 degrees, opened for editing, with a box in it.
+    ruvo::Entity run = mcp_test::group("Run");
+    run.position = {1000, 500, 0};
+    run.rotation = {0, 0, 30};
+    std::vector<ruvo::Entity> objects{run, mcp_test::box("Box", {100, 0, 0}, 100, run.id)};
+    Desktop desktop(objects);
+    desktop.viewport.selection.editContext = run.id;
+    ruvo::PerformanceLog::instance().setEnabled(true);
+    GuiWork atCommit;
+    int marker = 0;
+    desktop.document.setListener(&marker, [&] { atCommit = exactWork(); });
+    const auto onGuiThread = [&](const QJsonObject& arguments) {
+        const QJsonObject reply = desktop.call("varno_surface", desktop.current(arguments));
+        const GuiWork after = exactWork();
+        EXPECT_EQ(after.validations, atCommit.validations) << arguments.value("operation").toString().toStdString();
+        EXPECT_EQ(after.texts, atCommit.texts) << arguments.value("operation").toString().toStdString();
+        return desktop.entity(reply.value("object_id").toString());
+    };
+    const auto boundsOf = [](const TopoDS_Shape& shape) { return ruvo::shapeBounds(shape); };
+
+    // A new object goes into the open group and lies where the agent put it in the world.
+    const ruvo::Entity circle = onGuiThread({{"operation", "circle"},
+                                             {"parameters", QJsonObject{{"at", QJsonArray{1200, 600, 0}}, {"radius", 50}}}});
+    EXPECT_EQ(circle.parentId, run.id);
+    const TopoDS_Shape placedCircle = ruvo::entityWorldShape(ruvo::worldPlacedEntity(desktop.objects(), circle));
+    const ruvo::Bounds circleBox = boundsOf(placedCircle);
+    EXPECT_NEAR(circleBox.min.x, 1150, 1e-6);
+    EXPECT_NEAR(circleBox.max.y, 650, 1e-6);
+    EXPECT_NEAR(faceArea(placedCircle, 1), std::numbers::pi * 2500, 1e-6);
+
+    // A rounded box keeps its place and its own frame: its stored geometry
+    // still spans 0 to 100 on every axis, six of its corners are where the
+    // box's were in the world, and the world shape lost the round's volume.
+    const QString box = desktop.id(1);
+    const gp_Trsf placement = ruvo::worldTransform(desktop.objects(), box);
+    const ruvo::Entity rounded = onGuiThread({{"operation", "fillet"},
+                                              {"targets", QJsonArray{target(box, "edge", 1)}},
+                                              {"parameters", QJsonObject{{"radius", 10}}}});
+    const ruvo::Bounds own = boundsOf(ruvo::entityShape(rounded));
+    EXPECT_NEAR(own.min.x, 0, 1e-6);
+    EXPECT_NEAR(own.max.z, 100, 1e-6);
+    const TopoDS_Shape placedBox = ruvo::entityWorldShape(ruvo::worldPlacedEntity(desktop.objects(), rounded));
+    TopTools_IndexedMapOfShape vertices;
+    TopExp::MapShapes(placedBox, TopAbs_VERTEX, vertices);
+    int corners = 0;
+    for (int corner = 0; corner < 8; ++corner) {
+        const gp_Pnt at =
+            gp_Pnt(corner & 1 ? 100 : 0, corner & 2 ? 100 : 0, corner & 4 ? 100 : 0).Transformed(placement);
+        for (int i = 1; i <= vertices.Extent(); ++i)
+            corners += BRep_Tool::Pnt(TopoDS::Vertex(vertices(i))).Distance(at) < 1e-6 ? 1 : 0;
+    }
+    EXPECT_EQ(corners, 6);
+    GProp_GProps volume;
+    BRepGProp::VolumeProperties(placedBox, volume);
+    EXPECT_NEAR(volume.Mass(), 1e6 - (1 - std::numbers::pi / 4) * 100 * 100, 1e-3);
+    EXPECT_GT(atCommit.validations + atCommit.texts, 0.0);
+    desktop.document.setListener(&marker, {});
+    ruvo::PerformanceLog::instance().setEnabled(false);
 }
