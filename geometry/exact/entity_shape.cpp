@@ -132,10 +132,10 @@ TopoDS_Shape entityShape(const Entity& entity)
     return face;
 }
 
-TopoDS_Shape entityWorldShape(const Entity& entity)
+namespace {
+
+TopoDS_Shape placedShape(const Entity& entity, const TopoDS_Shape& local)
 {
-    ScopedTimer timer("shape");
-    const TopoDS_Shape local = entityShape(entity);
     if (entity.kind == EntityKind::Mesh)
         return local;
     BRepBuilderAPI_Transform transformer(local, localTransform(entity), Standard_False);
@@ -154,6 +154,20 @@ TopoDS_Shape entityWorldShape(const Entity& entity)
         rememberValidatedBuiltGeometry(key);
     }
     return placed;
+}
+
+} // namespace
+
+TopoDS_Shape entityWorldShape(const Entity& entity)
+{
+    ScopedTimer timer("shape");
+    return placedShape(entity, entityShape(entity));
+}
+
+TopoDS_Shape entityWorldShape(const Entity& entity, const TopoDS_Shape& local)
+{
+    ScopedTimer timer("shape");
+    return placedShape(entity, local);
 }
 
 Bounds shapeBounds(const TopoDS_Shape& shape)

@@ -25,6 +25,9 @@ TopoDS_Shape entityShape(const Entity& entity);
 // geometry shared). Pass a world-placed copy to get the world shape.
 TopoDS_Shape entityWorldShape(const Entity& entity);
 
+// The same, for the entity's own shape built before (entityShape of it).
+TopoDS_Shape entityWorldShape(const Entity& entity, const TopoDS_Shape& local);
+
 // Tight axis-aligned bounds of the exact geometry (no tolerance, no mesh).
 Bounds shapeBounds(const TopoDS_Shape& shape);
 

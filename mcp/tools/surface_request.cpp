@@ -331,10 +331,10 @@ SurfaceOutcome edgeEditRequest(const QString& operation, const QJsonObject& para
                                const std::vector<SurfaceTarget>& targets)
 {
     requireTrue(!targets.empty(), "Specify the curve or edges to edit.");
-    const TopoDS_Shape& owner = targets[0].worldShape();
     SurfaceOutcome outcome;
     outcome.replaceTarget = true;
     if (operation == "curve_trim" || operation == "curve_extend") {
+        const TopoDS_Shape& owner = targets[0].worldShape();
         rejectUnknownParameters(parameters, {"at"});
         requireTrue(targets.size() == 2 && targets[0].kind == TopAbs_EDGE && targets[1].kind == TopAbs_EDGE,
                     "Supply the edge to edit first, then the boundary edge.");
@@ -344,6 +344,9 @@ SurfaceOutcome edgeEditRequest(const QString& operation, const QJsonObject& para
         outcome.shape = editSketchBoundary(owner, {targets[0].index}, edited);
         return outcome;
     }
+    // Divide, weld and fillet take nothing from the world: they work on the
+    // object in its own frame, where their result is stored as it comes.
+    const TopoDS_Shape& owner = targets[0].ownShape();
     std::vector<int> edges;
     std::vector<int> faces;
     const bool whole = targets.size() == 1 && targets[0].index == 0 && operation != "weld";
@@ -365,15 +368,16 @@ SurfaceOutcome edgeEditRequest(const QString& operation, const QJsonObject& para
     if (operation == "divide") {
         rejectUnknownParameters(parameters, {"count"});
         const int count = mcpWholeNumber(parameters, "count", 2, 1000);
-        outcome.shape = divideEdges(owner, edges, count);
+        outcome.ownResult = divideEdges(owner, edges, count);
     } else if (operation == "weld") {
         rejectUnknownParameters(parameters, {});
-        outcome.shape = weldEdges(owner, edges);
+        outcome.ownResult = weldEdges(owner, edges);
     } else {
         rejectUnknownParameters(parameters, {"radius"});
         const double radius = requiredNumber(parameters, "radius", 0.00001, 1000000.0);
-        outcome.shape = filletGeometry(owner, radius, edges, faces);
+        outcome.ownResult = filletGeometry(owner, radius, edges, faces);
     }
+    outcome.shape = outcome.ownResult.Moved(TopLoc_Location(localTransform(targets[0].entity)));
     return outcome;
 }
 
@@ -517,8 +521,15 @@ TopoDS_Shape SurfaceTarget::shape() const
 const TopoDS_Shape& SurfaceTarget::worldShape() const
 {
     if (whole.IsNull())
-        whole = entityWorldShape(entity);
+        whole = entityWorldShape(entity, ownShape());
     return whole;
+}
+
+const TopoDS_Shape& SurfaceTarget::ownShape() const
+{
+    if (own.IsNull())
+        own = entityShape(entity);
+    return own;
 }
 
 SurfaceOutcome computeSurfaceRequest(const QString& operation, const QJsonObject& parameters,
@@ -649,7 +660,8 @@ SurfacePrepared prepareSurfaceResult(const SurfaceRequest& request)
         // Carried into the target's own frame and written here, so that the
         // commit on the GUI thread only stores the text.
         const gp_Trsf& frame = request.firstFrame;
-        prepared.stored = storedLocalShape(*request.firstEntity, shapeInFrame(outcome.shape, frame));
+        const TopoDS_Shape own = outcome.ownResult.IsNull() ? shapeInFrame(outcome.shape, frame) : outcome.ownResult;
+        prepared.stored = storedLocalShape(*request.firstEntity, own);
         if (outcome.patchFace != 0) {
             // Face numbers of the stored object follow its text, not the computed shape.
             const TopoDS_Shape written = readBrepPayload(prepared.stored.geometry).Moved(TopLoc_Location(frame));

@@ -32,8 +32,12 @@ struct SurfaceTarget {
     // The whole object's exact world shape, built once and kept with the target.
     const TopoDS_Shape& worldShape() const;
 
+    // The whole object's exact shape in its own frame, built once.
+    const TopoDS_Shape& ownShape() const;
+
 private:
     mutable TopoDS_Shape whole;
+    mutable TopoDS_Shape own;
 };
 
 // A surface call as the background step gets it, by value.
@@ -52,6 +56,9 @@ struct SurfaceRequest {
 // What one operation computed.
 struct SurfaceOutcome {
     TopoDS_Shape shape;
+    // The result in the first target's own frame, for an operation that works
+    // there; `shape` is then this placed in the world.
+    TopoDS_Shape ownResult;
     std::optional<CurveDefinition> curve;
     std::uint32_t regionCount = 0;
     std::uint32_t patchFace = 0;

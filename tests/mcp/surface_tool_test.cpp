@@ -1,6 +1,7 @@
 // The varno_surface tool on a desktop in this process: its guards, its
 // refusals, cancelling, and the NURBS previews.
 #include "geometry/exact/entity_shape.h"
+#include "geometry/exact/exact_validation.h"
 #include "model/document/cad_task.h"
 #include "model/records/performance_log.h"
 #include "model/records/scene_hierarchy.h"
@@ -628,9 +629,17 @@ TEST(SurfaceTool, AResultIsMappedAndWrittenOnTheWorkerAndOnlyStoredOnTheGuiThrea
     // box's were in the world, and the world shape lost the round's volume.
     const QString box = desktop.id(1);
     const gp_Trsf placement = ruvo::worldTransform(desktop.objects(), box);
+    // The rounded result is validated once, by the fillet's own check; the
+    // report and the text of the stored object find it in the cache. The
+    // other validation is the target edge's report.
+    ruvo::clearExactValidationCache(true);
+    const QMap<QString, double> counted = ruvo::PerformanceLog::instance().countersSnapshot();
     const ruvo::Entity rounded = onGuiThread({{"operation", "fillet"},
                                               {"targets", QJsonArray{target(box, "edge", 1)}},
                                               {"parameters", QJsonObject{{"radius", 10}}}});
+    const QMap<QString, double> now = ruvo::PerformanceLog::instance().countersSnapshot();
+    EXPECT_EQ(now.value("exact_write_validation_checks") - counted.value("exact_write_validation_checks"), 2.0);
+    EXPECT_EQ(now.value("exact_write_validation_reused") - counted.value("exact_write_validation_reused"), 2.0);
     const ruvo::Bounds own = boundsOf(ruvo::entityShape(rounded));
     EXPECT_NEAR(own.min.x, 0, 1e-6);
     EXPECT_NEAR(own.max.z, 100, 1e-6);
