@@ -3,24 +3,44 @@
 // fillet of one cabinet edge and a subtraction of a drill from a worktop, each
 // through the whole call (argument checks, copies, the background hand-off,
 // validation, the commit and the reply), against the kernel operation alone
-// on the same shapes. The undo after each call is not timed.
+// on the same shapes at its fastest. Goal: a committed fillet within 1.3x the
+// kernel's fillet. Between the two, for the fillet:
+// - the operation: the kernel's fillet on a copy of the body with the result
+//   check every fillet makes;
+// - what the tool cannot leave out: the target's exact shape built from the
+//   object, the operation on it, the reports of the result and of the target
+//   in the world, and one B-rep text write of the result.
+// Every call rounds with a radius of its own, so that each result is new to
+// the validation cache as an edit is. The undo after each call is not timed.
 #include "bench/widget_bench_main.h"
 #include "geometry/exact/entity_shape.h"
+#include "geometry/exact/subshape_lookup.h"
 #include "geometry/solids/solid_boolean.h"
 #include "geometry/solids/solid_fillet.h"
+#include "mcp/tools/surface_request.h"
 #include "mcp/tools/tool_dispatcher.h"
 #include "model/document/document.h"
 #include "model/records/project_data.h"
 #include "model/records/scene_hierarchy.h"
 #include "viewport/widget/viewport.h"
 
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_Copy.hxx>
+#include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <TopoDS.hxx>
 #include <benchmark/benchmark.h>
 
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <limits>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -82,18 +102,19 @@ struct Kitchen {
         viewport->syncDocument();
     }
 
-    TopoDS_Shape shape(const QString& id) const
+    ruvo::Entity placed(const QString& id) const
     {
-        return ruvo::entityWorldShape(ruvo::worldPlacedEntity(document.data().objects, *document.find(id)));
+        return ruvo::worldPlacedEntity(document.data().objects, *document.find(id));
     }
 
-    void call(const QJsonObject& arguments)
+    TopoDS_Shape shape(const QString& id) const { return ruvo::entityWorldShape(placed(id)); }
+
+    QJsonObject call(const QJsonObject& arguments)
     {
         QJsonObject full = arguments;
         full.insert("project_id", document.data().projectId);
         full.insert("revision", QString::number(document.revision()));
-        const QJsonObject reply = ruvo::varnoMcpAction(document, *viewport, "varno_surface", full, [] {}, {});
-        benchmark::DoNotOptimize(reply);
+        return ruvo::varnoMcpAction(document, *viewport, "varno_surface", full, [] {}, {});
     }
 };
 
@@ -103,63 +124,211 @@ Kitchen& kitchen()
     return *made;
 }
 
-const QJsonObject filletCall(const Kitchen& k)
+// A radius of each call's own in the whole run, repetitions included, so
+// that no result repeats an earlier one.
+double nextRadius()
 {
-    return {{"operation", "fillet"},
-            {"targets", QJsonArray{QJsonObject{{"object_id", k.cabinet}, {"edge", 1}}}},
-            {"parameters", QJsonObject{{"radius", 20}}}};
+    static std::int64_t calls = 0;
+    return 20.0 + 1e-6 * static_cast<double>(calls++ % 1000000);
 }
 
-const QJsonObject subtractCall(const Kitchen& k)
+// The fastest single call of a run: other load on the machine only ever adds
+// time, and a call that ran undisturbed shows what the code costs.
+class Fastest {
+public:
+    explicit Fastest(benchmark::State& state) : state(state) {}
+    ~Fastest() { state.counters["fastest_ms"] = best; }
+
+    template <typename Work>
+    void time(Work&& work)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+
+private:
+    benchmark::State& state;
+    double best = std::numeric_limits<double>::infinity();
+};
+
+int faceCount(const TopoDS_Shape& shape)
 {
-    return {{"operation", "subtract_solids"},
-            {"targets", QJsonArray{QJsonObject{{"object_id", k.worktop}}, QJsonObject{{"object_id", k.drill}}}}};
+    return ruvo::subShapeCount(shape, TopAbs_FACE);
 }
 
-// The whole call each iteration; its undo step is taken back untimed.
-void timeToolCall(benchmark::State& state, const QJsonObject& arguments)
+// The box keeps its six faces and gains the round.
+constexpr int kFilletedFaces = 7;
+
+// The kernel's fillet at its fastest: on the cabinet's shape copied
+// beforehand, so that no location is carried through it, and unchecked.
+void KernelFillet(benchmark::State& state)
+{
+    const TopoDS_Shape shape = BRepBuilderAPI_Copy(kitchen().shape(kitchen().cabinet)).Shape();
+    const TopoDS_Edge edge = TopoDS::Edge(ruvo::subShape(shape, TopAbs_EDGE, 1));
+    Fastest fastest(state);
+    for (auto _ : state) {
+        std::unique_ptr<BRepFilletAPI_MakeFillet> fillet;
+        fastest.time([&] {
+            fillet = std::make_unique<BRepFilletAPI_MakeFillet>(shape);
+            fillet->Add(nextRadius(), edge);
+            fillet->Build();
+        });
+        if (!fillet->IsDone() || faceCount(fillet->Shape()) != kFilletedFaces)
+            state.SkipWithError("the kernel did not round the edge");
+    }
+}
+BENCHMARK(KernelFillet)->Unit(benchmark::kMillisecond)->Repetitions(7);
+
+void OperationFillet(benchmark::State& state)
+{
+    const TopoDS_Shape shape = kitchen().shape(kitchen().cabinet);
+    Fastest fastest(state);
+    for (auto _ : state) {
+        TopoDS_Shape result;
+        fastest.time([&] { result = ruvo::filletGeometry(shape, nextRadius(), {1}, {}); });
+        if (faceCount(result) != kFilletedFaces)
+            state.SkipWithError("the operation did not round the edge");
+    }
+}
+BENCHMARK(OperationFillet)->Unit(benchmark::kMillisecond)->Repetitions(7);
+
+void InherentFillet(benchmark::State& state)
 {
     Kitchen& k = kitchen();
+    const ruvo::Entity stored = *k.document.find(k.cabinet);
+    const TopLoc_Location placement(ruvo::worldTransform(k.document.data().objects, k.cabinet));
+    Fastest fastest(state);
     for (auto _ : state) {
-        k.call(arguments);
+        QJsonObject report;
+        QJsonObject before;
+        ruvo::StoredShape text;
+        fastest.time([&] {
+            const TopoDS_Shape own = ruvo::entityShape(stored);
+            const TopoDS_Shape result = ruvo::filletGeometry(own, nextRadius(), {1}, {});
+            report = ruvo::exactShapeReport(result.Moved(placement));
+            before = ruvo::exactShapeReport(ruvo::subShape(own.Moved(placement), TopAbs_EDGE, 1));
+            text = ruvo::storedLocalShape(stored, result);
+        });
+        if (report.value("faces").toInt() != kFilletedFaces || report.value("valid") != QJsonValue(true)
+            || before.value("edges").toInt() != 1 || text.geometry.isEmpty())
+            state.SkipWithError("the reports or the text are missing");
+    }
+}
+BENCHMARK(InherentFillet)->Unit(benchmark::kMillisecond)->Repetitions(7);
+
+// The whole call each iteration, checked to have committed the rounded
+// cabinet; its undo step is taken back untimed.
+void ToolFillet(benchmark::State& state)
+{
+    Kitchen& k = kitchen();
+    Fastest fastest(state);
+    for (auto _ : state) {
+        const std::size_t revision = k.document.revision();
+        QJsonObject reply;
+        fastest.time([&] {
+            reply = k.call({{"operation", "fillet"},
+                            {"targets", QJsonArray{QJsonObject{{"object_id", k.cabinet}, {"edge", 1}}}},
+                            {"parameters", QJsonObject{{"radius", nextRadius()}}}});
+        });
         state.PauseTiming();
+        if (k.document.revision() != revision + 1 || faceCount(k.shape(k.cabinet)) != kFilletedFaces
+            || reply.value("geometry").toObject().value("faces").toInt() != kFilletedFaces)
+            state.SkipWithError("the fillet was not committed");
         k.document.undo();
         state.ResumeTiming();
     }
 }
-
-void KernelFillet(benchmark::State& state)
-{
-    const TopoDS_Shape shape = kitchen().shape(kitchen().cabinet);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ruvo::filletGeometry(shape, 20, {1}, {}));
-}
-BENCHMARK(KernelFillet)->Unit(benchmark::kMillisecond);
-
-void ToolFillet(benchmark::State& state)
-{
-    timeToolCall(state, filletCall(kitchen()));
-}
-BENCHMARK(ToolFillet)->Unit(benchmark::kMillisecond);
+BENCHMARK(ToolFillet)->Unit(benchmark::kMillisecond)->Repetitions(7);
 
 void KernelSubtract(benchmark::State& state)
 {
     const TopoDS_Shape target = kitchen().shape(kitchen().worktop);
     const TopoDS_Shape tool = kitchen().shape(kitchen().drill);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ruvo::solidBoolean(target, tool, false));
+    Fastest fastest(state);
+    for (auto _ : state) {
+        std::unique_ptr<BRepAlgoAPI_Cut> cut;
+        fastest.time([&] { cut = std::make_unique<BRepAlgoAPI_Cut>(target, tool); });
+        if (!cut->IsDone() || faceCount(cut->Shape()) != 7)
+            state.SkipWithError("the kernel did not drill the worktop");
+    }
 }
-BENCHMARK(KernelSubtract)->Unit(benchmark::kMillisecond);
+BENCHMARK(KernelSubtract)->Unit(benchmark::kMillisecond)->Repetitions(7);
+
+void OperationSubtract(benchmark::State& state)
+{
+    const TopoDS_Shape target = kitchen().shape(kitchen().worktop);
+    const TopoDS_Shape tool = kitchen().shape(kitchen().drill);
+    Fastest fastest(state);
+    for (auto _ : state) {
+        TopoDS_Shape result;
+        fastest.time([&] { result = ruvo::solidBoolean(target, tool, false); });
+        if (faceCount(result) != 7)
+            state.SkipWithError("the operation did not drill the worktop");
+    }
+}
+BENCHMARK(OperationSubtract)->Unit(benchmark::kMillisecond)->Repetitions(7);
 
 void ToolSubtract(benchmark::State& state)
 {
-    timeToolCall(state, subtractCall(kitchen()));
+    Kitchen& k = kitchen();
+    Fastest fastest(state);
+    for (auto _ : state) {
+        const std::size_t revision = k.document.revision();
+        fastest.time([&] {
+            k.call({{"operation", "subtract_solids"},
+                    {"targets", QJsonArray{QJsonObject{{"object_id", k.worktop}}, QJsonObject{{"object_id", k.drill}}}}});
+        });
+        state.PauseTiming();
+        if (k.document.revision() != revision + 1 || faceCount(k.shape(k.worktop)) != 7)
+            state.SkipWithError("the subtraction was not committed");
+        k.document.undo();
+        state.ResumeTiming();
+    }
 }
-BENCHMARK(ToolSubtract)->Unit(benchmark::kMillisecond);
+BENCHMARK(ToolSubtract)->Unit(benchmark::kMillisecond)->Repetitions(7);
+
+// The console table, then each call's fastest single run over its floors'.
+// Wall time: the call's work runs on the GUI thread and the CAD worker in turn.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const auto found = run.counters.find("fastest_ms");
+            if (run.error_occurred || run.run_type == Run::RT_Aggregate || found == run.counters.end())
+                continue;
+            const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
+            const double time = found->second.value;
+            fastest[name] = fastest.count(name) ? std::min(fastest[name], time) : time;
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const auto ratio = [&](const char* call, const char* floor) {
+            if (fastest.count(call) && fastest.count(floor))
+                std::printf("%s / %s at their fastest: %.2fx (%.2f ms over %.2f ms)\n", call, floor,
+                            fastest[call] / fastest[floor], fastest[call], fastest[floor]);
+        };
+        ratio("ToolFillet", "KernelFillet");
+        ratio("ToolFillet", "OperationFillet");
+        ratio("ToolFillet", "InherentFillet");
+        ratio("InherentFillet", "KernelFillet");
+        ratio("ToolSubtract", "KernelSubtract");
+        ratio("ToolSubtract", "OperationSubtract");
+    }
+
+private:
+    std::map<std::string, double> fastest;
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return runWidgetBenchmarks(argc, argv, "offscreen");
+    RatioReporter reporter;
+    return runWidgetBenchmarks(argc, argv, "offscreen", {}, &reporter);
 }

@@ -4,7 +4,7 @@
 // the desktop program, on `platform` unless the environment names one, with
 // its settings in a throwaway folder. `teardown` drops what the benchmarks
 // kept (windows, scenes) while the application still exists. Settings use the
-// program's own format.
+// program's own format. A reporter of the program's own replaces the console's.
 #include "platform/settings_format.h"
 
 #include <benchmark/benchmark.h>
@@ -15,7 +15,8 @@
 #include <cstdlib>
 #include <functional>
 
-inline int runWidgetBenchmarks(int argc, char** argv, const char* platform, const std::function<void()>& teardown = {})
+inline int runWidgetBenchmarks(int argc, char** argv, const char* platform, const std::function<void()>& teardown = {},
+                               benchmark::BenchmarkReporter* reporter = nullptr)
 {
     ruvo::useSettingsFormat();
     QTemporaryDir config;
@@ -26,7 +27,10 @@ inline int runWidgetBenchmarks(int argc, char** argv, const char* platform, cons
     QCoreApplication::setOrganizationName(QStringLiteral("varno"));
     QCoreApplication::setApplicationName(QStringLiteral("varno"));
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    if (reporter)
+        benchmark::RunSpecifiedBenchmarks(reporter);
+    else
+        benchmark::RunSpecifiedBenchmarks();
     if (teardown)
         teardown();
     benchmark::Shutdown();

@@ -56,33 +56,19 @@ Bounds boxBounds(const TopoDS_Shape& shape)
     return bounds;
 }
 
-TopoDS_Shape mapped(const TopoDS_Shape& shape, const gp_Trsf& transform)
-{
-    BRepBuilderAPI_Transform transformer(shape, transform, Standard_True);
-    return transformer.Shape();
-}
-
-void setExtents(Entity& entity, const TopoDS_Shape& shape)
-{
-    const Bounds b = shapeBounds(shape);
-    entity.width = b.max.x - b.min.x;
-    entity.depth = b.max.y - b.min.y;
-    entity.height = b.max.z - b.min.z;
-}
-
 // A lone B-spline edge keeps a curve definition so it stays editable by control points.
-void restoreCurveDefinition(Entity& entity, const TopoDS_Shape& shape)
+std::optional<CurveDefinition> curveDefinitionOf(const TopoDS_Shape& shape)
 {
     TopTools_IndexedMapOfShape faces;
     TopExp::MapShapes(shape, TopAbs_FACE, faces);
     TopTools_IndexedMapOfShape edges;
     TopExp::MapShapes(shape, TopAbs_EDGE, edges);
     if (faces.Extent() != 0 || edges.Extent() != 1)
-        return;
+        return std::nullopt;
     const TopoDS_Edge edge = TopoDS::Edge(edges(1));
     BRepAdaptor_Curve adaptor(edge);
     if (adaptor.GetType() != GeomAbs_BSplineCurve)
-        return;
+        return std::nullopt;
     // Both this and the adaptor's B-spline already carry the edge's location:
     // the poles are in the shape frame as they come.
     double first = 0.0;
@@ -92,7 +78,7 @@ void restoreCurveDefinition(Entity& entity, const TopoDS_Shape& shape)
     if (spline.IsNull())
         spline = adaptor.BSpline();
     if (spline.IsNull())
-        return;
+        return std::nullopt;
     spline = Handle(Geom_BSplineCurve)::DownCast(spline->Copy());
     spline->Segment(first, last, 1e-9);
 
@@ -109,7 +95,7 @@ void restoreCurveDefinition(Entity& entity, const TopoDS_Shape& shape)
         for (int m = 0; m < spline->Multiplicity(i); ++m)
             curve.knots.push_back(spline->Knot(i));
     }
-    entity.curve = curve;
+    return curve;
 }
 
 } // namespace
@@ -146,10 +132,10 @@ TopoDS_Shape entityShape(const Entity& entity)
     return face;
 }
 
-TopoDS_Shape entityWorldShape(const Entity& entity)
+namespace {
+
+TopoDS_Shape placedShape(const Entity& entity, const TopoDS_Shape& local)
 {
-    ScopedTimer timer("shape");
-    const TopoDS_Shape local = entityShape(entity);
     if (entity.kind == EntityKind::Mesh)
         return local;
     BRepBuilderAPI_Transform transformer(local, localTransform(entity), Standard_False);
@@ -168,6 +154,20 @@ TopoDS_Shape entityWorldShape(const Entity& entity)
         rememberValidatedBuiltGeometry(key);
     }
     return placed;
+}
+
+} // namespace
+
+TopoDS_Shape entityWorldShape(const Entity& entity)
+{
+    ScopedTimer timer("shape");
+    return placedShape(entity, entityShape(entity));
+}
+
+TopoDS_Shape entityWorldShape(const Entity& entity, const TopoDS_Shape& local)
+{
+    ScopedTimer timer("shape");
+    return placedShape(entity, local);
 }
 
 Bounds shapeBounds(const TopoDS_Shape& shape)
@@ -261,13 +261,54 @@ double solidVolume(const TopoDS_Shape& shape)
     return total;
 }
 
+TopoDS_Shape shapeInFrame(const TopoDS_Shape& worldShape, const gp_Trsf& frame)
+{
+    BRepBuilderAPI_Transform transformer(worldShape, frame.Inverted(), Standard_True);
+    return transformer.Shape();
+}
+
+StoredShape storedLocalShape(const Entity& entity, const TopoDS_Shape& localShape)
+{
+    StoredShape stored = storedNewShape(localShape);
+    if (!entity.faceColors.isEmpty() || !entity.renderFaceMaterials.isEmpty()) {
+        Entity carried = entity;
+        remapFaceColours(carried, localShape);
+        stored.faceColors = std::move(carried.faceColors);
+        stored.renderFaceMaterials = std::move(carried.renderFaceMaterials);
+    }
+    stored.curve = curveDefinitionOf(localShape);
+    return stored;
+}
+
+StoredShape storedNewShape(const TopoDS_Shape& localShape)
+{
+    StoredShape stored;
+    stored.geometry = writeBrep(localShape);
+    const Bounds b = shapeBounds(localShape);
+    stored.width = b.max.x - b.min.x;
+    stored.depth = b.max.y - b.min.y;
+    stored.height = b.max.z - b.min.z;
+    return stored;
+}
+
+void storeShape(Entity& entity, StoredShape stored)
+{
+    entity.kind = EntityKind::Brep;
+    entity.geometryData = std::move(stored.geometry);
+    entity.width = stored.width;
+    entity.depth = stored.depth;
+    entity.height = stored.height;
+    entity.faceColors = std::move(stored.faceColors);
+    entity.renderFaceMaterials = std::move(stored.renderFaceMaterials);
+    entity.curve = std::move(stored.curve);
+}
+
 void setWorldShape(std::vector<Entity>& entities, const QString& id, const TopoDS_Shape& worldShape)
 {
     ScopedTimer timer("set_world_shape");
     if (isEffectivelyLocked(entities, id))
         throw std::runtime_error("Object is locked");
-    const gp_Trsf toLocal = worldTransform(entities, id).Inverted();
-    setLocalShape(entities, id, mapped(worldShape, toLocal));
+    setLocalShape(entities, id, shapeInFrame(worldShape, worldTransform(entities, id)));
 }
 
 void setLocalShape(std::vector<Entity>& entities, const QString& id, const TopoDS_Shape& localShape)
@@ -275,26 +316,23 @@ void setLocalShape(std::vector<Entity>& entities, const QString& id, const TopoD
     Entity* entity = findEntity(entities, id);
     if (entity == nullptr)
         throw std::runtime_error("Object is locked");
-    // Serialise first: a shape that cannot be stored leaves the entity as it was.
-    QByteArray payload = writeBrep(localShape);
-    remapFaceColours(*entity, localShape);
-    entity->curve.reset();
-    entity->geometryData = std::move(payload);
-    entity->kind = EntityKind::Brep;
-    setExtents(*entity, localShape);
-    restoreCurveDefinition(*entity, localShape);
+    // Prepared first: a shape that cannot be stored leaves the entity as it was.
+    storeShape(*entity, storedLocalShape(*entity, localShape));
 }
 
 Entity makeBrepEntity(const TopoDS_Shape& worldShape, const QString& name, const QString& parentId,
                       const std::vector<Entity>& entities)
 {
+    const gp_Trsf parentFrame = parentId.isEmpty() ? gp_Trsf() : worldTransform(entities, parentId);
+    return makeBrepEntity(storedNewShape(shapeInFrame(worldShape, parentFrame)), name, parentId);
+}
+
+Entity makeBrepEntity(StoredShape stored, const QString& name, const QString& parentId)
+{
     Entity entity(EntityKind::Brep);
     entity.name = name;
     entity.parentId = parentId;
-    const gp_Trsf parentFrame = parentId.isEmpty() ? gp_Trsf() : worldTransform(entities, parentId);
-    const TopoDS_Shape local = mapped(worldShape, parentFrame.Inverted());
-    entity.geometryData = writeBrep(local);
-    setExtents(entity, local);
+    storeShape(entity, std::move(stored));
     return entity;
 }
 

@@ -1,11 +1,12 @@
 #include "geometry/solids/wire_fillet.h"
 
+#include "geometry/exact/exact_validation.h"
+
 #include "model/records/vec3.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
-#include <BRepCheck_Analyzer.hxx>
 #include <BRepTools_WireExplorer.hxx>
 #include <BRep_Tool.hxx>
 #include <GC_MakeArcOfCircle.hxx>
@@ -35,8 +36,9 @@ bool isLine(const TopoDS_Edge& edge)
 
 TopoDS_Shape checkFilletResult(const TopoDS_Shape& candidate)
 {
-    if (candidate.IsNull() || !BRepCheck_Analyzer(candidate, Standard_True, Standard_False).IsValid()
-        || !TopExp_Explorer(candidate, TopAbs_EDGE).More())
+    // Through the validation gate, so that the reports and the B-rep writer
+    // that follow find the verdict in its cache.
+    if (candidate.IsNull() || !checkExactShape(candidate) || !TopExp_Explorer(candidate, TopAbs_EDGE).More())
         throw std::runtime_error("圓角未能建立有效幾何；原模型保留，請調整半徑或所選邊。");
     return candidate;
 }

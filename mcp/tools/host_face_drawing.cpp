@@ -118,7 +118,7 @@ SurfaceOutcome drawOnHostFace(bool close, const QJsonObject& parameters, const s
     else
         rejectUnknownParameters(parameters, {"at", "start", "segments", "curve"});
     requireTrue(!targets.empty(), "Specify the host face as the first target.");
-    const TopoDS_Shape host = entityWorldShape(targets[0].entity);
+    const TopoDS_Shape& host = targets[0].worldShape();
     const TopoDS_Face face = hostFace(targets[0], host);
     const FaceFrame frame = sketchFrame(face, mcpWorldPoint(parameters, "at"));
 

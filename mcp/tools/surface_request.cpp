@@ -27,6 +27,7 @@
 #include "surfaces/operations/surface_sewing.h"
 #include "surfaces/operations/turn_profile.h"
 #include "surfaces/operations/workbench_geometry.h"
+#include "viewport/snapping/subshape_matching.h"
 #include "viewport/tools/profile_frame.h"
 #include "viewport/tools/sphere_geometry.h"
 
@@ -171,7 +172,7 @@ SurfaceOutcome workbenchRequest(SurfaceOperation code, const QString& operation,
         if (trimIntoPieces && shapes.empty()) {
             requireTrue(target.kind != TopAbs_EDGE, "Select a surface or object as the first trim target.");
             target.shape();
-            shapes.push_back(entityWorldShape(target.entity));
+            shapes.push_back(target.worldShape());
         } else {
             shapes.push_back(target.shape());
         }
@@ -179,7 +180,7 @@ SurfaceOutcome workbenchRequest(SurfaceOperation code, const QString& operation,
     if (numericPlane) {
         requireTrue(targets.size() == 1, "A numeric cutting plane uses exactly one target.");
         if (code == SurfaceOperation::Split && targets[0].kind == TopAbs_FACE) {
-            const TopoDS_Shape whole = entityWorldShape(targets[0].entity);
+            const TopoDS_Shape& whole = targets[0].worldShape();
             if (holds(whole, TopAbs_SOLID))
                 shapes[0] = whole;
         }
@@ -264,7 +265,7 @@ SurfaceOutcome sphereRequest(const QJsonObject& parameters, const std::vector<Su
         return outcome;
     }
     const SurfaceTarget& host = targets[0];
-    const TopoDS_Shape hostShape = entityWorldShape(host.entity);
+    const TopoDS_Shape& hostShape = host.worldShape();
     const TopoDS_Face face = hostFace(host, hostShape);
     const FaceFrame frame = planarFaceFrame(face, at);
     const Vec3 gap = frame.origin - at;
@@ -330,10 +331,10 @@ SurfaceOutcome edgeEditRequest(const QString& operation, const QJsonObject& para
                                const std::vector<SurfaceTarget>& targets)
 {
     requireTrue(!targets.empty(), "Specify the curve or edges to edit.");
-    const TopoDS_Shape owner = entityWorldShape(targets[0].entity);
     SurfaceOutcome outcome;
     outcome.replaceTarget = true;
     if (operation == "curve_trim" || operation == "curve_extend") {
+        const TopoDS_Shape& owner = targets[0].worldShape();
         rejectUnknownParameters(parameters, {"at"});
         requireTrue(targets.size() == 2 && targets[0].kind == TopAbs_EDGE && targets[1].kind == TopAbs_EDGE,
                     "Supply the edge to edit first, then the boundary edge.");
@@ -343,6 +344,9 @@ SurfaceOutcome edgeEditRequest(const QString& operation, const QJsonObject& para
         outcome.shape = editSketchBoundary(owner, {targets[0].index}, edited);
         return outcome;
     }
+    // Divide, weld and fillet take nothing from the world: they work on the
+    // object in its own frame, where their result is stored as it comes.
+    const TopoDS_Shape& owner = targets[0].ownShape();
     std::vector<int> edges;
     std::vector<int> faces;
     const bool whole = targets.size() == 1 && targets[0].index == 0 && operation != "weld";
@@ -364,15 +368,16 @@ SurfaceOutcome edgeEditRequest(const QString& operation, const QJsonObject& para
     if (operation == "divide") {
         rejectUnknownParameters(parameters, {"count"});
         const int count = mcpWholeNumber(parameters, "count", 2, 1000);
-        outcome.shape = divideEdges(owner, edges, count);
+        outcome.ownResult = divideEdges(owner, edges, count);
     } else if (operation == "weld") {
         rejectUnknownParameters(parameters, {});
-        outcome.shape = weldEdges(owner, edges);
+        outcome.ownResult = weldEdges(owner, edges);
     } else {
         rejectUnknownParameters(parameters, {"radius"});
         const double radius = requiredNumber(parameters, "radius", 0.00001, 1000000.0);
-        outcome.shape = filletGeometry(owner, radius, edges, faces);
+        outcome.ownResult = filletGeometry(owner, radius, edges, faces);
     }
+    outcome.shape = outcome.ownResult.Moved(TopLoc_Location(localTransform(targets[0].entity)));
     return outcome;
 }
 
@@ -510,8 +515,21 @@ SurfaceOutcome arcRequest(const QJsonObject& parameters)
 
 TopoDS_Shape SurfaceTarget::shape() const
 {
-    const TopoDS_Shape whole = entityWorldShape(entity);
-    return index == 0 ? whole : subShape(whole, kind, index);
+    return index == 0 ? worldShape() : subShape(worldShape(), kind, index);
+}
+
+const TopoDS_Shape& SurfaceTarget::worldShape() const
+{
+    if (whole.IsNull())
+        whole = entityWorldShape(entity, ownShape());
+    return whole;
+}
+
+const TopoDS_Shape& SurfaceTarget::ownShape() const
+{
+    if (own.IsNull())
+        own = entityShape(entity);
+    return own;
 }
 
 SurfaceOutcome computeSurfaceRequest(const QString& operation, const QJsonObject& parameters,
@@ -633,11 +651,24 @@ SurfacePrepared prepareSurfaceResult(const SurfaceRequest& request)
                 object.name = n == 0 ? request.name : request.name + QStringLiteral(" · %1").arg(n + 1);
             prepared.pieceObjects.push_back(std::move(object));
         }
-    } else if (outcome.pieces.empty()) {
-        prepared.brep = writeBrep(outcome.shape);
-    } else {
+    } else if (!outcome.pieces.empty()) {
         for (const TopoDS_Shape& piece : outcome.pieces)
-            prepared.pieceBreps.push_back(writeBrep(piece));
+            prepared.storedPieces.push_back(storedNewShape(shapeInFrame(piece, request.groupFrame)));
+    } else if (!outcome.replaceTarget) {
+        prepared.stored = storedNewShape(shapeInFrame(outcome.shape, request.groupFrame));
+    } else {
+        // Carried into the target's own frame and written here, so that the
+        // commit on the GUI thread only stores the text.
+        const gp_Trsf& frame = request.firstFrame;
+        const TopoDS_Shape own = outcome.ownResult.IsNull() ? shapeInFrame(outcome.shape, frame) : outcome.ownResult;
+        prepared.stored = storedLocalShape(*request.firstEntity, own);
+        if (outcome.patchFace != 0) {
+            // Face numbers of the stored object follow its text, not the computed shape.
+            const TopoDS_Shape written = readBrepPayload(prepared.stored.geometry).Moved(TopLoc_Location(frame));
+            const TopoDS_Shape face = subShape(outcome.shape, TopAbs_FACE, static_cast<int>(outcome.patchFace));
+            prepared.storedPatchFace = matchingSubshapeIndex(written, face, TopAbs_FACE);
+            requireTrue(prepared.storedPatchFace >= 1, "Could not resolve the new patch face after writing the result.");
+        }
     }
     return prepared;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "geometry/exact/entity_shape.h"
 #include "model/records/entity.h"
 
 #include <QByteArray>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <TopAbs_ShapeEnum.hxx>
 #include <TopoDS_Shape.hxx>
+#include <gp_Trsf.hxx>
 
 #include <cstdint>
 #include <optional>
@@ -26,6 +28,16 @@ struct SurfaceTarget {
     // The target's exact world shape; "Subgeometry no longer exists" when the
     // named face or edge is gone.
     TopoDS_Shape shape() const;
+
+    // The whole object's exact world shape, built once and kept with the target.
+    const TopoDS_Shape& worldShape() const;
+
+    // The whole object's exact shape in its own frame, built once.
+    const TopoDS_Shape& ownShape() const;
+
+private:
+    mutable TopoDS_Shape whole;
+    mutable TopoDS_Shape own;
 };
 
 // A surface call as the background step gets it, by value.
@@ -34,6 +46,8 @@ struct SurfaceRequest {
     QJsonObject parameters;
     std::vector<SurfaceTarget> targets;
     std::optional<Entity> firstEntity; // the first target as stored (own placement)
+    gp_Trsf firstFrame;                // where the first target sits in the world
+    gp_Trsf groupFrame;                // where new objects are stored: the open group's world placement
     bool inspect = false;
     bool dryRun = false;
     QString name;
@@ -42,6 +56,9 @@ struct SurfaceRequest {
 // What one operation computed.
 struct SurfaceOutcome {
     TopoDS_Shape shape;
+    // The result in the first target's own frame, for an operation that works
+    // there; `shape` is then this placed in the world.
+    TopoDS_Shape ownResult;
     std::optional<CurveDefinition> curve;
     std::uint32_t regionCount = 0;
     std::uint32_t patchFace = 0;
@@ -51,10 +68,13 @@ struct SurfaceOutcome {
     bool piecesAsObjects = false;
 };
 
-// The background step's answer, ready for the commit on the GUI thread.
+// The background step's answer, ready for the commit on the GUI thread. The
+// shapes to write come serialised in the frame they are stored in (the
+// first target's for a result that replaces it, the open group's for new
+// objects), so the commit only stores them.
 struct SurfacePrepared {
-    QByteArray brep;
-    std::vector<QByteArray> pieceBreps;
+    StoredShape stored;
+    std::vector<StoredShape> storedPieces;
     std::vector<Entity> pieceObjects;
     std::optional<CurveDefinition> curve;
     QJsonObject geometry;
@@ -62,6 +82,7 @@ struct SurfacePrepared {
     QJsonArray pieces;
     std::uint32_t regionCount = 0;
     std::uint32_t patchFace = 0;
+    int storedPatchFace = 0; // the patch face among the faces of the stored target
     bool replaceTarget = false;
     bool sketch = false;
 };

@@ -1,8 +1,6 @@
 #include "mcp/tools/surface_tool.h"
 
-#include "geometry/exact/brep_payload.h"
 #include "geometry/exact/entity_shape.h"
-#include "geometry/exact/subshape_lookup.h"
 #include "mcp/tools/nurbs_controls.h"
 #include "mcp/tools/scene_listing.h"
 #include "mcp/tools/tool_replies.h"
@@ -12,7 +10,6 @@
 #include "model/document/visibility.h"
 #include "model/records/argument_readers.h"
 #include "model/records/scene_hierarchy.h"
-#include "viewport/snapping/subshape_matching.h"
 #include "viewport/widget/viewport.h"
 
 #include <QJsonArray>
@@ -97,7 +94,7 @@ void applySurfaceResult(ProjectData& project, std::size_t revision, SurfaceCommi
 {
     requireTrue(revision == commit.expectedRevision, "The project changed before applying the CAD result.");
     std::vector<Entity>& objects = project.objects;
-    const bool numbered = !prepared.pieceBreps.empty() || !prepared.pieceObjects.empty();
+    const bool numbered = !prepared.storedPieces.empty() || !prepared.pieceObjects.empty();
     if (!prepared.pieceObjects.empty()) {
         commit.targetId = targets.front().entity.id;
         prepared.pieceObjects.front().id = commit.targetId;
@@ -109,25 +106,24 @@ void applySurfaceResult(ProjectData& project, std::size_t revision, SurfaceCommi
         for (std::size_t i = 1; i < prepared.pieceObjects.size(); ++i)
             objects.push_back(std::move(prepared.pieceObjects[i]));
     } else if (prepared.replaceTarget) {
+        // Mapped into the target's frame, written and its patch face found on the worker.
         commit.targetId = targets.front().entity.id;
-        const TopoDS_Shape shape = readBrepPayload(prepared.brep);
-        setWorldShape(objects, commit.targetId, shape);
-        if (prepared.patchFace != 0) {
-            const Entity* written = findEntity(objects, commit.targetId);
-            const TopoDS_Shape placed = entityWorldShape(worldPlacedEntity(objects, *written));
-            const TopoDS_Shape face = subShape(shape, TopAbs_FACE, static_cast<int>(prepared.patchFace));
-            commit.patchFace = matchingSubshapeIndex(placed, face, TopAbs_FACE);
-            requireTrue(commit.patchFace >= 1, "Could not resolve the new patch face after writing the result.");
-        }
+        requireTrue(!isEffectivelyLocked(objects, commit.targetId), "Object is locked");
+        Entity* stored = findEntity(objects, commit.targetId);
+        requireTrue(stored, "Object is locked");
+        requireTrue(!prepared.stored.geometry.isEmpty(), "Empty B-Rep payload");
+        storeShape(*stored, std::move(prepared.stored));
+        commit.patchFace = prepared.storedPatchFace;
     } else {
         requireTrue(commit.groupId.isEmpty() || !isEffectivelyLocked(objects, commit.groupId),
                     "Create geometry in an unlocked group.");
-        if (prepared.pieceBreps.empty())
-            prepared.pieceBreps.push_back(std::move(prepared.brep));
-        for (const QByteArray& text : prepared.pieceBreps) {
+        requireTrue(commit.groupId.isEmpty() || findEntity(objects, commit.groupId), "Missing scene object");
+        if (prepared.storedPieces.empty())
+            prepared.storedPieces.push_back(std::move(prepared.stored));
+        for (StoredShape& piece : prepared.storedPieces) {
             const QString name = numbered ? commit.baseName + QStringLiteral(" · %1").arg(commit.createdIds.size() + 1)
                                           : commit.baseName;
-            Entity entity = makeBrepEntity(readBrepPayload(text), name, commit.groupId, objects);
+            Entity entity = makeBrepEntity(std::move(piece), name, commit.groupId);
             if (!targets.empty()) {
                 const SurfaceTarget& first = targets.front();
                 entity.layer = first.entity.layer;
@@ -191,8 +187,12 @@ QJsonObject mcpSurface(Document& document, Viewport& viewport, const QJsonObject
     requireTrue(!(inspect && hideInputs), "Inspection does not hide its inputs.");
     const bool projectWasEmpty = document.data().objects.empty();
     request.name = arguments.value("name").toString().simplified().left(100);
-    if (!request.targets.empty())
+    if (!request.targets.empty()) {
         request.firstEntity = *document.find(request.targets.front().entity.id);
+        request.firstFrame = worldTransform(document.data().objects, request.firstEntity->id);
+    }
+    if (!groupId.isEmpty() && document.find(groupId))
+        request.groupFrame = worldTransform(document.data().objects, groupId);
     if (operation == "subtract_solids" || operation == "intersect_solids") {
         requireTrue(request.firstEntity && !insideComponent(document.data().objects, *request.firstEntity),
                     "Make the target an independent object before applying a Boolean.");
@@ -201,7 +201,12 @@ QJsonObject mcpSurface(Document& document, Viewport& viewport, const QJsonObject
     request.dryRun = dryRun;
 
     SurfacePrepared prepared = cadTask(&viewport, QStringLiteral("計算精確曲面 / Computing exact surfaces"),
-                                       [request]() { return prepareSurfaceResult(request); });
+                                       [request]() mutable {
+                                           SurfacePrepared result = prepareSurfaceResult(request);
+                                           // The shapes the targets built go with the worker's copy, here.
+                                           request = {};
+                                           return result;
+                                       });
     requireTrue(document.data().projectId == projectId && document.revision() == revision,
                 "The project changed during surface computation.");
 
@@ -225,8 +230,8 @@ QJsonObject mcpSurface(Document& document, Viewport& viewport, const QJsonObject
     SurfaceCommit commit;
     commit.expectedRevision = revision;
     commit.groupId = groupId;
-    const bool selectMany = !prepared.pieceBreps.empty() || !prepared.pieceObjects.empty();
-    if (!prepared.pieceBreps.empty()) {
+    const bool selectMany = !prepared.storedPieces.empty() || !prepared.pieceObjects.empty();
+    if (!prepared.storedPieces.empty()) {
         requireTrue(!isEffectivelyLocked(document.data().objects, request.targets.front().entity.id),
                     "Unlock the target before splitting it.");
         commit.idsToHide.append(request.targets.front().entity.id);

@@ -1,10 +1,8 @@
 #include "surfaces/operations/nurbs_face_grid.h"
 
-#include "geometry/exact/brep_payload.h"
 #include "geometry/exact/entity_shape.h"
-#include "geometry/exact/exact_validation.h"
+#include "surfaces/operations/nurbs_support.h"
 
-#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepTools.hxx>
 #include <BRepTools_WireExplorer.hxx>
 #include <BRep_Tool.hxx>
@@ -29,13 +27,6 @@ namespace {
 bool nearBound(double value, double bound)
 {
     return std::abs(value - bound) <= std::max(std::abs(bound), 1.0) * 1e-8;
-}
-
-TopoDS_Face faceNumber(const TopoDS_Shape& shape, int index)
-{
-    TopTools_IndexedMapOfShape faces;
-    TopExp::MapShapes(shape, TopAbs_FACE, faces);
-    return TopoDS::Face(faces(index));
 }
 
 } // namespace
@@ -119,22 +110,14 @@ NurbsFaceGrid findNurbsFaceGrid(const Entity& entity, int faceIndex)
 
 namespace {
 
-// Refines the face's surface on a geometric copy of the shape in place: knot
-// insertion and degree elevation keep the parameterisation, so every trim
-// curve on it stays exact. Stores the copy in the entity.
-Entity refineOnCopy(const NurbsFaceGrid& grid, Entity entity,
-                    const std::function<void(Geom_BSplineSurface&)>& refine)
+// Knot insertion and degree elevation keep the surface and its
+// parameterisation, so every trim curve on it stays exact: only the face's
+// support is replaced, on a copy.
+Entity refineSupport(const NurbsFaceGrid& grid, Entity entity, const std::function<void(Geom_BSplineSurface&)>& refine)
 {
-    BRepBuilderAPI_Copy copier(grid.shape, Standard_True, Standard_False);
-    const TopoDS_Shape copy = copier.Shape();
-    TopLoc_Location location;
-    const Handle(Geom_BSplineSurface) surface =
-        Handle(Geom_BSplineSurface)::DownCast(BRep_Tool::Surface(faceNumber(copy, grid.faceIndex), location));
-    refine(*surface);
-    if (!checkExactShape(copy))
-        throw std::runtime_error("Refining the NURBS grid would invalidate the face or its trims.");
-    entity.geometryData = writeBrep(copy);
-    return entity;
+    const Handle(Geom_BSplineSurface) support = Handle(Geom_BSplineSurface)::DownCast(grid.surface->Copy());
+    refine(*support);
+    return applyRefinedNurbsSupport(grid, std::move(entity), support);
 }
 
 } // namespace
@@ -150,7 +133,7 @@ Entity insertNurbsKnot(const NurbsFaceGrid& grid, Entity entity, bool alongV, do
     if (!std::isfinite(knot) || !(knot - a > tolerance) || !(b - knot > tolerance))
         throw std::runtime_error("Choose a knot away from the end of the visible parameter range.");
     const int before = alongV ? grid.surface->NbVPoles() : grid.surface->NbUPoles();
-    return refineOnCopy(grid, std::move(entity), [&](Geom_BSplineSurface& surface) {
+    return refineSupport(grid, std::move(entity), [&](Geom_BSplineSurface& surface) {
         if (alongV)
             surface.InsertVKnot(knot, 1, tolerance, Standard_True);
         else
@@ -165,7 +148,7 @@ Entity raiseNurbsDegree(const NurbsFaceGrid& grid, Entity entity, bool alongV, i
     const int current = alongV ? grid.surface->VDegree() : grid.surface->UDegree();
     if (targetDegree <= current || targetDegree > Geom_BSplineSurface::MaxDegree())
         throw std::runtime_error("Choose a higher degree within the NURBS kernel's supported range.");
-    return refineOnCopy(grid, std::move(entity), [&](Geom_BSplineSurface& surface) {
+    return refineSupport(grid, std::move(entity), [&](Geom_BSplineSurface& surface) {
         if (alongV)
             surface.IncreaseDegree(surface.UDegree(), targetDegree);
         else

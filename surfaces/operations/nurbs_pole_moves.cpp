@@ -2,8 +2,8 @@
 
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/exact_validation.h"
+#include "surfaces/operations/nurbs_support.h"
 
-#include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
@@ -162,36 +162,26 @@ bool isNurbsPoleMovable(const NurbsFaceGrid& grid, int i, int j)
 
 Entity moveNurbsPoles(const NurbsFaceGrid& grid, Entity entity, const std::vector<NurbsPoleUpdate>& moves)
 {
+    const Handle(Geom_BSplineSurface) support = Handle(Geom_BSplineSurface)::DownCast(grid.surface->Copy());
     const gp_Trsf toSurface = grid.surfaceLocation.Transformation().Inverted();
-    auto place = [&](Geom_BSplineSurface& surface) {
-        for (const NurbsPoleUpdate& move : moves) {
-            if (!isNurbsPoleMovable(grid, move.u, move.v))
-                throw std::runtime_error(
-                    "This pole is fixed to protect a trim or adjoining face. Select a movable interior pole.");
-            const Vec3& t = move.target;
-            const double largest = std::max({std::abs(t.x), std::abs(t.y), std::abs(t.z)});
-            if (!std::isfinite(t.x) || !std::isfinite(t.y) || !std::isfinite(t.z) || largest > 10000000.0)
-                throw std::runtime_error("Invalid NURBS control-point position.");
-            surface.SetPole(move.u, move.v, gp_Pnt(t.x, t.y, t.z).Transformed(toSurface));
-        }
-    };
-
+    for (const NurbsPoleUpdate& move : moves) {
+        if (!isNurbsPoleMovable(grid, move.u, move.v))
+            throw std::runtime_error(
+                "This pole is fixed to protect a trim or adjoining face. Select a movable interior pole.");
+        const Vec3& t = move.target;
+        const double largest = std::max({std::abs(t.x), std::abs(t.y), std::abs(t.z)});
+        if (!std::isfinite(t.x) || !std::isfinite(t.y) || !std::isfinite(t.z) || largest > 10000000.0)
+            throw std::runtime_error("Invalid NURBS control-point position.");
+        support->SetPole(move.u, move.v, gp_Pnt(t.x, t.y, t.z).Transformed(toSurface));
+    }
     TopoDS_Shape result;
     if (grid.adjoined) {
-        // Movable poles keep clear of every boundary, so the edges stay on
-        // the edited surface: change the support of a geometric copy in place.
-        BRepBuilderAPI_Copy copier(grid.shape, Standard_True, Standard_False);
-        result = copier.Shape();
-        const TopoDS_Face face = TopoDS::Face(copier.Modified(grid.face).First());
-        TopLoc_Location location;
-        const Handle(Geom_BSplineSurface) surface =
-            Handle(Geom_BSplineSurface)::DownCast(BRep_Tool::Surface(face, location));
-        if (surface.IsNull())
-            throw std::runtime_error("The pole movement would invalidate the NURBS face or its trims.");
-        place(*surface);
+        // Movable poles of a trimmed face keep clear of its boundaries, so its
+        // edges stay where they were on the edited support and keep their
+        // continuity. Interior poles of a natural patch bend the surface up
+        // to its edges, which then meet the neighbours at an angle.
+        result = replaceNurbsSupport(grid, support, !grid.naturalBoundary);
     } else {
-        const Handle(Geom_BSplineSurface) support = Handle(Geom_BSplineSurface)::DownCast(grid.surface->Copy());
-        place(*support);
         TopoDS_Face rebuilt = rebuildNurbsFace(grid, support);
         rebuilt.Location(grid.surfaceLocation);
         rebuilt.Orientation(grid.face.Orientation());

@@ -2,6 +2,7 @@
 
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/exact_validation.h"
+#include "geometry/exact/shape_measures.h"
 #include "surfaces/operations/surface_cutting.h"
 #include "surfaces/operations/surface_operation.h"
 
@@ -131,12 +132,8 @@ ShapeStatistics shapeStatistics(const TopoDS_Shape& shape)
     statistics.solids = subShapeCount(shape, TopAbs_SOLID);
     countBoundaryEdges(shape, statistics);
 
-    GProp_GProps linear;
-    BRepGProp::LinearProperties(shape, linear, Standard_True, Standard_False);
-    statistics.edgeLength = linear.Mass();
-    GProp_GProps surface;
-    BRepGProp::SurfaceProperties(shape, surface, Standard_True, Standard_False);
-    statistics.surfaceArea = surface.Mass();
+    statistics.edgeLength = totalEdgeLength(shape);
+    statistics.surfaceArea = totalFaceArea(shape);
     statistics.volume = statistics.solids > 0 ? solidVolume(shape) : 0.0;
     validateExactShape(shape);
     statistics.valid = true;

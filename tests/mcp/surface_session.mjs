@@ -3,8 +3,9 @@
 // and on the objects of the open project, each against the revision of the
 // reply before. After each edit it saves the project, keeps a copy of the file
 // under the step's name, undoes once, saves again and notes whether the file
-// came back byte for byte. Bad calls and dry runs follow. Prints the findings
-// as one JSON object.
+// came back byte for byte. Bad calls and dry runs follow, then a pole move on
+// a rounded box whose saved files are kept. Prints the findings as one JSON
+// object.
 // Usage: node surface_session.mjs <path of varno> <project file>
 import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
@@ -147,6 +148,43 @@ for (const [step, args] of Object.entries(quiet)) {
 await save();
 findings.quietRevisionKept = project.revision === before;
 findings.quietBytesKept = Buffer.compare(readFileSync(projectFile), base) === 0;
+
+// The continuity a pole move leaves: a rounded box turned into B-spline
+// patches, its rounded face raised to cubic along v and one interior pole
+// pulled aside. The saved files before and after the move are kept.
+await call("varno_draw", {
+  plan: { name: "Rounded", assumptions: "", commands: [{ tool: "box", name: "Rounded", at: [0, 2000, 0], size: [1000, 600, 400] }] },
+});
+const rounded = { object_id: named(await scene(), "Rounded") };
+findings.rounded = {};
+findings.rounded.fillet = await call("varno_surface", {
+  operation: "fillet",
+  targets: [{ ...rounded, edge: 1 }],
+  parameters: { radius: 100 },
+});
+findings.rounded.nurbs = await call("varno_surface", {
+  operation: "to_nurbs",
+  targets: [rounded],
+  name: "Rounded patches",
+  hide_inputs: true,
+});
+const patches = { object_id: findings.rounded.nurbs.result?.object_id };
+findings.rounded.refined = await call("varno_surface", {
+  operation: "refine_nurbs",
+  targets: [{ ...patches, face: 3 }],
+  parameters: { parametric_axis: "v", target_degree: 3 },
+});
+await save();
+copyFileSync(projectFile, `${projectFile}.refined`);
+const grid = await call("varno_surface", { operation: "nurbs_controls", targets: [{ ...patches, face: 3 }] });
+const pole = grid.result?.nurbs.control_points.find((each) => each.u === 2 && each.v === 2);
+findings.rounded.moved = await call("varno_surface", {
+  operation: "move_nurbs_controls",
+  targets: [{ ...patches, face: 3 }],
+  parameters: { control_updates: [{ u: 2, v: 2, position: pole?.position.map((c, i) => c + [-30, -30, 0][i]) }] },
+});
+await save();
+copyFileSync(projectFile, `${projectFile}.bent`);
 
 await client.close();
 process.stdout.write(JSON.stringify(findings) + "\n");

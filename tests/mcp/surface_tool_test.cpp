@@ -1,9 +1,13 @@
 // The varno_surface tool on a desktop in this process: its guards, its
 // refusals, cancelling, and the NURBS previews.
 #include "geometry/exact/entity_shape.h"
+#include "geometry/exact/exact_validation.h"
 #include "model/document/cad_task.h"
+#include "model/records/performance_log.h"
+#include "model/records/scene_hierarchy.h"
 #include "tests/mcp/desktop_fixture.h"
 
+#include <BRepAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_NurbsConvert.hxx>
 #include <BRepGProp.hxx>
 #include <GProp_GProps.hxx>
@@ -56,6 +60,26 @@ std::vector<ruvo::Entity> workshop()
                                       mcp_test::group("Parts")};
     objects.push_back(nurbsBlock(objects));
     return objects;
+}
+
+// Total length of the distinct edges, each followed as 100,000 chords.
+double polylineLength(const TopoDS_Shape& shape)
+{
+    TopTools_IndexedMapOfShape edges;
+    TopExp::MapShapes(shape, TopAbs_EDGE, edges);
+    double total = 0.0;
+    for (int i = 1; i <= edges.Extent(); ++i) {
+        const BRepAdaptor_Curve curve(TopoDS::Edge(edges(i)));
+        const double first = curve.FirstParameter();
+        const double last = curve.LastParameter();
+        gp_Pnt from = curve.Value(first);
+        for (int k = 1; k <= 100000; ++k) {
+            const gp_Pnt to = curve.Value(first + (last - first) * k / 100000.0);
+            total += from.Distance(to);
+            from = to;
+        }
+    }
+    return total;
 }
 
 QJsonObject target(const QString& id, const char* key = nullptr, int index = 0)
@@ -249,8 +273,11 @@ TEST(SurfaceTool, GeometryFromCoordinatesMeasuresAsGeometrySays)
         double length; // total edge length, 0 when not checked
         double area;
         double volume;
+        bool onPrevious = false; // the target is the object the row before made
     };
     const double pi = std::numbers::pi;
+    // The interpolated arch through three points, measured along the built curve.
+    const double arch = 464.678376;
     const Case cases[] = {
         {"line", {{"start", point(0, 0, 0)}, {"end", point(300, 400, 0)}}, 500, 0, 0},
         {"circle", {{"at", point(10, 20, 30)}, {"radius", 50}, {"normal", point(1, 0, 0)}}, 2 * pi * 50, pi * 2500, 0},
@@ -259,26 +286,38 @@ TEST(SurfaceTool, GeometryFromCoordinatesMeasuresAsGeometrySays)
         {"arc", {{"at", point(0, 0, 0)}, {"start", point(10, 0, 0)}, {"degrees", 90}}, 2 * pi * 10 / 4, 0, 0},
         {"arc", {{"start", point(-10, 0, 0)}, {"mid", point(0, 10, 0)}, {"end", point(10, 0, 0)}}, pi * 10, 0, 0},
         {"curve", {{"points", QJsonArray{point(0, 0, 0), point(100, 0, 0)}}}, 100, 0, 0},
+        {"curve", {{"points", QJsonArray{point(0, 8000, 0), point(100, 8200, 0), point(200, 8000, 0)}}}, arch, 0, 0},
+        {"divide", {{"count", 3}}, arch, 0, 0, true},
         {"turn_profile",
          {{"at", point(0, 0, 0)},
           {"stations", QJsonArray{QJsonObject{{"axial", 0}, {"diameter", 40}}, QJsonObject{{"axial", 700}, {"diameter", 40}}}}},
          0, 2 * pi * 20 * 700 + 2 * pi * 400, pi * 400 * 700},
     };
+    QString previous;
     for (const Case& c : cases) {
-        const QJsonObject reply =
-            desktop.call("varno_surface", desktop.current({{"operation", c.operation}, {"parameters", c.parameters}}));
-        const ruvo::Entity& made = desktop.entity(reply.value("object_id").toString());
+        QJsonObject arguments{{"operation", c.operation}, {"parameters", c.parameters}};
+        if (c.onPrevious)
+            arguments.insert("targets", QJsonArray{target(previous)});
+        const QJsonObject reply = desktop.call("varno_surface", desktop.current(arguments));
+        previous = reply.value("object_id").toString();
+        const ruvo::Entity& made = desktop.entity(previous);
         const TopoDS_Shape shape = ruvo::entityWorldShape(made);
-        GProp_GProps lengths, areas, volumes;
-        BRepGProp::LinearProperties(shape, lengths);
+        GProp_GProps areas, volumes;
         BRepGProp::SurfaceProperties(shape, areas);
         BRepGProp::VolumeProperties(shape, volumes);
-        if (c.length > 0)
-            EXPECT_NEAR(lengths.Mass(), c.length, 1e-6 * c.length) << c.operation;
+        const QJsonObject reported = reply.value("geometry").toObject();
+        if (c.length > 0) {
+            EXPECT_NEAR(polylineLength(shape), c.length, 1e-6 * c.length) << c.operation;
+            EXPECT_NEAR(reported.value("length_mm").toDouble(), c.length, 1e-6 * c.length) << c.operation;
+        }
         EXPECT_NEAR(areas.Mass(), c.area, 1e-6 * c.area + 1e-9) << c.operation;
+        EXPECT_NEAR(reported.value("area_mm2").toDouble(), c.area, 1e-6 * c.area + 1e-9) << c.operation;
         EXPECT_NEAR(volumes.Mass(), c.volume, 1e-6 * c.volume + 1e-9) << c.operation;
+        EXPECT_NEAR(reported.value("volume_mm3").toDouble(), c.volume, 1e-6 * c.volume + 1e-9) << c.operation;
         EXPECT_EQ(desktop.document.steps().back().label, QStringLiteral("MCP · ") + c.operation);
     }
+    // The divided arch is three pieces of one curve.
+    EXPECT_EQ(ruvo::subShapeCount(ruvo::entityWorldShape(desktop.entity(previous)), TopAbs_EDGE), 3);
     // A curve stays an editable curve, and curve_edit replaces its definition.
     const QString curve = desktop.objects().back().id;
     const QString curveId = desktop.call("varno_surface", desktop.current({{"operation", "curve"},
@@ -532,4 +571,93 @@ TEST(SurfaceTool, SpheresUnionsAndLockedTargetsFollowTheirForms)
     dry.insert("dry_run", true);
     EXPECT_EQ(desktop.call("varno_surface", desktop.current(dry)).value("nurbs").toObject().value("updated_controls"),
               QJsonValue(1));
+}
+
+namespace {
+
+// What exact-geometry work ran on the GUI thread from the start of a commit
+// to the answer: validations of shapes to write and B-rep texts written.
+struct GuiWork {
+    double validations = 0.0;
+    std::uint64_t texts = 0;
+};
+
+GuiWork exactWork()
+{
+    const ruvo::PerformanceLog& log = ruvo::PerformanceLog::instance();
+    const QMap<QString, double> counters = log.countersSnapshot();
+    return {counters.value("exact_write_validation_checks") + counters.value("exact_write_validation_reused"),
+            log.timingsSnapshot().value("brep_text_serialization").count};
+}
+
+} // namespace
+
+TEST(SurfaceTool, AResultIsMappedAndWrittenOnTheWorkerAndOnlyStoredOnTheGuiThread)
+{
+    // A group moved and turned 30 degrees, opened for editing, with a box in it.
+    ruvo::Entity run = mcp_test::group("Run");
+    run.position = {1000, 500, 0};
+    run.rotation = {0, 0, 30};
+    std::vector<ruvo::Entity> objects{run, mcp_test::box("Box", {100, 0, 0}, 100, run.id)};
+    Desktop desktop(objects);
+    desktop.viewport.selection.editContext = run.id;
+    ruvo::PerformanceLog::instance().setEnabled(true);
+    GuiWork atCommit;
+    int marker = 0;
+    desktop.document.setListener(&marker, [&] { atCommit = exactWork(); });
+    const auto onGuiThread = [&](const QJsonObject& arguments) {
+        const QJsonObject reply = desktop.call("varno_surface", desktop.current(arguments));
+        const GuiWork after = exactWork();
+        EXPECT_EQ(after.validations, atCommit.validations) << arguments.value("operation").toString().toStdString();
+        EXPECT_EQ(after.texts, atCommit.texts) << arguments.value("operation").toString().toStdString();
+        return desktop.entity(reply.value("object_id").toString());
+    };
+    const auto boundsOf = [](const TopoDS_Shape& shape) { return ruvo::shapeBounds(shape); };
+
+    // A new object goes into the open group and lies where the agent put it in the world.
+    const ruvo::Entity circle = onGuiThread({{"operation", "circle"},
+                                             {"parameters", QJsonObject{{"at", QJsonArray{1200, 600, 0}}, {"radius", 50}}}});
+    EXPECT_EQ(circle.parentId, run.id);
+    const TopoDS_Shape placedCircle = ruvo::entityWorldShape(ruvo::worldPlacedEntity(desktop.objects(), circle));
+    const ruvo::Bounds circleBox = boundsOf(placedCircle);
+    EXPECT_NEAR(circleBox.min.x, 1150, 1e-6);
+    EXPECT_NEAR(circleBox.max.y, 650, 1e-6);
+    EXPECT_NEAR(faceArea(placedCircle, 1), std::numbers::pi * 2500, 1e-6);
+
+    // A rounded box keeps its place and its own frame: its stored geometry
+    // still spans 0 to 100 on every axis, six of its corners are where the
+    // box's were in the world, and the world shape lost the round's volume.
+    const QString box = desktop.id(1);
+    const gp_Trsf placement = ruvo::worldTransform(desktop.objects(), box);
+    // The rounded result is validated once, by the fillet's own check; the
+    // report and the text of the stored object find it in the cache. The
+    // other validation is the target edge's report.
+    ruvo::clearExactValidationCache(true);
+    const QMap<QString, double> counted = ruvo::PerformanceLog::instance().countersSnapshot();
+    const ruvo::Entity rounded = onGuiThread({{"operation", "fillet"},
+                                              {"targets", QJsonArray{target(box, "edge", 1)}},
+                                              {"parameters", QJsonObject{{"radius", 10}}}});
+    const QMap<QString, double> now = ruvo::PerformanceLog::instance().countersSnapshot();
+    EXPECT_EQ(now.value("exact_write_validation_checks") - counted.value("exact_write_validation_checks"), 2.0);
+    EXPECT_EQ(now.value("exact_write_validation_reused") - counted.value("exact_write_validation_reused"), 2.0);
+    const ruvo::Bounds own = boundsOf(ruvo::entityShape(rounded));
+    EXPECT_NEAR(own.min.x, 0, 1e-6);
+    EXPECT_NEAR(own.max.z, 100, 1e-6);
+    const TopoDS_Shape placedBox = ruvo::entityWorldShape(ruvo::worldPlacedEntity(desktop.objects(), rounded));
+    TopTools_IndexedMapOfShape vertices;
+    TopExp::MapShapes(placedBox, TopAbs_VERTEX, vertices);
+    int corners = 0;
+    for (int corner = 0; corner < 8; ++corner) {
+        const gp_Pnt at =
+            gp_Pnt(corner & 1 ? 100 : 0, corner & 2 ? 100 : 0, corner & 4 ? 100 : 0).Transformed(placement);
+        for (int i = 1; i <= vertices.Extent(); ++i)
+            corners += BRep_Tool::Pnt(TopoDS::Vertex(vertices(i))).Distance(at) < 1e-6 ? 1 : 0;
+    }
+    EXPECT_EQ(corners, 6);
+    GProp_GProps volume;
+    BRepGProp::VolumeProperties(placedBox, volume);
+    EXPECT_NEAR(volume.Mass(), 1e6 - (1 - std::numbers::pi / 4) * 100 * 100, 1e-3);
+    EXPECT_GT(atCommit.validations + atCommit.texts, 0.0);
+    desktop.document.setListener(&marker, {});
+    ruvo::PerformanceLog::instance().setEnabled(false);
 }

@@ -3,22 +3,33 @@
 #include "surfaces/operations/nurbs_pole_moves.h"
 
 #include "geometry/exact/entity_shape.h"
+#include "geometry/exact/subshape_lookup.h"
+#include "geometry/solids/solid_fillet.h"
 #include "surface_fixtures.h"
+#include "surfaces/operations/nurbs_support.h"
+#include "surfaces/operations/surface_operation.h"
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepCheck_Analyzer.hxx>
+#include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
+#include <BRepLProp_SLProps.hxx>
 #include <BRepLib.hxx>
+#include <BRep_Tool.hxx>
 #include <Geom2d_Line.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
+#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -138,6 +149,160 @@ TEST(NurbsPoleMoves, RefusesFixedPolesAndWildPositions)
             EXPECT_STREQ(error.what(), row.message);
         }
     }
+}
+
+// A 1000 x 600 x 400 box with two opposite edges rounded (radius 100) and
+// every face turned into a B-spline patch: each rounded face is a natural
+// patch that meets its two neighbours tangentially, recorded as G1.
+ruvo::Entity roundedNurbsBox()
+{
+    const TopoDS_Shape box = BRepPrimAPI_MakeBox(1000, 600, 400).Shape();
+    TopTools_IndexedMapOfShape edges;
+    TopExp::MapShapes(box, TopAbs_EDGE, edges);
+    // The edge parallel to the first one and farthest from it.
+    const auto middle = [&](int i) {
+        BRepAdaptor_Curve curve(TopoDS::Edge(edges(i)));
+        return curve.Value(0.5 * (curve.FirstParameter() + curve.LastParameter()));
+    };
+    const gp_Dir along = BRepAdaptor_Curve(TopoDS::Edge(edges(1))).Line().Direction();
+    int opposite = 0;
+    for (int i = 2; i <= edges.Extent(); ++i) {
+        const bool parallel = BRepAdaptor_Curve(TopoDS::Edge(edges(i))).Line().Direction().IsParallel(along, 1e-9);
+        if (parallel && (opposite == 0 || middle(i).Distance(middle(1)) > middle(opposite).Distance(middle(1))))
+            opposite = i;
+    }
+    const TopoDS_Shape rounded = ruvo::filletGeometry(box, 100, {1, opposite}, {});
+    const TopoDS_Shape patches = ruvo::computeSurfaceOperation(ruvo::SurfaceOperation::ToNurbs, {rounded}, {},
+                                                               nullptr, Message_ProgressRange());
+    return entityOf(patches);
+}
+
+// One edge between two faces: the continuity recorded for it and the angle
+// between the two faces' outward normals at its middle.
+struct Join {
+    int faceA = 0;
+    int faceB = 0;
+    GeomAbs_Shape recorded = GeomAbs_C0;
+    double degrees = 0.0;
+};
+
+std::vector<Join> joins(const TopoDS_Shape& shape)
+{
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(shape, TopAbs_FACE, faces);
+    TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
+    TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
+    std::vector<Join> found;
+    for (int i = 1; i <= edgeFaces.Extent(); ++i) {
+        const TopoDS_Edge& edge = TopoDS::Edge(edgeFaces.FindKey(i));
+        const TopoDS_Face a = TopoDS::Face(edgeFaces(i).First());
+        const TopoDS_Face b = TopoDS::Face(edgeFaces(i).Last());
+        double first = 0.0, last = 0.0;
+        BRep_Tool::Range(edge, first, last);
+        const auto normal = [&](const TopoDS_Face& face) {
+            double f = 0.0, l = 0.0;
+            const gp_Pnt2d uv = BRep_Tool::CurveOnSurface(edge, face, f, l)->Value(0.5 * (first + last));
+            const BRepAdaptor_Surface surface(face);
+            BRepLProp_SLProps props(surface, uv.X(), uv.Y(), 1, 1e-9);
+            return face.Orientation() == TopAbs_REVERSED ? props.Normal().Reversed() : props.Normal();
+        };
+        found.push_back({faces.FindIndex(a), faces.FindIndex(b), BRep_Tool::Continuity(edge, a, b),
+                         normal(a).Angle(normal(b)) * 180.0 / M_PI});
+    }
+    return found;
+}
+
+// The number of surfaces a B-rep text holds.
+int surfacesInText(const QByteArray& text)
+{
+    const qsizetype at = text.indexOf("\nSurfaces ");
+    return at < 0 ? -1 : text.mid(at + 10, 12).split('\n').front().trimmed().toInt();
+}
+
+TEST(NurbsPoleMoves, APoleMoveOnANaturalPatchRecordsItsEdgesAsC0AndLeavesOthers)
+{
+    const ruvo::Entity block = roundedNurbsBox();
+    // The rounded faces are those on two tangential joins; their neighbours are on one.
+    std::map<int, int> tangentJoins;
+    for (const Join& join : joins(ruvo::entityShape(block))) {
+        if (join.recorded == GeomAbs_G1) {
+            EXPECT_LT(join.degrees, 1e-6);
+            ++tangentJoins[join.faceA];
+            ++tangentJoins[join.faceB];
+        }
+    }
+    std::vector<int> rounded;
+    for (const auto& [face, count] : tangentJoins)
+        if (count == 2)
+            rounded.push_back(face);
+    ASSERT_EQ(rounded.size(), 2u);
+    const int edited = rounded.front();
+    const int other = rounded.back();
+    const auto touches = [](const Join& join, int face) { return join.faceA == face || join.faceB == face; };
+
+    // Raising the degree keeps the surface, so its joins stay tangential.
+    const ruvo::Entity raised = ruvo::raiseNurbsDegree(ruvo::findNurbsFaceGrid(block, edited), block, true, 3);
+    for (const Join& join : joins(ruvo::entityShape(raised)))
+        if (touches(join, edited) || touches(join, other))
+            EXPECT_EQ(join.recorded, join.degrees < 1e-6 ? GeomAbs_G1 : GeomAbs_C0) << join.faceA << "-" << join.faceB;
+
+    const ruvo::NurbsFaceGrid grid = ruvo::findNurbsFaceGrid(raised, edited);
+    ASSERT_TRUE(grid.adjoined && grid.naturalBoundary);
+    const gp_Pnt pole = grid.surface->Pole(2, 2).Transformed(grid.surfaceLocation.Transformation());
+    const ruvo::Entity moved =
+        ruvo::moveNurbsPoles(grid, raised, {{2, 2, ruvo::Vec3{pole.X() - 30, pole.Y() - 30, pole.Z()}}});
+    int bent = 0;
+    int kept = 0;
+    for (const Join& join : joins(ruvo::entityShape(moved))) {
+        if (touches(join, edited)) {
+            // The move tilts the patch along its long edges: no longer tangent, and recorded so.
+            EXPECT_EQ(join.recorded, GeomAbs_C0) << join.faceA << "-" << join.faceB;
+            bent += join.degrees > 1.0 && join.degrees < 45.0 ? 1 : 0;
+        } else if (join.recorded == GeomAbs_G1) {
+            EXPECT_TRUE(touches(join, other));
+            EXPECT_LT(join.degrees, 1e-6);
+            ++kept;
+        }
+    }
+    EXPECT_EQ(bent, 2);
+    EXPECT_EQ(kept, 2);
+    // The old supports are not carried along: the text holds one surface per face.
+    for (const ruvo::Entity* each : {&raised, &moved})
+        EXPECT_EQ(surfacesInText(each->geometryData), 8);
+}
+
+TEST(NurbsPoleMoves, TheSupportOfOnePlacementOfAFaceIsReplaced)
+{
+    // The same patch twice, the first reversed, the second moved 500 mm up.
+    const TopoDS_Face face = BRepBuilderAPI_MakeFace(sheetSurface(), 0.5, 6.5, 0.5, 6.5, 1e-7).Face();
+    gp_Trsf up;
+    up.SetTranslation(gp_Vec(0, 0, 500));
+    BRep_Builder builder;
+    TopoDS_Compound pair;
+    builder.MakeCompound(pair);
+    builder.Add(pair, face.Reversed());
+    builder.Add(pair, face.Moved(TopLoc_Location(up)));
+    // Stored as it is: a new object would get a copy of each placement.
+    ruvo::Entity entity(ruvo::EntityKind::Brep);
+    entity.geometryData = ruvo::writeBrep(pair);
+    const ruvo::NurbsFaceGrid grid = ruvo::findNurbsFaceGrid(entity, 1);
+    ASSERT_TRUE(ruvo::subShape(grid.shape, TopAbs_FACE, 2).IsPartner(grid.face));
+    const Handle(Geom_BSplineSurface) bumped = Handle(Geom_BSplineSurface)::DownCast(grid.surface->Copy());
+    bumped->SetPole(5, 5, gp_Pnt(160, 160, 80));
+    const TopoDS_Shape result = ruvo::replaceNurbsSupport(grid, bumped, true);
+    EXPECT_TRUE(BRepCheck_Analyzer(result).IsValid());
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(result, TopAbs_FACE, faces);
+    ASSERT_EQ(faces.Extent(), 2);
+    const auto pole = [&](int i) {
+        TopLoc_Location location;
+        const Handle(Geom_BSplineSurface) surface =
+            Handle(Geom_BSplineSurface)::DownCast(BRep_Tool::Surface(TopoDS::Face(faces(i)), location));
+        return surface->Pole(5, 5).Transformed(location.Transformation());
+    };
+    EXPECT_NEAR(pole(1).Z(), 80.0, 1e-9);
+    EXPECT_NEAR(pole(2).Z(), 500.0, 1e-9);
+    EXPECT_EQ(faces(1).Orientation(), TopAbs_REVERSED);
 }
 
 } // namespace

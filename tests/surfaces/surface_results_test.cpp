@@ -8,14 +8,18 @@
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepClass_FaceClassifier.hxx>
+#include <BRepPrimAPI_MakeSphere.hxx>
+#include <BRepPrimAPI_MakeTorus.hxx>
 #include <BRepTools.hxx>
 #include <BRepTools_WireExplorer.hxx>
 #include <BRep_Tool.hxx>
 #include <GCPnts_AbscissaPoint.hxx>
+#include <GeomAPI_Interpolate.hxx>
 #include <GeomAPI_PointsToBSpline.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <Geom_BezierCurve.hxx>
 #include <TColgp_Array1OfPnt.hxx>
+#include <TColgp_HArray1OfPnt.hxx>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -404,6 +408,48 @@ TEST(SurfaceToNurbs, CylinderAndBoxKeepTheirShape)
     EXPECT_LT(sampledDeviation(converted, cylinder), 1e-6);
     EXPECT_LT(sampledDeviation(cylinder, converted), 1e-6);
     EXPECT_EQ(count(run(SurfaceOperation::ToNurbs, {box(10, 10, 10)}), TopAbs_FACE), 6);
+}
+
+TEST(ShapeStatisticsTest, CurvedLengthsAndAreasComeOutAtTheirTrueValues)
+{
+    // Spline patches and edges of known size: a free spline edge, and the
+    // sphere, the cylinder and the torus converted to B-splines, which trace
+    // the same surfaces.
+    const double pi = std::numbers::pi;
+    struct Row {
+        const char* name;
+        TopoDS_Shape shape;
+        double length; // 0: not checked
+        double area;
+    };
+    // An arch interpolated through three points, measured as 100,000 chords.
+    Handle(TColgp_HArray1OfPnt) through = new TColgp_HArray1OfPnt(1, 3);
+    through->SetValue(1, gp_Pnt(0, 8000, 0));
+    through->SetValue(2, gp_Pnt(100, 8200, 0));
+    through->SetValue(3, gp_Pnt(200, 8000, 0));
+    GeomAPI_Interpolate interpolate(through, Standard_False, 1e-7);
+    interpolate.Perform();
+    const Handle(Geom_BSplineCurve) arch = interpolate.Curve();
+    double chords = 0.0;
+    for (int k = 0; k < 100000; ++k) {
+        const double t0 = arch->FirstParameter() + (arch->LastParameter() - arch->FirstParameter()) * k / 100000.0;
+        const double t1 = arch->FirstParameter() + (arch->LastParameter() - arch->FirstParameter()) * (k + 1) / 100000.0;
+        chords += arch->Value(t0).Distance(arch->Value(t1));
+    }
+    const Row rows[] = {
+        {"arch", BRepBuilderAPI_MakeEdge(arch).Edge(), chords, 0},
+        {"sphere", run(SurfaceOperation::ToNurbs, {BRepPrimAPI_MakeSphere(10).Shape()}), 0, 4 * pi * 100},
+        {"cylinder", run(SurfaceOperation::ToNurbs, {BRepPrimAPI_MakeCylinder(20, 50).Shape()}), 2 * 2 * pi * 20 + 50,
+         2 * pi * 20 * 50 + 2 * pi * 400},
+        {"torus", run(SurfaceOperation::ToNurbs, {BRepPrimAPI_MakeTorus(100, 20).Shape()}), 2 * pi * 120 + 2 * pi * 20,
+         4 * pi * pi * 100 * 20},
+    };
+    for (const Row& row : rows) {
+        const ShapeStatistics statistics = shapeStatistics(row.shape);
+        if (row.length > 0)
+            EXPECT_NEAR(statistics.edgeLength, row.length, 1e-6 * row.length) << row.name;
+        EXPECT_NEAR(statistics.surfaceArea, row.area, 1e-6 * row.area + 1e-9) << row.name;
+    }
 }
 
 TEST(ShapeStatisticsTest, SquareCubeAndNull)
