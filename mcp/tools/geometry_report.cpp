@@ -1,6 +1,7 @@
 #include "mcp/tools/geometry_report.h"
 
 #include "geometry/exact/entity_shape.h"
+#include "geometry/exact/shape_measures.h"
 #include "mcp/tools/geometry_listing.h"
 #include "mcp/tools/scene_listing.h"
 #include "mcp/tools/tool_arguments.h"
@@ -13,8 +14,6 @@
 
 #include <QJsonArray>
 
-#include <BRepGProp.hxx>
-#include <GProp_GProps.hxx>
 
 #include <cmath>
 
@@ -94,9 +93,7 @@ QJsonObject mcpGeometryReport(const ProjectData& project, QList<QString> default
             addMeshEntry(entry, *entity, objects, diagnostics);
         } else if (entity->kind != EntityKind::Group) {
             const TopoDS_Shape shape = entityWorldShape(worldPlacedEntity(objects, *entity));
-            GProp_GProps area;
-            BRepGProp::SurfaceProperties(shape, area, Standard_True, Standard_False);
-            entry.insert("surface_area_mm2", area.Mass());
+            entry.insert("surface_area_mm2", totalFaceArea(shape));
             const int solids = subShapeCount(shape, TopAbs_SOLID);
             entry.insert("solid_count", solids);
             entry.insert("volume_status", solids >= 1 ? "closed_solid_components" : "not_a_solid");

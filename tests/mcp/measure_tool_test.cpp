@@ -18,6 +18,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <BRepBuilderAPI_NurbsConvert.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
@@ -103,6 +104,19 @@ QJsonObject ray(const Vec3& origin, const Vec3& direction)
 }
 
 } // namespace
+
+// Curved spline faces report the area the surface has, not a fixed rule's.
+TEST(McpMeasureTool, ReportsTheAreaOfSplineFacesAsTheyAre)
+{
+    Model model;
+    const double r = 500.0;
+    const TopoDS_Shape sphere = BRepBuilderAPI_NurbsConvert(BRepPrimAPI_MakeSphere(r).Shape()).Shape();
+    model.document.add(brepEntity(sphere, "NURBS sphere", {8000, 0, 0}));
+    const QString id = model.document.data().objects.back().id;
+    const QJsonObject report = model.measure({{"object_ids", model.ids({id})}});
+    const QJsonObject entry = report.value("objects").toArray().at(0).toObject();
+    EXPECT_NEAR(entry.value("surface_area_mm2").toDouble() / (4 * M_PI * r * r), 1.0, 1e-6);
+}
 
 TEST(McpMeasureTool, ReportsAnExactBoxAndAMeshFromTheirDimensions)
 {
