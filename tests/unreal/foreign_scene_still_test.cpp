@@ -1,6 +1,6 @@
-// A still of a scene another program wrote: an OBJ box of a brown material
-// converted by Assimp, with a camera and a sun added to its glTF by hand,
-// keeps the material's own base colour.
+// Stills of scenes another program wrote: OBJ boxes converted by Assimp, with
+// a camera and a sun added to their glTF by hand, keep their materials' own
+// base colours and embedded base-colour textures.
 #include "glb_file.h"
 
 #include <gtest/gtest.h>
@@ -132,23 +132,16 @@ std::array<double, 3> meanLinear(const QImage& image, const double eye[3], const
     return sum;
 }
 
-TEST(ForeignSceneStill, AssimpBoxKeepsItsBrownMaterial)
-{
-    QTemporaryDir dir;
-    const QDir folder(dir.path());
-    save(folder.filePath("boxes.obj"), kBoxesObj);
-    save(folder.filePath("boxes.mtl"), QString("newmtl Brown\nKd %1 %2 %3\nKs 0 0 0\nnewmtl Grey\nKd 0.5 0.5 0.5\nKs 0 0 0\n")
-                                           .arg(kBrown[0]).arg(kBrown[1]).arg(kBrown[2]).toUtf8());
-    QProcess assimp;
-    assimp.start("assimp", {"export", folder.filePath("boxes.obj"), folder.filePath("boxes.glb"), "-fglb2"});
-    ASSERT_TRUE(assimp.waitForFinished(60000));
-    ASSERT_EQ(assimp.exitCode(), 0) << assimp.readAll().toStdString();
+const double kEye[3] = {0, 3, 8}, kTarget[3] = {0, 1, 0};
 
-    Glb glb = readGlb(folder.filePath("boxes.glb"));
-    ASSERT_FALSE(glb.json["materials"].toArray().isEmpty());
-    // A camera 8 m in front of the boxes and 3 m up looking at their middle,
-    // and a sun from above and behind it; Assimp's own nodes stay as they are.
-    const double eye[3] = {0, 3, 8}, target[3] = {0, 1, 0};
+// Adds to the glTF that Assimp wrote a camera 8 m in front of the scene and
+// 3 m up looking at (0, 1, 0), and a sun from above and behind it, leaving
+// Assimp's own nodes as they are; then renders its 4K still.
+QImage stillOfAssimpScene(const QDir& folder, const QString& glbName)
+{
+    Glb glb = readGlb(folder.filePath(glbName));
+    EXPECT_FALSE(glb.json["materials"].toArray().isEmpty());
+    const double* eye = kEye;  // the camera's place
     QJsonArray nodes = glb.json["nodes"].toArray();
     const double pitch = std::atan2(2.0, 8.0);
     nodes.append(QJsonObject{{"name", "Camera"}, {"camera", 0}, {"translation", QJsonArray{eye[0], eye[1], eye[2]}},
@@ -176,9 +169,31 @@ TEST(ForeignSceneStill, AssimpBoxKeepsItsBrownMaterial)
 
     QProcess renderer;
     renderer.start(kRenderer, {"-VarnoSession=" + folder.path(), "-VarnoStill", "-dpcvars=MoviePipeline.SpatialSampleLimit=1"});
-    ASSERT_TRUE(renderer.waitForFinished(120000));
-    ASSERT_EQ(renderer.exitCode(), 0);
-    const QImage still(folder.filePath("still.png"));
+    EXPECT_TRUE(renderer.waitForFinished(120000));
+    EXPECT_EQ(renderer.exitCode(), 0);
+    return QImage(folder.filePath("still.png"));
+}
+
+QString assimpToGlb(const QDir& folder, const QStringList& extra = {})
+{
+    QProcess assimp;
+    assimp.start("assimp", QStringList{"export", folder.filePath("boxes.obj"), folder.filePath("boxes.glb"), "-fglb2"} + extra);
+    EXPECT_TRUE(assimp.waitForFinished(60000));
+    EXPECT_EQ(assimp.exitCode(), 0) << assimp.readAll().toStdString();
+    return "boxes.glb";
+}
+
+TEST(ForeignSceneStill, AssimpBoxKeepsItsBrownMaterial)
+{
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    save(folder.filePath("boxes.obj"), kBoxesObj);
+    save(folder.filePath("boxes.mtl"), QString("newmtl Brown\nKd %1 %2 %3\nKs 0 0 0\nnewmtl Grey\nKd 0.5 0.5 0.5\nKs 0 0 0\n")
+                                           .arg(kBrown[0]).arg(kBrown[1]).arg(kBrown[2]).toUtf8());
+    const QImage still = stillOfAssimpScene(folder, assimpToGlb(folder));
+    const double* eye = kEye;
+    const double* target = kTarget;
+
     ASSERT_EQ(still.size(), QSize(3840, 2160));
 
     // Each face of the brown box against the same face of the grey one under
@@ -202,6 +217,59 @@ TEST(ForeignSceneStill, AssimpBoxKeepsItsBrownMaterial)
         EXPECT_NEAR(60.0 * (q[1] - q[2]) / (q[0] - q[2]), expectedHue, 4.0);
         EXPECT_GT((q[0] - q[2]) / q[0], 0.5) << "the brown box comes out grey";
     }
+}
+
+// A box of an OBJ material whose diffuse map is red on its left half and blue
+// on its right, converted by Assimp with the image embedded: the still shows
+// the image's colours where the texture coordinates put them.
+TEST(ForeignSceneStill, AssimpBoxShowsItsEmbeddedTexture)
+{
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    save(folder.filePath("boxes.obj"), R"(mtllib boxes.mtl
+o Painted
+v -2 0 -1
+v 2 0 -1
+v 2 2 -1
+v -2 2 -1
+v -2 0 1
+v 2 0 1
+v 2 2 1
+v -2 2 1
+vt 0 0
+vt 1 0
+vt 1 1
+vt 0 1
+usemtl Painted
+f 5/1 6/2 7/3 8/4
+f 2/1 1/2 4/3 3/4
+f 1/1 5/2 8/3 4/4
+f 6/1 2/2 3/3 7/4
+f 8/1 7/2 3/3 4/4
+f 1/1 2/2 6/3 5/4
+)");
+    QImage image(8, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) image.setPixelColor(x, y, x < 4 ? QColor(200, 30, 20) : QColor(20, 40, 200));
+    ASSERT_TRUE(image.save(folder.filePath("paint.png")));
+    save(folder.filePath("boxes.mtl"), "newmtl Painted\nKd 1 1 1\nKs 0 0 0\nmap_Kd paint.png\n");
+    const QString glbName = assimpToGlb(folder, {"-embtex"});
+    ASSERT_FALSE(readGlb(folder.filePath(glbName)).json["images"].toArray().isEmpty()) << "Assimp did not embed the image";
+    // Only what the file holds reaches the renderer.
+    ASSERT_TRUE(QFile::remove(folder.filePath("paint.png")));
+    const QImage still = stillOfAssimpScene(folder, glbName);
+    ASSERT_EQ(still.size(), QSize(3840, 2160));
+
+    // The front face, u running from 0 at x = -2 to 1 at x = 2.
+    const Face left{{-1, 1, 1}, {0.5, 0, 0}, {0, 0.5, 0}}, right{{1, 1, 1}, {0.5, 0, 0}, {0, 0.5, 0}};
+    const std::array<double, 3> red = meanLinear(still, kEye, kTarget, left);
+    const std::array<double, 3> blue = meanLinear(still, kEye, kTarget, right);
+    SCOPED_TRACE(QString("left (%1, %2, %3), right (%4, %5, %6)")
+                     .arg(red[0]).arg(red[1]).arg(red[2]).arg(blue[0]).arg(blue[1]).arg(blue[2]).toStdString());
+    EXPECT_GT(red[0], 3 * red[2]);
+    EXPECT_GT(red[0], 0.02);
+    EXPECT_GT(blue[2], 3 * blue[0]);
+    EXPECT_GT(blue[2], 0.02);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -47,6 +48,15 @@ public:
     bool NeverStream = true;
     int ResourceUpdates = 0;
     void UpdateResource() { ++ResourceUpdates; }
+    // An importer keeps an image compressed until a renderer first asks for
+    // its texels, so that a texture no slot ends up using is never decoded.
+    std::function<void(UTexture2D&)> PendingDecode;
+    void EnsureDecoded() {
+        if (!PendingDecode) return;
+        auto decode = std::move(PendingDecode);
+        PendingDecode = nullptr;
+        decode(*this);
+    }
 };
 
 // A transient cube texture, half-float RGBA, six faces in one mip.

@@ -6,8 +6,11 @@
 #include "unreal/engine/json_view.h"
 #include "mesh/core/mesh_parts.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 #include <QtEndian>
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <future>
+#include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -288,10 +292,63 @@ std::shared_ptr<UStaticMesh> bakedMesh(const UStaticMesh& mesh, const FEnginePla
     return out;
 }
 
-std::shared_ptr<UMaterialInterface> importedMaterial(const std::vector<FJsonValue>& materials, int index,
-                                                     std::vector<std::shared_ptr<UMaterialInterface>>& cache) {
+// The images a scene's textures show, as the file embeds them.
+struct FGltfImages {
+    std::vector<FJsonValue> Textures, Images;
+    const FGltfArrays& Arrays;
+};
+
+// The base-colour texture a material names, kept compressed until it is
+// drawn: an embedded PNG or JPEG of at most 4096 texels a side and 64 MiB,
+// read through the first texture coordinates. Null when there is none that
+// can be read; images outside the file are not read.
+std::shared_ptr<UTexture2D> importedBaseColour(const FGltfImages& images, const FJsonValue& info, std::map<int, std::shared_ptr<UTexture2D>>& cache) {
+    const int index = info["index"].ToInt(-1);
+    if (index < 0 || std::size_t(index) >= images.Textures.size() || info["texCoord"].ToInt(0) != 0) return nullptr;
+    if (const auto it = cache.find(index); it != cache.end()) return it->second;
+    std::shared_ptr<UTexture2D>& texture = cache[index];
+    const int source = images.Textures[std::size_t(index)]["source"].ToInt(-1);
+    if (source < 0 || std::size_t(source) >= images.Images.size()) return nullptr;
+    const int view = images.Images[std::size_t(source)]["bufferView"].ToInt(-1);
+    const std::vector<FJsonValue>& views = images.Arrays.BufferViews;
+    if (view < 0 || std::size_t(view) >= views.size() || views[std::size_t(view)]["buffer"].ToInt(0) != 0) return nullptr;
+    const qint64 offset = views[std::size_t(view)]["byteOffset"].ToInteger(0), length = views[std::size_t(view)]["byteLength"].ToInteger(-1);
+    if (offset < 0 || length < 8 || length > 67'108'864 || offset > images.Arrays.BinSize - length) return nullptr;
+    QByteArray bytes(images.Arrays.Bin + offset, qsizetype(length));
+    const char* format = bytes.startsWith("\x89PNG\r\n\x1a\n") ? "PNG" : bytes.startsWith("\xFF\xD8\xFF") ? "JPEG" : nullptr;
+    if (!format) return nullptr;
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, format);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() < 1 || size.height() < 1 || size.width() > 4096 || size.height() > 4096) return nullptr;
+    texture = std::make_shared<UTexture2D>();
+    texture->Name = QString("Texture_%1").arg(index);
+    texture->SRGB = true;
+    texture->PendingDecode = [bytes = std::move(bytes), format, size](UTexture2D& t) {
+        QImage image;
+        if (!image.loadFromData(bytes, format) || image.size() != size) return;
+        image = image.convertToFormat(QImage::Format_ARGB32);  // BGRA bytes in memory
+        UTexture2D::FMip mip;
+        mip.Width = image.width();
+        mip.Height = image.height();
+        mip.Bgra.reserve(std::size_t(mip.Width) * std::size_t(mip.Height) * 4);
+        for (int y = 0; y < image.height(); ++y)
+            mip.Bgra.insert(mip.Bgra.end(), image.constScanLine(y), image.constScanLine(y) + 4 * image.width());
+        t.Mips.push_back(std::move(mip));
+        t.UpdateResource();
+    };
+    return texture;
+}
+
+struct FMaterialCache {
+    std::vector<std::shared_ptr<UMaterialInterface>> Materials;
+    std::map<int, std::shared_ptr<UTexture2D>> Textures;
+};
+
+std::shared_ptr<UMaterialInterface> importedMaterial(const std::vector<FJsonValue>& materials, const FGltfImages& images,
+                                                     int index, FMaterialCache& cache) {
     if (index < 0 || std::size_t(index) >= materials.size()) return nullptr;
-    if (cache[std::size_t(index)]) return cache[std::size_t(index)];
+    if (cache.Materials[std::size_t(index)]) return cache.Materials[std::size_t(index)];
     const FJsonValue& m = materials[std::size_t(index)];
     auto material = std::make_shared<UMaterial>();
     material->Name = m["name"].ToString(QString("Material_%1").arg(index));
@@ -299,10 +356,16 @@ std::shared_ptr<UMaterialInterface> importedMaterial(const std::vector<FJsonValu
     const std::vector<FJsonValue> base = pbr["baseColorFactor"].ToArray();
     if (base.size() == 4)
         material->Defaults.Vectors[QStringLiteral("Tint")] = {base[0].ToDouble(), base[1].ToDouble(), base[2].ToDouble(), base[3].ToDouble()};
+    if (pbr.Contains("baseColorTexture"))
+        if (auto texture = importedBaseColour(images, pbr["baseColorTexture"], cache.Textures)) {
+            // The texture is multiplied by the factor, whose glTF default is white.
+            material->Defaults.Vectors.try_emplace(QStringLiteral("Tint"), FLinearColor{1, 1, 1, 1});
+            material->Defaults.Textures[QStringLiteral("Albedo")] = std::move(texture);
+        }
     // glTF's own defaults: a factor left out is 1.
     material->Defaults.Scalars[QStringLiteral("Roughness")] = std::clamp(pbr["roughnessFactor"].ToDouble(1.0), 0.0, 1.0);
     material->Defaults.Scalars[QStringLiteral("Metallic")] = std::clamp(pbr["metallicFactor"].ToDouble(1.0), 0.0, 1.0);
-    cache[std::size_t(index)] = material;
+    cache.Materials[std::size_t(index)] = material;
     return material;
 }
 
@@ -403,10 +466,12 @@ FImportedScene readScene(const QString& path) {
             scene.Assets[a] = readMesh(arrays, meshes[std::size_t(user.Mesh)], user.Name);
         }
     });
-    std::vector<std::shared_ptr<UMaterialInterface>> materialCache(std::size_t(materials.size()));
+    const FGltfImages images{root["textures"].ToArray(), root["images"].ToArray(), arrays};
+    FMaterialCache materialCache;
+    materialCache.Materials.resize(std::size_t(materials.size()));
     for (FMeshAsset& made : scene.Assets)
         for (std::size_t i = 0; i < made.Mesh->Sections.size(); ++i) {
-            auto material = importedMaterial(materials, made.MaterialIndices[i], materialCache);
+            auto material = importedMaterial(materials, images, made.MaterialIndices[i], materialCache);
             made.Mesh->Sections[i].MaterialSlotName = material ? material->GetName() : QString("Material_%1").arg(i);
             made.Materials.push_back(material);
         }

@@ -51,8 +51,10 @@ public:
 
     std::int32_t Pack(const std::shared_ptr<UObject>& object) {
         auto texture = std::dynamic_pointer_cast<UTexture2D>(object);
-        if (!texture || texture->Mips.empty()) return 0;
+        if (!texture) return 0;
         if (auto it = Offsets.find(texture.get()); it != Offsets.end()) return it->second;
+        texture->EnsureDecoded();
+        if (texture->Mips.empty()) return 0;
         const UTexture2D::FMip& mip = texture->Mips.front();
         std::int32_t offset = 0;
         const std::size_t count = std::size_t(mip.Width) * std::size_t(mip.Height);
@@ -76,9 +78,14 @@ private:
     std::map<const UTexture2D*, std::int32_t> Offsets;
 };
 
+// An instance's own textures, or the ones an importer gave its material.
 std::shared_ptr<UObject> textureParameter(const UMaterialInterface& material, const QString& name) {
-    auto instance = dynamic_cast<const UMaterialInstanceDynamic*>(&material);
-    return instance ? instance->GetOverriddenTexture(name) : nullptr;
+    if (auto instance = dynamic_cast<const UMaterialInstanceDynamic*>(&material)) return instance->GetOverriddenTexture(name);
+    if (auto imported = dynamic_cast<const UMaterial*>(&material)) {
+        const auto it = imported->Defaults.Textures.find(name);
+        return it == imported->Defaults.Textures.end() ? nullptr : it->second;
+    }
+    return nullptr;
 }
 
 // The tracer's record of one material slot.
