@@ -112,12 +112,7 @@ std::shared_ptr<UTexture2D> FGltfSceneView::CreateTexture(int t, ETextureSlot sl
     out->NeverStream = true;
     QImage level = decoded;
     for (;;) {
-        UTexture2D::FMip mip;
-        mip.Width = level.width();
-        mip.Height = level.height();
-        for (int y = 0; y < level.height(); ++y)
-            mip.Bgra.insert(mip.Bgra.end(), level.constScanLine(y), level.constScanLine(y) + 4 * level.width());
-        out->Mips.push_back(std::move(mip));
+        out->Mips.push_back(UTexture2D::FMip::OfImage(level));
         if (level.width() == 1 && level.height() == 1) break;
         level = level.scaled(std::max(1, level.width() / 2), std::max(1, level.height() / 2), Qt::IgnoreAspectRatio,
                              Qt::SmoothTransformation);

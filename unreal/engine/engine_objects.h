@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QImage;
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -40,6 +42,8 @@ public:
         int Width = 0;
         int Height = 0;
         std::vector<std::uint8_t> Bgra;
+        // The texels of an image in QImage::Format_ARGB32, BGRA in memory.
+        static FMip OfImage(const QImage& argb32);
     };
     std::vector<FMip> Mips;
     TextureAddress AddressX = TextureAddress::Wrap;

@@ -1,7 +1,19 @@
 #include "unreal/engine/engine_world.h"
 
+#include <QImage>
+
 #include <algorithm>
 #include <cmath>
+
+UTexture2D::FMip UTexture2D::FMip::OfImage(const QImage& argb32) {
+    FMip mip;
+    mip.Width = argb32.width();
+    mip.Height = argb32.height();
+    mip.Bgra.reserve(std::size_t(mip.Width) * std::size_t(mip.Height) * 4);
+    for (int y = 0; y < argb32.height(); ++y)
+        mip.Bgra.insert(mip.Bgra.end(), argb32.constScanLine(y), argb32.constScanLine(y) + 4 * argb32.width());
+    return mip;
+}
 
 FLinearColor UMaterialInterface::SurfaceTint() const {
     return GetVectorParameterValue("Tint").value_or(FLinearColor{0.8, 0.8, 0.8, 1.0});

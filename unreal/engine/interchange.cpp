@@ -327,14 +327,7 @@ std::shared_ptr<UTexture2D> importedBaseColour(const FGltfImages& images, const 
     texture->PendingDecode = [bytes = std::move(bytes), format, size](UTexture2D& t) {
         QImage image;
         if (!image.loadFromData(bytes, format) || image.size() != size) return;
-        image = image.convertToFormat(QImage::Format_ARGB32);  // BGRA bytes in memory
-        UTexture2D::FMip mip;
-        mip.Width = image.width();
-        mip.Height = image.height();
-        mip.Bgra.reserve(std::size_t(mip.Width) * std::size_t(mip.Height) * 4);
-        for (int y = 0; y < image.height(); ++y)
-            mip.Bgra.insert(mip.Bgra.end(), image.constScanLine(y), image.constScanLine(y) + 4 * image.width());
-        t.Mips.push_back(std::move(mip));
+        t.Mips.push_back(UTexture2D::FMip::OfImage(image.convertToFormat(QImage::Format_ARGB32)));
         t.UpdateResource();
     };
     return texture;
