@@ -1,4 +1,4 @@
-// links: varno_mcp_tools varno_surface_operations varno_widget varno_viewport varno_geometry varno_model
+// links: varno_shell varno_mcp_tools varno_surface_operations varno_widget varno_viewport varno_geometry varno_model Qt6::Widgets
 // The varno_surface tool's cost around the kernel in a 200-object kitchen: a
 // fillet of one cabinet edge and a subtraction of a drill from a worktop, each
 // through the whole call (argument checks, copies, the background hand-off,
@@ -12,6 +12,11 @@
 //   in the world, and one B-rep text write of the result.
 // Every call rounds with a radius of its own, so that each result is new to
 // the validation cache as an edit is. The undo after each call is not timed.
+// The tool's own rows pass an empty change callback; the InWindow row makes
+// the same fillet through the desktop window's tool handler, whose change
+// callback is the window's refresh (the 3D view's meshes, the outliner, the
+// panels), as an agent waits for it.
+#include "app/shell/main_window.h"
 #include "bench/widget_bench_main.h"
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/subshape_lookup.h"
@@ -44,60 +49,70 @@
 
 namespace {
 
-struct Kitchen {
-    ruvo::Document document;
-    std::unique_ptr<ruvo::Viewport> viewport;
+// The kitchen: 20 runs of nine boards, a cabinet, a worktop and a drill
+// through it, and plinths up to 200 objects.
+struct KitchenIds {
     QString cabinet;
     QString worktop;
     QString drill;
+};
+
+ruvo::ProjectData kitchenProject(KitchenIds& ids)
+{
+    ruvo::ProjectData project;
+    for (int run = 0; run < 20; ++run) {
+        ruvo::Entity group(ruvo::EntityKind::Group);
+        group.name = QStringLiteral("Run %1").arg(run);
+        project.objects.push_back(group);
+        for (int i = 0; i < 9; ++i) {
+            ruvo::Entity board(ruvo::EntityKind::Rectangle);
+            board.name = QStringLiteral("Board %1").arg(i);
+            board.parentId = group.id;
+            board.position = {run * 700.0, i * 20.0, 0.0};
+            board.width = 600;
+            board.depth = 18;
+            board.height = 720;
+            project.objects.push_back(board);
+        }
+    }
+    ruvo::Entity cabinetBox(ruvo::EntityKind::Rectangle);
+    cabinetBox.name = "Cabinet";
+    cabinetBox.position = {0, 2000, 0};
+    cabinetBox.width = 600;
+    cabinetBox.depth = 560;
+    cabinetBox.height = 720;
+    ids.cabinet = cabinetBox.id;
+    project.objects.push_back(cabinetBox);
+    ruvo::Entity top(ruvo::EntityKind::Rectangle);
+    top.name = "Worktop";
+    top.position = {1000, 2000, 900};
+    top.width = 2400;
+    top.depth = 600;
+    top.height = 40;
+    ids.worktop = top.id;
+    project.objects.push_back(top);
+    ruvo::Entity hole = ruvo::makeBrepEntity(
+        BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(1300, 2300, 850), gp_Dir(0, 0, 1)), 30, 200).Shape(), "Drill",
+        QString(), project.objects);
+    ids.drill = hole.id;
+    project.objects.push_back(hole);
+    while (project.objects.size() < 200) {
+        ruvo::Entity filler(ruvo::EntityKind::Rectangle);
+        filler.name = "Plinth";
+        filler.position = {project.objects.size() * 100.0, -1000, 0};
+        filler.width = filler.depth = filler.height = 80;
+        project.objects.push_back(filler);
+    }
+    return project;
+}
+
+struct Kitchen : KitchenIds {
+    ruvo::Document document;
+    std::unique_ptr<ruvo::Viewport> viewport;
 
     Kitchen()
     {
-        ruvo::ProjectData project;
-        for (int run = 0; run < 20; ++run) {
-            ruvo::Entity group(ruvo::EntityKind::Group);
-            group.name = QStringLiteral("Run %1").arg(run);
-            project.objects.push_back(group);
-            for (int i = 0; i < 9; ++i) {
-                ruvo::Entity board(ruvo::EntityKind::Rectangle);
-                board.name = QStringLiteral("Board %1").arg(i);
-                board.parentId = group.id;
-                board.position = {run * 700.0, i * 20.0, 0.0};
-                board.width = 600;
-                board.depth = 18;
-                board.height = 720;
-                project.objects.push_back(board);
-            }
-        }
-        ruvo::Entity cabinetBox(ruvo::EntityKind::Rectangle);
-        cabinetBox.name = "Cabinet";
-        cabinetBox.position = {0, 2000, 0};
-        cabinetBox.width = 600;
-        cabinetBox.depth = 560;
-        cabinetBox.height = 720;
-        cabinet = cabinetBox.id;
-        project.objects.push_back(cabinetBox);
-        ruvo::Entity top(ruvo::EntityKind::Rectangle);
-        top.name = "Worktop";
-        top.position = {1000, 2000, 900};
-        top.width = 2400;
-        top.depth = 600;
-        top.height = 40;
-        worktop = top.id;
-        project.objects.push_back(top);
-        ruvo::Entity hole = ruvo::makeBrepEntity(
-            BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(1300, 2300, 850), gp_Dir(0, 0, 1)), 30, 200).Shape(), "Drill",
-            QString(), project.objects);
-        drill = hole.id;
-        project.objects.push_back(hole);
-        while (project.objects.size() < 200) {
-            ruvo::Entity filler(ruvo::EntityKind::Rectangle);
-            filler.name = "Plinth";
-            filler.position = {project.objects.size() * 100.0, -1000, 0};
-            filler.width = filler.depth = filler.height = 80;
-            project.objects.push_back(filler);
-        }
-        document.reset(project);
+        document.reset(kitchenProject(*this));
         viewport = std::make_unique<ruvo::Viewport>(document);
         viewport->syncDocument();
     }
@@ -121,6 +136,33 @@ struct Kitchen {
 Kitchen& kitchen()
 {
     static Kitchen* made = new Kitchen;
+    return *made;
+}
+
+// The same kitchen shown in the desktop window.
+struct KitchenWindow : KitchenIds {
+    std::unique_ptr<ruvo::MainWindow> window = std::make_unique<ruvo::MainWindow>();
+
+    KitchenWindow()
+    {
+        window->document.reset(kitchenProject(*this));
+        window->refresh();
+    }
+
+    ruvo::Document& document() { return window->document; }
+
+    QJsonObject call(const QJsonObject& arguments)
+    {
+        QJsonObject full = arguments;
+        full.insert("project_id", document().data().projectId);
+        full.insert("revision", QString::number(document().revision()));
+        return window->handleMcpToolCall(QStringLiteral("varno_surface"), full);
+    }
+};
+
+KitchenWindow& kitchenWindow()
+{
+    static KitchenWindow* made = new KitchenWindow;
     return *made;
 }
 
@@ -241,6 +283,37 @@ void ToolFillet(benchmark::State& state)
 }
 BENCHMARK(ToolFillet)->Unit(benchmark::kMillisecond)->Repetitions(7);
 
+// The same call through the window, its refresh included; the view must
+// show the rounded cabinet when the reply is back.
+void ToolFilletInWindow(benchmark::State& state)
+{
+    KitchenWindow& k = kitchenWindow();
+    Fastest fastest(state);
+    for (auto _ : state) {
+        const std::size_t revision = k.document().revision();
+        QJsonObject reply;
+        fastest.time([&] {
+            reply = k.call({{"operation", "fillet"},
+                            {"targets", QJsonArray{QJsonObject{{"object_id", k.cabinet}, {"edge", 1}}}},
+                            {"parameters", QJsonObject{{"radius", nextRadius()}}}});
+        });
+        state.PauseTiming();
+        const ruvo::Entity* held = k.document().find(k.cabinet);
+        const ruvo::Viewport& view = *k.window->viewport;
+        const std::int32_t slot = view.sceneRenderer.objectPosition(k.cabinet);
+        const bool shown = held && slot >= 0
+            && view.sceneRenderer.objects[static_cast<std::size_t>(slot)].entity.geometryData == held->geometryData;
+        if (k.document().revision() != revision + 1 || !shown
+            || reply.value("geometry").toObject().value("faces").toInt() != kFilletedFaces)
+            state.SkipWithError("the fillet was not committed and shown");
+        k.window->viewport->resetToolState();
+        k.document().undo();
+        k.window->refresh();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(ToolFilletInWindow)->Unit(benchmark::kMillisecond)->Repetitions(7);
+
 void KernelSubtract(benchmark::State& state)
 {
     const TopoDS_Shape target = kitchen().shape(kitchen().worktop);
@@ -316,6 +389,8 @@ public:
         ratio("ToolFillet", "KernelFillet");
         ratio("ToolFillet", "OperationFillet");
         ratio("ToolFillet", "InherentFillet");
+        ratio("ToolFilletInWindow", "KernelFillet");
+        ratio("ToolFilletInWindow", "ToolFillet");
         ratio("InherentFillet", "KernelFillet");
         ratio("ToolSubtract", "KernelSubtract");
         ratio("ToolSubtract", "OperationSubtract");
@@ -330,5 +405,5 @@ private:
 int main(int argc, char** argv)
 {
     RatioReporter reporter;
-    return runWidgetBenchmarks(argc, argv, "offscreen", {}, &reporter);
+    return runWidgetBenchmarks(argc, argv, "offscreen", [] { kitchenWindow().window.reset(); }, &reporter);
 }
