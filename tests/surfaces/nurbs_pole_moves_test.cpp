@@ -8,14 +8,13 @@
 #include "surface_fixtures.h"
 #include "surfaces/operations/nurbs_support.h"
 #include "surfaces/operations/surface_operation.h"
+#include "tests/support/face_joins.h"
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepAdaptor_Curve.hxx>
-#include <BRepAdaptor_Surface.hxx>
-#include <BRepLProp_SLProps.hxx>
 #include <BRepLib.hxx>
 #include <BRep_Tool.hxx>
 #include <Geom2d_Line.hxx>
@@ -23,7 +22,6 @@
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array2OfPnt.hxx>
-#include <TopTools_IndexedDataMapOfShapeListOfShape.hxx>
 
 #include <gtest/gtest.h>
 
@@ -177,40 +175,8 @@ ruvo::Entity roundedNurbsBox()
     return entityOf(patches);
 }
 
-// One edge between two faces: the continuity recorded for it and the angle
-// between the two faces' outward normals at its middle.
-struct Join {
-    int faceA = 0;
-    int faceB = 0;
-    GeomAbs_Shape recorded = GeomAbs_C0;
-    double degrees = 0.0;
-};
-
-std::vector<Join> joins(const TopoDS_Shape& shape)
-{
-    TopTools_IndexedMapOfShape faces;
-    TopExp::MapShapes(shape, TopAbs_FACE, faces);
-    TopTools_IndexedDataMapOfShapeListOfShape edgeFaces;
-    TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, edgeFaces);
-    std::vector<Join> found;
-    for (int i = 1; i <= edgeFaces.Extent(); ++i) {
-        const TopoDS_Edge& edge = TopoDS::Edge(edgeFaces.FindKey(i));
-        const TopoDS_Face a = TopoDS::Face(edgeFaces(i).First());
-        const TopoDS_Face b = TopoDS::Face(edgeFaces(i).Last());
-        double first = 0.0, last = 0.0;
-        BRep_Tool::Range(edge, first, last);
-        const auto normal = [&](const TopoDS_Face& face) {
-            double f = 0.0, l = 0.0;
-            const gp_Pnt2d uv = BRep_Tool::CurveOnSurface(edge, face, f, l)->Value(0.5 * (first + last));
-            const BRepAdaptor_Surface surface(face);
-            BRepLProp_SLProps props(surface, uv.X(), uv.Y(), 1, 1e-9);
-            return face.Orientation() == TopAbs_REVERSED ? props.Normal().Reversed() : props.Normal();
-        };
-        found.push_back({faces.FindIndex(a), faces.FindIndex(b), BRep_Tool::Continuity(edge, a, b),
-                         normal(a).Angle(normal(b)) * 180.0 / M_PI});
-    }
-    return found;
-}
+using Join = varno_test::FaceJoin;
+using varno_test::faceJoins;
 
 // The number of surfaces a B-rep text holds.
 int surfacesInText(const QByteArray& text)
@@ -224,7 +190,7 @@ TEST(NurbsPoleMoves, APoleMoveOnANaturalPatchRecordsItsEdgesAsC0AndLeavesOthers)
     const ruvo::Entity block = roundedNurbsBox();
     // The rounded faces are those on two tangential joins; their neighbours are on one.
     std::map<int, int> tangentJoins;
-    for (const Join& join : joins(ruvo::entityShape(block))) {
+    for (const Join& join : faceJoins(ruvo::entityShape(block))) {
         if (join.recorded == GeomAbs_G1) {
             EXPECT_LT(join.degrees, 1e-6);
             ++tangentJoins[join.faceA];
@@ -242,7 +208,7 @@ TEST(NurbsPoleMoves, APoleMoveOnANaturalPatchRecordsItsEdgesAsC0AndLeavesOthers)
 
     // Raising the degree keeps the surface, so its joins stay tangential.
     const ruvo::Entity raised = ruvo::raiseNurbsDegree(ruvo::findNurbsFaceGrid(block, edited), block, true, 3);
-    for (const Join& join : joins(ruvo::entityShape(raised)))
+    for (const Join& join : faceJoins(ruvo::entityShape(raised)))
         if (touches(join, edited) || touches(join, other))
             EXPECT_EQ(join.recorded, join.degrees < 1e-6 ? GeomAbs_G1 : GeomAbs_C0) << join.faceA << "-" << join.faceB;
 
@@ -253,7 +219,7 @@ TEST(NurbsPoleMoves, APoleMoveOnANaturalPatchRecordsItsEdgesAsC0AndLeavesOthers)
         ruvo::moveNurbsPoles(grid, raised, {{2, 2, ruvo::Vec3{pole.X() - 30, pole.Y() - 30, pole.Z()}}});
     int bent = 0;
     int kept = 0;
-    for (const Join& join : joins(ruvo::entityShape(moved))) {
+    for (const Join& join : faceJoins(ruvo::entityShape(moved))) {
         if (touches(join, edited)) {
             // The move tilts the patch along its long edges: no longer tangent, and recorded so.
             EXPECT_EQ(join.recorded, GeomAbs_C0) << join.faceA << "-" << join.faceB;

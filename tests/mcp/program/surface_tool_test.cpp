@@ -6,10 +6,9 @@
 #include "model/records/project_data.h"
 #include "model/records/scene_hierarchy.h"
 #include "tests/mcp/program/agent_session.h"
+#include "tests/support/face_joins.h"
 
 #include <BRepAdaptor_Curve.hxx>
-#include <BRepAdaptor_Surface.hxx>
-#include <BRepLProp_SLProps.hxx>
 #include <BRepBndLib.hxx>
 #include <Bnd_Box.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
@@ -25,7 +24,6 @@
 #include <GProp_GProps.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <TopExp.hxx>
-#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 
@@ -140,39 +138,6 @@ double largestDeviation(const Handle(Geom_BSplineSurface)& a, const Handle(Geom_
         }
     }
     return largest;
-}
-
-// The continuity recorded for the edge between faces a and b (1-based) and
-// the angle in degrees between their outward normals at its middle.
-struct Join {
-    bool found = false;
-    GeomAbs_Shape recorded = GeomAbs_C0;
-    double degrees = 0.0;
-};
-
-Join joinBetween(const TopoDS_Shape& shape, int a, int b)
-{
-    TopTools_IndexedMapOfShape faces;
-    TopExp::MapShapes(shape, TopAbs_FACE, faces);
-    const TopoDS_Face faceA = TopoDS::Face(faces(a));
-    const TopoDS_Face faceB = TopoDS::Face(faces(b));
-    TopTools_IndexedMapOfShape edgesOfB;
-    TopExp::MapShapes(faceB, TopAbs_EDGE, edgesOfB);
-    for (TopExp_Explorer it(faceA, TopAbs_EDGE); it.More(); it.Next()) {
-        const TopoDS_Edge& edge = TopoDS::Edge(it.Current());
-        if (!edgesOfB.Contains(edge))
-            continue;
-        double first = 0.0, last = 0.0;
-        BRep_Tool::Range(edge, first, last);
-        const auto normal = [&](const TopoDS_Face& face) {
-            double f = 0.0, l = 0.0;
-            const gp_Pnt2d uv = BRep_Tool::CurveOnSurface(edge, face, f, l)->Value(0.5 * (first + last));
-            BRepLProp_SLProps props(BRepAdaptor_Surface(face), uv.X(), uv.Y(), 1, 1e-9);
-            return face.Orientation() == TopAbs_REVERSED ? props.Normal().Reversed() : props.Normal();
-        };
-        return {true, BRep_Tool::Continuity(edge, faceA, faceB), normal(faceA).Angle(normal(faceB)) * 180.0 / pi};
-    }
-    return {};
 }
 
 QString errorOf(const QJsonObject& findings, const char* step)
@@ -329,14 +294,14 @@ TEST_F(AgentSession, AnAgentModelsExactSolidsAndNurbsWithTheSurfaceTool)
     const TopoDS_Shape bent = worldShape(ruvo::loadProjectFile(path + ".bent"), "Rounded patches");
     EXPECT_TRUE(valid(bent));
     for (const int neighbour : {1, 6}) {
-        const Join before = joinBetween(refined, 3, neighbour);
-        ASSERT_TRUE(before.found) << neighbour;
-        EXPECT_EQ(before.recorded, GeomAbs_G1) << neighbour;
-        EXPECT_LT(before.degrees, 1e-6) << neighbour;
-        const Join after = joinBetween(bent, 3, neighbour);
-        ASSERT_TRUE(after.found) << neighbour;
-        EXPECT_NEAR(after.degrees, 5.77, 0.01) << neighbour;
-        EXPECT_EQ(after.recorded, GeomAbs_C0) << neighbour;
+        const std::optional<varno_test::FaceJoin> before = varno_test::faceJoin(refined, 3, neighbour);
+        ASSERT_TRUE(before) << neighbour;
+        EXPECT_EQ(before->recorded, GeomAbs_G1) << neighbour;
+        EXPECT_LT(before->degrees, 1e-6) << neighbour;
+        const std::optional<varno_test::FaceJoin> after = varno_test::faceJoin(bent, 3, neighbour);
+        ASSERT_TRUE(after) << neighbour;
+        EXPECT_NEAR(after->degrees, 5.77, 0.01) << neighbour;
+        EXPECT_EQ(after->recorded, GeomAbs_C0) << neighbour;
     }
 
     const std::pair<const char*, const char*> refusals[] = {
