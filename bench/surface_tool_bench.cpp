@@ -274,10 +274,13 @@ void ToolFillet(benchmark::State& state)
                             {"parameters", QJsonObject{{"radius", nextRadius()}}}});
         });
         state.PauseTiming();
-        if (k.document.revision() != revision + 1 || faceCount(k.shape(k.cabinet)) != kFilletedFaces
-            || reply.value("geometry").toObject().value("faces").toInt() != kFilletedFaces)
-            state.SkipWithError("the fillet was not committed");
+        const bool committed = k.document.revision() == revision + 1 && faceCount(k.shape(k.cabinet)) == kFilletedFaces
+            && reply.value("geometry").toObject().value("faces").toInt() == kFilletedFaces;
         k.document.undo();
+        if (!committed) {
+            state.SkipWithError("the fillet was not committed");
+            break;
+        }
         state.ResumeTiming();
     }
 }
@@ -303,12 +306,15 @@ void ToolFilletInWindow(benchmark::State& state)
         const std::int32_t slot = view.sceneRenderer.objectPosition(k.cabinet);
         const bool shown = held && slot >= 0
             && view.sceneRenderer.objects[static_cast<std::size_t>(slot)].entity.geometryData == held->geometryData;
-        if (k.document().revision() != revision + 1 || !shown
-            || reply.value("geometry").toObject().value("faces").toInt() != kFilletedFaces)
-            state.SkipWithError("the fillet was not committed and shown");
+        const bool committed = k.document().revision() == revision + 1 && shown
+            && reply.value("geometry").toObject().value("faces").toInt() == kFilletedFaces;
         k.window->viewport->resetToolState();
         k.document().undo();
         k.window->refresh();
+        if (!committed) {
+            state.SkipWithError("the fillet was not committed and shown");
+            break;
+        }
         state.ResumeTiming();
     }
 }
@@ -353,9 +359,12 @@ void ToolSubtract(benchmark::State& state)
                     {"targets", QJsonArray{QJsonObject{{"object_id", k.worktop}}, QJsonObject{{"object_id", k.drill}}}}});
         });
         state.PauseTiming();
-        if (k.document.revision() != revision + 1 || faceCount(k.shape(k.worktop)) != 7)
-            state.SkipWithError("the subtraction was not committed");
+        const bool committed = k.document.revision() == revision + 1 && faceCount(k.shape(k.worktop)) == 7;
         k.document.undo();
+        if (!committed) {
+            state.SkipWithError("the subtraction was not committed");
+            break;
+        }
         state.ResumeTiming();
     }
 }
