@@ -95,6 +95,8 @@ MainWindow::MainWindow()
             materialLibraryRefresh();
     };
     viewport->lightSelectionCallback = [this] {
+        if (!viewport->selectionState->selectedLightId.isEmpty())
+            showRenderLights();
         if (renderLightsListener)
             renderLightsListener();
         updateProperties();
@@ -103,8 +105,12 @@ MainWindow::MainWindow()
     if (measurementInput)
         measurementInput->installEventFilter(this);
     viewport->toolResetCallback = [this] { showToolHint(false); };
-    // Space no longer restarts the dropped tool: the hint must stop saying so.
-    viewport->toolState->rememberedToolDropped = [this] { showToolHint(true); };
+    // A forgotten suspended tool is a reset too: Space no longer restarts it,
+    // and what was typed for it goes with it.
+    viewport->toolState->rememberedToolDropped = [this] {
+        if (viewport->toolResetCallback)
+            viewport->toolResetCallback();
+    };
     viewport->cursorFactory = [](int kind, int size, double ratio, int variant) {
         return toolCursor(kind, size, ratio, variant);
     };
@@ -324,8 +330,13 @@ void MainWindow::refresh()
     ScopedTimer timer("main_window_refresh");
     refreshing = true;
     viewport->syncDocument();
-    if (refreshRenderSettingsPanel)
-        refreshRenderSettingsPanel();
+    // The shown presentation follows the project's render configuration and
+    // the changed scene even while the render workspace was never opened.
+    if (viewport->presentationMode() || refreshRenderSettingsPanel) {
+        viewport->analyzeRenderScene();
+        if (refreshRenderSettingsPanel)
+            refreshRenderSettingsPanel();
+    }
     const QString selected = viewport->selectedId();
     if (outlinerTree)
         reconcileOutliner();
@@ -360,11 +371,13 @@ void MainWindow::refresh()
         renderLightsListener();
     if (materialLibraryRefresh)
         materialLibraryRefresh();
-    setTitleFromDocument();
+    // What the panels show; a commit landing while the 2D tab projects below
+    // brings another refresh.
     refreshedRevision = document.revision();
     refreshedUndoIndex = document.undoIndex();
     // A projection that fails here is shown by the tab, never thrown into the event loop.
     drawingWorkspace->runGuarded([this] { drawingWorkspace->deferRefresh(); });
+    setTitleFromDocument();
 }
 
 void MainWindow::reconcileOutliner()

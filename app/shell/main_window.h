@@ -245,6 +245,7 @@ public:
     QPushButton* paintLibraryButton = nullptr;
     QLabel* paintAppearanceLabel = nullptr;
     QPushButton* paintSelectedColourButton = nullptr;
+    QPushButton* paintSelectedMaterialButton = nullptr;
     QColor paintSwatchColour; // the colour the paint button's swatch was drawn in
     QCheckBox* visibleCheck = nullptr;
     QCheckBox* lockedCheck = nullptr;

@@ -7,7 +7,9 @@
 #include "furniture/dialogs/quick_cabinet_dialog.h"
 #include "furniture/generators/door_hinge_geometry.h"
 #include "model/records/scene_hierarchy.h"
+#include "viewport/tools/tool_kind.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include <QStatusBar>
 
@@ -21,6 +23,9 @@ void MainWindow::showQuickCabinet()
     if (dialog.exec() != QDialog::Accepted)
         return;
     bringViewportForward();
+    // The piece follows the cursor under the Move tool, with its button, hint and panels.
+    viewport->setTool(int(Tool::Move));
+    showToolHint(viewport->toolState->interruptedTool.has_value());
     // The placement commits the piece as one undo step when the user clicks.
     viewport->beginPastePlacement(dialog.result.project);
 }

@@ -86,7 +86,7 @@ QJsonObject MainWindow::mcpProject(const QJsonObject& arguments)
         } else {
             publishOutputFile(
                 file, [&](const QString& staged) { exported = mcpDrawingExport(*this, request, staged); },
-                cadPublishGuard(request.snapshotMatches));
+                exportPublishGuard(request.snapshotMatches));
         }
         exported.insert("path", file.absoluteFilePath());
         exported.insert("source_project_id", arguments.value("project_id"));

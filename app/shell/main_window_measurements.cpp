@@ -181,7 +181,8 @@ void MainWindow::createMeasurementsBar()
     filterLayout->addStretch();
 
     const auto sync = [this, boxes, hint] {
-        const int types = viewport->selectionState->regionSelectionTypes.value_or(allRegionTypes);
+        // Without a filter of their own the boxes show what the selection mode selects.
+        const int types = viewport->regionTypesShown();
         for (QCheckBox* box : boxes) {
             const QSignalBlocker block(box);
             box->setChecked((types & box->property("regionBit").toInt()) != 0);
@@ -215,8 +216,9 @@ void MainWindow::applyMeasurement(const QString& text)
     if (viewport->toolState->tool == int(Tool::Sphere)) {
         const auto* form = findChild<QComboBox*>(QStringLiteral("sphereForm"));
         viewport->applySphereSize(text, form ? form->currentData().toInt() : 0);
-    } else if (!text.trimmed().isEmpty() || viewport->toolState->tool == int(Tool::Revolve)) {
-        // An empty Enter means nothing to other tools; to Revolve it is a full turn.
+    } else {
+        // The tool decides what an empty Enter means (a full turn, finishing an
+        // inspected turn profile) or refuses it.
         viewport->applyNumbers(text);
     }
     refresh();

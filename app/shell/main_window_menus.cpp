@@ -162,13 +162,13 @@ void MainWindow::createViewMenu()
         auto* entry = action(viewMenu, QString::fromUtf8(text), {}, [this, id] { viewport->visibilityCommand(id); });
         entry->setObjectName(id);
     }
-    auto* showHidden = action(viewMenu, QStringLiteral("顯示隱藏物件 / Show Hidden Objects"), {}, {});
+    auto* showHidden = action(viewMenu, QStringLiteral("顯示隱藏物件 / Show Hidden Objects"), {},
+        [this] { viewport->setHiddenPreview(!viewport->displayState->hiddenPreview); });
     showHidden->setObjectName(QStringLiteral("showHiddenObjects"));
     showHidden->setCheckable(true);
-    connect(showHidden, &QAction::triggered, this, [this, showHidden] {
-        viewport->setHiddenPreview(!viewport->displayState->hiddenPreview);
-        showHidden->setChecked(viewport->displayState->hiddenPreview);
-    });
+    // After the guarded command, also when it failed: the mark shows the view's state.
+    connect(showHidden, &QAction::triggered, this,
+        [this, showHidden] { showHidden->setChecked(viewport->displayState->hiddenPreview); });
 
     auto* hideRest = action(viewMenu, QStringLiteral("編輯群組時隱藏其他模型 / Hide Rest of Model"), {}, [this] {
         document.commit(QStringLiteral("Hide rest of model"),
@@ -192,10 +192,18 @@ void MainWindow::createViewMenu()
     dark->setCheckable(true);
     dark->setChecked(QSettings().value(QStringLiteral("dark"), true).toBool());
 
+    // Each choice turns the stored language over, so a second one undoes a slip;
+    // the running window keeps its texts until the next start.
     action(viewMenu, bilingual("切換英文介面（重啟生效）", "Switch to Traditional Chinese (restart)"), {}, [this] {
-        QSettings().setValue(QStringLiteral("english"), !english);
-        showMessage(this, QMessageBox::Information, QStringLiteral("Language"),
-            bilingual("下次啟動會使用英文介面。", "Traditional Chinese will be used at next launch."));
+        QSettings settings;
+        const bool nextEnglish = !settings.value(QStringLiteral("english"), false).toBool();
+        settings.setValue(QStringLiteral("english"), nextEnglish);
+        const QString text = nextEnglish == english
+            ? (english ? QStringLiteral("English will be used at next launch.")
+                       : QStringLiteral("下次啟動會繼續使用中文介面。"))
+            : (english ? QStringLiteral("Traditional Chinese will be used at next launch.")
+                       : QStringLiteral("下次啟動會使用英文介面。"));
+        showMessage(this, QMessageBox::Information, QStringLiteral("Language"), text);
     });
 }
 

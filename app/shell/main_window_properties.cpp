@@ -206,7 +206,8 @@ QWidget* MainWindow::createPaintControls()
         = new QPushButton(bilingual("修改所選面的顏色／染色…", "Edit selected colour / tint…"));
     selectedColour->setObjectName(QStringLiteral("paintSelectedColor"));
     layout->addWidget(selectedColour);
-    auto* selectedMaterial = new QPushButton(bilingual("修改所選面的材質參數…", "Edit selected material parameters…"));
+    auto* selectedMaterial = paintSelectedMaterialButton
+        = new QPushButton(bilingual("修改所選面的材質參數…", "Edit selected material parameters…"));
     selectedMaterial->setObjectName(QStringLiteral("paintSelectedMaterial"));
     layout->addWidget(selectedMaterial);
     auto* preview = new QCheckBox(bilingual("建模時預覽材質", "Preview materials while modeling"));

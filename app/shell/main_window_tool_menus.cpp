@@ -410,11 +410,18 @@ void MainWindow::createSurfacesMenu()
     auto* refine = surfacesMenu->addMenu(bilingual("加密 NURBS 控制網", "Refine NURBS Control Grid"));
     const QString rowText = bilingual("增加 %1 控制點列…", "Add %1 Control Row…");
     for (const char* axis : {"U", "V"}) {
+        const QString letter = QString::fromLatin1(axis);
         const NurbsAxis direction = axis[0] == 'U' ? NurbsAxis::U : NurbsAxis::V;
-        auto* entry = action(refine, rowText.arg(QString::fromLatin1(axis)), {}, [this, commandHost, direction] {
+        auto* entry = action(refine, rowText.arg(letter), {}, [this, commandHost, direction] {
+            bringViewportForward();
             insertSelectedNurbsKnot(commandHost(), english, direction);
         });
-        entry->setObjectName(QStringLiteral("surfaceInsertNurbsKnot") + QString::fromLatin1(axis));
+        entry->setObjectName(QStringLiteral("surfaceInsertNurbsKnot") + letter);
+        // The filled-in label is in the interface language; a stored key must
+        // find the command after a language switch as well.
+        const QString id = QStringLiteral("Add %1 Control Row…").arg(letter);
+        entry->setProperty("commandId", id);
+        entry->setProperty("shortcutKey", id);
     }
     surfacesMenu->addSeparator();
 

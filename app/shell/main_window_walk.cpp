@@ -126,7 +126,7 @@ void MainWindow::showWalkControls()
                 if (key->type() == QEvent::KeyPress) {
                     if (!viewport->window()->isActiveWindow())
                         viewport->window()->activateWindow();
-                    viewport->setFocus();
+                    viewport->setFocus(Qt::ShortcutFocusReason);
                 }
                 QKeyEvent copy(key->type(), key->key(), key->modifiers(), QString());
                 QCoreApplication::sendEvent(viewport, &copy);

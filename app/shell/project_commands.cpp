@@ -166,6 +166,8 @@ void MainWindow::openPath(const QString& path)
         viewport->sceneRenderer.preparedObjects.insert_or_assign(id, std::move(object));
     currentPath = path;
     viewport->selectImported(QString());
+    // A light or dimension picked in the old project goes too, with its texts.
+    viewport->selectObject(QString());
     refresh();
     fitViewIfAnything();
     discardRecovery();

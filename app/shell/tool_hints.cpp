@@ -178,6 +178,9 @@ void MainWindow::showToolHint(bool keepTyped)
         if (!keepTyped)
             measurementInput->clear();
     }
+    // Turn Profile's panel and step text start from the tool's stage, not from
+    // the first mouse move over the view.
+    viewport->updateTurnProfileStatus();
 }
 
 void MainWindow::selectOrReturn()
@@ -255,7 +258,9 @@ void MainWindow::updatePaintControls()
         text = bilingual("所選表面目前：", "Selected surface: ") + summary.colour.name().toUpper();
     paintAppearanceLabel->setText(text);
     paintSelectedColourButton->setEnabled(faces > 0);
-    // Editing the material's parameters needs the library dock, which is not part of this build.
+    // Without one material shared by the selected faces there is nothing to edit.
+    if (paintSelectedMaterialButton)
+        paintSelectedMaterialButton->setEnabled(!summary.mixed && summary.material.has_value());
     paintFacesButton->setText((english ? QStringLiteral("Fill %1 selected surfaces") : QStringLiteral("填滿所選 %1 個面")).arg(faces));
     paintFacesButton->setEnabled(faces > 0);
 }

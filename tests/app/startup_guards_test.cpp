@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -42,13 +43,20 @@ TEST(BoundedNumber, RefusesTextNullOutOfRangeAndNonFiniteValues)
     }
 }
 
-TEST(CadPublishGuard, ThrowsOnceTheSnapshotNoLongerMatches)
+TEST(PublishGuards, ThrowTheirOwnTextOnceTheSnapshotNoLongerMatches)
 {
-    bool matches = true;
-    const auto guard = ruvo::cadPublishGuard([&] { return matches; });
-    EXPECT_NO_THROW(guard());
-    matches = false;
-    EXPECT_EQ(varno_test::errorOf(guard), "The project changed before the CAD file was published.");
+    const struct {
+        std::function<void()> (*make)(std::function<bool()>);
+        const char* refusal;
+    } guards[] = {{ruvo::cadPublishGuard, "The project changed before the CAD file was published."},
+        {ruvo::exportPublishGuard, "The project changed before the export was published."}};
+    for (const auto& each : guards) {
+        bool matches = true;
+        const auto guard = each.make([&] { return matches; });
+        EXPECT_NO_THROW(guard());
+        matches = false;
+        EXPECT_EQ(varno_test::errorOf(guard), each.refusal);
+    }
 }
 
 TEST(StyleSheet, DarkSheetHoldsEveryRuleAndLightClearsIt)

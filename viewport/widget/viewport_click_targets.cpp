@@ -286,9 +286,9 @@ void Viewport::setSelectionMode(int index)
     if (groups)
         selection.pickKind = 0;
     inputState->pickCycleIndex = 0;
-    // The region filter row is not this; only the selection listeners hear of it.
-    if (selectionCallback)
-        selectionCallback(selectedId());
+    // Without a stored filter the region boxes show the mode's types.
+    if (selectionFilterCallback)
+        selectionFilterCallback();
     update();
 }
 

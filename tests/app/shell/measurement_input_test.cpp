@@ -8,6 +8,9 @@
 #include "viewport/tools/tool_kind.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_surface_state.h"
+#include "viewport/widget/viewport_tool_state.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -82,6 +85,26 @@ TEST_F(MeasurementInputTest, EmptyEnterRevolvesAFullTurn)
     // A full ring; the clicked axis may sit a pixel off the Z axis.
     const double ring = 2.0 * std::numbers::pi * 150.0 * 100.0 * 50.0;
     EXPECT_NEAR(lastVolume(main), ring, 0.01 * ring);
+}
+
+TEST_F(MeasurementInputTest, EmptyEnterPreviewsThenFinishesATurnProfile)
+{
+    ruvo::MainWindow& main = shown({});
+    look(*main.viewport, 0, {50, 0, 0}, 600);
+    main.command(QStringLiteral("tool_34"))->trigger();
+    ASSERT_EQ(main.viewport->toolState->tool, 34);
+    // The axis on the work plane's x axis, then radius 20 from 0 to 100 along it.
+    for (const char* typed : {"0,0,0", "0,40", "100,40"})
+        enter(main, QString::fromLatin1(typed));
+    enter(main, QString()); // preview
+    ASSERT_TRUE(varno_test::waitUntil([&] { return main.viewport->surfaceState->directSurface.readyResult.has_value(); }))
+        << messages.join(' ').toStdString();
+    EXPECT_TRUE(main.document.data().objects.empty());
+    enter(main, QString()); // finish the inspected shape
+    ASSERT_EQ(main.document.data().objects.size(), 1u) << messages.join(' ').toStdString();
+    EXPECT_EQ(main.document.data().objects.front().name, QStringLiteral("旋轉實體 / Revolved solid"));
+    EXPECT_NEAR(lastVolume(main), std::numbers::pi * 20.0 * 20.0 * 100.0, 1e-2);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "shell_test_support.h"
 
+#include "drawings/workspace/drawing_workspace.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_dimension_state.h"
+#include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_draw_state.h"
 #include "viewport/widget/viewport_guide_state.h"
 #include "viewport/widget/viewport_snap_state.h"
@@ -239,14 +241,63 @@ TEST_F(WindowTest, HideRestFollowsTheProjectThroughUndo)
     EXPECT_EQ(hideRest->isChecked(), initial);
 }
 
-TEST_F(WindowTest, LanguageSwitchTakesEffectOnlyAtTheNextStart)
+TEST_F(WindowTest, LanguageSwitchTakesEffectOnlyAtTheNextStartAndASecondChoiceUndoesIt)
 {
-    auto& main = open(false);
-    byCommandId(main, "Switch to Traditional Chinese (restart)")->trigger();
-    EXPECT_TRUE(QSettings().value(QStringLiteral("english")).toBool());
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages.first(), QStringLiteral("Language: 下次啟動會使用英文介面。"));
-    EXPECT_EQ(main.workspaces->tabText(0), QStringLiteral("3D 建模"));
+    const struct {
+        bool english;
+        const char* tab;
+        const char* first;  // the other language next time
+        const char* second; // the running language again
+    } cases[] = {
+        {false, "3D 建模", "Language: 下次啟動會使用英文介面。", "Language: 下次啟動會繼續使用中文介面。"},
+        {true, "3D Model", "Language: Traditional Chinese will be used at next launch.",
+            "Language: English will be used at next launch."}};
+    for (const auto& c : cases) {
+        messages.clear();
+        auto& main = open(c.english);
+        QAction* entry = byCommandId(main, "Switch to Traditional Chinese (restart)");
+        ASSERT_TRUE(entry);
+        entry->trigger();
+        EXPECT_EQ(QSettings().value(QStringLiteral("english")).toBool(), !c.english) << c.tab;
+        entry->trigger();
+        EXPECT_EQ(QSettings().value(QStringLiteral("english")).toBool(), c.english) << c.tab;
+        EXPECT_EQ(messages, (QStringList{QString::fromUtf8(c.first), QString::fromUtf8(c.second)}));
+        EXPECT_EQ(main.workspaces->tabText(0), QString::fromUtf8(c.tab));
+        window.reset();
+    }
+}
+
+TEST_F(WindowTest, ShowHiddenObjectsReportsAFailureAndKeepsItsMarkWithTheView)
+{
+    auto& main = open(true);
+    QAction* showHidden = main.command(QStringLiteral("showHiddenObjects"));
+    ASSERT_TRUE(showHidden);
+    // A failure inside the command, here in the status line it reports to.
+    const auto report = main.viewport->messageCallback;
+    main.viewport->messageCallback = [](const QString&) { throw std::runtime_error("Out of display memory"); };
+    EXPECT_NO_THROW(showHidden->trigger());
+    main.viewport->messageCallback = report;
+    EXPECT_EQ(messages, (QStringList{"Operation not completed: Out of display memory"}));
+    EXPECT_EQ(showHidden->isChecked(), main.viewport->displayState->hiddenPreview);
+
+    messages.clear();
+    showHidden->trigger();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(showHidden->isChecked(), main.viewport->displayState->hiddenPreview);
+}
+
+TEST_F(WindowTest, RefiningTheControlGridBringsTheModelTabForward)
+{
+    auto& main = open(true);
+    for (const char* axis : {"surfaceInsertNurbsKnotU", "surfaceInsertNurbsKnotV"}) {
+        messages.clear();
+        main.workspaces->setCurrentWidget(main.drawingWorkspace);
+        main.command(QString::fromLatin1(axis))->trigger();
+        EXPECT_EQ(main.workspaces->currentWidget(), main.viewport) << axis;
+        // The refusal is shown over the 3D view it speaks of.
+        EXPECT_EQ(messages, (QStringList{
+            "Operation not completed: Finish the current tool and select one NURBS face."})) << axis;
+    }
 }
 
 TEST_F(WindowTest, AFailedCommandIsReportedAndLeavesTheModelAlone)

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -125,6 +126,30 @@ TEST_F(PaintControlsTest, ModeBoxSwitchesMaterialPaintingAndOpensTheLibrary)
     EXPECT_TRUE(child<QCheckBox>(main, "materialEditSelected")->isChecked());
     EXPECT_EQ(child<QLineEdit>(main, "materialName")->text(), "Oak");
     EXPECT_EQ(main.document.revision(), revision);
+}
+
+TEST_F(PaintControlsTest, EditingTheSelectedMaterialWaitsForOneSharedMaterial)
+{
+    auto& main = paintWindow();
+    auto* edit = child<QPushButton>(main, "paintSelectedMaterial");
+    const struct {
+        std::vector<SelectionItem> faces;
+        bool enabled;
+    } cases[] = {{{}, false},
+        {{SelectionItem{"a", 1, 1}, SelectionItem{"a", 1, 3}}, false}, // oak and ash
+        {{SelectionItem{"a", 1, 4}}, false},                          // a plain colour
+        {{SelectionItem{"a", 1, 1}, SelectionItem{"a", 1, 2}}, true}};  // oak twice
+    for (const auto& c : cases) {
+        select(main, c.faces);
+        EXPECT_EQ(edit->isEnabled(), c.enabled) << c.faces.size();
+    }
+
+    // Without a shared material a click opens nothing, so no library in paint mode either.
+    select(main, {SelectionItem{"a", 1, 1}, SelectionItem{"a", 1, 3}});
+    QTest::mouseClick(edit, Qt::LeftButton);
+    EXPECT_FALSE(main.findChild<QDockWidget*>(QStringLiteral("materialLibraryDock")));
+    EXPECT_FALSE(main.viewport->paintState->materialPaintMode);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
 TEST_F(PaintControlsTest, PaintColourDialogSetsTheColourAndAlwaysFocusesTheView)

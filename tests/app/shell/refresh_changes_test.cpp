@@ -6,14 +6,19 @@
 // the inspector's text and the selection follow a group, an erase and their undo.
 #include "tests/app/shell/shown_window_support.h"
 
+#include "drawings/workspace/drawing_workspace.h"
 #include "model/document/components.h"
 #include "model/document/project_file.h"
 #include "model/records/groups.h"
+#include "model/records/render_settings.h"
 #include "model/records/scene_hierarchy.h"
 #include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_presentation_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 
+#include <QComboBox>
+#include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +27,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <cmath>
 
 namespace {
 
@@ -358,6 +365,71 @@ TEST_F(RefreshChangesTest, TheInspectorAndSelectionFollowAGroupAnEraseAndTheirUn
     EXPECT_TRUE(view.selection.items.empty());
     selectRow(main, "b");
     EXPECT_TRUE(inspector(main).startsWith(QStringLiteral("Selected: 1 Solid / 實體"))) << inspector(main).toStdString();
+}
+
+TEST_F(RefreshChangesTest, TheLiveViewTakesAnOpenedProjectsRenderSetupAndTheEditedSceneAtOnce)
+{
+    ruvo::MainWindow& main = showTop({wt::box("a", 0, 0, 0, 200, 200, 100)});
+    command(main, "liveRender");
+    ASSERT_TRUE(main.viewport->presentationMode()) << main.viewport->lastRenderError().toStdString();
+    main.viewport->grabFramebuffer();
+    ASSERT_FALSE(main.findChild<QDockWidget*>(QStringLiteral("renderSettingsDock"))) << "no render workspace";
+
+    // A 4 × 3 × 2.6 m room saved with its own exposure.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("room.ruvo"));
+    ruvo::ProjectData room;
+    room.objects = {wt::box("room", 0, 0, 0, 4000, 3000, 2600)};
+    varno::render::Settings saved;
+    saved.exposure = 1.75f;
+    saved.autoExposure = false;
+    room.renderConfiguration = ruvo::renderSettingsToJson(saved, false);
+    ruvo::saveProjectFile(path, room, false);
+    main.runGuarded([&] { main.openPath(path); });
+    ASSERT_EQ(main.currentPath, path) << messages.join(QLatin1Char('\n')).toStdString();
+    // Before the view draws again: what the presentation draws with is already the project's.
+    EXPECT_FLOAT_EQ(main.viewport->renderSettings().exposure, 1.75f);
+    const auto span = [&] { return main.viewport->presentationState->sceneAnalysis.spanMm; };
+    EXPECT_NEAR(span(), std::sqrt(4000.0 * 4000.0 + 3000.0 * 3000.0 + 2600.0 * 2600.0), 1.0);
+
+    // An edit that widens the scene is analysed by the refresh as well.
+    selectRow(main, "room");
+    typeInto(main, "Width", QStringLiteral("8000"));
+    apply(main);
+    ASSERT_EQ(main.document.undoIndex(), 1u) << messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_NEAR(span(), std::sqrt(8000.0 * 8000.0 + 3000.0 * 3000.0 + 2600.0 * 2600.0), 1.0);
+}
+
+TEST_F(RefreshChangesTest, TheTitleFollowsOnceTheDrawingTabIsInStep)
+{
+    ruvo::MainWindow& main = showTop({wt::box("a", 0, 0, 0, 200, 200, 100)});
+    QAction* plan = nullptr;
+    for (QAction* each : main.findChildren<QAction*>())
+        if (each->text() == QStringLiteral("Create plan"))
+            plan = each;
+    ASSERT_TRUE(plan);
+    plan->trigger();
+    ASSERT_EQ(main.document.data().drawings.size(), 1u) << messages.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(main.drawingWorkspace->isVisible());
+    main.document.markSaved();
+    main.refresh();
+    ASSERT_EQ(main.windowTitle(), QStringLiteral("Untitled — varno 1.0.0"));
+
+    // An edit from the properties panel while the plan is on screen.
+    auto* views = main.drawingWorkspace->findChild<QComboBox*>(QStringLiteral("drawingViews"));
+    ASSERT_TRUE(views);
+    QStringList titlesWhileDrawing;
+    QObject::connect(views->model(), &QAbstractItemModel::rowsInserted, views,
+        [&] { titlesWhileDrawing.append(main.windowTitle()); });
+    const std::size_t steps = main.document.undoIndex();
+    selectRow(main, "a");
+    typeInto(main, "Width", QStringLiteral("400"));
+    apply(main);
+    ASSERT_EQ(main.document.undoIndex(), steps + 1) << messages.join(QLatin1Char('\n')).toStdString();
+    ASSERT_FALSE(titlesWhileDrawing.isEmpty()) << "the shown plan was brought in line";
+    EXPECT_EQ(titlesWhileDrawing.first(), QStringLiteral("Untitled — varno 1.0.0"))
+        << "the 2D tab is brought in line before the title";
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("Untitled * — varno 1.0.0"));
 }
 
 } // namespace

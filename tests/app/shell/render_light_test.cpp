@@ -8,8 +8,14 @@
 #include "viewport/widget/viewport_selection_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 
+#include "model/document/project_file.h"
+
 #include <QAction>
+#include <QDockWidget>
 #include <QLabel>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTest>
 
 namespace {
 
@@ -81,6 +87,52 @@ TEST_F(RenderLightTest, AClickAwayFromTheLightSelectsWhatIsThere)
     EXPECT_TRUE(view.selectionState->selectedLightId.isEmpty());
     EXPECT_EQ(view.selectedId(), QStringLiteral("b"));
     EXPECT_NE(info(main).left(22), QStringLiteral("Selection Type: Light\n"));
+}
+
+TEST_F(RenderLightTest, APickedLightBringsTheInteriorLightsPanelForward)
+{
+    ruvo::MainWindow& main = scene();
+    ruvo::Viewport& view = *main.viewport;
+    command(main, "tool_0");
+    EXPECT_FALSE(main.findChild<QDockWidget*>(QStringLiteral("renderLightsDock")));
+    click(view, view.projectToScreen({400, 0, 1200}));
+    ASSERT_EQ(view.selectionState->selectedLightId, QStringLiteral("lamp"));
+    auto* dock = main.findChild<QDockWidget*>(QStringLiteral("renderLightsDock"));
+    ASSERT_TRUE(dock);
+    EXPECT_TRUE(dock->isVisible());
+    // Tabbed beside the properties, with its own tab in front.
+    auto* properties = main.findChild<QDockWidget*>(QStringLiteral("propertiesDock"));
+    EXPECT_EQ(main.tabifiedDockWidgets(dock), (QList<QDockWidget*>{properties}));
+    EXPECT_FALSE(dock->visibleRegion().isEmpty());
+    EXPECT_TRUE(properties->visibleRegion().isEmpty()) << "the lights tab lies in front of the properties";
+    auto* list = dock->findChild<QListWidget*>(QStringLiteral("renderLightList"));
+    ASSERT_TRUE(list && list->currentItem());
+    EXPECT_EQ(list->currentItem()->text(), QStringLiteral("Pendant"));
+    EXPECT_EQ(info(main), QStringLiteral("Selection Type: Light\nPendant\nX 400 · Y 0 · Z 1200 mm"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(RenderLightTest, OpeningAProjectLetsGoOfThePickedLight)
+{
+    ruvo::MainWindow& main = scene();
+    ruvo::Viewport& view = *main.viewport;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("lamp.ruvo"));
+    ruvo::saveProjectFile(path, main.document.data(), false);
+    command(main, "tool_0");
+    click(view, view.projectToScreen({400, 0, 1200}));
+    ASSERT_EQ(view.selectionState->selectedLightId, QStringLiteral("lamp"));
+
+    // The same light id is in the opened project, yet nothing was picked there.
+    main.runGuarded([&] { main.openPath(path); });
+    ASSERT_EQ(main.currentPath, path) << messages.join('\n').toStdString();
+    EXPECT_TRUE(view.selectionState->selectedLightId.isEmpty());
+    EXPECT_EQ(info(main), QStringLiteral("Select an entity. All dimensions are stored in mm."));
+    QApplication::setActiveWindow(&main);
+    view.setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&view, Qt::Key_Delete);
+    EXPECT_EQ(main.document.data().renderLights.size(), 1u) << "Delete has nothing to act on";
+    EXPECT_EQ(main.document.undoIndex(), 0u);
 }
 
 } // namespace

@@ -178,6 +178,60 @@ TEST_F(SettingsWindowTest, NavigationSpeedsRestoreAndStore)
     EXPECT_DOUBLE_EQ(again.viewport->cameraState->panSpeed, 1.1);
 }
 
+TEST_F(SettingsWindowTest, EveryCommandHasOneIdInBothLanguages)
+{
+    const auto ids = [&](bool english) {
+        QStringList found;
+        for (QAction* each : open(english).findChildren<QAction*>())
+            if (!each->property("commandId").toString().isEmpty())
+                found.append(each->property("commandId").toString());
+        window.reset();
+        return found;
+    };
+    const QStringList english = ids(true);
+    const QStringList chinese = ids(false);
+    ASSERT_EQ(english.size(), chinese.size());
+    QStringList differing;
+    for (qsizetype i = 0; i < english.size(); ++i)
+        if (english[i] != chinese[i])
+            differing.append(english[i] + QStringLiteral(" | ") + chinese[i]);
+    EXPECT_TRUE(differing.isEmpty()) << differing.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(english.contains(QStringLiteral("Add U Control Row…")));
+    EXPECT_TRUE(english.contains(QStringLiteral("Add V Control Row…")));
+}
+
+TEST_F(SettingsWindowTest, ACustomKeyOutlivesASwitchOfTheInterfaceLanguage)
+{
+    const struct {
+        bool savedInEnglish;
+        const char* command;
+        const char* objectName;
+        Qt::Key key;
+    } cases[] = {{true, "Add U Control Row…", "surfaceInsertNurbsKnotU", Qt::Key_F7},
+        {false, "Add V Control Row…", "surfaceInsertNurbsKnotV", Qt::Key_F8}};
+    for (const auto& c : cases) {
+        const QString id = QString::fromUtf8(c.command);
+        ruvo::MainWindow& saving = shownEmpty(c.savedInEnglish, QSize(1440, 900));
+        withDialog(saving, QStringLiteral("Shortcuts…"), [&](QDialog& dialog) {
+            auto* editor = dialog.findChild<QKeySequenceEdit*>(QStringLiteral("shortcut_") + id);
+            ASSERT_NE(editor, nullptr) << c.command;
+            dialog.findChild<QScrollArea*>()->ensureWidgetVisible(editor);
+            editor->setFocus();
+            QTest::keyClick(editor, c.key);
+            press(dialog, QDialogButtonBox::Ok);
+        });
+        ASSERT_EQ(saving.command(QString::fromLatin1(c.objectName))->shortcut(), QKeySequence(c.key)) << c.command;
+        window.reset();
+
+        // The next start runs in the other language.
+        ruvo::MainWindow& next = shownEmpty(!c.savedInEnglish, QSize(1440, 900));
+        EXPECT_EQ(next.statusBar()->currentMessage(), QString()) << c.command;
+        EXPECT_EQ(next.shortcutProfileName, QStringLiteral("Custom")) << c.command;
+        EXPECT_EQ(next.command(QString::fromLatin1(c.objectName))->shortcut(), QKeySequence(c.key)) << c.command;
+        window.reset();
+    }
+}
+
 TEST_F(SettingsWindowTest, AKeyIsClearedWithTheEditorsClearButton)
 {
     ruvo::MainWindow& main = shown({});

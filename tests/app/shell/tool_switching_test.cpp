@@ -26,6 +26,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 
 namespace {
 
@@ -353,6 +354,34 @@ TEST_F(ToolSwitchingTest, TheDoorSettingsEntryOpensTheWindowsDialog)
     EXPECT_EQ(view.selection.items.size(), 1u);
 }
 
+TEST_F(ToolSwitchingTest, ChoosingTurnProfileShowsItsFirstStepAtOnce)
+{
+    ruvo::MainWindow& main = start({});
+    auto* toolbar = main.findChild<QToolBar*>(QStringLiteral("surfaceToolbar"));
+    ASSERT_TRUE(toolbar);
+    QWidget* button = toolbar->widgetForAction(main.command(QStringLiteral("tool_34")));
+    ASSERT_TRUE(button && button->isVisible());
+    // The first step of the panel, with the mouse nowhere near the view.
+    for (int round = 0; round < 2; ++round) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_EQ(main.viewport->toolState->tool, 34) << round;
+        QWidget* panel = main.findChild<QWidget*>(QStringLiteral("turnProfileOptions"));
+        ASSERT_TRUE(panel && panel->isVisible());
+        EXPECT_TRUE(panel->findChild<QWidget*>(QStringLiteral("turnProfileAxis"))->isVisible()) << round;
+        EXPECT_FALSE(panel->findChild<QWidget*>(QStringLiteral("turnProfileOutline"))->isVisible()) << round;
+        EXPECT_FALSE(panel->findChild<QWidget*>(QStringLiteral("turnProfileBack"))->isEnabled()) << round;
+        EXPECT_FALSE(panel->findChild<QWidget*>(QStringLiteral("turnProfileAdvance"))->isEnabled()) << round;
+        EXPECT_EQ(main.hintLabel->text(), QStringLiteral("1. Click to start the axis")) << round;
+        EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("1. Click to start the axis")) << round;
+        // Past the axis, choosing the tool again starts it over.
+        main.measurementInput->setText(QStringLiteral("0,0,0"));
+        QTest::keyClick(main.measurementInput, Qt::Key_Return);
+        ASSERT_TRUE(panel->findChild<QWidget*>(QStringLiteral("turnProfileOutline"))->isVisible())
+            << messages.join('\n').toStdString();
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
 } // namespace
 
 namespace {
@@ -426,8 +455,19 @@ TEST_F(ToolSwitchingTest, SelectionModeAndRefreshKeepTheirOwnControls)
     key(*mode, Qt::Key_Down);
     ASSERT_EQ(mode->currentIndex(), 2);
     EXPECT_EQ(view.selection.pickKind, 1);
-    EXPECT_EQ(filterSyncs, 0);
-    EXPECT_EQ(selectionReports, 2);
+    EXPECT_EQ(filterSyncs, 2);
+    EXPECT_EQ(selectionReports, 0);
+    // Without a stored filter the region boxes show what the mode selects: faces and objects.
+    const std::pair<const char*, bool> faceModeBoxes[]
+        = {{"regionPoints", false}, {"regionEdges", false}, {"regionFaces", true}, {"regionObjects", true}};
+    for (const auto& [name, ticked] : faceModeBoxes)
+        EXPECT_EQ(main.findChild<QCheckBox*>(QString::fromLatin1(name))->isChecked(), ticked) << name;
+    key(*mode, Qt::Key_Up);
+    key(*mode, Qt::Key_Up);
+    ASSERT_EQ(mode->currentIndex(), 0);
+    for (const char* name : {"regionPoints", "regionEdges", "regionFaces", "regionObjects"})
+        EXPECT_TRUE(main.findChild<QCheckBox*>(QString::fromLatin1(name))->isChecked()) << name << " in Auto";
+    EXPECT_FALSE(QSettings().contains(QStringLiteral("selection/regionTypes"))) << "showing is not storing";
 
     // The hidden-objects check mark follows the view after a refresh.
     QAction* showHidden = main.command(QStringLiteral("showHiddenObjects"));

@@ -12,6 +12,8 @@
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QSlider>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QStatusBar>
 
@@ -85,6 +87,19 @@ namespace {
 
 class WalkDockTest : public shell_test::WindowTest {};
 
+// Records the reason of every focus the watched widget takes.
+class FocusReasons : public QObject {
+public:
+    explicit FocusReasons(std::vector<Qt::FocusReason>& reasons) : reasons(reasons) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            reasons.push_back(static_cast<QFocusEvent*>(event)->reason());
+        return false;
+    }
+    std::vector<Qt::FocusReason>& reasons;
+};
+
 TEST_F(WalkDockTest, TheWalkthroughCommandOpensTheDockAndWalks)
 {
     ruvo::MainWindow& main = withProject({});
@@ -145,11 +160,21 @@ TEST_F(WalkDockTest, PageKeysOnADockControlMoveTheWalkerInstead)
     dock->findChild<QCheckBox*>(QStringLiteral("walkCollision"))->setChecked(false);
     auto* speed = dock->findChild<QDoubleSpinBox*>(QStringLiteral("walkSpeed"));
     const double before = speed->value();
+    // The view takes the focus as a shortcut would, from the control that had it.
+    QApplication::setActiveWindow(&main);
+    speed->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(speed->hasFocus());
+    std::vector<Qt::FocusReason> reasons;
+    FocusReasons recorder(reasons);
+    main.viewport->installEventFilter(&recorder);
 
     QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
     QCoreApplication::sendEvent(speed, &press);
     EXPECT_EQ(speed->value(), before);
     EXPECT_TRUE(main.viewport->walkState->walkKeys.contains(Qt::Key_PageDown)) << "the viewport got the key";
+    EXPECT_TRUE(main.viewport->hasFocus());
+    EXPECT_EQ(reasons, (std::vector<Qt::FocusReason>{Qt::ShortcutFocusReason}));
+    main.viewport->removeEventFilter(&recorder);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
     QCoreApplication::sendEvent(speed, &release);
     EXPECT_FALSE(main.viewport->walkState->walkKeys.contains(Qt::Key_PageDown));

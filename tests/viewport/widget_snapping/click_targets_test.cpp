@@ -189,7 +189,8 @@ TEST_F(ClickTargetsTest, SelectionModeEntries)
         int filter;
     } entries[] = {{0, true, 0, 0}, {1, false, 0, 0}, {2, false, 1, 0}, {3, false, 2, 0},
                    {4, false, 0, 1}, {5, false, 0, 2}, {6, false, 3, 0}};
-    // The selection listeners hear of each change; the region filter row does not.
+    // The region filter row hears of each change, since its boxes show the
+    // mode's types; the selection itself did not change.
     int notified = 0;
     int filterSyncs = 0;
     viewport->selectionCallback = [&](const QString&) { ++notified; };
@@ -202,8 +203,8 @@ TEST_F(ClickTargetsTest, SelectionModeEntries)
         EXPECT_EQ(viewport->selectionState->selectionGroupFilter, e.filter) << e.index;
         EXPECT_EQ(viewport->inputState->pickCycleIndex, 0) << e.index;
     }
-    EXPECT_EQ(notified, 7);
-    EXPECT_EQ(filterSyncs, 0);
+    EXPECT_EQ(notified, 0);
+    EXPECT_EQ(filterSyncs, 7);
 }
 
 TEST_F(ClickTargetsTest, VerticesWithinAQuarterPixelGoNearerTheEyeFirst)

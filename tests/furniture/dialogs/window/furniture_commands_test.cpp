@@ -103,6 +103,10 @@ TEST_F(ShownWindowTest, AQuickCabinetIsChosenSizedAndPlacedWithAClickInTheView)
 {
     ruvo::MainWindow& main = shown({});
     const std::size_t steps = main.document.undoIndex();
+    // The Board tool with its panel is running when the cabinet is chosen.
+    main.command(QStringLiteral("tool_28"))->trigger();
+    QWidget* boardPanel = main.findChild<QWidget*>(QStringLiteral("boardDrawingControls"));
+    ASSERT_TRUE(boardPanel && boardPanel->isVisible());
     QString summary;
     whenShown(&main, modal(QStringLiteral("quickCabinetDialog")), [&](QWidget& w) {
         auto& dialog = static_cast<ruvo::QuickCabinetDialog&>(w);
@@ -124,6 +128,12 @@ TEST_F(ShownWindowTest, AQuickCabinetIsChosenSizedAndPlacedWithAClickInTheView)
                                       "Clear bay 973.000 · Clear shelf height 776.000 · Body board depth 571.000 mm"));
     ASSERT_TRUE(main.viewport->copyState->pastePlacement) << messages.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(main.document.undoIndex(), steps) << "nothing is committed before the click";
+    // The piece follows the cursor under the Move tool, which the window shows.
+    EXPECT_TRUE(main.command(QStringLiteral("tool_9"))->isChecked());
+    EXPECT_FALSE(main.command(QStringLiteral("tool_28"))->isChecked());
+    EXPECT_EQ(main.hintLabel->text(), QStringLiteral("Move between points · Shift bypasses snaps · world dx,dy,dz"));
+    EXPECT_EQ(main.measurementInput->placeholderText(), QStringLiteral("900,0,0"));
+    EXPECT_FALSE(boardPanel->isVisible());
 
     // The click on the ground puts the piece's corner there.
     const ruvo::Vec3 target{1000, 1500, 0};
