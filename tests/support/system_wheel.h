@@ -45,16 +45,22 @@ inline QScrollArea* enclosingScrollArea(QWidget* widget)
     return nullptr;
 }
 
+// Whether the window finds `widget` (or one of its parts) under its centre.
+inline bool underItsCentre(QWidget* widget)
+{
+    QWidget* top = widget->window();
+    QWidget* hit = top->childAt(widget->mapTo(top, widget->rect().center()));
+    return hit && (hit == widget || widget->isAncestorOf(hit));
+}
+
 // Scrolls `widget` into view and waits until its window finds it under its
 // centre, once the docks around it have taken their places.
 inline bool scrolledIntoView(QWidget* widget)
 {
     QScrollArea* area = enclosingScrollArea(widget);
-    QWidget* top = widget->window();
     return area && waitUntil([&] {
         area->ensureWidgetVisible(widget);
-        QWidget* hit = top->childAt(widget->mapTo(top, widget->rect().center()));
-        return hit && (hit == widget || widget->isAncestorOf(hit));
+        return underItsCentre(widget);
     }, 10000);
 }
 
@@ -68,14 +74,6 @@ inline QScrollBar* barWithRoomBelow(QWidget* widget)
     QScrollBar* bar = area->verticalScrollBar();
     bar->setValue(0);
     return scrolledIntoView(widget) && bar->value() < bar->maximum() ? bar : nullptr;
-}
-
-// Whether the window finds `widget` (or one of its parts) under its centre.
-inline bool underItsCentre(QWidget* widget)
-{
-    QWidget* top = widget->window();
-    QWidget* hit = top->childAt(widget->mapTo(top, widget->rect().center()));
-    return hit && (hit == widget || widget->isAncestorOf(hit));
 }
 
 // What a wheel turn could change: a spin box's text, a list's entry, a

@@ -109,14 +109,14 @@ TEST_F(ToolbarBoxesTest, TheWheelOverAToolbarBoxChangesNothingAndTheKeysStayWith
     const QList<QWidget*> all = boxes(main);
     ASSERT_EQ(all.size(), 7) << "work plane, offset, selection, display, axes, sides, polygon alignment";
     for (const int angle : {-120, 120}) {
-        for (QWidget* box : all)
-            ASSERT_TRUE(varno_test::underItsCentre(box)) << box->metaObject()->className();
-        for (QWidget* bar : {static_cast<QWidget*>(main.findChild<QToolBar*>(QStringLiteral("planeToolbar"))),
-                 static_cast<QWidget*>(main.findChild<QToolBar*>(QStringLiteral("modelOptions")))}) {
-            const varno_test::WheelSweep sweep = varno_test::wheelOverValuedControls(bar, angle);
-            EXPECT_GT(sweep.turned, 0);
+        int turned = 0;
+        for (const char* bar : {"planeToolbar", "modelOptions"}) {
+            const varno_test::WheelSweep sweep
+                = varno_test::wheelOverValuedControls(main.findChild<QToolBar*>(QString::fromLatin1(bar)), angle);
+            turned += sweep.turned;
             EXPECT_TRUE(sweep.changed.isEmpty()) << sweep.changed.join(QStringLiteral(", ")).toStdString();
         }
+        EXPECT_EQ(turned, all.size());
         EXPECT_EQ(values(view), before);
         EXPECT_TRUE(view.hasFocus());
     }
