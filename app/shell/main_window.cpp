@@ -7,6 +7,7 @@
 
 #include "app/icons/icon_kit.h"
 #include "app/dialogs/shell_dialogs.h"
+#include "app/dialogs/wheel_focus.h"
 #include "app/shell/window_title.h"
 #include "drawings/workspace/drawing_workspace.h"
 #include "model/document/visibility.h"
@@ -48,6 +49,8 @@ MainWindow::MainWindow()
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowIcon(applicationIcon());
+    // The panels, toolbars and dialogs of the program wait for the focus before they take the wheel.
+    leaveWheelToFocusedControls();
     QSettings settings;
     english = settings.value(QStringLiteral("english"), false).toBool();
     setDialogLanguage(*this, english);

@@ -11,7 +11,6 @@
 #include "render/materials/material_file.h"
 #include "render/materials/material_presets.h"
 #include "render/workspace/render_parameter_track.h"
-#include "viewport/widget/spin_box_wheel.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_paint_state.h"
 #include "viewport/widget/viewport_selection_state.h"
@@ -313,7 +312,6 @@ void MainWindow::showMaterialLibrary(bool editSelected)
         advancedLayout->addWidget(b);
     layout->addWidget(advanced);
     layout->addStretch();
-    leaveWheelToPanel(content);
     scroll->setWidget(content);
     dock->setWidget(scroll);
 

@@ -7,7 +7,6 @@
 #include "model/document/visibility.h"
 #include "model/records/entity_compare.h"
 #include "model/records/scene_hierarchy.h"
-#include "viewport/widget/spin_box_wheel.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_paint_state.h"
@@ -163,7 +162,6 @@ void MainWindow::createProperties()
     containerLayout->addWidget(createPaintControls(), 0);
     containerLayout->addWidget(scroll, 1);
     propertiesDock->setWidget(container);
-    leaveWheelToPanel(container);
     addDockWidget(Qt::RightDockWidgetArea, propertiesDock);
 
     resizeDocks({outlinerDock, propertiesDock}, {200, 520}, Qt::Vertical);

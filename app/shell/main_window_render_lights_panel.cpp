@@ -6,7 +6,6 @@
 #include "app/shell/render_lights_dock.h"
 
 #include "render/workspace/render_parameter_track.h"
-#include "viewport/widget/spin_box_wheel.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_selection_state.h"
 
@@ -289,7 +288,6 @@ void MainWindow::showRenderLights()
             track->lightsEditHook = [track, key = it.key(), list](std::vector<RenderLight>& lights) {
                 previewLightParameter(*track, key, *list, lights);
             };
-    leaveWheelToPanel(content);
 
     renderLightsListener();
     addBesideProperties(dock);

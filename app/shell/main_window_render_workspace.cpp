@@ -13,7 +13,6 @@
 #include "render/workspace/ray_tracing_status.h"
 #include "render/workspace/render_parameter_track.h"
 #include "viewport/widget/dxr_device.h"
-#include "viewport/widget/spin_box_wheel.h"
 #include "viewport/widget/viewport.h"
 
 #include <QAction>
@@ -321,7 +320,6 @@ void MainWindow::showRenderSettings()
     connect(livePath, &QCheckBox::toggled, livePath, [this](bool on) { viewport->setLivePathPreview(on); });
     connect(diagnostics, &QPushButton::clicked, this, [this] { showGpuDiagnostics(); });
 
-    leaveWheelToPanel(content);
     refreshRenderSettingsPanel();
     auto* properties = findChild<QDockWidget*>(QStringLiteral("propertiesDock"));
     addDockWidget(Qt::RightDockWidgetArea, dock);

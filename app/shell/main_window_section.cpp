@@ -7,7 +7,6 @@
 #include "drawings/workspace/drawing_workspace.h"
 #include "model/records/scene_hierarchy.h"
 #include "viewport/widget/viewport.h"
-#include "viewport/widget/spin_box_wheel.h"
 #include "viewport/widget/viewport_section_state.h"
 
 #include <QCheckBox>
@@ -123,7 +122,6 @@ void MainWindow::showSectionControls()
     auto* drawing = new QPushButton(QString::fromUtf8("由此剖切面建立 2D 剖面圖"));
     drawing->setObjectName(QStringLiteral("createViewportSection"));
     form->addRow(drawing);
-    leaveWheelToPanel(content);
     dock->setWidget(content);
     addDockWidget(Qt::RightDockWidgetArea, dock);
     if (auto* properties = findChild<QDockWidget*>(QStringLiteral("propertiesDock")))

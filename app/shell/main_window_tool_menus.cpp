@@ -2,6 +2,7 @@
 // modelling, work-plane, modelling-options and surface toolbars.
 #include "app/shell/main_window.h"
 #include "app/dialogs/shell_dialogs.h"
+#include "app/shell/toolbar_keys.h"
 #include "mesh/workbench/polygon_workbench.h"
 #include "surfaces/tools/nurbs_refinement_command.h"
 #include "surfaces/tools/surface_control_editor.h"
@@ -205,6 +206,7 @@ void MainWindow::createPlaneToolbar()
         viewport->snapState->snapSettings.save();
     });
     bar->addWidget(gridSnap);
+    returnKeysToView(*bar, *viewport);
 }
 
 void MainWindow::setGeometrySnaps(bool on)
@@ -309,6 +311,7 @@ void MainWindow::addPolygonOptions()
     auto* clockwise = new QCheckBox(QStringLiteral("CW"), modelOptionsToolbar);
     connect(clockwise, &QCheckBox::toggled, this, [this](bool on) { viewport->setProperty("polygonClockwise", on); });
     modelOptionsToolbar->addWidget(clockwise);
+    returnKeysToView(*modelOptionsToolbar, *viewport);
 }
 
 void MainWindow::createSurfacesMenu()

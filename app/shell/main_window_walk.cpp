@@ -6,7 +6,6 @@
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_drawing_job_state.h"
 #include "viewport/widget/viewport_preview_state.h"
-#include "viewport/widget/spin_box_wheel.h"
 #include "viewport/widget/viewport_walk_state.h"
 #include "viewport/widget/walk_start_picker.h"
 
@@ -113,7 +112,6 @@ void MainWindow::showWalkControls()
             "close it. Click the viewport after changing settings to resume."));
         help->setWordWrap(true);
         form->addRow(help);
-        leaveWheelToPanel(content);
         dock->setWidget(content);
         addDockWidget(Qt::RightDockWidgetArea, dock);
         if (auto* properties = findChild<QDockWidget*>(QStringLiteral("propertiesDock")))

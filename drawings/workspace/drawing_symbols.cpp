@@ -56,6 +56,7 @@ void DrawingWorkspace::buildSymbolControls(QVBoxLayout* layout)
     placeSymbolsButton = new QPushButton(QStringLiteral("連續點放"));
     placeSymbolsButton->setObjectName(QStringLiteral("placeElectrical"));
     placeSymbolsButton->setCheckable(true);
+    placeSymbolsButton->setFocusPolicy(Qt::TabFocus);
     placeSymbolsButton->setProperty("toolTitle", placeSymbolsButton->text());
     row3->addWidget(placeSymbolsButton);
     connect(placeSymbolsButton, &QPushButton::toggled, this,

@@ -131,6 +131,9 @@ QPushButton* DrawingWorkspace::addCommandButton(QLayout* row, const QString& tex
     auto* button = new QPushButton(text);
     button->setObjectName(QString::fromLatin1(name));
     button->setProperty("toolTitle", text);
+    // A click leaves the keyboard where it was: a later Space, the Select key
+    // elsewhere, must not run the last command again.
+    button->setFocusPolicy(Qt::TabFocus);
     row->addWidget(button);
     connect(button, &QPushButton::clicked, this, [this, command = std::move(command)] { runGuarded(command); });
     return button;

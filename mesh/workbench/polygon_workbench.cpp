@@ -7,7 +7,6 @@
 #include "model/records/render_material.h"
 #include "model/records/scene_hierarchy.h"
 #include "model/records/texture_store.h"
-#include "viewport/widget/spin_box_wheel.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_tool_state.h"
@@ -81,7 +80,6 @@ PolygonWorkbench::PolygonWorkbench(PolygonWorkbenchHost host, bool english)
     buildSculptPage();
     buildUvPage();
     buildRigPage();
-    leaveWheelToPanel(tabs_);
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int) { pageChanged(); });
 
     overlay_ = new PolygonViewportOverlay(viewport_.data());

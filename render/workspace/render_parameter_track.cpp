@@ -192,8 +192,27 @@ template <typename Editor> void buildRow(QFormLayout* form, const QString& capti
     form->addRow(row);
 }
 
+// The text the box shows for its own value; anything else was typed and not yet committed.
+QString shownFor(const QDoubleSpinBox* editor)
+{
+    return editor->textFromValue(editor->value());
+}
+
+QString shownFor(const QSpinBox* editor)
+{
+    QString text = editor->displayIntegerBase() == 10 ? editor->locale().toString(editor->value())
+                                                        : QString::number(editor->value(), editor->displayIntegerBase());
+    if (!editor->isGroupSeparatorShown())
+        text.remove(editor->locale().groupSeparator());
+    return text;
+}
+
 template <typename Editor, typename Value> void setSilently(Editor* editor, Value value)
 {
+    // A refresh that lands while the user types in the box would throw the
+    // typed text away, and Enter would then commit the old value.
+    if (editor->hasFocus() && editor->cleanText() != shownFor(editor))
+        return;
     const bool was = editor->blockSignals(true);
     editor->setValue(value);
     QStackedWidget* stack = qobject_cast<QStackedWidget*>(editor->parentWidget());

@@ -64,7 +64,7 @@ void makeParameterRow(QFormLayout* form, const QString& caption, QDoubleSpinBox*
 void makeParameterRow(QFormLayout* form, const QString& caption, QSpinBox* editor, double exponent);
 
 // Shows a value computed elsewhere without running the row owner's handlers;
-// the row's track follows.
+// the row's track follows. A box the user is typing in keeps the typed text.
 void setSpinValueSilently(QDoubleSpinBox* editor, double value);
 void setSpinValueSilently(QSpinBox* editor, int value);
 

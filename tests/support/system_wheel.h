@@ -6,11 +6,15 @@
 // a scroll area under a widget that ignores the wheel relies on.
 #include "tests/support/wait_until.h"
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QPoint>
 #include <QPointF>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStringList>
 #include <QWidget>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
@@ -41,16 +45,22 @@ inline QScrollArea* enclosingScrollArea(QWidget* widget)
     return nullptr;
 }
 
+// Whether the window finds `widget` (or one of its parts) under its centre.
+inline bool underItsCentre(QWidget* widget)
+{
+    QWidget* top = widget->window();
+    QWidget* hit = top->childAt(widget->mapTo(top, widget->rect().center()));
+    return hit && (hit == widget || widget->isAncestorOf(hit));
+}
+
 // Scrolls `widget` into view and waits until its window finds it under its
 // centre, once the docks around it have taken their places.
 inline bool scrolledIntoView(QWidget* widget)
 {
     QScrollArea* area = enclosingScrollArea(widget);
-    QWidget* top = widget->window();
     return area && waitUntil([&] {
         area->ensureWidgetVisible(widget);
-        QWidget* hit = top->childAt(widget->mapTo(top, widget->rect().center()));
-        return hit && (hit == widget || widget->isAncestorOf(hit));
+        return underItsCentre(widget);
     }, 10000);
 }
 
@@ -64,6 +74,46 @@ inline QScrollBar* barWithRoomBelow(QWidget* widget)
     QScrollBar* bar = area->verticalScrollBar();
     bar->setValue(0);
     return scrolledIntoView(widget) && bar->value() < bar->maximum() ? bar : nullptr;
+}
+
+// What a wheel turn could change: a spin box's text, a list's entry, a
+// slider's position; empty for any other widget.
+inline QString wheelValue(QWidget* widget)
+{
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
+        return spin->text();
+    if (auto* list = qobject_cast<QComboBox*>(widget))
+        return QString::number(list->currentIndex());
+    if (auto* slider = qobject_cast<QAbstractSlider*>(widget); slider && !qobject_cast<QScrollBar*>(widget))
+        return QString::number(slider->value());
+    return {};
+}
+
+struct WheelSweep {
+    int turned = 0; // controls the wheel passed over
+    QStringList changed; // those whose value moved or that took the focus, by name
+};
+
+// One notch of the wheel over every shown, enabled spin box, list and slider
+// below `root` that lacks the keyboard focus, each scrolled into view first
+// when a scroll area holds it.
+inline WheelSweep wheelOverValuedControls(QWidget* root, int angle = -120)
+{
+    WheelSweep sweep;
+    for (QWidget* control : root->findChildren<QWidget*>()) {
+        const QString before = wheelValue(control);
+        if (before.isEmpty() || !control->isVisible() || !control->isEnabled() || control->hasFocus())
+            continue;
+        if (enclosingScrollArea(control) ? !scrolledIntoView(control) : !underItsCentre(control))
+            continue;
+        ++sweep.turned;
+        turnWheel(control, control->rect().center(), angle);
+        if (wheelValue(control) != before || control->hasFocus())
+            sweep.changed.append(control->objectName().isEmpty()
+                    ? QString::fromLatin1(control->metaObject()->className()) + QLatin1Char(' ') + before
+                    : control->objectName());
+    }
+    return sweep;
 }
 
 } // namespace varno_test

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QLabel>
@@ -368,6 +369,47 @@ TEST_F(DrawingTabTest, TheMenuEntriesReachTheTabAndItsDialogs)
     chooseFromMenu(QStringLiteral("Furniture"), QStringLiteral("Furniture drawing set…"));
     EXPECT_TRUE(waitUntil([&] { return furniture.done(); }));
     EXPECT_FALSE(scopeAll) << "plain boxes are no furniture pieces";
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// Update clicked, the project saved with Ctrl+S: Space (the Select key of the
+// 3D view) and Enter typed next in the tab leave the saved project as it was,
+// instead of pressing Update again; a click on Update still regenerates.
+TEST_F(DrawingTabTest, KeysTypedAfterAClickedUpdateAndASaveLeaveTheProjectSaved)
+{
+    ruvo::MainWindow& main = shown({box("Base cabinet", 600, 560, 720, {0, 0, 0})});
+    chooseFromMenu(QStringLiteral("Drawings"), QStringLiteral("Create plan"));
+    ASSERT_TRUE(waitUntil([&] { return main.document.data().drawings.size() == 1; }));
+    QApplication::setActiveWindow(&main);
+    QTest::mouseClick(tab().canvas->viewport(), Qt::LeftButton, {}, QPoint(12, 12));
+    ASSERT_TRUE(tab().canvas->hasFocus());
+    QTest::mouseClick(inTab<QPushButton>("updateDrawing"), Qt::LeftButton);
+    ASSERT_EQ(lastLabel(), QStringLiteral("Update drawing"));
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("kitchen.ruvo"));
+    ruvo::shellDialogs().saveFileName = [&](QWidget*, const QString&, const QString&, const QString&) { return path; };
+    ASSERT_TRUE(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(path) && !main.document.isModified(); }));
+    // The save's progress window may have taken the activation with it.
+    QApplication::setActiveWindow(&main);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() != nullptr; }, 5000));
+    const std::size_t steps = main.document.undoIndex();
+    const std::uint64_t stamp = main.document.data().drawings[0].lastGeneratedRevision;
+
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        settle();
+    }
+    EXPECT_FALSE(main.document.isModified());
+    EXPECT_FALSE(main.windowTitle().contains(QLatin1Char('*'))) << main.windowTitle().toStdString();
+    EXPECT_EQ(main.document.undoIndex(), steps);
+    EXPECT_EQ(main.document.data().drawings[0].lastGeneratedRevision, stamp);
+
+    QTest::mouseClick(inTab<QPushButton>("updateDrawing"), Qt::LeftButton);
+    EXPECT_EQ(main.document.undoIndex(), steps + 1);
+    EXPECT_EQ(lastLabel(), QStringLiteral("Update drawing"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 

@@ -265,6 +265,44 @@ TEST_F(RenderLightsPanelTest, TheWheelScrollsThePanelOverListsAndSlidersUntilOne
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
+// X typed and entered, then Z typed: a refresh of the window that lands before
+// Z's Enter (here an agent moving the light along Y) shows the new Y and keeps
+// the typed Z, which Enter then commits with X.
+TEST_F(RenderLightsPanelTest, AFieldBeingTypedInKeepsItsTextThroughARefreshOfThePanel)
+{
+    ruvo::MainWindow& main = shown({wt::box(QStringLiteral("b"), 0, 0, 0)});
+    command(main, "renderLights");
+    press(main, "renderLightAddPoint");
+    const ruvo::RenderLight added = only(main);
+    QApplication::setActiveWindow(&main);
+    const auto typeInto = [&](const char* name, const char* text) {
+        auto* box = part<QDoubleSpinBox>(main, name);
+        ASSERT_TRUE(varno_test::scrolledIntoView(box));
+        QTest::mouseClick(box->findChild<QLineEdit*>(), Qt::LeftButton);
+        ASSERT_TRUE(box->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(text));
+    };
+    typeInto("renderLight_x", "500");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(only(main).position.x, 500);
+
+    typeInto("renderLight_z", "2000");
+    main.document.commit(QStringLiteral("Agent light move"), [&](ruvo::ProjectData& project) {
+        project.renderLights.front().position.y = 777;
+    });
+    auto* y = part<QDoubleSpinBox>(main, "renderLight_y");
+    ASSERT_TRUE(varno_test::waitUntil([&] { return y->value() == 777; }, 5000)) << "the panel refreshes on its own";
+    auto* z = part<QDoubleSpinBox>(main, "renderLight_z");
+    EXPECT_EQ(z->cleanText(), QStringLiteral("2000"));
+    ASSERT_TRUE(z->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(only(main).position, (ruvo::Vec3{500, 777, 2000}));
+    EXPECT_EQ(z->value(), 2000);
+    EXPECT_NE(added.position.z, 2000);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
 // At 1600 px, in either language, the panel needs no sideways scrolling and
 // its help text shows every line.
 TEST_F(RenderLightsPanelTest, TheHelpTextShowsWholeWithoutSidewaysScrolling)

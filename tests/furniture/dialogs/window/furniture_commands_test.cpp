@@ -2,6 +2,7 @@
 // clicks and keys on the real widgets, and their results in the document.
 #include "tests/app/shell/shown_window_support.h"
 #include "tests/furniture/joiner_checks.h"
+#include "tests/support/system_wheel.h"
 
 #include "furniture/dialogs/door_settings_dialog.h"
 #include "furniture/dialogs/quick_cabinet_dialog.h"
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -187,6 +189,66 @@ TEST_F(ShownWindowTest, ACancelledOrFailedQuickCabinetCommitsNothing)
     EXPECT_FALSE(main.viewport->copyState->pastePlacement);
     EXPECT_EQ(main.document.undoIndex(), 0u);
     EXPECT_TRUE(main.document.data().objects.empty());
+}
+
+// Wheel notches meant to scroll the sizes form scroll it; no size they pass
+// over changes, in the modular cabinet's long form or the base cabinet's.
+TEST_F(ShownWindowTest, TheWheelScrollsTheQuickCabinetFormAndLeavesItsSizesAlone)
+{
+    ruvo::MainWindow& main = shown({});
+    bool checked = false;
+    whenShown(&main, modal(QStringLiteral("quickCabinetDialog")), [&](QWidget& w) {
+        auto& dialog = static_cast<ruvo::QuickCabinetDialog&>(w);
+        const auto size = [&](const char* name) { return dialog.findChild<QDoubleSpinBox*>(QString::fromLatin1(name)); };
+        const auto notches = [](QWidget* control, int count) {
+            for (int notch = 0; notch < count; ++notch)
+                varno_test::turnWheel(control, control->rect().center(), -120);
+        };
+
+        // The modular cabinet with its carcass, plinth and trim rows open, on a short screen.
+        dialog.resize(dialog.width(), 560);
+        QTest::mouseClick(dialog.findChild<QToolButton*>(QStringLiteral("cabinetStructureToggle")), Qt::LeftButton);
+        QDoubleSpinBox* height = size("cabinetHeight");
+        EXPECT_EQ(height->value(), 2530.0);
+        QScrollBar* bar = varno_test::barWithRoomBelow(height);
+        ASSERT_TRUE(bar) << "the form must be taller than its area";
+        const int scrolled = bar->value();
+        notches(height, 5);
+        EXPECT_EQ(height->value(), 2530.0);
+        EXPECT_GT(bar->value(), scrolled);
+        varno_test::WheelSweep sweep = varno_test::wheelOverValuedControls(&dialog);
+        EXPECT_GT(sweep.turned, 10);
+        EXPECT_TRUE(sweep.changed.isEmpty()) << sweep.changed.join(QStringLiteral(", ")).toStdString();
+
+        // The base cabinet, its width typed, then the name field clicked.
+        QTest::mouseClick(dialog.findChild<QToolButton*>(QStringLiteral("cabinetPreset2")), Qt::LeftButton);
+        QDoubleSpinBox* width = size("cabinetWidth");
+        ASSERT_TRUE(varno_test::scrolledIntoView(width));
+        typeInto(width, QStringLiteral("1580"));
+        EXPECT_EQ(width->value(), 1580.0);
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("cabinetName"));
+        ASSERT_TRUE(varno_test::scrolledIntoView(name));
+        QTest::mouseClick(name, Qt::LeftButton);
+        ASSERT_TRUE(name->hasFocus());
+        ASSERT_TRUE(varno_test::scrolledIntoView(width));
+        notches(width, 3);
+        EXPECT_EQ(width->value(), 1580.0);
+        sweep = varno_test::wheelOverValuedControls(&dialog, 120);
+        EXPECT_TRUE(sweep.changed.isEmpty()) << sweep.changed.join(QStringLiteral(", ")).toStdString();
+
+        // Clicked into, a size takes the wheel.
+        QTest::mouseClick(width->findChild<QLineEdit*>(), Qt::LeftButton);
+        ASSERT_TRUE(width->hasFocus());
+        varno_test::turnWheel(width, width->rect().center(), 120);
+        EXPECT_EQ(width->value(), 1590.0);
+        checked = true;
+        dialog.reject();
+    });
+    QTest::mouseClick(main.findChild<QToolBar*>(QStringLiteral("modellingToolbar"))
+                          ->widgetForAction(main.command(QStringLiteral("quickCabinet"))),
+        Qt::LeftButton);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(main.document.undoIndex(), 0u);
 }
 
 class DoorCommandTest : public ShownWindowTest {
