@@ -602,7 +602,6 @@ private:
     void buildProfilePreview(const Vec3& point, const std::optional<std::vector<double>>& typed);
     void buildGeometryPreview(const QPointF& cursor, const std::optional<std::vector<double>>& typed);
     void buildTransformPreview(const QPointF& cursor, const std::optional<std::vector<double>>& typed);
-    bool toolsReleaseStep(const QPointF& at, int moved);
     void filletPreview(const QPointF& cursor, const std::optional<std::vector<double>>& typed);
     void offsetPress(const QPointF& at);
     void guidePress(const QPointF& at);

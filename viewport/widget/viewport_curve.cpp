@@ -6,6 +6,8 @@
 #include "viewport/widget/viewport_draw_state.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
+#include "viewport/widget/viewport_surface_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/brep_payload.h"
@@ -54,20 +56,26 @@ void Viewport::setCurveClosed(bool closed)
 void Viewport::curvePress(const QPointF& at)
 {
     if (drawState->curveControlPoints.empty()) {
+        std::optional<Vec3> point = inferPoint(at, true);
+        if (!point)
+            return; // nothing is started from a press that finds no point
         pickDrawingPlane(at);
-        if (!transaction.active)
-            transaction.begin(*document);
-        previewState->previewResultIds.clear();
-    }
-    const std::optional<Vec3> point = inferPoint(at, true);
-    if (!point)
-        return;
-    if (drawState->curveControlPoints.empty() || length(*point - drawState->curveControlPoints.back()) > 1e-7)
+        if (surfaceDrawingPicked())
+            point = surfaceState->drawingSurface.point;
+        // Later points are inferred on the plane through this one.
+        if (snapState->drawingFaceFrame)
+            snapState->drawingFaceFrame->origin = *point;
+        takeSelectedObjects();
         drawState->curveControlPoints.push_back(*point);
-    previewState->firstPoint = drawState->curveControlPoints.back(); // the anchor the next point is inferred from
-    previewState->currentPoint = point;
-    inputState->inputStateTool = toolState->tool;
-    inputState->interactionMarker = interactionPointPicked;
+        previewState->currentPoint = point;
+        previewState->firstPoint = point;
+        inputState->inputStateTool = toolState->tool;
+        inputState->interactionMarker = interactionPointPicked;
+    } else if (const std::optional<Vec3> point = inferPoint(at, false);
+               point && length(*point - drawState->curveControlPoints.back()) > 1e-7) {
+        drawState->curveControlPoints.push_back(*point);
+        inputState->interactionMarker = interactionPointPicked;
+    }
     previewCurve(std::nullopt);
     update();
 }

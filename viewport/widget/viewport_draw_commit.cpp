@@ -25,8 +25,6 @@
 #include "viewport/tools/carried_selection.h"
 #include "viewport/tools/tool_kind.h"
 
-#include <QApplication>
-
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -316,21 +314,6 @@ void Viewport::placeChainPoint()
     drawState->lineChainPoints = chain;
     surfaceState->outlineStrokeIds = chainIds;
     inputState->inputStateTool = toolState->tool;
-}
-
-bool Viewport::toolsReleaseStep(const QPointF& at, int moved)
-{
-    // A press dragged to its release draws or pushes in one stroke.
-    if (!transaction.active || !previewState->firstPoint || moved < QApplication::startDragDistance())
-        return false;
-    if (!isProfileTool(toolState->tool) && toolState->tool != int(ruvo::Tool::PushPull)
-        && toolState->tool != int(ruvo::Tool::Move))
-        return false;
-    if (toolState->tool == int(ruvo::Tool::Line))
-        return false;
-    updatePreview(at, std::nullopt);
-    commitPreview();
-    return true;
 }
 
 double Viewport::distanceAlongAxis(const QPointF& cursor, const Vec3& origin, const Vec3& direction) const

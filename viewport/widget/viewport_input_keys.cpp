@@ -148,7 +148,7 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
         if (key == Qt::Key_Escape)
             forgetSuspendedTool();
         if (directSurfaceToolActive()
-            && (key == Qt::Key_Escape || isEnter(key) || key == Qt::Key_Backspace
+            && (key == Qt::Key_Escape || isEnter(key) || (key == Qt::Key_Backspace && toolState->tool == 34)
                 || (key == Qt::Key_Tab && previewState->firstPoint))) {
             if (key == Qt::Key_Escape) {
                 resetToolState();
@@ -158,8 +158,7 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
             if (isEnter(key)) {
                 applyDirectSurfaceNumbers(QString());
             } else if (key == Qt::Key_Backspace) {
-                if (toolState->tool == 34)
-                    stepBackTurnProfile();
+                stepBackTurnProfile();
             } else {
                 ++snapState->snapCandidateIndex;
                 directSurfaceHover(QPointF(inputState->cursorPosition));
@@ -222,8 +221,9 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
                 if (hadCopyMode && messageCallback)
                     messageCallback(QStringLiteral("Move mode · Ctrl toggles Copy"));
             };
-            const bool transient = previewState->firstPoint || transaction.active || transformState->activeGizmoHandle
-                || inputState->boxSelecting || inputState->lassoActive || !electricalState->electricalPreview.empty();
+            const bool transient = selectionState->lightDrag || !electricalState->electricalPreview.empty()
+                || previewState->firstPoint || transaction.active || transformState->activeGizmoHandle
+                || inputState->boxSelecting || inputState->lassoActive;
             if (transient) {
                 resetToolState();
                 clearInputToolState();
@@ -233,15 +233,12 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
                 return;
             }
             const bool hadDivide = divideState->divideChainActive;
-            const bool hadLightDrag = selectionState->lightDrag.has_value();
             resetToolState();
             clearInputToolState();
             endCopyModePrompt();
             if (hadDivide) {
                 selectionChanged();
                 syncDocument();
-            } else if (hadLightDrag) {
-                update(); // Esc drops the drag; the light stays selected
             } else if (!selectionState->selectedLightId.isEmpty()) {
                 selectRenderLight(QString());
             } else if (!selection.items.empty()) {

@@ -4,6 +4,7 @@
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_dimension_state.h"
 #include "viewport/widget/viewport_divide_state.h"
+#include "viewport/widget/viewport_draw_state.h"
 #include "viewport/widget/viewport_guide_state.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_overlay_state.h"
@@ -27,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ruvo {
 
@@ -69,8 +71,8 @@ void Viewport::mousePressEvent(QMouseEvent* event)
     } else if (event->button() == Qt::LeftButton) {
         if (navigationTool(toolState->tool))
             beginNavigation(Qt::LeftButton);
-        else if (!runToolStep([&] { toolPressStep(event); }))
-            inputState->swallowRelease = true; // a refused press leaves nothing for its release to finish
+        else
+            runToolStep([&] { toolPressStep(event); });
     }
 }
 
@@ -200,8 +202,8 @@ void Viewport::generalHoverStep(const QPoint& position)
         electricalPlacementPreview(at);
         return;
     }
-    if (previewState->firstPoint && toolState->tool == 20) {
-        if (const std::optional<Vec3> point = inferPoint(at, true))
+    if (toolState->tool == 20 && !drawState->curveControlPoints.empty()) {
+        if (const std::optional<Vec3> point = inferPoint(at, false))
             previewCurve(*point);
         update();
         return;
@@ -219,6 +221,8 @@ void Viewport::generalHoverStep(const QPoint& position)
                                         .arg(QString::number(previewState->dragDistance, 'f', 3),
                                              QString::number(d.x, 'f', 3), QString::number(d.y, 'f', 3),
                                              QString::number(d.z, 'f', 3)));
+            } else {
+                updatePreview(at, std::nullopt);
             }
         }
         if (toolState->tool == int(ruvo::Tool::Sphere))
@@ -320,9 +324,14 @@ void Viewport::generalReleaseStep(QMouseEvent* event)
         selectAtClick(event);
         return;
     }
-    if (toolsReleaseStep(QPointF(position), moved))
-        return;
-    inputState->dragToDrawArmed = false;
+    // A first click dragged far enough draws the shape in one stroke; a Line
+    // never finishes this way, it goes on from point to point.
+    const bool armed = std::exchange(inputState->dragToDrawArmed, false);
+    const int tool = toolState->tool;
+    if (armed && moved >= 7 && (tool == 2 || tool == 3 || tool == 5 || tool == 28)) {
+        updatePreview(QPointF(position), std::nullopt);
+        commitPreview();
+    }
 }
 
 void Viewport::mouseDoubleClickEvent(QMouseEvent* event)
@@ -338,6 +347,12 @@ void Viewport::mouseDoubleClickEvent(QMouseEvent* event)
     if (toolState->tool != 0 || event->button() != Qt::LeftButton)
         return;
     runToolStep([&] {
+        // A light drawn over the geometry is what the user aimed at.
+        if (const LightHandleHit light = renderLightAt(event->position()); !light.id.isEmpty()) {
+            selectRenderLight(light.id);
+            inputState->swallowRelease = true;
+            return;
+        }
         const ViewportPick target = selectionTarget(pickCycled(event->position().toPoint()));
         const std::vector<Entity>& objects = sceneObjects();
         const Entity* entity = findEntity(objects, target.id);

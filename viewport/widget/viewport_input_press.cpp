@@ -56,8 +56,6 @@ void Viewport::toolPressStep(QMouseEvent* event)
         pickPaintSample(at);
         return;
     }
-    if (toolState->tool == 0 && beginDimensionDrag(at))
-        return;
     if (toolState->tool == 0 && shift) {
         inputState->clickTimer.invalidate();
         inputState->boxSelecting = true;
@@ -125,7 +123,7 @@ void Viewport::toolPressStep(QMouseEvent* event)
         restoreFilletsPress(at);
         return;
     }
-    if (toolState->tool == 0 && beginCurvePointDrag(*this, at))
+    if (toolState->tool == 0 && (beginDimensionDrag(at) || beginCurvePointDrag(*this, at)))
         return;
 
     if ((toolState->tool == 0 || toolState->tool == 9 || toolState->tool == 10 || toolState->tool == 11)

@@ -21,6 +21,7 @@
 #include <TopoDS.hxx>
 #include <gp_Pnt.hxx>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace ruvo {
@@ -155,7 +156,10 @@ void filletPress(Viewport& view, const QPointF& at, bool shift)
     if (hit.kind != 2)
         throw std::runtime_error("Fillet needs an Edge, not a Face · 請選擇有效邊線");
     std::erase_if(view.selection.items, [](const SelectionItem& item) { return item.kind != 2; });
-    view.selection.select(SelectionItem{hit.id, 2, hit.index}, false);
+    // Loose lines are rounded in pairs: a second click adds the other line.
+    const SelectionItem edge{hit.id, 2, hit.index};
+    if (std::find(view.selection.items.begin(), view.selection.items.end(), edge) == view.selection.items.end())
+        view.selection.items.push_back(edge);
     view.selectionChanged();
     if (onShell || view.selection.items.size() >= 2) {
         startFillet();

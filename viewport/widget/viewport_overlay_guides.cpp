@@ -100,7 +100,7 @@ void drawCurrentPoint(Viewport& viewport, QPainter& painter)
             painter.drawLine(QPointF(p.x(), p.y() - h), QPointF(p.x(), p.y() + h));
         }
     }
-    const double m = viewport.snapState->snapMarkerSize;
+    const double m = viewport.snapState->snapSettings.markerSize;
     const QPen marker = overlayPen(viewport.snapState->snapped ? "#69E6AA" : "#FFD789", 2.0);
     painter.setPen(marker);
     painter.setBrush(Qt::NoBrush);

@@ -22,14 +22,6 @@ namespace ruvo {
 
 namespace {
 
-// Drawing on picked surfaces: the property set by the surface drawing switch
-// with one of the 2D drawing tools active.
-bool drawingOnSurface(const Viewport& viewport)
-{
-    const int t = viewport.toolState->tool;
-    return viewport.property("surfaceDrawing").toBool() && ((t >= 1 && t <= 5) || t == 20 || t == 31);
-}
-
 Vec3 toVec(const QVariant& value)
 {
     QVector3D point;
@@ -82,7 +74,8 @@ void drawRubberBand(Viewport& viewport, QPainter& painter)
 
 void drawSurfaceStrokes(Viewport& viewport, QPainter& painter)
 {
-    if (!drawingOnSurface(viewport))
+    // Strokes belong to the surface being drawn on; none is held before one is picked.
+    if (!viewport.surfaceDrawingPicked())
         return;
     const QVariant strokes = viewport.property("surfaceStrokePreview");
     if (!strokes.isValid())
@@ -98,8 +91,8 @@ void drawSurfaceStrokes(Viewport& viewport, QPainter& painter)
 
 void drawCurvePolygon(Viewport& viewport, QPainter& painter)
 {
-    if (drawingOnSurface(viewport))
-        return;
+    if (viewport.surfaceDrawingPicked())
+        return; // the stroke on the surface shows the curve instead
     QPolygonF polygon;
     for (const Vec3& point : viewport.drawState->curveControlPoints)
         polygon << viewport.projectToScreen(point);
@@ -128,7 +121,7 @@ void drawSelectedCurvePoints(Viewport& viewport, QPainter& painter)
     }
     painter.setPen(overlayPen("#79C9EE", 1.0, Qt::DashLine));
     painter.drawPolyline(polygon);
-    const double m = viewport.snapState->snapMarkerSize;
+    const double m = viewport.snapState->snapSettings.markerSize;
     painter.setBrush(QColor(QStringLiteral("#36A3FF")));
     for (const QPointF& point : polygon)
         painter.drawRect(QRectF(point - QPointF(m / 2, m / 2), QSizeF(m, m)));

@@ -626,7 +626,7 @@ bool Viewport::hoveredForDisplay(const DisplayObject& object)
 
 bool Viewport::plainForDisplay(const DisplayObject& object, bool polygonAppearance) const
 {
-    return toolState->tool == 25 || paintState->materialEditing || paintState->materialPaintMode || (polygonAppearance && isPolygonMesh(object));
+    return toolState->tool == 25 || paintState->materialPaintMode || (polygonAppearance && isPolygonMesh(object));
 }
 
 void Viewport::drawFacePass()

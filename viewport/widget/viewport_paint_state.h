@@ -17,7 +17,8 @@ struct ViewportPaintState {
     bool materialPaintMode = false;
     bool eyedropperArmed = false;
     bool eyedropperBaseOnly = false;
-    // The material library edits the selected surfaces: faces draw as with the paint bucket.
+    // The material library edits the selected surfaces; set by its dock. The faces keep
+    // their selection tint until a material is taken up for painting.
     bool materialEditing = false;
     std::optional<RenderMaterial> currentRenderMaterial;
     QMap<QString, QByteArray> currentRenderTextures;

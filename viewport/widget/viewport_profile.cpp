@@ -180,6 +180,8 @@ void Viewport::profilePress(const QPointF& at)
         previewState->firstPoint = point;
         previewState->currentPoint = point;
         inputState->interactionMarker = interactionPointPicked;
+        // Arc and Ellipse need a second click before their shape exists.
+        inputState->dragToDrawArmed = !twoStage;
         update();
         return;
     }

@@ -37,7 +37,6 @@ struct ViewportSnapState {
     QString snapLabel;
     std::optional<Vec3> snapReferencePoint;
     std::vector<InferenceGuide> inferenceGuides;
-    double snapMarkerSize = 10.0; // pixels, side of the snap marker square
     std::vector<InferenceReference> inferenceReferences; // oldest first, at most 4
     std::optional<InferenceReference> pendingReference;
     QElapsedTimer referenceHoverTimer;

@@ -8,6 +8,7 @@
 #include "viewport/widget/viewport_transform_state.h"
 #include "viewport/widget/viewport_copy_state.h"
 #include "viewport/widget/viewport_dimension_state.h"
+#include "viewport/widget/viewport_selection_state.h"
 
 #include "viewport/widget/context_menu_runner.h"
 
@@ -21,6 +22,7 @@
 #include <QKeyEvent>
 
 #include "geometry/exact/entity_shape.h"
+#include "model/records/render_light.h"
 #include "model/records/scene_hierarchy.h"
 
 #include <BRepBndLib.hxx>
@@ -94,6 +96,17 @@ protected:
         mouse(QEvent::MouseButtonRelease, at, button, Qt::NoButton);
     }
     static double apart(QPointF a, QPointF b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
+    // A point light at `at`, added as one undo step.
+    ruvo::RenderLight addLight(const Vec3& at)
+    {
+        ruvo::RenderLight light;
+        light.id = QStringLiteral("lamp");
+        light.name = light.id;
+        light.position = at;
+        document->commit(QStringLiteral("Add light"),
+                         [&light](ruvo::ProjectData& project) { project.renderLights.push_back(light); });
+        return light;
+    }
 };
 
 TEST_F(InputTest, MiddleDragOrbitsAndShiftPansWithTheGrabbedPointUnderTheCursor)
@@ -262,6 +275,70 @@ TEST_F(InputTest, SmallMovesKeepThePickCycleAndDoubleClickSwallowsItsRelease)
     mouse(QEvent::MouseButtonDblClick, {320, 240}, Qt::LeftButton, Qt::LeftButton);
     mouse(QEvent::MouseButtonRelease, {320, 240}, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(viewport->selection.items.size(), 5u); // the face and its four edges
+}
+
+// A light drawn in front of geometry takes the double click: neither the
+// faces behind it are selected nor the group behind it entered.
+TEST_F(InputTest, DoubleClickOnALightSelectsTheLightNotWhatLiesBehindIt)
+{
+    ruvo::Entity group(ruvo::EntityKind::Group);
+    group.id = "g";
+    ruvo::Entity inner = wt::box("a", -100, -100, -100, 200, 200, 200);
+    inner.parentId = "g";
+    const struct {
+        const char* behind;
+        std::vector<ruvo::Entity> objects;
+    } cases[] = {{"a box", {wt::box("b", -100, -100, -100, 200, 200, 200)}}, {"a group", {group, inner}}};
+    for (const auto& c : cases) {
+        setObjects(c.objects);
+        lookFront({0, 0, 0}, 600);
+        const QPoint at = viewport->projectToScreen(addLight({0, -150, 0}).position).toPoint();
+        ASSERT_EQ(viewport->pickCycled(at).id, c.objects.back().id) << c.behind;
+        click(at);
+        mouse(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        EXPECT_EQ(viewport->selectionState->selectedLightId, "lamp") << c.behind;
+        EXPECT_TRUE(viewport->selection.items.empty()) << c.behind;
+        EXPECT_TRUE(viewport->selection.editContext.isEmpty()) << c.behind;
+        viewport->selectRenderLight(QString());
+    }
+}
+
+// Escape while a light is dragged drops the drag as any running operation:
+// the light stays where it was and selected, and the view reports its selection.
+TEST_F(InputTest, EscapeDuringALightDragDropsItAndReportsTheSelection)
+{
+    lookFront({0, 0, 0}, 600);
+    const ruvo::RenderLight lamp = addLight({0, 0, 0});
+    const QPoint at = viewport->projectToScreen(lamp.position).toPoint();
+    QStringList reports;
+    viewport->selectionCallback = [&](const QString& id) { reports << id; };
+    mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, at + QPoint(20, 0), Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, at + QPoint(40, 0), Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(viewport->selectionState->lightDrag.has_value());
+    const std::size_t steps = document->undoIndex();
+    reports.clear();
+    keyClick(Qt::Key_Escape);
+    EXPECT_FALSE(viewport->selectionState->lightDrag.has_value());
+    EXPECT_EQ(reports, QStringList{QString()});
+    EXPECT_EQ(viewport->selectionState->selectedLightId, "lamp");
+    mouse(QEvent::MouseButtonRelease, at + QPoint(40, 0), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(document->undoIndex(), steps);
+    EXPECT_EQ(document->data().renderLights.front().position, lamp.position);
+}
+
+// Of the direct surface tools only Turn profile takes Backspace back a point;
+// with Surface and Pull the key goes on to the window like any unused key.
+TEST_F(InputTest, BackspaceIsLeftToTheWindowExceptByTurnProfile)
+{
+    for (const int tool : {32, 33, 34}) {
+        viewport->setTool(tool);
+        ASSERT_EQ(viewport->toolState->tool, tool);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+        QApplication::sendEvent(viewport.get(), &press);
+        EXPECT_EQ(press.isAccepted(), tool == 34) << tool;
+    }
 }
 
 TEST_F(InputTest, HoverFindsEdgesAndVerticesNearTheCursorAndTabCyclesToTheFace)

@@ -8,6 +8,8 @@
 #include "viewport/widget/viewport_overlay.h"
 #include "viewport/widget/viewport_overlay_state.h"
 
+#include "geometry/exact/curve_shape.h"
+#include "geometry/exact/entity_shape.h"
 #include "model/records/performance_log.h"
 
 #include <QFile>
@@ -19,6 +21,8 @@
 #include <QPainter>
 #include <QTimer>
 #include <QTemporaryDir>
+#include <QVariant>
+#include <QVector3D>
 
 #include <cstdlib>
 
@@ -45,6 +49,21 @@ protected:
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << actual.name().toStdString() << " has not the hue of "
                                              << expected.name().toStdString();
+    }
+    // Looking straight down on the origin, `size` mm visible.
+    void lookDown(double size)
+    {
+        viewport->setStandardView(0);
+        ruvo::CameraPose pose = viewport->cameraPose();
+        pose.target = {0, 0, 0};
+        pose.distance = size;
+        viewport->setCameraPose(pose);
+    }
+    void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button = Qt::NoButton,
+               Qt::MouseButtons buttons = Qt::NoButton)
+    {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport.get(), &event);
     }
     static int inkIn(const QImage& image, int top, int bottom, const QColor& colour, int right = 400)
     {
@@ -197,6 +216,104 @@ TEST_F(OverlayTest, SelectionBoxSnapMarkerAndDimensionColours)
     const QPointF onExtension = viewport->projectToScreen({-200, 0, 50});
     EXPECT_TRUE(hueOf(image.pixelColor(onLine.toPoint() + QPoint(40, 0)), QColor("#FF00FF")));
     EXPECT_TRUE(hueOf(image.pixelColor(onExtension.toPoint()), QColor("#FF00FF")));
+}
+
+// The snap marker size of the snapping settings (set by the cursor and snap
+// dialogs) sizes the marker of the current point, its ring when snapped and
+// the squares on the control points of a selected curve.
+TEST_F(OverlayTest, SnapMarkerSizeSettingSizesTheMarkerItsRingAndTheCurvePoints)
+{
+    ruvo::CurveDefinition definition;
+    definition.mode = 1;
+    definition.points = {{-250, -150, 0}, {-200, -120, 0}, {-150, -150, 0}};
+    ruvo::Entity curve = ruvo::makeBrepEntity(ruvo::curveShape(definition), "Curve", {}, {});
+    curve.id = "curve";
+    curve.curve = definition;
+    setObjects({wt::box("a", -100, -100, 0, 200, 200, 100), curve});
+    lookDown(600);
+    viewport->overlayState->crosshairSize = 0;
+    viewport->snapState->snapSettings.markerSize = 40;
+    viewport->setTool(2);
+    const auto hover = [&](QPointF at) {
+        mouse(QEvent::MouseMove, at);
+        EXPECT_TRUE(viewport->previewState->currentPoint.has_value());
+        return viewport->projectToScreen(*viewport->previewState->currentPoint).toPoint();
+    };
+
+    // Free: an amber square of side 40.
+    QPoint p = hover({560, 240});
+    ASSERT_FALSE(viewport->snapState->snapped);
+    QImage image = screen();
+    EXPECT_TRUE(wt::colourNear(image.pixelColor(p + QPoint(20, 0)), QColor("#FFD789"), 40));
+    EXPECT_FALSE(wt::colourNear(image.pixelColor(p + QPoint(5, 0)), QColor("#FFD789"), 40));
+
+    // Snapped to the box's corner: a green square inside a dark ring of radius 23, both over the face.
+    p = hover(viewport->projectToScreen({-100, 100, 100}));
+    ASSERT_TRUE(viewport->snapState->snapped);
+    image = screen();
+    EXPECT_TRUE(wt::colourNear(image.pixelColor(p + QPoint(20, 10)), QColor("#69E6AA"), 40));
+    EXPECT_TRUE(wt::colourNear(image.pixelColor(p + QPoint(16, 16)), QColor("#182C26"), 24));
+
+    // A selected curve under the Select tool: filled blue squares of side 40.
+    viewport->setTool(0);
+    viewport->selectObject("curve");
+    image = screen();
+    for (const ruvo::Vec3& point : definition.points)
+        EXPECT_TRUE(wt::colourNear(image.pixelColor(viewport->projectToScreen(point).toPoint() + QPoint(15, 15)),
+                                   QColor("#36A3FF"), 24));
+}
+
+// Before a surface is picked for drawing on it, the Curve tool shows its square
+// at the cursor and no stroke; once one is picked the stroke shows instead.
+TEST_F(OverlayTest, SurfaceStrokesReplaceTheCurvePolygonOnlyOnAPickedSurface)
+{
+    setObjects({wt::box("a", -100, -100, 0, 200, 200, 100)});
+    lookDown(600);
+    viewport->overlayState->crosshairSize = 0;
+    viewport->snapState->snapSettings.markerSize = 30; // clear of the curve's 6 px squares
+    viewport->snapState->snapSettings.active = false;
+    viewport->setSurfaceDrawing(true);
+    viewport->setTool(20);
+    const QColor polygon("#79C9EE");
+    const QColor stroke("#36A3FF");
+    // Pixels of the polygon's hue on the rows of a 6 px square's top and bottom
+    // sides around p (clear of a stroke along p's row), and of the stroke along the row y.
+    const auto squareInk = [&](const QImage& image, QPoint p) {
+        int count = 0;
+        for (const int dy : {-4, -3, 3, 4})
+            for (int dx = -4; dx <= 4; ++dx)
+                count += hueOf(image.pixelColor(p + QPoint(dx, dy)), polygon) ? 1 : 0;
+        return count;
+    };
+    const auto rowInk = [&](const QImage& image, int y) {
+        int count = 0;
+        for (int x = 0; x < image.width(); ++x)
+            count += wt::near(image.pixelColor(x, y), stroke, 30) ? 1 : 0;
+        return count;
+    };
+
+    // Stale strokes from an earlier surface are not drawn while none is picked.
+    const int row = viewport->projectToScreen({0, 250, 0}).toPoint().y();
+    viewport->setProperty("surfaceStrokePreview",
+                          QVariantList{QVariant(QVariantList{QVector3D(-400, 250, 0), QVector3D(400, 250, 0)})});
+    const QPointF off(560, 400);
+    mouse(QEvent::MouseMove, off);
+    ASSERT_TRUE(viewport->previewState->currentPoint.has_value());
+    QImage image = screen();
+    EXPECT_GT(squareInk(image, viewport->projectToScreen(*viewport->previewState->currentPoint).toPoint()), 4);
+    EXPECT_LT(rowInk(image, row), 20);
+
+    // On the picked top face the stroke follows the cursor and the square is gone.
+    const QPointF first = viewport->projectToScreen({-50, 0, 100});
+    const QPointF second = viewport->projectToScreen({50, 0, 100});
+    mouse(QEvent::MouseMove, first);
+    mouse(QEvent::MouseButtonPress, first, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, first, Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(viewport->surfaceDrawingPicked());
+    mouse(QEvent::MouseMove, second);
+    image = screen();
+    EXPECT_GT(rowInk(image, first.toPoint().y()), 60);
+    EXPECT_EQ(squareInk(image, first.toPoint()), 0);
 }
 
 TEST_F(OverlayTest, InfiniteGuideRunsAcrossTheViewInItsStateColour)

@@ -5,6 +5,7 @@
 #include "viewport/widget/viewport_walk_state.h"
 #include "viewport/widget/viewport_section_state.h"
 #include "viewport/widget/viewport_input_state.h"
+#include "viewport/widget/viewport_paint_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 #include "viewport/widget/viewport_transform_state.h"
 
@@ -90,6 +91,24 @@ TEST_F(SelectionTest, HoverAndPaintBucketTints)
             || wt::near(image.pixelColor(240 + dx, 240), QColor(54, 163, 255), 14);
     EXPECT_TRUE(blueEdge);
     viewport->toolState->tool = 0;
+
+    // Painting with a render material shows true colours as well; the material
+    // library's edit-selected mode on its own keeps the selection tint.
+    struct Case {
+        const char* what;
+        bool paintMode;
+        bool editing;
+        QColor face;
+    };
+    for (const Case& c : {Case{"material paint mode", true, false, QColor(200, 60, 40)},
+                          Case{"edit selected surfaces", false, true, QColor("#4793C4")}}) {
+        viewport->paintState->materialPaintMode = c.paintMode;
+        viewport->paintState->materialEditing = c.editing;
+        viewport->update();
+        EXPECT_TRUE(colourNear(pixel(frame(), {320, 240}), shaded(c.face), 4)) << c.what;
+    }
+    viewport->paintState->materialPaintMode = false;
+    viewport->paintState->materialEditing = false;
 }
 
 TEST_F(SelectionTest, GizmoFollowsTheSelectionBounds)

@@ -298,6 +298,71 @@ TEST_F(CurvesTest, EachCurveKindFinishesToAValidCurveOfThePickedPoints)
     }
 }
 
+// The curve lies in the plane through its first point: a first point snapped
+// above the work plane carries the plane up with it, and the first point stays
+// the curve's start while later points are placed.
+TEST_F(CurvesTest, LaterPointsStayInThePlaneThroughTheFirstPoint)
+{
+    Entity raised(ruvo::EntityKind::Line);
+    raised.id = QStringLiteral("raised");
+    raised.position = {-300, 0, 50};
+    raised.end = {200, 0, 0};
+    setObjects({raised});
+    look(0, {100, 100, 0}, 1000);
+    viewport->setTool(20);
+    const Vec3 start{-100, 0, 50}; // the raised line's end
+    const std::vector<Vec3> clicked{start, {200, 120, 0}, {0, 250, 0}};
+    for (const Vec3& p : clicked)
+        click(screen(p));
+    ASSERT_EQ(viewport->drawState->curveControlPoints.size(), 3u) << lastMessage.toStdString();
+    ASSERT_TRUE(viewport->previewState->firstPoint);
+    EXPECT_NEAR(ruvo::length(*viewport->previewState->firstPoint - start), 0.0, 1e-3);
+    key(Qt::Key_Return);
+    const Entity* curve = named(QStringLiteral("Curve"));
+    ASSERT_TRUE(curve && curve->curve) << lastMessage.toStdString();
+    ASSERT_EQ(curve->curve->points.size(), clicked.size());
+    // Across the view within the pixel the click was rounded to, in depth exactly in the plane.
+    for (std::size_t i = 0; i < clicked.size(); ++i) {
+        EXPECT_NEAR(curve->curve->points[i].x, clicked[i].x, 3.0) << i;
+        EXPECT_NEAR(curve->curve->points[i].y, clicked[i].y, 3.0) << i;
+        EXPECT_NEAR(curve->curve->points[i].z, 50.0, 1e-6) << i;
+    }
+}
+
+// A press that finds no point starts nothing, so a later curve is taken against
+// the project as it is then; a press without a point still shows the curve of
+// the points placed, without the last cursor point.
+TEST_F(CurvesTest, PressesWithoutAPointStartNothingAndShowThePlacedPoints)
+{
+    viewport->snapState->snapSettings.active = false;
+    look(1, {0, 0, 0}, 1000); // looking along the work plane: no point on it
+    viewport->setTool(20);
+    click({320, 240});
+    EXPECT_FALSE(viewport->transaction.active);
+    EXPECT_TRUE(viewport->drawState->curveControlPoints.empty());
+    document->add(wt::box(QStringLiteral("box"), 1000, 1000, 0));
+    viewport->syncDocument();
+
+    look(0, {0, 0, 0}, 1000);
+    click(screen({0, 0, 0}));
+    click(screen({200, 0, 0}));
+    hover(screen({200, 200, 0}));
+    const auto previewPoints = [&] {
+        for (const Entity& e : viewport->transaction.previewEntities)
+            if (e.curve)
+                return e.curve->points.size();
+        return std::size_t{0};
+    };
+    ASSERT_EQ(previewPoints(), 3u);
+    look(1, {0, 0, 0}, 1000);
+    click({320, 240});
+    EXPECT_EQ(previewPoints(), 2u);
+    EXPECT_EQ(viewport->drawState->curveControlPoints.size(), 2u);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(named(QStringLiteral("Curve"))) << lastMessage.toStdString();
+    EXPECT_TRUE(named(QStringLiteral("box")));
+}
+
 TEST_F(CurvesTest, ClosedCurveNeedsThreePointsAndTooFewPointsAreRefused)
 {
     look(0, {200, 100, 0}, 1000);

@@ -6,6 +6,9 @@
 
 #include "model/document/dimension_anchors.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+
 #include <cmath>
 
 using namespace ruvo;
@@ -80,6 +83,42 @@ TEST_F(DimensionDragTest, LineIsGrabbedWithinSevenPixelsAndSlidesOnlySideways)
     EXPECT_NE(stored().placement, before);
     document->undo();
     EXPECT_EQ(stored().placement, before);
+}
+
+// Pressed with the Select tool, the dimension line is dragged; with Shift the
+// same press starts a box selection instead and the dimension stays put.
+TEST_F(DimensionDragTest, ShiftDragFromTheLineSelectsByBoxInsteadOfMovingIt)
+{
+    const auto mouse = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton, buttons, modifiers);
+        QApplication::sendEvent(viewport.get(), &event);
+    };
+    const struct {
+        Qt::KeyboardModifiers modifiers;
+        bool moved;
+        bool selects;
+    } cases[] = {{Qt::NoModifier, true, false}, {Qt::ShiftModifier, false, true}};
+    for (const auto& c : cases) {
+        viewport->selection.items.clear();
+        const Vec3 before = stored().placement;
+        const std::size_t steps = document->undoIndex();
+        // Leftwards across the box, so the box touches the rectangle.
+        const QPointF press = onLine(0.0);
+        const QPointF release = viewport->projectToScreen({-50, 150, 0});
+        mouse(QEvent::MouseButtonPress, press, Qt::LeftButton, c.modifiers);
+        mouse(QEvent::MouseMove, (press + release) / 2, Qt::LeftButton, c.modifiers);
+        mouse(QEvent::MouseMove, release, Qt::LeftButton, c.modifiers);
+        mouse(QEvent::MouseButtonRelease, release, Qt::NoButton, c.modifiers);
+        EXPECT_EQ(stored().placement != before, c.moved) << int(c.modifiers);
+        EXPECT_EQ(document->undoIndex(), steps + (c.moved ? 1 : 0)) << int(c.modifiers);
+        EXPECT_EQ(!viewport->selection.items.empty(), c.selects) << int(c.modifiers);
+        for (const SelectionItem& item : viewport->selection.items)
+            EXPECT_EQ(item.objectId, QStringLiteral("box"));
+        if (c.moved) {
+            document->undo();
+            viewport->syncDocument();
+        }
+    }
 }
 
 TEST_F(DimensionDragTest, TextDragMovesOnlyTheTextOffset)

@@ -2,6 +2,7 @@
 // drawing jobs through the real widget, checked on the document.
 #include "tests/viewport/widget_tools/tool_input_support.h"
 #include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 #include "viewport/widget/viewport_draw_state.h"
 #include "viewport/widget/viewport_drawing_job_state.h"
@@ -51,6 +52,38 @@ BRepAdaptor_Curve firstEdge(const TopoDS_Shape& shape)
 }
 
 class DrawingToolsTest : public wt::ToolInputTest {};
+
+// A first click dragged 7 pixels or more (across plus down) finishes a
+// rectangle, circle, polygon or board where it is let go; a shorter drag, a
+// Line, a push and a move keep following the cursor for a second click.
+TEST_F(DrawingToolsTest, ADraggedFirstClickFinishesTheClosedShapesOnly)
+{
+    lookTop({0, 0, 0}, 480);
+    viewport->snapState->snapSettings.active = false; // the release point is where the cursor is
+    const ruvo::Entity box = wt::box(QStringLiteral("box"), 100, -50, 0, 100, 100, 100);
+    const QPointF empty = screen({-100, 0, 0});
+    const QPointF onBox = screen({150, 0, 100});
+    const struct {
+        int tool;
+        QPointF from;
+        QPoint by;
+        bool finished;
+    } cases[] = {{2, empty, {3, 3}, false}, {2, empty, {4, 3}, true},  {3, empty, {4, 4}, true},
+                 {5, empty, {4, 4}, true},  {28, empty, {4, 4}, true}, {1, empty, {30, 20}, false},
+                 {6, onBox, {0, -30}, false}, {9, onBox, {30, 0}, false}};
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.tool) + " dragged " + std::to_string(c.by.manhattanLength());
+        setObjects({box});
+        viewport->setTool(c.tool);
+        const std::size_t steps = document->undoIndex();
+        drag(c.from, c.from + QPointF(c.by));
+        EXPECT_EQ(document->undoIndex(), steps + (c.finished ? 1 : 0)) << what << ": " << lastMessage.toStdString();
+        EXPECT_EQ(objects().size(), c.finished ? 2u : 1u) << what;
+        EXPECT_EQ(viewport->transaction.active, !c.finished) << what;
+        key(Qt::Key_Escape);
+        key(Qt::Key_Escape);
+    }
+}
 
 TEST_F(DrawingToolsTest, ArcsFinishWithTheTypedRadiusOrAngle)
 {

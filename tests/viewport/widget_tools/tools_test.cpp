@@ -11,6 +11,11 @@
 #include "geometry/exact/subshape_lookup.h"
 #include "model/records/scene_hierarchy.h"
 
+#include <BRepAdaptor_Curve.hxx>
+#include <GCPnts_AbscissaPoint.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
@@ -160,6 +165,45 @@ TEST_F(ToolsTest, FilletRoundsTheSelectedEdgeByATypedRadius)
     viewport->setTool(8);
     EXPECT_FALSE(viewport->runToolStep([&] { viewport->applyNumbers(QStringLiteral("R20")); }));
     EXPECT_EQ(lastMessage, QStringLiteral("3D Fillet requires selected edges, not a face or whole solid"));
+}
+
+// Two loose lines meeting at a corner are rounded from two clicks: the first
+// line waits for the second, the second click adds it and starts the fillet.
+TEST_F(ToolsTest, FilletOfTwoTouchingLinesStartsFromAClickOnEach)
+{
+    ruvo::Entity a(ruvo::EntityKind::Line);
+    a.id = QStringLiteral("a");
+    a.end = {200, 0, 0};
+    ruvo::Entity b(ruvo::EntityKind::Line);
+    b.id = QStringLiteral("b");
+    b.end = {0, 200, 0};
+    setObjects({a, b});
+    lookTop({100, 100, 0}, 600);
+    viewport->setTool(8);
+    click(screen({120, 0, 0}));
+    ASSERT_EQ(viewport->selection.items.size(), 1u) << lastMessage.toStdString();
+    EXPECT_EQ(lastMessage, QStringLiteral("已選 1 條邊 · 請選擇第二條邊線"));
+    click(screen({0, 120, 0}));
+    ASSERT_EQ(viewport->selection.items.size(), 2u);
+    EXPECT_EQ(viewport->selection.items[0].objectId, QStringLiteral("a"));
+    EXPECT_EQ(viewport->selection.items[1].objectId, QStringLiteral("b"));
+    EXPECT_EQ(lastMessage, QStringLiteral("移動滑鼠預覽圓角 · 輸入 R50 · 點擊或 Enter 確認"));
+    type(QStringLiteral("R50"));
+
+    // The corner is now a quarter circle of 50 mm between the shortened lines.
+    double total = 0.0;
+    int arcs = 0;
+    for (const ruvo::Entity& e : objects())
+        for (TopExp_Explorer it(worldShape(e), TopAbs_EDGE); it.More(); it.Next()) {
+            const BRepAdaptor_Curve curve(TopoDS::Edge(it.Current()));
+            total += GCPnts_AbscissaPoint::Length(curve);
+            if (curve.GetType() == GeomAbs_Circle) {
+                ++arcs;
+                EXPECT_NEAR(curve.Circle().Radius(), 50.0, 1e-6);
+            }
+        }
+    EXPECT_EQ(arcs, 1);
+    EXPECT_NEAR(total, 2 * (200.0 - 50.0) + M_PI / 2 * 50.0, 1e-6);
 }
 
 TEST_F(ToolsTest, OffsetMakesAnOuterProfileOrSplitsTheFaceInside)
