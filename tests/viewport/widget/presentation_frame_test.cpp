@@ -295,6 +295,14 @@ TEST_F(PresentationTest, TheRendererStatusNamesItsBackendAndWhyRayTracingWaits)
     viewport->setRenderSettings(settings, false);
     EXPECT_FALSE(flag("live_indirect_cache_ready"));
     path.composite.probeTexture = 0;
+
+    // Switching ray tracing off forgets the composited frame: switched on
+    // again, no frame counts as ray traced until one is drawn so.
+    viewport->setHardwareRayTracing(false);
+    EXPECT_EQ(text("status"), QStringLiteral("off"));
+    p.hardwareRayTracing = true;
+    EXPECT_FALSE(flag("hardware_ray_tracing_active"));
+    EXPECT_NE(text("status"), QStringLiteral("active"));
     p.rayTracedFrameShown = false;
     p.hardwareRayTracing = false;
 }
