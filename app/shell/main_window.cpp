@@ -324,6 +324,7 @@ void MainWindow::refresh()
     ScopedTimer timer("main_window_refresh");
     refreshing = true;
     viewport->syncDocument();
+    refreshSectionControls();
     if (refreshRenderSettingsPanel)
         refreshRenderSettingsPanel();
     const QString selected = viewport->selectedId();
