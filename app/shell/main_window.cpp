@@ -333,6 +333,7 @@ void MainWindow::refresh()
     ScopedTimer timer("main_window_refresh");
     refreshing = true;
     viewport->syncDocument();
+    refreshSectionControls();
     // The shown presentation follows the project's render configuration and
     // the changed scene even while the render workspace was never opened.
     if (viewport->presentationMode() || refreshRenderSettingsPanel) {

@@ -304,6 +304,7 @@ public:
     void showSectionControls();
     void applySectionControls();
     void useSelectionForSection();
+    void refreshSectionControls();
     void createSectionDrawing();
     // A horizontal elevation drawing along the heading the 3D view looks in.
     void createCustomElevation();

@@ -192,6 +192,20 @@ void MainWindow::useSelectionForSection()
     control<QCheckBox>(dock, "sectionEnabled")->setChecked(true);
 }
 
+void MainWindow::refreshSectionControls()
+{
+    auto* dock = findChild<QDockWidget*>(QStringLiteral("sectionDock"));
+    if (!dock)
+        return;
+    // The viewport ends a cut whose object is gone; the dock shows what it holds.
+    const SectionSettings& settings = viewport->sectionState->section;
+    const Entity* target = settings.targetId.isEmpty() ? nullptr : document.find(settings.targetId);
+    control<QLabel>(dock, "sectionTarget")->setText(target ? target->name : QString());
+    auto* enabled = control<QCheckBox>(dock, "sectionEnabled");
+    const QSignalBlocker block(enabled);
+    enabled->setChecked(settings.enabled);
+}
+
 void MainWindow::createSectionDrawing()
 {
     const SectionSettings settings = viewport->sectionState->section;

@@ -161,6 +161,8 @@ void MainWindow::openPath(const QString& path)
         throw;
     }
     viewport->setWalkMode(false);
+    // A cut belongs to the project it was made in.
+    viewport->endSection();
     document.reset(std::move(read.project));
     for (auto& [id, object] : read.display)
         viewport->sceneRenderer.preparedObjects.insert_or_assign(id, std::move(object));

@@ -119,6 +119,9 @@ QString cpuPathInputError(const DxrFrame& frame, const PathOptions& options) {
     const QString invalid = QString::fromUtf8(kInvalidCpuPathInput);
     if (!frame.scene || !validScene(*frame.scene)) return invalid;
     if (frame.constants.localLightCount != frame.localLights.size()) return invalid;
+    // A lamp of infinite strength or a NaN colour would light every pixel NaN.
+    for (const DxrLocalLight& light : frame.localLights)
+        if (!validLocalLight(light)) return invalid;
     if (!(frame.constants.traceDistance > 0.0f)) return invalid;
     if (!finiteCpuFrameValues(frame.constants)) return invalid;
     if (frame.environment) {

@@ -15,6 +15,11 @@ namespace ruvo {
 // Orbit camera matrices shared by the view, offscreen renders and the path tracer.
 QMatrix4x4 viewProjection(const CameraPose& pose, int width, int height);
 float nearPlaneDistance(float distance);
+// The inverse of a view-projection that images are drawn and traced from; false
+// when there is none or it or the matrix leaves the float range, as for an
+// orthographic view a hair wide.
+bool invertView(const QMatrix4x4& viewProjection, QMatrix4x4& inverse);
+inline constexpr char kCameraNotInvertible[] = "Camera matrix cannot be inverted for DXR";
 Vec3 orbitEyeOf(const CameraPose& pose);
 
 // The image size of an offscreen pose render for a widget of `widget` size.

@@ -319,6 +319,7 @@ void Viewport::syncDocument()
     groupEditRenderer.showHiddenObjects = displayState->hiddenPreview;
     restoreLiveEdit();
     selection.removeMissing(documentEntityLookup());
+    endSectionOfMissingTarget();
     refreshScene();
     updateViewProjection();
     update();

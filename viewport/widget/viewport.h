@@ -192,6 +192,9 @@ public:
 
     // Section cut.
     void setSection(SectionSettings settings);
+    // Switches the cut off and forgets its target; the second only when the target left the document.
+    void endSection();
+    void endSectionOfMissingTarget();
     void rebuildSectionFrame();
     std::array<double, 6> currentSectionBounds();
     bool isSectioned(const QString& id);

@@ -112,6 +112,17 @@ QMatrix4x4 viewProjection(const CameraPose& pose, int width, int height)
     return projection * view;
 }
 
+bool invertView(const QMatrix4x4& viewProjection, QMatrix4x4& inverse)
+{
+    const auto finite = [](const QMatrix4x4& m) {
+        const float* v = m.constData();
+        return std::all_of(v, v + 16, [](float x) { return std::isfinite(x); });
+    };
+    bool invertible = false;
+    inverse = viewProjection.inverted(&invertible);
+    return invertible && finite(viewProjection) && finite(inverse);
+}
+
 QSize Viewport::logicalSize() const
 {
     return QSize(width(), height());

@@ -247,6 +247,8 @@ void Viewport::generalHoverStep(const QPoint& position)
 void Viewport::mouseReleaseEvent(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
+    // What was drawn while the button was held is drawn again from scratch.
+    presentationState->cachedFrameKey.clear();
     if (walkState->walkMode) {
         if (event->button() == Qt::LeftButton && !walkState->walkLookDrag
             && (position - inputState->pressPosition).manhattanLength() <= 5)
@@ -256,8 +258,6 @@ void Viewport::mouseReleaseEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    // What was drawn while the button was held is drawn again from scratch.
-    presentationState->cachedFrameKey.clear();
     const bool wasNavigating = (cameraState->navigationButtons & event->button())
         || (event->button() == Qt::NoButton && cameraState->navigationButtons == Qt::NoButton);
     cameraState->navigationButtons &= ~event->button();

@@ -122,7 +122,8 @@ void Viewport::setLivePathPreview(bool on)
 unsigned Viewport::prepareLivePathPreview(const QByteArray& key, QSize viewSize)
 {
     ViewportPathState& state = *pathState;
-    const bool allowed = displayState->presentationMode && state.livePreviewEnabled && !state.exportRunning
+    const bool allowed = displayState->presentationMode && rayTracingActive(*this) && state.livePreviewEnabled
+        && !state.exportRunning
         && inputState->heldButtons == Qt::NoButton && walkState->walkKeys.isEmpty()
         && !modellingOrLightOperationRunning(*this);
     if (!allowed) {

@@ -96,10 +96,9 @@ bool Viewport::setupDxrFrame(varno::render::DxrFrame& frame, QSize size, bool ha
     frame.gpuBufferBudget = budget;
 
     varno::render::DxrFrameConstants& c = frame.constants;
-    bool invertible = false;
-    const QMatrix4x4 inverse = cameraState->viewProjectionMatrix.inverted(&invertible);
-    if (!invertible) {
-        state.rayTracingError = QStringLiteral("Camera matrix cannot be inverted for DXR");
+    QMatrix4x4 inverse;
+    if (!invertView(cameraState->viewProjectionMatrix, inverse)) {
+        state.rayTracingError = QString::fromLatin1(kCameraNotInvertible);
         return false;
     }
     copyMatrix(inverse, c.inverseViewProjection);

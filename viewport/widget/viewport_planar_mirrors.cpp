@@ -146,7 +146,7 @@ bool Viewport::renderPlanarMirrors(const QByteArray& key, const QSize& renderSiz
     } restore{*this, program, sceneView, p.surfacePassMode, draw, read, viewRect, winding, clear, view.eye, parallel};
 
     const bool detailedExport = p.exportingImage && s.outputQuality == 1;
-    const bool livePathShown = p.livePathPreview && p.hardwareRayTracing && pathState->liveSamples >= 1 && !p.exportingImage;
+    const bool livePathShown = pathState->livePreviewEnabled && p.hardwareRayTracing && pathState->liveSamples >= 1 && !p.exportingImage;
     const int planes = static_cast<int>(candidates.size());
     const PlanarMirrorTarget target = planarMirrorTarget(
         renderSize, planarMirrorBaseEdge(detailedExport, p.opticalMaxSide, livePathShown, s.previewQuality), planes,

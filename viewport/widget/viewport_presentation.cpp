@@ -642,6 +642,11 @@ bool Viewport::paintPresentation()
     }
     p.reflectionSteps = moving ? 24 : boosted ? 96 : p.photographicSamples <= 8 ? 32 : 56;
     appendFrameKey(*this, key, moving, renderSize);
+    // The live path preview follows this frame's key: a change restarts it, a
+    // held button or a drag stops it. Its image wants a sharper optical buffer.
+    if (!p.exportingImage && prepareLivePathPreview(key, renderSize) != 0)
+        p.opticalMaxSide
+            = std::max(p.opticalMaxSide, std::min(static_cast<int>(maxTexture), s.gpuBudgetMiB < 512 ? 1280 : 1920));
     const float distance = cameraState->cameraDistance;
     const float far = 100.0f * distance + 10000.0f;
     PhotographicResolve resolve;
@@ -721,8 +726,6 @@ bool Viewport::paintPresentation()
 
     if (!renderPlanarMirrors(key, renderSize, hdrTarget, span, shadowsOn))
         return false;
-    if (!r.drawHdrBackground(*this, cameraState->viewProjectionMatrix.inverted(), s, glState->vertexArray, p.renderError))
-        return false;
     const auto& materials = document->data().renderMaterials;
     const bool opticalMaterials = std::any_of(materials.cbegin(), materials.cend(),
                                               [](const RenderMaterial& m) { return m.mirror || m.transmission > 0.0; });
@@ -747,14 +750,34 @@ bool Viewport::paintPresentation()
             return false;
         }
     }
+    // The tracer starts from this frame's surfaces, so its result is known
+    // before they are drawn and composited into them.
+    bool rayTraced = false;
+    if (rayTracingActive(*this)) {
+        const DxrSurfaceBuffer& surface = pathState->surface;
+        const bool usable = surface.framebuffer && surface.width > 0 && surface.height > 0;
+        rayTraced = captureDxrSurface(key, usable);
+        if (!rayTraced && p.exportingImage) {
+            const QString& reason = pathState->rayTracingError;
+            p.renderError = QStringLiteral("RTX / DXR: ")
+                + (reason.isEmpty() ? QStringLiteral("No usable surface buffer for ray tracing") : reason);
+            return false;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, hdrTarget);
+        glViewport(0, 0, renderSize.width(), renderSize.height());
+    }
     glState->graphicsInfo.insert(QStringLiteral("optical_width"), optical ? r.opticalSize.width() : 0);
     glState->graphicsInfo.insert(QStringLiteral("optical_height"), optical ? r.opticalSize.height() : 0);
     program.bind();
+    if (rayTraced)
+        bindDxrComposite(*this, program, *pathState, key);
     program.setUniformValue("opticalScene", optical ? 1 : 0);
     program.setUniformValue("sceneEffects", optical ? 1 : 0);
     program.release();
     if (optical)
         r.bindOpticalScene(*this);
+    if (!r.drawHdrBackground(*this, cameraState->viewProjectionMatrix.inverted(), s, glState->vertexArray, p.renderError))
+        return false;
     {
         ScopedTimer surfaces("presentation_surfaces");
         p.surfacePassMode = optical ? 1 : 0;
@@ -766,30 +789,14 @@ bool Viewport::paintPresentation()
         }
         p.surfacePassMode = 0;
     }
-    glViewport(0, 0, renderSize.width(), renderSize.height());
-    if (rayTracingActive(*this)) {
-        const DxrSurfaceBuffer& surface = pathState->surface;
-        const bool usable = surface.framebuffer && surface.width > 0 && surface.height > 0;
-        if (captureDxrSurface(key, usable)) {
-            program.bind();
-            bindDxrComposite(*this, program, *pathState, key);
-            program.release();
-            p.rayTracedFrameShown = true;
-        } else if (p.exportingImage) {
-            const QString& reason = pathState->rayTracingError;
-            p.renderError = reason.isEmpty() ? QStringLiteral("No usable surface buffer for ray tracing")
-                                             : QStringLiteral("RTX / DXR: ") + reason;
-            return false;
-        }
-        glBindFramebuffer(GL_FRAMEBUFFER, hdrTarget);
-        glViewport(0, 0, renderSize.width(), renderSize.height());
-    }
     if (!renderVolumetricLight(moving))
         return false;
 
     p.cachedFrameKey = key;
     ScopedTimer resolving("presentation_photographic_resolve");
     r.resolvePhotographicFrame(*this, resolve);
+    if (!p.exportingImage)
+        p.rayTracedFrameShown = rayTraced;
     countPresentation("presentation_frames");
     return true;
 }

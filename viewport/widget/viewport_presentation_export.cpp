@@ -150,6 +150,11 @@ bool Viewport::renderPresentationImage(const QSize& size, QImage& image)
         return false;
     }
     cameraState->viewProjectionMatrix = viewProjection(cameraPose(), size.width(), size.height());
+    // Such a camera shows nothing; it is refused as the path tracer refuses it.
+    if (QMatrix4x4 inverse; !invertView(cameraState->viewProjectionMatrix, inverse)) {
+        p.renderError = QString::fromLatin1(kCameraNotInvertible);
+        return false;
+    }
     glViewport(0, 0, size.width(), size.height());
     const QColor& background = displayState->backgroundColor;
     glClearColor(static_cast<float>(background.redF()), static_cast<float>(background.greenF()),

@@ -61,7 +61,6 @@ struct ViewportPresentationState {
     bool storedSettingsCustomised = false;
     bool automaticRenderSettings = false;
     QString renderError;
-    bool livePathPreview = true;
     SunPreview sunPreview;
     bool exportingImage = false;
     bool hardwareRayTracing = false;

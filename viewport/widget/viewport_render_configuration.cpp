@@ -211,6 +211,7 @@ void Viewport::setHardwareRayTracing(bool on)
     if (state == p.hardwareRayTracing)
         return;
     p.hardwareRayTracing = state;
+    p.rayTracedFrameShown = false;
     resetDxrCapture(*this);
     if (!state) {
         resetLivePathPreview();

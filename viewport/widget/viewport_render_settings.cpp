@@ -4,6 +4,7 @@
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_ray_tracing.h"
 #include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_path_state.h"
 #include "viewport/widget/viewport_presentation_state.h"
 #include "viewport/widget/viewport_transform_state.h"
 #include "viewport/widget/viewport_walk_state.h"
@@ -85,7 +86,7 @@ void Viewport::loadRenderSettings()
     readFloat(stored, "volumeDistance", s.volumeDistance);
     bool preview = displayState->materialPreview;
     readKey(stored, "materialPreview", preview);
-    readKey(stored, "livePathPreview", presentationState->livePathPreview);
+    readKey(stored, "livePathPreview", pathState->livePreviewEnabled);
     const bool hasExposure = stored.contains(QStringLiteral("exposure"));
     stored.endGroup();
     displayState->materialPreview = preview;

@@ -60,6 +60,23 @@ void Viewport::setSection(SectionSettings settings)
     update();
 }
 
+void Viewport::endSection()
+{
+    SectionSettings settings = sectionState->section;
+    if (!settings.enabled && settings.targetId.isEmpty())
+        return;
+    settings.enabled = false;
+    settings.targetId.clear();
+    setSection(settings);
+}
+
+void Viewport::endSectionOfMissingTarget()
+{
+    const QString& target = sectionState->section.targetId;
+    if (!target.isEmpty() && !document->find(target))
+        endSection();
+}
+
 void Viewport::rebuildSectionFrame()
 {
     const auto revision = static_cast<qint64>(document->revision());

@@ -126,6 +126,25 @@ TEST_F(RenderWorkspaceTest, OpeningAndReopeningTheDockAddsNoUndoStepAndBuildsOne
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }
 
+// "Refine ray tracing when still" switched off stays off at the next start:
+// in the dock, in the renderer status and for the frames.
+TEST_F(RenderWorkspaceTest, TheLiveRefinementSwitchIsReadBackAsItWasStored)
+{
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored ? "on" : "off");
+        // An earlier run leaves the switch as it was set; the window is then closed.
+        openWorkspace().viewport->setLivePathPreview(stored);
+        window->document.markSaved();
+        window.reset();
+        ruvo::MainWindow& main = openWorkspace();
+        EXPECT_EQ(control<QCheckBox>(main, "renderLivePathPreview")->isChecked(), stored);
+        EXPECT_EQ(main.viewport->livePathPreviewEnabled(), stored);
+        EXPECT_EQ(main.viewport->renderBackendStatus().value(QStringLiteral("live_path_enabled")), QJsonValue(stored));
+        window->document.markSaved();
+        window.reset();
+    }
+}
+
 TEST_F(RenderWorkspaceTest, SwitchingProfilesIsOneUndoStepEachAndTheRefreshAddsNone)
 {
     ruvo::MainWindow& main = openWorkspace();

@@ -88,12 +88,15 @@ protected:
         return QString::fromUtf8(tool.readAllStandardOutput());
     }
 
-    // Exports every saved view at the test size into `folder` through the dialog.
-    void exportBatch(ruvo::MainWindow& main, const QString& folder)
+    // Exports every saved view at the test size into `folder` through the
+    // dialog, with the first engine offered or, `pathTraced`, the CPU path tracer.
+    void exportBatch(ruvo::MainWindow& main, const QString& folder, bool pathTraced = false)
     {
         ruvo::shellDialogs().directory = [folder](QWidget*, const QString&) { return folder; };
         ModalSteps steps;
-        steps.then(QStringLiteral("renderExportDialog"), [](QWidget& dialog) {
+        steps.then(QStringLiteral("renderExportDialog"), [pathTraced](QWidget& dialog) {
+            if (pathTraced)
+                QTest::keyClick(dialog.findChild<QComboBox*>(QStringLiteral("renderExportEngine")), Qt::Key_End);
             auto* source = dialog.findChild<QComboBox*>(QStringLiteral("renderViewSource"));
             auto* sizes = dialog.findChild<QComboBox*>(QStringLiteral("renderImageSize"));
             auto* gallery = dialog.findChild<QListWidget*>(QStringLiteral("renderViewSelection"));
@@ -184,6 +187,33 @@ TEST_F(SavedViewsTest, TwoViewsSavedFromTheMenuExportAsANumberedBatchAndOpenThei
     auto* detail = preview->findChild<QLabel*>(QStringLiteral("renderPreviewDetail"));
     EXPECT_EQ(detail->text(), QStringLiteral("640 × 360  ·  ") + folder.filePath(QStringLiteral("01 - Kitchen A_B (2).png")));
     preview->close();
+}
+
+// A saved orthographic view a hair wide has no camera matrix in float range:
+// the live-rendering export refuses it as the path tracer does, with the same
+// text, and the batch goes on with the next view.
+TEST_F(SavedViewsTest, AViewWithoutAUsableCameraIsRefusedByEveryEngine)
+{
+    ruvo::MainWindow& main = shown({wt::box("box", -100, -100, 0, 200, 200, 300)});
+    look(*main.viewport, 5, {0.0, 0.0, 100.0}, 1200.0);
+    ruvo::CameraPose tiny = main.viewport->cameraPose();
+    tiny.perspective = false;
+    tiny.distance = 1e-40;
+    main.document.commit(QStringLiteral("Save camera view"), [&](ruvo::ProjectData& project) {
+        project.savedViews.push_back({QStringLiteral("1"), QStringLiteral("Tiny"), tiny});
+        project.savedViews.push_back({QStringLiteral("2"), QStringLiteral("Box"), main.viewport->cameraPose()});
+    });
+    for (const bool pathTraced : {false, true}) {
+        SCOPED_TRACE(pathTraced ? "CPU path tracing" : "live rendering");
+        messages.clear();
+        QTemporaryDir folder;
+        exportBatch(main, folder.path(), pathTraced);
+        EXPECT_EQ(messages, QStringList{QStringLiteral(
+                                "Some images could not be exported: Tiny — Camera matrix cannot be inverted for DXR")});
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("02 - Box.png")});
+        for (auto* preview : main.findChildren<QDialog*>(QStringLiteral("renderImagePreview")))
+            preview->close();
+    }
 }
 
 TEST_F(SavedViewsTest, CancellingDuringTheThirdOfFiveViewsKeepsTwoFilesAndTheCamera)

@@ -6,9 +6,12 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <mutex>
+#include <string_view>
 
 namespace varno::render {
 namespace {
@@ -425,6 +428,33 @@ TEST(PathDriver, BadInputAndCancelReturnTheirTextsAndNoPixels) {
         const PathResult r = traceCpuPathImage(blind, options(16, 1, 1), cancel, {});
         EXPECT_EQ(r.error, invalid) << background;
         EXPECT_TRUE(r.pixels.empty());
+    }
+
+    // A lamp with a value that is not finite (an infinite strength or a NaN
+    // colour lights every pixel NaN) is refused like the scene; the same lamp
+    // with its values whole traces.
+    const float inf = std::numeric_limits<float>::infinity(), notANumber = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* name;
+        void (*spoil)(DxrLocalLight&, float inf, float nan);
+    } lamps[] = {
+        {"whole", [](DxrLocalLight&, float, float) {}},
+        {"infinite strength", [](DxrLocalLight& l, float inf, float) { l.strength = inf; }},
+        {"NaN colour", [](DxrLocalLight& l, float, float nan) { l.colour[1] = nan; }},
+        {"infinite range", [](DxrLocalLight& l, float inf, float) { l.range = inf; }},
+        {"NaN aim", [](DxrLocalLight& l, float, float nan) { l.direction[2] = nan; }},
+    };
+    for (const auto& lamp : lamps) {
+        DxrFrame lit = frame;
+        lamp.spoil(lit.localLights[0], inf, notANumber);
+        const PathResult r = traceCpuPathImage(lit, options(16, 1, 2), cancel, {});
+        if (lamp.name == std::string_view("whole")) {
+            ASSERT_EQ(r.error, "");
+            EXPECT_TRUE(std::all_of(r.pixels.begin(), r.pixels.end(), [](float v) { return std::isfinite(v); }));
+            continue;
+        }
+        EXPECT_EQ(r.error, invalid) << lamp.name;
+        EXPECT_TRUE(r.pixels.empty()) << lamp.name;
     }
 
     // Cancelled before the build.

@@ -5,6 +5,10 @@
 #include "viewport/widget/viewport_presentation_state.h"
 
 #include "viewport/presentation/presentation_shaders.h"
+#include "model/records/performance_log.h"
+
+#include <QApplication>
+#include <QMouseEvent>
 
 #include <QTemporaryDir>
 
@@ -224,11 +228,60 @@ TEST_F(PresentationTest, RayTracingWithoutAResultDrawsTheRasterFrameAndFailsAnEx
     ASSERT_EQ(traced.size(), raster.size());
     EXPECT_TRUE(traced == raster);
 
+    // The export is refused before its surfaces are drawn; a raster export draws them once.
+    ruvo::PerformanceLog& log = ruvo::PerformanceLog::instance();
+    log.setEnabled(true);
+    log.clear();
     const QImage exported = viewport->exportPresentationImage(QSize(64, 48), 0);
     EXPECT_TRUE(exported.isNull());
     EXPECT_EQ(viewport->lastRenderError(), "RTX / DXR: No usable surface buffer for DXR");
+    EXPECT_FALSE(log.timingsSnapshot().contains(QStringLiteral("presentation_surfaces")));
+
+    // A capture that fails without saying why still names ray tracing.
+    viewport->pathState->rayTracingError.clear();
+    viewport->pathState->composite.bypass = true;
+    EXPECT_TRUE(viewport->exportPresentationImage(QSize(64, 48), 0).isNull());
+    EXPECT_EQ(viewport->lastRenderError(), "RTX / DXR: No usable surface buffer for ray tracing");
+    viewport->pathState->composite.bypass = false;
+
     viewport->presentationState->hardwareRayTracing = false;
+    log.clear();
+    EXPECT_FALSE(viewport->exportPresentationImage(QSize(64, 48), 0).isNull());
+    EXPECT_EQ(log.timingsSnapshot().value(QStringLiteral("presentation_surfaces")).count, 1u);
+    log.setEnabled(false);
     EXPECT_TRUE(frame() == raster);
+}
+
+// A live path-traced image on display gives way to the frame as soon as a
+// button is held on the view: the frame advances the preview with its key.
+TEST_F(PresentationTest, HoldingAButtonOnTheViewStopsTheLivePathPreview)
+{
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    ruvo::ViewportPathState& path = *viewport->pathState;
+    // Switched on by hand: the switch refuses it on a computer without a DXR adapter.
+    viewport->presentationState->hardwareRayTracing = true;
+    frame();
+    // What a finished live job leaves on display.
+    path.liveKey = "settled view";
+    path.liveSamples = 24;
+    path.liveStatus = QJsonObject{{"status", "displaying"}};
+    const auto status = [&] { return viewport->renderBackendStatus().value(QStringLiteral("status")).toString(); };
+    ASSERT_EQ(status(), QStringLiteral("path_preview"));
+    const std::uint64_t generation = path.generation;
+
+    const QPointF middle(viewport->width() / 2.0, viewport->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, middle, viewport->mapToGlobal(middle), Qt::MiddleButton,
+                      Qt::MiddleButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport.get(), &press);
+    frame();
+    EXPECT_EQ(path.liveSamples, 0);
+    EXPECT_TRUE(path.liveKey.isEmpty());
+    EXPECT_GT(path.generation, generation);
+    EXPECT_NE(status(), QStringLiteral("path_preview"));
+    QMouseEvent release(QEvent::MouseButtonRelease, middle, viewport->mapToGlobal(middle), Qt::MiddleButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport.get(), &release);
+    viewport->presentationState->hardwareRayTracing = false;
 }
 
 // The renderer status as the status line and the GPU diagnostics read it:
@@ -295,6 +348,14 @@ TEST_F(PresentationTest, TheRendererStatusNamesItsBackendAndWhyRayTracingWaits)
     viewport->setRenderSettings(settings, false);
     EXPECT_FALSE(flag("live_indirect_cache_ready"));
     path.composite.probeTexture = 0;
+
+    // Switching ray tracing off forgets the composited frame: switched on
+    // again, no frame counts as ray traced until one is drawn so.
+    viewport->setHardwareRayTracing(false);
+    EXPECT_EQ(text("status"), QStringLiteral("off"));
+    p.hardwareRayTracing = true;
+    EXPECT_FALSE(flag("hardware_ray_tracing_active"));
+    EXPECT_NE(text("status"), QStringLiteral("active"));
     p.rayTracedFrameShown = false;
     p.hardwareRayTracing = false;
 }

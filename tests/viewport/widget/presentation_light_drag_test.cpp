@@ -122,12 +122,17 @@ TEST_F(PresentationLightDragTest, TheFloorIsLitFromTheDraggedLightWhileTheButton
         const QPointF centre = screen(spot.position);
         click(centre); // selects the light, so all its handles can be taken
         ASSERT_EQ(viewport->selectionState->selectedLightId, spot.id);
+        // Drawn once more after the click's release: the drag must change the
+        // frame itself, not only come after a release that dropped the kept one.
+        EXPECT_NEAR(floorAt(frame(), c.brighter), floorAt(before, c.brighter), 2.0);
         const QPointF from = handle(spot, c.handle);
         const QPointF to = c.handle == ruvo::LightBeamRim ? centre + 3.0 * (from - centre) : screen(c.to);
         if (c.moveTool) {
             viewport->setTool(9);
             viewport->selectRenderLight(spot.id);
             click(from); // the first click takes the light, the next one puts it down
+            ASSERT_TRUE(viewport->selectionState->lightDrag);
+            frame();
             mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::NoButton);
         } else {
             mouse(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
@@ -157,20 +162,35 @@ TEST_F(PresentationLightDragTest, TheFloorIsLitFromTheDraggedLightWhileTheButton
 
 TEST_F(PresentationLightDragTest, AReleaseDrawsTheNextFrameAnew)
 {
-    placeSpot(-90.0);
-    ruvo::PerformanceLog& log = ruvo::PerformanceLog::instance();
-    log.setEnabled(true);
-    frame();
-    log.clear();
-    frame();
-    EXPECT_EQ(counter("photographic_frame_cache_hits"), 1.0) << "nothing changed: the kept frame is shown";
-    // A click on the empty floor changes nothing but is let go of.
-    click(screen({2000.0, 2000.0, 0.0}));
-    log.clear();
-    const QImage after = frame();
-    EXPECT_EQ(counter("photographic_frame_cache_hits"), 0.0);
-    EXPECT_EQ(counter("presentation_frames"), 1.0);
-    EXPECT_GT(floorAt(after, {0.0, 0.0, 0.0}), 60.0);
+    for (const bool walking : {false, true}) {
+        SCOPED_TRACE(walking ? "walking" : "modelling");
+        placeSpot(-90.0);
+        if (walking) {
+            viewport->walkState->walkCollision = false;
+            viewport->setWalkMode(true);
+            ASSERT_TRUE(viewport->walkState->walkMode);
+        }
+        ruvo::PerformanceLog& log = ruvo::PerformanceLog::instance();
+        log.setEnabled(true);
+        frame();
+        log.clear();
+        frame();
+        EXPECT_EQ(counter("photographic_frame_cache_hits"), 1.0) << "nothing changed: the kept frame is shown";
+        // A click that changes nothing but is let go of: on the empty floor,
+        // or in the walk on no door.
+        const QPointF at = walking ? QPointF(8.0, 8.0) : screen({2000.0, 2000.0, 0.0});
+        const ruvo::CameraPose pose = viewport->cameraPose();
+        click(at);
+        ASSERT_EQ(viewport->cameraPose(), pose);
+        log.clear();
+        const QImage after = frame();
+        EXPECT_EQ(counter("photographic_frame_cache_hits"), 0.0);
+        EXPECT_EQ(counter("presentation_frames"), 1.0);
+        if (!walking)
+            EXPECT_GT(floorAt(after, {0.0, 0.0, 0.0}), 60.0);
+        viewport->setWalkMode(false);
+        viewport->setPresentationMode(false);
+    }
 }
 
 // The walking camera: letting go of the last held key draws the frame anew,
