@@ -474,6 +474,45 @@ TEST_F(SurfacesTest, ASnappedVertexSetsThePullDistanceAlongTheAxis)
     EXPECT_NEAR(volume(*object(QStringLiteral("rect"))), 200.0 * 100.0 * 50.0, 1e-2);
 }
 
+TEST_F(SurfacesTest, PullingAWallSnapsToAVertexLevelWithTheAnchor)
+{
+    // A wall in the XZ plane pulls along Y; the post's top corner lies level with the anchor.
+    ruvo::Entity wall = wt::box(QStringLiteral("wall"), 0, 0, 0, 200, 100, 0);
+    wall.rotation = {90, 0, 0};
+    setObjects({wall});
+    look(5, {150, -40, 50}, 900);
+    viewport->setTool(33);
+    const QPointF onWall = screen({100, 0, 50});
+    click(onWall);
+    ASSERT_TRUE(viewport->previewState->firstPoint.has_value()) << lastMessage.toStdString();
+    const Vec3 anchor = *viewport->previewState->firstPoint;
+    key(Qt::Key_Escape);
+    setObjects({wall, wt::box(QStringLiteral("post"), 300, -80, 0, 20, 20, anchor.z)});
+    viewport->setTool(33);
+    click(onWall);
+    ASSERT_TRUE(viewport->previewState->firstPoint.has_value()) << lastMessage.toStdString();
+    ASSERT_EQ(*viewport->previewState->firstPoint, anchor);
+    const Vec3 d = viewport->lockedAxisDirection();
+    ASSERT_NEAR(std::fabs(d.y), 1.0, 1e-12);
+
+    // The top corner on the post's outline farthest from its centre on screen, approached from outside.
+    const QPointF centre = screen({310, -70, anchor.z / 2});
+    Vec3 corner;
+    double far = -1.0;
+    for (const Vec3 c : {Vec3{300, -80, anchor.z}, Vec3{320, -80, anchor.z}, Vec3{300, -60, anchor.z},
+                         Vec3{320, -60, anchor.z}}) {
+        const QPointF at = screen(c) - centre;
+        if (std::hypot(at.x(), at.y()) > far) {
+            far = std::hypot(at.x(), at.y());
+            corner = c;
+        }
+    }
+    const QPointF out = screen(corner) - centre;
+    hover(screen(corner) + 3.0 * out / std::hypot(out.x(), out.y()));
+    EXPECT_EQ(viewport->snapState->snapLabel, QStringLiteral("Endpoint")) << lastMessage.toStdString();
+    EXPECT_NEAR(viewport->previewState->dragDistance, ruvo::dot(corner - anchor, d), 1e-9);
+}
+
 TEST_F(SurfacesTest, PullAxisLocksAndOutOfPlaneRefusal)
 {
     setObjects({wt::box(QStringLiteral("rect"), 0, 0, 0, 200, 100, 0)});
