@@ -154,6 +154,9 @@ void Viewport::resetToolState()
     clearInputToolState();
     updateCursor();
     syncDocument();
+    // The Turn Profile panel shows the stage's controls: after a reset it is back at the start.
+    if (toolState->tool == int(ruvo::Tool::TurnProfile))
+        updateTurnProfileStatus();
     if (toolResetCallback)
         toolResetCallback();
     if (hadInterrupted && toolState->rememberedToolDropped)
