@@ -6,6 +6,7 @@
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_surface_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "model/document/cad_task.h"
@@ -559,6 +560,56 @@ TEST_F(SurfacesTest, TurnProfileBuildsTheRevolvedSolidOfTypedStations)
     const ruvo::Bounds b = ruvo::shapeBounds(worldShape(objects().front()));
     EXPECT_NEAR(b.max.x - b.min.x, 100.0, 1e-6);
     expectOneUndoStep({}, 0, QStringLiteral("旋轉實體 / Revolved solid"));
+}
+
+TEST_F(SurfacesTest, TurnProfilePreviewDrawsEachArcEvenWhenTheOutlineIsRefused)
+{
+    lookTop({600, 0, 0}, 2000);
+    viewport->setTool(34);
+    const auto lines = [&] { return viewport->surfaceState->directSurface.previewMesh.lines; };
+    const auto lowest = [&] {
+        double y = 1e100;
+        for (const ruvo::MeshVertex& v : lines())
+            y = std::min(y, double(v.position[1]));
+        return y;
+    };
+    const auto highest = [&] {
+        double y = -1e100;
+        for (const ruvo::MeshVertex& v : lines())
+            y = std::max(y, double(v.position[1]));
+        return y;
+    };
+    // Some pixel near the point differs from the view before anything was drawn.
+    const QImage before = frame();
+    const auto drawnNear = [&](const Vec3& p) {
+        const QImage image = frame();
+        const QPoint at = screen(p).toPoint();
+        for (int dx = -2; dx <= 2; ++dx)
+            for (int dy = -2; dy <= 2; ++dy)
+                if (!wt::near(image.pixelColor(at + QPoint(dx, dy)), before.pixelColor(at + QPoint(dx, dy)), 30))
+                    return true;
+        return false;
+    };
+    type(QStringLiteral("0,0,0"));
+    type(QStringLiteral("0,400"));
+    type(QStringLiteral("600,400,300")); // an outward half circle of R 300 over the chord at radius 200
+    hover(screen({0, -600, 0}));         // behind the last station: no hover station joins
+    EXPECT_EQ(lines().size(), 2u * 24u);
+    EXPECT_NEAR(highest(), 500.0, 0.5);
+    EXPECT_TRUE(drawnNear({300, 500, 0}));
+
+    // An inward arc of R 310 down to radius 50 dips below the axis: the outline is refused
+    // as a whole, yet both arcs are still drawn as they are.
+    type(QStringLiteral("1200,100,-310"));
+    hover(screen({0, -600, 0}));
+    EXPECT_EQ(lines().size(), 2u * 2u * 24u);
+    EXPECT_NEAR(highest(), 500.0, 0.5);
+    EXPECT_LT(lowest(), -100.0);
+    EXPECT_TRUE(drawnNear({300, 500, 0}));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !viewport->surfaceState->directSurface.pendingJob; }));
+    EXPECT_EQ(viewport->toolState->toolMessage,
+              QStringLiteral("有一段曲線越過中心軸 / A curve crosses the centre axis"));
 }
 
 TEST_F(SurfacesTest, TurnProfileTwoPointAxisNeedsTwoDistinctPoints)
