@@ -290,6 +290,8 @@ bool Viewport::runToolStep(const std::function<void()>& step)
 
 void Viewport::showToolMessage(const QString& text)
 {
+    // The message stands over the scene as it is, not over a half-applied transform.
+    transformState->transformPreview = TransformPreview();
     restoreLiveEdit();
     toolState->toolMessage = text;
     transaction.previewValid = false;
