@@ -55,6 +55,20 @@ double radiusAt(const std::vector<TurnStation>& stations, size_t i)
 
 } // namespace
 
+std::pair<double, double> turnSmoothSlopes(const std::vector<TurnStation>& stations, std::size_t i)
+{
+    const std::size_t last = stations.size() - 1;
+    const double startSlope = i - 1 == 0
+        ? 0.0
+        : harmonicSlope(radiusAt(stations, i - 2), stations[i - 2].position, radiusAt(stations, i - 1),
+                        stations[i - 1].position, radiusAt(stations, i), stations[i].position);
+    const double endSlope = i == last
+        ? 0.0
+        : harmonicSlope(radiusAt(stations, i - 1), stations[i - 1].position, radiusAt(stations, i),
+                        stations[i].position, radiusAt(stations, i + 1), stations[i + 1].position);
+    return {startSlope, endSlope};
+}
+
 TopoDS_Edge turnCurveEdge(const gp_Pnt& p, const gp_Pnt& q, double startSlope, double endSlope)
 {
     const double h = (q.X() - p.X()) / 3.0;
@@ -93,7 +107,6 @@ TopoDS_Wire turnProfileWire(const std::vector<TurnStation>& stations)
     }
 
     BRepBuilderAPI_MakeWire wire;
-    const size_t last = stations.size() - 1;
     for (size_t i = 1; i < stations.size(); ++i) {
         const TurnStation& from = stations[i - 1];
         const TurnStation& to = stations[i];
@@ -108,14 +121,7 @@ TopoDS_Wire turnProfileWire(const std::vector<TurnStation>& stations)
         if (segment == TurnSegment::OutwardArc || segment == TurnSegment::InwardArc) {
             edge = turnArcEdge(p, q, to.radius, segment == TurnSegment::OutwardArc);
         } else if (segment == TurnSegment::Smooth) {
-            const double startSlope =
-                i - 1 == 0 ? 0.0
-                           : harmonicSlope(radiusAt(stations, i - 2), stations[i - 2].position, radiusAt(stations, i - 1),
-                                           from.position, radiusAt(stations, i), to.position);
-            const double endSlope =
-                i == last ? 0.0
-                          : harmonicSlope(radiusAt(stations, i - 1), from.position, radiusAt(stations, i), to.position,
-                                          radiusAt(stations, i + 1), stations[i + 1].position);
+            const auto [startSlope, endSlope] = turnSmoothSlopes(stations, i);
             edge = turnCurveEdge(p, q, startSlope, endSlope);
         } else {
             edge = BRepBuilderAPI_MakeEdge(p, q).Edge();

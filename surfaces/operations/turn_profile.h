@@ -8,6 +8,8 @@
 #include <TopoDS_Wire.hxx>
 #include <gp_Pnt.hxx>
 
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace ruvo {
@@ -49,6 +51,10 @@ TopoDS_Face turnSectionFace(const std::vector<TurnStation>& stations);
 
 // The half outline revolved once about the local x axis.
 TopoDS_Shape turnRevolvedSurface(const std::vector<TurnStation>& stations);
+
+// The start and end slopes dr/dx of the smooth segment that ends at station i (i >= 1):
+// a monotone cubic run that flattens at both ends and at local extremes.
+std::pair<double, double> turnSmoothSlopes(const std::vector<TurnStation>& stations, std::size_t i);
 
 // A cubic with the given end slopes dr/dx.
 TopoDS_Edge turnCurveEdge(const gp_Pnt& p, const gp_Pnt& q, double startSlope, double endSlope);

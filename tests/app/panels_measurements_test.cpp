@@ -150,6 +150,32 @@ TEST_F(MeasurementsTest, TheTurnProfilePanelMirrorsItsChoicesAndFollowsTheStage)
     EXPECT_EQ(panel->findChild<QDoubleSpinBox*>("turnProfileDiameter")->value(), 45.0);
 }
 
+TEST_F(MeasurementsTest, EscapeTakesTheTurnProfilePanelBackToTheAxisStart)
+{
+    ruvo::MainWindow& main = open(true);
+    main.show();
+    main.toolActions.at(34)->trigger();
+    QWidget* panel = main.findChild<QWidget*>("turnProfileOptions");
+    auto* back = panel->findChild<QPushButton*>("turnProfileBack");
+    auto* advance = panel->findChild<QPushButton*>("turnProfileAdvance");
+    auto* axis = panel->findChild<QComboBox*>("turnProfileAxis");
+    for (const char* typed : {"0,0,0", "0,40", "100,40"}) {
+        QTest::keyClicks(main.measurementInput, typed);
+        QTest::keyClick(main.measurementInput, Qt::Key_Return);
+    }
+    ASSERT_TRUE(back->isEnabled()) << messages.join('\n').toStdString();
+    ASSERT_TRUE(advance->isEnabled());
+    ASSERT_FALSE(axis->isVisibleTo(panel));
+
+    // No mouse move follows: the reset itself must bring the panel back.
+    QTest::keyClick(main.viewport, Qt::Key_Escape);
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_FALSE(advance->isEnabled());
+    EXPECT_TRUE(axis->isVisibleTo(panel));
+    EXPECT_TRUE(axis->isEnabled());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
 TEST_F(MeasurementsTest, AddPointTakesTheTypedButUnconfirmedNumbers)
 {
     ruvo::MainWindow& main = open(true);

@@ -11,11 +11,12 @@ namespace {
 
 const QString gridSnap = QStringLiteral("Grid Snap");
 
+// Converted as the store converts (text that is no number reads as 0), then
+// clamped; a stored "nan" would slip through the clamp, so it reads as 0 too.
 double storedNumber(const QSettings& store, const QString& key, double fallback, double low, double high)
 {
-    bool ok = false;
-    const double value = store.value(key, fallback).toDouble(&ok);
-    return std::clamp(ok && std::isfinite(value) ? value : fallback, low, high);
+    const double value = store.value(key, fallback).toDouble();
+    return std::clamp(std::isnan(value) ? 0.0 : value, low, high);
 }
 
 } // namespace

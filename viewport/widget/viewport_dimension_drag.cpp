@@ -61,13 +61,15 @@ bool Viewport::beginDimensionDrag(const QPointF& point)
         dimensionState->draggedDimension = d;
         dimensionState->dimensionDragging = true;
         dimensionState->dimensionLabelHit = label;
+        // The drag draws on the dimension's plane from where it was grabbed,
+        // as a drawing tool does, so inference and axis locks apply to it.
         FaceFrame plane;
         plane.origin = d.placement;
         plane.xAxis = d.axisU;
         plane.yAxis = d.axisV;
         plane.normal = cross(d.axisU, d.axisV);
-        dimensionState->dimensionDragPlane = plane;
-        dimensionState->dimensionDragReference = pointOnPlane(point, plane);
+        snapState->drawingFaceFrame = plane;
+        previewState->firstPoint = pointOnPlane(point, plane);
         selection.items.clear();
         update();
         return true;
@@ -77,18 +79,12 @@ bool Viewport::beginDimensionDrag(const QPointF& point)
 
 void Viewport::dragDimension(const QPointF& cursor)
 {
-    if (!dimensionState->dimensionDragging || !dimensionState->dimensionDragReference
-        || !dimensionState->dimensionDragPlane)
+    if (!dimensionState->dimensionDragging || !previewState->firstPoint || !snapState->drawingFaceFrame)
         return;
-    std::optional<Vec3> p;
-    if (snapState->snapSettings.active)
-        if (const auto snap = snapPoint(cursor, dimensionState->dimensionDragPlane, true))
-            p = snap->point;
-    if (!p)
-        p = pointOnPlane(cursor, *dimensionState->dimensionDragPlane);
+    const std::optional<Vec3> p = inferPoint(cursor, false);
     if (!p)
         return;
-    const Vec3 r = *dimensionState->dimensionDragReference;
+    const Vec3 r = *previewState->firstPoint;
     for (const ModelDimension& stored : document->data().dimensions) {
         if (stored.id != dimensionState->selectedDimensionId)
             continue;
@@ -123,9 +119,6 @@ void Viewport::finishDimensionDrag()
                 d = copy;
     });
     resetToolState();
-    dimensionState->dimensionDragging = false;
-    dimensionState->dimensionDragReference.reset();
-    dimensionState->dimensionDragPlane.reset();
     if (modelEditedCallback)
         modelEditedCallback();
 }

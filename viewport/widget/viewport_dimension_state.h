@@ -1,12 +1,10 @@
 #pragma once
 
-#include "geometry/exact/face_frame.h"
 #include "model/records/model_dimension.h"
 #include "model/records/vec3.h"
 
 #include <QString>
 
-#include <optional>
 #include <vector>
 
 namespace ruvo {
@@ -23,8 +21,6 @@ struct ViewportDimensionState {
     bool dimensionDragging = false;
     ModelDimension draggedDimension;
     bool dimensionLabelHit = false;
-    std::optional<Vec3> dimensionDragReference;
-    std::optional<FaceFrame> dimensionDragPlane;
 };
 
 } // namespace ruvo

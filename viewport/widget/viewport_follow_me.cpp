@@ -31,8 +31,8 @@ void Viewport::followMeStep(const QPointF& at, bool shift)
     if (contextChild(document->data().objects, hit.id, selection.editContext) != hit.id)
         throw std::runtime_error("雙擊進入群組後再揀路線同截面。 / Enter the group to pick the path and section.");
     if (shift && hit.kind != 2) {
-        if (messageCallback)
-            messageCallback(QStringLiteral("按住 Shift 點要加入嘅路線邊。 / Shift-click a path edge."));
+        if (toolPromptChanged)
+            toolPromptChanged(QStringLiteral("按住 Shift 點要加入嘅路線邊。 / Shift-click a path edge."));
         return;
     }
     if (hit.kind != 1 && hit.kind != 2)
@@ -90,11 +90,12 @@ void Viewport::prepareSweep()
         path.erase(path.begin() + candidatePosition);
     }
     if (!section || path.empty()) {
-        if (messageCallback)
-            messageCallback(path.empty() ? QStringLiteral("點路線，再點平面截面。 / Pick the path and a planar section.")
-                                         : QStringLiteral("已揀 %1 段路線 · 可繼續點線，或點平面截面。 / %1 path picks · "
-                                                          "Add an edge or pick a planar section.")
-                                               .arg(path.size()));
+        if (toolPromptChanged)
+            toolPromptChanged(path.empty()
+                                  ? QStringLiteral("點路線，再點平面截面。 / Pick the path and a planar section.")
+                                  : QStringLiteral("已揀 %1 段路線 · 可繼續點線，或點平面截面。 / %1 path picks · "
+                                                   "Add an edge or pick a planar section.")
+                                        .arg(path.size()));
         return;
     }
     const std::uint64_t revision = document->revision();
@@ -136,9 +137,9 @@ void Viewport::prepareSweep()
     toolState->toolStage = 4;
     refreshScene();
     update();
-    if (messageCallback)
-        messageCallback(QStringLiteral("點一下或 Enter 完成 · Shift 點線繼續加路線。 / Click or Enter to finish · Shift-click "
-                                       "to add a path edge."));
+    if (toolPromptChanged)
+        toolPromptChanged(QStringLiteral("點一下或 Enter 完成 · Shift 點線繼續加路線。 / Click or Enter to finish · "
+                                         "Shift-click to add a path edge."));
 }
 
 } // namespace ruvo

@@ -98,9 +98,9 @@ bool Viewport::offsetPreview(const SelectionItem& item, std::optional<QPointF> p
     previewState->dragDistance = 0.0;
     toolState->toolStage = 2;
     inputState->inputStateTool = toolState->tool;
-    if (messageCallback)
-        messageCallback(QStringLiteral("向所需方向拉，點一下或輸入距離 · ↑ 鎖垂直，↓ 解除 · Drag to offset · ↑ locks "
-                                       "vertical, ↓ unlocks"));
+    if (toolPromptChanged)
+        toolPromptChanged(QStringLiteral("向所需方向拉，點一下或輸入距離 · ↑ 鎖垂直，↓ 解除 · Drag to offset · ↑ locks "
+                                         "vertical, ↓ unlocks"));
     update();
     return true;
 }

@@ -38,15 +38,6 @@ gp_Lin rayLine(const PickRay& ray)
                   gp_Dir(ray.direction.x, ray.direction.y, ray.direction.z));
 }
 
-Vec3 lockedAxisDirectionForSnap(const Viewport& viewport)
-{
-    switch (viewport.snapState->axisLock) {
-    case 1: return {1, 0, 0};
-    case 2: return {0, 1, 0};
-    default: return {0, 0, 1};
-    }
-}
-
 } // namespace
 
 struct SnapVisibilityCache {
@@ -136,7 +127,7 @@ bool Viewport::snapAllowed(const SnapResult& candidate, SnapVisibilityCache* cac
 {
     const std::optional<Vec3> anchor = previewState->firstPoint;
     if (toolState->tool == 33 && anchor
-        && std::fabs(dot(candidate.point - *anchor, lockedAxisDirectionForSnap(*this))) <= 1e-7)
+        && std::fabs(dot(candidate.point - *anchor, lockedAxisDirection())) <= 1e-7)
         return false;
     if (toolState->tool == 6 && transaction.active && anchor && snapState->drawingFaceFrame
         && std::fabs(dot(candidate.point - *anchor, snapState->drawingFaceFrame->normal)) <= 1e-7)

@@ -78,14 +78,14 @@ void Viewport::setTool(int newTool)
     clearInputToolState(); // the input state now belongs to the new tool
     updateCursor();
     setFocus(Qt::OtherFocusReason);
-    if (messageCallback) {
+    if (toolPromptChanged) {
         if (newTool == int(ruvo::Tool::Polygon))
-            messageCallback(QStringLiteral("Polygon · %1 sides · point at centre, then first vertex · type 8s to "
-                                           "change sides")
-                                .arg(drawState->polygonSideCount));
+            toolPromptChanged(QStringLiteral("Polygon · %1 sides · point at centre, then first vertex · type 8s to "
+                                             "change sides")
+                                  .arg(drawState->polygonSideCount));
         else if (newTool == int(ruvo::Tool::PushPull))
-            messageCallback(QStringLiteral("推拉 · 預設無新增分件線；點按 Ctrl 保留分件線，再按一次取消 / Ctrl "
-                                           "toggles starting seam"));
+            toolPromptChanged(QStringLiteral("推拉 · 預設無新增分件線；點按 Ctrl 保留分件線，再按一次取消 / Ctrl "
+                                             "toggles starting seam"));
     }
     if ((newTool == int(ruvo::Tool::InfiniteGuide)
          || (newTool == int(ruvo::Tool::TapeMeasure) && guideState->tapeCreatesGuides))
@@ -154,6 +154,9 @@ void Viewport::resetToolState()
     clearInputToolState();
     updateCursor();
     syncDocument();
+    // The Turn Profile panel shows the stage's controls: after a reset it is back at the start.
+    if (toolState->tool == int(ruvo::Tool::TurnProfile))
+        updateTurnProfileStatus();
     if (toolResetCallback)
         toolResetCallback();
     if (hadInterrupted && toolState->rememberedToolDropped)
@@ -250,9 +253,9 @@ void Viewport::setFree3dDrawing(bool on)
     resetToolState();
     drawState->free3dDrawing = on;
     QSettings().setValue(QStringLiteral("drawing/free3d"), on);
-    if (messageCallback)
-        messageCallback(on ? QStringLiteral("自由 3D：磁吸保留真實高度；方向鍵可鎖軸，下鍵解鎖。")
-                           : QStringLiteral("工作平面鎖定：平面工具會投影到目前工作平面。"));
+    if (toolPromptChanged)
+        toolPromptChanged(on ? QStringLiteral("自由 3D：磁吸保留真實高度；方向鍵可鎖軸，下鍵解鎖。")
+                             : QStringLiteral("工作平面鎖定：平面工具會投影到目前工作平面。"));
 }
 
 void Viewport::setBoardThickness(double mm)
@@ -287,12 +290,14 @@ bool Viewport::runToolStep(const std::function<void()>& step)
 
 void Viewport::showToolMessage(const QString& text)
 {
+    // The message stands over the scene as it is, not over a half-applied transform.
+    transformState->transformPreview = TransformPreview();
     restoreLiveEdit();
     toolState->toolMessage = text;
     transaction.previewValid = false;
     refreshScene();
-    if (messageCallback)
-        messageCallback(text);
+    if (toolPromptChanged)
+        toolPromptChanged(text);
     update();
 }
 

@@ -13,15 +13,15 @@
 #include "model/document/document.h"
 #include "model/records/numeric_input.h"
 #include "model/records/scene_hierarchy.h"
+#include "surfaces/operations/turn_profile.h"
 #include "viewport/tools/tool_kind.h"
 
 #include <QThreadPool>
 #include <QVariant>
 
 #include <BRepAdaptor_Curve.hxx>
-#include <BRepTools_WireExplorer.hxx>
 #include <Standard_Failure.hxx>
-#include <TopoDS_Wire.hxx>
+#include <TopoDS_Edge.hxx>
 
 #include <algorithm>
 #include <cmath>
@@ -35,46 +35,53 @@ MeshVertex lineVertex(const Vec3& p)
     return MeshVertex{{float(p.x), float(p.y), float(p.z)}, {0.0f, 0.0f, 1.0f}};
 }
 
-// The outline of the stations as line pairs in world coordinates: the
-// section builder's own edges sampled at 24 steps, chords where it refuses.
+// The edge of one curved segment of the outline, or a null edge where the
+// segment is drawn as its chord.
+TopoDS_Edge curvedSegment(const std::vector<TurnStation>& stations, std::size_t i)
+{
+    const TurnStation& from = stations[i - 1];
+    const TurnStation& to = stations[i];
+    const gp_Pnt p(from.position, from.diameter / 2.0, 0.0);
+    const gp_Pnt q(to.position, to.diameter / 2.0, 0.0);
+    const auto segment = static_cast<TurnSegment>(to.segment);
+    try {
+        if (segment == TurnSegment::Smooth) {
+            const auto [startSlope, endSlope] = turnSmoothSlopes(stations, i);
+            return turnCurveEdge(p, q, startSlope, endSlope);
+        }
+        if (segment == TurnSegment::OutwardArc || segment == TurnSegment::InwardArc) {
+            const double chord = p.Distance(q);
+            if (chord > 1e-7 && std::isfinite(to.radius) && to.radius >= chord / 2.0)
+                return turnArcEdge(p, q, to.radius, segment == TurnSegment::OutwardArc);
+        }
+    } catch (const Standard_Failure&) {
+    } catch (const std::exception&) {
+    }
+    return {};
+}
+
+// The outline of the stations as line pairs in world coordinates, each
+// segment drawn by its own shape: curves at 24 steps, straight ones as chords.
 std::vector<MeshVertex> outlineLines(const std::vector<TurnStation>& stations, const FaceFrame& frame)
 {
     std::vector<MeshVertex> lines;
-    const auto segment = [&](const Vec3& a, const Vec3& b) {
-        lines.push_back(lineVertex(frame.toWorld(a)));
-        lines.push_back(lineVertex(frame.toWorld(b)));
-    };
-    TopoDS_Wire wire;
-    if (stations.size() >= 2) {
-        try {
-            wire = turnProfileWire(stations);
-        } catch (const Standard_Failure&) {
-            wire.Nullify();
-        } catch (const std::exception&) {
-            wire.Nullify();
+    for (std::size_t i = 1; i < stations.size(); ++i) {
+        const Vec3 a{stations[i - 1].position, stations[i - 1].diameter / 2.0, 0.0};
+        const Vec3 b{stations[i].position, stations[i].diameter / 2.0, 0.0};
+        const TopoDS_Edge edge = curvedSegment(stations, i);
+        std::vector<Vec3> samples{a};
+        if (!edge.IsNull()) {
+            const BRepAdaptor_Curve curve(edge);
+            for (int k = 1; k < 24; ++k) {
+                const gp_Pnt s = curve.Value(curve.FirstParameter()
+                                             + (curve.LastParameter() - curve.FirstParameter()) * k / 24.0);
+                samples.push_back({s.X(), s.Y(), s.Z()});
+            }
         }
-    }
-    if (wire.IsNull()) {
-        for (std::size_t i = 1; i < stations.size(); ++i)
-            segment({stations[i - 1].position, stations[i - 1].diameter / 2.0, 0.0},
-                    {stations[i].position, stations[i].diameter / 2.0, 0.0});
-        return lines;
-    }
-    for (BRepTools_WireExplorer edges(wire); edges.More(); edges.Next()) {
-        BRepAdaptor_Curve curve(edges.Current());
-        const bool straight = curve.GetType() == GeomAbs_Line;
-        const int steps = straight ? 1 : 24;
-        double first = curve.FirstParameter();
-        double last = curve.LastParameter();
-        if (edges.Current().Orientation() == TopAbs_REVERSED)
-            std::swap(first, last);
-        Vec3 previous;
-        for (int k = 0; k <= steps; ++k) {
-            const gp_Pnt p = curve.Value(first + (last - first) * k / steps);
-            const Vec3 point{p.X(), p.Y(), p.Z()};
-            if (k > 0)
-                segment(previous, point);
-            previous = point;
+        samples.push_back(b);
+        for (std::size_t k = 1; k < samples.size(); ++k) {
+            lines.push_back(lineVertex(frame.toWorld(samples[k - 1])));
+            lines.push_back(lineVertex(frame.toWorld(samples[k])));
         }
     }
     return lines;

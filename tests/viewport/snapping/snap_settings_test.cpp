@@ -59,7 +59,6 @@ TEST_F(SnapSettingsTest, LoadClampsAndIgnoresUnknownKinds)
     store.setValue("snapping/sensitivity", 200);
     store.setValue("snapping/releaseFactor", 0.5);
     store.setValue("snapping/Made Up", true);
-    store.setValue("snapping/axisSensitivity", "abc");
     store.sync();
     SnapSettings s;
     EXPECT_EQ(s.priorities.value("Endpoint"), 10);
@@ -78,4 +77,33 @@ TEST_F(SnapSettingsTest, LoadClampsAndIgnoresUnknownKinds)
     s.save();
     EXPECT_TRUE(QSettings().value("snapping/Endpoint").toBool());
     EXPECT_EQ(SnapSettings(), s);
+}
+
+TEST_F(SnapSettingsTest, StoredTextIsConvertedAsTheStoreDoesThenClamped)
+{
+    struct Case {
+        const char* stored;
+        double sensitivity, markerSize, axisSensitivity, releaseFactor;
+        int priority;
+    };
+    // Text that is no number converts to 0 and lands on each lower bound.
+    const Case cases[] = {{"abc", 3, 4, 3, 1, 0},
+                          {"", 3, 4, 3, 1, 0},
+                          {"nan", 3, 4, 3, 1, 0},
+                          {"inf", 96, 128, 64, 2.5, 0},
+                          {"2", 3, 4, 3, 2, 2},
+                          {"40", 40, 40, 40, 2.5, 10}};
+    for (const Case& c : cases) {
+        QSettings store;
+        store.clear();
+        for (const char* key : {"sensitivity", "markerSize", "axisSensitivity", "releaseFactor", "priority/Center"})
+            store.setValue(QStringLiteral("snapping/") + key, QString::fromLatin1(c.stored));
+        store.sync();
+        const SnapSettings s;
+        EXPECT_EQ(s.sensitivity, c.sensitivity) << c.stored;
+        EXPECT_EQ(s.markerSize, c.markerSize) << c.stored;
+        EXPECT_EQ(s.axisSensitivity, c.axisSensitivity) << c.stored;
+        EXPECT_EQ(s.releaseFactor, c.releaseFactor) << c.stored;
+        EXPECT_EQ(s.priorities.value("Center"), c.priority) << c.stored;
+    }
 }

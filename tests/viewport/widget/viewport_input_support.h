@@ -2,7 +2,7 @@
 
 // Real input on a shown viewport for the tool tests: mouse events at widget
 // points, keys, typed values through the measurements box's road, the camera
-// looking straight at a spot, and the tool prompt the view last gave.
+// looking straight at a spot, and the message or tool prompt the view last gave.
 #include "tests/viewport/widget/widget_test_support.h"
 
 #include "geometry/exact/entity_shape.h"
@@ -31,6 +31,8 @@ protected:
     {
         Base::SetUp();
         this->viewport->messageCallback = [this](const QString& text) { lastMessage = text; };
+        // Tool messages go to the status area as prompts: lastMessage is the last text either way.
+        this->viewport->toolPromptChanged = [this](const QString& text) { lastMessage = lastPrompt = text; };
     }
 
     void mouse(QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
@@ -88,6 +90,7 @@ protected:
     }
 
     QString lastMessage;
+    QString lastPrompt; // what reached the status area only
 };
 
 } // namespace wt

@@ -19,6 +19,7 @@ protected:
         if (HasFatalFailure())
             return;
         viewport->messageCallback = [this](const QString& text) { lastMessage = text; };
+        viewport->toolPromptChanged = [this](const QString& text) { lastMessage = text; };
         setObjects({wt::box("b", 0, 0, 0), wt::box("other", 0, 400, 0)});
         viewport->setStandardView(0);
         CameraPose pose = viewport->cameraPose();

@@ -1,5 +1,6 @@
 // Dragging and restyling a model dimension from the view: one undo step each.
 #include "tests/support/error_text.h"
+#include "tests/viewport/widget/viewport_input_support.h"
 #include "tests/viewport/widget/widget_test_support.h"
 #include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_dimension_state.h"
@@ -56,7 +57,55 @@ protected:
 
 };
 
+// The same dimension grabbed and dragged with the mouse, snapping as set by default.
+class DimensionMouseDragTest : public wt::ViewportInput<DimensionDragTest> {
+protected:
+    void SetUp() override
+    {
+        wt::ViewportInput<DimensionDragTest>::SetUp();
+        if (HasFatalFailure())
+            return;
+        viewport->snapState->snapSettings.restoreDefaults();
+        viewport->setTool(0);
+    }
+    QPointF text() { return screen(stored().placement + stored().textOffset); }
+    void press(QPointF at) { mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton); }
+    void drag(QPointF at) { mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton); }
+    void release(QPointF at) { mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton); }
+};
+
 } // namespace
+
+TEST_F(DimensionMouseDragTest, TextDraggedBesideTheLinesThroughItsStartLandsOnThem)
+{
+    // 100 mm along X on screen from where the text was grabbed, then off that line.
+    const QPointF grab = text() + QPointF(8, -8);
+    const QPointF along = screen(stored().placement + stored().textOffset + Vec3{100, 0, 0}) - text();
+    struct Case {
+        const char* name;
+        int key; // an arrow pressed during the drag, 0 for none
+        double pixelsOff;
+    };
+    const Case cases[] = {{"inferred from the start", 0, 4.0}, {"locked to X", Qt::Key_Right, 40.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Vec3 before = stored().textOffset;
+        press(grab);
+        ASSERT_TRUE(viewport->dimensionState->dimensionDragging);
+        drag(grab + 0.5 * along);
+        if (c.key)
+            key(c.key);
+        const QPointF end = grab + along + QPointF(0, c.pixelsOff);
+        drag(end);
+        release(end);
+        EXPECT_FALSE(viewport->dimensionState->dimensionDragging);
+        EXPECT_NEAR(stored().textOffset.x, before.x + 100.0, 0.5);
+        EXPECT_NEAR(stored().textOffset.y, before.y, 1e-6);
+        EXPECT_EQ(stored().placement, (Vec3{0, -50, 0}));
+        document->undo();
+        viewport->syncDocument();
+    }
+}
 
 TEST_F(DimensionDragTest, LineIsGrabbedWithinSevenPixelsAndSlidesOnlySideways)
 {

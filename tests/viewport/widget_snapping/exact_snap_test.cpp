@@ -1,5 +1,6 @@
 // Exact snapping in a shown viewport: a 100 mm box seen from the default
 // corner view, every expected point a corner or edge of the box.
+#include "tests/viewport/widget/viewport_input_support.h"
 #include "tests/viewport/widget/widget_test_support.h"
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_snap_state.h"
@@ -199,4 +200,45 @@ TEST_F(ExactSnapTest, InferPointTakesTheSnapAndSetsTheCurrentSnap)
     viewport->setCurrentSnap(std::nullopt);
     EXPECT_FALSE(viewport->snapState->snapped);
     EXPECT_TRUE(viewport->snapState->snapLabel.isEmpty());
+}
+
+namespace {
+
+// A view built on a store whose snapping radii were saved as text that is no number.
+class UnreadableSnapRadiusTest : public wt::ViewportInput<ExactSnapTest> {
+protected:
+    void SetUp() override
+    {
+        wt::ViewportInput<ExactSnapTest>::SetUp();
+        if (HasFatalFailure())
+            return;
+        QSettings().setValue(QStringLiteral("snapping/sensitivity"), QStringLiteral("abc"));
+        viewport = std::make_unique<Viewport>(*document);
+        viewport->resize(640, 480);
+        viewport->show();
+        QElapsedTimer wait;
+        wait.start();
+        while (!(viewport->windowHandle() && viewport->windowHandle()->isExposed()) && wait.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(viewport->windowHandle() && viewport->windowHandle()->isExposed());
+        viewport->grabFramebuffer();
+        viewport->setStandardView(5);
+        CameraPose pose = viewport->cameraPose();
+        pose.target = {50, 50, 50};
+        pose.distance = 400;
+        viewport->setCameraPose(pose);
+    }
+};
+
+} // namespace
+
+TEST_F(UnreadableSnapRadiusTest, TheRadiusFallsToItsLowerBound)
+{
+    // Read as 0 and clamped to 3 px: a corner 5 px away is out of reach, 2 px away in reach.
+    viewport->setTool(1);
+    const Vec3 corner{100, 100, 100};
+    hover(screen(corner) + QPointF(4, 3));
+    EXPECT_NE(viewport->snapState->snapLabel, QStringLiteral("Endpoint"));
+    hover(screen(corner) + QPointF(2, 0));
+    EXPECT_EQ(viewport->snapState->snapLabel, QStringLiteral("Endpoint"));
 }

@@ -6,6 +6,7 @@
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_surface_state.h"
+#include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "model/document/cad_task.h"
@@ -474,6 +475,45 @@ TEST_F(SurfacesTest, ASnappedVertexSetsThePullDistanceAlongTheAxis)
     EXPECT_NEAR(volume(*object(QStringLiteral("rect"))), 200.0 * 100.0 * 50.0, 1e-2);
 }
 
+TEST_F(SurfacesTest, PullingAWallSnapsToAVertexLevelWithTheAnchor)
+{
+    // A wall in the XZ plane pulls along Y; the post's top corner lies level with the anchor.
+    ruvo::Entity wall = wt::box(QStringLiteral("wall"), 0, 0, 0, 200, 100, 0);
+    wall.rotation = {90, 0, 0};
+    setObjects({wall});
+    look(5, {150, -40, 50}, 900);
+    viewport->setTool(33);
+    const QPointF onWall = screen({100, 0, 50});
+    click(onWall);
+    ASSERT_TRUE(viewport->previewState->firstPoint.has_value()) << lastMessage.toStdString();
+    const Vec3 anchor = *viewport->previewState->firstPoint;
+    key(Qt::Key_Escape);
+    setObjects({wall, wt::box(QStringLiteral("post"), 300, -80, 0, 20, 20, anchor.z)});
+    viewport->setTool(33);
+    click(onWall);
+    ASSERT_TRUE(viewport->previewState->firstPoint.has_value()) << lastMessage.toStdString();
+    ASSERT_EQ(*viewport->previewState->firstPoint, anchor);
+    const Vec3 d = viewport->lockedAxisDirection();
+    ASSERT_NEAR(std::fabs(d.y), 1.0, 1e-12);
+
+    // The top corner on the post's outline farthest from its centre on screen, approached from outside.
+    const QPointF centre = screen({310, -70, anchor.z / 2});
+    Vec3 corner;
+    double far = -1.0;
+    for (const Vec3 c : {Vec3{300, -80, anchor.z}, Vec3{320, -80, anchor.z}, Vec3{300, -60, anchor.z},
+                         Vec3{320, -60, anchor.z}}) {
+        const QPointF at = screen(c) - centre;
+        if (std::hypot(at.x(), at.y()) > far) {
+            far = std::hypot(at.x(), at.y());
+            corner = c;
+        }
+    }
+    const QPointF out = screen(corner) - centre;
+    hover(screen(corner) + 3.0 * out / std::hypot(out.x(), out.y()));
+    EXPECT_EQ(viewport->snapState->snapLabel, QStringLiteral("Endpoint")) << lastMessage.toStdString();
+    EXPECT_NEAR(viewport->previewState->dragDistance, ruvo::dot(corner - anchor, d), 1e-9);
+}
+
 TEST_F(SurfacesTest, PullAxisLocksAndOutOfPlaneRefusal)
 {
     setObjects({wt::box(QStringLiteral("rect"), 0, 0, 0, 200, 100, 0)});
@@ -520,6 +560,56 @@ TEST_F(SurfacesTest, TurnProfileBuildsTheRevolvedSolidOfTypedStations)
     const ruvo::Bounds b = ruvo::shapeBounds(worldShape(objects().front()));
     EXPECT_NEAR(b.max.x - b.min.x, 100.0, 1e-6);
     expectOneUndoStep({}, 0, QStringLiteral("旋轉實體 / Revolved solid"));
+}
+
+TEST_F(SurfacesTest, TurnProfilePreviewDrawsEachArcEvenWhenTheOutlineIsRefused)
+{
+    lookTop({600, 0, 0}, 2000);
+    viewport->setTool(34);
+    const auto lines = [&] { return viewport->surfaceState->directSurface.previewMesh.lines; };
+    const auto lowest = [&] {
+        double y = 1e100;
+        for (const ruvo::MeshVertex& v : lines())
+            y = std::min(y, double(v.position[1]));
+        return y;
+    };
+    const auto highest = [&] {
+        double y = -1e100;
+        for (const ruvo::MeshVertex& v : lines())
+            y = std::max(y, double(v.position[1]));
+        return y;
+    };
+    // Some pixel near the point differs from the view before anything was drawn.
+    const QImage before = frame();
+    const auto drawnNear = [&](const Vec3& p) {
+        const QImage image = frame();
+        const QPoint at = screen(p).toPoint();
+        for (int dx = -2; dx <= 2; ++dx)
+            for (int dy = -2; dy <= 2; ++dy)
+                if (!wt::near(image.pixelColor(at + QPoint(dx, dy)), before.pixelColor(at + QPoint(dx, dy)), 30))
+                    return true;
+        return false;
+    };
+    type(QStringLiteral("0,0,0"));
+    type(QStringLiteral("0,400"));
+    type(QStringLiteral("600,400,300")); // an outward half circle of R 300 over the chord at radius 200
+    hover(screen({0, -600, 0}));         // behind the last station: no hover station joins
+    EXPECT_EQ(lines().size(), 2u * 24u);
+    EXPECT_NEAR(highest(), 500.0, 0.5);
+    EXPECT_TRUE(drawnNear({300, 500, 0}));
+
+    // An inward arc of R 310 down to radius 50 dips below the axis: the outline is refused
+    // as a whole, yet both arcs are still drawn as they are.
+    type(QStringLiteral("1200,100,-310"));
+    hover(screen({0, -600, 0}));
+    EXPECT_EQ(lines().size(), 2u * 2u * 24u);
+    EXPECT_NEAR(highest(), 500.0, 0.5);
+    EXPECT_LT(lowest(), -100.0);
+    EXPECT_TRUE(drawnNear({300, 500, 0}));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !viewport->surfaceState->directSurface.pendingJob; }));
+    EXPECT_EQ(viewport->toolState->toolMessage,
+              QStringLiteral("有一段曲線越過中心軸 / A curve crosses the centre axis"));
 }
 
 TEST_F(SurfacesTest, TurnProfileTwoPointAxisNeedsTwoDistinctPoints)

@@ -369,7 +369,8 @@ TEST_F(DrawingJobsTest, AJobIsRefusedAfterTheDocumentMovedOn)
         EXPECT_EQ(QString::fromUtf8(error.what()), refusal);
     }
     EXPECT_TRUE(viewport->drawingJobState->drawingJobs.empty());
-    EXPECT_EQ(lastMessage, QStringLiteral("未完成的線／面已取消；之前完成的步驟仍保留：") + refusal);
+    ASSERT_FALSE(prompts.isEmpty());
+    EXPECT_EQ(prompts.back(), QStringLiteral("未完成的線／面已取消；之前完成的步驟仍保留：") + refusal);
     EXPECT_EQ(document->undoIndex(), 1u); // only the outside change
     EXPECT_TRUE(*document->find(drum.id) == drum);
     // The failure is raised once; the next wait goes through.

@@ -153,11 +153,9 @@ TEST_F(TypedValuesTest, CentreArcTakesDegreesAndPolygonSidesReachThePrompt)
     const BRepAdaptor_Curve arc(TopoDS::Edge(edges.Current()));
     EXPECT_NEAR(arc.LastParameter() - arc.FirstParameter(), 0.5 * std::numbers::pi, 1e-6);
 
-    QString prompt;
-    viewport->toolPromptChanged = [&prompt](const QString& text) { prompt = text; };
     viewport->setTool(5);
     type(QStringLiteral("8s"));
-    EXPECT_EQ(prompt, QStringLiteral("Polygon · 8 sides"));
+    EXPECT_EQ(lastPrompt, QStringLiteral("Polygon · 8 sides"));
     EXPECT_FALSE(viewport->previewState->firstPoint);
     for (const char* bad : {"2s", "129s", "8.5s"})
         EXPECT_EQ(refusal(QString::fromLatin1(bad)), QStringLiteral("Polygon sides must be 3–128")) << bad;

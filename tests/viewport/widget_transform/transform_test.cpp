@@ -356,6 +356,31 @@ TEST_F(TransformTest, LivePreviewsDrawThroughAMatrixAndCommitExactly)
     expectOneUndoStep(moved, 1, "live scale");
 }
 
+TEST_F(TransformTest, ARefusedValueDuringALiveMoveShowsTheObjectWhereItIs)
+{
+    setObjects({wt::box("b", 0, 0, 0, 200, 100, 50)});
+    lookTop({100, 50, 0}, 2000);
+    viewport->selectObjects({QStringLiteral("b")});
+    viewport->setTool(int(ruvo::Tool::Move));
+    click(screen({-700, -600, 0}));
+    ASSERT_TRUE(viewport->transaction.active) << lastMessage.toStdString();
+    hover(screen({-100, 0, 0})); // the preview draws the box 600 mm along X and Y
+    ASSERT_TRUE(viewport->transformState->transformPreview.active);
+    const QPointF home = screen({100, 50, 50});
+    const QPointF away = screen({700, 650, 50});
+    const QColor background = pixel(frame(), screen({100, 350, 0}));
+    ASSERT_TRUE(wt::colourNear(pixel(frame(), home), background));
+    ASSERT_FALSE(wt::near(pixel(frame(), away), background));
+
+    EXPECT_FALSE(viewport->runToolStep([&] { viewport->applyNumbers(QStringLiteral("1,2,3,4")); }));
+    ASSERT_FALSE(lastMessage.isEmpty());
+    EXPECT_EQ(viewport->toolState->toolMessage, lastMessage);
+    // The message stands over the scene as it is: the box is back in its place.
+    EXPECT_FALSE(viewport->transformState->transformPreview.active);
+    EXPECT_FALSE(wt::near(pixel(frame(), home), background));
+    EXPECT_TRUE(wt::colourNear(pixel(frame(), away), background));
+}
+
 TEST_F(TransformTest, CtrlTogglesCopyModeOfARunningMove)
 {
     setObjects({wt::box("b", 0, 0, 0, 200, 100, 50)});
