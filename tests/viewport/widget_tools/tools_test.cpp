@@ -12,9 +12,11 @@
 #include "model/records/scene_hierarchy.h"
 
 #include <BRepAdaptor_Curve.hxx>
+#include <BRep_Builder.hxx>
 #include <GCPnts_AbscissaPoint.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 
 #include <QApplication>
 #include <QClipboard>
@@ -240,6 +242,21 @@ TEST_F(ToolsTest, OffsetMakesAnOuterProfileOrSplitsTheFaceInside)
     const TopoDS_Shape split = ruvo::entityWorldShape(worldPlaced(objects().front()));
     EXPECT_EQ(ruvo::subShapeCount(split, TopAbs_FACE), 2);
     EXPECT_NEAR(ruvo::surfaceArea(split), 1200.0 * 600.0, 1e-3);
+    // The new inner outline is the selection, not the sheet.
+    ASSERT_EQ(viewport->selection.items.size(), 4u);
+    BRep_Builder builder;
+    TopoDS_Compound edges;
+    builder.MakeCompound(edges);
+    for (const ruvo::SelectionItem& item : viewport->selection.items) {
+        EXPECT_EQ(item.objectId, QStringLiteral("s"));
+        ASSERT_EQ(item.kind, 2);
+        builder.Add(edges, ruvo::subShape(split, TopAbs_EDGE, item.index));
+    }
+    const ruvo::Bounds inner = ruvo::shapeBounds(edges);
+    EXPECT_NEAR(inner.min.x, 50, 1e-4);
+    EXPECT_NEAR(inner.min.y, 50, 1e-4);
+    EXPECT_NEAR(inner.max.x, 1150, 1e-4);
+    EXPECT_NEAR(inner.max.y, 550, 1e-4);
     expectOneUndoStep(before, 0, "offset inwards");
 }
 
