@@ -19,7 +19,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-
 #include <map>
 #include <stdexcept>
 
@@ -128,7 +127,8 @@ void DrawingWorkspace::autoDimensionDialog(const QString& sourceId, const QStrin
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
 
     refreshAutoDimensionPreview();
-    QTimer::singleShot(0, &dialog, [&] { preview->fitInView(previewScene->itemsBoundingRect(), Qt::KeepAspectRatio); });
+    // The scene rectangle holds the drawing's margin too; fitting only the items would leave scroll bars.
+    QTimer::singleShot(0, &dialog, [&] { preview->fitInView(previewScene->sceneRect(), Qt::KeepAspectRatio); });
     if (dialog.exec() != QDialog::Accepted)
         return;
     autoDimension(sources->currentData().toString(), selectedKinds());

@@ -297,6 +297,8 @@ void DrawingWorkspace::startAutoDimension()
     updateCursor();
     scene->clearSelection();
     statusLabel->setText(QStringLiteral("請點選圖中的傢俬／物件，再預覽自動尺寸 / Pick an object to preview dimensions"));
+    // The keyboard follows the pick to the canvas, so Escape cancels it at once.
+    canvas->setFocus();
 }
 
 void DrawingWorkspace::addNoteCommand()

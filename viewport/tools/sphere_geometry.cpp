@@ -73,6 +73,14 @@ TopoDS_Shape cutSphereRecess(const TopoDS_Shape& host, int faceIndex, const Enti
     if (!TopExp_Explorer(result, TopAbs_SOLID).More() || !(solidVolume(result) < solidVolume(host))
         || !checkExactShape(result))
         throw std::runtime_error("呢個尺寸未能挖出有效凹位，請檢查球心同尺寸。 / Check the centre and size of the recess.");
+    // A solid host stays a solid rather than becoming the cut's compound of one.
+    if (host.ShapeType() == TopAbs_SOLID) {
+        TopExp_Explorer solids(result, TopAbs_SOLID);
+        const TopoDS_Shape only = solids.Current();
+        solids.Next();
+        if (!solids.More())
+            return only;
+    }
     return result;
 }
 

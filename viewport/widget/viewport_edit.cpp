@@ -16,25 +16,6 @@
 
 namespace ruvo {
 
-namespace {
-
-// Whole objects of the selection that can be edited in the current context.
-QList<QString> editableRoots(const Document& document, const SelectionManager& selection, const char* emptyMessage)
-{
-    if (selection.items.empty())
-        throw std::runtime_error(emptyMessage);
-    const std::vector<Entity>& entities = document.data().objects;
-    const QList<QString> roots = selectionRoots(entities, selection.selectedIds());
-    for (const QString& id : roots)
-        if (!findEntity(entities, id) || isEffectivelyLocked(entities, id)
-            || contextChild(entities, id, selection.editContext) != id)
-            throw std::runtime_error("請在目前群組內選取未鎖定的幾何。 / Select unlocked geometry in the current edit "
-                                     "context");
-    return roots;
-}
-
-} // namespace
-
 void Viewport::eraseSelection()
 {
     erase(false);
@@ -45,15 +26,19 @@ void Viewport::mirrorSelection(int axis)
     if (walkState->walkMode)
         return;
     resetToolState();
-    for (const SelectionItem& item : selection.resolved(document->data().objects))
+    QList<QString> ids;
+    for (const SelectionItem& item : selection.resolved(document->data().objects)) {
         if (item.kind != 0)
             throw std::runtime_error("請選取整件物件或群組再鏡像反轉。");
-    const QList<QString> roots = editableRoots(*document, selection, "請先選取要反轉的物件或群組。");
+        ids.append(item.objectId);
+    }
+    if (ids.isEmpty())
+        throw std::runtime_error("請先選取要反轉的物件或群組。");
     // Mirrored about the objects' own centre, never about a gumball pivot.
-    const Bounds box = visibleBounds(roots);
+    const Bounds box = visibleBounds(ids);
     const Vec3 pivot = (box.min + box.max) * 0.5;
     document->transact(QStringLiteral("Mirror objects"), [&](std::vector<Entity>& entities) {
-        ruvo::mirrorSelection(entities, roots, pivot, axis);
+        ruvo::mirrorSelection(entities, ids, pivot, axis);
     });
     syncDocument();
     selectionChanged();

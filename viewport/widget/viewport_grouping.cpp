@@ -232,27 +232,22 @@ QList<QString> duplicateSelectedGeometry(std::vector<Entity>& entities, const Se
 
 void Viewport::groupSelection()
 {
-    waitForDrawingJobs();
-    const std::vector<Entity>& objects = document->data().objects;
-    if (selection.items.size() == 1 && selection.items.front().kind == 0) {
-        const Entity* only = findEntity(objects, selection.items.front().objectId);
-        if (only && only->kind == EntityKind::Group && !only->componentId.isEmpty()) {
-            // Grouping one instance turns it back into a plain group.
-            if (isEffectivelyLocked(objects, only->id))
-                throw std::runtime_error("群組已鎖定，請先解鎖。 / Group is locked");
-            const QString id = only->id;
-            resetToolState();
-            document->transact(QStringLiteral("Group"),
-                               [&id](std::vector<Entity>& entities) { detachComponents(entities, {id}); });
-            selectGroupResult(id);
-            return;
-        }
-    }
+    resetToolState();
     const SelectionManager chosen = selection;
     QString group;
-    resetToolState();
     document->transact(QStringLiteral("Group"), [&](std::vector<Entity>& entities) {
-        group = groupSelectedGeometry(entities, chosen);
+        const Entity* only = chosen.items.size() == 1 && chosen.items.front().kind == 0
+            ? findEntity(entities, chosen.items.front().objectId)
+            : nullptr;
+        if (only && only->kind == EntityKind::Group && !only->componentId.isEmpty()) {
+            // Grouping one instance turns it back into a plain group.
+            if (isEffectivelyLocked(entities, only->id))
+                throw std::runtime_error("群組已鎖定，請先解鎖。 / Group is locked");
+            group = only->id;
+            detachComponents(entities, {group});
+        } else {
+            group = groupSelectedGeometry(entities, chosen);
+        }
     });
     selectGroupResult(group);
 }
@@ -289,8 +284,6 @@ void Viewport::duplicateSelection()
         duplicateLight();
         return;
     }
-    if (selection.items.empty())
-        throw std::runtime_error("Select objects to duplicate first");
     const SelectionManager chosen = selection;
     const std::vector<SelectionItem> resolved = selection.resolved(document->data().objects);
     QList<QString> copies;
@@ -300,9 +293,10 @@ void Viewport::duplicateSelection()
     });
     syncDocument();
     selectObjects(copies);
-    setTool(int(ruvo::Tool::Move));
     if (modelEditedCallback)
         modelEditedCallback();
+    // The next drag or typed distance moves the copies; with nothing selected Move is simply ready.
+    setTool(int(ruvo::Tool::Move));
 }
 
 void Viewport::makeFurniture(const QString& name)

@@ -12,6 +12,7 @@
 #include "geometry/topology/sketch_imprint.h"
 #include "model/document/document.h"
 #include "model/records/scene_hierarchy.h"
+#include "viewport/tools/carried_selection.h"
 
 #include <BRepGProp.hxx>
 #include <GProp_GProps.hxx>
@@ -93,9 +94,14 @@ void Viewport::offsetPreview(const QPointF& cursor, const std::optional<std::vec
         const QString id = picked->id;
         if (d > 0.0) {
             const TopoDS_Shape imprinted = imprint(shape, face, outline, false);
-            transaction.preview([&](std::vector<Entity>& entities) { setWorldShape(entities, id, imprinted); });
-            previewState->previewResultIds = {id};
-            previewState->selectHighlightsOnCommit = false;
+            transaction.preview([&](std::vector<Entity>& entities) {
+                setWorldShape(entities, id, imprinted);
+                previewState->previewResultIds = {id};
+                // The split face's new inner edges become the selection after the commit.
+                previewState->selectHighlightsOnCommit = true;
+                const TopoDS_Shape split = entityWorldShape(worldPlacedEntity(entities, *findEntity(entities, id)));
+                appendCarriedItems(previewState->previewHighlights, id, split, outline, 2);
+            });
         } else {
             Entity profile = makeBrepEntity(outline, QStringLiteral("Offset profile"), parent, base);
             transaction.preview([&](std::vector<Entity>& entities) { entities.push_back(profile); });

@@ -72,6 +72,8 @@ void Viewport::buildGeometryPreview(const QPointF& cursor, const std::optional<s
 {
     if (previewState->pickedElement.id.isEmpty() || !previewState->firstPoint)
         return;
+    previewState->selectHighlightsOnCommit = false;
+    previewState->previewHighlights.clear();
     if (toolState->tool == int(ruvo::Tool::Fillet)) {
         filletPreview(cursor, typed);
         return;
@@ -80,8 +82,6 @@ void Viewport::buildGeometryPreview(const QPointF& cursor, const std::optional<s
         offsetPreview(cursor, typed);
         return;
     }
-    previewState->selectHighlightsOnCommit = false;
-    previewState->previewHighlights.clear();
     const FaceFrame frame = previewState->pickFrame ? *previewState->pickFrame : workPlaneFrame();
     const Vec3 n = frame.normal;
     const Vec3 anchor = *previewState->firstPoint;

@@ -301,6 +301,9 @@ TEST_F(ToolSwitchingTest, DuplicateThenMoveShowsTheMoveToolOnTheViewTab)
     const Case cases[] = {
         {"Duplicate, then move", true, 9,
             QStringLiteral("Move between points · Shift bypasses snaps · world dx,dy,dz")},
+        // Nothing to copy: no step, no refusal, Move is ready.
+        {"Duplicate, then move", false, 9,
+            QStringLiteral("Move between points · Shift bypasses snaps · world dx,dy,dz")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -314,9 +317,11 @@ TEST_F(ToolSwitchingTest, DuplicateThenMoveShowsTheMoveToolOnTheViewTab)
         EXPECT_EQ(view.toolState->tool, c.tool);
         EXPECT_EQ(main.workspaces->currentWidget(), &view);
         EXPECT_EQ(main.hintLabel->text(), c.hint);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
         }
     EXPECT_TRUE(checked(main, "tool_9"));
     EXPECT_EQ(main.document.data().objects.size(), 2u);
+    EXPECT_EQ(main.document.undoIndex(), 1u);
 
     // Editing surface control points from Select keeps the typed text.
     key(view, Qt::Key_Escape);

@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGraphicsView>
+#include <QScrollBar>
 #include <QRegularExpression>
 
 using namespace workspace_test;
@@ -138,4 +140,50 @@ TEST_F(WorkspaceTest, APickTakesTheEdgeNearbyElseTheObjectUnderThePoint)
             EXPECT_EQ(status(), QStringLiteral("已取消自動標註。"));
         }
     }
+}
+
+// The pick takes the keyboard from the button, so Escape cancels it at once;
+// the dialog then opens with the whole sheet in view, margin included.
+TEST_F(WorkspaceTest, ThePickTakesTheKeyboardAndTheDialogOpensOnTheWholeSheet)
+{
+    ruvo::DrawingWorkspace& tab = open({box("Table", 1000, 500, 700)});
+    tab.createView(ruvo::DrawingTop, {});
+    workspace->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(workspace.get()));
+    auto* start = child<QPushButton>("autoDimension");
+    start->setFocus();
+    QTest::keyClick(start, Qt::Key_Space);
+    ASSERT_TRUE(tab.pickingDimensionSource);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(tab.pickingDimensionSource);
+    EXPECT_EQ(status(), QStringLiteral("已取消自動標註。"));
+
+    QTest::mouseClick(start, Qt::LeftButton);
+    ASSERT_TRUE(tab.pickingDimensionSource);
+    bool whole = false;
+    QString seen;
+    varno_test::ModalSteps steps;
+    steps.then(QStringLiteral("autoDimensionDialog"), [&](QWidget& dialog) {
+        auto* preview = dialog.findChild<QGraphicsView*>();
+        ASSERT_TRUE(preview);
+        // Every corner of the sheet on screen, and nothing to scroll to.
+        whole = varno_test::waitUntil(
+            [&] {
+                const QRect sheet = preview->mapFromScene(preview->sceneRect()).boundingRect();
+                seen = QStringLiteral("sheet %1,%2 %3x%4 in %5x%6")
+                           .arg(sheet.x())
+                           .arg(sheet.y())
+                           .arg(sheet.width())
+                           .arg(sheet.height())
+                           .arg(preview->viewport()->width())
+                           .arg(preview->viewport()->height());
+                return !preview->horizontalScrollBar()->isVisible() && !preview->verticalScrollBar()->isVisible()
+                    && preview->viewport()->rect().adjusted(-1, -1, 1, 1).contains(sheet);
+            },
+            2000);
+        static_cast<QDialog&>(dialog).reject();
+    });
+    QTest::mouseClick(tab.canvas->viewport(), Qt::LeftButton, {}, tab.canvas->mapFromScene(QPointF(500, -250)));
+    ASSERT_TRUE(varno_test::waitUntil([&] { return steps.done(); }));
+    EXPECT_TRUE(whole) << seen.toStdString();
 }

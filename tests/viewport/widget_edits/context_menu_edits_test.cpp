@@ -2,6 +2,7 @@
 // each chosen entry is one undo step with its label, and undo gives back the
 // project; the entries are enabled by what is selected.
 #include "tests/viewport/widget_edits/edits_test_support.h"
+#include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_selection_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 
@@ -219,6 +220,65 @@ TEST_F(ContextMenuEditsTest, ExplodeNeedsAGroupAndMakeUniqueAnInstance)
     EXPECT_FALSE(run([&] { viewport->uniqueComponent(); }));
     EXPECT_EQ(lastMessage, QStringLiteral("Select a component instance"));
     EXPECT_EQ(document->undoIndex(), steps);
+}
+
+// Mirror takes whatever whole objects are selected, at any level; the lock is
+// the mirror's own refusal.
+TEST_F(ContextMenuEditsTest, MirrorFlipsObjectsInsideGroupsAndRefusesLockedOnes)
+{
+    ruvo::Entity group(ruvo::EntityKind::Group);
+    group.id = QStringLiteral("g");
+    ruvo::Entity a = wt::box("a", 0, 0, 0);
+    a.parentId = group.id;
+    ruvo::Entity locked = wt::box("locked", 0, 400, 0);
+    locked.locked = true;
+    setObjects({group, a, wt::box("b", 300, 0, 0, 100, 200, 100), locked});
+    lookTop({200, 200, 0}, 1200);
+    const QString flipX = QStringLiteral("鏡像 · 左右對調 (X)");
+
+    const ruvo::ProjectData before = document->data();
+    viewport->setSelection({{QStringLiteral("b"), 0, 0}, {QStringLiteral("locked"), 0, 0}});
+    rightClick(emptyCorner, flipX);
+    EXPECT_EQ(lastMessage, QStringLiteral("Selection contains locked geometry"));
+    EXPECT_TRUE(document->data() == before);
+    EXPECT_EQ(document->undoIndex(), 0u);
+
+    // "a" lies inside "g" while the top level is the edit context.
+    viewport->setSelection({{QStringLiteral("a"), 0, 0}, {QStringLiteral("b"), 0, 0}});
+    rightClick(emptyCorner, flipX);
+    ASSERT_EQ(document->undoIndex(), 1u) << lastMessage.toStdString();
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Mirror objects"));
+    EXPECT_EQ(document->find(QStringLiteral("a"))->parentId, QStringLiteral("g"));
+    EXPECT_NEAR(bounds(*document->find(QStringLiteral("a"))).min.x, 300, 1e-6);
+    EXPECT_NEAR(bounds(*document->find(QStringLiteral("b"))).min.x, 0, 1e-6);
+    expectOneUndoStep(before, 0, "mirror inside a group");
+}
+
+// Group drops the running tool operation first, also when the edit refuses.
+TEST_F(ContextMenuEditsTest, GroupResetsTheToolBeforeALockedInstanceRefuses)
+{
+    ruvo::ProjectData project;
+    ruvo::Entity instance(ruvo::EntityKind::Group);
+    instance.id = QStringLiteral("instance");
+    instance.locked = true;
+    ruvo::Entity a = wt::box("a", 0, 0, 0);
+    a.parentId = instance.id;
+    project.objects = {instance, a};
+    ruvo::makeComponent(project, instance.id);
+    document->reset(project);
+    viewport->syncDocument();
+    lookTop({0, 0, 0}, 1200);
+    const ruvo::ProjectData before = document->data();
+
+    viewport->selectObject(instance.id);
+    viewport->setTool(1); // a line whose first point is down
+    click(screen({-400, -300, 0}));
+    ASSERT_TRUE(viewport->previewState->firstPoint) << lastMessage.toStdString();
+    rightClick(emptyCorner, QStringLiteral("建立群組 / Make Group"));
+    EXPECT_EQ(lastMessage, QStringLiteral("群組已鎖定，請先解鎖。 / Group is locked"));
+    EXPECT_FALSE(viewport->previewState->firstPoint);
+    EXPECT_TRUE(document->data() == before);
+    EXPECT_EQ(document->undoIndex(), 0u);
 }
 
 } // namespace

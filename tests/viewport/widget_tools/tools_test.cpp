@@ -7,14 +7,17 @@
 #include "viewport/widget/viewport_transform_state.h"
 #include "viewport/widget/viewport_draw_state.h"
 
+#include "geometry/exact/brep_payload.h"
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/subshape_lookup.h"
 #include "model/records/scene_hierarchy.h"
 
 #include <BRepAdaptor_Curve.hxx>
+#include <BRep_Builder.hxx>
 #include <GCPnts_AbscissaPoint.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 
 #include <QApplication>
 #include <QClipboard>
@@ -240,6 +243,21 @@ TEST_F(ToolsTest, OffsetMakesAnOuterProfileOrSplitsTheFaceInside)
     const TopoDS_Shape split = ruvo::entityWorldShape(worldPlaced(objects().front()));
     EXPECT_EQ(ruvo::subShapeCount(split, TopAbs_FACE), 2);
     EXPECT_NEAR(ruvo::surfaceArea(split), 1200.0 * 600.0, 1e-3);
+    // The new inner outline is the selection, not the sheet.
+    ASSERT_EQ(viewport->selection.items.size(), 4u);
+    BRep_Builder builder;
+    TopoDS_Compound edges;
+    builder.MakeCompound(edges);
+    for (const ruvo::SelectionItem& item : viewport->selection.items) {
+        EXPECT_EQ(item.objectId, QStringLiteral("s"));
+        ASSERT_EQ(item.kind, 2);
+        builder.Add(edges, ruvo::subShape(split, TopAbs_EDGE, item.index));
+    }
+    const ruvo::Bounds inner = ruvo::shapeBounds(edges);
+    EXPECT_NEAR(inner.min.x, 50, 1e-4);
+    EXPECT_NEAR(inner.min.y, 50, 1e-4);
+    EXPECT_NEAR(inner.max.x, 1150, 1e-4);
+    EXPECT_NEAR(inner.max.y, 550, 1e-4);
     expectOneUndoStep(before, 0, "offset inwards");
 }
 
@@ -307,17 +325,24 @@ TEST_F(ToolsTest, SpheresAndAHemisphericalRecessFromTypedSizes)
     lookTop({200, 150, 200}, 2000);
     const std::vector<ruvo::Entity> before = objects();
     viewport->setTool(29);
+    viewport->setProperty("sphereForm", 4); // inward into the face, as the window's form box sets it
     click(screen({200, 150, 200}));
     ASSERT_TRUE(viewport->previewState->pickFrame.has_value());
-    ASSERT_TRUE(viewport->runToolStep([&] { viewport->applySphereSize(QStringLiteral("R50"), 4); }))
-        << lastMessage.toStdString();
+    const QPointF rim = screen({250, 150, 200});
+    hover(rim);
+    const double r = viewport->previewState->dragDistance;
+    ASSERT_GT(r, 40.0);
+    click(rim);
     ASSERT_EQ(objects().size(), 1u);
-    const double half = 2.0 / 3.0 * M_PI * 50.0 * 50.0 * 50.0;
-    EXPECT_NEAR(volume(objects().front()), 400.0 * 300.0 * 200.0 - half, 1.0);
+    EXPECT_NEAR(volume(objects().front()), 400.0 * 300.0 * 200.0 - 2.0 / 3.0 * M_PI * r * r * r, 1.0);
     EXPECT_EQ(document->steps().back().label, QStringLiteral("Cut hemispherical recess"));
+    // A solid host stays one solid, not a compound holding it.
+    EXPECT_EQ(ruvo::readBrepPayload(objects().front().geometryData).ShapeType(), TopAbs_SOLID);
     expectOneUndoStep(before, 0, "recess");
     document->undo();
     viewport->syncDocument();
+    viewport->setProperty("sphereForm", 0);
+    const double half = 2.0 / 3.0 * M_PI * 50.0 * 50.0 * 50.0;
 
     viewport->setTool(29);
     click(screen({1000, 800, 0}));
