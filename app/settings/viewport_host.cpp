@@ -16,7 +16,7 @@ void connectViewport(SettingsHost& host, Viewport& view)
     host.performanceOverlay = [v] { return v->overlayState->performanceOverlay; };
     host.setPerformanceOverlay = [v](bool on) { v->setPerformanceOverlay(on); };
     host.applyResourceSettings = [v] { v->applyResourceSettings(); };
-    host.clearDisplayCache = [v] { v->renderers.clearDisplayCache(); };
+    host.clearDisplayCache = [v] { v->clearDisplayCache(); };
     host.graphicsInfo = [v] { return v->glState->graphicsInfo; };
     host.hiddenCacheObjects = [v] { return static_cast<std::uint64_t>(v->sceneRenderer.objectCount()); };
     host.hiddenCacheBytes = [v] { return static_cast<std::uint64_t>(v->sceneRenderer.memoryBytes()); };

@@ -126,9 +126,17 @@ TEST(SelectionGizmoTest, FailuresLeaveNoHandlesOrSomeHandles)
     gp_GTrsf collapsed;
     gp_Mat m(1, 0, 0, 0, 0, 0, 0, 0, 1);
     collapsed.SetVectorialPart(m);
+    collapsed.SetTranslationPart(gp_XYZ(10, 20, 30));
     EXPECT_THROW(gizmo.rebuild(box, collapsed, 1.0, flat, true), Standard_ConstructionError);
     EXPECT_TRUE(gizmo.handles.empty());
     EXPECT_TRUE(gizmo.boxCorners.empty());
+    // The pivot is the new box's centre, placed, not the one of the rebuild before.
+    EXPECT_EQ(gizmo.pivot, (ruvo::Vec3{11, 20, 33}));
+    gizmo.enabled = true;
+    gizmo.useCustomPivot = true;
+    gizmo.customPivot = {-4, 5, 6};
+    EXPECT_THROW(gizmo.rebuild(box, collapsed, 1.0, flat, false), Standard_ConstructionError);
+    EXPECT_EQ(gizmo.pivot, (ruvo::Vec3{-4, 5, 6}));
     EXPECT_THROW(gizmo.rebuild(box, gp_GTrsf(), 1.0, {}, true), std::bad_function_call);
 }
 

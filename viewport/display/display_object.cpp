@@ -1,6 +1,7 @@
 #include "viewport/display/display_object.h"
 
 #include "geometry/exact/entity_shape.h"
+#include "geometry/exact/tessellation.h"
 #include "model/records/entity_compare.h"
 #include "model/records/polygon_mesh.h"
 #include "model/records/scene_hierarchy.h"
@@ -31,18 +32,6 @@ namespace {
 Vec3 toVec(const gp_Pnt& p)
 {
     return {p.X(), p.Y(), p.Z()};
-}
-
-// Meshes face by face, taking unchanged faces from the previous snapshot.
-Mesh tessellateThroughSnapshot(const TopoDS_Shape& shape, const std::shared_ptr<const TessellationSnapshot>& previous,
-                               std::shared_ptr<const TessellationSnapshot>& out)
-{
-    FaceMeshSlots faceSlots;
-    Mesh mesh = tessellateFaces(shape, false, previous, &faceSlots, true, false);
-    auto snapshot = std::make_shared<TessellationSnapshot>();
-    snapshot->faces = std::move(faceSlots);
-    out = std::move(snapshot);
-    return mesh;
 }
 
 void transformVertex(MeshVertex& v, const gp_Trsf& t)
@@ -274,7 +263,7 @@ DisplayObject buildDisplayObject(Entity entity, const DisplayObject* previous,
     } else {
         object.shape = entityWorldShape(entity);
         if (entity.geometryData.size() > snapshotPayloadBytes)
-            object.mesh = tessellateThroughSnapshot(object.shape, snapshot, object.tessellation);
+            object.mesh = tessellateWithSnapshot(object.shape, snapshot, object.tessellation);
         else
             object.mesh = tessellateShape(object.shape, false);
         auto source = std::make_shared<RigidDisplaySource>();

@@ -32,7 +32,8 @@ void SelectionGizmo::rebuild(const Bounds& box, const gp_GTrsf& placement, doubl
         return toVec(q);
     };
     const Vec3 c = (box.min + box.max) * 0.5;
-    const Vec3 newPivot = useCustomPivot ? customPivot : world(c);
+    // The pivot follows this box and placement even when their axes turn out to collapse.
+    pivot = useCustomPivot ? customPivot : world(c);
 
     Vec3 axes[3];
     for (int a = 0; a < 3; ++a) {
@@ -44,7 +45,6 @@ void SelectionGizmo::rebuild(const Bounds& box, const gp_GTrsf& placement, doubl
             throw Standard_ConstructionError("gp_XYZ::Normalize() - vector has zero norm");
         axes[a] = toVec(v / len);
     }
-    pivot = newPivot;
 
     for (int r = 0; r < 8; ++r) {
         boxCorners.push_back(world({(r & 1) ? box.max.x : box.min.x, (r & 2) ? box.max.y : box.min.y,

@@ -249,6 +249,11 @@ void Viewport::applyResourceSettings()
     renderers.applyResourceSettings();
 }
 
+void Viewport::clearDisplayCache()
+{
+    renderers.clearDisplayCache();
+}
+
 QJsonObject Viewport::resourceSettingsReport() const
 {
     return ruvo::resourceSettingsReport();

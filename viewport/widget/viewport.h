@@ -138,6 +138,8 @@ public:
     void setWalkFieldOfView(double degrees);
     void loadGridSettings();
     void applyResourceSettings();
+    // Empties the hidden-geometry cache and the pick scene; shown objects stay.
+    void clearDisplayCache();
     QJsonObject resourceSettingsReport() const;
     void loadRenderSettings();
     // Cursor size in pixels, 24 to 128; the cursor is chosen again at once.

@@ -3,9 +3,12 @@
 // controls do under real clicks and keys.
 #include "tests/app/shell/shown_window_support.h"
 
+#include "geometry/exact/exact_validation.h"
+#include "model/records/performance_log.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDockWidget>
@@ -15,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeySequenceEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -290,4 +294,63 @@ TEST_F(SettingsWindowTest, ADamagedShortcutRecordStaysUntilAProfileOfTheUsersOwn
     EXPECT_EQ(record.value(QStringLiteral("profiles")).toObject().value(QStringLiteral("Custom")).toObject()
                   .value(QStringLiteral("Save")).toString(),
         QStringLiteral("F2"));
+}
+
+TEST_F(SettingsWindowTest, ReleasingOrRestrictingTheHiddenCacheKeepsTheShownObjects)
+{
+    // The two ways the performance dialog lets hidden geometry go.
+    const struct {
+        const char* name;
+        std::function<void(SettingsWindowTest&, QDialog&)> act;
+    } cases[] = {
+        {"release now",
+            [](SettingsWindowTest&, QDialog& dialog) {
+                auto* status = dialog.findChild<QLabel*>(QStringLiteral("performanceResourceStatus"));
+                EXPECT_TRUE(status->text().contains(QStringLiteral("Hidden cache: 1 objects / "))) << status->text().toStdString();
+                QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("clearGeometryCache")), Qt::LeftButton);
+                EXPECT_TRUE(status->text().contains(QStringLiteral("Hidden cache: 0 objects / 0.0 MiB")))
+                    << status->text().toStdString();
+                EXPECT_EQ(ruvo::exactValidationCacheReport().value(QStringLiteral("used_bytes")).toDouble(), 0.0);
+                press(dialog, QDialogButtonBox::Cancel);
+            }},
+        {"no hidden geometry kept",
+            [](SettingsWindowTest&, QDialog& dialog) {
+                auto* retain = dialog.findChild<QCheckBox*>(QStringLiteral("retainHiddenGeometry"));
+                dialog.findChild<QScrollArea*>()->ensureWidgetVisible(retain);
+                // On its box: the row's free width beyond the label takes no click.
+                QTest::mouseClick(retain, Qt::LeftButton, {}, QPoint(6, retain->height() / 2));
+                ASSERT_FALSE(retain->isChecked());
+                press(dialog, QDialogButtonBox::Ok);
+            }},
+    };
+    for (const auto& c : cases) {
+        QSettings().remove(QStringLiteral("performance"));
+        ruvo::MainWindow& main = shown({wt::box("a", 0, 0, 0), wt::box("b", 300, 0, 0)});
+        ruvo::Viewport& view = *main.viewport;
+        view.selectObject(QStringLiteral("b"));
+        command(main, "hideSelected");
+        settle();
+        ASSERT_EQ(view.sceneRenderer.objects.size(), 1u) << c.name;
+        ASSERT_EQ(view.sceneRenderer.objectCount(), 1u) << c.name;
+        const std::int64_t shownSerial = view.sceneRenderer.objects[0].meshSerial;
+        view.renderers.pickSceneRevision = static_cast<std::int64_t>(main.document.revision());
+
+        withDialog(main, QStringLiteral("Performance / CPU Threads…"), [&](QDialog& dialog) { c.act(*this, dialog); });
+        EXPECT_EQ(view.sceneRenderer.objectCount(), 0u) << c.name;
+        EXPECT_EQ(view.renderers.pickSceneRevision, -1) << c.name;
+        ASSERT_EQ(view.sceneRenderer.objects.size(), 1u) << c.name;
+        EXPECT_EQ(view.sceneRenderer.objects[0].meshSerial, shownSerial) << c.name;
+
+        // Shown again, the object is built anew: nothing of it was kept.
+        ruvo::PerformanceLog::instance().setEnabled(true);
+        ruvo::PerformanceLog::instance().clear();
+        command(main, "unhideLast");
+        settle();
+        EXPECT_EQ(view.sceneRenderer.objects.size(), 2u) << c.name;
+        const QMap<QString, double> counters = ruvo::PerformanceLog::instance().countersSnapshot();
+        EXPECT_EQ(counters.value(QStringLiteral("hidden_mesh_cache_hits")), 0.0) << c.name;
+        EXPECT_EQ(counters.value(QStringLiteral("mesh_cache_misses")), 1.0) << c.name;
+        ruvo::PerformanceLog::instance().setEnabled(false);
+        window.reset();
+    }
 }
