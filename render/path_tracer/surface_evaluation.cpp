@@ -81,6 +81,7 @@ CpuSurface CpuTraceScene::evaluateSurface(const CpuHit& hit, Vec3 d, bool useMap
     const float v = std::lerp(t.uv0[1], t.uv1[1], b1) + (t.uv2[1] - t.uv0[1]) * b2;
 
     CpuSurface s;
+    for (int k = 0; k < 9; ++k) s.offsetScale = std::max(s.offsetScale, std::fabs(vertices[k]));
     s.albedo = {t.tint[0], t.tint[1], t.tint[2]};
     if (t.albedoTexture != 0) {
         const auto texel = scene->sampleTexture(t.albedoTexture, u, v, mirrored, true);

@@ -1,0 +1,160 @@
+// Stills of scenes the test writes, rendered by the renderer program: what
+// the tracer draws of large surfaces.
+#include "glb_file.h"
+#include "renderer_run.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A rotation by `degrees` about a unit axis, as glTF's (x, y, z, w).
+QJsonArray turn(double x, double y, double z, double degrees) {
+    const double h = degrees * kPi / 360.0;
+    return {x * std::sin(h), y * std::sin(h), z * std::sin(h), std::cos(h)};
+}
+// Turned about the vertical by `yaw`, then tipped down by `pitch`.
+QJsonArray heading(double yaw, double pitch) {
+    const double a = yaw * kPi / 360.0, b = -pitch * kPi / 360.0;
+    const double y[4] = {0, std::sin(a), 0, std::cos(a)}, x[4] = {std::sin(b), 0, 0, std::cos(b)};
+    return {y[3] * x[0] + y[0] * x[3] + y[1] * x[2] - y[2] * x[1], y[3] * x[1] - y[0] * x[2] + y[1] * x[3] + y[2] * x[0],
+            y[3] * x[2] + y[0] * x[1] - y[1] * x[0] + y[2] * x[3], y[3] * x[3] - y[0] * x[0] - y[1] * x[1] - y[2] * x[2]};
+}
+
+// A scene of triangle meshes in glTF metres, a perspective camera (vertical
+// angle 1 rad) and a sun, as the desktop writes one.
+struct SceneFile {
+    QJsonArray meshes, nodes, accessors, views, materials;
+    QByteArray bin;
+    QJsonObject configuration{{"sunElevation", 40}};
+
+    int view(const std::vector<float>& floats) {
+        views.append(QJsonObject{{"buffer", 0}, {"byteOffset", bin.size()}, {"byteLength", qint64(floats.size() * 4)}});
+        bin.append(reinterpret_cast<const char*>(floats.data()), qsizetype(floats.size() * 4));
+        return int(views.size()) - 1;
+    }
+    void addMesh(const QString& name, const std::vector<float>& positions, int material) {
+        accessors.append(QJsonObject{{"bufferView", view(positions)}, {"componentType", 5126},
+                                     {"count", qint64(positions.size() / 3)}, {"type", "VEC3"}});
+        const QJsonObject primitive{{"attributes", QJsonObject{{"POSITION", accessors.size() - 1}}}, {"material", material}};
+        meshes.append(QJsonObject{{"name", name}, {"primitives", QJsonArray{primitive}}});
+        nodes.append(QJsonObject{{"name", name}, {"mesh", meshes.size() - 1}});
+    }
+    void addCamera(const QJsonArray& translation, const QJsonArray& rotation) {
+        nodes.append(QJsonObject{{"name", "Varno Active View"}, {"camera", 0}, {"translation", translation}, {"rotation", rotation}});
+    }
+    void addSun(const QJsonArray& rotation) {
+        nodes.append(QJsonObject{{"name", "Varno Sun"}, {"extensions", QJsonObject{{"KHR_lights_punctual", QJsonObject{{"light", 0}}}}},
+                                 {"rotation", rotation}});
+    }
+    QByteArray glb() const {
+        QJsonObject json{{"asset", QJsonObject{{"version", "2.0"}}},
+                         {"buffers", QJsonArray{QJsonObject{{"byteLength", bin.size()}}}},
+                         {"bufferViews", views}, {"accessors", accessors}, {"meshes", meshes}, {"nodes", nodes},
+                         {"materials", materials},
+                         {"cameras", QJsonArray{QJsonObject{{"type", "perspective"},
+                                                            {"perspective", QJsonObject{{"yfov", 1.0}, {"aspectRatio", 16.0 / 9.0},
+                                                                                        {"znear", 0.01}}}}}},
+                         {"extras", QJsonObject{{"source", "varno"}, {"sourceUnits", "mm"}, {"renderConfiguration", configuration}}}};
+        json["extensions"] = QJsonObject{{"KHR_lights_punctual", QJsonObject{{"lights", QJsonArray{QJsonObject{
+                                             {"name", "Varno Sun"}, {"type", "directional"}, {"intensity", 45000},
+                                             {"extras", QJsonObject{{"angularRadius", 0.27}}}}}}}}};
+        return glbFile(json, bin);
+    }
+};
+
+// Two triangles of a level square `half` metres either way at height `y`.
+std::vector<float> level(double half, double y) {
+    const float h = float(half), v = float(y);
+    return {-h, v, -h, -h, v, h, h, v, h, -h, v, -h, h, v, h, h, v, -h};
+}
+
+QJsonObject plainMaterial(const QString& name, const QJsonArray& base, const QJsonObject& more = {}) {
+    QJsonObject m{{"name", name}, {"pbrMetallicRoughness", QJsonObject{{"baseColorFactor", base}, {"metallicFactor", 0},
+                                                                       {"roughnessFactor", 0.7}}}};
+    for (auto it = more.begin(); it != more.end(); ++it) m[it.key()] = it.value();
+    return m;
+}
+
+// 4K stills of several scene files, rendered side by side.
+std::vector<QImage> stills(const std::vector<QByteArray>& scenes, int samples) {
+    std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (const QByteArray& scene : scenes) {
+        dirs.push_back(std::make_unique<QTemporaryDir>());
+        write(QDir(dirs.back()->path()).filePath("scene.glb"), scene);
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->start(kRenderer, {"-VarnoSession=" + dirs.back()->path(), "-VarnoStill", "-VarnoPathTraced",
+                                       QString("-dpcvars=MoviePipeline.SpatialSampleLimit=%1").arg(samples)});
+    }
+    std::vector<QImage> out;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_TRUE(runs[i]->waitForFinished(240000));
+        EXPECT_EQ(runs[i]->exitCode(), 0) << status(QDir(dirs[i]->path()))["message"].toString().toStdString();
+        out.emplace_back(QDir(dirs[i]->path()).filePath("still.png"));
+        EXPECT_EQ(out.back().size(), QSize(3840, 2160));
+    }
+    return out;
+}
+
+double luminance(QRgb p) { return 0.2126 * qRed(p) + 0.7152 * qGreen(p) + 0.0722 * qBlue(p); }
+
+// Mean luminance of a rectangle of pixels.
+double meanLuminance(const QImage& image, const QRect& area) {
+    double sum = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) sum += luminance(image.pixel(x, y));
+    return sum / (double(area.width()) * area.height());
+}
+
+// The share of the pixels of `area` darker than 90 % of the mean of the 31 x
+// 31 pixels around them.
+double darkDotShare(const QImage& image, const QRect& area) {
+    const int w = image.width(), h = image.height();
+    std::vector<double> sums(std::size_t(w + 1) * (h + 1), 0.0);
+    auto at = [&](int x, int y) -> double& { return sums[std::size_t(y) * (w + 1) + x]; };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) at(x + 1, y + 1) = luminance(image.pixel(x, y)) + at(x, y + 1) + at(x + 1, y) - at(x, y);
+    qint64 dark = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int x0 = std::max(x - 15, 0), x1 = std::min(x + 16, w), y0 = std::max(y - 15, 0), y1 = std::min(y + 16, h);
+            const double mean = (at(x1, y1) - at(x0, y1) - at(x1, y0) + at(x0, y0)) / (double(x1 - x0) * (y1 - y0));
+            if (luminance(image.pixel(x, y)) < 0.9 * mean) ++dark;
+        }
+    return double(dark) / (double(area.width()) * area.height());
+}
+
+// A 60 m floor 1.5 m below the origin, seen from 15 m up under a low sun
+// with no sky: the sun lights every point of it alike, so no pixel of its
+// middle may fall dark. Shadow rays that set out inside the rounding of the
+// hit test on so large a triangle met that triangle again, in rows of dots.
+TEST(StillShading, LargeFloorUnderALowSunHasNoSelfShadowDots) {
+    SceneFile scene;
+    scene.materials = {plainMaterial("VarnoMaterial_0 Floor", {0.5, 0.5, 0.5, 1})};
+    scene.addMesh("Floor", level(30, -1.5), 0);
+    scene.addCamera({14, 15, 9}, turn(1, 0, 0, -43));
+    scene.addSun(heading(254, 27));
+    scene.configuration["ambient"] = 0;
+    const std::vector<QImage> images = stills({scene.glb()}, 8);
+    ASSERT_EQ(images.size(), 1u);
+    const QImage& image = images[0];
+    // Inside the floor's outline in this view.
+    const QRect floor(120, 900, 2400, 1200);
+    EXPECT_GT(meanLuminance(image, floor), 60.0) << "the sun lights the floor";
+    EXPECT_LT(darkDotShare(image, floor), 1e-4);
+}
+
+}  // namespace
