@@ -182,7 +182,8 @@ std::vector<QImage> renderStills(const std::vector<QByteArray>& scenes, int wait
         dirs.push_back(std::make_unique<QTemporaryDir>());
         write(QDir(dirs.back()->path()).filePath("scene.glb"), scene);
         runs.push_back(std::make_unique<QProcess>());
-        runs.back()->start(kRenderer, {"-VarnoSession=" + dirs.back()->path(), "-VarnoStill"});
+        // Placement, not noise, is under test: one sample is enough.
+        runs.back()->start(kRenderer, {"-VarnoSession=" + dirs.back()->path(), "-VarnoStill", "-dpcvars=MoviePipeline.SpatialSampleLimit=1"});
     }
     std::vector<QImage> out;
     for (std::size_t i = 0; i < runs.size(); ++i) {

@@ -295,6 +295,7 @@ FSceneRenderResult RenderSceneView(const UWorld& world, const ACameraActor& came
     options.height = request.Height;
     options.samples = std::uint32_t(std::clamp(request.Samples, 1, 256));
     options.maxDepth = std::uint32_t(std::clamp(request.MaxBounces, 1, 12));
+    options.denoise = request.bDenoise;
     std::atomic<bool> cancel{false};
     const PathResult traced = traceCpuPathImage(frame, options, cancel, {});
     if (!traced.error.isEmpty()) {

@@ -1,7 +1,7 @@
 // The renderer's 4K still of a scene the desktop exports, held against the
 // desktop's own processor path-traced image of the same camera: a known
 // surface keeps its mean colour and its hue under the scene's sun, sky and
-// lamps.
+// lamps, and a flat lit surface is no noisier than in the desktop's export.
 #include "model/records/render_settings.h"
 #include "render/path_tracer/path_records.h"
 #include "tests/viewport/widget/widget_test_support.h"
@@ -85,6 +85,31 @@ Mean meanColour(const QImage& image, const Camera& camera, const Face& face)
         }
     }
     return {sum.r / count, sum.g / count, sum.b / count};
+}
+
+// The standard deviation of the luminance of the pixels of a face's middle
+// 60 %: on a flat, evenly lit face it is the image's noise.
+double noiseOf(const QImage& image, const Camera& camera, const Face& face)
+{
+    const double aspect = double(image.width()) / image.height();
+    double sum = 0, squares = 0;
+    int count = 0;
+    for (int i = 0; i < 80; ++i)
+        for (int j = 0; j < 80; ++j) {
+            const double s = -0.6 + 1.2 * (i + 0.5) / 80.0, t = -0.6 + 1.2 * (j + 0.5) / 80.0;
+            const Vec3 d = face.centre + face.halfU * s + face.halfV * t - camera.eye;
+            const double depth = dot(d, camera.forward);
+            const double x = dot(d, camera.right) / (depth * camera.tanHalf * aspect);
+            const double y = dot(d, camera.up) / (depth * camera.tanHalf);
+            const QRgb p = image.pixel(std::clamp(int((x + 1.0) * 0.5 * image.width()), 0, image.width() - 1),
+                std::clamp(int((1.0 - y) * 0.5 * image.height()), 0, image.height() - 1));
+            const double l = 0.2126 * qRed(p) + 0.7152 * qGreen(p) + 0.0722 * qBlue(p);
+            sum += l;
+            squares += l * l;
+            ++count;
+        }
+    const double mean = sum / count;
+    return std::sqrt(std::max(squares / count - mean * mean, 0.0));
 }
 
 double hueOf(const Mean& m)
@@ -189,6 +214,19 @@ protected:
         return viewport->renderPathImage(options, cancel, {}, {});
     }
 
+    // The desktop's 4K export with the image export dialog's processor defaults.
+    QImage desktopExport()
+    {
+        varno::render::PathOptions options;
+        options.width = 3840;
+        options.height = 2160;
+        options.samples = 8;
+        options.maxDepth = 4;
+        options.denoise = true;
+        std::atomic<bool> cancel{false};
+        return viewport->renderPathImage(options, cancel, {}, {});
+    }
+
     // The scene file as the photoreal command writes it (the settings in force
     // as the configuration, the view as the active camera), then the renderer's still.
     QImage still(const QStringList& mode, int samples)
@@ -262,6 +300,38 @@ TEST_F(DesktopStillTest, SunlitBoardsKeepTheDesktopColours)
             SCOPED_TRACE(mode.join(' ').toStdString() + ", " + face.name.toStdString());
             EXPECT_TRUE(sameColour(meanColour(image, camera, face), meanColour(desktop, camera, face)));
         }
+    }
+}
+
+// Capped at the desktop export's samples per pixel, both kinds of still gather
+// that many (the rasterised one from its warm-up frames) and pass the same
+// denoiser, so the floor is no noisier than in the export.
+TEST_F(DesktopStillTest, StillsAreNoNoisierThanTheDesktopExport)
+{
+    ruvo::ProjectData project;
+    project.projectId = "noise-still";
+    project.objects.push_back(slab("floor", {-4000, -4000, -40}, {8000, 8000, 40}, QColor(170, 170, 170)));
+    project.objects.push_back(slab("box", {-300, 1500, 0}, {600, 600, 600}));
+    varno::render::Settings settings;
+    settings.ground = false;
+    settings.sunAzimuth = 250.0;
+    settings.sunElevation = 45.0;
+    project.renderConfiguration = ruvo::renderSettingsToJson(settings, false);
+    const ruvo::CameraPose pose = view({0, 0, 0}, 3000, -10, 35);
+    show(project, pose);
+    // A stretch of floor in front of the box, away from its shadow.
+    const Face floor{"floor", {0, -300, 0}, {700, 0, 0}, {0, 500, 0}};
+    const Camera camera = cameraOf(pose);
+
+    const QImage desktop = desktopExport();
+    ASSERT_FALSE(desktop.isNull()) << viewport->lastRenderError().toStdString();
+    const double desktopNoise = noiseOf(desktop, camera, floor);
+    for (const QStringList& mode : {QStringList{"-VarnoStill", "-VarnoPathTraced"}, QStringList{"-VarnoStill"}}) {
+        SCOPED_TRACE(mode.join(' ').toStdString());
+        const QImage image = still(mode, 8);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(sameColour(meanColour(image, camera, floor), meanColour(desktop, camera, floor)));
+        EXPECT_LE(noiseOf(image, camera, floor), 1.15 * desktopNoise + 0.3) << "desktop export " << desktopNoise;
     }
 }
 
