@@ -51,6 +51,8 @@ inline constexpr int kTriangleTextureMirrored = 1;
 inline constexpr int kTriangleRoughnessIsGloss = 2;
 inline constexpr int kTriangleRoughnessChannelShift = 2;
 inline constexpr int kTriangleFlipNormalGreen = 16;
+// The roughness texture also holds the metal in blue, as glTF packs them.
+inline constexpr int kTriangleMetalInBlue = 32;
 
 inline constexpr const char* kNonFiniteDxrTriangle = "Model contains non-finite DXR triangle coordinates";
 

@@ -89,11 +89,13 @@ CpuSurface CpuTraceScene::evaluateSurface(const CpuHit& hit, Vec3 d, bool useMap
     }
 
     float roughness = t.roughness;
+    float dielectric = t.dielectric;
     if (useMaps && t.roughnessTexture != 0) {
         const auto texel = scene->sampleTexture(t.roughnessTexture, u, v, mirrored, false);
         float value = texel[(flags >> kTriangleRoughnessChannelShift) & 3];
         if (flags & kTriangleRoughnessIsGloss) value = 1.0f - value;
         roughness *= value;
+        if (flags & kTriangleMetalInBlue) dielectric = 1.0f - (1.0f - dielectric) * texel[2];
     }
 
     const Vec3 e1 = b - a, e2 = c - a;
@@ -163,7 +165,7 @@ CpuSurface CpuTraceScene::evaluateSurface(const CpuHit& hit, Vec3 d, bool useMap
         if ((!smooth || dot(m, s.geometricNormal) > 0.0f) && -dot(d, m) > 0.001f) s.shadingNormal = m;
     }
 
-    s.dielectric = t.dielectric;
+    s.dielectric = dielectric;
     s.roughness = std::min(1.0f, std::max(0.08f, roughness));
     s.specularF0 = std::max(t.f0, 0.04f * t.coat);
     s.transmission = t.transmission;

@@ -1,5 +1,6 @@
 // Stills of scenes the test writes, rendered by the renderer program: what
-// the tracer draws of large surfaces.
+// the tracer draws of large surfaces and of material factors past glTF's
+// ranges.
 #include "glb_file.h"
 #include "renderer_run.h"
 
@@ -81,6 +82,18 @@ std::vector<float> level(double half, double y) {
     return {-h, v, -h, -h, v, h, h, v, h, -h, v, -h, h, v, h, h, v, -h};
 }
 
+// The six faces of a box of half size `half` standing on the ground at (x, z).
+std::vector<float> box(double x, double z, double half) {
+    std::vector<float> p;
+    const float a = float(half), cx = float(x), cz = float(z);
+    const float c[8][3] = {{cx - a, 0, cz - a}, {cx + a, 0, cz - a}, {cx + a, 2 * a, cz - a}, {cx - a, 2 * a, cz - a},
+                           {cx - a, 0, cz + a}, {cx + a, 0, cz + a}, {cx + a, 2 * a, cz + a}, {cx - a, 2 * a, cz + a}};
+    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 4, 7, 3}, {1, 2, 6, 5}, {3, 7, 6, 2}, {0, 1, 5, 4}};
+    for (const auto& f : faces)
+        for (int k : {0, 1, 2, 0, 2, 3}) p.insert(p.end(), {c[f[k]][0], c[f[k]][1], c[f[k]][2]});
+    return p;
+}
+
 QJsonObject plainMaterial(const QString& name, const QJsonArray& base, const QJsonObject& more = {}) {
     QJsonObject m{{"name", name}, {"pbrMetallicRoughness", QJsonObject{{"baseColorFactor", base}, {"metallicFactor", 0},
                                                                        {"roughnessFactor", 0.7}}}};
@@ -155,6 +168,48 @@ TEST(StillShading, LargeFloorUnderALowSunHasNoSelfShadowDots) {
     const QRect floor(120, 900, 2400, 1200);
     EXPECT_GT(meanLuminance(image, floor), 60.0) << "the sun lights the floor";
     EXPECT_LT(darkDotShare(image, floor), 1e-4);
+}
+
+// Where a point of the scene (glTF metres) shows in a still of a camera at
+// `eye`, unturned (looking along -z), with the scene's vertical angle of 1 rad.
+QPoint project(const double eye[3], double x, double y, double z) {
+    const double t = std::tan(0.5), depth = eye[2] - z;
+    return {int(std::lround((1 + (x - eye[0]) / (depth * t * 16.0 / 9.0)) / 2 * 3840)),
+            int(std::lround((1 - (y - eye[1]) / (depth * t)) / 2 * 2160))};
+}
+
+// Base colours and clearcoats far past glTF's ranges, in the desktop's
+// materials and in a foreign one, are drawn as the largest the ranges allow:
+// each box looks as it does with factors of 1, where a factor beyond single
+// precision used to turn it black.
+TEST(StillShading, FactorsPastTheirGltfRangesAreHeldToThem) {
+    auto scene = [](double factor) {
+        SceneFile s;
+        const QJsonArray base{factor, factor, factor, 1};
+        s.materials = {plainMaterial("VarnoMaterial_0 Floor", {0.4, 0.4, 0.4, 1}),
+                       plainMaterial("VarnoMaterial_1 Paint", base),
+                       plainMaterial("Paint from elsewhere", base),
+                       plainMaterial("VarnoMaterial_3 Lacquer", {0.3, 0.2, 0.1, 1},
+                                     {{"extensions", QJsonObject{{"KHR_materials_clearcoat", QJsonObject{{"clearcoatFactor", factor}}}}}})};
+        s.addMesh("Floor", level(6, 0), 0);
+        s.addMesh("Desktop paint", box(-1.6, 0, 0.5), 1);
+        s.addMesh("Foreign paint", box(0, 0, 0.5), 2);
+        s.addMesh("Lacquer", box(1.6, 0, 0.5), 3);
+        s.addCamera({0, 0.5, 5}, {0, 0, 0, 1});
+        s.addSun(heading(200, 50));
+        return s.glb();
+    };
+    const std::vector<QImage> images = stills({scene(1e308), scene(1.0)}, 1);
+    ASSERT_EQ(images.size(), 2u);
+    const double eye[3] = {0, 0.5, 5};
+    for (const double x : {-1.6, 0.0, 1.6}) {
+        SCOPED_TRACE(x);
+        const QPoint front = project(eye, x, 0.5, 0.5);
+        const QRect face(front - QPoint(60, 60), QSize(120, 120));
+        const double extreme = meanLuminance(images[0], face), one = meanLuminance(images[1], face);
+        EXPECT_GT(one, 40.0);
+        EXPECT_NEAR(extreme, one, 0.02 * one);
+    }
 }
 
 }  // namespace

@@ -92,16 +92,17 @@ std::shared_ptr<UObject> textureParameter(const UMaterialInterface& material, co
 varno::render::DxrTriangle surfaceOf(const UMaterialInterface* material, FTexturePacker& textures) {
     using varno::render::DxrTriangle;
     DxrTriangle record;
+    // A surface reflects at most the light it receives, whatever the factors.
     const FLinearColor tint = material ? material->SurfaceTint() : FLinearColor{0.8, 0.8, 0.8, 1};
-    record.tint[0] = float(std::max(tint.R, 0.0));
-    record.tint[1] = float(std::max(tint.G, 0.0));
-    record.tint[2] = float(std::max(tint.B, 0.0));
+    record.tint[0] = float(std::clamp(tint.R, 0.0, 1.0));
+    record.tint[1] = float(std::clamp(tint.G, 0.0, 1.0));
+    record.tint[2] = float(std::clamp(tint.B, 0.0, 1.0));
     if (!material) return record;
     auto scalar = [&](const char* name, double fallback) { return material->GetScalarParameterValue(name).value_or(fallback); };
     record.roughness = float(std::clamp(scalar("Roughness", 0.5), 0.02, 1.0));
     record.transmission = float(std::clamp(scalar("Transmission", 0.0), 0.0, 1.0));
     record.ior = float(std::clamp(scalar("Ior", 1.52), 1.0, 2.5));
-    record.coat = float(std::max(scalar("Coat", 0.0), 0.0));
+    record.coat = float(std::clamp(scalar("Coat", 0.0), 0.0, 1.0));
     record.dielectric = float(1.0 - std::clamp(scalar("Metallic", 0.0), 0.0, 1.0));
     // A planar mirror's capture stands for the reflection the tracer follows itself.
     const bool planarMirror = textureParameter(*material, "Reflection") != nullptr;
@@ -110,11 +111,14 @@ varno::render::DxrTriangle surfaceOf(const UMaterialInterface* material, FTextur
         record.dielectric = 0.0f;
     }
     record.albedoTexture = textures.Pack(textureParameter(*material, "Albedo"));
+    // glTF keeps roughness in green and metal in blue.
     if ((record.roughnessTexture = textures.Pack(textureParameter(*material, "RoughMetal"))) != 0)
-        record.flags = float(1 << varno::render::kTriangleRoughnessChannelShift);  // glTF keeps roughness in green
-    // The bound normal map has its green turned for the engine; the tracer turns it back.
+        record.flags = float(1 << varno::render::kTriangleRoughnessChannelShift | varno::render::kTriangleMetalInBlue);
+    // The engine's normal maps run green up the picture, as glTF's do (the
+    // material pass turns the scene file's own maps round for the engine);
+    // the tracer's green runs the other way.
     if ((record.normalTexture = textures.Pack(textureParameter(*material, "NormalMap"))) != 0) {
-        record.normalStrength = float(scalar("NormalStrength", 1.0));
+        record.normalStrength = float(std::clamp(scalar("NormalStrength", 1.0), -100.0, 100.0));
         record.flags = float(int(record.flags) | varno::render::kTriangleFlipNormalGreen);
     }
     return record;
