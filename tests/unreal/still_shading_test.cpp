@@ -1,6 +1,6 @@
 // Stills of scenes the test writes, rendered by the renderer program: what
-// the tracer draws of large surfaces and of material factors past glTF's
-// ranges.
+// the tracer draws of large surfaces, of material factors past glTF's ranges
+// and of the detail layer.
 #include "glb_file.h"
 #include "renderer_run.h"
 
@@ -10,11 +10,8 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <cmath>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -35,9 +32,9 @@ QJsonArray heading(double yaw, double pitch) {
 }
 
 // A scene of triangle meshes in glTF metres, a perspective camera (vertical
-// angle 1 rad) and a sun, as the desktop writes one.
+// angle 1 rad), a sun and lamps, as the desktop writes one.
 struct SceneFile {
-    QJsonArray meshes, nodes, accessors, views, materials;
+    QJsonArray meshes, nodes, accessors, views, materials, lights;
     QByteArray bin;
     QJsonObject configuration{{"sunElevation", 40}};
 
@@ -46,10 +43,16 @@ struct SceneFile {
         bin.append(reinterpret_cast<const char*>(floats.data()), qsizetype(floats.size() * 4));
         return int(views.size()) - 1;
     }
-    void addMesh(const QString& name, const std::vector<float>& positions, int material) {
+    void addMesh(const QString& name, const std::vector<float>& positions, int material, const std::vector<float>& uvs = {}) {
         accessors.append(QJsonObject{{"bufferView", view(positions)}, {"componentType", 5126},
                                      {"count", qint64(positions.size() / 3)}, {"type", "VEC3"}});
-        const QJsonObject primitive{{"attributes", QJsonObject{{"POSITION", accessors.size() - 1}}}, {"material", material}};
+        QJsonObject attributes{{"POSITION", accessors.size() - 1}};
+        if (!uvs.empty()) {
+            accessors.append(QJsonObject{{"bufferView", view(uvs)}, {"componentType", 5126},
+                                         {"count", qint64(uvs.size() / 2)}, {"type", "VEC2"}});
+            attributes["TEXCOORD_0"] = accessors.size() - 1;
+        }
+        const QJsonObject primitive{{"attributes", attributes}, {"material", material}};
         meshes.append(QJsonObject{{"name", name}, {"primitives", QJsonArray{primitive}}});
         nodes.append(QJsonObject{{"name", name}, {"mesh", meshes.size() - 1}});
     }
@@ -57,8 +60,19 @@ struct SceneFile {
         nodes.append(QJsonObject{{"name", "Varno Active View"}, {"camera", 0}, {"translation", translation}, {"rotation", rotation}});
     }
     void addSun(const QJsonArray& rotation) {
-        nodes.append(QJsonObject{{"name", "Varno Sun"}, {"extensions", QJsonObject{{"KHR_lights_punctual", QJsonObject{{"light", 0}}}}},
+        lights.append(QJsonObject{{"name", "Varno Sun"}, {"type", "directional"}, {"intensity", 45000},
+                                  {"extras", QJsonObject{{"angularRadius", 0.27}}}});
+        nodes.append(QJsonObject{{"name", "Varno Sun"},
+                                 {"extensions", QJsonObject{{"KHR_lights_punctual", QJsonObject{{"light", lights.size() - 1}}}}},
                                  {"rotation", rotation}});
+    }
+    // A point lamp of `candela`.
+    void addLamp(const QJsonArray& translation, double candela) {
+        const QString name = QString("Varno Light %1").arg(lights.size());
+        lights.append(QJsonObject{{"name", name}, {"type", "point"}, {"intensity", candela}, {"range", 20}});
+        nodes.append(QJsonObject{{"name", name},
+                                 {"extensions", QJsonObject{{"KHR_lights_punctual", QJsonObject{{"light", lights.size() - 1}}}}},
+                                 {"translation", translation}});
     }
     QByteArray glb() const {
         QJsonObject json{{"asset", QJsonObject{{"version", "2.0"}}},
@@ -69,9 +83,7 @@ struct SceneFile {
                                                             {"perspective", QJsonObject{{"yfov", 1.0}, {"aspectRatio", 16.0 / 9.0},
                                                                                         {"znear", 0.01}}}}}},
                          {"extras", QJsonObject{{"source", "varno"}, {"sourceUnits", "mm"}, {"renderConfiguration", configuration}}}};
-        json["extensions"] = QJsonObject{{"KHR_lights_punctual", QJsonObject{{"lights", QJsonArray{QJsonObject{
-                                             {"name", "Varno Sun"}, {"type", "directional"}, {"intensity", 45000},
-                                             {"extras", QJsonObject{{"angularRadius", 0.27}}}}}}}}};
+        json["extensions"] = QJsonObject{{"KHR_lights_punctual", QJsonObject{{"lights", lights}}}};
         return glbFile(json, bin);
     }
 };
@@ -101,25 +113,10 @@ QJsonObject plainMaterial(const QString& name, const QJsonArray& base, const QJs
     return m;
 }
 
-// 4K stills of several scene files, rendered side by side.
+// Path-traced 4K stills of several scene files at `samples` a pixel, rendered side by side.
 std::vector<QImage> stills(const std::vector<QByteArray>& scenes, int samples) {
-    std::vector<std::unique_ptr<QTemporaryDir>> dirs;
-    std::vector<std::unique_ptr<QProcess>> runs;
-    for (const QByteArray& scene : scenes) {
-        dirs.push_back(std::make_unique<QTemporaryDir>());
-        write(QDir(dirs.back()->path()).filePath("scene.glb"), scene);
-        runs.push_back(std::make_unique<QProcess>());
-        runs.back()->start(kRenderer, {"-VarnoSession=" + dirs.back()->path(), "-VarnoStill", "-VarnoPathTraced",
-                                       QString("-dpcvars=MoviePipeline.SpatialSampleLimit=%1").arg(samples)});
-    }
-    std::vector<QImage> out;
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        EXPECT_TRUE(runs[i]->waitForFinished(240000));
-        EXPECT_EQ(runs[i]->exitCode(), 0) << status(QDir(dirs[i]->path()))["message"].toString().toStdString();
-        out.emplace_back(QDir(dirs[i]->path()).filePath("still.png"));
-        EXPECT_EQ(out.back().size(), QSize(3840, 2160));
-    }
-    return out;
+    return renderStills(scenes, {"-VarnoStill", "-VarnoPathTraced", QString("-dpcvars=MoviePipeline.SpatialSampleLimit=%1").arg(samples)},
+                        240000);
 }
 
 double luminance(QRgb p) { return 0.2126 * qRed(p) + 0.7152 * qGreen(p) + 0.0722 * qBlue(p); }
@@ -210,6 +207,44 @@ TEST(StillShading, FactorsPastTheirGltfRangesAreHeldToThem) {
         EXPECT_GT(one, 40.0);
         EXPECT_NEAR(extreme, one, 0.02 * one);
     }
+}
+
+// A desktop wood material with a bump of a millimetre takes the wood detail
+// layer: its grain shows across a panel, where the same material without a
+// bump lies even.
+TEST(StillShading, DetailMapShowsTheGrainOfABumpedMaterial) {
+    SceneFile scene;
+    auto wood = [](int index, double bump) {
+        return plainMaterial(QString("VarnoMaterial_%1 Oak").arg(index), {0.6, 0.45, 0.3, 1},
+                             {{"extras", QJsonObject{{"category", "木材"}, {"bump", bump}, {"width", 1000}, {"height", 1000}}}});
+    };
+    scene.materials = {plainMaterial("VarnoMaterial_0 Floor", {0.4, 0.4, 0.4, 1}), wood(1, 0), wood(2, 1)};
+    scene.addMesh("Floor", level(6, 0), 0);
+    // Upright panels a metre square facing the camera, texture (0, 0) at the upper left.
+    for (const float x : {-1.2f, 0.2f}) {
+        const std::vector<float> corners{x, 1.5f, 0, x, 0.5f, 0, x + 1, 0.5f, 0, x, 1.5f, 0, x + 1, 0.5f, 0, x + 1, 1.5f, 0};
+        scene.addMesh(x < 0 ? "Plain" : "Bumped", corners, x < 0 ? 1 : 2, {0, 0, 0, 1, 1, 1, 0, 0, 1, 1, 1, 0});
+    }
+    scene.addCamera({0, 1, 3}, {0, 0, 0, 1});
+    // From behind the camera's shoulder and low, so that the relief casts its shading.
+    scene.addSun(heading(50, 25));
+    const std::vector<QImage> images = stills({scene.glb()}, 8);
+    ASSERT_EQ(images.size(), 1u);
+    const double eye[3] = {0, 1, 3};
+    auto spread = [&](double x) {
+        const QPoint centre = project(eye, x, 1.0, 0.0);
+        const QRect face(centre - QPoint(250, 250), QSize(500, 500));
+        double sum = 0, squares = 0;
+        for (int y = face.top(); y <= face.bottom(); ++y)
+            for (int px = face.left(); px <= face.right(); ++px) {
+                const double l = luminance(images[0].pixel(px, y));
+                sum += l, squares += l * l;
+            }
+        const double n = double(face.width()) * face.height(), mean = sum / n;
+        return std::sqrt(std::max(squares / n - mean * mean, 0.0));
+    };
+    const double plain = spread(-0.7), bumped = spread(0.7);
+    EXPECT_GT(bumped, 3.0 * plain + 1.0) << "bumped " << bumped << ", plain " << plain;
 }
 
 }  // namespace
