@@ -1,6 +1,7 @@
 // Stills of scenes the test writes, rendered by the renderer program: what
 // the tracer draws of large surfaces, of material factors past glTF's ranges
-// and of the detail layer.
+// and of the detail layer, and what the camera's bloom and local exposure do
+// to the picture.
 #include "glb_file.h"
 #include "renderer_run.h"
 
@@ -245,6 +246,98 @@ TEST(StillShading, DetailMapShowsTheGrainOfABumpedMaterial) {
     };
     const double plain = spread(-0.7), bumped = spread(0.7);
     EXPECT_GT(bumped, 3.0 * plain + 1.0) << "bumped " << bumped << ", plain " << plain;
+}
+
+// An upright rectangle facing the camera (+z) at depth z, from (x0, y0) to (x1, y1).
+std::vector<float> upright(double x0, double y0, double x1, double y1, double z) {
+    const float a = float(x0), b = float(y0), c = float(x1), d = float(y1), e = float(z);
+    return {a, d, e, a, b, e, c, b, e, a, d, e, c, b, e, c, d, e};
+}
+
+// A material that reflects nothing: black metal.
+QJsonObject blackMaterial(const QString& name) {
+    return {{"name", name}, {"pbrMetallicRoughness", QJsonObject{{"baseColorFactor", QJsonArray{0, 0, 0, 1}}, {"metallicFactor", 1},
+                                                                 {"roughnessFactor", 1}}}};
+}
+
+// Mean luminance of the pixels from `inner` to `outer` pixels outside a rectangle.
+double ringLuminance(const QImage& image, const QRect& r, int inner, int outer) {
+    double sum = 0;
+    qint64 n = 0;
+    const QRect out = r.adjusted(-outer, -outer, outer, outer), in = r.adjusted(-inner, -inner, inner, inner);
+    for (int y = out.top(); y <= out.bottom(); ++y)
+        for (int x = out.left(); x <= out.right(); ++x)
+            if (!in.contains(x, y)) sum += luminance(image.pixel(x, y)), ++n;
+    return sum / double(n);
+}
+
+// A white panel before a backdrop that reflects nothing: the backdrop's
+// pixels next to the panel glow only with the camera's bloom. Without sun
+// the camera blooms all light; under the sun only light beyond 2, which the
+// sunlit panel reaches with the exposure raised two stops.
+TEST(StillShading, BloomGlowsAroundWhatIsBrightEnough) {
+    const struct {
+        const char* name;
+        bool sun;
+        double exposure;
+        bool glows;
+    } cases[] = {{"lamp-lit without sun", false, 1.0, true},
+                 {"sunlit", true, 1.0, false},
+                 {"sunlit two stops brighter", true, 4.0, true}};
+    std::vector<QByteArray> scenes;
+    for (const auto& c : cases) {
+        SceneFile scene;
+        scene.materials = {blackMaterial("VarnoMaterial_0 Backdrop"), plainMaterial("VarnoMaterial_1 White", {0.9, 0.9, 0.9, 1})};
+        scene.addMesh("Backdrop", upright(-8, -5, 8, 5, -2), 0);
+        scene.addMesh("Panel", upright(-0.2, -0.2, 0.2, 0.2, -1.9), 1);
+        scene.addCamera({0, 0, 2}, {0, 0, 0, 1});
+        if (c.sun) scene.addSun(heading(0, 30));
+        else scene.addLamp({0, 0, -1}, 150);
+        scene.configuration["exposure"] = c.exposure;
+        scene.configuration["ambient"] = 0;
+        scenes.push_back(scene.glb());
+    }
+    const std::vector<QImage> images = stills(scenes, 4);
+    ASSERT_EQ(images.size(), std::size(cases));
+    const double eye[3] = {0, 0, 2};
+    const QPoint topLeft = project(eye, -0.2, 0.2, -1.9), bottomRight = project(eye, 0.2, -0.2, -1.9);
+    const QRect panel(topLeft, bottomRight);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const QImage& image = images[i];
+        EXPECT_GT(meanLuminance(image, panel.adjusted(20, 20, -20, -20)), 150.0) << "the panel is lit";
+        const double near = ringLuminance(image, panel, 10, 60);
+        const double far = meanLuminance(image, QRect(100, 100, 300, 300));
+        if (cases[i].glows)
+            EXPECT_GT(near, far + 4.0) << "near " << near << ", far " << far;
+        else
+            EXPECT_LT(near, far + 1.0) << "near " << near << ", far " << far;
+    }
+}
+
+// Two equal grey patches under the sun, one before a white wall and one
+// before a black one: the camera's local exposure brings the bright wall's
+// surroundings down and the dark one's up, so the patch before the white wall
+// comes out the darker.
+TEST(StillShading, LocalExposureTempersBrightAndDarkSurroundings) {
+    SceneFile scene;
+    scene.materials = {plainMaterial("VarnoMaterial_0 White", {0.9, 0.9, 0.9, 1}), blackMaterial("VarnoMaterial_1 Black"),
+                       plainMaterial("VarnoMaterial_2 Grey", {0.2, 0.2, 0.2, 1})};
+    scene.addMesh("White wall", upright(-8, -5, 0, 5, -2), 0);
+    scene.addMesh("Black wall", upright(0, -5, 8, 5, -2), 1);
+    scene.addMesh("Patch on white", upright(-1.6, -0.3, -1.0, 0.3, -1.99), 2);
+    scene.addMesh("Patch on black", upright(1.0, -0.3, 1.6, 0.3, -1.99), 2);
+    scene.addCamera({0, 0, 2}, {0, 0, 0, 1});
+    scene.addSun(heading(0, 30));
+    const std::vector<QImage> images = stills({scene.glb()}, 4);
+    ASSERT_EQ(images.size(), 1u);
+    const double eye[3] = {0, 0, 2};
+    auto patch = [&](double x0) {
+        return meanLuminance(images[0], QRect(project(eye, x0 + 0.1, 0.2, -1.99), project(eye, x0 + 0.5, -0.2, -1.99)));
+    };
+    const double onWhite = patch(-1.6), onBlack = patch(1.0);
+    EXPECT_GT(onWhite, 30.0);
+    EXPECT_LT(onWhite, 0.85 * onBlack) << "on white " << onWhite << ", on black " << onBlack;
 }
 
 }  // namespace

@@ -358,6 +358,13 @@ FSceneRenderResult RenderSceneView(const UWorld& world, const ACameraActor& came
         const auto& pp = cameraComponent->PostProcessSettings;
         film.ExposureScale = std::exp2(std::clamp(pp.Get("AutoExposureBias", 0.0), -16.0, 16.0));
         film.WhiteTemp = pp.Get("WhiteTemp", 6500.0);
+        auto overridden = [&](const char* key, double& value) {
+            if (pp.IsOverridden(key)) value = pp.Get(key, value);
+        };
+        overridden("LocalExposureHighlightContrastScale", film.LocalExposureHighlightContrastScale);
+        overridden("LocalExposureShadowContrastScale", film.LocalExposureShadowContrastScale);
+        overridden("BloomIntensity", film.BloomIntensity);
+        overridden("BloomThreshold", film.BloomThreshold);
     }
     out.Image = DevelopFilm(traced.pixels, request.Width, request.Height, film);
     if (out.Image.isNull()) out.Error = "Cannot allocate the rendered frame";
