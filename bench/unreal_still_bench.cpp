@@ -1,13 +1,13 @@
 // links: varno_unreal_game
 // The renderer's 4K still of a sunlit room of 40 boxes (walnut boards with
-// the wood detail layer among them), as Movie Render Queue renders it: the
-// samples of a path-traced still (64 spatial and 32 warm-up frames) and of a
-// rasterised one (1 and 32), traced, denoised and developed with bloom and
-// local exposure, against its floor in the same run, the same picture at the
-// desktop's processor export settings (8 samples, denoised). The goal is a
-// still within 15 times the floor, the samples' share, and the camera's
-// bloom and local exposure within a tenth of the floor's time; the
-// development with them is also timed against the display curve alone.
+// the wood detail layer among them), traced, denoised and developed with the
+// camera's bloom and local exposure at the samples Movie Render Queue gives
+// it: 64 spatial and 32 warm-up for a path-traced still, 1 and 32 for a
+// rasterised one. Its floor in the same run is the same picture at the
+// desktop's processor export settings, 8 samples denoised. The goals: a
+// still within 15 times the floor (it takes 12 times the samples), and the
+// development with bloom and local exposure, timed against the display curve
+// alone, within a tenth of the floor.
 #include "bench/bench_main.h"
 #include "unreal/engine/engine_loop.h"
 #include "unreal/engine/film_response.h"

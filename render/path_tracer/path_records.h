@@ -79,7 +79,7 @@ struct DxrDetailLayer {
     std::int32_t texture = 0;
     float tiling[2] = {1.0f, 1.0f};
     float depth = 0.0f;      // millimetres from hollow to crest
-    float roughness = 0.0f;  // roughness gained from the middle to a crest, lost to a hollow, twice over
+    float roughness = 0.0f;  // spread of the roughness: a crest gains half of it, a hollow loses half
     float occlusion = 0.0f;  // share of the albedo lost in the deepest hollow
     float parallax[2] = {0.0f, 0.0f};  // repeats a crest shifts by against a hollow, per unit of view slant
 };

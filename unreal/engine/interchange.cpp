@@ -203,13 +203,13 @@ std::vector<float> readCornerUvs(const FGltfArrays& root, const FJsonValue& attr
 
 // Widens a box to a point; a coordinate that is not a number spoils the box.
 void grow(FVector& min, FVector& max, const FVector& p) {
-    const auto spoil = [](double c, double& lo, double& hi) {
+    const auto widen = [](double c, double& lo, double& hi) {
         if (std::isnan(c)) lo = hi = c;
         else lo = std::min(lo, c), hi = std::max(hi, c);
     };
-    spoil(p.X, min.X, max.X);
-    spoil(p.Y, min.Y, max.Y);
-    spoil(p.Z, min.Z, max.Z);
+    widen(p.X, min.X, max.X);
+    widen(p.Y, min.Y, max.Y);
+    widen(p.Z, min.Z, max.Z);
 }
 
 // The triangles of one glTF mesh in the engine's axes; incomplete when a
