@@ -15,6 +15,11 @@ Vec3 lerp3(Vec3 a, Vec3 b, float t) { return (1.0f - t) * a + t * b; }
 
 }  // namespace
 
+float surfaceOffset(Vec3 p, const CpuSurface& s) {
+    const float scale = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z), s.offsetScale});
+    return std::max(scale * kSurfaceOffsetPerUnit, 0.001f);
+}
+
 Vec3 coneDirection(Vec3 a, float cosTheta, float phi) {
     const Vec3 h = std::fabs(a.z) < 0.95f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
     const Vec3 t = normalize(cross(h, a));
@@ -95,9 +100,7 @@ Vec3 CpuTraceScene::transmittance(Vec3 o, Vec3 d, float limit) const {
         t = {t.x * std::sqrt(s.transmission * s.albedo.x) * pass, t.y * std::sqrt(s.transmission * s.albedo.y) * pass,
              t.z * std::sqrt(s.transmission * s.albedo.z) * pass};
         const Vec3 p = o + d * hit.distance;
-        const float eps =
-            std::max(std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)}) * (1.0f / 4194304.0f), 0.001f);
-        o = p - eps * s.geometricNormal;
+        o = p - surfaceOffset(p, s) * s.geometricNormal;
         remaining -= hit.distance + std::max(dot(o - p, d), 0.0f);
     }
     return remaining <= 0.0f ? t : Vec3{};

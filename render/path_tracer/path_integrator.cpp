@@ -35,8 +35,9 @@ Ray cameraRay(const float m[16], float nx, float ny) {
 }
 
 // Moves the origin off the surface to the side the new ray goes to.
-Vec3 leaveSurface(Vec3 p, Vec3 ng, Vec3 direction) {
-    const float eps = std::max(std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)}) * 2.38418579e-7f, 0.001f);
+Vec3 leaveSurface(Vec3 p, const CpuSurface& s, Vec3 direction) {
+    const float eps = surfaceOffset(p, s);
+    const Vec3 ng = s.geometricNormal;
     return dot(direction, ng) > 0.0f ? p + eps * ng : p - eps * ng;
 }
 
@@ -116,7 +117,7 @@ public:
                 if (dot(next, ng) <= 0.0f) return radiance;
                 beta = mul(beta, s.albedo);
             } else {
-                const Vec3 q = leaveSurface(p, ng, ng);
+                const Vec3 q = leaveSurface(p, s, ng);
                 const float k = s.dielectric;
                 const Vec3 f0 = (1.0f - k) * s.albedo + k * Vec3{s.specularF0, s.specularF0, s.specularF0};
                 if (anyPositive(sunRadiance)) {
@@ -158,7 +159,7 @@ public:
                 if (nextRandom(state) >= q) return radiance;
                 beta = beta * (1.0f / q);
             }
-            ray = {leaveSurface(p, ng, next), next};
+            ray = {leaveSurface(p, s, next), next};
             ++b;
             if (b > maxDepth_) return radiance;
         }
@@ -229,7 +230,7 @@ public:
                 record();
                 return g;
             }
-            ray = {leaveSurface(p, ng, next), next};
+            ray = {leaveSurface(p, s, next), next};
         }
         return g;
     }

@@ -35,6 +35,14 @@ bool validScene(const DxrScene& scene) {
     const std::size_t n = floats / 9;
     if (scene.triangles.size() != n || scene.texels.empty()) return false;
     if (!scene.normals.empty() && scene.normals.size() != floats) return false;
+    if (!scene.triangleDetails.empty() && scene.triangleDetails.size() != n) return false;
+    for (const std::uint32_t layer : scene.triangleDetails)
+        if (layer >= scene.detailLayers.size()) return false;
+    for (const DxrDetailLayer& d : scene.detailLayers)
+        if (!inRange(d.tiling[0], 1e-6f, 1e6f) || !inRange(d.tiling[1], 1e-6f, 1e6f) || !inRange(d.depth, 0.0f, 1000.0f) ||
+            !inRange(d.roughness, -1.0f, 1.0f) || !inRange(d.occlusion, 0.0f, 1.0f) || !inRange(d.parallax[0], -1.0f, 1.0f) ||
+            !inRange(d.parallax[1], -1.0f, 1.0f))
+            return false;
     // A non-finite vertex has no box and no order in the hierarchy.
     for (float v : scene.positions)
         if (!finite(v)) return false;
@@ -97,6 +105,8 @@ bool validTextureReferences(const DxrScene& scene) {
             !validTextureReference(scene.texels, t.heightTexture))
             return false;
     }
+    for (const DxrDetailLayer& d : scene.detailLayers)
+        if (!validTextureReference(scene.texels, d.texture)) return false;
     return true;
 }
 

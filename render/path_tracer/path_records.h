@@ -51,6 +51,8 @@ inline constexpr int kTriangleTextureMirrored = 1;
 inline constexpr int kTriangleRoughnessIsGloss = 2;
 inline constexpr int kTriangleRoughnessChannelShift = 2;
 inline constexpr int kTriangleFlipNormalGreen = 16;
+// The roughness texture also holds the metal in blue, as glTF packs them.
+inline constexpr int kTriangleMetalInBlue = 32;
 
 inline constexpr const char* kNonFiniteDxrTriangle = "Model contains non-finite DXR triangle coordinates";
 
@@ -69,6 +71,20 @@ struct DxrVertex {
 std::size_t writeClippedTriangle(const DxrVertex& a, const DxrVertex& b, const DxrVertex& c, const DxrTriangle& record,
                                  const float* plane, float* positions, DxrTriangle* triangles, float* normals);
 
+// A pattern laid over a triangle's own surface: a height texture (red, 0 in
+// a hollow to 1 on a crest) repeated `tiling` times per unit of the
+// triangle's texture coordinates, which bumps the shading normal, moves the
+// roughness and darkens the hollows.
+struct DxrDetailLayer {
+    std::int32_t texture = 0;
+    float tiling[2] = {1.0f, 1.0f};
+    float depth = 0.0f;      // millimetres from hollow to crest
+    float roughness = 0.0f;  // spread of the roughness: a crest gains half of it, a hollow loses half
+    float occlusion = 0.0f;  // share of the albedo lost in the deepest hollow
+    float parallax[2] = {0.0f, 0.0f};  // repeats a crest shifts by against a hollow, per unit of view slant
+};
+static_assert(sizeof(DxrDetailLayer) == 32);
+
 // A non-indexed triangle list with its materials and packed textures.
 // Published once through a shared pointer and never changed afterwards.
 struct DxrScene {
@@ -76,6 +92,8 @@ struct DxrScene {
     std::vector<DxrTriangle> triangles;    // one per triangle
     std::vector<std::uint32_t> texels{0};  // word 0 stands for "no texture"
     std::vector<float> normals;            // empty or nine per triangle
+    std::vector<DxrDetailLayer> detailLayers{DxrDetailLayer{}};  // layer 0 is none
+    std::vector<std::uint32_t> triangleDetails;  // empty or a layer per triangle
 
     std::size_t triangleCount() const { return positions.size() / 9; }
     // Appends the part of triangle a, b, c on the positive side of `plane`

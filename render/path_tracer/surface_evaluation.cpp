@@ -81,6 +81,7 @@ CpuSurface CpuTraceScene::evaluateSurface(const CpuHit& hit, Vec3 d, bool useMap
     const float v = std::lerp(t.uv0[1], t.uv1[1], b1) + (t.uv2[1] - t.uv0[1]) * b2;
 
     CpuSurface s;
+    for (int k = 0; k < 9; ++k) s.offsetScale = std::max(s.offsetScale, std::fabs(vertices[k]));
     s.albedo = {t.tint[0], t.tint[1], t.tint[2]};
     if (t.albedoTexture != 0) {
         const auto texel = scene->sampleTexture(t.albedoTexture, u, v, mirrored, true);
@@ -88,11 +89,13 @@ CpuSurface CpuTraceScene::evaluateSurface(const CpuHit& hit, Vec3 d, bool useMap
     }
 
     float roughness = t.roughness;
+    float dielectric = t.dielectric;
     if (useMaps && t.roughnessTexture != 0) {
         const auto texel = scene->sampleTexture(t.roughnessTexture, u, v, mirrored, false);
         float value = texel[(flags >> kTriangleRoughnessChannelShift) & 3];
         if (flags & kTriangleRoughnessIsGloss) value = 1.0f - value;
         roughness *= value;
+        if (flags & kTriangleMetalInBlue) dielectric = 1.0f - (1.0f - dielectric) * texel[2];
     }
 
     const Vec3 e1 = b - a, e2 = c - a;
@@ -111,7 +114,12 @@ CpuSurface CpuTraceScene::evaluateSurface(const CpuHit& hit, Vec3 d, bool useMap
         }
     }
 
-    const bool perturb = useMaps && (t.normalTexture != 0 || t.heightTexture != 0 || t.surfaceClass > 0.0f);
+    const DxrDetailLayer* detail = nullptr;
+    if (useMaps && !scene->triangleDetails.empty())
+        if (const std::uint32_t layer = scene->triangleDetails[hit.triangle]; layer != 0 && scene->detailLayers[layer].texture != 0)
+            detail = &scene->detailLayers[layer];
+    float detailHeight = 0.5f;
+    const bool perturb = useMaps && (t.normalTexture != 0 || t.heightTexture != 0 || t.surfaceClass > 0.0f || detail);
     const float du1 = t.uv1[0] - t.uv0[0], dv1 = t.uv1[1] - t.uv0[1];
     const float du2 = t.uv2[0] - t.uv0[0], dv2 = t.uv2[1] - t.uv0[1];
     const float det = du1 * dv2 - dv1 * du2;
@@ -141,6 +149,24 @@ CpuSurface CpuTraceScene::evaluateSurface(const CpuHit& hit, Vec3 d, bool useMap
             sx -= beta * dhu / std::max(2.0f * su * length(tu), 0.001f);
             sy -= beta * dhv / std::max(2.0f * sv * length(tv), 0.001f);
         }
+        if (detail) {
+            const std::int32_t texture = detail->texture;
+            const float su = 1.0f / float(scene->texels[std::size_t(texture)]);
+            const float sv = 1.0f / float(scene->texels[std::size_t(texture) + 1]);
+            auto height = [&](float hu, float hv) { return scene->sampleTexture(texture, hu, hv, false, false)[0]; };
+            float du = u * detail->tiling[0], dv = v * detail->tiling[1];
+            // A crest seen at a slant stands out towards the eye.
+            const float lu = std::max(length(tu), 1e-6f), lv = std::max(length(tv), 1e-6f);
+            const float facing = std::max(-dot(d, s.shadingNormal), 0.2f);
+            const float lift = height(du, dv) - 0.5f;
+            du -= detail->parallax[0] * lift * dot(d, tu) / (lu * facing);
+            dv -= detail->parallax[1] * lift * dot(d, tv) / (lv * facing);
+            detailHeight = height(du, dv);
+            const float dhu = (height(du + su, dv) - height(du - su, dv)) / (2.0f * su) * detail->tiling[0];
+            const float dhv = (height(du, dv + sv) - height(du, dv - sv)) / (2.0f * sv) * detail->tiling[1];
+            sx -= detail->depth * dhu / lu;
+            sy -= detail->depth * dhv / lv;
+        }
         if (useRelief && t.normalTexture == 0 && t.heightTexture == 0 && t.surfaceClass > 0.0f) {
             Relief relief = reliefOf(int(t.surfaceClass));
             relief.amplitude *= std::min(6.0f * beta + 0.15f, 1.0f);
@@ -162,7 +188,11 @@ CpuSurface CpuTraceScene::evaluateSurface(const CpuHit& hit, Vec3 d, bool useMap
         if ((!smooth || dot(m, s.geometricNormal) > 0.0f) && -dot(d, m) > 0.001f) s.shadingNormal = m;
     }
 
-    s.dielectric = t.dielectric;
+    if (detail) {
+        s.albedo = s.albedo * (1.0f - detail->occlusion * (1.0f - detailHeight));
+        roughness += detail->roughness * (detailHeight - 0.5f);
+    }
+    s.dielectric = dielectric;
     s.roughness = std::min(1.0f, std::max(0.08f, roughness));
     s.specularF0 = std::max(t.f0, 0.04f * t.coat);
     s.transmission = t.transmission;

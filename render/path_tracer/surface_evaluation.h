@@ -15,6 +15,9 @@ struct CpuSurface {
     float transmission = 0.0f;
     float ior = 1.52f;
     float mirror = 0.0f;
+    // The largest coordinate of the hit triangle's corners: how far the
+    // computed hit may stray from the surface.
+    float offsetScale = 0.0f;
     bool frontFace = false;
 };
 

@@ -1,6 +1,7 @@
-// Stills of scenes another program wrote: OBJ boxes converted by Assimp, with
-// a camera and a sun added to their glTF by hand, keep their materials' own
-// base colours and embedded base-colour textures.
+// Stills of scenes another program wrote: OBJ boxes and glTF panels converted
+// by Assimp, with a camera and a sun added to their glTF by hand, keep their
+// materials' own base colours and embedded base-colour, normal and
+// metal-roughness textures.
 #include "glb_file.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -270,6 +272,103 @@ f 1/1 2/2 6/3 5/4
     EXPECT_GT(red[0], 0.02);
     EXPECT_GT(blue[2], 3 * blue[0]);
     EXPECT_GT(blue[2], 0.02);
+}
+
+// Two upright 2 m panels facing the camera, written as glTF with their images
+// beside the file and converted by Assimp, which embeds them. The left one's
+// normal map tilts its upper half towards the sky and its lower half towards
+// the ground; the right one's metal-roughness map makes it smooth, its left
+// half plastic and its right half metal. Under a sun from above and in front,
+// the upper half of the left panel is the brighter, and the plastic half of
+// the right one, lit through its diffuse colour, is brighter than the metal
+// half, which only mirrors the sky.
+TEST(ForeignSceneStill, AssimpPanelsShowTheirNormalAndMetalRoughnessMaps)
+{
+    QTemporaryDir dir;
+    const QDir folder(dir.path());
+    auto picture = [&](const QString& name, const std::function<QColor(int, int)>& colour) {
+        QImage image(16, 16, QImage::Format_RGB32);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) image.setPixelColor(x, y, colour(x, y));
+        ASSERT_TRUE(image.save(folder.filePath(name)));
+    };
+    // glTF's normal maps run green up the picture, which is up the panel here.
+    const double tilt = 0.35, flat = std::sqrt(1 - tilt * tilt);
+    const int up = int(std::lround((0.5 + 0.5 * tilt) * 255)), down = 255 - up, blue = int(std::lround((0.5 + 0.5 * flat) * 255));
+    picture("white.png", [](int, int) { return QColor(200, 200, 200); });
+    picture("normal.png", [&](int, int y) { return QColor(128, y < 8 ? up : down, blue); });
+    picture("metal.png", [](int x, int) { return QColor(0, 51, x < 8 ? 0 : 255); });
+
+    // Each panel a mesh of its own: upper left, lower left, lower right and
+    // upper right corners, texture (0, 0) at the upper left.
+    QByteArray bin;
+    QJsonArray views, accessors, meshes;
+    auto add = [&](const std::vector<float>& data, int components) {
+        views.append(QJsonObject{{"buffer", 0}, {"byteOffset", bin.size()}, {"byteLength", qint64(data.size() * 4)}});
+        bin.append(reinterpret_cast<const char*>(data.data()), qsizetype(data.size() * 4));
+        accessors.append(QJsonObject{{"bufferView", views.size() - 1}, {"componentType", 5126},
+                                     {"count", qint64(data.size()) / components}, {"type", components == 2 ? "VEC2" : "VEC3"}});
+        return int(accessors.size()) - 1;
+    };
+    for (const float x0 : {-3.0f, 1.0f}) {
+        const float corner[4][4] = {{x0, 2, 0, 0}, {x0, 0, 0, 1}, {x0 + 2, 0, 1, 1}, {x0 + 2, 2, 1, 0}};
+        std::vector<float> p, n, uv;
+        for (int k : {0, 1, 2, 0, 2, 3}) {
+            p.insert(p.end(), {corner[k][0], corner[k][1], 1.0f});
+            n.insert(n.end(), {0.0f, 0.0f, 1.0f});
+            uv.insert(uv.end(), {corner[k][2], corner[k][3]});
+        }
+        const int position = add(p, 3);
+        QJsonObject accessor = accessors[position].toObject();
+        accessor["min"] = QJsonArray{x0, 0, 1};
+        accessor["max"] = QJsonArray{x0 + 2, 2, 1};
+        accessors[position] = accessor;
+        const QJsonObject attributes{{"POSITION", position}, {"NORMAL", add(n, 3)}, {"TEXCOORD_0", add(uv, 2)}};
+        meshes.append(QJsonObject{{"primitives", QJsonArray{QJsonObject{{"attributes", attributes}, {"material", meshes.size()}}}}});
+    }
+    save(folder.filePath("panels.bin"), bin);
+    const QJsonObject gltf{
+        {"asset", QJsonObject{{"version", "2.0"}}},
+        {"buffers", QJsonArray{QJsonObject{{"byteLength", bin.size()}, {"uri", "panels.bin"}}}},
+        {"bufferViews", views},
+        {"accessors", accessors},
+        {"images", QJsonArray{QJsonObject{{"uri", "white.png"}}, QJsonObject{{"uri", "normal.png"}}, QJsonObject{{"uri", "metal.png"}}}},
+        {"textures", QJsonArray{QJsonObject{{"source", 0}}, QJsonObject{{"source", 1}}, QJsonObject{{"source", 2}}}},
+        {"materials", QJsonArray{QJsonObject{{"name", "Tilted"},
+                                             {"pbrMetallicRoughness", QJsonObject{{"baseColorTexture", QJsonObject{{"index", 0}}},
+                                                                                  {"metallicFactor", 0}}},
+                                             {"normalTexture", QJsonObject{{"index", 1}}}},
+                                 QJsonObject{{"name", "Brushed"},
+                                             {"pbrMetallicRoughness", QJsonObject{{"baseColorTexture", QJsonObject{{"index", 0}}},
+                                                                                  {"metallicRoughnessTexture", QJsonObject{{"index", 2}}}}}}}},
+        {"meshes", meshes},
+        {"nodes", QJsonArray{QJsonObject{{"name", "Tilted"}, {"mesh", 0}}, QJsonObject{{"name", "Brushed"}, {"mesh", 1}}}},
+        {"scenes", QJsonArray{QJsonObject{{"nodes", QJsonArray{0, 1}}}}},
+        {"scene", 0},
+    };
+    save(folder.filePath("panels.gltf"), QJsonDocument(gltf).toJson());
+    QProcess assimp;
+    assimp.start("assimp", {"export", folder.filePath("panels.gltf"), folder.filePath("panels.glb"), "-fglb2", "-embtex"});
+    ASSERT_TRUE(assimp.waitForFinished(60000));
+    ASSERT_EQ(assimp.exitCode(), 0) << assimp.readAll().toStdString();
+    const QJsonArray written = readGlb(folder.filePath("panels.glb")).json["materials"].toArray();
+    ASSERT_TRUE(written[0].toObject().contains("normalTexture"));
+    ASSERT_TRUE(written[1].toObject()["pbrMetallicRoughness"].toObject().contains("metallicRoughnessTexture"));
+    // Only what the file holds reaches the renderer.
+    for (const char* name : {"white.png", "normal.png", "metal.png", "panels.bin"})
+        ASSERT_TRUE(QFile::remove(folder.filePath(name)));
+    const QImage still = stillOfAssimpScene(folder, "panels.glb");
+    ASSERT_EQ(still.size(), QSize(3840, 2160));
+
+    auto brightness = [&](const std::array<double, 3>& c) { return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]; };
+    const Face upper{{-2, 1.5, 1}, {0.8, 0, 0}, {0, 0.4, 0}}, lower{{-2, 0.5, 1}, {0.8, 0, 0}, {0, 0.4, 0}};
+    const double towardsSky = brightness(meanLinear(still, kEye, kTarget, upper));
+    const double towardsGround = brightness(meanLinear(still, kEye, kTarget, lower));
+    EXPECT_GT(towardsSky, 1.2 * towardsGround) << towardsSky << " against " << towardsGround;
+    const Face plasticHalf{{1.5, 1, 1}, {0.4, 0, 0}, {0, 0.8, 0}}, metalHalf{{2.5, 1, 1}, {0.4, 0, 0}, {0, 0.8, 0}};
+    const double plastic = brightness(meanLinear(still, kEye, kTarget, plasticHalf));
+    const double metal = brightness(meanLinear(still, kEye, kTarget, metalHalf));
+    EXPECT_GT(plastic, 1.5 * metal) << plastic << " against " << metal;
 }
 
 } // namespace

@@ -17,8 +17,10 @@
 #include <QSaveFile>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <cstring>
+#include <limits>
 #include <functional>
 #include <vector>
 
@@ -123,6 +125,24 @@ QByteArray everyNodeAt(double metres) {
         json["nodes"] = nodes;
     });
 }
+// The box's node with more members.
+QByteArray withBoxNode(const QJsonObject& members) {
+    return boxScene(0, [members](QJsonObject& json) {
+        QJsonArray nodes = json["nodes"].toArray();
+        QJsonObject box = nodes[0].toObject();
+        for (auto it = members.begin(); it != members.end(); ++it) box[it.key()] = it.value();
+        nodes[0] = box;
+        json["nodes"] = nodes;
+    });
+}
+// The floor's first corner not a number, in the binary chunk.
+QByteArray withCornerNotANumber() {
+    QByteArray glb = boxScene();
+    const quint32 jsonLength = qFromLittleEndian<quint32>(glb.constData() + 12);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::memcpy(glb.data() + 28 + jsonLength, &nan, sizeof nan);
+    return glb;
+}
 QByteArray withCamera(const QJsonObject& camera) {
     return boxScene(0, [camera](QJsonObject& json) { json["cameras"] = QJsonArray{camera}; });
 }
@@ -162,6 +182,12 @@ TEST(RendererSession, SessionFaultsEndWithStatusOne) {
                                                                   {"orthographic", QJsonObject{{"xmag", 1e37}, {"ymag", 1}}}}),
          {"-VarnoStill"}, kNothingImported},
         {"light beyond single precision", withSunIntensity(1e39), {"-VarnoStill"}, kNothingImported},
+        // So do finite numbers that would throw the geometry past what the
+        // tracer's single precision holds, and a corner that is not a number.
+        {"box moved 1e39 m", withBoxNode({{"translation", QJsonArray{1e39, 0, 0}}}), {"-VarnoStill"}, kNothingImported},
+        {"box scaled by 1e308", withBoxNode({{"scale", QJsonArray{1e308, 1e308, 1e308}}}), {"-VarnoStill"}, kNothingImported},
+        {"box scaled by 1e37", withBoxNode({{"scale", QJsonArray{1e37, 1, 1}}}), {"-VarnoStill"}, kNothingImported},
+        {"corner not a number", withCornerNotANumber(), {"-VarnoStill"}, kNothingImported},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

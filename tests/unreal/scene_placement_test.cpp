@@ -174,24 +174,10 @@ QJsonObject material(const QString& name, double r, double g, double b) {
     return {{"name", name}, {"pbrMetallicRoughness", QJsonObject{{"baseColorFactor", QJsonArray{r, g, b, 1}}, {"metallicFactor", 0}}}};
 }
 
-// Stills of several sessions, rendered side by side.
+// Stills of several sessions, rendered side by side. Placement, not noise,
+// is under test: one sample is enough.
 std::vector<QImage> renderStills(const std::vector<QByteArray>& scenes, int waitMs = 120000) {
-    std::vector<std::unique_ptr<QTemporaryDir>> dirs;
-    std::vector<std::unique_ptr<QProcess>> runs;
-    for (const QByteArray& scene : scenes) {
-        dirs.push_back(std::make_unique<QTemporaryDir>());
-        write(QDir(dirs.back()->path()).filePath("scene.glb"), scene);
-        runs.push_back(std::make_unique<QProcess>());
-        runs.back()->start(kRenderer, {"-VarnoSession=" + dirs.back()->path(), "-VarnoStill"});
-    }
-    std::vector<QImage> out;
-    for (std::size_t i = 0; i < runs.size(); ++i) {
-        EXPECT_TRUE(runs[i]->waitForFinished(waitMs));
-        EXPECT_EQ(runs[i]->exitCode(), 0) << status(QDir(dirs[i]->path()))["message"].toString().toStdString();
-        out.emplace_back(QDir(dirs[i]->path()).filePath("still.png"));
-        EXPECT_EQ(out.back().size(), QSize(kWidth, kHeight));
-    }
-    return out;
+    return renderStills(scenes, {"-VarnoStill", "-dpcvars=MoviePipeline.SpatialSampleLimit=1"}, waitMs);
 }
 
 // Where a world point shows in the still of the camera at `view`.

@@ -1,5 +1,6 @@
-#include "unreal/engine/engine_services.h"
+#include "unreal/engine/detail_patterns.h"
 #include "unreal/engine/engine_objects.h"
+#include "unreal/engine/engine_services.h"
 
 #include <map>
 
@@ -17,16 +18,14 @@ std::shared_ptr<UMaterial> master(const QString& name, EBlendMode blend, bool th
     return m;
 }
 
-// A small grey pattern stands in for each detail texture of the content.
+// The detail textures of the content: the height pattern of each kind of surface.
 std::shared_ptr<UTexture2D> detailTexture(const QString& name) {
+    constexpr int kSide = 128;
     auto t = std::make_shared<UTexture2D>();
     t->Name = name;
     UTexture2D::FMip mip;
-    mip.Width = mip.Height = 4;
-    for (int i = 0; i < 16; ++i) {
-        const std::uint8_t v = std::uint8_t(((i + i / 4) % 2) ? 150 : 110);
-        mip.Bgra.insert(mip.Bgra.end(), {v, v, v, 255});
-    }
+    mip.Width = mip.Height = kSide;
+    mip.Bgra = DetailPatternBgra(name, kSide);
     t->Mips.push_back(std::move(mip));
     t->SRGB = false;
     return t;

@@ -4,6 +4,12 @@
 
 // Engine vector maths: centimetres, left-handed, Z up, rotations in degrees
 // as (pitch, yaw, roll) with the forward vector (cos p cos y, cos p sin y, sin p).
+
+// How far from the origin the world holds anything, in centimetres: a million
+// kilometres, far beyond any scene, and near enough that the products of three
+// coordinates that the processor tracer forms in millimetres stay finite in
+// single precision.
+inline constexpr double kWorldMaxCm = 1.0e11;
 struct FVector {
     double X = 0.0, Y = 0.0, Z = 0.0;
     FVector() = default;
@@ -26,6 +32,8 @@ struct FVector {
         return *this * (1.0 / std::sqrt(s));
     }
     bool IsFinite() const { return std::isfinite(X) && std::isfinite(Y) && std::isfinite(Z); }
+    // Finite and within the world's extent on every axis.
+    bool IsInWorld() const { return std::fabs(X) <= kWorldMaxCm && std::fabs(Y) <= kWorldMaxCm && std::fabs(Z) <= kWorldMaxCm; }
     struct FRotator Rotation() const;
 };
 inline FVector operator*(double s, const FVector& v) { return v * s; }

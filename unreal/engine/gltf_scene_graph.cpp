@@ -2,6 +2,7 @@
 
 #include "mesh/core/mesh_parts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -116,8 +117,8 @@ std::vector<FGltfSceneNode> GltfSceneNodes(const FJsonValue& root) {
         if (seen[std::size_t(index)]) continue;
         seen[std::size_t(index)] = 1;
         const FGltfMatrix world = parent * local[std::size_t(index)];
-        if (!world.IsFinite() || !FEnginePlacement::Of(world).Translation.IsFinite())
-            throw std::runtime_error("node placement is not finite");
+        if (!world.IsFinite() || !FEnginePlacement::Of(world).Translation.IsInWorld())
+            throw std::runtime_error("node placement is not finite or lies outside the world");
         out.push_back({index, world});
         const auto& list = children[std::size_t(index)];
         for (auto it = list.rbegin(); it != list.rend(); ++it) stack.emplace_back(*it, world);
@@ -141,6 +142,19 @@ double FEnginePlacement::Determinant() const {
 FVector FEnginePlacement::Apply(const FVector& v) const {
     const auto& a = Linear;
     return {a[0] * v.X + a[1] * v.Y + a[2] * v.Z, a[3] * v.X + a[4] * v.Y + a[5] * v.Z, a[6] * v.X + a[7] * v.Y + a[8] * v.Z};
+}
+
+bool FEnginePlacement::KeepsInWorld(const FVector& localMin, const FVector& localMax) const {
+    const double reach[3] = {std::max(std::fabs(localMin.X), std::fabs(localMax.X)), std::max(std::fabs(localMin.Y), std::fabs(localMax.Y)),
+                             std::max(std::fabs(localMin.Z), std::fabs(localMax.Z))};
+    const double origin[3] = {Translation.X, Translation.Y, Translation.Z};
+    for (int r = 0; r < 3; ++r) {
+        // The farthest a corner of the box can land along this axis.
+        double far = std::fabs(origin[r]);
+        for (int c = 0; c < 3; ++c) far += std::fabs(Linear[std::size_t(r * 3 + c)]) * reach[c];
+        if (!(far <= kWorldMaxCm)) return false;
+    }
+    return true;
 }
 
 bool FEnginePlacement::ToTransform(FTransform& out) const {

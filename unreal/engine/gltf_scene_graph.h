@@ -25,7 +25,8 @@ struct FGltfSceneNode {
 // without "scenes" shows every node that is no node's child) and all their
 // descendants, depth first in list order, each node once. Throws
 // std::runtime_error for a scene index that names no scene and for a
-// placement that is not finite in the engine's centimetres.
+// placement that is not finite or puts the node's origin outside the
+// engine's world.
 std::vector<FGltfSceneNode> GltfSceneNodes(const FJsonValue& root);
 
 // A world matrix in the engine's frame: a glTF point p becomes
@@ -36,6 +37,9 @@ struct FEnginePlacement {
     static FEnginePlacement Of(const FGltfMatrix& world);
     double Determinant() const;
     FVector Apply(const FVector& local) const;  // without the translation
+    // Whether every point of the local box (centimetres, the engine's axes)
+    // lands inside the engine's world.
+    bool KeepsInWorld(const FVector& localMin, const FVector& localMax) const;
     // The same placement as rotation, scale and translation, when it has no
     // shear and no mirror.
     bool ToTransform(FTransform& out) const;

@@ -26,6 +26,8 @@
 namespace {
 
 constexpr double kRadToDeg = 180.0 / 3.14159265358979323846;
+// Far beyond any normal map's use; a tilt that steep already lies flat.
+constexpr double kMaxNormalScale = 100.0;
 
 FVector toEngine(double x, double y, double z) { return {100.0 * x, 100.0 * z, 100.0 * y}; }
 
@@ -35,12 +37,16 @@ struct FMeshAsset {
     std::vector<int> MaterialIndices;  // per section
     std::vector<std::shared_ptr<UMaterialInterface>> Materials;
     bool bComplete = false;
+    // The box of its corners, which takes in the origin; a corner that is not
+    // finite makes the box not finite either.
+    FVector Min, Max;
 };
 struct FImportedMesh {
     QString Name;
     FTransform Transform;
     std::size_t Asset = 0;
     std::shared_ptr<UStaticMesh> Baked;  // the asset placed in the world, when a transform cannot carry it
+    bool bInWorld = true;
 };
 struct FImportedCamera {
     QString Name;
@@ -195,6 +201,17 @@ std::vector<float> readCornerUvs(const FGltfArrays& root, const FJsonValue& attr
     }
 }
 
+// Widens a box to a point; a coordinate that is not a number spoils the box.
+void grow(FVector& min, FVector& max, const FVector& p) {
+    const auto widen = [](double c, double& lo, double& hi) {
+        if (std::isnan(c)) lo = hi = c;
+        else lo = std::min(lo, c), hi = std::max(hi, c);
+    };
+    widen(p.X, min.X, max.X);
+    widen(p.Y, min.Y, max.Y);
+    widen(p.Z, min.Z, max.Z);
+}
+
 // The triangles of one glTF mesh in the engine's axes; incomplete when a
 // primitive cannot be read.
 FMeshAsset readMesh(const FGltfArrays& arrays, const FJsonValue& mesh, const QString& fallbackName) {
@@ -231,6 +248,7 @@ FMeshAsset readMesh(const FGltfArrays& arrays, const FJsonValue& mesh, const QSt
                     positions.Read(triangle[k], v, 3);
                     const FVector e = toEngine(v[0], v[1], v[2]);
                     for (const double c : {e.X, e.Y, e.Z}) section.Positions.push_back(float(c));
+                    grow(asset.Min, asset.Max, e);
                     if (withNormals) {
                         float nn[3];
                         normals.Read(triangle[k], nn, 3);
@@ -298,15 +316,20 @@ struct FGltfImages {
     const FGltfArrays& Arrays;
 };
 
-// The base-colour texture a material names, kept compressed until it is
-// drawn: an embedded PNG or JPEG of at most 4096 texels a side and 64 MiB,
-// read through the first texture coordinates. Null when there is none that
-// can be read; images outside the file are not read.
-std::shared_ptr<UTexture2D> importedBaseColour(const FGltfImages& images, const FJsonValue& info, std::map<int, std::shared_ptr<UTexture2D>>& cache) {
+// One of the textures a material names, kept compressed until it is drawn:
+// an embedded PNG or JPEG of at most 4096 texels a side and 64 MiB, read
+// through the first texture coordinates, its texels as the file holds them
+// (colour for the base colour, data for the others). Null when there is none
+// that can be read; images outside the file are not read.
+enum class EImportedTexture { BaseColour, MetalRoughness, Normal };
+
+std::shared_ptr<UTexture2D> importedTexture(const FGltfImages& images, const FJsonValue& info, EImportedTexture kind,
+                                            std::map<int, std::shared_ptr<UTexture2D>>& cache) {
     const int index = info["index"].ToInt(-1);
     if (index < 0 || std::size_t(index) >= images.Textures.size() || info["texCoord"].ToInt(0) != 0) return nullptr;
-    if (const auto it = cache.find(index); it != cache.end()) return it->second;
-    std::shared_ptr<UTexture2D>& texture = cache[index];
+    const int key = index * 3 + int(kind);
+    if (const auto it = cache.find(key); it != cache.end()) return it->second;
+    std::shared_ptr<UTexture2D>& texture = cache[key];
     const int source = images.Textures[std::size_t(index)]["source"].ToInt(-1);
     if (source < 0 || std::size_t(source) >= images.Images.size()) return nullptr;
     const int view = images.Images[std::size_t(source)]["bufferView"].ToInt(-1);
@@ -323,7 +346,7 @@ std::shared_ptr<UTexture2D> importedBaseColour(const FGltfImages& images, const 
     if (!size.isValid() || size.width() < 1 || size.height() < 1 || size.width() > 4096 || size.height() > 4096) return nullptr;
     texture = std::make_shared<UTexture2D>();
     texture->Name = QString("Texture_%1").arg(index);
-    texture->SRGB = true;
+    texture->SRGB = kind == EImportedTexture::BaseColour;
     texture->PendingDecode = [bytes = std::move(bytes), format, size](UTexture2D& t) {
         QImage image;
         if (!image.loadFromData(bytes, format) || image.size() != size) return;
@@ -346,18 +369,32 @@ std::shared_ptr<UMaterialInterface> importedMaterial(const std::vector<FJsonValu
     auto material = std::make_shared<UMaterial>();
     material->Name = m["name"].ToString(QString("Material_%1").arg(index));
     const FJsonValue pbr = m["pbrMetallicRoughness"];
+    // Factors are held to glTF's ranges, so that no finite number in the file
+    // grows past what the engine's single precision holds.
+    const auto factor = [](const FJsonValue& v, double fallback) { return std::clamp(v.ToDouble(fallback), 0.0, 1.0); };
     const std::vector<FJsonValue> base = pbr["baseColorFactor"].ToArray();
     if (base.size() == 4)
-        material->Defaults.Vectors[QStringLiteral("Tint")] = {base[0].ToDouble(), base[1].ToDouble(), base[2].ToDouble(), base[3].ToDouble()};
+        material->Defaults.Vectors[QStringLiteral("Tint")] = {factor(base[0], 0), factor(base[1], 0), factor(base[2], 0), factor(base[3], 0)};
     if (pbr.Contains("baseColorTexture"))
-        if (auto texture = importedBaseColour(images, pbr["baseColorTexture"], cache.Textures)) {
+        if (auto texture = importedTexture(images, pbr["baseColorTexture"], EImportedTexture::BaseColour, cache.Textures)) {
             // The texture is multiplied by the factor, whose glTF default is white.
             material->Defaults.Vectors.try_emplace(QStringLiteral("Tint"), FLinearColor{1, 1, 1, 1});
             material->Defaults.Textures[QStringLiteral("Albedo")] = std::move(texture);
         }
+    // Roughness in green, metal in blue, each scaling its factor.
+    if (pbr.Contains("metallicRoughnessTexture"))
+        if (auto texture = importedTexture(images, pbr["metallicRoughnessTexture"], EImportedTexture::MetalRoughness, cache.Textures))
+            material->Defaults.Textures[QStringLiteral("RoughMetal")] = std::move(texture);
+    if (m.Contains("normalTexture"))
+        if (auto texture = importedTexture(images, m["normalTexture"], EImportedTexture::Normal, cache.Textures)) {
+            material->Defaults.Textures[QStringLiteral("NormalMap")] = std::move(texture);
+            // An unbounded scale, held where single precision holds it.
+            material->Defaults.Scalars[QStringLiteral("NormalStrength")] =
+                std::clamp(m["normalTexture"]["scale"].ToDouble(1.0), -kMaxNormalScale, kMaxNormalScale);
+        }
     // glTF's own defaults: a factor left out is 1.
-    material->Defaults.Scalars[QStringLiteral("Roughness")] = std::clamp(pbr["roughnessFactor"].ToDouble(1.0), 0.0, 1.0);
-    material->Defaults.Scalars[QStringLiteral("Metallic")] = std::clamp(pbr["metallicFactor"].ToDouble(1.0), 0.0, 1.0);
+    material->Defaults.Scalars[QStringLiteral("Roughness")] = factor(pbr["roughnessFactor"], 1.0);
+    material->Defaults.Scalars[QStringLiteral("Metallic")] = factor(pbr["metallicFactor"], 1.0);
     cache.Materials[std::size_t(index)] = material;
     return material;
 }
@@ -410,7 +447,8 @@ FJsonDocument readSceneJson(const QByteArray& text) {
 }
 
 // The scene's nodes placed in the world. A node whose placement, camera or
-// light is not finite refuses the whole file, which then imports nothing.
+// light is not finite, or a mesh with a corner that is not a number or that
+// lands outside the world, refuses the whole file, which then imports nothing.
 FImportedScene readScene(const QString& path) {
     const FGlbChunks glb = readGlbChunks(path);
     const FJsonDocument json = readSceneJson(glb.Json);
@@ -492,12 +530,18 @@ FImportedScene readScene(const QString& path) {
             imported.Name = records[i].Name;
             imported.Asset = std::size_t(assetOf[std::size_t(records[i].Mesh)]);
             const FEnginePlacement placement = FEnginePlacement::Of(placed[i].World);
+            const FMeshAsset& asset = scene.Assets[imported.Asset];
+            imported.bInWorld = placement.KeepsInWorld(asset.Min, asset.Max);
             if (!placement.ToTransform(imported.Transform)) {
                 imported.Baked = bakedMesh(*scene.Assets[imported.Asset].Mesh, placement);
                 imported.Transform = FTransform(FQuat{}, placement.Translation);
             }
         }
     });
+    // Corners that are not numbers, or that a placement throws beyond the
+    // world, would end as holes or vanished meshes in the picture.
+    for (const FImportedMesh& m : scene.Meshes)
+        if (!m.bInWorld) throw std::runtime_error("mesh is not finite or lies outside the world");
     for (std::size_t i = 0; i < records.size(); ++i) {
         const FEnginePlacement placement = FEnginePlacement::Of(placed[i].World);
         if (records[i].Camera >= 0) scene.Cameras.push_back(readCamera(cameras[std::size_t(records[i].Camera)], records[i].Name, placement));

@@ -60,6 +60,16 @@ std::shared_ptr<UMoviePipelineExecutorJob> UMoviePipelineQueueEngineSubsystem::A
     return job;
 }
 
+int StillSampleCount(const UMoviePipelineAntiAliasingSetting& aa) {
+    // The camera stands still, so every rendered warm-up frame adds its sample
+    // to those of the output frame.
+    const qint64 warmUp = aa.bRenderWarmUpFrames ? std::max(0, aa.RenderWarmUpCount) : 0;
+    qint64 samples = qint64(std::max(1, aa.SpatialSampleCount)) * std::max(1, aa.TemporalSampleCount) + warmUp;
+    if (auto* limit = IConsoleManager::Get().FindConsoleVariable("MoviePipeline.SpatialSampleLimit"); limit && limit->GetInt() > 0)
+        samples = std::min<qint64>(samples, limit->GetInt());
+    return int(std::min<qint64>(samples, kMaxStillSamples));
+}
+
 void UMoviePipelineQueueEngineSubsystem::RenderJob(const std::shared_ptr<UMoviePipelineExecutorJob>& job) {
     Running = job;
     FramesDone = 0;
@@ -68,7 +78,7 @@ void UMoviePipelineQueueEngineSubsystem::RenderJob(const std::shared_ptr<UMovieP
 void UMoviePipelineQueueEngineSubsystem::Tick() {
     if (!Running) return;
     const auto& aa = Running->Configuration.AntiAliasing;
-    // Warm-up frames let the scene settle; the processor renderer has nothing to settle.
+    // Warm-up frames let the scene settle; their samples are traced with the output frame's.
     if (FramesDone++ < std::max(0, aa.EngineWarmUpCount) + std::max(0, aa.RenderWarmUpCount)) return;
     const bool success = Render();
     Running.reset();
@@ -89,12 +99,11 @@ bool UMoviePipelineQueueEngineSubsystem::Render() {
     FSceneRenderRequest request;
     request.Width = config.Output.ResolutionX;
     request.Height = config.Output.ResolutionY;
-    request.Samples = std::max(1, config.AntiAliasing.SpatialSampleCount) * std::max(1, config.AntiAliasing.TemporalSampleCount);
-    if (auto* limit = IConsoleManager::Get().FindConsoleVariable("MoviePipeline.SpatialSampleLimit"); limit && limit->GetInt() > 0)
-        request.Samples = std::min(request.Samples, limit->GetInt());
-    // Both passes bounce light as the desktop's path-traced export does, so a
-    // still and the desktop's image agree; the deferred pass takes one sample.
+    request.Samples = StillSampleCount(config.AntiAliasing);
+    // Both passes bounce light and denoise as the desktop's path-traced export
+    // does, so a still and the desktop's image agree.
     request.MaxBounces = 4;
+    request.bDenoise = true;
     const FSceneRenderResult frame = RenderSceneView(*world, *camera, request);
     if (frame.Image.isNull()) return false;
     QString name = config.Output.FileNameFormat;

@@ -82,6 +82,13 @@ struct UMoviePipelineAntiAliasingSetting {
 };
 enum class EMoviePipelinePass { None, Deferred, PathTracer };
 
+// Samples per pixel of a still: the spatial and temporal samples of the output
+// frame and one of each rendered warm-up frame, capped by the console
+// variable "MoviePipeline.SpatialSampleLimit" (when above 0) and by what the
+// processor tracer takes.
+inline constexpr int kMaxStillSamples = 256;
+int StillSampleCount(const UMoviePipelineAntiAliasingSetting& aa);
+
 class UMoviePipelinePrimaryConfig {
 public:
     UMoviePipelineOutputSetting* FindOrAddOutputSetting() { return &Output; }

@@ -92,16 +92,17 @@ std::shared_ptr<UObject> textureParameter(const UMaterialInterface& material, co
 varno::render::DxrTriangle surfaceOf(const UMaterialInterface* material, FTexturePacker& textures) {
     using varno::render::DxrTriangle;
     DxrTriangle record;
+    // A surface reflects at most the light it receives, whatever the factors.
     const FLinearColor tint = material ? material->SurfaceTint() : FLinearColor{0.8, 0.8, 0.8, 1};
-    record.tint[0] = float(std::max(tint.R, 0.0));
-    record.tint[1] = float(std::max(tint.G, 0.0));
-    record.tint[2] = float(std::max(tint.B, 0.0));
+    record.tint[0] = float(std::clamp(tint.R, 0.0, 1.0));
+    record.tint[1] = float(std::clamp(tint.G, 0.0, 1.0));
+    record.tint[2] = float(std::clamp(tint.B, 0.0, 1.0));
     if (!material) return record;
     auto scalar = [&](const char* name, double fallback) { return material->GetScalarParameterValue(name).value_or(fallback); };
     record.roughness = float(std::clamp(scalar("Roughness", 0.5), 0.02, 1.0));
     record.transmission = float(std::clamp(scalar("Transmission", 0.0), 0.0, 1.0));
     record.ior = float(std::clamp(scalar("Ior", 1.52), 1.0, 2.5));
-    record.coat = float(std::max(scalar("Coat", 0.0), 0.0));
+    record.coat = float(std::clamp(scalar("Coat", 0.0), 0.0, 1.0));
     record.dielectric = float(1.0 - std::clamp(scalar("Metallic", 0.0), 0.0, 1.0));
     // A planar mirror's capture stands for the reflection the tracer follows itself.
     const bool planarMirror = textureParameter(*material, "Reflection") != nullptr;
@@ -110,15 +111,55 @@ varno::render::DxrTriangle surfaceOf(const UMaterialInterface* material, FTextur
         record.dielectric = 0.0f;
     }
     record.albedoTexture = textures.Pack(textureParameter(*material, "Albedo"));
+    // glTF keeps roughness in green and metal in blue.
     if ((record.roughnessTexture = textures.Pack(textureParameter(*material, "RoughMetal"))) != 0)
-        record.flags = float(1 << varno::render::kTriangleRoughnessChannelShift);  // glTF keeps roughness in green
-    // The bound normal map has its green turned for the engine; the tracer turns it back.
+        record.flags = float(1 << varno::render::kTriangleRoughnessChannelShift | varno::render::kTriangleMetalInBlue);
+    // The engine's normal maps run green up the picture, as glTF's do (the
+    // material pass turns the scene file's own maps round for the engine);
+    // the tracer's green runs the other way.
     if ((record.normalTexture = textures.Pack(textureParameter(*material, "NormalMap"))) != 0) {
-        record.normalStrength = float(scalar("NormalStrength", 1.0));
+        record.normalStrength = float(std::clamp(scalar("NormalStrength", 1.0), -100.0, 100.0));
         record.flags = float(int(record.flags) | varno::render::kTriangleFlipNormalGreen);
     }
     return record;
 }
+
+// A material's detail layer in the scene's table, once per material: the
+// detail texture repeated as its tiling says, its relief as a depth, and its
+// roughness, hollow darkening and parallax. Layer 0 when it has none.
+class FDetailLayers {
+public:
+    FDetailLayers(varno::render::DxrScene& scene, FTexturePacker& textures) : Scene(scene), Textures(textures) {}
+
+    std::uint32_t Layer(const UMaterialInterface* material) {
+        if (!material) return 0;
+        if (auto it = Layers.find(material); it != Layers.end()) return it->second;
+        std::uint32_t& index = Layers[material];
+        auto scalar = [&](const char* name) { return material->GetScalarParameterValue(name).value_or(0.0); };
+        varno::render::DxrDetailLayer layer;
+        layer.depth = float(std::clamp(scalar("DetailRelief") * kDetailDepthPerRelief, 0.0, 1000.0));
+        layer.roughness = float(std::clamp(scalar("DetailRoughness"), -1.0, 1.0));
+        layer.occlusion = float(std::clamp(scalar("DetailOcclusion"), 0.0, 1.0));
+        if (!(layer.depth > 0.0f || layer.roughness != 0.0f || layer.occlusion > 0.0f)) return index = 0;
+        if ((layer.texture = Textures.Pack(textureParameter(*material, "DetailMap"))) == 0) return index = 0;
+        const FLinearColor tiling = material->GetVectorParameterValue("DetailTiling").value_or(FLinearColor{1, 1, 0, 1});
+        layer.tiling[0] = float(std::clamp(tiling.R, 1e-4, 1e5));
+        layer.tiling[1] = float(std::clamp(tiling.G, 1e-4, 1e5));
+        const FLinearColor parallax = material->GetVectorParameterValue("DetailParallax").value_or(FLinearColor{0, 0, 0, 1});
+        layer.parallax[0] = float(std::clamp(parallax.R, -1.0, 1.0));
+        layer.parallax[1] = float(std::clamp(parallax.G, -1.0, 1.0));
+        Scene.detailLayers.push_back(layer);
+        return index = std::uint32_t(Scene.detailLayers.size() - 1);
+    }
+
+private:
+    // Millimetres from hollow to crest per unit of a material's "DetailRelief":
+    // the relief of a bump of a millimetre, 9.5, raises the crests a millimetre.
+    static constexpr double kDetailDepthPerRelief = 1.0 / 9.5;
+    varno::render::DxrScene& Scene;
+    FTexturePacker& Textures;
+    std::map<const UMaterialInterface*, std::uint32_t> Layers;
+};
 
 bool isPanoramaSphere(const UStaticMeshComponent& mesh) {
     for (const auto& m : mesh.OverrideMaterials)
@@ -128,13 +169,15 @@ bool isPanoramaSphere(const UStaticMeshComponent& mesh) {
 
 // `withNormals` once for the whole scene: the tracer reads normals only when
 // every triangle has them, and takes a zero normal as none.
-void addMesh(const UStaticMeshComponent& mesh, varno::render::DxrScene& scene, FTexturePacker& textures, bool withNormals) {
+void addMesh(const UStaticMeshComponent& mesh, varno::render::DxrScene& scene, FTexturePacker& textures, FDetailLayers& details,
+             bool withNormals) {
     using namespace varno::render;
     const FTransform& world = mesh.WorldTransform;
     for (std::size_t s = 0; s < mesh.StaticMesh->Sections.size(); ++s) {
         const auto& section = mesh.StaticMesh->Sections[s];
         const auto material = mesh.GetMaterial(int(s));
         const DxrTriangle record = surfaceOf(material.get(), textures);
+        const std::uint32_t detail = details.Layer(material.get());
         const bool normals = section.Normals.size() == section.Positions.size();
         const bool uvs = section.UVs.size() * 3 == section.Positions.size() * 2;
         for (std::size_t i = 0; i + 8 < section.Positions.size(); i += 9) {
@@ -156,6 +199,7 @@ void addMesh(const UStaticMeshComponent& mesh, varno::render::DxrScene& scene, F
                 scene.addTriangle(v[0], v[1], v[2], record, nullptr, withNormals);
             } catch (const std::exception&) {
             }
+            scene.triangleDetails.resize(scene.triangleCount(), detail);
         }
     }
 }
@@ -167,6 +211,7 @@ FSceneRenderResult RenderSceneView(const UWorld& world, const ACameraActor& came
     FSceneRenderResult out;
     auto scene = std::make_shared<DxrScene>();
     FTexturePacker textures(*scene);
+    FDetailLayers details(*scene, textures);
     DxrFrame frame;
     DxrFrameConstants& c = frame.constants;
     std::shared_ptr<ULightComponent> sun;
@@ -183,7 +228,7 @@ FSceneRenderResult RenderSceneView(const UWorld& world, const ACameraActor& came
         if (actor->bHiddenInGame) continue;
         if (auto mesh = actor->FindComponentByClass<UStaticMeshComponent>(); mesh && mesh->StaticMesh && mesh->IsVisible()) {
             if (isPanoramaSphere(*mesh)) background = true;
-            else addMesh(*mesh, *scene, textures, withNormals);
+            else addMesh(*mesh, *scene, textures, details, withNormals);
         }
         if (auto light = actor->FindComponentByClass<ULightComponent>(); light && light->IsVisible()) {
             if (light->Kind == ELightKind::Directional) {
@@ -225,6 +270,9 @@ FSceneRenderResult RenderSceneView(const UWorld& world, const ACameraActor& came
         DxrTriangle none;
         scene->addTriangle(a, b, d, none, nullptr, withNormals);
     }
+    scene->triangleDetails.resize(scene->triangleCount(), 0);
+    // Without any detail layer the tracer need not look one up.
+    if (scene->detailLayers.size() == 1) scene->triangleDetails.clear();
     frame.scene = scene;
 
     c.physicalLighting = 1.0f;
@@ -295,6 +343,7 @@ FSceneRenderResult RenderSceneView(const UWorld& world, const ACameraActor& came
     options.height = request.Height;
     options.samples = std::uint32_t(std::clamp(request.Samples, 1, 256));
     options.maxDepth = std::uint32_t(std::clamp(request.MaxBounces, 1, 12));
+    options.denoise = request.bDenoise;
     std::atomic<bool> cancel{false};
     const PathResult traced = traceCpuPathImage(frame, options, cancel, {});
     if (!traced.error.isEmpty()) {
@@ -309,6 +358,13 @@ FSceneRenderResult RenderSceneView(const UWorld& world, const ACameraActor& came
         const auto& pp = cameraComponent->PostProcessSettings;
         film.ExposureScale = std::exp2(std::clamp(pp.Get("AutoExposureBias", 0.0), -16.0, 16.0));
         film.WhiteTemp = pp.Get("WhiteTemp", 6500.0);
+        auto overridden = [&](const char* key, double& value) {
+            if (pp.IsOverridden(key)) value = pp.Get(key, value);
+        };
+        overridden("LocalExposureHighlightContrastScale", film.LocalExposureHighlightContrastScale);
+        overridden("LocalExposureShadowContrastScale", film.LocalExposureShadowContrastScale);
+        overridden("BloomIntensity", film.BloomIntensity);
+        overridden("BloomThreshold", film.BloomThreshold);
     }
     out.Image = DevelopFilm(traced.pixels, request.Width, request.Height, film);
     if (out.Image.isNull()) out.Error = "Cannot allocate the rendered frame";

@@ -1,14 +1,19 @@
 // The renderer's 4K still of a scene the desktop exports, held against the
 // desktop's own processor path-traced image of the same camera: a known
 // surface keeps its mean colour and its hue under the scene's sun, sky and
-// lamps.
+// lamps (both pictures through the still camera's bloom and local exposure),
+// and a flat lit surface is no noisier than in the desktop's export.
 #include "model/records/render_settings.h"
+#include "render/path_tracer/path_driver.h"
 #include "render/path_tracer/path_records.h"
+#include "unreal/engine/film_response.h"
 #include "tests/viewport/widget/widget_test_support.h"
 #include "unreal_bridge/scene/render_scene_export.h"
 
 #include <QDir>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -57,34 +62,63 @@ struct Mean {
     double r = 0, g = 0, b = 0;
 };
 
+// Where a point of the face at (s, t) of its half-edges shows in an image
+// seen through the camera, in pixels (not clamped).
+QPointF pixelOf(const QImage& image, const Camera& camera, const Face& face, double s, double t)
+{
+    const double aspect = double(image.width()) / image.height();
+    const Vec3 d = face.centre + face.halfU * s + face.halfV * t - camera.eye;
+    const double depth = dot(d, camera.forward);
+    const double x = dot(d, camera.right) / (depth * camera.tanHalf * aspect);
+    const double y = dot(d, camera.up) / (depth * camera.tanHalf);
+    return {(x + 1.0) * 0.5 * image.width(), (1.0 - y) * 0.5 * image.height()};
+}
+
+QRgb pixelAt(const QImage& image, int x, int y)
+{
+    return image.pixel(std::clamp(x, 0, image.width() - 1), std::clamp(y, 0, image.height() - 1));
+}
+
 // Mean sRGB colour of a face seen through a camera: the face inset to its
 // middle 70 %, sampled on a grid, each sample averaged over about as many
 // pixels as one pixel of a 480-wide image covers.
 Mean meanColour(const QImage& image, const Camera& camera, const Face& face)
 {
-    const double aspect = double(image.width()) / image.height();
     const int block = std::max(1, image.width() / 480);
     Mean sum;
     int count = 0;
     for (int i = 0; i < 10; ++i) {
         for (int j = 0; j < 10; ++j) {
-            const double s = -0.7 + 1.4 * (i + 0.5) / 10.0, t = -0.7 + 1.4 * (j + 0.5) / 10.0;
-            const Vec3 d = face.centre + face.halfU * s + face.halfV * t - camera.eye;
-            const double depth = dot(d, camera.forward);
-            const double x = dot(d, camera.right) / (depth * camera.tanHalf * aspect);
-            const double y = dot(d, camera.up) / (depth * camera.tanHalf);
-            const int px = int((x + 1.0) * 0.5 * image.width()) - block / 2;
-            const int py = int((1.0 - y) * 0.5 * image.height()) - block / 2;
+            const QPointF at = pixelOf(image, camera, face, -0.7 + 1.4 * (i + 0.5) / 10.0, -0.7 + 1.4 * (j + 0.5) / 10.0);
+            const int px = int(at.x()) - block / 2, py = int(at.y()) - block / 2;
             for (int v = 0; v < block; ++v)
                 for (int u = 0; u < block; ++u) {
-                    const QColor c = image.pixelColor(std::clamp(px + u, 0, image.width() - 1),
-                                                      std::clamp(py + v, 0, image.height() - 1));
-                    sum.r += c.red(), sum.g += c.green(), sum.b += c.blue();
+                    const QRgb c = pixelAt(image, px + u, py + v);
+                    sum.r += qRed(c), sum.g += qGreen(c), sum.b += qBlue(c);
                     ++count;
                 }
         }
     }
     return {sum.r / count, sum.g / count, sum.b / count};
+}
+
+// The standard deviation of the luminance of the pixels of a face's middle
+// 60 %: on a flat, evenly lit face it is the image's noise.
+double noiseOf(const QImage& image, const Camera& camera, const Face& face)
+{
+    double sum = 0, squares = 0;
+    int count = 0;
+    for (int i = 0; i < 80; ++i)
+        for (int j = 0; j < 80; ++j) {
+            const QPointF at = pixelOf(image, camera, face, -0.6 + 1.2 * (i + 0.5) / 80.0, -0.6 + 1.2 * (j + 0.5) / 80.0);
+            const QRgb p = pixelAt(image, int(at.x()), int(at.y()));
+            const double l = 0.2126 * qRed(p) + 0.7152 * qGreen(p) + 0.0722 * qBlue(p);
+            sum += l;
+            squares += l * l;
+            ++count;
+        }
+    const double mean = sum / count;
+    return std::sqrt(std::max(squares / count - mean * mean, 0.0));
 }
 
 double hueOf(const Mean& m)
@@ -177,14 +211,61 @@ protected:
         viewport->analyzeRenderScene();
     }
 
-    // The desktop's own image: the processor path tracer, as its image export runs it.
-    QImage desktopImage()
+    // The desktop's own image: the processor path tracer, as its image export
+    // runs it, developed with the desktop's exposure and white balance by the
+    // renderer's camera, whose bloom and local exposure are those the still's
+    // daylight sets (below 5000 lux of sun: bloom 0.22 of all light, highlight
+    // contrast 0.9; from 5000 lux: bloom 0.12 above 2, highlight contrast 0.76;
+    // shadow contrast 0.87 either way). The desktop's image has no such effects.
+    QImage desktopImage(double sunLux)
     {
         varno::render::PathOptions options;
         options.width = 480;
         options.height = 270;
         options.samples = 32;
         options.maxDepth = 4;
+        varno::render::DxrFrame frame;
+        if (!viewport->preparePathFrame(frame, QSize(options.width, options.height), false, QSize()))
+            return {};
+        std::atomic<bool> cancel{false};
+        const varno::render::PathResult traced = varno::render::traceCpuPathImage(frame, options, cancel, {});
+        if (!traced.error.isEmpty())
+            return {};
+        // The desktop's rows run from the bottom, the camera's from the top.
+        std::vector<float> rows(traced.pixels.size());
+        const std::size_t row = std::size_t(options.width) * 4;
+        for (int y = 0; y < options.height; ++y)
+            std::copy_n(traced.pixels.begin() + std::ptrdiff_t(row * std::size_t(options.height - 1 - y)), row,
+                rows.begin() + std::ptrdiff_t(row * std::size_t(y)));
+        const bool bright = sunLux >= 5000.0;
+        FFilmResponse film;
+        film.ExposureScale = viewport->renderSettings().exposure;
+        film.WhiteTemp = viewport->renderSettings().whiteBalance;
+        film.LocalExposureHighlightContrastScale = bright ? 0.76 : 0.9;
+        film.LocalExposureShadowContrastScale = 0.87;
+        film.BloomIntensity = bright ? 0.12 : 0.22;
+        film.BloomThreshold = bright ? 2.0 : -1.0;
+        return DevelopFilm(rows, options.width, options.height, film);
+    }
+
+    // The sun's illuminance the last still reported.
+    double stillSunLux() const
+    {
+        QFile file(QDir(folder.path()).filePath("status.json"));
+        if (!file.open(QIODevice::ReadOnly))
+            return -1.0;
+        return QJsonDocument::fromJson(file.readAll()).object().value("sunIlluminanceLux").toDouble(-1.0);
+    }
+
+    // The desktop's 4K export with the image export dialog's processor defaults.
+    QImage desktopExport()
+    {
+        varno::render::PathOptions options;
+        options.width = 3840;
+        options.height = 2160;
+        options.samples = 8;
+        options.maxDepth = 4;
+        options.denoise = true;
         std::atomic<bool> cancel{false};
         return viewport->renderPathImage(options, cancel, {}, {});
     }
@@ -252,16 +333,48 @@ TEST_F(DesktopStillTest, SunlitBoardsKeepTheDesktopColours)
     const ruvo::CameraPose pose = view({0, 0, 300}, 3600, -10, 28);
     show(project, pose);
 
-    const QImage desktop = desktopImage();
-    ASSERT_FALSE(desktop.isNull()) << viewport->lastRenderError().toStdString();
     const Camera camera = cameraOf(pose);
     for (const QStringList& mode : {QStringList{"-VarnoStill", "-VarnoPathTraced"}, QStringList{"-VarnoStill"}}) {
         const QImage image = still(mode, 2);
         ASSERT_FALSE(image.isNull());
+        const QImage desktop = desktopImage(stillSunLux());
+        ASSERT_FALSE(desktop.isNull()) << viewport->rayTracingError().toStdString();
         for (const Face& face : {top(box), front(box), top(board), front(board)}) {
             SCOPED_TRACE(mode.join(' ').toStdString() + ", " + face.name.toStdString());
             EXPECT_TRUE(sameColour(meanColour(image, camera, face), meanColour(desktop, camera, face)));
         }
+    }
+}
+
+// Capped at the desktop export's samples per pixel, both kinds of still gather
+// that many (the rasterised one from its warm-up frames) and pass the same
+// denoiser, so the floor is no noisier than in the export.
+TEST_F(DesktopStillTest, StillsAreNoNoisierThanTheDesktopExport)
+{
+    ruvo::ProjectData project;
+    project.projectId = "noise-still";
+    project.objects.push_back(slab("floor", {-4000, -4000, -40}, {8000, 8000, 40}, QColor(170, 170, 170)));
+    project.objects.push_back(slab("box", {-300, 1500, 0}, {600, 600, 600}));
+    varno::render::Settings settings;
+    settings.ground = false;
+    settings.sunAzimuth = 250.0;
+    settings.sunElevation = 45.0;
+    project.renderConfiguration = ruvo::renderSettingsToJson(settings, false);
+    const ruvo::CameraPose pose = view({0, 0, 0}, 3000, -10, 35);
+    show(project, pose);
+    // A stretch of floor in front of the box, away from its shadow.
+    const Face floor{"floor", {0, -300, 0}, {700, 0, 0}, {0, 500, 0}};
+    const Camera camera = cameraOf(pose);
+
+    const QImage desktop = desktopExport();
+    ASSERT_FALSE(desktop.isNull()) << viewport->lastRenderError().toStdString();
+    const double desktopNoise = noiseOf(desktop, camera, floor);
+    for (const QStringList& mode : {QStringList{"-VarnoStill", "-VarnoPathTraced"}, QStringList{"-VarnoStill"}}) {
+        SCOPED_TRACE(mode.join(' ').toStdString());
+        const QImage image = still(mode, 8);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(sameColour(meanColour(image, camera, floor), meanColour(desktop, camera, floor)));
+        EXPECT_LE(noiseOf(image, camera, floor), 1.15 * desktopNoise + 0.3) << "desktop export " << desktopNoise;
     }
 }
 
@@ -295,11 +408,11 @@ TEST_F(DesktopStillTest, LampLitRoomWithoutSunKeepsTheDesktopColours)
     const ruvo::CameraPose pose = view({300, 300, 500}, 1900, 0, 25);
     show(project, pose);
 
-    const QImage desktop = desktopImage();
-    ASSERT_FALSE(desktop.isNull()) << viewport->lastRenderError().toStdString();
     const Camera camera = cameraOf(pose);
     const QImage image = still({"-VarnoStill", "-VarnoPathTraced"}, 2);
     ASSERT_FALSE(image.isNull());
+    const QImage desktop = desktopImage(stillSunLux());
+    ASSERT_FALSE(desktop.isNull()) << viewport->rayTracingError().toStdString();
     const ruvo::Entity& north = project.objects[2];
     const Face wallFace{"north wall", north.position + Vec3{2500, 0, 1300}, {1200, 0, 0}, {0, 0, 500}};
     for (const Face& face : {top(box), front(box), top(board), wallFace}) {
@@ -342,8 +455,6 @@ TEST_F(DesktopStillTest, TextureMirrorAndHdrEnvironmentReachTheStill)
     const ruvo::CameraPose pose = view({0, 0, 500}, 4200, 0, 22);
     show(project, pose);
 
-    const QImage desktop = desktopImage();
-    ASSERT_FALSE(desktop.isNull()) << viewport->lastRenderError().toStdString();
     const Camera camera = cameraOf(pose);
     const Face glass{"mirror", panel.position + Vec3{1500, 0, 1000}, {1400, 0, 0}, {0, 0, 900}};
     // Where the red box shows in the mirror: the mirror's point on the line from
@@ -356,6 +467,8 @@ TEST_F(DesktopStillTest, TextureMirrorAndHdrEnvironmentReachTheStill)
     // display curve then averages must be many enough to leave its bias out.
     const QImage traced = still({"-VarnoStill", "-VarnoPathTraced"}, 12);
     ASSERT_FALSE(traced.isNull());
+    const QImage desktop = desktopImage(stillSunLux());
+    ASSERT_FALSE(desktop.isNull()) << viewport->rayTracingError().toStdString();
     for (const Face& face : {top(box), front(box), top(board), front(board), glass, reflection}) {
         SCOPED_TRACE(face.name.toStdString());
         EXPECT_TRUE(sameColour(meanColour(traced, camera, face), meanColour(desktop, camera, face)));
