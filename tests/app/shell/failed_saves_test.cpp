@@ -84,8 +84,15 @@ protected:
         };
     }
 
+    void TearDown() override
+    {
+        EXPECT_TRUE(strays.rejected().isEmpty()) << strays.rejected().join('\n').toStdString();
+        ShownWindowTest::TearDown();
+    }
+
     QTemporaryDir reports;
     const QString report = reports.filePath(QStringLiteral("session.txt"));
+    varno_test::StrayModals strays;
 };
 
 TEST_F(FailedSavesTest, AStillForAFolderThatTakesNoFileIsRefusedBeforeTheRendererStarts)

@@ -178,6 +178,7 @@ TEST_F(RenderPreviewAiTest, ACodexResultIsComparedWithTheOriginalAndSavedOnlyAsA
     // view.jpg.png; both are there: refused, kept. Once view.jpg.png is gone
     // "view.jpg" writes it, and no file of another format's name.
     ruvo::shellDialogs() = {};
+    const varno_test::StrayModals strays; // a box nothing answers fails the test instead of holding it
     QFile::remove(chosen); // the dialog opens on the proposed name, which is new again
     for (const QString name : {QStringLiteral("plan.png"), QStringLiteral("view.jpg.png")}) {
         QFile earlier(folder.filePath(name));
@@ -205,6 +206,7 @@ TEST_F(RenderPreviewAiTest, ACodexResultIsComparedWithTheOriginalAndSavedOnlyAsA
     EXPECT_EQ(status->text(), QStringLiteral("AI image saved · ") + typed + QStringLiteral(".png"));
     EXPECT_EQ(QImage(typed + QStringLiteral(".png"), "png").pixelColor(3, 3), QColor(Qt::blue));
     EXPECT_FALSE(QFileInfo::exists(typed));
+    EXPECT_TRUE(strays.rejected().isEmpty()) << strays.rejected().join('\n').toStdString();
     preview->close();
 }
 
