@@ -1,5 +1,6 @@
 #include "platform/atomic_write.h"
 
+#include "platform/file_name_fit.h"
 #include "platform/no_replace_rename.h"
 
 #include <QFile>
@@ -48,9 +49,10 @@ void syncFolderOf(const QString& path)
 
 } // namespace
 
-AtomicFile::AtomicFile(const QString& path, const QString& stagedSuffix)
+AtomicFile::AtomicFile(const QString& path, const QString& stagedSuffix, LinkAtTarget links)
     : path_(path)
     , suffix_(stagedSuffix)
+    , links_(links)
 {
 }
 
@@ -69,9 +71,14 @@ bool AtomicFile::fail()
 bool AtomicFile::open()
 {
     cancel();
-    target_ = resolvedTarget(path_);
+    target_ = links_ == LinkAtTarget::WriteThrough ? resolvedTarget(path_) : path_;
+    const QFileInfo target(target_);
+    const QString folder = target_.left(target_.size() - target.fileName().size());
+    // Any name the file system takes can be staged beside it.
+    const qsizetype room = fileNameByteLimit(target.absolutePath()) - QFile::encodeName(suffix_).size();
+    const QString stem = fitToBytes(target.fileName(), room);
     for (int attempt = 0;; ++attempt) {
-        staged_ = target_ + randomized(suffix_);
+        staged_ = folder + stem + randomized(suffix_);
         // The creation mask applies to 0666 as it does for any new file.
         fd_ = ::open(QFile::encodeName(staged_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0)
@@ -81,8 +88,12 @@ bool AtomicFile::open()
             return fail();
         }
     }
+    // A link to be replaced passes nothing of the file it names to its successor.
     struct stat existing {};
-    if (::stat(QFile::encodeName(target_).constData(), &existing) == 0 && S_ISREG(existing.st_mode))
+    const QByteArray encoded = QFile::encodeName(target_);
+    const int found = links_ == LinkAtTarget::WriteThrough ? ::stat(encoded.constData(), &existing)
+                                                           : ::lstat(encoded.constData(), &existing);
+    if (found == 0 && S_ISREG(existing.st_mode))
         ::fchmod(fd_, existing.st_mode & 07777);
     return true;
 }
@@ -150,13 +161,33 @@ void AtomicFile::cancel()
     }
 }
 
-bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString& errorText)
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString& errorText, LinkAtTarget links)
 {
-    AtomicFile file(path);
+    AtomicFile file(path, AtomicFile::defaultStagedSuffix(), links);
     const bool written = file.open() && file.write(bytes) && file.commit();
     if (!written)
         errorText = file.errorString();
     return written;
+}
+
+bool canWriteFile(const QString& path, QString& errorText)
+{
+    const QFileInfo info(resolvedTarget(path));
+    int refusal = 0;
+    if (QFile::encodeName(info.fileName()).size() > fileNameByteLimit(info.absolutePath()))
+        refusal = ENAMETOOLONG;
+    else if (info.isDir())
+        refusal = EISDIR;
+    if (refusal != 0) {
+        errorText = qt_error_string(refusal);
+        return false;
+    }
+    AtomicFile probe(path);
+    if (!probe.open()) {
+        errorText = probe.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace ruvo

@@ -6,6 +6,11 @@
 
 namespace ruvo {
 
+// What a symbolic link at the target stands for: a file the user chose is
+// written through it (the file it names is replaced and the link stays); a
+// side file written beside another replaces the link itself.
+enum class LinkAtTarget { WriteThrough, Replace };
+
 // A file written beside its target and put in the target's place in one step,
 // so the name holds the earlier file or all of the new bytes at every instant.
 // Writes go straight to the system, with no buffer whose last part could be
@@ -15,14 +20,17 @@ namespace ruvo {
 class AtomicFile {
 public:
     // The temporary file is named by the target's name and stagedSuffix, each
-    // X of it replaced by a random letter or digit.
-    explicit AtomicFile(const QString& path, const QString& stagedSuffix = QStringLiteral(".XXXXXXXX.part"));
+    // X of it replaced by a random letter or digit; the name is cut on whole
+    // characters where that is needed to fit the file system's longest name.
+    explicit AtomicFile(const QString& path, const QString& stagedSuffix = defaultStagedSuffix(),
+        LinkAtTarget links = LinkAtTarget::WriteThrough);
+    static QString defaultStagedSuffix() { return QStringLiteral(".XXXXXXXX.part"); }
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     // Creates the temporary file with the permissions of the file it replaces,
-    // or those a new file gets. A link is followed: the file it names is replaced.
+    // or those a new file gets.
     bool open();
     // All the bytes or false.
     bool write(const char* data, qint64 length);
@@ -42,6 +50,7 @@ private:
     bool fail();
     QString path_;
     QString suffix_;
+    LinkAtTarget links_;
     QString target_;
     QString staged_;
     QString error_;
@@ -49,6 +58,12 @@ private:
 };
 
 // Writes all the bytes to path through an AtomicFile; false with the reason.
-bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString& errorText);
+bool writeFileAtomically(const QString& path, const QByteArray& bytes, QString& errorText,
+    LinkAtTarget links = LinkAtTarget::WriteThrough);
+
+// Whether a file can be written at path now (its folder takes a new file and
+// the name is one the file system holds), by making and removing a temporary
+// file beside it; false with the system's reason.
+bool canWriteFile(const QString& path, QString& errorText);
 
 } // namespace ruvo

@@ -50,22 +50,9 @@ QString askSaveFileName(QWidget* parent, const QString& title, const QString& fi
     return dialog.selectedFiles().constFirst();
 }
 
-// The question in the language of the window the dialog belongs to; both
-// languages when none says which.
-QString replaceQuestion(QWidget* parent)
-{
-    for (QWidget* up = parent; up; up = up->parentWidget()) {
-        const QVariant english = up->property(languageProperty);
-        if (english.isValid())
-            return english.toBool() ? QStringLiteral("%1 already exists. Replace it?")
-                                    : QStringLiteral("「%1」已存在。要取代嗎？");
-    }
-    return QStringLiteral("「%1」已存在。要取代嗎？ / %1 already exists. Replace it?");
-}
-
 bool replaceAllowed(QWidget* parent, const QString& title, const QFileInfo& file)
 {
-    const QString question = replaceQuestion(parent).arg(file.fileName());
+    const QString question = dialogText(parent, "「%1」已存在。要取代嗎？", "%1 already exists. Replace it?").arg(file.fileName());
     if (shellDialogs().message)
         return shellDialogs().message(parent, QMessageBox::Question, title, question, QMessageBox::Yes | QMessageBox::No,
                    QMessageBox::No)
@@ -83,14 +70,24 @@ void setDialogLanguage(QWidget& window, bool english)
     window.setProperty(languageProperty, english);
 }
 
+QString dialogText(QWidget* parent, const char* chinese, const char* english)
+{
+    for (QWidget* up = parent; up; up = up->parentWidget()) {
+        const QVariant language = up->property(languageProperty);
+        if (language.isValid())
+            return QString::fromUtf8(language.toBool() ? english : chinese);
+    }
+    return QString::fromUtf8(chinese) + QStringLiteral(" / ") + QString::fromUtf8(english);
+}
+
 QString askSaveFilePath(QWidget* parent, const QString& title, const QString& filter, const QString& suffix,
-    const QString& start, SaveSuffix naming, ExistingFile existing)
+    const QString& start, ExistingFile existing)
 {
     QString path = askSaveFileName(parent, title, filter, suffix, start);
     if (path.isEmpty())
         return {};
     const QString extension = QLatin1Char('.') + suffix;
-    if (naming == SaveSuffix::Always && !suffix.isEmpty() && !path.endsWith(extension, Qt::CaseInsensitive))
+    if (!suffix.isEmpty() && !path.endsWith(extension, Qt::CaseInsensitive))
         path += extension;
     const QFileInfo info(path);
     // A dangling link would be written through as well.

@@ -41,11 +41,6 @@ QString askOpenFileName(QWidget* parent, const QString& title, const QString& fi
 // The same, opening in the folder `start`.
 QString askOpenFileNameIn(QWidget* parent, const QString& title, const QString& filter, const QString& start);
 
-// How a save dialog's answer becomes the name written.
-enum class SaveSuffix {
-    Always, // the name ends in "." + suffix (letter case ignored), appended when it does not
-    WhenNoneTyped, // the dialog's answer; the suffix is added only to a name typed without any extension
-};
 enum class ExistingFile {
     AskBeforeReplacing,
     Refused, // the caller never replaces a file, so nothing is asked
@@ -55,15 +50,21 @@ enum class ExistingFile {
 // that their own questions are asked in it alone; over other windows they ask
 // in both languages.
 void setDialogLanguage(QWidget& window, bool english);
+// The text in the language of the window `parent` belongs to; both, Chinese
+// first, when none says which.
+QString dialogText(QWidget* parent, const char* chinese, const char* english);
 
 // Every save of the program asks here, so that the name written is the one
 // the user was asked about: the dialog's own question is off, and the name
 // that will be written, suffix included, is asked about once when it exists.
-// "No" answers empty, like a cancelled dialog. An empty `suffix` adds none.
+// "No" answers empty, like a cancelled dialog. One rule for the suffix: the
+// name written ends in "." + `suffix` (letter case ignored), appended when it
+// does not, also to a name typed with another extension ("view.jpg" is
+// written as "view.jpg.png"), so a file's bytes are always of the format its
+// name says. An empty `suffix` adds none.
 // `start` is the file or folder the dialog opens at; empty means the working folder.
 QString askSaveFilePath(QWidget* parent, const QString& title, const QString& filter, const QString& suffix,
-    const QString& start = {}, SaveSuffix naming = SaveSuffix::Always,
-    ExistingFile existing = ExistingFile::AskBeforeReplacing);
+    const QString& start = {}, ExistingFile existing = ExistingFile::AskBeforeReplacing);
 // A folder chooser showing folders only, starting in the working folder.
 QString askExistingDirectory(QWidget* parent, const QString& title);
 QMessageBox::StandardButton showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,

@@ -54,7 +54,7 @@ QString SettingsHost::fileName(QWidget* parent, const QString& caption, const QS
     if (chooseFile)
         return chooseFile(parent, caption, filter, save);
     // A save writes the name as typed, with no suffix of its own.
-    return save ? askSaveFilePath(parent, caption, filter, QString(), QString(), SaveSuffix::WhenNoneTyped)
+    return save ? askSaveFilePath(parent, caption, filter, QString())
                 : QFileDialog::getOpenFileName(parent, caption, QString(), filter);
 }
 

@@ -226,7 +226,7 @@ void MainWindow::createSettingsMenus()
     connect(overlay, &QAction::toggled, this, [this](bool on) { viewport->setPerformanceOverlay(on); });
     action(settingsMenu, QStringLiteral("Save Performance Log…"), {}, [this] {
         const QString path = askSaveFilePath(this, QStringLiteral("Save Performance Log"), QStringLiteral("JSON (*.json)"),
-            QStringLiteral("json"), {}, SaveSuffix::WhenNoneTyped);
+            QStringLiteral("json"));
         if (!path.isEmpty())
             savePerformanceReport(PerformanceLog::instance(), path);
     });

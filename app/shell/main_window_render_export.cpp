@@ -5,6 +5,7 @@
 #include "app/shell/render_image_files.h"
 #include "app/shell/saved_view_gallery.h"
 #include "app/dialogs/shell_dialogs.h"
+#include "app/dialogs/writable_saves.h"
 
 #include "render/path_tracer/ngx_reconstruction.h"
 #include "viewport/widget/dxr_device.h"
@@ -182,10 +183,11 @@ void MainWindow::exportRenderImage()
                 jobs.push_back(savedViews[std::size_t(row)]);
         if (jobs.empty())
             return;
-        target = askExistingDirectory(this, bilingual("選擇批次出圖資料夾", "Choose render output folder"));
+        // A place that cannot take the files is found out before the renders, not after them.
+        target = askWritableDirectory(this, bilingual("選擇批次出圖資料夾", "Choose render output folder"));
     } else {
         jobs.push_back({QString(), bilingual("目前視角", "Current view"), viewport->cameraPose()});
-        target = askSaveFilePath(this, bilingual("儲存渲染圖片", "Save render image"), QStringLiteral("PNG (*.png)"),
+        target = askWritableSaveFilePath(this, bilingual("儲存渲染圖片", "Save render image"), QStringLiteral("PNG (*.png)"),
             QStringLiteral("png"), QStringLiteral("varno-render.png"));
     }
     if (target.isEmpty())
@@ -240,13 +242,30 @@ void MainWindow::exportRenderImage()
             failures.append(job.name + QStringLiteral(" — ") + viewport->lastRenderError());
             continue;
         }
-        const QString path = batch ? renderBatchFilePath(target, i, job.name) : target;
-        QString fileError;
-        QString writerError;
-        if (writeRenderImagePng(image, job.name, path, !batch, fileError, writerError))
+        // A finished image that cannot be written is offered another name
+        // before it is dropped; a batch never replaces a file it was not asked about.
+        QString path = batch ? renderBatchFilePath(target, i, job.name) : target;
+        bool replace = !batch;
+        QString reason;
+        const bool saved = saveOfferingOtherNames(this, bilingual("儲存渲染圖片", "Save render image"),
+            QStringLiteral("PNG (*.png)"), QStringLiteral("png"), path, [&](const QString& to, QString& error) {
+                QString fileError;
+                QString writerError;
+                if (writeRenderImagePng(image, job.name, to, replace, fileError, writerError))
+                    return true;
+                QStringList parts;
+                for (const QString& part : {fileError, writerError})
+                    if (!part.isEmpty())
+                        parts << part;
+                error = parts.join(QStringLiteral(" / "));
+                reason = error;
+                replace = true;
+                return false;
+            });
+        if (saved)
             written.append({job.name, path});
         else
-            failures.append(job.name + QStringLiteral(" — ") + fileError + QStringLiteral(" / ") + writerError);
+            failures.append(job.name + QStringLiteral(" — ") + reason);
         progress.setValue(100 * (i + 1));
     }
     // Closing the progress dialog reports a cancel of its own.

@@ -214,8 +214,7 @@ struct PreviewWindow {
         const QString title = text("另存 AI 圖片", "Save AI image as");
         const QString filter = text("PNG 圖片 (*.png)", "PNG image (*.png)");
         // Existing names are refused below, so nothing is asked.
-        const QString path = askSaveFilePath(window, title, filter, QStringLiteral("png"), proposed,
-                                             SaveSuffix::WhenNoneTyped, ExistingFile::Refused);
+        const QString path = askSaveFilePath(window, title, filter, QStringLiteral("png"), proposed, ExistingFile::Refused);
         if (path.isEmpty())
             return;
         const QFileInfo target(path);

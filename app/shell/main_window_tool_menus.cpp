@@ -285,7 +285,7 @@ void MainWindow::openPolygonWorkbench()
         host.openFileName = askOpenFileName;
         host.saveFileName = [](QWidget* parent, const QString& title, const QString& filter, const QString& suffix,
                                 const QString& start) {
-            return askSaveFilePath(parent, title, filter, suffix, start, SaveSuffix::WhenNoneTyped);
+            return askSaveFilePath(parent, title, filter, suffix, start);
         };
         dock = new PolygonWorkbench(std::move(host), english);
         addDockWidget(Qt::RightDockWidgetArea, dock);

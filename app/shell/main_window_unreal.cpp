@@ -3,6 +3,7 @@
 // session dialog of its own that keeps following the open project.
 #include "app/shell/main_window.h"
 #include "app/dialogs/shell_dialogs.h"
+#include "app/dialogs/writable_saves.h"
 
 #include "model/records/render_light.h"
 #include "model/records/render_settings.h"
@@ -20,7 +21,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
-#include <QStatusBar>
 #include <QTabWidget>
 
 #include <TopAbs_ShapeEnum.hxx>
@@ -100,7 +100,8 @@ void MainWindow::openUnrealRender(bool still, bool cinematic, bool followEditor,
     if (still) {
         const QString caption = cinematic ? bilingual("電影級出圖 · 3840 × 2160", "Cinematic render · 3840 × 2160")
                                           : bilingual("寫實出圖 · 3840 × 2160", "Photorealistic render · 3840 × 2160");
-        outputPath = askSaveFilePath(this, caption, QStringLiteral("PNG (*.png)"), QStringLiteral("png"));
+        // A name that cannot take the file is found out before the render, not after it.
+        outputPath = askWritableSaveFilePath(this, caption, QStringLiteral("PNG (*.png)"), QStringLiteral("png"));
         if (outputPath.isEmpty())
             return;
     }
@@ -130,7 +131,7 @@ void MainWindow::openUnrealRender(bool still, bool cinematic, bool followEditor,
 
     UnrealStillSaved onStillSaved = [window](const QString& path) {
         if (window)
-            window->statusBar()->showMessage(QFileInfo(path).completeBaseName() + QStringLiteral(" · ") + path, 8000);
+            window->showRenderImagePreview({{QFileInfo(path).completeBaseName(), path}});
     };
     auto lastRevision = std::make_shared<std::uint64_t>(document.revision());
     auto lastLive = std::make_shared<bool>(false);

@@ -14,16 +14,25 @@
 
 namespace ruvo {
 
+std::unique_ptr<QTemporaryDir> stagingFolderBeside(const QFileInfo& target)
+{
+    auto staging = std::make_unique<QTemporaryDir>(target.absolutePath() + QStringLiteral("/.varno-output-XXXXXX"));
+    // The known sentence first, then where and the system's reason.
+    if (!staging->isValid())
+        throw std::runtime_error(QStringLiteral("Cannot create a staging directory next to the output. %1 \u2014 %2")
+                                     .arg(target.absolutePath(), staging->errorString())
+                                     .toStdString());
+    return staging;
+}
+
 void publishOutputFile(const QFileInfo& target, const std::function<void(const QString& stagedPath)>& writer,
     const std::function<void()>& check)
 {
     // exists() follows links, so a dangling link needs its own test.
     if (target.exists() || target.isSymLink())
         throw std::runtime_error("Output already exists. Choose a new path or request overwrite.");
-    QTemporaryDir staging(target.absolutePath() + QStringLiteral("/.varno-output-XXXXXX"));
-    if (!staging.isValid())
-        throw std::runtime_error("Cannot create a staging directory next to the output.");
-    const QString staged = staging.filePath(target.fileName());
+    const std::unique_ptr<QTemporaryDir> staging = stagingFolderBeside(target);
+    const QString staged = staging->filePath(target.fileName());
     writer(staged);
     if (check)
         check();

@@ -53,10 +53,8 @@ QString linkTarget(const QString& path)
 void saveProjectReplacing(QWidget* parent, const QString& path, const ProjectData& project)
 {
     const QFileInfo target(linkTarget(path));
-    QTemporaryDir staging(target.absolutePath() + QStringLiteral("/.varno-output-XXXXXX"));
-    if (!staging.isValid())
-        throw std::runtime_error("Cannot create a staging directory next to the output.");
-    const QString staged = staging.filePath(target.fileName());
+    const std::unique_ptr<QTemporaryDir> staging = stagingFolderBeside(target);
+    const QString staged = staging->filePath(target.fileName());
     writeProjectVerified(parent, staged, project);
     if (target.exists() && !QFile::setPermissions(staged, QFile::permissions(target.absoluteFilePath())))
         throw std::runtime_error("Cannot save project: " + staged.toStdString() + " — cannot set its permissions");

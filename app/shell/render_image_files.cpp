@@ -15,9 +15,6 @@ namespace ruvo {
 
 namespace {
 
-// The temporary file sits beside the target under the target's name and this
-// suffix, so a batch name leaves room for it.
-const QString stagedSuffix = QStringLiteral(".XXXXXXXX.part");
 // The longest file name the file systems take, in encoded bytes.
 constexpr qsizetype fileNameBytes = 255;
 
@@ -70,11 +67,11 @@ QString renderBatchFilePath(const QString& folder, int index, const QString& vie
     name.replace(fileNameFilter(), QStringLiteral("_"));
     const QString number = QStringLiteral("%1 - ").arg(index + 1, 2, 10, QLatin1Char('0'));
     const auto copySuffix = [](int copy) { return copy < 2 ? QString() : QStringLiteral(" (%1)").arg(copy); };
-    // The name, a copy number up to " (9999)", ".png" and the temporary
-    // suffix fit one file name; a later copy number cuts the name further.
+    // The name, a copy number up to " (9999)" and ".png" fit one file name;
+    // a later copy number cuts the name further.
     const auto pathFor = [&](int copy) {
         const qsizetype reserved = std::max(copySuffix(9999).toUtf8().size(), copySuffix(copy).toUtf8().size());
-        const qsizetype room = fileNameBytes - number.toUtf8().size() - reserved - qsizetype(4) - stagedSuffix.toUtf8().size();
+        const qsizetype room = fileNameBytes - number.toUtf8().size() - reserved - qsizetype(4);
         return folder + QLatin1Char('/') + number + cutName(name, 96, room) + copySuffix(copy) + QStringLiteral(".png");
     };
     QString path = pathFor(1);
@@ -99,7 +96,7 @@ bool writeRenderImagePng(const QImage& image, const QString& viewName, const QSt
         if (!value.isEmpty())
             writer.setText(QString::fromLatin1(key), value);
     }
-    AtomicFile file(path, stagedSuffix);
+    AtomicFile file(path);
     if (!file.open()) {
         fileError = file.errorString();
         return false;

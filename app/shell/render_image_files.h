@@ -13,8 +13,8 @@ using RenderImageList = QList<QPair<QString, QString>>;
 // The batch file for the view at 0-based `index`: "NN - name.png" in
 // `folder`, the number at least two digits, characters a file name cannot
 // hold replaced by "_", the name cut to 96 characters and, on whole
-// characters, short enough that the file name with a copy number and the
-// temporary file's suffix stays within 255 bytes of UTF-8; " (2)", " (3)"…
+// characters, short enough that the file name with a copy number stays
+// within 255 bytes of UTF-8; " (2)", " (3)"…
 // added while a file of that name exists.
 QString renderBatchFilePath(const QString& folder, int index, const QString& viewName);
 

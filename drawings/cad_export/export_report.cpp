@@ -23,10 +23,12 @@ QJsonArray numbers(const std::vector<double>& values)
     return array;
 }
 
+// A report named after the export replaces whatever is at its name, a link
+// included, and never writes into a file a link names.
 void saveReport(const QString& path, const QByteArray& bytes)
 {
     QString error;
-    writeFileAtomically(path, bytes, error);
+    writeFileAtomically(path, bytes, error, LinkAtTarget::Replace);
 }
 
 } // namespace

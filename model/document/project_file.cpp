@@ -5,6 +5,7 @@
 #include "model/document/project_document.h"
 #include "model/document/project_validation.h"
 #include "platform/atomic_write.h"
+#include "platform/file_name_fit.h"
 
 #include <QFile>
 
@@ -145,8 +146,9 @@ void backupProjectFile(const QString& path)
     QFile original(path);
     if (!original.open(QIODevice::ReadOnly))
         throwFileError(QStringLiteral("Cannot back up original"), path, original.errorString());
-    // The backup replaces the earlier one in one step, so a backup is whole at every instant.
-    AtomicFile backup(path + QStringLiteral(".bak"));
+    // The backup replaces the earlier one in one step, so a backup is whole at
+    // every instant; a name with no room for ".bak" is cut to make some.
+    AtomicFile backup(siblingPath(path, QStringLiteral(".bak")));
     openAtomicFile(backup, "Cannot create backup");
     // The backup is as private as the file it copies.
     if (!backup.setPermissions(original.permissions()))

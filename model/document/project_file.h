@@ -9,7 +9,8 @@ namespace ruvo {
 
 struct ProjectData;
 
-// Validates, backs up the existing file to path + ".bak" (when asked), writes through an
+// Validates, backs up the existing file to path + ".bak" (when asked; see siblingPath
+// for a name with no room for it), writes through an
 // atomic file and reads the result back before returning. Throws std::runtime_error
 // naming the failed step, the path and the system's error text.
 void saveProjectFile(const QString& path, const ProjectData& project, bool backup);

@@ -105,7 +105,7 @@ void RescueSession::save()
     const QString chosen = seams.askTarget
         ? seams.askTarget(window.get(), proposed)
         : askSaveFilePath(window.get(), QStringLiteral("另存救援模型（全新檔名）"), QStringLiteral("varno (*.ruvo)"),
-            QStringLiteral("ruvo"), proposed, SaveSuffix::Always, ExistingFile::Refused);
+            QStringLiteral("ruvo"), proposed, ExistingFile::Refused);
     if (chosen.isEmpty())
         return;
     const QString target = rescueTargetPath(chosen);

@@ -2,6 +2,7 @@
 // write (a file-size limit, a full disk), below and above the size Qt
 // buffers, the earlier file stays whole and the reason is the system's.
 #include "platform/atomic_write.h"
+#include "platform/file_name_fit.h"
 
 #include "tests/support/disk_limits.h"
 #include "tests/support/file_bytes.h"
@@ -148,4 +149,104 @@ TEST(AtomicWrite, AFullDiskKeepsTheEarlierFileAndNamesTheReason)
     const QByteArray fits = pattern(2000, 'f');
     EXPECT_TRUE(writeFileAtomically(path, fits, error)) << error.toStdString();
     EXPECT_EQ(fileBytes(path), fits);
+}
+
+// Every name the file system takes is written whole, up to the longest in
+// three-byte characters, and so is its ".bak" sibling: a name with no room
+// for the suffix is cut and marked, so two long names never share one.
+TEST(AtomicWrite, TheLongestNamesTheFileSystemTakesAreWrittenAndSoAreTheirSiblings)
+{
+    QTemporaryDir dir;
+    ASSERT_EQ(fileNameByteLimit(dir.path()), 255);
+    const QString see(QChar(0x8996)); // 視, three bytes
+    const struct {
+        QString name;
+        bool siblingCut;
+    } cases[] = {
+        {see.repeated(78) + QStringLiteral(".ruvo"), false},                   // 239 bytes, ".bak" fits
+        {see.repeated(80) + QStringLiteral(".ruvo"), false},                   // 245 bytes
+        {QStringLiteral("a") + see.repeated(83) + QStringLiteral(".ruvo"), true}, // 255 bytes, the longest
+        {see.repeated(85), true},                                              // 255 bytes, no extension
+    };
+    QStringList siblings;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QFile::encodeName(c.name).size());
+        QTemporaryDir folder;
+        const QString path = folder.filePath(c.name);
+        QString error;
+        ASSERT_TRUE(writeFileAtomically(path, "project", error)) << error.toStdString();
+        EXPECT_EQ(fileBytes(path), "project");
+        const QString sibling = siblingPath(path, QStringLiteral(".bak"));
+        ASSERT_TRUE(writeFileAtomically(sibling, "backup", error)) << error.toStdString();
+        EXPECT_EQ(fileBytes(sibling), "backup");
+        EXPECT_EQ(sibling == path + QStringLiteral(".bak"), !c.siblingCut) << sibling.toStdString();
+        EXPECT_TRUE(QFileInfo(sibling).fileName().endsWith(c.name.endsWith(QStringLiteral(".ruvo")) ? ".ruvo.bak" : ".bak"));
+        EXPECT_EQ(filesIn(folder.path()).size(), 2) << filesIn(folder.path()).join('\n').toStdString();
+        siblings << QFileInfo(sibling).fileName();
+    }
+    // Two longest names that differ only at their end keep siblings apart.
+    const QString other = QStringLiteral("b") + see.repeated(83) + QStringLiteral(".ruvo");
+    EXPECT_NE(QFileInfo(siblingPath(dir.filePath(other), QStringLiteral(".bak"))).fileName(), siblings[2]);
+    EXPECT_EQ(siblingPath(dir.filePath("plan.ruvo"), QStringLiteral(".bak")), dir.filePath("plan.ruvo.bak"));
+
+    // One byte more is a name no file system here takes.
+    QString error;
+    EXPECT_FALSE(writeFileAtomically(dir.filePath(QStringLiteral("ab") + see.repeated(83) + QStringLiteral(".ruvo")), "x", error));
+    EXPECT_EQ(error, QStringLiteral("File name too long"));
+    EXPECT_TRUE(filesIn(dir.path()).isEmpty());
+}
+
+// A report written beside another file replaces a link at its name, and the
+// file the link named keeps its bytes; a file the user chose is written
+// through its link.
+TEST(AtomicWrite, ASideFileReplacesALinkAtItsNameAndLeavesWhatTheLinkNamed)
+{
+    QTemporaryDir dir;
+    const QString precious = dir.filePath("precious.txt");
+    writePlain(precious, "precious");
+    const QString link = dir.filePath("plan.dxf.export.log");
+    ASSERT_TRUE(QFile::link(precious, link));
+    const QString dangling = dir.filePath("plan.dxf.validation.json");
+    ASSERT_TRUE(QFile::link(dir.filePath("nowhere"), dangling));
+    for (const QString& side : {link, dangling}) {
+        SCOPED_TRACE(side.toStdString());
+        QString error;
+        ASSERT_TRUE(writeFileAtomically(side, "report", error, LinkAtTarget::Replace)) << error.toStdString();
+        EXPECT_FALSE(QFileInfo(side).isSymLink());
+        EXPECT_EQ(fileBytes(side), "report");
+    }
+    EXPECT_EQ(fileBytes(precious), "precious");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("nowhere")));
+    EXPECT_EQ(filesIn(dir.path()), (QStringList{"plan.dxf.export.log", "plan.dxf.validation.json", "precious.txt"}));
+}
+
+// Whether a file can be written is known before the work for it is done:
+// for root too, a read-only folder, a name too long and a folder in the way
+// say why, and a check leaves nothing behind.
+TEST(AtomicWrite, AFileIsCheckedBeforeItIsWrittenAndTheCheckSaysWhy)
+{
+    const varno_test::ReadOnlyFolder shut([](const QString& folder) { writePlain(QDir(folder).filePath("kept.png"), "kept"); });
+    if (!shut.mounted())
+        GTEST_SKIP() << "the system refuses a tmpfs mount here";
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("folder"));
+    const struct {
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {shut.filePath("still.png"), "Read-only file system"},
+        {shut.filePath("kept.png"), "Read-only file system"},
+        {dir.filePath(QString(256, QLatin1Char('n'))), "File name too long"},
+        {dir.filePath("folder"), "Is a directory"},
+        {dir.filePath("missing/still.png"), "No such file or directory"},
+        {dir.filePath("still.png"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QString error;
+        EXPECT_EQ(canWriteFile(c.path, error), QByteArray(c.reason).isEmpty());
+        EXPECT_EQ(error, QString::fromUtf8(c.reason));
+    }
+    EXPECT_TRUE(filesIn(dir.path()).isEmpty());
+    EXPECT_EQ(fileBytes(shut.filePath("kept.png")), "kept");
 }

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -73,6 +74,30 @@ public:
 private:
     QTemporaryDir folder_;
     bool mounted_ = false;
+};
+
+// A folder that refuses every new file, root's as well: a small disk of its
+// own that `fill` puts its files on before it is made read-only.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::function<void(const QString& folder)>& fill = {})
+    {
+        if (!disk_.mounted())
+            return;
+        if (fill)
+            fill(disk_.path());
+        readOnly_ = ::mount("tmpfs", QFile::encodeName(disk_.path()).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY,
+                        "size=1m")
+            == 0;
+    }
+
+    bool mounted() const { return readOnly_; }
+    QString filePath(const QString& name) const { return disk_.filePath(name); }
+    QString path() const { return disk_.path(); }
+
+private:
+    TinyDisk disk_{QStringLiteral("1m")};
+    bool readOnly_ = false;
 };
 
 } // namespace varno_test

@@ -6,6 +6,10 @@
 // whose click starts a nested event loop is not entered again.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -62,6 +66,49 @@ private:
     QTimer timer_;
     QElapsedTimer clock_;
     bool busy_ = false;
+};
+
+// Rejects a modal window that nothing answers for `patience` ms (progress
+// dialogs excepted) and notes it, so that a test whose behaviour broke fails
+// on what came up instead of waiting for it forever.
+class StrayModals {
+public:
+    explicit StrayModals(int patience = 15'000)
+        : patience_(patience)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+        timer_.start(50);
+    }
+
+    // "name: text" of each window rejected.
+    const QStringList& rejected() const { return rejected_; }
+
+private:
+    void tick()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || qobject_cast<QProgressDialog*>(modal)) {
+            seen_ = nullptr;
+            return;
+        }
+        if (modal != seen_) {
+            seen_ = modal;
+            up_.start();
+            return;
+        }
+        if (up_.elapsed() < patience_)
+            return;
+        const auto* box = qobject_cast<QMessageBox*>(modal);
+        rejected_ << modal->objectName() + QStringLiteral(": ") + (box ? box->text() : modal->windowTitle());
+        seen_ = nullptr;
+        QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
+    }
+
+    int patience_;
+    QTimer timer_;
+    QPointer<QWidget> seen_;
+    QElapsedTimer up_;
+    QStringList rejected_;
 };
 
 } // namespace varno_test

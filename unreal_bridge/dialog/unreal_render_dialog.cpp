@@ -1,5 +1,6 @@
 #include "unreal_bridge/dialog/unreal_render_dialog.h"
 
+#include "app/dialogs/writable_saves.h"
 #include "platform/window_owner.h"
 #include "unreal_bridge/dialog/session_timings.h"
 #include "unreal_bridge/dialog/unreal_text.h"
@@ -300,6 +301,11 @@ private:
     void failSession(const QString& message, bool kill)
     {
         statusLabel->setText(message);
+        endSession(kill);
+    }
+
+    void endSession(bool kill)
+    {
         endTimers();
         if (kill && process->state() != QProcess::NotRunning)
             process->kill();
@@ -420,18 +426,41 @@ private:
                                            : text("正在以寫實漫遊光影渲染 3840 × 2160…",
                                                   "Rendering with walkthrough lighting at 3840 × 2160…"));
         } else if (state == QLatin1String("done") && still) {
-            const bool saved = takeRenderedStill(folder, outputPath);
-            failSession(saved ? text("4K 圖片已儲存。", "The 4K still has been saved.") + QStringLiteral("\n") + outputPath
-                              : text("未能驗證或儲存渲染圖片。", "Could not validate or save the rendered image."),
-                        true);
-            if (saved) {
-                if (onStillSaved)
-                    onStillSaved(outputPath);
-                close();
-            }
+            saveStill();
         } else if (state == QLatin1String("ready") && !still) {
             embedRenderer(status);
         }
+    }
+
+    // A good still whose file cannot be written waits in the session folder
+    // while the user is told why and picks another name, or discards it.
+    void saveStill()
+    {
+        const QString folder = job->folder.path();
+        const QString refused = text("未能驗證或儲存渲染圖片。", "Could not validate or save the rendered image.");
+        if (!renderedStillValid(folder)) {
+            failSession(refused, true);
+            return;
+        }
+        endSession(true);
+        QString path = outputPath;
+        const bool saved = saveOfferingOtherNames(this, windowTitle(), QStringLiteral("PNG (*.png)"), QStringLiteral("png"),
+                                                  path, [&](const QString& target, QString& error) {
+                                                      if (takeRenderedStill(folder, target, &error))
+                                                          return true;
+                                                      if (error.isEmpty())
+                                                          error = refused;
+                                                      statusLabel->setText(refused + QStringLiteral("\n")
+                                                                           + QDir::toNativeSeparators(target)
+                                                                           + QStringLiteral(" \u2014 ") + error);
+                                                      return false;
+                                                  });
+        if (!saved)
+            return;
+        statusLabel->setText(text("4K 圖片已儲存。", "The 4K still has been saved.") + QStringLiteral("\n") + path);
+        if (onStillSaved)
+            onStillSaved(path);
+        close();
     }
 
     void embedRenderer(const QJsonObject& status)

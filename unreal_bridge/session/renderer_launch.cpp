@@ -92,29 +92,40 @@ QJsonObject readRenderStatus(const QString& sessionFolder)
     return QJsonObject{{"status", "failed"}, {"message", "varno renderer protocol version mismatch."}};
 }
 
-bool takeRenderedStill(const QString& sessionFolder, const QString& targetPath)
+bool renderedStillValid(const QString& sessionFolder)
 {
     const QString source = QDir(sessionFolder).filePath(QStringLiteral("still.png"));
     const QFileInfo info(source);
     if ((info.exists() ? info.size() : 0) > 104'857'600)
         return false;
-    {
-        QImageReader reader(source, "png");
-        if (reader.size() != QSize(3840, 2160))
-            return false;
-        if (reader.read().isNull())
-            return false;
-    }
-    QFile in(source);
-    AtomicFile out(targetPath);
-    if (!in.open(QIODevice::ReadOnly) || !out.open())
+    QImageReader reader(source, "png");
+    return reader.size() == QSize(3840, 2160) && !reader.read().isNull();
+}
+
+bool takeRenderedStill(const QString& sessionFolder, const QString& targetPath, QString* writeError)
+{
+    if (!renderedStillValid(sessionFolder))
         return false;
+    QFile in(QDir(sessionFolder).filePath(QStringLiteral("still.png")));
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    // From here the still is good and only the target can fail.
+    AtomicFile out(targetPath);
+    const auto refused = [&] {
+        if (writeError)
+            *writeError = out.errorString();
+        return false;
+    };
+    if (!out.open())
+        return refused();
     for (;;) {
         if (in.atEnd())
-            return out.commit();
+            return out.commit() || refused();
         const QByteArray block = in.read(262'144);
-        if (block.isEmpty() || !out.write(block))
+        if (block.isEmpty())
             return false;
+        if (!out.write(block))
+            return refused();
     }
 }
 

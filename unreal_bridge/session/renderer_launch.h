@@ -30,9 +30,14 @@ int renderStatusInteger(const QJsonObject& status, const QString& key);
 // "hwnd" as a decimal string; false when it does not parse.
 bool renderStatusWindow(const QJsonObject& status, std::uint64_t& window);
 
-// Checks "still.png" (at most 100 MiB, a 3840 x 2160 PNG that decodes) and
-// copies it byte for byte to the target; true only when the copy committed.
-bool takeRenderedStill(const QString& sessionFolder, const QString& targetPath);
+// Whether "still.png" of the session folder is at most 100 MiB and a 3840 x
+// 2160 PNG that decodes.
+bool renderedStillValid(const QString& sessionFolder);
+// Checks "still.png" as renderedStillValid does and copies it byte for byte
+// to the target; true only when the copy committed.
+// A good still that the target refused sets `writeError` to the reason, so
+// the still can go to another name.
+bool takeRenderedStill(const QString& sessionFolder, const QString& targetPath, QString* writeError = nullptr);
 
 // Writes "scene.glb" of the session folder as a full scene seen from the
 // camera; the failure text, empty on success.

@@ -44,7 +44,7 @@ TEST(RenderBatchFilePath, ExistingFilesAndLinksGetTheNextFreeNumber)
 }
 
 // Long names in scripts of three and four UTF-8 bytes a character: each batch
-// file, its copy and their temporary files fit the system's 255-byte names.
+// file and its copy fit the system's 255-byte names and are written whole.
 TEST(RenderBatchFilePath, LongChineseNamesAreCutOnWholeCharactersToFitTheFileSystem)
 {
     QTemporaryDir folder;
@@ -55,8 +55,8 @@ TEST(RenderBatchFilePath, LongChineseNamesAreCutOnWholeCharactersToFitTheFileSys
         QString name;
         QString kept; // the name as the first file carries it
     } cases[] = {
-        {QString(80, QChar(0x8996)), QString(75, QChar(0x8996))}, // 80 視: 240 bytes
-        {far.repeated(60), far.repeated(56)},                     // 240 bytes, cut between pairs
+        {QString(80, QChar(0x8996)), QString(79, QChar(0x8996))}, // 80 視: 240 bytes
+        {far.repeated(60), far.repeated(59)},                     // 240 bytes, cut between pairs
         {QStringLiteral("客廳 ") + QString(120, QLatin1Char('n')), QStringLiteral("客廳 ") + QString(93, QLatin1Char('n'))},
     };
     int index = 0;
@@ -70,7 +70,7 @@ TEST(RenderBatchFilePath, LongChineseNamesAreCutOnWholeCharactersToFitTheFileSys
             ASSERT_TRUE(ruvo::writeRenderImagePng(image, each.name, path, false, fileError, writerError))
                 << fileError.toStdString() << writerError.toStdString();
             const QString file = QFileInfo(path).fileName();
-            EXPECT_LE(QFile::encodeName(file).size() + QByteArray(".XXXXXXXX.part").size(), 255) << file.toStdString();
+            EXPECT_LE(QFile::encodeName(file).size(), 255) << file.toStdString();
             EXPECT_EQ(QFile::decodeName(QFile::encodeName(file)), file) << "no half character";
             written.append(file);
             EXPECT_EQ(QImageReader(path).text(QStringLiteral("ViewName")), each.name);

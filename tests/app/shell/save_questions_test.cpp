@@ -7,6 +7,9 @@
 #include "tests/support/scoped_env.h"
 
 #include "app/dialogs/shell_dialogs.h"
+#include "model/document/project_file.h"
+#include "platform/file_name_fit.h"
+#include "tests/support/wait_until.h"
 #include "viewport/widget/viewport_presentation_state.h"
 
 #include <QComboBox>
@@ -51,6 +54,16 @@ protected:
                 return action;
         ADD_FAILURE() << text.toStdString();
         return nullptr;
+    }
+
+    // Message boxes recorded in `messages` and answered OK, the file dialogs still the real ones.
+    void recordMessages()
+    {
+        ruvo::shellDialogs().message = [this](QWidget*, QMessageBox::Icon, const QString& title, const QString& text,
+                                           QMessageBox::StandardButtons, QMessageBox::StandardButton) {
+            messages.append(title + QStringLiteral(": ") + text);
+            return QMessageBox::Ok;
+        };
     }
 
     static QDialog* renderSession()
@@ -141,12 +154,12 @@ TEST_F(SaveQuestionsTest, TheDiagnosticsAskAboutTheirJsonFile)
         }});
 }
 
-// These write the name as the dialog gives it; a file is asked about only
-// where that name is taken.
+// The performance log ends in ".json" as every file of a known format does;
+// the shortcuts are written under the name as the dialog gives it.
 TEST_F(SaveQuestionsTest, ThePerformanceLogAndShortcutsAskOnlyAboutTheNameTheyWrite)
 {
     ruvo::MainWindow& main = window();
-    checkTakenNames({QStringLiteral("json"), asTyped(QStringLiteral("json")),
+    checkTakenNames({QStringLiteral("json"), endingIn(QStringLiteral("json")),
         [&] { entry(main, QStringLiteral("Save Performance Log…"))->trigger(); }});
     checkTakenNames({QStringLiteral("json"), asTyped(QString()),
         [&] { entry(main, QStringLiteral("Keyboard Shortcuts…"))->trigger(); },
@@ -161,6 +174,90 @@ TEST_F(SaveQuestionsTest, ThePerformanceLogAndShortcutsAskOnlyAboutTheNameTheyWr
         [](ModalSteps& steps) {
             steps.then(QStringLiteral("shortcutsDialog"), [](QWidget& dialog) { static_cast<QDialog&>(dialog).reject(); });
         }});
+}
+
+// The longest name the file system takes, 255 bytes of UTF-8 with the
+// extension: "a"s, then 視 of three bytes each.
+QString longestName(const QString& extension)
+{
+    const int room = 255 - 1 - int(extension.size());
+    return QString(room % 3, QLatin1Char('a')) + QString(room / 3, QChar(0x8996)) + QLatin1Char('.') + extension;
+}
+
+// Names up to the longest the file system takes are written as typed: a
+// project saved as one and saved again keeps a backup that fits beside it,
+// and a material, a render image and a 4K still are written under one.
+TEST_F(SaveQuestionsTest, TheLongestNamesTheFileSystemTakesAreSavedAndSavedAgain)
+{
+    ruvo::MainWindow& main = window();
+    recordMessages();
+    const QString see(QChar(0x8996));
+    int added = 0;
+    for (const QString& name : {see.repeated(78) + QStringLiteral(".ruvo"), see.repeated(80) + QStringLiteral(".ruvo"),
+             longestName(QStringLiteral("ruvo"))}) {
+        SCOPED_TRACE(QFile::encodeName(name).size());
+        QTemporaryDir folder;
+        const QString path = folder.filePath(name);
+        ModalSteps steps;
+        steps.then(QStringLiteral("saveFileDialog"), [path](QWidget& modal) { varno_test::typeSaveName(modal, path); });
+        entry(main, QStringLiteral("Save as…"))->trigger();
+        ASSERT_TRUE(steps.done()) << "still waiting for " << steps.waitingFor().toStdString();
+        ASSERT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        const std::size_t saved = ruvo::loadProjectFile(path).objects.size();
+        main.document.add(wt::box(QStringLiteral("more %1").arg(++added), 300, 300, 0, 100, 100, 100));
+        QApplication::setActiveWindow(&main);
+        QTest::keyClick(main.viewport, Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        EXPECT_FALSE(main.document.isModified());
+        EXPECT_EQ(ruvo::loadProjectFile(path).objects.size(), saved + 1);
+        const QString backup = ruvo::siblingPath(path, QStringLiteral(".bak"));
+        EXPECT_EQ(ruvo::loadProjectFile(backup).objects.size(), saved);
+        QStringList both{name, QFileInfo(backup).fileName()};
+        both.sort();
+        EXPECT_EQ(varno_test::filesIn(folder.path()), both);
+    }
+
+    main.showMaterialLibrary(false);
+    settle();
+    QTemporaryDir reports;
+    varno_test::ScopedEnv mode("VARNO_FAKE_RENDERER", "still");
+    varno_test::ScopedEnv where("VARNO_FAKE_RENDERER_REPORT", reports.filePath(QStringLiteral("session.txt")).toUtf8());
+    const struct {
+        const char* what;
+        QString extension;
+        std::function<void()> start;
+        std::function<void(ModalSteps&)> before;
+    } saves[] = {
+        {"material", QStringLiteral("varmat"), [&] { press(main, "materialSave"); }, {}},
+        {"render image", QStringLiteral("png"), [&] { command(main, "exportRenderImage"); },
+            [](ModalSteps& steps) {
+                steps.then(QStringLiteral("renderExportDialog"), [](QWidget& dialog) {
+                    auto* sizes = dialog.findChild<QComboBox*>(QStringLiteral("renderImageSize"));
+                    sizes->setCurrentIndex(sizes->count() - 1); // 640 × 360
+                    dialog.findChild<QComboBox*>(QStringLiteral("renderExportEngine"))->setCurrentIndex(0);
+                    clickLater(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
+                });
+            }},
+        {"4K still", QStringLiteral("png"),
+            [&] { main.runGuarded([&] { main.openUnrealRender(true, false, false, QStringLiteral(VARNO_FAKE_UNREAL_RENDERER)); }); },
+            {}},
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.what);
+        QTemporaryDir folder;
+        const QString name = longestName(save.extension);
+        ASSERT_EQ(QFile::encodeName(name).size(), 255);
+        const QString path = folder.filePath(name);
+        ModalSteps steps;
+        if (save.before)
+            save.before(steps);
+        steps.then(QStringLiteral("saveFileDialog"), [path](QWidget& modal) { varno_test::typeSaveName(modal, path); });
+        save.start();
+        ASSERT_TRUE(steps.done()) << "still waiting for " << steps.waitingFor().toStdString();
+        EXPECT_TRUE(varno_test::waitUntil([&] { return !renderSession() && QFileInfo(path).size() > 0; }, 60000));
+        EXPECT_EQ(varno_test::filesIn(folder.path()), QStringList{name});
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    }
 }
 
 } // namespace

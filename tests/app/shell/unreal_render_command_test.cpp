@@ -1,8 +1,8 @@
 // The photoreal commands of a shown main window, run against the stand-in
 // renderer (or VARNO_UNREAL_RENDERER): the save dialog is told the suffix so
 // its overwrite question names the real file, the session renders and the 4K
-// still lands at the chosen name; a live session follows a slider while the
-// user still holds it.
+// still lands at the chosen name and opens the preview; a live session
+// follows a slider while the user still holds it.
 #include "tests/app/shell/shown_window_support.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/wait_until.h"
@@ -24,6 +24,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QStatusBar>
@@ -91,7 +92,13 @@ TEST_F(UnrealCommandTest, StillIsRenderedAndSavedUnderTheAskedName)
     ASSERT_TRUE(waitUntil([&] { return !dialog; }));
     const QString saved = dir.filePath("living room.png");
     EXPECT_EQ(QImageReader(saved, "png").size(), QSize(3840, 2160));
-    EXPECT_TRUE(main.statusBar()->currentMessage().contains(saved));
+    // The saved still opens the preview with it alone, titled by its name.
+    auto* preview = main.findChild<QDialog*>(QStringLiteral("renderImagePreview"));
+    ASSERT_TRUE(preview);
+    auto* images = preview->findChild<QListWidget*>(QStringLiteral("renderPreviewImages"));
+    ASSERT_EQ(images->count(), 1);
+    EXPECT_EQ(images->item(0)->text(), QStringLiteral("living room"));
+    EXPECT_EQ(images->item(0)->data(Qt::UserRole).toString(), saved);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 

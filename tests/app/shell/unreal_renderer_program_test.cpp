@@ -1,6 +1,6 @@
 // The photoreal commands against the renderer program this tree builds: the
 // session goes from export to the renderer's own status and back, a still
-// arrives at 3840 x 2160, and a walkthrough embeds the renderer's window and
+// arrives at 3840 x 2160 and opens the preview, and a walkthrough embeds the renderer's window and
 // keeps its camera in step.
 #include "tests/app/shell/shown_window_support.h"
 #include "tests/support/wait_until.h"
@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QListWidget>
 #include <QPointer>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -94,6 +95,11 @@ TEST_F(UnrealProgramTest, AStillIsRenderedByTheRendererAndSavedAt4K)
     EXPECT_TRUE(states.contains("rendering")) << states.join(' ').toStdString();
     const QString saved = dir.filePath("room.png");
     EXPECT_EQ(QImageReader(saved, "png").size(), QSize(3840, 2160)) << messages.join('\n').toStdString();
+    auto* preview = main.findChild<QDialog*>(QStringLiteral("renderImagePreview"));
+    ASSERT_TRUE(preview);
+    auto* images = preview->findChild<QListWidget*>(QStringLiteral("renderPreviewImages"));
+    ASSERT_EQ(images->count(), 1);
+    EXPECT_EQ(images->item(0)->data(Qt::UserRole).toString(), saved);
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 

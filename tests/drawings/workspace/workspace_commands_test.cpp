@@ -7,6 +7,9 @@
 #include "drawings/views/view_choices.h"
 #include "model/document/cad_task.h"
 #include "tests/support/disk_limits.h"
+#include "tests/support/ezdxf_writer.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/save_answers.h"
 
 #include <QColorDialog>
 #include <QDir>
@@ -15,6 +18,7 @@
 #include <QInputDialog>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -257,6 +261,56 @@ TEST_F(WorkspaceTest, APublishOnAFullDiskKeepsTheEarlierPlanWhole)
         EXPECT_FALSE(name.endsWith(QStringLiteral(".part"))) << name.toStdString();
         EXPECT_GT(QFileInfo(disk.filePath(name)).size(), 0) << name.toStdString() << ": a report is whole or missing";
     }
+}
+
+// Through the real save dialog: the longest name the file system takes is
+// exported whole (ezdxf reads it), and a report beside the export replaces a
+// link at its name instead of writing into the file that link names.
+TEST_F(WorkspaceTest, AnExportTakesTheLongestNameAndItsReportsNeverWriteThroughALink)
+{
+    ruvo::DrawingWorkspace& tab = open();
+    tab.createView(ruvo::DrawingTop, {});
+    QTemporaryDir folder;
+    const auto exportTyped = [&](const QString& typed) {
+        varno_test::ModalSteps steps;
+        steps.then(QStringLiteral("saveFileDialog"), [typed](QWidget& modal) { varno_test::typeSaveName(modal, typed); });
+        EXPECT_EQ(boxFrom([&] { QTest::mouseClick(child<QPushButton>("exportDxf"), Qt::LeftButton); }), QString());
+        EXPECT_TRUE(steps.done()) << "still waiting for " << steps.waitingFor().toStdString();
+    };
+
+    // 2 + 83 × 3 + 4 = 255 bytes; its reports' names would be longer than
+    // any the system takes, so only the drawing is there.
+    const QString longest = QStringLiteral("aa") + QString(83, QChar(0x8996)) + QStringLiteral(".dxf");
+    ASSERT_EQ(QFile::encodeName(longest).size(), 255);
+    exportTyped(folder.filePath(longest));
+    EXPECT_TRUE(status().startsWith(QStringLiteral("DXF 已寫出"))) << status().toStdString();
+    EXPECT_EQ(varno_test::filesIn(folder.path()), QStringList{longest});
+    const QString python = varno_test::ezdxfPython();
+    ASSERT_FALSE(python.isEmpty()) << "scripts/install-deps.sh installs python3-ezdxf";
+    QProcess audit;
+    audit.start(python, {QStringLiteral("-c"),
+                            QStringLiteral("import sys, ezdxf\ndoc = ezdxf.readfile(sys.argv[1])\n"
+                                           "print(len(doc.audit().errors), len(doc.modelspace()))"),
+                            folder.filePath(longest)});
+    ASSERT_TRUE(audit.waitForFinished(120000));
+    const QStringList figures = QString::fromUtf8(audit.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+    ASSERT_EQ(figures.size(), 2) << audit.readAllStandardError().toStdString();
+    EXPECT_EQ(figures[0], QStringLiteral("0")) << "audit errors";
+    EXPECT_GT(figures[1].toInt(), 0) << "entities in model space";
+
+    const QString precious = folder.filePath(QStringLiteral("precious.txt"));
+    {
+        QFile file(precious);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("precious");
+    }
+    const QString log = folder.filePath(QStringLiteral("link.dxf.export.log"));
+    ASSERT_TRUE(QFile::link(precious, log));
+    exportTyped(folder.filePath(QStringLiteral("link")));
+    EXPECT_EQ(varno_test::fileBytes(precious), QByteArray("precious"));
+    EXPECT_FALSE(QFileInfo(log).isSymLink());
+    EXPECT_TRUE(varno_test::fileBytes(log).contains("Writer Status: Written and disk bytes verified"))
+        << varno_test::fileBytes(log).toStdString();
 }
 
 TEST_F(WorkspaceTest, TheStyleCommandAsksHeightOffsetAndColourAndACancelWritesNothing)
