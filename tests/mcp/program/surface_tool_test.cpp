@@ -334,6 +334,35 @@ QJsonObject lastLine(const QByteArray& out)
 
 } // namespace
 
+TEST_F(AgentSession, AnAgentReadsSplineAreasAsQuadratureOfTheirOwnGivesThem)
+{
+    const TopoDS_Face loft = varno_test::splineLoftFace();
+    const double area = varno_test::wholePatchArea(loft);
+    ASSERT_GT(area, 0.0);
+    ruvo::ProjectData project;
+    ruvo::Entity entity = ruvo::makeBrepEntity(loft, "Loft", QString(), project.objects);
+    entity.position = {500, -300, 200};
+    project.objects.push_back(entity);
+    const QString path = home.path() + "/loft.ruvo";
+    ruvo::saveProjectFile(path, project, false);
+    ASSERT_TRUE(startDesktop(path)) << desktop.readAllStandardError().toStdString();
+
+    const QJsonObject target{{"object_id", entity.id}};
+    const Run measured = node({"sdk_call.mjs", mcp_test::varnoProgram, "varno_measure",
+                               QJsonDocument(QJsonObject{{"object_ids", QJsonArray{entity.id}}}).toJson()});
+    ASSERT_EQ(measured.exitCode, 0) << measured.err.toStdString();
+    const QJsonObject listing = lastLine(measured.out).value("result").toObject();
+    expectRelative(listing.value("objects").toArray().first().toObject().value("surface_area_mm2").toDouble(), area,
+                   "varno_measure");
+    const Run inspected =
+        node({"sdk_call.mjs", mcp_test::varnoProgram, "varno_surface",
+              QJsonDocument(QJsonObject{{"operation", "inspect"}, {"targets", QJsonArray{target}}}).toJson()});
+    ASSERT_EQ(inspected.exitCode, 0) << inspected.err.toStdString();
+    const QJsonObject geometry = lastLine(inspected.out).value("result").toObject().value("geometry").toObject();
+    EXPECT_EQ(geometry.value("nurbs_faces"), QJsonValue(1)) << inspected.out.toStdString();
+    expectRelative(geometry.value("area_mm2").toDouble(), area, "varno_surface inspect");
+}
+
 TEST_F(AgentSession, AnAgentFindsEveryPoleOfARodsSeamedSideHeld)
 {
     ruvo::ProjectData project;
