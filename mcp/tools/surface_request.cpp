@@ -39,11 +39,11 @@
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
-#include <Standard_Failure.hxx>
 #include <TopoDS.hxx>
 
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
 
 namespace ruvo {
 
@@ -573,13 +573,15 @@ SurfaceOutcome computeSurfaceRequest(const QString& operation, const QJsonObject
 
 QJsonObject exactShapeReport(const TopoDS_Shape& shape)
 {
-    // An invalid shape is reported, not refused: its counts without measures.
+    // A shape that fails the exact check (the statistics' last step) is
+    // reported, not refused: its counts without measures. Any other failure
+    // is the caller's to report.
     ShapeStatistics s;
     try {
         s = shapeStatistics(shape);
-    } catch (const std::exception&) {
-        s = {};
-    } catch (const Standard_Failure&) {
+    } catch (const std::runtime_error& error) {
+        if (std::string_view(error.what()) != "Invalid exact geometry")
+            throw;
         s = {};
     }
     if (!s.valid) {
