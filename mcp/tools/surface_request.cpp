@@ -5,6 +5,7 @@
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/face_frame.h"
 #include "geometry/exact/subshape_lookup.h"
+#include "geometry/exact/written_shape.h"
 #include "geometry/solids/divide_weld.h"
 #include "geometry/solids/planar_primitives.h"
 #include "geometry/solids/profile_offset.h"
@@ -654,16 +655,23 @@ SurfacePrepared prepareSurfaceResult(const SurfaceRequest& request)
             prepared.pieceObjects.push_back(std::move(object));
         }
     } else if (!outcome.pieces.empty()) {
-        for (const TopoDS_Shape& piece : outcome.pieces)
-            prepared.storedPieces.push_back(storedNewShape(shapeInFrame(piece, request.groupFrame)));
+        for (const TopoDS_Shape& piece : outcome.pieces) {
+            const TopoDS_Shape local = shapeInFrame(piece, request.groupFrame);
+            prepared.storedPieces.push_back(storedNewShape(local));
+            keepWrittenShape(prepared.storedPieces.back().geometry, local);
+        }
     } else if (!outcome.replaceTarget) {
-        prepared.stored = storedNewShape(shapeInFrame(outcome.shape, request.groupFrame));
+        const TopoDS_Shape local = shapeInFrame(outcome.shape, request.groupFrame);
+        prepared.stored = storedNewShape(local);
+        keepWrittenShape(prepared.stored.geometry, local);
     } else {
         // Carried into the target's own frame and written here, so that the
-        // commit on the GUI thread only stores the text.
+        // commit on the GUI thread only stores the text; the view takes the
+        // shape itself.
         const gp_Trsf& frame = request.firstFrame;
         const TopoDS_Shape own = outcome.ownResult.IsNull() ? shapeInFrame(outcome.shape, frame) : outcome.ownResult;
         prepared.stored = storedLocalShape(*request.firstEntity, own);
+        keepWrittenShape(prepared.stored.geometry, own);
         if (outcome.patchFace != 0) {
             // Face numbers of the stored object follow its text, not the computed shape.
             const TopoDS_Shape written = readBrepPayload(prepared.stored.geometry).Moved(TopLoc_Location(frame));
