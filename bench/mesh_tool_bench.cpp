@@ -1,11 +1,13 @@
 // links: varno_shell varno_mcp_tools varno_mesh_operations varno_mesh_editing varno_mesh_core varno_viewport varno_model varno_geometry Qt6::Widgets
-// varno_mesh on a closed 200,000-triangle torus in the desktop window: a
-// sculpt stroke and a subdivision through the window's tool handler, whose
-// change callback is the window's refresh (the 3D view, the outliner, the
-// panels), committed beside the same call as a dry run and beside the
-// operation alone on a decoded copy. The goal is a committed call of at most
-// 2 times its dry run. Undo is timed as the Undo command runs it: the
-// document's undo and the window's refresh.
+// varno_mesh on a closed 200,000-triangle torus in the desktop window, shown
+// on the display (run it under X, Xvfb will do): a sculpt stroke and a
+// subdivision asked through the window's bridge as an agent's `varno --mcp`
+// asks them, timed until the reply has arrived, committed beside the same
+// call as a dry run and beside the operation alone on a decoded copy. The
+// window's refresh (the 3D view, the outliner, the panels) is in the call;
+// the frame drawn after the reply is not, and the window draws between
+// calls, untimed. The goal is a committed call of at most 2 times its dry
+// run. Undo is timed as an agent's varno_undo, until its reply.
 //
 // What a dry run already holds, and a commit cannot shed, are the reports
 // the tool answers with over the whole mesh: the quality diagnostics of the
@@ -20,6 +22,7 @@
 // cost of the next stroke; SculptOnANewTriangleList shows the first stroke
 // on a mesh.
 #include "app/shell/main_window.h"
+#include "bench/bridge_call.h"
 #include "bench/widget_bench_main.h"
 #include "mesh/core/mesh_bounds.h"
 #include "mesh/core/mesh_diagnostics.h"
@@ -39,6 +42,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -79,6 +83,7 @@ struct Desk {
     ruvo::PolygonMesh mesh = torus();
     QByteArray original;
     QString id;
+    bool ready = false;
 
     Desk()
     {
@@ -90,11 +95,16 @@ struct Desk {
         project.objects.push_back(entity);
         window->document.reset(std::move(project));
         window->refresh();
+        ready = prepareShownWindow(*window);
+        window->viewport->fitAll();
+        letWindowDraw();
     }
 
     ruvo::Document& document() { return window->document; }
 
-    QJsonObject call(const QString& operation, const QJsonObject& parameters, bool dryRun)
+    // An agent's call; its result, or an empty object when it failed.
+    QJsonObject call(const QString& operation, const QJsonObject& parameters, bool dryRun,
+                     std::chrono::steady_clock::duration* elapsed = nullptr)
     {
         const QJsonObject arguments{{"operation", operation},
                                     {"object_id", id},
@@ -102,7 +112,22 @@ struct Desk {
                                     {"dry_run", dryRun},
                                     {"project_id", document().data().projectId},
                                     {"revision", QString::number(document().revision())}};
-        return window->handleMcpToolCall(QStringLiteral("varno_mesh"), arguments);
+        const BridgeReply answer = callThroughBridge(*window, QStringLiteral("varno_mesh"), arguments);
+        if (elapsed)
+            *elapsed = answer.elapsed;
+        return answer.reply.value("result").toObject();
+    }
+
+    // An agent's undo of the last call, or nothing when it was refused.
+    std::optional<std::chrono::steady_clock::duration> agentUndo()
+    {
+        const QJsonObject arguments{{"action", "undo"},
+                                    {"project_id", document().data().projectId},
+                                    {"revision", QString::number(document().revision())}};
+        const BridgeReply answer = callThroughBridge(*window, QStringLiteral("varno_undo"), arguments);
+        if (!answer.reply.contains("result"))
+            return std::nullopt;
+        return answer.elapsed;
     }
 
     // The view's object of the mesh, or null.
@@ -122,7 +147,8 @@ struct Desk {
             && object->mesh.vertices.size() == 3 * triangles;
     }
 
-    // Lets the window finish what it does after a reply, up to a minute.
+    // Lets the window finish what it does after a reply (a new triangle
+    // list, its frames), up to a minute.
     bool settle()
     {
         const ruvo::Entity* held = window->document.find(id);
@@ -133,7 +159,7 @@ struct Desk {
         clock.start();
         while (!showsDocument(triangles) && clock.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        QCoreApplication::processEvents();
+        letWindowDraw();
         return showsDocument(triangles);
     }
 
@@ -161,51 +187,69 @@ void SculptAlone(benchmark::State& state)
     }
 }
 
-void SculptDryRun(benchmark::State& state)
+bool shownWindow(benchmark::State& state)
+{
+    if (desk().ready)
+        return true;
+    state.SkipWithError("the window is not shown or does not let agents in (run under X)");
+    return false;
+}
+
+// A dry run each round, timed until its reply (UseManualTime).
+void dryRun(benchmark::State& state, const QString& operation, const QJsonObject& parameters)
 {
     Desk& d = desk();
+    if (!shownWindow(state))
+        return;
     for (auto _ : state) {
         const std::size_t revision = d.document().revision();
-        const QJsonObject reply = d.call("sculpt", stroke, true);
+        std::chrono::steady_clock::duration elapsed{};
+        const QJsonObject reply = d.call(operation, parameters, true, &elapsed);
+        state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
         if (!reply.contains("mesh") || d.document().revision() != revision) {
             state.SkipWithError("the dry run did not report, or committed");
             return;
         }
+        letWindowDraw();
     }
+}
+
+void SculptDryRun(benchmark::State& state)
+{
+    dryRun(state, "sculpt", stroke);
 }
 
 // A committed call, each round beside a dry run of the same call; the
 // counter "times_dry_run" is the fastest committed call over the fastest dry
-// run. `untilShown`: the timing goes on until the view shows the new mesh.
+// run, both until their replies. `untilShown`: the timing goes on until the
+// view shows the new mesh. Rounds are timed by hand (UseManualTime).
 void committed(benchmark::State& state, const QString& operation, const QJsonObject& parameters,
                std::size_t triangleFactor, bool untilShown)
 {
     Desk& d = desk();
+    if (!shownWindow(state))
+        return;
     using Clock = std::chrono::steady_clock;
     Clock::duration fastestDry = Clock::duration::max();
     Clock::duration fastest = Clock::duration::max();
     for (auto _ : state) {
-        state.PauseTiming();
         const std::size_t revision = d.document().revision();
-        const Clock::time_point dryStart = Clock::now();
-        const bool dry = d.call(operation, parameters, true).contains("mesh") && d.document().revision() == revision;
-        fastestDry = std::min(fastestDry, Clock::now() - dryStart);
-        state.ResumeTiming();
+        Clock::duration dryElapsed{};
+        const bool dry = d.call(operation, parameters, true, &dryElapsed).contains("mesh")
+            && d.document().revision() == revision;
+        fastestDry = std::min(fastestDry, dryElapsed);
+        letWindowDraw();
         const Clock::time_point start = Clock::now();
-        d.call(operation, parameters, false);
-        if (!untilShown) {
-            fastest = std::min(fastest, Clock::now() - start);
-            state.PauseTiming();
-        }
+        Clock::duration elapsed{};
+        d.call(operation, parameters, false, &elapsed);
         const bool shown = d.document().revision() != revision && d.settle()
             && d.shown()->mesh.vertices.size() == 3 * triangleFactor * d.mesh.triangles.size();
-        if (untilShown) {
-            fastest = std::min(fastest, Clock::now() - start);
-            state.PauseTiming();
-        }
+        if (untilShown)
+            elapsed = Clock::now() - start;
+        fastest = std::min(fastest, elapsed);
+        state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
         d.undo();
         d.settle();
-        state.ResumeTiming();
         if (!dry || !shown) {
             state.SkipWithError("the dry run committed, or the commit did not reach the view");
             return;
@@ -220,22 +264,22 @@ void SculptCommitted(benchmark::State& state)
     committed(state, "sculpt", stroke, 1, false);
 }
 
+// An agent's undo of a committed stroke, timed until its reply.
 void SculptUndo(benchmark::State& state)
 {
     Desk& d = desk();
+    if (!shownWindow(state))
+        return;
     for (auto _ : state) {
-        state.PauseTiming();
         d.call("sculpt", stroke, false);
         const bool changed = d.settle() && d.shown()->entity.geometryData != d.original;
-        state.ResumeTiming();
-        d.undo();
-        state.PauseTiming();
-        const bool back = changed && d.settle() && d.shown()->entity.geometryData == d.original;
-        state.ResumeTiming();
+        const auto elapsed = d.agentUndo();
+        const bool back = changed && elapsed && d.settle() && d.shown()->entity.geometryData == d.original;
         if (!back) {
             state.SkipWithError("the undo did not reach the view");
             return;
         }
+        state.SetIterationTime(std::chrono::duration<double>(*elapsed).count());
     }
 }
 
@@ -246,8 +290,9 @@ void SculptOnANewTriangleList(benchmark::State& state)
 {
     Desk& d = desk();
     int turn = 0;
+    if (!shownWindow(state))
+        return;
     for (auto _ : state) {
-        state.PauseTiming();
         ruvo::PolygonMesh turned = d.mesh;
         turn = (turn + 1) % 3;
         for (auto& t : turned.triangles)
@@ -258,14 +303,13 @@ void SculptOnANewTriangleList(benchmark::State& state)
         });
         d.window->refresh();
         d.settle();
-        state.ResumeTiming();
-        d.call("sculpt", stroke, false);
-        state.PauseTiming();
+        std::chrono::steady_clock::duration elapsed{};
+        d.call("sculpt", stroke, false, &elapsed);
+        state.SetIterationTime(std::chrono::duration<double>(elapsed).count());
         const bool shown = d.settle();
         d.undo();
         d.undo();
         d.settle();
-        state.ResumeTiming();
         if (!shown) {
             state.SkipWithError("the commit did not reach the view");
             return;
@@ -284,15 +328,7 @@ void SubdivideAlone(benchmark::State& state)
 
 void SubdivideDryRun(benchmark::State& state)
 {
-    Desk& d = desk();
-    for (auto _ : state) {
-        const std::size_t revision = d.document().revision();
-        const QJsonObject reply = d.call("subdivide", {}, true);
-        if (!reply.contains("mesh") || d.document().revision() != revision) {
-            state.SkipWithError("the dry run did not report, or committed");
-            return;
-        }
-    }
+    dryRun(state, "subdivide", {});
 }
 
 void SubdivideCommitted(benchmark::State& state)
@@ -305,25 +341,26 @@ void SubdivideCommittedUntilShown(benchmark::State& state)
     committed(state, "subdivide", {}, 4, true);
 }
 
+// An agent's undo of a subdivision, timed until its reply, or with
+// `untilShown` until the view shows the coarse mesh again.
 void subdivideUndo(benchmark::State& state, bool untilShown)
 {
     Desk& d = desk();
+    if (!shownWindow(state))
+        return;
     for (auto _ : state) {
-        state.PauseTiming();
         d.call("subdivide", {}, false);
         d.settle();
-        state.ResumeTiming();
-        d.undo();
-        if (!untilShown)
-            state.PauseTiming();
-        const bool back = d.settle() && d.shown()->mesh.vertices.size() == 3 * d.mesh.triangles.size();
-        if (untilShown)
-            state.PauseTiming();
-        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        auto elapsed = d.agentUndo();
+        const bool back = elapsed && d.settle() && d.shown()->mesh.vertices.size() == 3 * d.mesh.triangles.size();
         if (!back) {
             state.SkipWithError("the undo did not reach the view");
             return;
         }
+        if (untilShown)
+            elapsed = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(std::chrono::duration<double>(*elapsed).count());
     }
 }
 
@@ -376,21 +413,24 @@ void SubdivideReportsAlone(benchmark::State& state)
 
 BENCHMARK(SculptAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(SculptReportsAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(SculptDryRun)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(SculptCommitted)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(SculptUndo)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(SculptOnANewTriangleList)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(SculptDryRun)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(SculptCommitted)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(SculptUndo)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(SculptOnANewTriangleList)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(SubdivideAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SubdivideReportsAlone)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(SubdivideDryRun)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(SubdivideCommitted)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(SubdivideCommittedUntilShown)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(SubdivideUndo)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(SubdivideUndoUntilShown)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(SubdivideDryRun)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(SubdivideCommitted)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(SubdivideCommittedUntilShown)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(SubdivideUndo)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(SubdivideUndoUntilShown)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    return runWidgetBenchmarks(argc, argv, "offscreen", [] {
+    // A home of the run's own, so the window's bridge is this run's alone.
+    QTemporaryDir home;
+    setenv("HOME", home.path().toUtf8().constData(), 1);
+    return runWidgetBenchmarks(argc, argv, "xcb", [] {
         Desk& d = desk();
         d.document().markSaved();
         d.window.reset();

@@ -12,11 +12,16 @@
 //   in the world, and one B-rep text write of the result.
 // Every call rounds with a radius of its own, so that each result is new to
 // the validation cache as an edit is. The undo after each call is not timed.
-// The tool's own rows pass an empty change callback; the InWindow row makes
-// the same fillet through the desktop window's tool handler, whose change
-// callback is the window's refresh (the 3D view's meshes, the outliner, the
-// panels), as an agent waits for it.
+// The tool's own rows pass an empty change callback. The InWindow rows ask
+// the desktop window, shown on the display (run them under X, Xvfb will do),
+// through its bridge as an agent's `varno --mcp` does, and time the call
+// until its reply has arrived: the window's refresh (the 3D view's meshes,
+// the outliner, the panels) is in it, the frame drawn after the reply is not.
+// The MeetingFillet rows round the edge where a cabinet's top meets a round
+// made before, with half its radius: the result has a torus face, whose exact
+// box is far dearer than the fillet itself.
 #include "app/shell/main_window.h"
+#include "bench/bridge_call.h"
 #include "bench/widget_bench_main.h"
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/subshape_lookup.h"
@@ -29,15 +34,18 @@
 #include "model/records/scene_hierarchy.h"
 #include "viewport/widget/viewport.h"
 
+#include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepFilletAPI_MakeFillet.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <TopoDS.hxx>
 #include <benchmark/benchmark.h>
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -55,7 +63,11 @@ struct KitchenIds {
     QString cabinet;
     QString worktop;
     QString drill;
+    QString rounded; // a cabinet with one vertical edge rounded already
+    int meetingEdge = 0; // its edge along the top that meets the round
 };
+
+constexpr double kEarlierRadius = 20.0;
 
 ruvo::ProjectData kitchenProject(KitchenIds& ids)
 {
@@ -96,6 +108,18 @@ ruvo::ProjectData kitchenProject(KitchenIds& ids)
         QString(), project.objects);
     ids.drill = hole.id;
     project.objects.push_back(hole);
+    {
+        const TopoDS_Shape box = BRepPrimAPI_MakeBox(gp_Pnt(3000, 2000, 0), 600, 560, 720).Shape();
+        BRepFilletAPI_MakeFillet round(box);
+        round.Add(kEarlierRadius, TopoDS::Edge(ruvo::subShape(box, TopAbs_EDGE, 1)));
+        ruvo::Entity rounded = ruvo::makeBrepEntity(round.Shape(), "Rounded cabinet", QString(), project.objects);
+        ids.rounded = rounded.id;
+        const TopoDS_Shape stored = ruvo::entityWorldShape(rounded);
+        for (int i = 1; i <= ruvo::subShapeCount(stored, TopAbs_EDGE) && ids.meetingEdge == 0; ++i)
+            if (BRepAdaptor_Curve(TopoDS::Edge(ruvo::subShape(stored, TopAbs_EDGE, i))).GetType() == GeomAbs_Circle)
+                ids.meetingEdge = i;
+        project.objects.push_back(rounded);
+    }
     while (project.objects.size() < 200) {
         ruvo::Entity filler(ruvo::EntityKind::Rectangle);
         filler.name = "Plinth";
@@ -139,24 +163,47 @@ Kitchen& kitchen()
     return *made;
 }
 
-// The same kitchen shown in the desktop window.
+// The same kitchen in the desktop window, shown, with agents let in.
 struct KitchenWindow : KitchenIds {
     std::unique_ptr<ruvo::MainWindow> window = std::make_unique<ruvo::MainWindow>();
+    bool ready = false;
 
     KitchenWindow()
     {
         window->document.reset(kitchenProject(*this));
         window->refresh();
+        ready = prepareShownWindow(*window);
     }
 
     ruvo::Document& document() { return window->document; }
 
-    QJsonObject call(const QJsonObject& arguments)
+    // An agent's call.
+    BridgeReply call(const QJsonObject& arguments)
     {
         QJsonObject full = arguments;
         full.insert("project_id", document().data().projectId);
         full.insert("revision", QString::number(document().revision()));
-        return window->handleMcpToolCall(QStringLiteral("varno_surface"), full);
+        return callThroughBridge(*window, QStringLiteral("varno_surface"), full);
+    }
+
+    // Whether the view shows the object as the document holds it.
+    bool shows(const QString& id) const
+    {
+        const ruvo::Entity* held = window->document.find(id);
+        const ruvo::Viewport& view = *window->viewport;
+        const std::int32_t slot = view.sceneRenderer.objectPosition(id);
+        return held && slot >= 0
+            && view.sceneRenderer.objects[static_cast<std::size_t>(slot)].entity.geometryData == held->geometryData;
+    }
+
+    // Takes the call back and lets the window draw, as it would before the
+    // agent's next call.
+    void undo()
+    {
+        window->viewport->resetToolState();
+        document().undo();
+        window->refresh();
+        letWindowDraw();
     }
 };
 
@@ -186,7 +233,13 @@ public:
     {
         const auto start = std::chrono::steady_clock::now();
         work();
-        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        note(std::chrono::steady_clock::now() - start);
+    }
+
+    // A time measured elsewhere (an agent's wait for its reply).
+    void note(std::chrono::steady_clock::duration elapsed)
+    {
+        best = std::min(best, std::chrono::duration<double, std::milli>(elapsed).count());
     }
 
 private:
@@ -286,31 +339,31 @@ void ToolFillet(benchmark::State& state)
 }
 BENCHMARK(ToolFillet)->Unit(benchmark::kMillisecond)->Repetitions(7);
 
-// The same call through the window, its refresh included; the view must
-// show the rounded cabinet when the reply is back.
-void ToolFilletInWindow(benchmark::State& state)
+// The same call asked of the shown window; the view must show the rounded
+// cabinet when the reply is back. Between calls the window draws, untimed.
+void filletInWindow(benchmark::State& state, bool meeting)
 {
     KitchenWindow& k = kitchenWindow();
+    if (!k.ready) {
+        state.SkipWithError("the window is not shown or does not let agents in (run under X)");
+        return;
+    }
+    const QString& id = meeting ? k.rounded : k.cabinet;
+    const int edge = meeting ? k.meetingEdge : 1;
+    letWindowDraw();
     Fastest fastest(state);
     for (auto _ : state) {
         const std::size_t revision = k.document().revision();
-        QJsonObject reply;
-        fastest.time([&] {
-            reply = k.call({{"operation", "fillet"},
-                            {"targets", QJsonArray{QJsonObject{{"object_id", k.cabinet}, {"edge", 1}}}},
-                            {"parameters", QJsonObject{{"radius", nextRadius()}}}});
-        });
+        const double radius = meeting ? nextRadius() - 10.0 : nextRadius();
+        const BridgeReply answer = k.call({{"operation", "fillet"},
+                                           {"targets", QJsonArray{QJsonObject{{"object_id", id}, {"edge", edge}}}},
+                                           {"parameters", QJsonObject{{"radius", radius}}}});
+        fastest.note(answer.elapsed);
         state.PauseTiming();
-        const ruvo::Entity* held = k.document().find(k.cabinet);
-        const ruvo::Viewport& view = *k.window->viewport;
-        const std::int32_t slot = view.sceneRenderer.objectPosition(k.cabinet);
-        const bool shown = held && slot >= 0
-            && view.sceneRenderer.objects[static_cast<std::size_t>(slot)].entity.geometryData == held->geometryData;
-        const bool committed = k.document().revision() == revision + 1 && shown
-            && reply.value("geometry").toObject().value("faces").toInt() == kFilletedFaces;
-        k.window->viewport->resetToolState();
-        k.document().undo();
-        k.window->refresh();
+        const int faces = answer.reply.value("result").toObject().value("geometry").toObject().value("faces").toInt();
+        const bool committed = k.document().revision() == revision + 1 && k.shows(id)
+            && faces == (meeting ? kFilletedFaces + 3 : kFilletedFaces);
+        k.undo();
         if (!committed) {
             state.SkipWithError("the fillet was not committed and shown");
             break;
@@ -318,7 +371,38 @@ void ToolFilletInWindow(benchmark::State& state)
         state.ResumeTiming();
     }
 }
+
+void ToolFilletInWindow(benchmark::State& state)
+{
+    filletInWindow(state, false);
+}
 BENCHMARK(ToolFilletInWindow)->Unit(benchmark::kMillisecond)->Repetitions(7);
+
+// The kernel's fillet where the cabinet's top meets the earlier round.
+void KernelFilletMeetingFillet(benchmark::State& state)
+{
+    const TopoDS_Shape shape = BRepBuilderAPI_Copy(kitchen().shape(kitchen().rounded)).Shape();
+    const TopoDS_Edge edge = TopoDS::Edge(ruvo::subShape(shape, TopAbs_EDGE, kitchen().meetingEdge));
+    Fastest fastest(state);
+    for (auto _ : state) {
+        std::unique_ptr<BRepFilletAPI_MakeFillet> fillet;
+        const double radius = nextRadius() - 10.0;
+        fastest.time([&] {
+            fillet = std::make_unique<BRepFilletAPI_MakeFillet>(shape);
+            fillet->Add(radius, edge);
+            fillet->Build();
+        });
+        if (!fillet->IsDone() || faceCount(fillet->Shape()) != kFilletedFaces + 3)
+            state.SkipWithError("the kernel did not round the edge");
+    }
+}
+BENCHMARK(KernelFilletMeetingFillet)->Unit(benchmark::kMillisecond)->Repetitions(7);
+
+void ToolFilletMeetingFilletInWindow(benchmark::State& state)
+{
+    filletInWindow(state, true);
+}
+BENCHMARK(ToolFilletMeetingFilletInWindow)->Unit(benchmark::kMillisecond)->Repetitions(7);
 
 void KernelSubtract(benchmark::State& state)
 {
@@ -400,6 +484,7 @@ public:
         ratio("ToolFillet", "InherentFillet");
         ratio("ToolFilletInWindow", "KernelFillet");
         ratio("ToolFilletInWindow", "ToolFillet");
+        ratio("ToolFilletMeetingFilletInWindow", "KernelFilletMeetingFillet");
         ratio("InherentFillet", "KernelFillet");
         ratio("ToolSubtract", "KernelSubtract");
         ratio("ToolSubtract", "OperationSubtract");
@@ -413,6 +498,15 @@ private:
 
 int main(int argc, char** argv)
 {
+    // A home of the run's own, so the window's bridge is this run's alone.
+    QTemporaryDir home;
+    setenv("HOME", home.path().toUtf8().constData(), 1);
     RatioReporter reporter;
-    return runWidgetBenchmarks(argc, argv, "offscreen", [] { kitchenWindow().window.reset(); }, &reporter);
+    return runWidgetBenchmarks(
+        argc, argv, "xcb",
+        [] {
+            kitchenWindow().document().markSaved();
+            kitchenWindow().window.reset();
+        },
+        &reporter);
 }

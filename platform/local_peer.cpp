@@ -61,8 +61,11 @@ QString homeDataFolder()
         if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
             home = QFile::decodeName(found->pw_dir);
     }
+    // A HOME reached through a symbolic link is the same folder for both
+    // ends, so the name is taken from the folder it leads to.
+    const QString resolved = QFileInfo(home).canonicalFilePath();
     // Spelled as the platform's own path layer spells the data folder.
-    QString folder = QDir::cleanPath(home) + QStringLiteral("/.local/share");
+    QString folder = QDir::cleanPath(resolved.isEmpty() ? home : resolved) + QStringLiteral("/.local/share");
     if (!QCoreApplication::organizationName().isEmpty())
         folder += QLatin1Char('/') + QCoreApplication::organizationName();
     if (!QCoreApplication::applicationName().isEmpty())

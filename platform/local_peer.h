@@ -11,7 +11,8 @@ QString userSocketFolder();
 
 // This user's application data folder as it is when XDG_DATA_HOME does not
 // move it: $HOME/.local/share followed by the application's organisation and
-// name, the home taken from the user database when HOME is unset. A host that
+// name, the home taken from the user database when HOME is unset and its
+// symbolic links resolved. A host that
 // starts a helper of ours for an agent passes HOME on and drops the XDG
 // variables, so names that both ends derive from the data folder start here.
 QString homeDataFolder();

@@ -107,6 +107,10 @@ bool confirmTerms(QWidget* parent, bool review, const QString& folder)
         auto* page = new QPlainTextEdit;
         page->setReadOnly(true);
         page->setPlainText(QString::fromUtf8(texts[i]));
+        // The notices come laid out in lines of their own; wrapping them again
+        // at the page's width would break each line in two.
+        if (i == 2)
+            page->setLineWrapMode(QPlainTextEdit::NoWrap);
         tabs->addTab(page, QString::fromUtf8(tabLabels[i]));
     }
     layout->addWidget(tabs);

@@ -4,6 +4,7 @@
 #include "geometry/exact/curve_shape.h"
 #include "geometry/exact/exact_validation.h"
 #include "geometry/exact/face_attribute_remap.h"
+#include "geometry/exact/shape_box.h"
 #include "model/records/entity.h"
 #include "model/records/entity_compare.h"
 #include "model/records/entity_validation.h"
@@ -13,7 +14,6 @@
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
-#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
@@ -46,8 +46,7 @@ namespace {
 
 Bounds boxBounds(const TopoDS_Shape& shape)
 {
-    Bnd_Box box;
-    BRepBndLib::AddOptimal(shape, box, Standard_False, Standard_False);
+    const Bnd_Box box = optimalShapeBox(shape);
     double xmin = 0.0, ymin = 0.0, zmin = 0.0, xmax = 0.0, ymax = 0.0, zmax = 0.0;
     box.Get(xmin, ymin, zmin, xmax, ymax, zmax);
     Bounds bounds;

@@ -154,7 +154,10 @@ void VarnoMcpLocalServer::handleRequest(QLocalSocket* socket)
     // connection was aborted or closed; its reply is then dropped.
     if (!guard || guard->state() != QLocalSocket::ConnectedState)
         return;
+    // Sent now: left to the event loop, the bytes would wait behind the
+    // repaint that the tool's change has just posted.
     guard->write(reply + '\n');
+    guard->flush();
     guard->disconnectFromServer();
 }
 

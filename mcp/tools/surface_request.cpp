@@ -5,6 +5,7 @@
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/face_frame.h"
 #include "geometry/exact/subshape_lookup.h"
+#include "geometry/exact/written_shape.h"
 #include "geometry/solids/divide_weld.h"
 #include "geometry/solids/planar_primitives.h"
 #include "geometry/solids/profile_offset.h"
@@ -39,11 +40,11 @@
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
-#include <Standard_Failure.hxx>
 #include <TopoDS.hxx>
 
 #include <cmath>
 #include <stdexcept>
+#include <string_view>
 
 namespace ruvo {
 
@@ -573,13 +574,15 @@ SurfaceOutcome computeSurfaceRequest(const QString& operation, const QJsonObject
 
 QJsonObject exactShapeReport(const TopoDS_Shape& shape)
 {
-    // An invalid shape is reported, not refused: its counts without measures.
+    // A shape that fails the exact check (the statistics' last step) is
+    // reported, not refused: its counts without measures. Any other failure
+    // is the caller's to report.
     ShapeStatistics s;
     try {
         s = shapeStatistics(shape);
-    } catch (const std::exception&) {
-        s = {};
-    } catch (const Standard_Failure&) {
+    } catch (const std::runtime_error& error) {
+        if (std::string_view(error.what()) != "Invalid exact geometry")
+            throw;
         s = {};
     }
     if (!s.valid) {
@@ -652,16 +655,23 @@ SurfacePrepared prepareSurfaceResult(const SurfaceRequest& request)
             prepared.pieceObjects.push_back(std::move(object));
         }
     } else if (!outcome.pieces.empty()) {
-        for (const TopoDS_Shape& piece : outcome.pieces)
-            prepared.storedPieces.push_back(storedNewShape(shapeInFrame(piece, request.groupFrame)));
+        for (const TopoDS_Shape& piece : outcome.pieces) {
+            const TopoDS_Shape local = shapeInFrame(piece, request.groupFrame);
+            prepared.storedPieces.push_back(storedNewShape(local));
+            keepWrittenShape(prepared.storedPieces.back().geometry, local);
+        }
     } else if (!outcome.replaceTarget) {
-        prepared.stored = storedNewShape(shapeInFrame(outcome.shape, request.groupFrame));
+        const TopoDS_Shape local = shapeInFrame(outcome.shape, request.groupFrame);
+        prepared.stored = storedNewShape(local);
+        keepWrittenShape(prepared.stored.geometry, local);
     } else {
         // Carried into the target's own frame and written here, so that the
-        // commit on the GUI thread only stores the text.
+        // commit on the GUI thread only stores the text; the view takes the
+        // shape itself.
         const gp_Trsf& frame = request.firstFrame;
         const TopoDS_Shape own = outcome.ownResult.IsNull() ? shapeInFrame(outcome.shape, frame) : outcome.ownResult;
         prepared.stored = storedLocalShape(*request.firstEntity, own);
+        keepWrittenShape(prepared.stored.geometry, own);
         if (outcome.patchFace != 0) {
             // Face numbers of the stored object follow its text, not the computed shape.
             const TopoDS_Shape written = readBrepPayload(prepared.stored.geometry).Moved(TopLoc_Location(frame));

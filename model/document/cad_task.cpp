@@ -47,10 +47,10 @@ namespace detail {
 bool waitForCadTask(QWidget* parent, const QString& label, const std::shared_ptr<CadTaskProgress>& progress,
                     std::function<void()> job, const std::function<bool()>& ready)
 {
-    const int maximum = progress ? progress->total : 0;
-    std::unique_ptr<CadTaskDialog> dialog = createCadTaskDialog(parent, label, maximum);
+    // Most tasks end within the first 400 ms, unseen: their dialog is built
+    // only once it is to be shown.
+    std::unique_ptr<CadTaskDialog> dialog;
     bool cancelled = false;
-    bool shown = false;
     QElapsedTimer clock;
     clock.start();
 
@@ -70,22 +70,25 @@ bool waitForCadTask(QWidget* parent, const QString& label, const std::shared_ptr
             QMetaObject::invokeMethod(gui, finished, Qt::QueuedConnection);
     });
 
+    const auto showProgress = [&] {
+        if (!dialog || !progress || progress->total <= 0 || cancelled)
+            return;
+        const int current = progress->current.load();
+        dialog->setValue(current);
+        dialog->setLabelText(label + QStringLiteral(" · %1 / %2").arg(current).arg(progress->total));
+    };
     QTimer poll;
     poll.setInterval(4);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (dialog->wasCanceled() && !cancelled) {
+        if (dialog && dialog->wasCanceled() && !cancelled) {
             cancelled = true;
             if (progress)
                 progress->cancelled.store(true);
             dialog->setLabelText(QStringLiteral("取消中…等候目前精確運算完成後捨棄結果"));
             dialog->removeCancelButton();
         }
-        if (progress && progress->total > 0 && !cancelled) {
-            const int current = progress->current.load();
-            dialog->setValue(current);
-            dialog->setLabelText(label + QStringLiteral(" · %1 / %2").arg(current).arg(progress->total));
-        }
-        if (ready() || (!shown && clock.elapsed() >= 400))
+        showProgress();
+        if (ready() || (!dialog && clock.elapsed() >= 400))
             loop.quit();
     });
     poll.start();
@@ -93,13 +96,16 @@ bool waitForCadTask(QWidget* parent, const QString& label, const std::shared_ptr
     if (!ready())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!ready()) {
-        shown = true;
+        dialog = createCadTaskDialog(parent, label, progress ? progress->total : 0);
+        showProgress();
         dialog->show();
         PerformanceLog::instance().add(QStringLiteral("cad_progress_dialogs_shown"), 1);
         loop.exec();
     }
     poll.stop();
     *waiting = nullptr;
+    if (!dialog)
+        return false;
     const bool result = cancelled || dialog->wasCanceled();
     dialog->close();
     return result;

@@ -36,9 +36,9 @@ void setUpSingleWorkerPool(QThreadPool& pool);
 void countCadWorkerJob();
 
 namespace detail {
-// Shows no dialog for the first 400 ms, then the progress dialog; submits
-// `job` to the worker pool and waits until `ready` answers true. Returns
-// whether the task counts as cancelled.
+// Shows no dialog for the first 400 ms, then builds and shows the progress
+// dialog; submits `job` to the worker pool and waits until `ready` answers
+// true. Returns whether the task counts as cancelled.
 bool waitForCadTask(QWidget* parent, const QString& label, const std::shared_ptr<CadTaskProgress>& progress,
                     std::function<void()> job, const std::function<bool()>& ready);
 } // namespace detail

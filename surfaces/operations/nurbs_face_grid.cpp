@@ -6,6 +6,8 @@
 #include <BRepTools.hxx>
 #include <BRepTools_WireExplorer.hxx>
 #include <BRep_Tool.hxx>
+#include <BndLib_Add2dCurve.hxx>
+#include <Geom2dAdaptor_Curve.hxx>
 #include <Geom2d_Curve.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
@@ -65,6 +67,32 @@ bool hasFourSidedBoundary(const NurbsFaceGrid& grid)
     return edges == 4 && sides.size() == 4;
 }
 
+std::vector<Bnd_Box2d> protectedParameterBoxes(const NurbsFaceGrid& grid)
+{
+    std::vector<Bnd_Box2d> boxes;
+    const TopoDS_Face face = TopoDS::Face(grid.face.Oriented(TopAbs_FORWARD));
+    for (TopExp_Explorer it(face, TopAbs_EDGE); it.More(); it.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(it.Current());
+        // A seam, or a trim whose extent is unknown, could be reached by any
+        // pole's support: then no pole is safe to move.
+        if (BRep_Tool::IsClosed(edge, face))
+            return {};
+        double first = 0.0, last = 0.0;
+        const Handle(Geom2d_Curve) curve = BRep_Tool::CurveOnSurface(edge, face, first, last);
+        if (curve.IsNull() || !std::isfinite(first) || !std::isfinite(last) || !(first < last))
+            return {};
+        const Geom2dAdaptor_Curve adaptor(curve, first, last);
+        if (adaptor.GetType() == GeomAbs_OffsetCurve || adaptor.GetType() == GeomAbs_OtherCurve)
+            return {};
+        Bnd_Box2d box;
+        BndLib_Add2dCurve::Add(adaptor, 1e-9, box);
+        if (box.IsVoid() || box.IsOpenXmin() || box.IsOpenXmax() || box.IsOpenYmin() || box.IsOpenYmax())
+            return {};
+        boxes.push_back(box);
+    }
+    return boxes;
+}
+
 NurbsFaceGrid findNurbsFaceGrid(const Entity& entity, int faceIndex)
 {
     if (entity.kind != EntityKind::Brep)
@@ -105,6 +133,8 @@ NurbsFaceGrid findNurbsFaceGrid(const Entity& entity, int faceIndex)
         && nearBound(grid.uMax, su1) && nearBound(grid.vMin, sv0) && nearBound(grid.vMax, sv1)
         && s.UMultiplicity(1) > s.UDegree() && s.UMultiplicity(s.NbUKnots()) > s.UDegree()
         && s.VMultiplicity(1) > s.VDegree() && s.VMultiplicity(s.NbVKnots()) > s.VDegree();
+    if (!grid.naturalBoundary && grid.adjoined && !s.IsUPeriodic() && !s.IsVPeriodic())
+        grid.protectedBoxes = protectedParameterBoxes(grid);
     return grid;
 }
 

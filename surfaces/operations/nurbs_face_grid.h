@@ -2,10 +2,13 @@
 
 #include "model/records/entity.h"
 
+#include <Bnd_Box2d.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <TopLoc_Location.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Shape.hxx>
+
+#include <vector>
 
 namespace ruvo {
 
@@ -23,6 +26,9 @@ struct NurbsFaceGrid {
     bool adjoined = false;        // shares a vertex with another face, or bounds a solid
     bool fourSided = false;
     bool naturalBoundary = false; // the untrimmed, clamped, non-periodic whole surface
+    // Parameter boxes of the boundary edges, which moved poles keep clear of;
+    // only for trimmed, adjoined, non-periodic faces, else empty.
+    std::vector<Bnd_Box2d> protectedBoxes;
 };
 
 // The grid of face faceIndex (1-based), or of the object's only face for 0.
@@ -30,6 +36,10 @@ NurbsFaceGrid findNurbsFaceGrid(const Entity& entity, int faceIndex);
 
 // A four-sided face whose edges run along its parameter bounds.
 bool hasFourSidedBoundary(const NurbsFaceGrid& grid);
+
+// One box per boundary edge of the face, or none at all when an edge is a
+// seam or its parameter curve cannot be boxed.
+std::vector<Bnd_Box2d> protectedParameterBoxes(const NurbsFaceGrid& grid);
 
 // The entity with one more knot (one more control row) at a fraction of the
 // face's visible parameter range; the surface's shape does not change.

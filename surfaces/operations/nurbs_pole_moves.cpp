@@ -15,14 +15,9 @@
 #include <BRep_Tool.hxx>
 #include <BSplCLib.hxx>
 #include <Bnd_Box2d.hxx>
-#include <BndLib_Add2dCurve.hxx>
-#include <Geom2dAdaptor_Curve.hxx>
 #include <Geom2d_Curve.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
-#include <TopExp.hxx>
-#include <TopExp_Explorer.hxx>
-#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <TopoDS_Wire.hxx>
@@ -50,24 +45,6 @@ TColStd_Array1OfReal flatKnots(const Geom_BSplineSurface& s, bool alongU)
     else
         s.VKnotSequence(knots);
     return knots;
-}
-
-// Parameter boxes of the face's boundary edges: a moved pole must keep clear of them.
-std::vector<Bnd_Box2d> protectedBoxes(const NurbsFaceGrid& grid)
-{
-    std::vector<Bnd_Box2d> boxes;
-    TopTools_IndexedMapOfShape edges;
-    TopExp::MapShapes(grid.face, TopAbs_EDGE, edges);
-    for (int k = 1; k <= edges.Extent(); ++k) {
-        double first = 0.0, last = 0.0;
-        const Handle(Geom2d_Curve) curve = BRep_Tool::CurveOnSurface(TopoDS::Edge(edges(k)), grid.face, first, last);
-        if (curve.IsNull())
-            continue;
-        Bnd_Box2d box;
-        BndLib_Add2dCurve::Add(Geom2dAdaptor_Curve(curve, first, last), 0.0, box);
-        boxes.push_back(box);
-    }
-    return boxes;
 }
 
 TopoDS_Face rebuildNurbsFace(const NurbsFaceGrid& grid, const Handle(Geom_Surface)& support)
@@ -124,7 +101,7 @@ TopoDS_Face rebuildNurbsFace(const NurbsFaceGrid& grid, const Handle(Geom_Surfac
 
 bool nurbsPoleMovable(const NurbsFaceGrid& grid, int i, int j)
 {
-    const std::vector<Bnd_Box2d> boxes = protectedBoxes(grid);
+    const std::vector<Bnd_Box2d>& boxes = grid.protectedBoxes;
     if (boxes.empty())
         return false;
     const Geom_BSplineSurface& s = *grid.surface;

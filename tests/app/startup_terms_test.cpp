@@ -9,9 +9,14 @@
 #include <QDialog>
 #include <QFile>
 #include <QMessageBox>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
+#include <QTextBlock>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -107,6 +112,38 @@ TEST_F(TermsTest, ReviewShowsTheTextsWithoutStoring)
     EXPECT_FALSE(ruvo::confirmTerms(nullptr, true, folder.path()));
     EXPECT_FALSE(hasAgreeBox);
     EXPECT_TRUE(stored().isEmpty());
+}
+
+TEST_F(TermsTest, TheLicencesTabKeepsTheShippedNoticesInTheirOwnLines)
+{
+    QFile shipped(QStringLiteral(VARNO_BINARY_DIR "/app/THIRD_PARTY_NOTICES.txt"));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const QByteArray notices = shipped.readAll();
+    write("THIRD_PARTY_NOTICES.txt", notices);
+    QString shown;
+    int lines = 0;
+    int blocks = 0;
+    whenModal([&](QWidget* modal) {
+        auto* tabs = modal->findChild<QTabWidget*>();
+        QTabBar* bar = tabs->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(2).center());
+        auto* page = qobject_cast<QPlainTextEdit*>(tabs->currentWidget());
+        if (page && tabs->currentIndex() == 2) {
+            shown = page->toPlainText();
+            auto* layout = qobject_cast<QPlainTextDocumentLayout*>(page->document()->documentLayout());
+            for (QTextBlock block = page->document()->begin(); block.isValid(); block = block.next()) {
+                layout->blockBoundingRect(block); // lays the block out
+                lines += block.layout()->lineCount();
+                ++blocks;
+            }
+        }
+        static_cast<QDialog*>(modal)->reject();
+    });
+    EXPECT_FALSE(ruvo::confirmTerms(nullptr, true, folder.path()));
+    EXPECT_EQ(shown, QString::fromUtf8(notices));
+    // Each line of the file is one line on the page, however wide the dialog.
+    EXPECT_GT(blocks, 100);
+    EXPECT_EQ(lines, blocks);
 }
 
 TEST_F(TermsTest, AMissingOrOutOfBoundsFileIsNamedAndRefused)

@@ -6,6 +6,7 @@
 #include "model/document/cad_task.h"
 #include "model/document/cad_task_dialog.h"
 #include "model/document/document.h"
+#include "model/records/performance_log.h"
 #include "tests/ai/observation/scene_fixtures.h"
 #include "tests/mcp/held_cad_worker.h"
 #include "tests/support/error_text.h"
@@ -429,20 +430,26 @@ TEST(McpMeasureTool, ACancelledProfileWaitsBehindItsDialogAndLeavesNothing)
     EXPECT_TRUE(timerRan) << "the window's events were not served while measuring";
     EXPECT_FALSE(observationCache(model.viewport));
 
-    // The labels of the other background measurements.
-    const CadTaskDialogFactory previous = setCadTaskDialogFactory([&](QWidget* parent, const QString& label, int maximum) {
-        labels.append(label);
-        return makeCadProgressDialog(parent, label, maximum);
-    });
+    // The labels of the other background measurements, each kept waiting
+    // until its dialog shows.
     labels.clear();
-    model.measure({{"action", "collision"}, {"object_ids", model.ids({model.boxA, model.boxB})}});
-    model.measure({{"action", "mesh_overlap"}, {"object_ids", model.ids({model.wall, model.boxA})}, {"cell_mm", 50}});
-    model.measure({{"action", "mesh_deviation"}, {"object_ids", model.ids({model.wall, model.movedWall})}});
-    model.measure({{"object_ids", model.ids({model.boxA})}, {"faces", true}, {"cad_face_curvature", true}});
-    model.measure({{"object_ids", model.ids({model.boxA})}, {"cad_edge_continuity", false}});
-    setCadTaskDialogFactory(previous);
+    for (const QJsonObject& arguments :
+         {QJsonObject{{"action", "collision"}, {"object_ids", model.ids({model.boxA, model.boxB})}},
+          QJsonObject{{"action", "mesh_overlap"}, {"object_ids", model.ids({model.wall, model.boxA})}, {"cell_mm", 50}},
+          QJsonObject{{"action", "mesh_deviation"}, {"object_ids", model.ids({model.wall, model.movedWall})}},
+          QJsonObject{{"object_ids", model.ids({model.boxA})}, {"faces", true}, {"cad_face_curvature", true}}}) {
+        WhileHeld other;
+        EXPECT_EQ(other.run([&] { model.measure(arguments); }), "");
+        labels += other.labels;
+    }
     EXPECT_EQ(labels, (QStringList{"檢查實體碰撞 / Checking solid interference", "量度網格交疊 / Measure mesh overlap",
                                    "Mesh deviation / 網格偏差", "Model measurements / 模型量度"}));
+    // A plain listing runs on the GUI thread without a background task.
+    PerformanceLog::instance().setEnabled(true);
+    const double jobs = PerformanceLog::instance().countersSnapshot().value("cad_worker_jobs");
+    model.measure({{"object_ids", model.ids({model.boxA})}, {"cad_edge_continuity", false}});
+    EXPECT_EQ(PerformanceLog::instance().countersSnapshot().value("cad_worker_jobs"), jobs);
+    PerformanceLog::instance().setEnabled(false);
 }
 
 TEST(McpMeasureTool, AResultFromAChangedProjectOrContextIsNeverReported)

@@ -5,9 +5,17 @@
 #include "model/document/cad_task.h"
 #include "model/records/performance_log.h"
 #include "model/records/scene_hierarchy.h"
+#include "mcp/tools/surface_request.h"
 #include "tests/mcp/desktop_fixture.h"
 
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRep_Builder.hxx>
+#include <Geom2d_Curve.hxx>
+#include <TopExp_Explorer.hxx>
 #include <BRepBuilderAPI_NurbsConvert.hxx>
 #include <BRepGProp.hxx>
 #include <GProp_GProps.hxx>
@@ -660,4 +668,41 @@ TEST(SurfaceTool, AResultIsMappedAndWrittenOnTheWorkerAndOnlyStoredOnTheGuiThrea
     EXPECT_GT(atCommit.validations + atCommit.texts, 0.0);
     desktop.document.setListener(&marker, {});
     ruvo::PerformanceLog::instance().setEnabled(false);
+}
+
+namespace {
+
+// A 300 x 200 plate with a round hole, on a spline surface.
+TopoDS_Shape splinePlate()
+{
+    BRepBuilderAPI_MakePolygon outline(gp_Pnt(0, 0, 0), gp_Pnt(300, 0, 0), gp_Pnt(300, 200, 0), gp_Pnt(0, 200, 0), true);
+    const TopoDS_Shape plate = BRepAlgoAPI_Cut(BRepBuilderAPI_MakeFace(outline.Wire(), true).Face(),
+                                               BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(150, 100, -10), gp_Dir(0, 0, 1)), 40, 20).Shape())
+                                   .Shape();
+    return BRepBuilderAPI_NurbsConvert(plate, true).Shape();
+}
+
+} // namespace
+
+TEST(ExactShapeReport, OnlyGeometryThatFailsTheCheckIsReportedInvalid)
+{
+    const double pi = std::numbers::pi;
+    const TopoDS_Shape plate = splinePlate();
+    const QJsonObject valid = ruvo::exactShapeReport(plate);
+    EXPECT_EQ(valid.value("valid"), QJsonValue(true));
+    EXPECT_EQ(valid.value("faces"), QJsonValue(1));
+    EXPECT_EQ(valid.value("nurbs_faces"), QJsonValue(1));
+    EXPECT_EQ(valid.value("free_edges"), QJsonValue(5));
+    EXPECT_NEAR(valid.value("area_mm2").toDouble(), 300.0 * 200 - pi * 1600, 1e-6);
+    EXPECT_NEAR(valid.value("length_mm").toDouble(), 1000.0 + 2 * pi * 40, 1e-6);
+
+    // A trim without its curve on the face fails the check: counted, not measured.
+    const TopoDS_Face face = TopoDS::Face(TopExp_Explorer(plate, TopAbs_FACE).Current());
+    BRep_Builder().UpdateEdge(TopoDS::Edge(TopExp_Explorer(face, TopAbs_EDGE).Current()), Handle(Geom2d_Curve)(), face,
+                              1e-7);
+    const QJsonObject invalid = ruvo::exactShapeReport(plate);
+    EXPECT_EQ(invalid.value("valid"), QJsonValue(false));
+    EXPECT_EQ(invalid.value("faces"), QJsonValue(1));
+    EXPECT_EQ(invalid.value("edges"), QJsonValue(5));
+    EXPECT_EQ(invalid.value("area_mm2"), QJsonValue(0.0));
 }

@@ -72,8 +72,9 @@ TEST_F(CadTaskTest, ShortTaskShowsNoDialog)
     });
     EXPECT_EQ(result, 42);
     EXPECT_EQ(record.shownAtMs, -1);
-    EXPECT_TRUE(record.closed);
-    EXPECT_EQ(record.maximum, 0);
+    // Nor does it build one: the dialog is made when it is to be shown.
+    EXPECT_TRUE(record.labels.isEmpty());
+    EXPECT_EQ(record.maximum, -1);
     EXPECT_EQ(log.counter("cad_progress_dialogs_shown"), 0);
     EXPECT_EQ(log.counter("cad_worker_jobs"), 1);
 }
@@ -86,6 +87,9 @@ TEST_F(CadTaskTest, LongTaskShowsTheDialogAfter400ms)
     });
     EXPECT_EQ(result, "done");
     EXPECT_GE(record.shownAtMs, 400);
+    EXPECT_EQ(record.labels, QStringList{"Long"});
+    EXPECT_EQ(record.maximum, 0);
+    EXPECT_TRUE(record.closed);
     EXPECT_EQ(log.counter("cad_progress_dialogs_shown"), 1);
     EXPECT_EQ(PerformanceLog::instance().timingsSnapshot().value("background_cad").count, 1u);
 }
@@ -95,15 +99,17 @@ TEST_F(CadTaskTest, ProgressCountAppearsInTheLabel)
     auto progress = std::make_shared<CadTaskProgress>();
     progress->total = 5;
     progress->current = 3;
-    cadTask(nullptr, "Projecting", [] { std::this_thread::sleep_for(60ms); }, progress);
+    // The count shows in the dialog, which is up after 400 ms.
+    cadTask(nullptr, "Projecting", [] { std::this_thread::sleep_for(600ms); }, progress);
     EXPECT_EQ(record.maximum, 5);
     EXPECT_TRUE(record.labels.contains("Projecting · 3 / 5"));
     ASSERT_FALSE(record.values.empty());
     EXPECT_EQ(record.values.back(), 3);
 
     record = {};
+    record.clock.start();
     auto busy = std::make_shared<CadTaskProgress>();
-    cadTask(nullptr, "Busy", [] { std::this_thread::sleep_for(30ms); }, busy);
+    cadTask(nullptr, "Busy", [] { std::this_thread::sleep_for(500ms); }, busy);
     EXPECT_EQ(record.maximum, 0);
     EXPECT_EQ(record.labels, QStringList{"Busy"});
 }

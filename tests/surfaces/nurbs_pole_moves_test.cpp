@@ -9,6 +9,7 @@
 #include "surfaces/operations/nurbs_support.h"
 #include "surfaces/operations/surface_operation.h"
 #include "tests/support/face_joins.h"
+#include "tests/support/spline_shapes.h"
 
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
@@ -76,7 +77,9 @@ TEST(NurbsPoleMoves, PolesWhoseSupportReachesABoundaryStayFixed)
     const TopoDS_Face face = BRepBuilderAPI_MakeFace(sheetSurface(), 0.5, 6.5, 0.5, 6.5, 1e-7).Face();
     ruvo::NurbsFaceGrid grid = ruvo::findNurbsFaceGrid(entityOf(face), 0);
     EXPECT_FALSE(grid.naturalBoundary);
-    grid.adjoined = true; // as if it shared a boundary with a neighbour
+    // As if it shared a boundary with a neighbour.
+    grid.adjoined = true;
+    grid.protectedBoxes = ruvo::protectedParameterBoxes(grid);
     for (int i = 1; i <= 10; ++i)
         for (int j = 1; j <= 10; ++j)
             EXPECT_EQ(ruvo::isNurbsPoleMovable(grid, i, j), (i == 5 || i == 6) && (j == 5 || j == 6)) << i << "," << j;
@@ -86,6 +89,37 @@ TEST(NurbsPoleMoves, PolesWhoseSupportReachesABoundaryStayFixed)
     // A face on its own moves any pole.
     grid.adjoined = false;
     EXPECT_TRUE(ruvo::isNurbsPoleMovable(grid, 1, 1));
+}
+
+TEST(NurbsPoleMoves, ATrimWithinItsToleranceOfASupportHoldsThePole)
+{
+    // The patch ends 5e-10 beyond the knot 6, where the support of pole 6
+    // ends: clear of the trim by less than the trims' box tolerance.
+    const TopoDS_Face face = BRepBuilderAPI_MakeFace(sheetSurface(), 0.5, 6.0 + 5e-10, 0.5, 6.5, 1e-7).Face();
+    ruvo::NurbsFaceGrid grid = ruvo::findNurbsFaceGrid(entityOf(face), 0);
+    grid.adjoined = true;
+    grid.protectedBoxes = ruvo::protectedParameterBoxes(grid);
+    ASSERT_EQ(grid.protectedBoxes.size(), 4u);
+    EXPECT_TRUE(ruvo::isNurbsPoleMovable(grid, 5, 5));
+    EXPECT_FALSE(ruvo::isNurbsPoleMovable(grid, 6, 5));
+}
+
+TEST(NurbsPoleMoves, ASeamOnAnAdjoinedFaceHoldsEveryPole)
+{
+    for (const bool periodic : {true, false}) {
+        SCOPED_TRACE(periodic ? "periodic side" : "closed side with a seam");
+        const TopoDS_Shape rod = varno_test::nurbsRod(periodic);
+        ASSERT_TRUE(BRepCheck_Analyzer(rod).IsValid());
+        const ruvo::NurbsFaceGrid grid = ruvo::findNurbsFaceGrid(entityOf(rod), 1);
+        ASSERT_TRUE(grid.adjoined);
+        EXPECT_EQ(grid.surface->IsUPeriodic(), periodic);
+        EXPECT_TRUE(grid.protectedBoxes.empty());
+        int movable = 0;
+        for (int i = 1; i <= grid.surface->NbUPoles(); ++i)
+            for (int j = 1; j <= grid.surface->NbVPoles(); ++j)
+                movable += ruvo::isNurbsPoleMovable(grid, i, j) ? 1 : 0;
+        EXPECT_EQ(movable, 0);
+    }
 }
 
 TEST(NurbsPoleMoves, MovedPolesKeepTheTrimsOnTheEditedSurface)
@@ -106,6 +140,7 @@ TEST(NurbsPoleMoves, MovedPolesKeepTheTrimsOnTheEditedSurface)
         const ruvo::Entity entity = entityOf(row.face);
         ruvo::NurbsFaceGrid grid = ruvo::findNurbsFaceGrid(entity, 0);
         grid.adjoined = row.adjoined;
+        grid.protectedBoxes = row.adjoined ? ruvo::protectedParameterBoxes(grid) : std::vector<Bnd_Box2d>{};
         const gp_Pnt before = grid.surface->Pole(5, 6);
         const ruvo::Entity moved =
             ruvo::moveNurbsPoles(grid, entity, {{5, 6, ruvo::Vec3{before.X(), before.Y(), 60.0}}});
@@ -129,6 +164,7 @@ TEST(NurbsPoleMoves, RefusesFixedPolesAndWildPositions)
     const ruvo::Entity entity = entityOf(face);
     ruvo::NurbsFaceGrid grid = ruvo::findNurbsFaceGrid(entity, 0);
     grid.adjoined = true;
+    grid.protectedBoxes = ruvo::protectedParameterBoxes(grid);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Row {
         ruvo::NurbsPoleUpdate update;

@@ -1,11 +1,13 @@
 #include "surface_fixtures.h"
 #include "tests/support/error_text.h"
+#include "tests/support/spline_shapes.h"
 #include "surfaces/operations/curve_surfaces.h"
 #include "surfaces/operations/surface_cutting.h"
 #include "surfaces/operations/surface_operation.h"
 #include "surfaces/operations/surface_sewing.h"
 
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepClass_FaceClassifier.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
@@ -449,6 +451,33 @@ TEST(ShapeStatisticsTest, CurvedLengthsAndAreasComeOutAtTheirTrueValues)
         if (row.length > 0)
             EXPECT_NEAR(statistics.edgeLength, row.length, 1e-6 * row.length) << row.name;
         EXPECT_NEAR(statistics.surfaceArea, row.area, 1e-6 * row.area + 1e-9) << row.name;
+    }
+}
+
+TEST(ShapeStatisticsTest, SplineAreasHoldUpAgainstQuadratureOfTheirOwn)
+{
+    // A lofted patch whose area element swings hard within its knot spans,
+    // against the Gauss rule refined over each span until it settles; and a
+    // plate with a round hole on a spline plane, trimmed by spline curves.
+    const TopoDS_Face loft = varno_test::splineLoftFace();
+    const double loftArea = varno_test::wholePatchArea(loft);
+    ASSERT_GT(loftArea, 0.0);
+    TopoDS_Shape plate = rectangleFace(300, 200);
+    plate = BRepAlgoAPI_Cut(plate, BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(150, 100, -10), gp_Dir(0, 0, 1)), 40, 20).Shape())
+                .Shape();
+    const TopoDS_Shape splinePlate = BRepBuilderAPI_NurbsConvert(plate, true).Shape();
+    const struct {
+        const char* name;
+        TopoDS_Shape shape;
+        double area;
+    } rows[] = {
+        {"lofted patch", loft, loftArea},
+        {"plate with a hole", splinePlate, 300.0 * 200.0 - pi * 40.0 * 40.0},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(BRepAdaptor_Surface(TopoDS::Face(faces(row.shape).front())).GetType(), GeomAbs_BSplineSurface)
+            << row.name;
+        EXPECT_NEAR(shapeStatistics(row.shape).surfaceArea, row.area, 1e-9 * row.area) << row.name;
     }
 }
 

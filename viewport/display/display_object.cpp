@@ -1,7 +1,9 @@
 #include "viewport/display/display_object.h"
 
 #include "geometry/exact/entity_shape.h"
+#include "geometry/exact/shape_box.h"
 #include "geometry/exact/tessellation.h"
+#include "geometry/exact/written_shape.h"
 #include "model/records/entity_compare.h"
 #include "model/records/polygon_mesh.h"
 #include "model/records/scene_hierarchy.h"
@@ -11,18 +13,19 @@
 #include <QVector4D>
 
 #include <BRepAdaptor_Curve.hxx>
-#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRep_Tool.hxx>
 #include <GCPnts_AbscissaPoint.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Vertex.hxx>
 
 #include <algorithm>
 #include <iterator>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 
 namespace ruvo {
@@ -156,6 +159,18 @@ void buildExactTopology(DisplayTopology& topology, const TopoDS_Shape& shape, co
     }
 }
 
+// The largest tolerance of a face and of its edges and vertices: how far its
+// geometry may lie from the exact surface and curves.
+double largestTolerance(const TopoDS_Face& face)
+{
+    double tolerance = BRep_Tool::Tolerance(face);
+    for (TopExp_Explorer it(face, TopAbs_EDGE); it.More(); it.Next())
+        tolerance = std::max(tolerance, BRep_Tool::Tolerance(TopoDS::Edge(it.Current())));
+    for (TopExp_Explorer it(face, TopAbs_VERTEX); it.More(); it.Next())
+        tolerance = std::max(tolerance, BRep_Tool::Tolerance(TopoDS::Vertex(it.Current())));
+    return tolerance;
+}
+
 std::int32_t buildFaceRange(std::vector<FaceTreeNode>& nodes, std::vector<std::int32_t>& order,
                             const std::vector<Bnd_Box>& boxes, std::size_t begin, std::size_t end)
 {
@@ -207,8 +222,9 @@ void DisplayTopology::buildFaceTree()
     faceIntersectors.resize(static_cast<std::size_t>(count));
     std::vector<Bnd_Box> boxes(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        BRepBndLib::AddOptimal(faces(i + 1), boxes[static_cast<std::size_t>(i)], false, true);
-        boxes[static_cast<std::size_t>(i)].Enlarge(1e-7);
+        const TopoDS_Face& face = TopoDS::Face(faces(i + 1));
+        boxes[static_cast<std::size_t>(i)] = optimalFaceBox(face);
+        boxes[static_cast<std::size_t>(i)].Enlarge(std::max(largestTolerance(face), 1e-7));
     }
     std::vector<std::int32_t> order(static_cast<std::size_t>(count));
     std::iota(order.begin(), order.end(), 0);
@@ -261,7 +277,12 @@ DisplayObject buildDisplayObject(Entity entity, const DisplayObject* previous,
         object.rigidSource = previous->rigidSource;
         addPerformanceCount("rigid_mesh_cache_hits");
     } else {
-        object.shape = entityWorldShape(entity);
+        // A result just written on the worker comes with its shape (and the
+        // boxes worked out on it) instead of being read back from its text.
+        const std::optional<TopoDS_Shape> written = entity.kind == EntityKind::Brep && !entity.curve
+            ? takeWrittenShape(entity.geometryData)
+            : std::nullopt;
+        object.shape = written ? entityWorldShape(entity, *written) : entityWorldShape(entity);
         if (entity.geometryData.size() > snapshotPayloadBytes)
             object.mesh = tessellateWithSnapshot(object.shape, snapshot, object.tessellation);
         else

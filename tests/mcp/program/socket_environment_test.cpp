@@ -22,6 +22,9 @@ TEST_F(AgentSession, DesktopAndAgentMeetWhateverTheirEnvironments)
     QDir().mkpath(longHome);
     const QString data = home.path() + "/data";
     QDir().mkpath(data);
+    // Another name for the same HOME, as a host may hand its agent.
+    const QString linkedHome = home.path() + "/linked-home";
+    ASSERT_TRUE(QFile::link(home.path(), linkedHome));
     struct Case {
         const char* name;
         QString home;
@@ -36,6 +39,8 @@ TEST_F(AgentSession, DesktopAndAgentMeetWhateverTheirEnvironments)
         // The SDK's default environment has no XDG_DATA_HOME.
         {"data folder for the desktop only", home.path(), {{"XDG_DATA_HOME", data}}, {}},
         {"data folder for the agent only", home.path(), {}, {{"XDG_DATA_HOME", data}}},
+        {"the agent's HOME a symbolic link to the desktop's", home.path(), {}, {{"HOME", linkedHome}}},
+        {"the desktop's HOME a symbolic link to the agent's", home.path(), {{"HOME", linkedHome}}, {}},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);

@@ -7,6 +7,7 @@
 #include "model/records/scene_hierarchy.h"
 #include "tests/mcp/program/agent_session.h"
 #include "tests/support/face_joins.h"
+#include "tests/support/spline_shapes.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepBndLib.hxx>
@@ -321,4 +322,75 @@ TEST_F(AgentSession, AnAgentModelsExactSolidsAndNurbsWithTheSurfaceTool)
     };
     for (const auto& [step, message] : refusals)
         EXPECT_EQ(errorOf(findings, step).toStdString(), message) << step;
+}
+
+namespace {
+
+// The single reply of one SDK call, or its error.
+QJsonObject lastLine(const QByteArray& out)
+{
+    return QJsonDocument::fromJson(out.trimmed().split('\n').last()).object();
+}
+
+} // namespace
+
+TEST_F(AgentSession, AnAgentReadsSplineAreasAsQuadratureOfTheirOwnGivesThem)
+{
+    const TopoDS_Face loft = varno_test::splineLoftFace();
+    const double area = varno_test::wholePatchArea(loft);
+    ASSERT_GT(area, 0.0);
+    ruvo::ProjectData project;
+    ruvo::Entity entity = ruvo::makeBrepEntity(loft, "Loft", QString(), project.objects);
+    entity.position = {500, -300, 200};
+    project.objects.push_back(entity);
+    const QString path = home.path() + "/loft.ruvo";
+    ruvo::saveProjectFile(path, project, false);
+    ASSERT_TRUE(startDesktop(path)) << desktop.readAllStandardError().toStdString();
+
+    const QJsonObject target{{"object_id", entity.id}};
+    const Run measured = node({"sdk_call.mjs", mcp_test::varnoProgram, "varno_measure",
+                               QJsonDocument(QJsonObject{{"object_ids", QJsonArray{entity.id}}}).toJson()});
+    ASSERT_EQ(measured.exitCode, 0) << measured.err.toStdString();
+    const QJsonObject listing = lastLine(measured.out).value("result").toObject();
+    expectRelative(listing.value("objects").toArray().first().toObject().value("surface_area_mm2").toDouble(), area,
+                   "varno_measure");
+    const Run inspected =
+        node({"sdk_call.mjs", mcp_test::varnoProgram, "varno_surface",
+              QJsonDocument(QJsonObject{{"operation", "inspect"}, {"targets", QJsonArray{target}}}).toJson()});
+    ASSERT_EQ(inspected.exitCode, 0) << inspected.err.toStdString();
+    const QJsonObject geometry = lastLine(inspected.out).value("result").toObject().value("geometry").toObject();
+    EXPECT_EQ(geometry.value("nurbs_faces"), QJsonValue(1)) << inspected.out.toStdString();
+    expectRelative(geometry.value("area_mm2").toDouble(), area, "varno_surface inspect");
+}
+
+TEST_F(AgentSession, AnAgentFindsEveryPoleOfARodsSeamedSideHeld)
+{
+    ruvo::ProjectData project;
+    const TopoDS_Shape periodic = varno_test::nurbsRod(true);
+    const TopoDS_Shape closed = varno_test::nurbsRod(false);
+    project.objects.push_back(ruvo::makeBrepEntity(periodic, "Periodic rod", QString(), project.objects));
+    project.objects.push_back(ruvo::makeBrepEntity(closed, "Seamed rod", QString(), project.objects));
+    const QString path = home.path() + "/rods.ruvo";
+    ruvo::saveProjectFile(path, project, false);
+    ASSERT_TRUE(startDesktop(path)) << desktop.readAllStandardError().toStdString();
+
+    const Run scene = node({"sdk_call.mjs", mcp_test::varnoProgram, "varno_scene", "{}"});
+    ASSERT_EQ(scene.exitCode, 0) << scene.err.toStdString();
+    const QJsonObject open = lastLine(scene.out).value("result").toObject();
+    for (const ruvo::Entity& rod : project.objects) {
+        SCOPED_TRACE(rod.name.toStdString());
+        const QJsonObject arguments{{"operation", "nurbs_controls"},
+                                    {"project_id", open.value("project_id")},
+                                    {"revision", open.value("revision")},
+                                    {"targets", QJsonArray{QJsonObject{{"object_id", rod.id}, {"face", 1}}}}};
+        const Run run = node({"sdk_call.mjs", mcp_test::varnoProgram, "varno_surface", QJsonDocument(arguments).toJson()});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QJsonObject nurbs = lastLine(run.out).value("result").toObject().value("nurbs").toObject();
+        const QJsonArray poles = nurbs.value("control_points").toArray();
+        EXPECT_GT(poles.size(), 100) << run.out.toStdString();
+        int movable = 0;
+        for (const QJsonValue& pole : poles)
+            movable += pole.toObject().value("movable").toBool() ? 1 : 0;
+        EXPECT_EQ(movable, 0);
+    }
 }

@@ -5,61 +5,15 @@
 #include "tests/mesh/mesh_test_shapes.h"
 #include "tests/viewport/shown_mesh.h"
 
-#include "mcp/bridge/desktop_server.h"
 #include "model/records/polygon_mesh.h"
-
-#include <QAction>
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QJsonDocument>
-#include <QProcess>
-#include <QStandardPaths>
 
 using varno_test::expectShownAsBuilt;
 using varno_test::shownObject;
 
 namespace {
 
-class MeshViewTest : public mcp_test::WindowToolTest {
+class MeshViewTest : public mcp_test::AgentWindowTest {
 protected:
-    void TearDown() override
-    {
-        agent.closeWriteChannel();
-        varno_test::waitUntil([&] { return agent.state() == QProcess::NotRunning; }, 20000);
-        if (agent.state() != QProcess::NotRunning) {
-            agent.kill();
-            agent.waitForFinished();
-        }
-        WindowToolTest::TearDown();
-    }
-
-    // The SDK's session, whose server (this binary with "--mcp") finds the
-    // window from the same home folder.
-    void startAgent()
-    {
-        ASSERT_FALSE(QStandardPaths::findExecutable("node").isEmpty()) << "needs node: run scripts/install-deps.sh";
-        ASSERT_TRUE(QFileInfo::exists(VARNO_MCP_CLIENTS_DIR "/node_modules/@modelcontextprotocol/sdk/package.json"))
-            << "needs the MCP clients: run scripts/install-deps.sh";
-        ASSERT_TRUE(window->command("enableVarnoMcp"));
-        window->command("enableVarnoMcp")->setChecked(true);
-        ASSERT_TRUE(window->mcpServer->isListening());
-        agent.setWorkingDirectory(QStringLiteral(VARNO_MCP_CLIENTS_DIR));
-        agent.start("node", {"sdk_session.mjs", QCoreApplication::applicationFilePath()});
-        ASSERT_TRUE(agent.waitForStarted(10000));
-        ASSERT_TRUE(call("varno_scene", {}).contains("result"));
-    }
-
-    // One call of the session; the window serves it meanwhile.
-    QJsonObject call(const QString& tool, const QJsonObject& arguments)
-    {
-        agent.write(QJsonDocument(QJsonObject{{"name", tool}, {"arguments", arguments}}).toJson(QJsonDocument::Compact)
-                    + "\n");
-        if (!varno_test::waitUntil([&] { return agent.canReadLine() || agent.state() != QProcess::Running; }, 120000)
-            || !agent.canReadLine())
-            return {{"error", "no answer: " + QString::fromUtf8(agent.readAllStandardError())}};
-        return QJsonDocument::fromJson(agent.readLine()).object();
-    }
-
     // A committed varno_mesh call on the mesh; the answer's result.
     QJsonObject mesh(const QString& operation, const QJsonObject& parameters)
     {
@@ -87,7 +41,6 @@ protected:
         return shown && shown->topology ? shown->topology->meshPicker.get() : nullptr;
     }
 
-    QProcess agent;
     QString id;
 };
 

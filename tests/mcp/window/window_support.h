@@ -7,12 +7,17 @@
 #include "tests/app/shell/shell_test_support.h"
 #include "tests/support/error_text.h"
 #include "tests/support/wait_until.h"
+#include "mcp/bridge/desktop_server.h"
 #include "viewport/widget/viewport.h"
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QWindow>
 
@@ -60,6 +65,50 @@ protected:
 
     void showDrawingTab() { window->workspaces->setCurrentWidget(window->drawingWorkspace); }
     bool viewportTabShown() const { return window->workspaces->currentWidget() == window->viewport; }
+};
+
+// A shown window and one agent's session of the official SDK against it,
+// whose server (this binary with "--mcp") finds the window from the same
+// home folder; the window serves each call while the test waits for it.
+class AgentWindowTest : public WindowToolTest {
+protected:
+    void TearDown() override
+    {
+        agent.closeWriteChannel();
+        varno_test::waitUntil([&] { return agent.state() == QProcess::NotRunning; }, 20000);
+        if (agent.state() != QProcess::NotRunning) {
+            agent.kill();
+            agent.waitForFinished();
+        }
+        WindowToolTest::TearDown();
+    }
+
+    void startAgent()
+    {
+        ASSERT_FALSE(QStandardPaths::findExecutable("node").isEmpty()) << "needs node: run scripts/install-deps.sh";
+        ASSERT_TRUE(QFileInfo::exists(VARNO_MCP_CLIENTS_DIR "/node_modules/@modelcontextprotocol/sdk/package.json"))
+            << "needs the MCP clients: run scripts/install-deps.sh";
+        ASSERT_TRUE(window->command("enableVarnoMcp"));
+        window->command("enableVarnoMcp")->setChecked(true);
+        ASSERT_TRUE(window->mcpServer->isListening());
+        agent.setWorkingDirectory(QStringLiteral(VARNO_MCP_CLIENTS_DIR));
+        agent.start("node", {"sdk_session.mjs", QCoreApplication::applicationFilePath()});
+        ASSERT_TRUE(agent.waitForStarted(10000));
+        ASSERT_TRUE(call("varno_scene", {}).contains("result"));
+    }
+
+    // One call of the session: {"result": …} or {"error": …}.
+    QJsonObject call(const QString& tool, const QJsonObject& arguments)
+    {
+        agent.write(QJsonDocument(QJsonObject{{"name", tool}, {"arguments", arguments}}).toJson(QJsonDocument::Compact)
+                    + "\n");
+        if (!varno_test::waitUntil([&] { return agent.canReadLine() || agent.state() != QProcess::Running; }, 120000)
+            || !agent.canReadLine())
+            return {{"error", "no answer: " + QString::fromUtf8(agent.readAllStandardError())}};
+        return QJsonDocument::fromJson(agent.readLine()).object();
+    }
+
+    QProcess agent;
 };
 
 } // namespace mcp_test
