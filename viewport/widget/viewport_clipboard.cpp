@@ -18,8 +18,8 @@ void Viewport::copySelection()
     auto* mime = new QMimeData;
     mime->setData(QString::fromLatin1(clipboardSelectionFormat), writeProjectJson(clip));
     QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
-    if (messageCallback)
-        messageCallback(QStringLiteral("Copied %1 selected elements · Ctrl+V to place").arg(selection.items.size()));
+    if (toolPromptChanged)
+        toolPromptChanged(QStringLiteral("Copied %1 selected elements · Ctrl+V to place").arg(selection.items.size()));
 }
 
 } // namespace ruvo

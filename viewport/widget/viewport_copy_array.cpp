@@ -63,11 +63,11 @@ void Viewport::applyCopyArray(const QString& text)
     state.copyItems = selection.items;
     copyState->copyArray = state;
     copyState->lastCopyRevision = document->revision();
-    if (messageCallback)
-        messageCallback(QStringLiteral("%1：%2 個副本 + 原件 · 間距 %3 mm · 可再輸入 *數量 或 /等份；Esc 結束")
-                            .arg(request.divide ? QStringLiteral("等分複製") : QStringLiteral("等距複製"))
-                            .arg(request.count)
-                            .arg(QString::number(length(spacing), 'g', 10)));
+    if (toolPromptChanged)
+        toolPromptChanged(QStringLiteral("%1：%2 個副本 + 原件 · 間距 %3 mm · 可再輸入 *數量 或 /等份；Esc 結束")
+                              .arg(request.divide ? QStringLiteral("等分複製") : QStringLiteral("等距複製"))
+                              .arg(request.count)
+                              .arg(QString::number(length(spacing), 'g', 10)));
 }
 
 } // namespace ruvo

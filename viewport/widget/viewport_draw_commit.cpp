@@ -269,8 +269,8 @@ void Viewport::commitPreview()
         copied->copyItems = selection.items;
         copyState->copyArray = std::move(copied);
         copyState->lastCopyRevision = document->revision();
-        if (messageCallback)
-            messageCallback(QStringLiteral("複製完成 · 輸入 *4 等距複製，或 /4 將距離分成 4 份 · Esc 結束陣列輸入"));
+        if (toolPromptChanged)
+            toolPromptChanged(QStringLiteral("複製完成 · 輸入 *4 等距複製，或 /4 將距離分成 4 份 · Esc 結束陣列輸入"));
     }
 }
 

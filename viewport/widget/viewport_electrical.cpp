@@ -182,11 +182,11 @@ void Viewport::electricalPlacementPreview(const QPointF& at)
             + frame.xAxis * dot(*point - electricalState->cornerFrame->origin, frame.xAxis);
         electricalState->electricalPreviewLines.push_back({electricalState->cornerFrame->origin, foot});
         electricalState->electricalPreviewLines.push_back({foot, *point});
-        if (messageCallback) {
+        if (toolPromptChanged) {
             const double height
                 = dot(*point - electricalState->cornerFrame->origin, electricalState->cornerFrame->yAxis);
-            messageCallback(QStringLiteral("電位定位 · 高度 %1 mm · 橫向 %2 mm · 輸入距離（使用預設高度）或 高度,距離；亦可再點一下；Esc 重新選角")
-                                .arg(QString::number(height, 'f', 1), QString::number(std::abs(lateral), 'f', 1)));
+            toolPromptChanged(QStringLiteral("電位定位 · 高度 %1 mm · 橫向 %2 mm · 輸入距離（使用預設高度）或 高度,距離；亦可再點一下；Esc 重新選角")
+                                  .arg(QString::number(height, 'f', 1), QString::number(std::abs(lateral), 'f', 1)));
         }
     }
     for (const auto& [from, to] : electricalState->electricalPreviewLines) {
@@ -213,8 +213,8 @@ void Viewport::placeElectricalClick(const QPointF& at)
         electricalState->cornerFrame = electricalState->placementFrame;
         previewState->firstPoint = electricalState->placementFrame->origin;
         electricalState->lateralSideChosen = false;
-        if (messageCallback)
-            messageCallback(QStringLiteral("參考角已定。沿牆向左／右移鼠標，輸入 高度,橫向距離，例如 200,1500，再按 Enter。"));
+        if (toolPromptChanged)
+            toolPromptChanged(QStringLiteral("參考角已定。沿牆向左／右移鼠標，輸入 高度,橫向距離，例如 200,1500，再按 Enter。"));
         update();
         return;
     }
@@ -264,12 +264,12 @@ void Viewport::commitElectrical()
     if (modelEditedCallback)
         modelEditedCallback();
     selectionChanged();
-    if (messageCallback) {
-        messageCallback(electricalKindLabel(metadata.kind)
-                        + (metadata.existing ? QStringLiteral(" · 原有／藍色") : QStringLiteral(" · 新造／紅色"))
-                        + (electricalState->wallCornerMode
-                               ? QStringLiteral(" · 已放置。再點牆角定位下一個電位；Space 返回選取。")
-                               : QStringLiteral(" · 可繼續點放；Space 返回選取。")));
+    if (toolPromptChanged) {
+        toolPromptChanged(electricalKindLabel(metadata.kind)
+                          + (metadata.existing ? QStringLiteral(" · 原有／藍色") : QStringLiteral(" · 新造／紅色"))
+                          + (electricalState->wallCornerMode
+                                 ? QStringLiteral(" · 已放置。再點牆角定位下一個電位；Space 返回選取。")
+                                 : QStringLiteral(" · 可繼續點放；Space 返回選取。")));
     }
 }
 

@@ -117,10 +117,10 @@ void Viewport::erase(bool dissolve)
     selectObject(QString());
     if (modelEditedCallback)
         modelEditedCallback();
-    if (messageCallback)
-        messageCallback(prepared.result.openedSurface ? QStringLiteral("已更新邊／面拓撲，保留其餘幾何；目前為開放曲面。")
-                        : dissolve                    ? QStringLiteral("已合併／移除所選共面分割邊。")
-                                                      : QStringLiteral("已刪除所選幾何。"));
+    if (toolPromptChanged)
+        toolPromptChanged(prepared.result.openedSurface ? QStringLiteral("已更新邊／面拓撲，保留其餘幾何；目前為開放曲面。")
+                          : dissolve                    ? QStringLiteral("已合併／移除所選共面分割邊。")
+                                                        : QStringLiteral("已刪除所選幾何。"));
 }
 
 } // namespace ruvo

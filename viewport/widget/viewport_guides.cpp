@@ -29,8 +29,8 @@ void Viewport::addInfiniteGuide(const Vec3& point, const Vec3& direction)
     resetToolState();
     if (modelEditedCallback)
         modelEditedCallback();
-    if (messageCallback)
-        messageCallback(QStringLiteral("已建立無限對位線，可用嚟磁吸 / Infinite guide created and ready to snap"));
+    if (toolPromptChanged)
+        toolPromptChanged(QStringLiteral("已建立無限對位線，可用嚟磁吸 / Infinite guide created and ready to snap"));
 }
 
 void Viewport::finishGuideLine(const Vec3& second)

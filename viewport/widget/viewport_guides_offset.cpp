@@ -209,9 +209,9 @@ void Viewport::offsetGuideDistance(const Vec3& vector)
     const Vec3 anchor = guideState->guideOffset->anchor;
     const Vec3 direction = guideState->guideOffset->lineDirection;
     if (length(across(offset, direction)) <= 1e-7) {
-        if (messageCallback)
-            messageCallback(QStringLiteral("請向直線另一側拉，或選另一條偏移軸 · Drag away from the source line or "
-                                           "choose another axis"));
+        if (toolPromptChanged)
+            toolPromptChanged(QStringLiteral("請向直線另一側拉，或選另一條偏移軸 · Drag away from the source line or "
+                                             "choose another axis"));
         return;
     }
     addInfiniteGuide(anchor + offset, direction);

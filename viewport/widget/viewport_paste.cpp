@@ -74,8 +74,8 @@ void Viewport::beginPastePlacement(ProjectData project)
     previewState->pickFrame = frame;
     transformState->translation = Vec3{};
     updatePreview(QPointF(inputState->cursorPosition), std::nullopt);
-    if (messageCallback)
-        messageCallback(QStringLiteral("Paste preview · click a snapped point to place · Enter accepts · Esc cancels"));
+    if (toolPromptChanged)
+        toolPromptChanged(QStringLiteral("Paste preview · click a snapped point to place · Enter accepts · Esc cancels"));
     setFocus(Qt::OtherFocusReason);
 }
 

@@ -111,14 +111,14 @@ void Viewport::buildGeometryPreview(const QPointF& cursor, const std::optional<s
     }
     if (!snapState->snapped)
         previewState->currentPoint = anchor + n * distance;
-    if (messageCallback) {
+    if (toolPromptChanged) {
         const auto side = [](bool inward) { return inward ? QStringLiteral("向內 / Inward") : QStringLiteral("向外 / Outward"); };
-        messageCallback(QStringLiteral("Push/Pull · 結果 / Result: %1 %2 mm · 正數基準 / Positive basis: %3；- 向內，+ "
-                                       "向外 / - inward, + outward")
-                            .arg(side(distance < 0.0), QString::number(std::abs(distance), 'f', 3),
-                                 side(pushPullState->positiveBasis < 0))
-                        + (pushPullState->keepSeam ? QStringLiteral(" · 保留分件線 / Keep seam · Ctrl 切換")
-                                                   : QStringLiteral(" · 無新增分件線 / Merge seam · Ctrl 切換")));
+        toolPromptChanged(QStringLiteral("Push/Pull · 結果 / Result: %1 %2 mm · 正數基準 / Positive basis: %3；- 向內，+ "
+                                         "向外 / - inward, + outward")
+                              .arg(side(distance < 0.0), QString::number(std::abs(distance), 'f', 3),
+                                   side(pushPullState->positiveBasis < 0))
+                          + (pushPullState->keepSeam ? QStringLiteral(" · 保留分件線 / Keep seam · Ctrl 切換")
+                                                     : QStringLiteral(" · 無新增分件線 / Merge seam · Ctrl 切換")));
     }
     previewState->previewLabel = QStringLiteral("Push/Pull");
 

@@ -28,8 +28,8 @@ void Viewport::startRevolve(const ViewportPick& hit)
     previewState->pickFrame = planarFaceFrame(face, Vec3{});
     previewState->pickedElement = hit;
     inputState->inputStateTool = toolState->tool;
-    if (messageCallback)
-        messageCallback(QStringLiteral("點直邊中段做軸，或逐點揀兩點 / Click a straight edge or pick two axis points"));
+    if (toolPromptChanged)
+        toolPromptChanged(QStringLiteral("點直邊中段做軸，或逐點揀兩點 / Click a straight edge or pick two axis points"));
 }
 
 void Viewport::revolveStep(const QPointF& at, bool shift)
@@ -58,9 +58,9 @@ void Viewport::revolveStep(const QPointF& at, bool shift)
             toolState->toolMessage.clear();
             toolState->toolStage = 2;
             inputState->inputStateTool = toolState->tool;
-            if (messageCallback)
-                messageCallback(QStringLiteral("已揀直邊做軸 · 輸入角度，或按 Enter 轉 360° / Axis edge selected · Type an "
-                                               "angle or press Enter for 360°"));
+            if (toolPromptChanged)
+                toolPromptChanged(QStringLiteral("已揀直邊做軸 · 輸入角度，或按 Enter 轉 360° / Axis edge selected · Type "
+                                                 "an angle or press Enter for 360°"));
             update();
             return;
         }
@@ -76,13 +76,14 @@ void Viewport::revolveStep(const QPointF& at, bool shift)
             throw std::runtime_error("請揀兩個不同嘅軸點。 / Pick two distinct axis points.");
         previewState->currentPoint = onPlane;
         previewState->secondPoint = onPlane;
-        if (messageCallback)
-            messageCallback(QStringLiteral("輸入角度再按 Enter，或直接按 Enter 旋轉 360° / Enter an angle or press Enter for 360°"));
+        if (toolPromptChanged)
+            toolPromptChanged(
+                QStringLiteral("輸入角度再按 Enter，或直接按 Enter 旋轉 360° / Enter an angle or press Enter for 360°"));
     } else {
         previewState->currentPoint = onPlane;
         previewState->firstPoint = onPlane;
-        if (messageCallback)
-            messageCallback(QStringLiteral("點旋轉軸第二點 / Pick the second axis point"));
+        if (toolPromptChanged)
+            toolPromptChanged(QStringLiteral("點旋轉軸第二點 / Pick the second axis point"));
     }
     toolState->toolStage = 2;
     inputState->inputStateTool = toolState->tool;

@@ -76,9 +76,9 @@ void Viewport::pickSphereCentre(const QPointF& at)
     previewState->currentPoint = centre;
     toolState->toolStage = centre ? 2 : 0;
     inputState->inputStateTool = toolState->tool;
-    if (centre && messageCallback)
-        messageCallback(QStringLiteral("點一下定半徑，或輸入直徑／R 半徑 / Click to set the radius, or type a diameter or R "
-                                       "radius"));
+    if (centre && toolPromptChanged)
+        toolPromptChanged(QStringLiteral("點一下定半徑，或輸入直徑／R 半徑 / Click to set the radius, or type a diameter or "
+                                         "R radius"));
     update();
 }
 

@@ -87,11 +87,8 @@ void Viewport::applyNumbers(const QString& text)
         drawState->polygonSideCount = sides;
         if (previewState->firstPoint)
             updatePreview(QPointF(inputState->cursorPosition), std::nullopt);
-        const QString prompt = QStringLiteral("Polygon · %1 sides").arg(sides);
         if (toolPromptChanged)
-            toolPromptChanged(prompt);
-        if (messageCallback)
-            messageCallback(prompt);
+            toolPromptChanged(QStringLiteral("Polygon · %1 sides").arg(sides));
         return;
     }
     if (is(toolState->tool, ruvo::Tool::Divide)) {

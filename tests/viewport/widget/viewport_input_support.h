@@ -72,6 +72,20 @@ protected:
         this->viewport->grabFramebuffer();
     }
     void lookTop(const ruvo::Vec3& target, double size) { look(0, target, size); }
+    // A 4 m wall whose front face on y = 0 looks along -y, over a floor slab,
+    // seen from the front and above so that the floor faces the camera too.
+    void wallScene()
+    {
+        this->setObjects({box(QStringLiteral("wall"), 0, 0, 0, 4000, 100, 2500),
+                          box(QStringLiteral("slab"), 0, -2000, -100, 4000, 2000, 100)});
+        this->viewport->setStandardView(1);
+        ruvo::CameraPose pose = this->viewport->cameraPose();
+        pose.target = {2000, 0, 1200};
+        pose.distance = 5000;
+        pose.pitch = 30;
+        this->viewport->setCameraPose(pose);
+        this->viewport->grabFramebuffer();
+    }
     QPointF screen(const ruvo::Vec3& world) { return this->viewport->projectToScreen(world); }
     const std::vector<ruvo::Entity>& objects() { return this->document->data().objects; }
     TopoDS_Shape worldShape(const ruvo::Entity& e)

@@ -22,16 +22,7 @@ protected:
     void SetUp() override
     {
         wt::ViewportInput<>::SetUp();
-        // A wall 4 m long, 100 mm thick, its front face on y = 0 facing -Y, and a slab before it.
-        setObjects({wt::box(QStringLiteral("wall"), 0, 0, 0, 4000, 100, 2500),
-                    wt::box(QStringLiteral("slab"), 0, -2000, -100, 4000, 2000, 100)});
-        viewport->setStandardView(1);
-        ruvo::CameraPose pose = viewport->cameraPose();
-        pose.target = {2000, 0, 1200};
-        pose.distance = 5000;
-        pose.pitch = 30; // from the front and above, so the floor faces the camera too
-        viewport->setCameraPose(pose);
-        viewport->grabFramebuffer();
+        wallScene(); // the wall is 4 m long and 100 mm thick
         viewport->setTool(electricalTool);
     }
 

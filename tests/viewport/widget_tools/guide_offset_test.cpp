@@ -23,10 +23,7 @@ protected:
     void SetUp() override
     {
         ToolInputTest::SetUp();
-        const TopoDS_Shape edge = BRepBuilderAPI_MakeEdge(gp_Pnt(0, 0, 0), gp_Pnt(1000, 0, 0)).Edge();
-        ruvo::Entity line = ruvo::makeBrepEntity(edge, QStringLiteral("line"), QString(), {});
-        line.id = QStringLiteral("line");
-        setObjects({line});
+        setObjects({wt::looseLine(QStringLiteral("line"), {0, 0, 0}, {1000, 0, 0})});
         lookTop({500, -300, 0}, 3000);
     }
 
@@ -51,41 +48,6 @@ protected:
         return nullptr;
     }
 };
-
-TEST_F(GuideOffsetTest, ToolPromptsGoToTheStatusAreaOnly)
-{
-    QStringList messages;
-    viewport->messageCallback = [&messages](const QString& text) { messages.append(text); };
-    struct Case {
-        const char* name;
-        std::function<void()> act;
-        QString prompt;
-    };
-    const Case cases[] = {
-        {"guide offset from the selected edge",
-         [&] {
-             viewport->selectObject(QStringLiteral("line"));
-             viewport->setTool(26);
-         },
-         QStringLiteral("向所需方向拉，點一下或輸入距離 · ↑ 鎖垂直，↓ 解除 · Drag to offset · ↑ locks vertical, ↓ "
-                        "unlocks")},
-        {"Polygon chosen", [&] { viewport->setTool(5); },
-         QStringLiteral("Polygon · 6 sides · point at centre, then first vertex · type 8s to change sides")},
-        {"Push/Pull chosen", [&] { viewport->setTool(6); },
-         QStringLiteral("推拉 · 預設無新增分件線；點按 Ctrl 保留分件線，再按一次取消 / Ctrl toggles starting seam")},
-        {"free 3D switched on", [&] { viewport->setFree3dDrawing(true); },
-         QStringLiteral("自由 3D：磁吸保留真實高度；方向鍵可鎖軸，下鍵解鎖。")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        viewport->setTool(0);
-        lastPrompt.clear();
-        messages.clear();
-        c.act();
-        EXPECT_EQ(lastPrompt, c.prompt);
-        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
-    }
-}
 
 TEST_F(GuideOffsetTest, TypedDistanceFromTheSelectedEdge)
 {

@@ -10,8 +10,6 @@
 #include "model/records/scene_hierarchy.h"
 #include "viewport/tools/tool_kind.h"
 
-#include <BRepBuilderAPI_MakeEdge.hxx>
-
 #include <cmath>
 #include <numbers>
 
@@ -19,21 +17,13 @@ namespace {
 
 using ruvo::Vec3;
 
-ruvo::Entity line(const QString& id, const Vec3& a, const Vec3& b)
-{
-    ruvo::Entity e = ruvo::makeBrepEntity(BRepBuilderAPI_MakeEdge(gp_Pnt(a.x, a.y, a.z), gp_Pnt(b.x, b.y, b.z)).Edge(),
-                                          id, QString(), {});
-    e.id = id;
-    return e;
-}
-
 class RevolveAxisTest : public wt::ViewportInput<> {
 protected:
     void SetUp() override
     {
         wt::ViewportInput<>::SetUp();
-        setObjects({wt::standingProfile(), line(QStringLiteral("axis"), {0, 0, -100}, {0, 0, 300}),
-                    line(QStringLiteral("behind"), {350, 200, -100}, {350, 200, 300})});
+        setObjects({wt::standingProfile(), wt::looseLine(QStringLiteral("axis"), {0, 0, -100}, {0, 0, 300}),
+                    wt::looseLine(QStringLiteral("behind"), {350, 200, -100}, {350, 200, 300})});
         lookFront({100, 0, 100}, 800);
         viewport->setWorkPlane(1, 0.0);
     }

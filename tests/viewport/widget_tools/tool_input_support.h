@@ -5,6 +5,7 @@
 
 #include "geometry/exact/entity_shape.h"
 
+#include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
@@ -22,6 +23,15 @@ inline TopoDS_Shape prism(const std::vector<gp_Pnt>& outline, const gp_Vec& alon
         polygon.Add(p);
     polygon.Close();
     return BRepPrimAPI_MakePrism(BRepBuilderAPI_MakeFace(polygon.Wire()).Face(), along).Shape();
+}
+
+// A loose straight edge from a to b, its id also its name.
+inline ruvo::Entity looseLine(const QString& id, const ruvo::Vec3& a, const ruvo::Vec3& b)
+{
+    ruvo::Entity e = ruvo::makeBrepEntity(BRepBuilderAPI_MakeEdge(gp_Pnt(a.x, a.y, a.z), gp_Pnt(b.x, b.y, b.z)).Edge(),
+                                          id, QString(), {});
+    e.id = id;
+    return e;
 }
 
 // A 300 mm prism over a 600-gon of radius 500 mm: its exact payload is far
