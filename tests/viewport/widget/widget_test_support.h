@@ -48,6 +48,21 @@ inline ::testing::AssertionResult colourNear(const QColor& actual, const QColor&
                                          << expected.name().toStdString();
 }
 
+// Shows the view at 640 × 480 and draws its first frame, which creates the
+// context and the programs.
+inline void showAt640By480(ruvo::Viewport& viewport)
+{
+    viewport.resize(640, 480);
+    viewport.show();
+    QElapsedTimer wait;
+    wait.start();
+    while (!(viewport.windowHandle() && viewport.windowHandle()->isExposed()) && wait.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(viewport.windowHandle() && viewport.windowHandle()->isExposed());
+    viewport.grabFramebuffer();
+    ASSERT_TRUE(viewport.isValid());
+}
+
 // A shown viewport of a fixed size on its own document.
 class ViewportTest : public ::testing::Test {
 protected:
@@ -56,16 +71,7 @@ protected:
         QSettings().clear();
         document = std::make_unique<ruvo::Document>();
         viewport = std::make_unique<ruvo::Viewport>(*document);
-        viewport->resize(640, 480);
-        viewport->show();
-        QElapsedTimer wait;
-        wait.start();
-        while (!(viewport->windowHandle() && viewport->windowHandle()->isExposed()) && wait.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_TRUE(viewport->windowHandle() && viewport->windowHandle()->isExposed());
-        // First frame creates the context and the programs.
-        viewport->grabFramebuffer();
-        ASSERT_TRUE(viewport->isValid());
+        showAt640By480(*viewport);
     }
 
     void TearDown() override

@@ -214,14 +214,9 @@ protected:
             return;
         QSettings().setValue(QStringLiteral("snapping/sensitivity"), QStringLiteral("abc"));
         viewport = std::make_unique<Viewport>(*document);
-        viewport->resize(640, 480);
-        viewport->show();
-        QElapsedTimer wait;
-        wait.start();
-        while (!(viewport->windowHandle() && viewport->windowHandle()->isExposed()) && wait.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_TRUE(viewport->windowHandle() && viewport->windowHandle()->isExposed());
-        viewport->grabFramebuffer();
+        wt::showAt640By480(*viewport);
+        if (HasFatalFailure())
+            return;
         viewport->setStandardView(5);
         CameraPose pose = viewport->cameraPose();
         pose.target = {50, 50, 50};
