@@ -1,6 +1,7 @@
 // Arc and Ellipse, drawing onto a face, the sketch join and background
 // drawing jobs through the real widget, checked on the document.
 #include "tests/viewport/widget_tools/tool_input_support.h"
+#include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_tool_state.h"
@@ -81,6 +82,41 @@ TEST_F(DrawingToolsTest, ADraggedFirstClickFinishesTheClosedShapesOnly)
         EXPECT_EQ(objects().size(), c.finished ? 2u : 1u) << what;
         EXPECT_EQ(viewport->transaction.active, !c.finished) << what;
         key(Qt::Key_Escape);
+        key(Qt::Key_Escape);
+    }
+}
+
+// A first click that finds no point starts nothing. Looking level along the
+// work plane with snapping off, the eye-high row has no work-plane point:
+// neither a press on a wall facing the view nor one beside it begins the
+// shape, takes the operands or picks a drawing plane. With face snapping on,
+// the same press on the wall starts the shape in the wall's plane.
+TEST_F(DrawingToolsTest, AFirstClickWithoutAPointStartsNothingAndKeepsThePlane)
+{
+    setObjects({wt::box(QStringLiteral("wall"), -500, 0, 0, 1000, 100, 1000)});
+    look(1, {0, 0, 500}, 3000);
+    const QPointF onWall(screen({0, 0, 500}).x(), 240);
+    const QPointF beside(screen({1200, 0, 500}).x(), 240);
+    for (const int tool : {1, 2, 3, 4, 5, 28, 31}) {
+        for (const QPointF& at : {onWall, beside}) {
+            SCOPED_TRACE(std::to_string(tool) + (at == onWall ? " on the wall" : " beside it"));
+            viewport->snapState->snapSettings.active = false;
+            viewport->setTool(tool);
+            const std::size_t steps = document->undoIndex();
+            click(at);
+            EXPECT_FALSE(viewport->previewState->firstPoint);
+            EXPECT_FALSE(viewport->transaction.active);
+            EXPECT_FALSE(viewport->inputState->dragToDrawArmed);
+            EXPECT_FALSE(viewport->snapState->drawingFaceFrame);
+            EXPECT_EQ(document->undoIndex(), steps);
+        }
+        viewport->snapState->snapSettings.active = true;
+        click(onWall);
+        ASSERT_TRUE(viewport->previewState->firstPoint) << tool << ": " << lastMessage.toStdString();
+        EXPECT_NEAR(viewport->previewState->firstPoint->y, 0.0, 1e-6) << tool;
+        EXPECT_TRUE(viewport->transaction.active) << tool;
+        ASSERT_TRUE(viewport->snapState->drawingFaceFrame) << tool;
+        EXPECT_NEAR(std::abs(viewport->snapState->drawingFaceFrame->normal.y), 1.0, 1e-9) << tool;
         key(Qt::Key_Escape);
     }
 }
