@@ -295,6 +295,20 @@ void Viewport::generalReleaseStep(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
     const int moved = (position - inputState->pressPosition).manhattanLength();
+    // A lasso, dimension or control-point drag was started by this very press; a gizmo
+    // drag may be older, left waiting for its typed value.
+    if (toolState->tool == 24 && inputState->lassoActive) {
+        finishLasso(QPointF(position), QPointF(inputState->pressPosition), event->modifiers() & Qt::ShiftModifier);
+        return;
+    }
+    if (dimensionState->dimensionDragging) {
+        finishDimensionDrag();
+        return;
+    }
+    if (inputState->controlPointDragIndex >= 0) {
+        finishCurvePointDrag(*this);
+        return;
+    }
     if (transformState->activeGizmoHandle) {
         if (inputState->interactionMarker == interactionTypedInput)
             return;
@@ -307,18 +321,6 @@ void Viewport::generalReleaseStep(QMouseEvent* event)
         }
         updatePreview(QPointF(position), std::nullopt);
         commitPreview();
-        return;
-    }
-    if (dimensionState->dimensionDragging) {
-        finishDimensionDrag();
-        return;
-    }
-    if (inputState->controlPointDragIndex >= 0) {
-        finishCurvePointDrag(*this);
-        return;
-    }
-    if (toolState->tool == 24 && inputState->lassoActive) {
-        finishLasso(QPointF(position), QPointF(inputState->pressPosition), event->modifiers() & Qt::ShiftModifier);
         return;
     }
     if (toolState->tool == 0) {
