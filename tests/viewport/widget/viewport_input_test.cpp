@@ -221,20 +221,21 @@ TEST_F(InputTest, KeysReachTheToolsAndShortcutsOnlyOutsideWalkMode)
 
 TEST_F(InputTest, CtrlTapTogglesCopyModeUnlessAnotherKeySpoilsIt)
 {
-    QStringList messages;
-    viewport->messageCallback = [&](const QString& text) { messages << text; };
+    QStringList prompts;
+    viewport->toolPromptChanged = [&](const QString& text) { prompts << text; };
     viewport->setTool(9);
+    prompts.clear();
     key(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
     key(QEvent::KeyRelease, Qt::Key_Control);
     EXPECT_TRUE(viewport->transformState->copyMode);
-    EXPECT_EQ(messages.value(0), "Copy mode · Ctrl toggles Move · pick start / destination");
+    EXPECT_EQ(prompts, QStringList{"Copy mode · Ctrl toggles Move · pick start / destination"});
 
     key(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
     key(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, "c");
     key(QEvent::KeyRelease, Qt::Key_C, Qt::ControlModifier, "c");
     key(QEvent::KeyRelease, Qt::Key_Control);
     EXPECT_TRUE(viewport->transformState->copyMode);
-    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(prompts.size(), 1);
 
     // Shift alone shows in the held modifiers before the key handler runs.
     key(QEvent::KeyPress, Qt::Key_Shift);
