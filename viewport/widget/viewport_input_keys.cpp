@@ -218,8 +218,8 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
             // The reset ends copy mode; its prompt must not stay on.
             const bool hadCopyMode = toolState->tool == 9 && transformState->copyMode;
             const auto endCopyModePrompt = [&] {
-                if (hadCopyMode && messageCallback)
-                    messageCallback(QStringLiteral("Move mode · Ctrl toggles Copy"));
+                if (hadCopyMode && toolPromptChanged)
+                    toolPromptChanged(QStringLiteral("Move mode · Ctrl toggles Copy"));
             };
             const bool transient = selectionState->lightDrag || !electricalState->electricalPreview.empty()
                 || previewState->firstPoint || transaction.active || transformState->activeGizmoHandle
@@ -369,8 +369,8 @@ void Viewport::keyReleaseEvent(QKeyEvent* event)
                     ? QStringLiteral("推拉：保留分件線 · 再按 Ctrl 取消 / Keep starting seam")
                     : QStringLiteral("推拉：無新增分件線 · Ctrl 保留分件線 / Merge starting seam");
             }
-            if (messageCallback && !text.isEmpty())
-                messageCallback(text);
+            if (toolPromptChanged && !text.isEmpty())
+                toolPromptChanged(text);
         }
         update();
         event->accept();

@@ -209,6 +209,10 @@ void Viewport::generalHoverStep(const QPoint& position)
         return;
     }
     if (previewState->firstPoint) {
+        // Arc and Ellipse have no shape before their second point: the cursor only repaints.
+        const bool awaitingSecondPoint
+            = (toolState->tool == int(ruvo::Tool::Arc) || toolState->tool == int(ruvo::Tool::Ellipse))
+            && !previewState->secondPoint;
         if (toolState->tool == 26 || toolState->tool == 13) {
             previewState->currentPoint = inferPoint(at, toolState->tool == 26);
         } else if (toolState->tool == 12) {
@@ -227,7 +231,7 @@ void Viewport::generalHoverStep(const QPoint& position)
         }
         if (toolState->tool == int(ruvo::Tool::Sphere))
             sphereRadiusAt(at);
-        if (transaction.active
+        if (transaction.active && !awaitingSecondPoint
             && (isProfileTool(toolState->tool) || isPushTool(toolState->tool) || isTransformTool(toolState->tool)
                 || transformState->activeGizmoHandle))
             updatePreview(at, std::nullopt);
@@ -291,6 +295,20 @@ void Viewport::generalReleaseStep(QMouseEvent* event)
 {
     const QPoint position = event->position().toPoint();
     const int moved = (position - inputState->pressPosition).manhattanLength();
+    // A lasso, dimension or control-point drag was started by this very press; a gizmo
+    // drag may be older, left waiting for its typed value.
+    if (toolState->tool == 24 && inputState->lassoActive) {
+        finishLasso(QPointF(position), QPointF(inputState->pressPosition), event->modifiers() & Qt::ShiftModifier);
+        return;
+    }
+    if (dimensionState->dimensionDragging) {
+        finishDimensionDrag();
+        return;
+    }
+    if (inputState->controlPointDragIndex >= 0) {
+        finishCurvePointDrag(*this);
+        return;
+    }
     if (transformState->activeGizmoHandle) {
         if (inputState->interactionMarker == interactionTypedInput)
             return;
@@ -303,18 +321,6 @@ void Viewport::generalReleaseStep(QMouseEvent* event)
         }
         updatePreview(QPointF(position), std::nullopt);
         commitPreview();
-        return;
-    }
-    if (dimensionState->dimensionDragging) {
-        finishDimensionDrag();
-        return;
-    }
-    if (inputState->controlPointDragIndex >= 0) {
-        finishCurvePointDrag(*this);
-        return;
-    }
-    if (toolState->tool == 24 && inputState->lassoActive) {
-        finishLasso(QPointF(position), QPointF(inputState->pressPosition), event->modifiers() & Qt::ShiftModifier);
         return;
     }
     if (toolState->tool == 0) {

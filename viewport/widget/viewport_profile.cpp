@@ -149,11 +149,13 @@ void Viewport::profilePress(const QPointF& at)
 {
     const bool twoStage = is(toolState->tool, ruvo::Tool::Arc) || is(toolState->tool, ruvo::Tool::Ellipse);
     if (!previewState->firstPoint) {
+        std::optional<Vec3> point = inferPoint(at, true);
+        if (!point)
+            return; // a press that finds no point starts nothing and keeps the plane
         // Later points are inferred on the plane of the face pressed on, or on the picked surface.
         pickDrawingPlane(at);
-        const std::optional<Vec3> point = inferPoint(at, true);
-        if (!point)
-            return;
+        if (surfaceDrawingPicked())
+            point = surfaceState->drawingSurface.point;
         if (snapState->drawingFaceFrame)
             snapState->drawingFaceFrame->origin = *point;
         takeSelectedObjects();

@@ -37,6 +37,16 @@ TEST_F(ToolPromptRoutesTest, PromptsGoToTheStatusBarAndLeaveTheToolHint)
         std::function<QString()> status; // read after the act
     };
     const auto text = [](const QString& status) { return [status] { return status; }; };
+    // The top face of the loose box pressed with Push/Pull and pulled 60 mm up.
+    const auto pullTopFace = [&] {
+        look(view, 5, {50, 50, 100}, 1000);
+        const QPointF face = view.projectToScreen({50, 50, 100});
+        mouse(view, QEvent::MouseMove, face, Qt::NoButton, Qt::NoButton);
+        mouse(view, QEvent::MouseButtonPress, face, Qt::LeftButton, Qt::LeftButton);
+        mouse(view, QEvent::MouseButtonRelease, face, Qt::LeftButton, Qt::NoButton);
+        mouse(view, QEvent::MouseMove, view.projectToScreen({50, 50, 160}), Qt::NoButton, Qt::NoButton);
+        EXPECT_NEAR(view.previewState->dragDistance, 60.0, 2.0); // within a pixel or so
+    };
     const Case cases[] = {
         {"free 3D switched off under Push/Pull", "tool_6",
          [&] { QTest::mouseClick(main.findChild<QCheckBox*>("freeDrawingToggle"), Qt::LeftButton); },
@@ -47,21 +57,19 @@ TEST_F(ToolPromptRoutesTest, PromptsGoToTheStatusBarAndLeaveTheToolHint)
                              "planar section."))},
         {"Follow Me refuses a face inside a closed group", "tool_14", [&] { click(view, topOf(view, 300)); },
          text(QStringLiteral("雙擊進入群組後再揀路線同截面。 / Enter the group to pick the path and section."))},
-        {"Push/Pull drags the top face up", "tool_6",
-         [&] {
-             look(view, 5, {50, 50, 100}, 1000);
-             const QPointF face = view.projectToScreen({50, 50, 100});
-             mouse(view, QEvent::MouseMove, face, Qt::NoButton, Qt::NoButton);
-             mouse(view, QEvent::MouseButtonPress, face, Qt::LeftButton, Qt::LeftButton);
-             mouse(view, QEvent::MouseButtonRelease, face, Qt::LeftButton, Qt::NoButton);
-             mouse(view, QEvent::MouseMove, view.projectToScreen({50, 50, 160}), Qt::NoButton, Qt::NoButton);
-             EXPECT_NEAR(view.previewState->dragDistance, 60.0, 2.0); // within a pixel or so
-         },
+        {"Push/Pull drags the top face up", "tool_6", pullTopFace,
          [&] {
              return QStringLiteral("Push/Pull · 結果 / Result: 向外 / Outward %1 mm · 正數基準 / Positive basis: 向外 / "
                                    "Outward；- 向內，+ 向外 / - inward, + outward · 無新增分件線 / Merge seam · Ctrl 切換")
                  .arg(view.previewState->dragDistance, 0, 'f', 3);
          }},
+        {"Ctrl keeps the starting seam of the pulled face", "tool_6",
+         [&] {
+             pullTopFace();
+             QTest::keyPress(&view, Qt::Key_Control);
+             QTest::keyRelease(&view, Qt::Key_Control);
+         },
+         text(QStringLiteral("推拉：保留分件線 · 再按 Ctrl 取消 / Keep starting seam"))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 
 #include "geometry/exact/entity_shape.h"
+#include "model/document/dimension_anchors.h"
 #include "model/records/render_light.h"
 #include "model/records/scene_hierarchy.h"
 
@@ -220,20 +221,21 @@ TEST_F(InputTest, KeysReachTheToolsAndShortcutsOnlyOutsideWalkMode)
 
 TEST_F(InputTest, CtrlTapTogglesCopyModeUnlessAnotherKeySpoilsIt)
 {
-    QStringList messages;
-    viewport->messageCallback = [&](const QString& text) { messages << text; };
+    QStringList prompts;
+    viewport->toolPromptChanged = [&](const QString& text) { prompts << text; };
     viewport->setTool(9);
+    prompts.clear();
     key(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
     key(QEvent::KeyRelease, Qt::Key_Control);
     EXPECT_TRUE(viewport->transformState->copyMode);
-    EXPECT_EQ(messages.value(0), "Copy mode · Ctrl toggles Move · pick start / destination");
+    EXPECT_EQ(prompts, QStringList{"Copy mode · Ctrl toggles Move · pick start / destination"});
 
     key(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
     key(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, "c");
     key(QEvent::KeyRelease, Qt::Key_C, Qt::ControlModifier, "c");
     key(QEvent::KeyRelease, Qt::Key_Control);
     EXPECT_TRUE(viewport->transformState->copyMode);
-    EXPECT_EQ(messages.size(), 1);
+    EXPECT_EQ(prompts.size(), 1);
 
     // Shift alone shows in the held modifiers before the key handler runs.
     key(QEvent::KeyPress, Qt::Key_Shift);
@@ -402,6 +404,65 @@ TEST_F(InputTest, GizmoPivotDotSwitchesToSetPivotAndAnArrowClickChangesNothing)
     ASSERT_TRUE(viewport->transformState->secondGizmoHandle.has_value());
     EXPECT_EQ(viewport->transformState->secondGizmoHandle->kind, box.kind);
     EXPECT_TRUE(viewport->inputState->hoverPick.id.isEmpty());
+}
+
+// A release ends what its own press started: a gizmo drag let go while a typed
+// value is pending waits for that value, and the press on a dimension after it
+// is still a dimension drag that its release commits as one undo step.
+TEST_F(InputTest, AReleaseFinishesTheDimensionDragItsPressStarted)
+{
+    ruvo::ProjectData project;
+    project.objects = {wt::box("a", 0, 0, 0)};
+    ruvo::ModelDimension dimension;
+    dimension.id = QStringLiteral("dim");
+    dimension.anchors = {ruvo::makeDimensionAnchor(project.objects, "a", {0, 0, 0}),
+                         ruvo::makeDimensionAnchor(project.objects, "a", {100, 0, 0})};
+    dimension.placement = {0, -50, 0};
+    dimension.textOffset = {0, -150, 0};
+    project.dimensions = {dimension};
+    document->reset(project);
+    viewport->syncDocument();
+    viewport->setStandardView(0);
+    ruvo::CameraPose pose = viewport->cameraPose();
+    pose.target = {50, -50, 0};
+    pose.distance = 600;
+    viewport->setCameraPose(pose);
+    viewport->snapState->snapSettings.active = false;
+    QStringList typed;
+    viewport->commandCallback = [&](const QString& text) { typed << text; };
+
+    viewport->selectObject("a");
+    viewport->updateGizmo();
+    QPoint arrow;
+    for (const ruvo::GizmoHandle& handle : viewport->transformState->gizmo.handles)
+        if (handle.kind == ruvo::GizmoHandleKind::axisArrow && handle.axis == 0)
+            arrow = handle.screenPoints.back().toPoint();
+    ASSERT_FALSE(arrow.isNull());
+    mouse(QEvent::MouseButtonPress, arrow, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, arrow + QPoint(30, 0), Qt::NoButton, Qt::LeftButton);
+    keyClick(Qt::Key_5);
+    mouse(QEvent::MouseButtonRelease, arrow + QPoint(30, 0), Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(typed, QStringList{QStringLiteral("5")});
+    ASSERT_TRUE(viewport->transformState->activeGizmoHandle);
+
+    const std::size_t steps = document->undoIndex();
+    const QPoint text = (viewport->projectToScreen(dimension.placement + dimension.textOffset) + QPointF(8, -8)).toPoint();
+    const QPoint to = text + QPoint(0, 40);
+    mouse(QEvent::MouseButtonPress, text, Qt::LeftButton, Qt::LeftButton);
+    ASSERT_TRUE(viewport->dimensionState->dimensionDragging);
+    mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(viewport->dimensionState->dimensionDragging);
+    ASSERT_EQ(document->undoIndex(), steps + 1);
+    EXPECT_EQ(document->steps().back().label, QStringLiteral("Move dimension"));
+    const ruvo::ModelDimension& moved = document->data().dimensions.front();
+    EXPECT_LT(moved.textOffset.y, dimension.textOffset.y - 10.0); // down the screen is -y from the top
+    EXPECT_EQ(moved.placement, dimension.placement);
+    // The hover after it drags nothing on.
+    const ruvo::Vec3 offset = moved.textOffset;
+    mouse(QEvent::MouseMove, to + QPoint(0, 40), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(document->data().dimensions.front().textOffset, offset);
+    EXPECT_FALSE(viewport->dimensionState->dimensionDragging);
 }
 
 TEST_F(InputTest, TapeMeasureLeavesAGuideAndDimensionToolCommitsADimension)

@@ -137,8 +137,14 @@ TEST_F(CurvesTest, ClosedStrokeOnACylinderOrSphereSplitsTheFace)
         EXPECT_TRUE(viewport->surfaceDrawingActive());
         EXPECT_FALSE(viewport->runToolStep([&] { viewport->applyNumbers(QStringLiteral("30")); }));
         EXPECT_EQ(lastMessage, QStringLiteral("先喺曲面點起點 / Pick a start point on the surface first"));
-        click(screen({300, -100, 100}));
+        // A press beside the solid that finds a point asks for the surface. Seen from
+        // above it has one on the work plane; looking level along that plane it would
+        // find none and start nothing.
+        look(0, {0, 0, 100}, 400);
+        click(screen({200, -50, 0}));
         EXPECT_EQ(lastMessage, QStringLiteral("請點要畫圖嘅曲面 / Click the surface to draw on"));
+        EXPECT_FALSE(viewport->transaction.active);
+        look(1, {0, 0, 100}, 400);
         click(screen({0, -100, 100}));
         ASSERT_TRUE(viewport->surfaceDrawingPicked()) << lastMessage.toStdString();
         EXPECT_NEAR(std::abs(viewport->surfaceState->drawingSurfaceFrame->normal.y), 1.0, 1e-3);

@@ -1,11 +1,13 @@
 // Arc and Ellipse, drawing onto a face, the sketch join and background
 // drawing jobs through the real widget, checked on the document.
 #include "tests/viewport/widget_tools/tool_input_support.h"
+#include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 #include "viewport/widget/viewport_draw_state.h"
 #include "viewport/widget/viewport_drawing_job_state.h"
+#include "viewport/widget/viewport_overlay.h"
 
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/subshape_lookup.h"
@@ -22,6 +24,8 @@
 #include <TopoDS.hxx>
 #include <BRep_Tool.hxx>
 #include <gp_Elips.hxx>
+
+#include <QPainter>
 
 #include <cmath>
 #include <numbers>
@@ -85,6 +89,41 @@ TEST_F(DrawingToolsTest, ADraggedFirstClickFinishesTheClosedShapesOnly)
     }
 }
 
+// A first click that finds no point starts nothing. Looking level along the
+// work plane with snapping off, the eye-high row has no work-plane point:
+// neither a press on a wall facing the view nor one beside it begins the
+// shape, takes the operands or picks a drawing plane. With face snapping on,
+// the same press on the wall starts the shape in the wall's plane.
+TEST_F(DrawingToolsTest, AFirstClickWithoutAPointStartsNothingAndKeepsThePlane)
+{
+    setObjects({wt::box(QStringLiteral("wall"), -500, 0, 0, 1000, 100, 1000)});
+    look(1, {0, 0, 500}, 3000);
+    const QPointF onWall(screen({0, 0, 500}).x(), 240);
+    const QPointF beside(screen({1200, 0, 500}).x(), 240);
+    for (const int tool : {1, 2, 3, 4, 5, 28, 31}) {
+        for (const QPointF& at : {onWall, beside}) {
+            SCOPED_TRACE(std::to_string(tool) + (at == onWall ? " on the wall" : " beside it"));
+            viewport->snapState->snapSettings.active = false;
+            viewport->setTool(tool);
+            const std::size_t steps = document->undoIndex();
+            click(at);
+            EXPECT_FALSE(viewport->previewState->firstPoint);
+            EXPECT_FALSE(viewport->transaction.active);
+            EXPECT_FALSE(viewport->inputState->dragToDrawArmed);
+            EXPECT_FALSE(viewport->snapState->drawingFaceFrame);
+            EXPECT_EQ(document->undoIndex(), steps);
+        }
+        viewport->snapState->snapSettings.active = true;
+        click(onWall);
+        ASSERT_TRUE(viewport->previewState->firstPoint) << tool << ": " << lastMessage.toStdString();
+        EXPECT_NEAR(viewport->previewState->firstPoint->y, 0.0, 1e-6) << tool;
+        EXPECT_TRUE(viewport->transaction.active) << tool;
+        ASSERT_TRUE(viewport->snapState->drawingFaceFrame) << tool;
+        EXPECT_NEAR(std::abs(viewport->snapState->drawingFaceFrame->normal.y), 1.0, 1e-9) << tool;
+        key(Qt::Key_Escape);
+    }
+}
+
 TEST_F(DrawingToolsTest, ArcsFinishWithTheTypedRadiusOrAngle)
 {
     lookTop({0, 0, 0}, 3000);
@@ -132,6 +171,59 @@ TEST_F(DrawingToolsTest, ArcsFinishWithTheTypedRadiusOrAngle)
     click(screen({400, 600, 0}));
     EXPECT_FALSE(viewport->runToolStep([&] { viewport->applyNumbers(QStringLiteral("300")); }));
     EXPECT_EQ(lastMessage, QStringLiteral("Arc radius must be at least half the chord"));
+}
+
+// Before its second point an Arc or an Ellipse has no shape, and moving the
+// cursor only repaints: a refused typed value stays on the message line and
+// the current point stays at the first click. The second click then takes
+// the point under the cursor.
+TEST_F(DrawingToolsTest, ArcAndEllipseMovesBeforeTheSecondPointOnlyRepaint)
+{
+    lookTop({0, 0, 0}, 3000);
+    viewport->snapState->snapSettings.active = false;
+    viewport->drawState->arcMode = 2; // an angle wants the radius point first
+    // Ink of the message colour on the message line of the overlay.
+    const auto messageInk = [&] {
+        QImage image(viewport->size(), QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        viewport->overlay->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.end();
+        int ink = 0;
+        for (int y = 58; y <= 76; ++y)
+            for (int x = 18; x < image.width(); ++x)
+                ink += wt::near(image.pixelColor(x, y), QColor(QStringLiteral("#FF998E")), 40) ? 1 : 0;
+        return ink;
+    };
+    const struct {
+        int tool;
+        QString refusal;
+    } cases[] = {{4, QStringLiteral("Choose the radius point first")},
+                 {31, QStringLiteral("輸入兩個半軸，或先點第一個半軸 / Enter two semi-axes or click the first axis")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tool);
+        viewport->setTool(c.tool);
+        click(screen({0, 0, 0}));
+        ASSERT_TRUE(viewport->previewState->firstPoint) << lastMessage.toStdString();
+        const Vec3 first = *viewport->previewState->firstPoint;
+        EXPECT_FALSE(viewport->runToolStep([&] { viewport->applyNumbers(QStringLiteral("90")); }));
+        EXPECT_EQ(lastMessage, c.refusal);
+        EXPECT_GT(messageInk(), 20);
+        for (const Vec3& at : {Vec3{300, 200, 0}, Vec3{500, -100, 0}})
+            hover(screen(at));
+        EXPECT_EQ(viewport->toolState->toolMessage, c.refusal);
+        EXPECT_GT(messageInk(), 20);
+        ASSERT_TRUE(viewport->previewState->currentPoint);
+        EXPECT_LT(ruvo::length(*viewport->previewState->currentPoint - first), 1e-9);
+        EXPECT_TRUE(viewport->transaction.active);
+        EXPECT_FALSE(viewport->transaction.previewValid);
+
+        click(screen({500, -100, 0}));
+        ASSERT_TRUE(viewport->previewState->secondPoint) << lastMessage.toStdString();
+        EXPECT_NEAR(viewport->previewState->secondPoint->x, 500.0, 10.0);
+        EXPECT_NEAR(viewport->previewState->secondPoint->y, -100.0, 10.0);
+        key(Qt::Key_Escape);
+    }
 }
 
 TEST_F(DrawingToolsTest, EllipseTakesItsSemiAxesFromClicksAndTypedValues)

@@ -75,7 +75,10 @@ TEST_F(PresentationExportTest, SizesBeyondTheLimitsAndUnfinishedWorkAreRefused)
         {"drawing job", {64, 48}, busyRefusal,
          [&] {
              viewport->setTool(2);
+             // Face snapping puts the first corner on the drum's top, not on the work plane.
+             viewport->setSnappingEnabled(true);
              click(screen({-200, -100, 300}));
+             viewport->setSnappingEnabled(false);
              type(QStringLiteral("150,80"));
              ASSERT_EQ(viewport->drawingJobState->drawingJobs.size(), 1u) << lastMessage.toStdString();
          },

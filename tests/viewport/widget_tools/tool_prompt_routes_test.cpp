@@ -50,6 +50,8 @@ protected:
         viewport->setWorkPlane(1, 0.0);
     }
     bool run(const std::function<void()>& step) { return viewport->runToolStep(step); }
+    // Ctrl pressed and let go alone.
+    void ctrlTap() { key(Qt::Key_Control, Qt::ControlModifier); }
 
     QStringList messages;
 };
@@ -93,8 +95,26 @@ TEST_F(ToolPromptRoutesTest, ToolPromptsGoToTheStatusAreaOnly)
         {"Polygon sides typed", [&] { type(QStringLiteral("8s")); }, QStringLiteral("Polygon · 8 sides")},
         {"Push/Pull chosen", [&] { choose(ruvo::Tool::PushPull); },
          QStringLiteral("推拉 · 預設無新增分件線；點按 Ctrl 保留分件線，再按一次取消 / Ctrl toggles starting seam")},
+        {"Ctrl tapped in Push/Pull", [&] { ctrlTap(); },
+         QStringLiteral("推拉：保留分件線 · 再按 Ctrl 取消 / Keep starting seam")},
+        {"Ctrl tapped again in Push/Pull", [&] { ctrlTap(); },
+         QStringLiteral("推拉：無新增分件線 · Ctrl 保留分件線 / Merge starting seam")},
         {"free 3D switched on", [&] { viewport->setFree3dDrawing(true); },
          QStringLiteral("自由 3D：磁吸保留真實高度；方向鍵可鎖軸，下鍵解鎖。")},
+        {"Ctrl tapped in Move",
+         [&] {
+             boxScene();
+             choose(ruvo::Tool::Move);
+             ctrlTap();
+         },
+         QStringLiteral("Copy mode · Ctrl toggles Move · pick start / destination")},
+        {"Ctrl tapped again in Move", [&] { ctrlTap(); }, QStringLiteral("Move mode · Ctrl toggles Copy")},
+        {"Esc ending copy mode",
+         [&] {
+             ctrlTap();
+             key(Qt::Key_Escape);
+         },
+         QStringLiteral("Move mode · Ctrl toggles Copy")},
         {"move in copy mode committed",
          [&] {
              boxScene();
