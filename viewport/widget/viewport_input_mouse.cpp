@@ -209,10 +209,6 @@ void Viewport::generalHoverStep(const QPoint& position)
         return;
     }
     if (previewState->firstPoint) {
-        // Arc and Ellipse have no shape before their second point: the cursor only repaints.
-        const bool awaitingSecondPoint
-            = (toolState->tool == int(ruvo::Tool::Arc) || toolState->tool == int(ruvo::Tool::Ellipse))
-            && !previewState->secondPoint;
         if (toolState->tool == 26 || toolState->tool == 13) {
             previewState->currentPoint = inferPoint(at, toolState->tool == 26);
         } else if (toolState->tool == 12) {
@@ -231,7 +227,7 @@ void Viewport::generalHoverStep(const QPoint& position)
         }
         if (toolState->tool == int(ruvo::Tool::Sphere))
             sphereRadiusAt(at);
-        if (transaction.active && !awaitingSecondPoint
+        if (transaction.active
             && (isProfileTool(toolState->tool) || isPushTool(toolState->tool) || isTransformTool(toolState->tool)
                 || transformState->activeGizmoHandle))
             updatePreview(at, std::nullopt);

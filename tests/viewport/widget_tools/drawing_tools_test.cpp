@@ -7,7 +7,6 @@
 #include "viewport/widget/viewport_tool_state.h"
 #include "viewport/widget/viewport_draw_state.h"
 #include "viewport/widget/viewport_drawing_job_state.h"
-#include "viewport/widget/viewport_overlay.h"
 
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/subshape_lookup.h"
@@ -24,8 +23,6 @@
 #include <TopoDS.hxx>
 #include <BRep_Tool.hxx>
 #include <gp_Elips.hxx>
-
-#include <QPainter>
 
 #include <cmath>
 #include <numbers>
@@ -171,59 +168,6 @@ TEST_F(DrawingToolsTest, ArcsFinishWithTheTypedRadiusOrAngle)
     click(screen({400, 600, 0}));
     EXPECT_FALSE(viewport->runToolStep([&] { viewport->applyNumbers(QStringLiteral("300")); }));
     EXPECT_EQ(lastMessage, QStringLiteral("Arc radius must be at least half the chord"));
-}
-
-// Before its second point an Arc or an Ellipse has no shape, and moving the
-// cursor only repaints: a refused typed value stays on the message line and
-// the current point stays at the first click. The second click then takes
-// the point under the cursor.
-TEST_F(DrawingToolsTest, ArcAndEllipseMovesBeforeTheSecondPointOnlyRepaint)
-{
-    lookTop({0, 0, 0}, 3000);
-    viewport->snapState->snapSettings.active = false;
-    viewport->drawState->arcMode = 2; // an angle wants the radius point first
-    // Ink of the message colour on the message line of the overlay.
-    const auto messageInk = [&] {
-        QImage image(viewport->size(), QImage::Format_ARGB32);
-        image.fill(Qt::black);
-        QPainter painter(&image);
-        viewport->overlay->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
-        painter.end();
-        int ink = 0;
-        for (int y = 58; y <= 76; ++y)
-            for (int x = 18; x < image.width(); ++x)
-                ink += wt::near(image.pixelColor(x, y), QColor(QStringLiteral("#FF998E")), 40) ? 1 : 0;
-        return ink;
-    };
-    const struct {
-        int tool;
-        QString refusal;
-    } cases[] = {{4, QStringLiteral("Choose the radius point first")},
-                 {31, QStringLiteral("輸入兩個半軸，或先點第一個半軸 / Enter two semi-axes or click the first axis")}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.tool);
-        viewport->setTool(c.tool);
-        click(screen({0, 0, 0}));
-        ASSERT_TRUE(viewport->previewState->firstPoint) << lastMessage.toStdString();
-        const Vec3 first = *viewport->previewState->firstPoint;
-        EXPECT_FALSE(viewport->runToolStep([&] { viewport->applyNumbers(QStringLiteral("90")); }));
-        EXPECT_EQ(lastMessage, c.refusal);
-        EXPECT_GT(messageInk(), 20);
-        for (const Vec3& at : {Vec3{300, 200, 0}, Vec3{500, -100, 0}})
-            hover(screen(at));
-        EXPECT_EQ(viewport->toolState->toolMessage, c.refusal);
-        EXPECT_GT(messageInk(), 20);
-        ASSERT_TRUE(viewport->previewState->currentPoint);
-        EXPECT_LT(ruvo::length(*viewport->previewState->currentPoint - first), 1e-9);
-        EXPECT_TRUE(viewport->transaction.active);
-        EXPECT_FALSE(viewport->transaction.previewValid);
-
-        click(screen({500, -100, 0}));
-        ASSERT_TRUE(viewport->previewState->secondPoint) << lastMessage.toStdString();
-        EXPECT_NEAR(viewport->previewState->secondPoint->x, 500.0, 10.0);
-        EXPECT_NEAR(viewport->previewState->secondPoint->y, -100.0, 10.0);
-        key(Qt::Key_Escape);
-    }
 }
 
 TEST_F(DrawingToolsTest, EllipseTakesItsSemiAxesFromClicksAndTypedValues)
