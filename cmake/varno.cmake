@@ -39,7 +39,7 @@ endfunction()
 # command's Xvfb) instead of the offscreen platform. Each test carries its
 # binary's name as a label, so a run can pick binaries (ctest -L).
 function(varno_test folder)
-  cmake_parse_arguments(ARG "OWN_MAIN;GL" "LOCK" "LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN;GL" "LOCK;LOCKED_TESTS" "LIBS;ENV" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   file(GLOB_RECURSE nested LIST_DIRECTORIES false CONFIGURE_DEPENDS
@@ -69,7 +69,14 @@ function(varno_test folder)
   else()
     set(platform "QT_QPA_PLATFORM=offscreen")
   endif()
-  if(ARG_LOCK)
+  if(ARG_LOCK AND ARG_LOCKED_TESTS)
+    # Only the tests matching the filter share the resource; the rest of the
+    # binary runs beside anything.
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${ARG_LOCKED_TESTS}"
+      PROPERTIES LABELS ${target} ENVIRONMENT "${platform};${ARG_ENV}" RESOURCE_LOCK "${ARG_LOCK}")
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "-${ARG_LOCKED_TESTS}"
+      PROPERTIES LABELS ${target} ENVIRONMENT "${platform};${ARG_ENV}")
+  elseif(ARG_LOCK)
     # Tests sharing one resource (the display's clipboard) run one at a time.
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${target} ENVIRONMENT "${platform};${ARG_ENV}" RESOURCE_LOCK "${ARG_LOCK}")
