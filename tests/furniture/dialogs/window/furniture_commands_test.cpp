@@ -11,6 +11,7 @@
 #include "viewport/widget/viewport_copy_state.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
@@ -20,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
@@ -199,6 +201,8 @@ TEST_F(ShownWindowTest, TheWheelScrollsTheQuickCabinetFormAndLeavesItsSizesAlone
     bool checked = false;
     whenShown(&main, modal(QStringLiteral("quickCabinetDialog")), [&](QWidget& w) {
         auto& dialog = static_cast<ruvo::QuickCabinetDialog&>(w);
+        // A failed step still closes the dialog, so the test ends instead of waiting on it.
+        const auto close = qScopeGuard([&] { dialog.reject(); });
         const auto size = [&](const char* name) { return dialog.findChild<QDoubleSpinBox*>(QString::fromLatin1(name)); };
         const auto notches = [](QWidget* control, int count) {
             for (int notch = 0; notch < count; ++notch)
@@ -228,6 +232,8 @@ TEST_F(ShownWindowTest, TheWheelScrollsTheQuickCabinetFormAndLeavesItsSizesAlone
         EXPECT_EQ(width->value(), 1580.0);
         auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("cabinetName"));
         ASSERT_TRUE(varno_test::scrolledIntoView(name));
+        // Another test's window on the shared display may have taken the activation.
+        QApplication::setActiveWindow(&dialog);
         QTest::mouseClick(name, Qt::LeftButton);
         ASSERT_TRUE(name->hasFocus());
         ASSERT_TRUE(varno_test::scrolledIntoView(width));
@@ -237,12 +243,12 @@ TEST_F(ShownWindowTest, TheWheelScrollsTheQuickCabinetFormAndLeavesItsSizesAlone
         EXPECT_TRUE(sweep.changed.isEmpty()) << sweep.changed.join(QStringLiteral(", ")).toStdString();
 
         // Clicked into, a size takes the wheel.
+        QApplication::setActiveWindow(&dialog);
         QTest::mouseClick(width->findChild<QLineEdit*>(), Qt::LeftButton);
         ASSERT_TRUE(width->hasFocus());
         varno_test::turnWheel(width, width->rect().center(), 120);
         EXPECT_EQ(width->value(), 1590.0);
         checked = true;
-        dialog.reject();
     });
     QTest::mouseClick(main.findChild<QToolBar*>(QStringLiteral("modellingToolbar"))
                           ->widgetForAction(main.command(QStringLiteral("quickCabinet"))),
