@@ -9,7 +9,6 @@
 #include "model/records/scene_hierarchy.h"
 #include "viewport/tools/tool_kind.h"
 #include "viewport/widget/viewport.h"
-#include "viewport/widget/viewport_tool_state.h"
 
 #include <QStatusBar>
 
@@ -22,10 +21,8 @@ void MainWindow::showQuickCabinet()
     QuickCabinetDialog dialog(this, english);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    bringViewportForward();
     // The piece follows the cursor under the Move tool, with its button, hint and panels.
-    viewport->setTool(int(Tool::Move));
-    showToolHint(viewport->toolState->interruptedTool.has_value());
+    activateTool(int(Tool::Move));
     // The placement commits the piece as one undo step when the user clicks.
     viewport->beginPastePlacement(dialog.result.project);
 }

@@ -123,6 +123,9 @@ DrawingWorkspace::~DrawingWorkspace()
 {
     // The preview item dies with the scene; forget it before the scene goes.
     symbolPreview = nullptr;
+    // The scene is deleted with the widget's children, after this object's own
+    // part is gone; the selection it drops on the way must reach no handler here.
+    scene->disconnect(this);
 }
 
 QPushButton* DrawingWorkspace::addCommandButton(QLayout* row, const QString& text, const char* name,

@@ -23,7 +23,6 @@
 namespace ruvo {
 namespace {
 
-constexpr const char* kInvalidExactGeometry = "Invalid exact geometry";
 constexpr std::int64_t kDefaultBudgetKiB = 65536;
 constexpr std::int64_t kMaxBudgetKiB = 16777216;
 constexpr qsizetype kMaxBuiltKeys = 65536;

@@ -8,6 +8,9 @@
 
 namespace ruvo {
 
+// The text of the validity gate's refusal.
+inline constexpr char kInvalidExactGeometry[] = "Invalid exact geometry";
+
 // The validity gate: returns when the shape is valid, throws
 // std::runtime_error "Invalid exact geometry" when it is null or invalid.
 // Meant for the exact-geometry services themselves (the B-rep writer calls

@@ -3,6 +3,7 @@
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/curve_shape.h"
 #include "geometry/exact/entity_shape.h"
+#include "geometry/exact/exact_validation.h"
 #include "geometry/exact/face_frame.h"
 #include "geometry/exact/subshape_lookup.h"
 #include "geometry/exact/written_shape.h"
@@ -581,7 +582,7 @@ QJsonObject exactShapeReport(const TopoDS_Shape& shape)
     try {
         s = shapeStatistics(shape);
     } catch (const std::runtime_error& error) {
-        if (std::string_view(error.what()) != "Invalid exact geometry")
+        if (std::string_view(error.what()) != kInvalidExactGeometry)
             throw;
         s = {};
     }

@@ -53,8 +53,8 @@ double radiusAt(const std::vector<TurnStation>& stations, size_t i)
     return stations[i].diameter / 2.0;
 }
 
-} // namespace
-
+// The start and end slopes dr/dx of the smooth segment that ends at station i (i >= 1):
+// a monotone cubic run that flattens at both ends and at local extremes.
 std::pair<double, double> turnSmoothSlopes(const std::vector<TurnStation>& stations, std::size_t i)
 {
     const std::size_t last = stations.size() - 1;
@@ -68,6 +68,8 @@ std::pair<double, double> turnSmoothSlopes(const std::vector<TurnStation>& stati
                         stations[i].position, radiusAt(stations, i + 1), stations[i + 1].position);
     return {startSlope, endSlope};
 }
+
+} // namespace
 
 TopoDS_Edge turnCurveEdge(const gp_Pnt& p, const gp_Pnt& q, double startSlope, double endSlope)
 {
@@ -95,6 +97,20 @@ TopoDS_Edge turnArcEdge(const gp_Pnt& p, const gp_Pnt& q, double radius, bool ou
     return BRepBuilderAPI_MakeEdge(arc.Value()).Edge();
 }
 
+TopoDS_Edge turnSegmentEdge(const std::vector<TurnStation>& stations, std::size_t i)
+{
+    const gp_Pnt p = stationPoint(stations[i - 1]);
+    const gp_Pnt q = stationPoint(stations[i]);
+    const auto segment = static_cast<TurnSegment>(stations[i].segment);
+    if (segment == TurnSegment::OutwardArc || segment == TurnSegment::InwardArc)
+        return turnArcEdge(p, q, stations[i].radius, segment == TurnSegment::OutwardArc);
+    if (segment == TurnSegment::Smooth) {
+        const auto [startSlope, endSlope] = turnSmoothSlopes(stations, i);
+        return turnCurveEdge(p, q, startSlope, endSlope);
+    }
+    return BRepBuilderAPI_MakeEdge(p, q).Edge();
+}
+
 TopoDS_Wire turnProfileWire(const std::vector<TurnStation>& stations)
 {
     if (stations.size() < 2)
@@ -117,16 +133,7 @@ TopoDS_Wire turnProfileWire(const std::vector<TurnStation>& stations)
             || (segment != TurnSegment::Straight && to.position - from.position <= kZero))
             refuse("由左至右填尺寸，同位置只可用直線做台階 / Enter stations in order; equal stations must form a "
                    "straight shoulder");
-        TopoDS_Edge edge;
-        if (segment == TurnSegment::OutwardArc || segment == TurnSegment::InwardArc) {
-            edge = turnArcEdge(p, q, to.radius, segment == TurnSegment::OutwardArc);
-        } else if (segment == TurnSegment::Smooth) {
-            const auto [startSlope, endSlope] = turnSmoothSlopes(stations, i);
-            edge = turnCurveEdge(p, q, startSlope, endSlope);
-        } else {
-            edge = BRepBuilderAPI_MakeEdge(p, q).Edge();
-        }
-        wire.Add(edge);
+        wire.Add(turnSegmentEdge(stations, i));
         if (!wire.IsDone())
             refuse("截面邊未能接上 / The profile edges could not be connected");
     }

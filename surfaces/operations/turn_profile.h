@@ -9,7 +9,6 @@
 #include <gp_Pnt.hxx>
 
 #include <cstddef>
-#include <utility>
 #include <vector>
 
 namespace ruvo {
@@ -52,9 +51,10 @@ TopoDS_Face turnSectionFace(const std::vector<TurnStation>& stations);
 // The half outline revolved once about the local x axis.
 TopoDS_Shape turnRevolvedSurface(const std::vector<TurnStation>& stations);
 
-// The start and end slopes dr/dx of the smooth segment that ends at station i (i >= 1):
-// a monotone cubic run that flattens at both ends and at local extremes.
-std::pair<double, double> turnSmoothSlopes(const std::vector<TurnStation>& stations, std::size_t i);
+// The edge from station i - 1 to station i (i >= 1) by that segment's own rule:
+// a straight line, a monotone cubic that flattens at both ends and at local
+// extremes, or an arc of the station's radius (refused below half the chord).
+TopoDS_Edge turnSegmentEdge(const std::vector<TurnStation>& stations, std::size_t i);
 
 // A cubic with the given end slopes dr/dx.
 TopoDS_Edge turnCurveEdge(const gp_Pnt& p, const gp_Pnt& q, double startSlope, double endSlope);

@@ -36,7 +36,9 @@ inline QJsonObject status(const QDir& folder) {
 }
 
 // The 4K stills of several scene files, each in a session folder of its own
-// with `switches` beside it, rendered side by side.
+// with `switches` beside it, rendered side by side. None when any of them did
+// not render, so that a caller checking the count stops before reading pixels
+// that are not there.
 inline std::vector<QImage> renderStills(const std::vector<QByteArray>& scenes, const QStringList& switches, int waitMs) {
     std::vector<std::unique_ptr<QTemporaryDir>> dirs;
     std::vector<std::unique_ptr<QProcess>> runs;
@@ -53,5 +55,8 @@ inline std::vector<QImage> renderStills(const std::vector<QByteArray>& scenes, c
         out.emplace_back(QDir(dirs[i]->path()).filePath("still.png"));
         EXPECT_EQ(out.back().size(), QSize(3840, 2160));
     }
+    for (const QImage& still : out)
+        if (still.size() != QSize(3840, 2160))
+            return {};
     return out;
 }

@@ -59,7 +59,8 @@ FPlane halve(const FPlane& p) {
 // A 1-4-6-4-1 blur along both axes, the edges held.
 void soften(FPlane& p) {
     constexpr float kWeights[5] = {1 / 16.0f, 4 / 16.0f, 6 / 16.0f, 4 / 16.0f, 1 / 16.0f};
-    FPlane tmp = planeOf(p.Width, p.Height, p.Channels);
+    // Each pass writes a fresh buffer, so the first needs none of its own yet.
+    FPlane tmp{p.Width, p.Height, p.Channels, {}};
     for (int pass = 0; pass < 2; ++pass) {
         const FPlane& from = pass == 0 ? p : tmp;
         FPlane& to = pass == 0 ? tmp : p;

@@ -446,7 +446,7 @@ private:
         QString path = outputPath;
         const bool saved = saveOfferingOtherNames(this, windowTitle(), QStringLiteral("PNG (*.png)"), QStringLiteral("png"),
                                                   path, [&](const QString& target, QString& error) {
-                                                      if (takeRenderedStill(folder, target, &error))
+                                                      if (copyRenderedStill(folder, target, &error))
                                                           return true;
                                                       if (error.isEmpty())
                                                           error = refused;

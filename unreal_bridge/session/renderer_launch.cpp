@@ -104,8 +104,11 @@ bool renderedStillValid(const QString& sessionFolder)
 
 bool takeRenderedStill(const QString& sessionFolder, const QString& targetPath, QString* writeError)
 {
-    if (!renderedStillValid(sessionFolder))
-        return false;
+    return renderedStillValid(sessionFolder) && copyRenderedStill(sessionFolder, targetPath, writeError);
+}
+
+bool copyRenderedStill(const QString& sessionFolder, const QString& targetPath, QString* writeError)
+{
     QFile in(QDir(sessionFolder).filePath(QStringLiteral("still.png")));
     if (!in.open(QIODevice::ReadOnly))
         return false;

@@ -38,6 +38,9 @@ bool renderedStillValid(const QString& sessionFolder);
 // A good still that the target refused sets `writeError` to the reason, so
 // the still can go to another name.
 bool takeRenderedStill(const QString& sessionFolder, const QString& targetPath, QString* writeError = nullptr);
+// The copy alone, for a still already found valid (a 4K PNG is costly to decode
+// again on every name tried).
+bool copyRenderedStill(const QString& sessionFolder, const QString& targetPath, QString* writeError = nullptr);
 
 // Writes "scene.glb" of the session folder as a full scene seen from the
 // camera; the failure text, empty on success.

@@ -36,24 +36,13 @@ MeshVertex lineVertex(const Vec3& p)
 }
 
 // The edge of one curved segment of the outline, or a null edge where the
-// segment is drawn as its chord.
+// segment is straight or its arc cannot be made, and so drawn as its chord.
 TopoDS_Edge curvedSegment(const std::vector<TurnStation>& stations, std::size_t i)
 {
-    const TurnStation& from = stations[i - 1];
-    const TurnStation& to = stations[i];
-    const gp_Pnt p(from.position, from.diameter / 2.0, 0.0);
-    const gp_Pnt q(to.position, to.diameter / 2.0, 0.0);
-    const auto segment = static_cast<TurnSegment>(to.segment);
+    if (static_cast<TurnSegment>(stations[i].segment) == TurnSegment::Straight)
+        return {};
     try {
-        if (segment == TurnSegment::Smooth) {
-            const auto [startSlope, endSlope] = turnSmoothSlopes(stations, i);
-            return turnCurveEdge(p, q, startSlope, endSlope);
-        }
-        if (segment == TurnSegment::OutwardArc || segment == TurnSegment::InwardArc) {
-            const double chord = p.Distance(q);
-            if (chord > 1e-7 && std::isfinite(to.radius) && to.radius >= chord / 2.0)
-                return turnArcEdge(p, q, to.radius, segment == TurnSegment::OutwardArc);
-        }
+        return turnSegmentEdge(stations, i);
     } catch (const Standard_Failure&) {
     } catch (const std::exception&) {
     }
