@@ -1,6 +1,6 @@
 // The measurements box through Enter: a typed sphere takes the shape chosen
-// in the sphere box, and an empty Enter revolves a full turn or builds a turn
-// profile.
+// in the sphere box, an empty Enter revolves a full turn or builds a turn
+// profile, and a typed zero Tape length is refused by the edge it would make.
 #include "tests/app/shell/shown_window_support.h"
 #include "tests/viewport/widget_tools/tool_input_support.h"
 
@@ -151,6 +151,30 @@ TEST_F(MeasurementInputTest, ATurnProfileBuiltAfterARefusedOneClearsTheRefusal)
     ASSERT_TRUE(varno_test::waitUntil([&] { return view.surfaceState->directSurface.readyResult.has_value(); }))
         << messages.join(' ').toStdString();
     EXPECT_LT(refusalRed(view), 3);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
+}
+
+TEST_F(MeasurementInputTest, AZeroTapeLengthIsRefusedByTheEdgeItWouldMakeAndKeepsTheStart)
+{
+    ruvo::MainWindow& main = shown({});
+    ruvo::Viewport& view = *main.viewport;
+    look(view, 0, {0, 0, 0}, 4000);
+    main.command(QStringLiteral("tool_12"))->trigger();
+    ASSERT_EQ(view.toolState->tool, int(ruvo::Tool::TapeMeasure));
+    click(view, ruvo::Vec3{-500, 300, 0});
+    ASSERT_TRUE(view.previewState->firstPoint);
+    auto* box = main.findChild<QLineEdit*>(QStringLiteral("measurements"));
+    box->setText(QStringLiteral("0"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("OCCT: BRep_API: command not done")}));
+    EXPECT_TRUE(main.document.data().objects.empty());
+    EXPECT_EQ(main.document.undoIndex(), 0u);
+    // The tape still holds its start: a usable length then makes the guide from it.
+    ASSERT_TRUE(view.previewState->firstPoint);
+    messages.clear();
+    enter(main, QStringLiteral("1200"));
+    ASSERT_EQ(main.document.data().objects.size(), 1u) << messages.join(' ').toStdString();
+    EXPECT_EQ(main.document.data().objects.front().name, QStringLiteral("Guide"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
 }
 
