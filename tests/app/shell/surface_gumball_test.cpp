@@ -3,6 +3,7 @@
 // view's pixels and on the geometry a press where its handle was would change.
 #include "tests/app/shell/shown_window_support.h"
 #include "tests/support/wait_until.h"
+#include "tests/surfaces/surface_fixtures.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "viewport/display/selection_gizmo.h"
@@ -10,10 +11,6 @@
 
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
-#include <Geom_BSplineSurface.hxx>
-#include <TColStd_Array1OfInteger.hxx>
-#include <TColStd_Array1OfReal.hxx>
-#include <TColgp_Array2OfPnt.hxx>
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -28,23 +25,10 @@ namespace {
 
 using varno_test::waitUntil;
 
-// A clamped bicubic patch of 7 × 7 poles, 50 mm apart, standing in the XZ plane.
+// A 7 × 7 pole NURBS sheet, 300 mm square, standing in the XZ plane.
 ruvo::Entity sheet()
 {
-    TColgp_Array2OfPnt poles(1, 7, 1, 7);
-    for (int i = 1; i <= 7; ++i)
-        for (int j = 1; j <= 7; ++j)
-            poles(i, j) = gp_Pnt(50.0 * (i - 1), 0.0, 50.0 * (j - 1));
-    TColStd_Array1OfReal knots(1, 5);
-    TColStd_Array1OfInteger multiplicities(1, 5);
-    for (int k = 1; k <= 5; ++k) {
-        knots(k) = k - 1;
-        multiplicities(k) = (k == 1 || k == 5) ? 4 : 1;
-    }
-    Handle(Geom_BSplineSurface) surface =
-        new Geom_BSplineSurface(poles, knots, knots, multiplicities, multiplicities, 3, 3);
-    ruvo::Entity entity = ruvo::makeBrepEntity(BRepBuilderAPI_MakeFace(surface, 1e-7).Face(), QStringLiteral("Sheet"),
-                                               QString(), {});
+    ruvo::Entity entity = ruvo::makeBrepEntity(surfaces_test::standingPatch(), QStringLiteral("Sheet"), QString(), {});
     entity.id = QStringLiteral("Sheet");
     return entity;
 }
