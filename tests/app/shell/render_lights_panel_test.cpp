@@ -88,21 +88,23 @@ TEST_F(RenderLightsPanelTest, ALightAddedInTheDockIsDraggedInTheViewAsOneUndoSte
         EXPECT_FALSE(part<QDoubleSpinBox>(main, key)->isEnabled()) << key;
     EXPECT_TRUE(part<QDoubleSpinBox>(main, "renderLight_range")->isEnabled());
 
-    // The mouse drags the light's centre across the view.
+    // The mouse drags the light's centre across the view. From above the
+    // upward arm lies a hair beside the centre: the press is on the centre
+    // itself, not at the nearest whole pixel, which may lie nearer the arm.
     look(view, 0, {200, 100, 0}, 3000);
-    const QPoint from = view.projectToScreen(added.position).toPoint();
-    const QPoint to = from + QPoint(80, 40);
+    const QPointF from = view.projectToScreen(added.position);
+    const QPointF to = from + QPointF(80, 40);
     const std::size_t steps = main.document.undoIndex();
-    QTest::mouseMove(&view, from);
-    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, from);
-    QTest::mouseMove(&view, from + QPoint(40, 20));
-    QTest::mouseMove(&view, to);
-    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, to);
+    mouse(view, QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+    mouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    mouse(view, QEvent::MouseMove, from + QPointF(40, 20), Qt::NoButton, Qt::LeftButton);
+    mouse(view, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    mouse(view, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(main.document.undoIndex(), steps + 1);
     EXPECT_EQ(main.document.steps().back().label, QStringLiteral("Edit light control"));
     const ruvo::RenderLight moved = only(main);
     EXPECT_NE(moved.position, added.position);
-    // From above the upward arm lies on the centre: the press takes the centre, in its plane.
+    // The press took the centre, which moves in its plane.
     EXPECT_NEAR(moved.position.z, added.position.z, 1.0);
     EXPECT_NEAR(view.projectToScreen(moved.position).x(), to.x(), 6);
     EXPECT_NEAR(view.projectToScreen(moved.position).y(), to.y(), 6);
