@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QJsonArray>
@@ -19,9 +20,10 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -79,12 +81,15 @@ struct RendererRun {
     QJsonObject status;
 };
 
-RendererRun runRenderer(const QDir& session, const QStringList& extra) {
+// A still, when one renders, is traced at one sample a pixel.
+RendererRun runRenderer(const QDir& session, QStringList extra) {
+    // The engine reads one list of console variables, the first given.
+    const auto given = std::find_if(extra.begin(), extra.end(), [](const QString& a) { return a.startsWith("-dpcvars="); });
+    if (given != extra.end()) *given += ",MoviePipeline.SpatialSampleLimit=1";
+    else extra.prepend("-dpcvars=MoviePipeline.SpatialSampleLimit=1");
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    p.setProcessEnvironment(env);
-    p.start(kRenderer, QStringList{"-VarnoSession=" + session.path(), "-dpcvars=MoviePipeline.SpatialSampleLimit=1"} + extra);
-    EXPECT_TRUE(p.waitForFinished(120000));
+    p.start(kRenderer, QStringList{"-VarnoSession=" + session.path()} + extra);
+    EXPECT_TRUE(p.waitForFinished(kRendererWaitMs));
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, status(session)};
 }
 
@@ -199,18 +204,13 @@ TEST(RendererSession, SessionFaultsEndWithStatusOne) {
             ASSERT_TRUE(session.mkpath("frames"));
             write(session.filePath("frames/Varno.0001.png"), "earlier");
         }
-        QProcess p;
-        p.start(kRenderer, QStringList{"-VarnoSession=" + session.path()} + extra);
-        ASSERT_TRUE(p.waitForFinished(60000));
-        EXPECT_EQ(p.exitCode(), 1);
-        EXPECT_EQ(status(session)["status"].toString(), "failed");
-        EXPECT_EQ(status(session)["message"].toString(), c.message);
-        EXPECT_FALSE(status(session).contains("hwnd"));
+        const RendererRun run = runRenderer(session, extra);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.status["status"].toString().toStdString(), "failed");
+        EXPECT_EQ(run.status["message"].toString().toStdString(), c.message.toStdString());
+        EXPECT_FALSE(run.status.contains("hwnd"));
     }
-    QProcess p;
-    p.start(kRenderer, QStringList{"-VarnoSession=/nonexistent/varno-session", "-VarnoStill"});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(runRenderer(QDir("/nonexistent/varno-session"), {"-VarnoStill"}).exitCode, 1);
 }
 
 // A status the desktop could not read is a failure of the session, never a
@@ -284,9 +284,11 @@ TEST(RendererSession, SelfTestsVerifyCameraMirrorDaylightAndLiveLighting) {
 // or the process ends; false when neither happened within the bound.
 template <class Done>
 bool waitForStatus(QProcess& p, const QDir& session, Done done) {
-    for (int i = 0; i < 2000; ++i) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kRendererWaitMs) {
         if (done(status(session))) return true;
-        if (p.waitForFinished(10)) return done(status(session));
+        if (p.state() == QProcess::NotRunning || p.waitForFinished(10)) return done(status(session));
     }
     return false;
 }
@@ -421,9 +423,7 @@ TEST(RendererSession, WalkthroughFollowsNavigationLightingAndSceneUpdates) {
     key.start("xdotool", {"windowfocus", "--sync", hwnd, "keydown", "Escape"});
     ASSERT_TRUE(key.waitForFinished(10000));
     EXPECT_EQ(key.exitCode(), 0) << key.readAllStandardError().toStdString();
-    const bool ended = p.waitForFinished(20000);
-    if (!ended) p.kill();
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(p.waitForFinished(kRendererWaitMs));
     EXPECT_EQ(p.exitCode(), 0);
 }
 
