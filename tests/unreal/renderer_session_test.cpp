@@ -4,6 +4,8 @@
 
 #include "glb_file.h"
 #include "renderer_run.h"
+#include "tests/support/disk_limits.h"
+#include "tests/support/own_display.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -213,14 +216,15 @@ TEST(RendererSession, SessionFaultsEndWithStatusOne) {
     EXPECT_EQ(runRenderer(QDir("/nonexistent/varno-session"), {"-VarnoStill"}).exitCode, 1);
 }
 
-// A status the desktop could not read is a failure of the session, never a
-// success without a word: here "status.pending" is a folder the status
-// cannot be saved over.
-TEST(RendererSession, StatusThatCannotBeWrittenEndsWithStatusOne) {
+// A status that cannot be written is lost and the session goes on: here
+// "status.pending" is a folder the status cannot be saved over, so none of
+// the session's statuses arrives, and the still is made all the same.
+TEST(RendererSession, StatusThatCannotBeWrittenIsLost) {
     const struct {
         const char* name;
         QStringList extra;
-    } cases[] = {{"still", {"-VarnoStill"}}, {"self-test", {"-VarnoSelfTest", "-NullRHI"}}};
+        bool still;
+    } cases[] = {{"still", {"-VarnoStill"}, true}, {"self-test", {"-VarnoSelfTest", "-NullRHI"}, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
@@ -228,9 +232,10 @@ TEST(RendererSession, StatusThatCannotBeWrittenEndsWithStatusOne) {
         write(session.filePath("scene.glb"), boxScene());
         ASSERT_TRUE(session.mkpath("status.pending/held"));
         const RendererRun run = runRenderer(session, c.extra);
-        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.exitCode, 0);
         EXPECT_FALSE(QFile::exists(session.filePath("status.json")));
-        EXPECT_FALSE(QFile::exists(session.filePath("still.png")));
+        EXPECT_TRUE(QFile::exists(session.filePath("status.pending/held")));
+        EXPECT_EQ(QImageReader(session.filePath("still.png")).size(), c.still ? QSize(3840, 2160) : QSize());
     }
 }
 
@@ -293,35 +298,72 @@ bool waitForStatus(QProcess& p, const QDir& session, Done done) {
     return false;
 }
 
+// A walkthrough of `session` in a window of its own display, ended when it goes.
+struct Walkthrough {
+    varno_test::OwnDisplay display;
+    QProcess process;
+    explicit Walkthrough(const QDir& session) {
+        process.setProcessEnvironment(display.environment());
+        process.start(kRenderer, {"-VarnoSession=" + session.path(), "-VarnoWalk", "-ResX=320", "-ResY=180"});
+    }
+    ~Walkthrough() {
+        process.kill();
+        process.waitForFinished(kRendererWaitMs);
+    }
+    // What the window shows now.
+    QImage picture(const QString& hwnd) const {
+        QProcess grab;
+        grab.setProcessEnvironment(display.environment());
+        grab.start("import", {"-window", hwnd, "png:-"});
+        if (!grab.waitForFinished(kRendererWaitMs) || grab.exitCode() != 0) return {};
+        return QImage::fromData(grab.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+// One status the renderer cannot write, for a full disk or a folder in the
+// way, is lost: the walkthrough goes on and its next status arrives once the
+// fault is gone.
+TEST(RendererSession, WalkthroughOutlivesAStatusItCannotWrite) {
+    const QByteArray lighting = R"({"revision": %1, "protocol": 1, "profile": {}, "sunRay": [0, 0, -1], "sunTint": [1, 1, 1]})";
+    for (const bool fullDisk : {false, true}) {
+        SCOPED_TRACE(fullDisk ? "full disk" : "folder in the way");
+        std::optional<varno_test::TinyDisk> disk;
+        if (fullDisk && !disk.emplace(QStringLiteral("1m")).mounted()) GTEST_SKIP() << "the system refuses a tmpfs mount here";
+        QTemporaryDir dir;
+        const QDir session(fullDisk ? disk->path() : dir.path());
+        write(session.filePath("scene.glb"), boxScene());
+        Walkthrough walk(session);
+        QProcess& p = walk.process;
+        ASSERT_TRUE(waitForStatus(p, session, [](const QJsonObject& s) { return s["status"] == "ready"; }));
+        // Room for the lighting file's one block and nothing more.
+        if (fullDisk) ASSERT_TRUE(disk->fillUpTo(4096));
+        else ASSERT_TRUE(session.mkpath("status.pending/held"));
+        write(session.filePath("lighting.json"), QString::fromLatin1(lighting).arg(1).toLatin1());
+        ASSERT_TRUE(waitForStatus(p, session, [&](const QJsonObject&) { return !QFile::exists(session.filePath("lighting.json")); }));
+        EXPECT_EQ(status(session)["status"].toString(), "ready");
+        EXPECT_EQ(status(session)["lightingRevision"].toInt(), 0) << "the earlier status stays whole";
+        if (fullDisk) ASSERT_TRUE(QFile::remove(disk->filePath("filler")));
+        else ASSERT_TRUE(QDir(session.filePath("status.pending")).removeRecursively());
+        write(session.filePath("lighting.json"), QString::fromLatin1(lighting).arg(2).toLatin1());
+        EXPECT_TRUE(waitForStatus(p, session, [](const QJsonObject& s) { return s["lightingRevision"].toInt() == 2; }));
+        EXPECT_EQ(p.state(), QProcess::Running);
+    }
+}
+
 void writeText(const QDir& session, const QString& name, const QByteArray& text) { write(session.filePath(name), text); }
 
 TEST(RendererSession, WalkthroughFollowsNavigationLightingAndSceneUpdates) {
-    // A display of the test's own: keyboard focus and key state are the
-    // display's, and other tests may use the shared one at the same time.
-    QProcess xvfb;
-    xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset"});
-    ASSERT_TRUE(xvfb.waitForStarted(10000));
-    QByteArray number;
-    while (!number.contains('\n') && xvfb.waitForReadyRead(10000)) number += xvfb.readAllStandardOutput();
-    ASSERT_TRUE(number.contains('\n'));
-    struct StopXvfb {
-        QProcess& x;
-        ~StopXvfb() {
-            x.terminate();
-            x.waitForFinished(5000);
-        }
-    } stopXvfb{xvfb};
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", ":" + QString::fromLatin1(number.trimmed()));
     QTemporaryDir dir;
     const QDir session(dir.path());
     write(session.filePath("scene.glb"), boxScene());
     // Present before the import finishes: the first "ready" already carries it.
     writeText(session, "navigation.json", R"({"revision": 2, "mode": "Model", "x": 1000, "y": 2000, "z": 0,
         "distance": 9000, "yaw": 0, "pitch": 0, "perspective": false})");
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(kRenderer, {"-VarnoSession=" + session.path(), "-VarnoWalk", "-ResX=320", "-ResY=180"});
+    // A display of the walkthrough's own: keyboard focus and key state are
+    // the display's, and other tests may use the shared one at the same time.
+    Walkthrough walk(session);
+    QProcess& p = walk.process;
+    const QProcessEnvironment env = walk.display.environment();
     ASSERT_TRUE(waitForStatus(p, session, [](const QJsonObject& s) { return s["status"] == "ready"; }));
     QJsonObject s = status(session);
     const QString hwnd = s["hwnd"].toString();
