@@ -26,6 +26,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -216,6 +217,41 @@ TEST(RendererSession, SessionFaultsEndWithStatusOne) {
     EXPECT_EQ(runRenderer(QDir("/nonexistent/varno-session"), {"-VarnoStill"}).exitCode, 1);
 }
 
+// The box scene with its render configuration's white balance.
+QByteArray withWhiteBalance(const QJsonValue& automatic, double kelvin) {
+    return boxScene(0, [automatic, kelvin](QJsonObject& json) {
+        QJsonObject extras = json["extras"].toObject(), configuration = extras["renderConfiguration"].toObject();
+        if (!automatic.isUndefined()) configuration["autoWhiteBalance"] = automatic;
+        configuration["whiteBalance"] = kelvin;
+        extras["renderConfiguration"] = configuration;
+        json["extras"] = extras;
+    });
+}
+
+double blueOverRed(const QImage& image) {
+    double blue = 0, red = 0;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4) {
+            blue += qBlue(image.pixel(x, y));
+            red += qRed(image.pixel(x, y));
+        }
+    return blue / std::max(red, 1.0);
+}
+
+// Automatic white balance, on unless the configuration says otherwise, holds
+// 6500 K whatever balance the settings keep from when it was off.
+TEST(RendererSession, StillsTakeTheAutomaticWhiteBalanceOverTheStoredOne) {
+    const std::vector<QImage> stills =
+        renderStills({withWhiteBalance(true, 6500), withWhiteBalance(true, 3000), withWhiteBalance({}, 3000),
+                      withWhiteBalance(false, 3000)},
+                     {"-VarnoStill", "-dpcvars=MoviePipeline.SpatialSampleLimit=1"});
+    ASSERT_EQ(stills.size(), 4u);
+    EXPECT_TRUE(stills[1] == stills[0]);
+    EXPECT_TRUE(stills[2] == stills[0]);
+    // Balanced for 3000 K light, the camera turns the same light bluer.
+    EXPECT_GT(blueOverRed(stills[3]), blueOverRed(stills[0]) * 1.1);
+}
+
 // A status that cannot be written is lost and the session goes on: here
 // "status.pending" is a folder the status cannot be saved over, so none of
 // the session's statuses arrives, and the still is made all the same.
@@ -319,6 +355,65 @@ struct Walkthrough {
         return QImage::fromData(grab.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
     }
 };
+
+// The live lighting's white balance follows the automatic balance as the
+// still's does. The scene has no sun, so the first picture with the box lit
+// is one drawn after the document, which brings the sun.
+TEST(RendererSession, WalkthroughTakesTheAutomaticWhiteBalanceOfItsLighting) {
+    const QByteArray sunless = boxScene(0, [](QJsonObject& json) {
+        json.remove("extensions");
+        QJsonArray nodes = json["nodes"].toArray();
+        nodes.removeLast();
+        json["nodes"] = nodes;
+    });
+    const struct {
+        const char* name;
+        const char* balance;
+    } cases[] = {
+        {"automatic over 3000 K", R"("autoWhiteBalance": true, "whiteBalance": 3000)"},
+        {"automatic by default over 3000 K", R"("whiteBalance": 3000)"},
+        {"6500 K", R"("autoWhiteBalance": false, "whiteBalance": 6500)"},
+        {"3000 K", R"("autoWhiteBalance": false, "whiteBalance": 3000)"},
+    };
+    std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+    std::vector<std::unique_ptr<Walkthrough>> walks;
+    for (const auto& c : cases) {
+        dirs.push_back(std::make_unique<QTemporaryDir>());
+        write(QDir(dirs.back()->path()).filePath("scene.glb"), sunless);
+        walks.push_back(std::make_unique<Walkthrough>(QDir(dirs.back()->path())));
+    }
+    std::vector<QImage> pictures;
+    for (std::size_t i = 0; i < walks.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const QDir session(dirs[i]->path());
+        QProcess& p = walks[i]->process;
+        ASSERT_TRUE(waitForStatus(p, session, [](const QJsonObject& s) { return s["status"] == "ready"; }));
+        const QString hwnd = status(session)["hwnd"].toString();
+        write(session.filePath("lighting.json"), QByteArray(R"({"revision": 1, "protocol": 1, "profile": {"cloudCover": 0, )") +
+                                                     cases[i].balance + R"(}, "sunRay": [0.5, 0.5, -0.7071067811865476],
+            "sunTint": [1, 1, 1]})");
+        ASSERT_TRUE(waitForStatus(p, session, [](const QJsonObject& s) { return s["lightingRevision"].toInt() == 1; }));
+        // The box and the floor before it, dark until the sun comes.
+        auto lit = [](const QImage& picture) {
+            const QRect box(picture.width() * 3 / 8, picture.height() * 3 / 4, picture.width() / 4, picture.height() / 5);
+            double sum = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x) sum += qGray(picture.pixel(x, y));
+            return sum / (box.width() * box.height()) > 60;
+        };
+        QImage shown;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kRendererWaitMs && p.state() == QProcess::Running)
+            if (!(shown = walks[i]->picture(hwnd)).isNull() && lit(shown)) break;
+        ASSERT_FALSE(shown.isNull());
+        ASSERT_TRUE(lit(shown));
+        pictures.push_back(shown);
+    }
+    EXPECT_TRUE(pictures[0] == pictures[2]);
+    EXPECT_TRUE(pictures[1] == pictures[2]);
+    EXPECT_GT(blueOverRed(pictures[3]), blueOverRed(pictures[2]) * 1.1);
+}
 
 // One status the renderer cannot write, for a full disk or a folder in the
 // way, is lost: the walkthrough goes on and its next status arrives once the
