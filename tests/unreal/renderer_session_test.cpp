@@ -167,6 +167,23 @@ QByteArray withSunIntensity(double intensity) {
         json["extensions"] = extensions;
     });
 }
+// The box scene with a lamp of `candela` over the box's corner.
+QByteArray withLamp(double candela, const QJsonArray& colour = {}, const QString& type = "point") {
+    return boxScene(0, [candela, colour, type](QJsonObject& json) {
+        QJsonObject extensions = json["extensions"].toObject(), punctual = extensions["KHR_lights_punctual"].toObject();
+        QJsonArray lights = punctual["lights"].toArray();
+        QJsonObject lamp{{"name", "Lamp"}, {"type", type}, {"intensity", candela}};
+        if (!colour.isEmpty()) lamp["color"] = colour;
+        lights.append(lamp);
+        punctual["lights"] = lights;
+        extensions["KHR_lights_punctual"] = punctual;
+        json["extensions"] = extensions;
+        QJsonArray nodes = json["nodes"].toArray();
+        nodes.append(QJsonObject{{"name", "Lamp"}, {"translation", QJsonArray{1.5, 2.0, 1.0}},
+                                 {"extensions", QJsonObject{{"KHR_lights_punctual", QJsonObject{{"light", lights.size() - 1}}}}}});
+        json["nodes"] = nodes;
+    });
+}
 
 TEST(RendererSession, SessionFaultsEndWithStatusOne) {
     struct Case {
@@ -191,6 +208,12 @@ TEST(RendererSession, SessionFaultsEndWithStatusOne) {
                                                                   {"orthographic", QJsonObject{{"xmag", 1e37}, {"ymag", 1}}}}),
          {"-VarnoStill"}, kNothingImported},
         {"light beyond single precision", withSunIntensity(1e39), {"-VarnoStill"}, kNothingImported},
+        // Lamps the tracer cannot light finite, though single precision holds their number.
+        {"lamp of 1e30 cd", withLamp(1e30), {"-VarnoStill"}, kNothingImported},
+        {"lamp of 1e36 cd", withLamp(1e36), {"-VarnoStill"}, kNothingImported},
+        {"lamp of 3e38 cd", withLamp(3e38), {"-VarnoStill"}, kNothingImported},
+        {"spot lamp of 1e36 cd", withLamp(1e36, {}, "spot"), {"-VarnoStill"}, kNothingImported},
+        {"lamp of 1e14 cd in a colour of 1e30", withLamp(1e14, {1e30, 1e30, 1e30}), {"-VarnoStill"}, kNothingImported},
         // So do finite numbers that would throw the geometry past what the
         // tracer's single precision holds, and a corner that is not a number.
         {"box moved 1e39 m", withBoxNode({{"translation", QJsonArray{1e39, 0, 0}}}), {"-VarnoStill"}, kNothingImported},
@@ -215,6 +238,34 @@ TEST(RendererSession, SessionFaultsEndWithStatusOne) {
         EXPECT_FALSE(run.status.contains("hwnd"));
     }
     EXPECT_EQ(runRenderer(QDir("/nonexistent/varno-session"), {"-VarnoStill"}).exitCode, 1);
+}
+
+double meanLuminance(const QImage& image) {
+    double sum = 0;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4) {
+            const QRgb p = image.pixel(x, y);
+            sum += 0.2126 * qRed(p) + 0.7152 * qGreen(p) + 0.0722 * qBlue(p);
+        }
+    return sum / ((image.height() / 4) * (image.width() / 4));
+}
+
+bool flat(const QImage& image) {
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            if (image.pixel(x, y) != first) return false;
+    return true;
+}
+
+// Bright lamps well past the desktop's own still light the room as lamps do.
+TEST(RendererSession, BrightLampsStillLightTheStill) {
+    const std::vector<QImage> stills = renderStills({boxScene(), withLamp(6500), withLamp(1e6)},
+                                                    {"-VarnoStill", "-dpcvars=MoviePipeline.SpatialSampleLimit=1"});
+    ASSERT_EQ(stills.size(), 3u);
+    for (const QImage& still : stills) EXPECT_FALSE(flat(still));
+    EXPECT_GT(meanLuminance(stills[1]), meanLuminance(stills[0]) + 1);
+    EXPECT_GT(meanLuminance(stills[2]), meanLuminance(stills[1]) + 1);
 }
 
 // The box scene with its render configuration's white balance.
