@@ -408,3 +408,25 @@ TEST_F(OpticsTest, ACopyPreviewsMirrorCountsAtItsPlaceAndMoved)
 }
 
 } // namespace
+
+namespace {
+
+// The preview quality measurement times four renders that each draw the mirrors again.
+TEST_F(MirrorCaptureTest, EveryMeasuredRenderDrawsTheMirrorImagesAgain)
+{
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    frame();
+    const double planes = double(viewport->presentationState->gl.mirrorPlanes.size());
+    ASSERT_GE(planes, 1.0);
+    ruvo::PerformanceLog::instance().clear();
+    const QJsonObject answer = viewport->measurePreviewQuality();
+    ASSERT_FALSE(answer.contains(QStringLiteral("error"))) << answer.value(QStringLiteral("error")).toString().toStdString();
+    EXPECT_EQ(counter("planar_mirror_scene_passes"), 4.0 * planes);
+    EXPECT_EQ(counter("planar_mirror_cache_hits"), 0.0);
+    // The next frame on screen draws its own images, not the measurement's.
+    EXPECT_TRUE(viewport->presentationState->gl.mirrorKey.isEmpty());
+    frame();
+    EXPECT_EQ(counter("planar_mirror_scene_passes"), 5.0 * planes);
+}
+
+} // namespace
