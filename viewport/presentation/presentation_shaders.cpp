@@ -420,6 +420,15 @@ float visibility(vec3 N) {
     }
     return mix(1.0, lit / 16.0, shadowStrength);
 }
+// Octahedral code of a unit normal, 2 + qx + 2048 qy with 11 bits a side, exact in a float;
+// a guide texel below 2 holds no receiver.
+float encodeGeometricNormal(vec3 n) {
+    vec2 o = n.xy / max(abs(n.x) + abs(n.y) + abs(n.z), 1e-8);
+    if (n.z < 0.0)
+        o = (1.0 - abs(o.yx)) * vec2(o.x >= 0.0 ? 1.0 : -1.0, o.y >= 0.0 ? 1.0 : -1.0);
+    vec2 q = clamp(floor((o * 0.5 + 0.5) * 2047.0 + 0.5), 0.0, 2047.0);
+    return 2.0 + q.x + q.y * 2048.0;
+}
 bool planarReflection(vec3 N, float r, out vec3 image) {
     image = vec3(0.0);
     if (reflectionPass)
@@ -688,7 +697,7 @@ void main() {
     if (clipped)
         discard;
     if (dxrGuidePass)
-        surfaceWorld = vec4(world, 0.0);
+        surfaceWorld = vec4(world, encodeGeometricNormal(geometricN));
 
     float dielectric = physicalLighting ? pow((ior - 1.0) / (ior + 1.0), 2.0) : 0.04;
     vec3 F;
@@ -780,13 +789,20 @@ void main() {
     }
     vec3 display = max(radiance, vec3(0.0));
     float coverage = 1.0;
-    if (hasMaterial && (mirrorSurface || transmission > 0.0) && (opticalScene || mirrorCapturePass || planarMirrorCount > 0)) {
+    if (hasMaterial && (mirrorSurface || transmission > 0.0) && (opticalScene || mirrorCapturePass)) {
         vec4 clip = sceneVP * vec4(world, 1.0);
         vec2 screen = clip.xy / clip.w * 0.5 + 0.5;
+        // The room seen in the surface: a mirror's planar image, else a screen ray, which the
+        // mirror capture pass does without (its buffer is the one being drawn).
+        vec3 reflection = vec3(0.0);
+        float hitWeight = 0.0;
+        bool planar = mirrorSurface && planarReflection(geometricN, r, reflection);
+        if (planar)
+            hitWeight = 1.0;
+        else if (!mirrorCapturePass)
+            hitWeight = sceneRay(world + geometricN * 0.5, R, geometricN, r * r * 5.0, reflection);
         if (mirrorSurface) {
-            vec3 image;
-            bool planar = planarReflection(geometricN, r, image);
-            display = (planar ? image : environment) * linearColor(materialTint);
+            display = (hitWeight > 0.0 ? mix(environment, reflection, hitWeight) : environment) * linearColor(materialTint);
             if (planar)
                 coverage = smoothstep(0.12, 0.27, r);
         } else {
@@ -804,6 +820,8 @@ void main() {
             float f0 = pow((ior - 1.0) / (ior + 1.0), 2.0);
             float f = f0 + (1.0 - f0) * pow(1.0 - nv, 5.0);
             display = mix(display, through, transmission * (1.0 - f));
+            if (hitWeight > 0.0)
+                display = mix(display, reflection, hitWeight * f);
             coverage = 1.0 - smoothstep(0.68, 0.92, transmission) * (1.0 - smoothstep(0.06, 0.23, r));
         }
     }
