@@ -225,8 +225,7 @@ void Viewport::setHardwareRayTracing(bool on)
         pathState->dxrRenderer.reset();
         if (context()) {
             makeCurrent();
-            releaseDxrComposite(*this, pathState->composite);
-            releaseDxrSurfaceTransfer();
+            releaseRayTracingResources();
             doneCurrent();
         }
     }
