@@ -58,7 +58,7 @@ void saveProjectReplacing(QWidget* parent, const QString& path, const ProjectDat
     writeProjectVerified(parent, staged, project);
     if (target.exists() && !QFile::setPermissions(staged, QFile::permissions(target.absoluteFilePath())))
         throw std::runtime_error("Cannot save project: " + staged.toStdString() + " — cannot set its permissions");
-    backupGoodProjectFile(target.absoluteFilePath());
+    backupExistingProjectFile(target.absoluteFilePath());
     replaceFileByRename(staged, target.absoluteFilePath());
 }
 
