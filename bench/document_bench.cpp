@@ -49,8 +49,24 @@ ruvo::Document& documentOf(int count)
     return *document;
 }
 
+// A settings file of the size the program keeps, the undo step limit among
+// its keys, since the limit is read from it at every recorded commit.
+void writeProgramSettings()
+{
+    static const bool written = [] {
+        QSettings settings(QStringLiteral("varno"), QStringLiteral("varno"));
+        for (int i = 0; i < 120; ++i)
+            settings.setValue(QStringLiteral("group%1/key%2").arg(i % 12).arg(i), QStringLiteral("value %1").arg(i));
+        settings.setValue(QStringLiteral("performance/undoSteps"), 200);
+        settings.sync();
+        return true;
+    }();
+    (void)written;
+}
+
 void commitOneChangedEntity(benchmark::State& state)
 {
+    writeProgramSettings();
     ruvo::Document& document = documentOf(static_cast<int>(state.range(0)));
     const QString id = document.data().objects[document.data().objects.size() / 2].id;
     int step = 0;
@@ -60,7 +76,16 @@ void commitOneChangedEntity(benchmark::State& state)
     }
     state.counters["entities"] = static_cast<double>(state.range(0));
 }
-BENCHMARK(commitOneChangedEntity)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(commitOneChangedEntity)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The reading of the undo step limit that every recorded commit above holds.
+void readUndoStepLimit(benchmark::State& state)
+{
+    writeProgramSettings();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ruvo::undoStepLimit());
+}
+BENCHMARK(readUndoStepLimit)->Unit(benchmark::kMillisecond);
 
 void revalidateEveryEntity(benchmark::State& state)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/file_name_fit.h"
 #include "platform/no_replace_rename.h"
+#include "platform/staged_leftovers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -77,12 +78,31 @@ bool AtomicFile::open()
     // Any name the file system takes can be staged beside it.
     const qsizetype room = fileNameByteLimit(target.absolutePath()) - QFile::encodeName(suffix_).size();
     const QString stem = fitToBytes(target.fileName(), room);
+    // What a writer of this file left when it was killed goes first.
+    removeUnheldLeftovers(folder, stem, suffix_, StagedKind::File);
     for (int attempt = 0;; ++attempt) {
         staged_ = folder + stem + randomized(suffix_);
         // The creation mask applies to 0666 as it does for any new file.
         fd_ = ::open(QFile::encodeName(staged_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ >= 0)
-            break;
+        if (fd_ >= 0) {
+            if (holdStagedEntry(fd_, staged_)) {
+                // The lock stays on a second descriptor until the rename, so
+                // the file is never taken for a leftover while it is wanted.
+                held_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+                if (held_ < 0)
+                    return fail();
+                break;
+            }
+            // Taken for a leftover before it was locked: another name.
+            ::close(fd_);
+            fd_ = -1;
+            staged_.clear();
+            if (attempt == 16) {
+                errno = EAGAIN;
+                return fail();
+            }
+            continue;
+        }
         if (errno != EEXIST || attempt == 16) {
             staged_.clear();
             return fail();
@@ -145,6 +165,8 @@ bool AtomicFile::commit(bool replace)
         return false;
     }
     staged_.clear();
+    ::close(held_);
+    held_ = -1;
     syncFolderOf(target_);
     return true;
 }
@@ -158,6 +180,11 @@ void AtomicFile::cancel()
     if (!staged_.isEmpty()) {
         ::unlink(QFile::encodeName(staged_).constData());
         staged_.clear();
+    }
+    // Let go only once the file is gone, so no other writer removes a namesake.
+    if (held_ >= 0) {
+        ::close(held_);
+        held_ = -1;
     }
 }
 

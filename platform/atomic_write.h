@@ -17,6 +17,8 @@ enum class LinkAtTarget { WriteThrough, Replace };
 // lost unseen; commit syncs the data before the rename. A failure, or the end
 // of the object before a commit, removes the temporary file. errorString() is
 // the system's own reason ("No space left on device", "File too large").
+// A temporary file of the same target that a killed writer left, and no
+// writer holds, is removed when the next one opens.
 class AtomicFile {
 public:
     // The temporary file is named by the target's name and stagedSuffix, each
@@ -55,6 +57,8 @@ private:
     QString staged_;
     QString error_;
     int fd_ = -1;
+    // Holds the staged file's lock from its creation to its rename or removal.
+    int held_ = -1;
 };
 
 // Writes all the bytes to path through an AtomicFile; false with the reason.

@@ -2,11 +2,11 @@
 
 #include "app/shell/project_save_task.h"
 #include "platform/no_replace_rename.h"
+#include "platform/staging_folder.h"
 #include "model/records/project_data.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <filesystem>
 #include <stdexcept>
@@ -14,9 +14,9 @@
 
 namespace ruvo {
 
-std::unique_ptr<QTemporaryDir> stagingFolderBeside(const QFileInfo& target)
+std::unique_ptr<StagingFolder> stagingFolderBeside(const QFileInfo& target)
 {
-    auto staging = std::make_unique<QTemporaryDir>(target.absolutePath() + QStringLiteral("/.varno-output-XXXXXX"));
+    auto staging = std::make_unique<StagingFolder>(target.absolutePath());
     // The known sentence first, then where and the system's reason.
     if (!staging->isValid())
         throw std::runtime_error(QStringLiteral("Cannot create a staging directory next to the output. %1 \u2014 %2")
@@ -31,7 +31,7 @@ void publishOutputFile(const QFileInfo& target, const std::function<void(const Q
     // exists() follows links, so a dangling link needs its own test.
     if (target.exists() || target.isSymLink())
         throw std::runtime_error("Output already exists. Choose a new path or request overwrite.");
-    const std::unique_ptr<QTemporaryDir> staging = stagingFolderBeside(target);
+    const std::unique_ptr<StagingFolder> staging = stagingFolderBeside(target);
     const QString staged = staging->filePath(target.fileName());
     writer(staged);
     if (check)

@@ -6,16 +6,16 @@
 #include <functional>
 #include <memory>
 
-class QTemporaryDir;
 class QWidget;
 
 namespace ruvo {
 
 struct ProjectData;
+class StagingFolder;
 
 // A new folder beside the target for writing its file before it takes the
 // target's name; removed with the object. Throws with the system's reason.
-std::unique_ptr<QTemporaryDir> stagingFolderBeside(const QFileInfo& target);
+std::unique_ptr<StagingFolder> stagingFolderBeside(const QFileInfo& target);
 
 // Writes a new file through a staging folder beside the target and publishes
 // it by one rename that never replaces an existing file. The check runs just

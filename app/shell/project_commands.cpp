@@ -10,6 +10,7 @@
 #include "model/records/project_data.h"
 #include "model/records/scoped_timer.h"
 #include "platform/process_memory.h"
+#include "platform/staging_folder.h"
 #include "viewport/display/opened_scene.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_tool_state.h"
@@ -23,7 +24,6 @@
 #include <QLineEdit>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <map>
 #include <memory>
@@ -53,12 +53,12 @@ QString linkTarget(const QString& path)
 void saveProjectReplacing(QWidget* parent, const QString& path, const ProjectData& project)
 {
     const QFileInfo target(linkTarget(path));
-    const std::unique_ptr<QTemporaryDir> staging = stagingFolderBeside(target);
+    const std::unique_ptr<StagingFolder> staging = stagingFolderBeside(target);
     const QString staged = staging->filePath(target.fileName());
     writeProjectVerified(parent, staged, project);
     if (target.exists() && !QFile::setPermissions(staged, QFile::permissions(target.absoluteFilePath())))
         throw std::runtime_error("Cannot save project: " + staged.toStdString() + " — cannot set its permissions");
-    backupGoodProjectFile(target.absoluteFilePath());
+    backupExistingProjectFile(target.absoluteFilePath());
     replaceFileByRename(staged, target.absoluteFilePath());
 }
 

@@ -6,14 +6,16 @@
 #include "model/document/project_validation.h"
 #include "model/records/scene_hierarchy.h"
 #include "model/records/scoped_timer.h"
+#include "platform/file_stamp.h"
 
 #include <QHash>
 #include <QSet>
 #include <QSettings>
 
 #include <algorithm>
-#include <atomic>
 #include <iterator>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 
 namespace ruvo {
@@ -48,9 +50,22 @@ int readUndoStepLimit()
     return std::clamp(value, 10, 1000);
 }
 
-// Zero until first read. Reading the settings file on every commit cost more
-// than the commit of a one-object edit.
-std::atomic<int> cachedUndoStepLimit{0};
+// The limit as last read, and the settings file's stamp before that read. A
+// settings read costs about as much as the commit of a one-object edit; the
+// stamp tells, for the price of one look at the file, whether anything could
+// have changed since.
+struct UndoStepLimitRead {
+    std::mutex mutex;
+    QString file;
+    std::optional<FileStamp> stamp;
+    int limit = 0;
+};
+
+UndoStepLimitRead& undoStepLimitRead()
+{
+    static UndoStepLimitRead read;
+    return read;
+}
 
 // A copy of the project but for its entity list, which stays in place.
 ProjectData allButObjects(ProjectData& project)
@@ -71,17 +86,24 @@ ProjectData allButObjects(ProjectData& project)
 
 int undoStepLimit()
 {
-    int value = cachedUndoStepLimit.load(std::memory_order_relaxed);
-    if (value == 0) {
-        value = readUndoStepLimit();
-        cachedUndoStepLimit.store(value, std::memory_order_relaxed);
+    UndoStepLimitRead& read = undoStepLimitRead();
+    std::lock_guard lock(read.mutex);
+    if (read.file.isEmpty())
+        read.file = QSettings(QStringLiteral("varno"), QStringLiteral("varno")).fileName();
+    // Taken first: a change made during the read then shows at the next call.
+    const std::optional<FileStamp> stamp = fileStamp(read.file);
+    if (read.limit == 0 || stamp != read.stamp) {
+        read.limit = readUndoStepLimit();
+        read.stamp = stamp;
     }
-    return value;
+    return read.limit;
 }
 
 void refreshUndoStepLimit()
 {
-    cachedUndoStepLimit.store(readUndoStepLimit(), std::memory_order_relaxed);
+    UndoStepLimitRead& read = undoStepLimitRead();
+    std::lock_guard lock(read.mutex);
+    read.limit = 0;
 }
 
 Document::Document()

@@ -33,10 +33,13 @@ struct UndoStep {
     std::vector<Entity> entities;
 };
 
-// Reads performance/undoSteps (default 100), clamped to 10..1000, once; the
-// answer holds until refreshUndoStepLimit.
+// Reads performance/undoSteps (default 100), clamped to 10..1000, as the
+// settings store holds it now, so a value written there by any program or by
+// hand counts from the next call.
 int undoStepLimit();
-// Reads the setting again; whoever writes it calls this.
+// Makes the next call read the setting even where its file looks unchanged:
+// whoever writes it in this program calls this, as a write the disk refused
+// leaves the new value in this program's settings alone.
 void refreshUndoStepLimit();
 
 // The open project: the only road by which an edit enters the model. Every

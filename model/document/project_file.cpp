@@ -6,15 +6,19 @@
 #include "model/document/project_validation.h"
 #include "platform/atomic_write.h"
 #include "platform/file_name_fit.h"
+#include "platform/file_stamp.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <exception>
 #include <future>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace ruvo {
 
@@ -65,66 +69,63 @@ void writeAllBytes(AtomicFile& file, const QByteArray& bytes)
         throwFileError(QStringLiteral("Cannot write project"), file.path(), file.errorString());
 }
 
-// The last bytes that were read as a project in this process. Whether bytes
-// read as a project depends on the bytes alone, so a file holding exactly these
-// needs no second reading; any other content is read in full.
-struct ProvenBytes {
+// The files that saves whose read-back failed left at their paths. Their
+// bytes are not known to be what was saved, so they never replace the backup
+// of the save before; a file changed or replaced since is backed up as any.
+struct DamagedSaves {
     std::mutex mutex;
-    QByteArray bytes;
+    std::vector<FileStamp> stamps;
 };
 
-ProvenBytes& provenBytes()
+DamagedSaves& damagedSaves()
 {
-    static ProvenBytes proven;
-    return proven;
+    static DamagedSaves saves;
+    return saves;
 }
 
-void rememberProvenBytes(const QByteArray& bytes)
+void rememberDamagedSave(const QString& path)
 {
-    ProvenBytes& proven = provenBytes();
-    std::lock_guard lock(proven.mutex);
-    proven.bytes = bytes;
+    const std::optional<FileStamp> stamp = fileStamp(path);
+    if (!stamp)
+        return;
+    DamagedSaves& saves = damagedSaves();
+    std::lock_guard lock(saves.mutex);
+    // A few are plenty: the next good save of a file gives it a new stamp.
+    if (saves.stamps.size() == 16)
+        saves.stamps.erase(saves.stamps.begin());
+    saves.stamps.push_back(*stamp);
 }
 
-QByteArray lastProvenBytes()
+bool leftByFailedReadBack(const QString& path)
 {
-    ProvenBytes& proven = provenBytes();
-    std::lock_guard lock(proven.mutex);
-    return proven.bytes;
-}
-
-// Whether the file at path holds exactly the given bytes, compared piece by piece.
-bool fileHolds(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (bytes.isEmpty() || !file.open(QIODevice::ReadOnly) || file.size() != bytes.size())
+    const std::optional<FileStamp> stamp = fileStamp(path);
+    if (!stamp)
         return false;
+    DamagedSaves& saves = damagedSaves();
+    std::lock_guard lock(saves.mutex);
+    return std::find(saves.stamps.cbegin(), saves.stamps.cend(), *stamp) != saves.stamps.cend();
+}
+
+// Reads the committed file back and compares it with the bytes written.
+void verifySavedProject(const QString& path, const QByteArray& bytes)
+{
+    QFile saved(path);
+    if (!saved.open(QIODevice::ReadOnly))
+        throwFileError(QStringLiteral("Saved project readback failed"), path, saved.errorString());
+    const qint64 count = bytes.size();
+    if (saved.size() != count)
+        throwFileError(QStringLiteral("Saved project readback failed"), path,
+            QStringLiteral("size %1 differs from %2 bytes written").arg(saved.size()).arg(count));
     qint64 compared = 0;
-    while (compared < bytes.size()) {
-        const QByteArray piece = file.read(std::min(bytes.size() - compared, pieceSize));
-        if (piece.isEmpty() || !std::equal(piece.cbegin(), piece.cend(), bytes.constData() + compared))
-            return false;
+    while (compared < count) {
+        const QByteArray piece = saved.read(std::min(count - compared, pieceSize));
+        if (piece.isEmpty()
+            || !std::equal(piece.cbegin(), piece.cend(), bytes.constData() + compared))
+            throwFileError(QStringLiteral("Saved project readback mismatch"), path, saved.errorString());
         compared += piece.size();
     }
-    return file.error() == QFileDevice::NoError && file.size() == bytes.size();
-}
-
-// Whether the file at path reads back as a project. A save whose read-back
-// failed leaves damaged bytes there, which must never replace the backup.
-bool readsBackAsProject(const QString& path)
-{
-    if (fileHolds(path, lastProvenBytes()))
-        return true;
-    try {
-        const QByteArray bytes = readProjectFileBytes(path);
-        (void)readProjectJson(bytes);
-        rememberProvenBytes(bytes);
-        return true;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (...) {
-        return false;
-    }
+    if (saved.error() != QFileDevice::NoError)
+        throwFileError(QStringLiteral("Saved project readback failed"), path, saved.errorString());
 }
 
 } // namespace
@@ -169,11 +170,9 @@ void backupProjectFile(const QString& path)
     commitAtomicFile(backup, "Cannot commit backup");
 }
 
-void backupGoodProjectFile(const QString& path)
+void backupExistingProjectFile(const QString& path)
 {
-    // Only a file that holds a project is backed up; otherwise the existing
-    // backup stays, so the file or its backup always holds the last good save.
-    if (QFile::exists(path) && readsBackAsProject(path))
+    if (QFileInfo(path).isFile() && !leftByFailedReadBack(path))
         backupProjectFile(path);
 }
 
@@ -190,23 +189,12 @@ void writeAndVerifyProjectFile(const QString& path, const QByteArray& bytes)
     if (const ProjectFileSeam seam = currentSeam(); seam.beforeReadBack)
         seam.beforeReadBack(path);
 
-    QFile saved(path);
-    if (!saved.open(QIODevice::ReadOnly))
-        throwFileError(QStringLiteral("Saved project readback failed"), path, saved.errorString());
-    const qint64 count = bytes.size();
-    if (saved.size() != count)
-        throwFileError(QStringLiteral("Saved project readback failed"), path,
-            QStringLiteral("size %1 differs from %2 bytes written").arg(saved.size()).arg(count));
-    qint64 compared = 0;
-    while (compared < count) {
-        const QByteArray piece = saved.read(std::min(count - compared, pieceSize));
-        if (piece.isEmpty()
-            || !std::equal(piece.cbegin(), piece.cend(), bytes.constData() + compared))
-            throwFileError(QStringLiteral("Saved project readback mismatch"), path, saved.errorString());
-        compared += piece.size();
+    try {
+        verifySavedProject(path, bytes);
+    } catch (...) {
+        rememberDamagedSave(path);
+        throw;
     }
-    if (saved.error() != QFileDevice::NoError)
-        throwFileError(QStringLiteral("Saved project readback failed"), path, saved.errorString());
 }
 
 QByteArray readProjectFileBytes(const QString& path)
@@ -231,15 +219,11 @@ QByteArray readProjectFileBytes(const QString& path)
 void saveProjectFile(const QString& path, const ProjectData& project, bool backup)
 {
     try {
-        // Checking the project, writing its objects and reading the file to be
-        // backed up do not depend on each other, so they run side by side; their
-        // faults are reported in the order of the steps, and nothing is written
-        // before the check has passed.
+        // Checking the project and writing its objects do not depend on each
+        // other, so they run side by side; their faults are reported in the
+        // order of the steps, and nothing is written before the check has passed.
         constexpr auto policy = std::launch::async | std::launch::deferred;
         std::future<void> checked = std::async(policy, [&project] { validateProjectData(project); });
-        std::future<bool> previousGood;
-        if (backup)
-            previousGood = std::async(policy, [&path] { return QFile::exists(path) && readsBackAsProject(path); });
         std::exception_ptr writeFault;
         QByteArray items;
         try {
@@ -251,8 +235,8 @@ void saveProjectFile(const QString& path, const ProjectData& project, bool backu
         if (writeFault)
             std::rethrow_exception(writeFault);
         const QByteArray bytes = writeProjectJson(project, items);
-        if (backup && previousGood.get())
-            backupProjectFile(path);
+        if (backup)
+            backupExistingProjectFile(path);
         writeAndVerifyProjectFile(path, bytes);
     } catch (const std::bad_alloc&) {
         throw std::runtime_error(
@@ -264,9 +248,7 @@ ProjectData loadProjectFile(const QString& path)
 {
     try {
         const QByteArray bytes = readProjectFileBytes(path);
-        ProjectData project = readProjectJson(bytes);
-        rememberProvenBytes(bytes);
-        return project;
+        return readProjectJson(bytes);
     } catch (const std::bad_alloc&) {
         throw std::runtime_error("Insufficient memory to open this project");
     }

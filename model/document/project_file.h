@@ -19,9 +19,10 @@ void saveProjectFile(const QString& path, const ProjectData& project, bool backu
 ProjectData loadProjectFile(const QString& path);
 
 void backupProjectFile(const QString& path);
-// Backs up the file at path only when it reads back as a project, so a
-// damaged file never replaces a good backup; nothing when there is no file.
-void backupGoodProjectFile(const QString& path);
+// Backs up the file at path, whatever it holds, unless it is the one a save
+// whose read-back failed left there: the backup then keeps the save before.
+// Nothing when there is no file.
+void backupExistingProjectFile(const QString& path);
 void writeAndVerifyProjectFile(const QString& path, const QByteArray& bytes);
 QByteArray readProjectFileBytes(const QString& path);
 // Throws "<message>: <path> — <error text>".

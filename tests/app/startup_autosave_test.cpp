@@ -1,9 +1,14 @@
 #include "shell/shell_test_support.h"
+#include "tests/support/stopped_save.h"
+
+#include "model/document/project_file.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStatusBar>
 #include <QUuid>
 
@@ -104,6 +109,37 @@ TEST_F(AutosaveTest, NoWriteIsDispatchedWhileAModalDialogIsUpOrTheTimerIsOff)
     window.autosaveTick();
     EXPECT_TRUE(window.autosaveResultTimer.isActive());
     EXPECT_TRUE(collect(window));
+}
+
+// An autosave killed half-way leaves its temporary file beside the recovery
+// copy. The next autosave removes it once no running program holds it.
+TEST_F(AutosaveTest, TheNextAutosaveRemovesWhatAKilledOneLeft)
+{
+    ruvo::MainWindow& window = open();
+    const QString recovery = ruvo::recoveryFilePath();
+    const auto partial = [&] {
+        return QDir(QFileInfo(recovery).absolutePath())
+            .entryList({QStringLiteral("recovery.ruvo.*.part")}, QDir::Files | QDir::Hidden);
+    };
+    varno_test::StoppedSave other(QStringLiteral("file"), recovery);
+    ASSERT_TRUE(other.stopped()) << other.errors().toStdString();
+    const QStringList held = partial();
+    ASSERT_EQ(held.size(), 1);
+
+    // Still written by a live program: it stays.
+    edit(window);
+    window.autosaveTick();
+    ASSERT_TRUE(collect(window));
+    EXPECT_EQ(window.lastAutosavedRevision, window.document.revision());
+    EXPECT_EQ(partial(), held);
+
+    other.kill();
+    edit(window);
+    window.autosaveTick();
+    ASSERT_TRUE(collect(window));
+    EXPECT_EQ(window.lastAutosavedRevision, window.document.revision());
+    EXPECT_TRUE(partial().isEmpty()) << partial().join(' ').toStdString();
+    EXPECT_EQ(ruvo::loadProjectFile(recovery).objects, window.document.data().objects);
 }
 
 } // namespace

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
 #include <functional>
 #include <limits>
 #include <stdexcept>
@@ -231,6 +236,37 @@ TEST(Document, LoweredLimitTakesEffectAtTheNextCommit)
     while (document.canUndo())
         document.undo();
     EXPECT_EQ(document.data().objects[0].width, 619);
+}
+
+// The limit is read from the settings store at every recorded commit, so one
+// written there from outside this program, by hand or by another instance,
+// holds from the next commit on.
+TEST(Document, ALimitWrittenOutsideTheProgramHoldsFromTheNextCommit)
+{
+    const QString file = QSettings(QStringLiteral("varno"), QStringLiteral("varno")).fileName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    // The file as an editor writes it, each value of another length.
+    const auto store = [&file](const char* steps) {
+        QFile settings(file);
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settings.write(QByteArray("[performance]\nundoSteps=") + steps + "\n");
+    };
+    const auto resizes = [](Document& document, int count) {
+        for (int i = 0; i < count; ++i)
+            document.edit("A", [](Entity& e) { e.width += 1; }, "Resize");
+    };
+    Document document;
+    document.add(entity("A"));
+    store("1000");
+    resizes(document, 30);
+    EXPECT_EQ(document.steps().size(), 31u);
+    store("12");
+    resizes(document, 1);
+    EXPECT_EQ(document.steps().size(), 12u);
+    store("500");
+    resizes(document, 20);
+    EXPECT_EQ(document.steps().size(), 32u);
+    QSettings(QStringLiteral("varno"), QStringLiteral("varno")).remove("performance/undoSteps");
 }
 
 TEST_F(TwoRectangles, SavedStateComesBackByUndo)

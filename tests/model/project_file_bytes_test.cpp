@@ -39,8 +39,8 @@ TEST(ProjectFileBytes, FixtureSavesToTheSameBytes)
     EXPECT_TRUE(loadProjectFile(path) == edited);
 }
 
-// Bytes once read as a project are not read again when the file to back up
-// still holds them; any other content, even of the same size, is.
+// The backup copies the file as it is at the save, not as it was opened:
+// bytes changed in place since, even to no project at all, are what it keeps.
 TEST(ProjectFileBytes, BackupReadsAFileThatChangedSinceItWasOpened)
 {
     QTemporaryDir dir;
@@ -49,12 +49,12 @@ TEST(ProjectFileBytes, BackupReadsAFileThatChangedSinceItWasOpened)
     project_test::writeFile(path, good);
     const ProjectData opened = loadProjectFile(path);
 
-    // Damaged in place, same size: no longer a project, so it is not backed up.
+    // Damaged in place, same size.
     QByteArray damaged = good;
     damaged[damaged.size() / 2] = '\x01';
     project_test::writeFile(path, damaged);
     saveProjectFile(path, opened, true);
-    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".bak")));
+    EXPECT_TRUE(readFile(path + QStringLiteral(".bak")) == damaged);
     EXPECT_EQ(readFile(path), good);
 
     // The good bytes again: backed up as before.

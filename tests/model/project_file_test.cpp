@@ -239,6 +239,60 @@ TEST(ProjectFile, TwoFailedReadBacksInARowKeepTheLastGoodSave)
     EXPECT_TRUE(readFile(backupPath) == fourth);
 }
 
+// A save replaces whatever file is at its path, so that file is backed up
+// first, byte for byte: one that is no project, or not one this version
+// reads, is still work the user may want back.
+TEST(ProjectFile, AnyFileASaveReplacesIsBackedUpByteForByte)
+{
+    QTemporaryDir dir;
+    ProjectData small;
+    small.objects.push_back(Entity(EntityKind::Rectangle));
+    const QByteArray project = writeProjectJson(small);
+    QJsonObject later = QJsonDocument::fromJson(project).object();
+    later["version"] = 8;
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"plain text", "kitchen measurements\n"},
+        {"a project of a later version", QJsonDocument(later).toJson()},
+        {"half a project", project.left(project.size() / 2)},
+        {"binary", QByteArray("PK\x03\x04\x00\xff\x00", 7)},
+        {"empty", QByteArray()},
+        {"a project", project},
+    };
+    const QString path = dir.filePath(QStringLiteral("Replaced.ruvo"));
+    for (const auto& c : cases) {
+        writeFile(path, c.bytes);
+        writeFile(path + ".bak", "older backup");
+        saveProjectFile(path, sampleProject(), true);
+        EXPECT_TRUE(readFile(path + ".bak") == c.bytes) << c.what;
+        EXPECT_TRUE(readFile(path) == writeProjectJson(sampleProject())) << c.what;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << c.what;
+    }
+}
+
+// What a failed read-back left is kept out of the backup only while it is
+// that very file: once anything else has been written there, the next save
+// backs that up.
+TEST(ProjectFile, AFileWrittenOverAFailedSaveIsBackedUpAgain)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Written.ruvo"));
+    saveProjectFile(path, sampleProject(), false);
+    const QByteArray first = readFile(path);
+    {
+        SeamGuard guard({{}, [](const QString& p) { QFile::resize(p, QFileInfo(p).size() / 2); }});
+        ProjectData next = sampleProject();
+        next.objects[0].name = QStringLiteral("Next");
+        EXPECT_FALSE(errorOf([&] { saveProjectFile(path, next, true); }).empty());
+    }
+    EXPECT_TRUE(readFile(path + ".bak") == first);
+    writeFile(path, "notes written in the damaged file's place");
+    saveProjectFile(path, sampleProject(), true);
+    EXPECT_EQ(readFile(path + ".bak"), "notes written in the damaged file's place");
+}
+
 TEST(ProjectFile, UnwritablePlaceAndInvalidProjectTouchNothing)
 {
     QTemporaryDir dir;

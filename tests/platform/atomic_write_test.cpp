@@ -1,8 +1,10 @@
 // The one way files are written: on a real file system that refuses the
 // write (a file-size limit, a full disk), below and above the size Qt
-// buffers, the earlier file stays whole and the reason is the system's.
+// buffers, the earlier file stays whole and the reason is the system's; what
+// a killed writer left is cleared by the next, what a live one holds is not.
 #include "platform/atomic_write.h"
 #include "platform/file_name_fit.h"
+#include "platform/staging_folder.h"
 
 #include "tests/support/disk_limits.h"
 #include "tests/support/file_bytes.h"
@@ -13,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <memory>
 
 using namespace ruvo;
 using varno_test::FileSizeLimit;
@@ -249,4 +253,133 @@ TEST(AtomicWrite, AFileIsCheckedBeforeItIsWrittenAndTheCheckSaysWhy)
     }
     EXPECT_TRUE(filesIn(dir.path()).isEmpty());
     EXPECT_EQ(fileBytes(shut.filePath("kept.png")), "kept");
+}
+
+// A writer killed before its commit leaves its temporary file, which nobody
+// holds any more. The next write of the same file removes such leftovers and
+// nothing else: not the one of a writer still at work, not another file's,
+// not a name or a kind of entry the writer never makes, not through a link.
+TEST(AtomicWrite, TheNextWriteRemovesOnlyItsOwnFilesLeftoversThatNobodyHolds)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("plan.json");
+    AtomicFile live(path);
+    ASSERT_TRUE(live.open() && live.write("live"));
+    writePlain(dir.filePath("linked"), "linked");
+    enum class Kind { File, WriteOnlyFile, Folder, Link };
+    const struct {
+        const char* name;
+        Kind kind;
+        bool goes;
+    } cases[] = {
+        {"plan.json.Ab3dE9fG.part", Kind::File, true},
+        {"plan.json.00000000.part", Kind::File, true},
+        // A write-only target's temporary file is as write-only as the target.
+        {"plan.json.wrOnly12.part", Kind::WriteOnlyFile, true},
+        {"plan.json.Ab3dE9f.part", Kind::File, false},
+        {"plan.json.Ab3dE9fGh.part", Kind::File, false},
+        {"plan.json.Ab3d-9fG.part", Kind::File, false},
+        {"plan.json.Ab3dE9fG.part~", Kind::File, false},
+        {"other.json.Ab3dE9fG.part", Kind::File, false},
+        {"plan.json.bak.Ab3dE9fG.part", Kind::File, false},
+        {"plan.json.Zz9yXx8w.part", Kind::Folder, false},
+        {"plan.json.Yy8xWw7v.part", Kind::Link, false},
+    };
+    for (const auto& c : cases) {
+        const QString at = dir.filePath(QString::fromLatin1(c.name));
+        switch (c.kind) {
+        case Kind::File:
+            writePlain(at, "left");
+            break;
+        case Kind::WriteOnlyFile:
+            writePlain(at, "left");
+            ASSERT_TRUE(QFile::setPermissions(at, QFileDevice::WriteOwner));
+            break;
+        case Kind::Folder:
+            ASSERT_TRUE(QDir().mkpath(at));
+            break;
+        case Kind::Link:
+            ASSERT_TRUE(QFile::link(dir.filePath("linked"), at));
+            break;
+        }
+    }
+
+    QString error;
+    ASSERT_TRUE(writeFileAtomically(path, "second", error)) << error.toStdString();
+    EXPECT_EQ(fileBytes(path), "second");
+    for (const auto& c : cases) {
+        const QFileInfo left(dir.filePath(QString::fromLatin1(c.name)));
+        EXPECT_EQ(left.exists() || left.isSymLink(), !c.goes) << c.name;
+    }
+    EXPECT_EQ(fileBytes(dir.filePath("linked")), "linked");
+    // The live writer's file stayed, and it still takes the name.
+    EXPECT_TRUE(QFileInfo::exists(live.stagedPath()));
+    ASSERT_TRUE(live.commit()) << live.errorString().toStdString();
+    EXPECT_EQ(fileBytes(path), "live");
+}
+
+// The folder a file is written in before it takes its name: gone with all it
+// holds when done. One that a killed program left, and nobody holds, goes
+// when the next is made beside it, and nothing else does.
+TEST(StagingFolder, ANewOneRemovesTheLeftoversNobodyHoldsWithAllTheyHold)
+{
+    QTemporaryDir dir;
+    auto live = std::make_unique<StagingFolder>(dir.path());
+    ASSERT_TRUE(live->isValid()) << live->errorString().toStdString();
+    writePlain(live->filePath("plan.ruvo"), "live");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("kept/inner")));
+    writePlain(dir.filePath("kept/inner/work.txt"), "kept");
+
+    enum class Kind { Folder, File, Link };
+    const struct {
+        const char* name;
+        Kind kind;
+        bool goes;
+    } cases[] = {
+        {".varno-output-Ab3dE9", Kind::Folder, true},
+        {".varno-output-000000", Kind::Folder, true},
+        {".varno-output-Ab3dE", Kind::Folder, false},
+        {".varno-output-Ab3dE9x", Kind::Folder, false},
+        {".varno-output-Ab3d_9", Kind::Folder, false},
+        {"varno-output-Ab3dE9", Kind::Folder, false},
+        {".varno-output-Cd4eF0", Kind::File, false},
+        {".varno-output-Ef5gH1", Kind::Link, false},
+    };
+    for (const auto& c : cases) {
+        const QString at = dir.filePath(QString::fromLatin1(c.name));
+        switch (c.kind) {
+        case Kind::Folder:
+            // As a killed save leaves it: its staged file, and deeper entries.
+            ASSERT_TRUE(QDir().mkpath(at + "/deeper"));
+            writePlain(at + "/plan.ruvo.Ab3dE9fG.part", "half");
+            writePlain(at + "/deeper/more", "more");
+            break;
+        case Kind::File:
+            writePlain(at, "left");
+            break;
+        case Kind::Link:
+            ASSERT_TRUE(QFile::link(dir.filePath("kept"), at));
+            break;
+        }
+    }
+
+    auto next = std::make_unique<StagingFolder>(dir.path());
+    ASSERT_TRUE(next->isValid()) << next->errorString().toStdString();
+    EXPECT_TRUE(QFileInfo(next->path()).isDir());
+    EXPECT_EQ(QFileInfo(next->path()).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo(next->path()).fileName().startsWith(".varno-output-"));
+    for (const auto& c : cases) {
+        const QFileInfo left(dir.filePath(QString::fromLatin1(c.name)));
+        EXPECT_EQ(left.exists() || left.isSymLink(), !c.goes) << c.name;
+    }
+    EXPECT_EQ(fileBytes(dir.filePath("kept/inner/work.txt")), "kept");
+    EXPECT_EQ(fileBytes(live->filePath("plan.ruvo")), "live");
+
+    const QString nextPath = next->path();
+    const QString livePath = live->path();
+    next.reset();
+    EXPECT_FALSE(QFileInfo::exists(nextPath));
+    EXPECT_TRUE(QFileInfo::exists(livePath));
+    live.reset();
+    EXPECT_FALSE(QFileInfo::exists(livePath));
 }

@@ -109,7 +109,8 @@ TEST_F(ProjectTest, SaveWritesTheProjectAndItReadsBack)
     EXPECT_EQ(ruvo::loadProjectFile(written).objects.size(), 3u);
     EXPECT_EQ(ruvo::loadProjectFile(written + QStringLiteral(".bak")).objects.size(), 2u);
 
-    // A file damaged outside the program never replaces the good backup.
+    // A file changed outside the program, even into no project at all, is
+    // what the save replaces, so it is what the backup keeps.
     {
         QFile damaged(written);
         ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -118,7 +119,7 @@ TEST_F(ProjectTest, SaveWritesTheProjectAndItReadsBack)
     main.document.add(board(50));
     main.saveProject(false);
     EXPECT_EQ(ruvo::loadProjectFile(written).objects.size(), 4u);
-    EXPECT_EQ(ruvo::loadProjectFile(written + QStringLiteral(".bak")).objects.size(), 2u);
+    EXPECT_EQ(contents(written + QStringLiteral(".bak")), QByteArray("{ not a project"));
 }
 
 TEST_F(ProjectTest, ASaveWhoseWriteOrReadBackFailsKeepsTheEarlierFile)

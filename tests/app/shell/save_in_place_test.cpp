@@ -1,14 +1,20 @@
 // Save and Save As typed on a shown window: the file dialog starts at the open
-// file, and a save through a symbolic link writes the file it names and keeps
-// that file's permissions and its backup's.
+// file, a save through a symbolic link writes the file it names and keeps
+// that file's permissions and its backup's, and a file replaced by Save As
+// is kept as the backup whatever it held.
 #include "tests/app/shell/shown_window_support.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/save_answers.h"
 #include "tests/support/wait_until.h"
 
+#include "model/document/project_document.h"
 #include "model/document/project_file.h"
 #include "model/records/project_data.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -100,4 +106,48 @@ TEST_F(SaveInPlaceTest, SavingThroughALinkWritesItsTargetAndKeepsPermissions)
     EXPECT_EQ(ruvo::loadProjectFile(target + QStringLiteral(".bak")).objects.size(), 1u);
     EXPECT_EQ(mode(target + QStringLiteral(".bak")), 0600u);
     EXPECT_FALSE(QFile::exists(link + QStringLiteral(".bak")));
+}
+
+// Save As onto a file that is there, replaced as the user confirms: that
+// file, whatever it held, a note or a project of a later version, stays
+// beside the new one as its backup, byte for byte.
+TEST_F(SaveInPlaceTest, SaveAsOverAnyFileKeepsThatFileAsTheBackup)
+{
+    QJsonObject later = QJsonDocument::fromJson(ruvo::writeProjectJson(boards(1))).object();
+    later[QStringLiteral("version")] = 8;
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"notes", "kitchen measurements\n"},
+        {"a project of a later version", QJsonDocument(later).toJson()},
+    };
+    ruvo::MainWindow& main = shown({});
+    main.document.reset(boards(2));
+    ruvo::shellDialogs() = {}; // the real dialogs
+    const QString path = folder.filePath(QStringLiteral("plan.ruvo"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            QFile earlier(path);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(earlier.write(c.bytes), c.bytes.size());
+        }
+        QFile::remove(path + QStringLiteral(".bak"));
+        QString question;
+        varno_test::ModalSteps steps;
+        steps.then(QStringLiteral("saveFileDialog"),
+                 [&](QWidget& modal) { varno_test::typeSaveName(modal, folder.filePath(QStringLiteral("plan"))); })
+            .then(QStringLiteral("replaceFileQuestion"),
+                [&](QWidget& modal) { varno_test::answerBox(modal, QMessageBox::Yes, question); });
+        QApplication::setActiveWindow(&main);
+        typeKeys(main, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(steps.done()) << "still waiting for " << steps.waitingFor().toStdString();
+        EXPECT_EQ(question, QStringLiteral("plan.ruvo already exists. Replace it?"));
+        EXPECT_FALSE(main.document.isModified());
+        EXPECT_EQ(main.currentPath, path);
+        EXPECT_EQ(varno_test::fileBytes(path + QStringLiteral(".bak")), c.bytes);
+        EXPECT_EQ(ruvo::loadProjectFile(path).objects, main.document.data().objects);
+        EXPECT_EQ(varno_test::filesIn(folder.path()), (QStringList{QStringLiteral("plan.ruvo"), QStringLiteral("plan.ruvo.bak")}));
+    }
 }
