@@ -1,9 +1,9 @@
 #include "furniture/generators/box_front.h"
 
 #include "geometry/exact/entity_shape.h"
+#include "geometry/exact/straight_edge.h"
 #include "model/records/entity.h"
 
-#include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRep_Tool.hxx>
 #include <TopExp.hxx>
@@ -49,7 +49,7 @@ std::vector<BoxFront> findBoxFronts(const Entity& box)
         || vertices.Extent() != 8)
         refuse();
     for (int i = 1; i <= edges.Extent(); ++i)
-        if (BRepAdaptor_Curve(TopoDS::Edge(edges(i))).GetType() != GeomAbs_Line)
+        if (!isStraightEdge(TopoDS::Edge(edges(i))))
             refuse();
 
     std::array<gp_XYZ, 8> points;

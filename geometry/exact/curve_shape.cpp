@@ -90,14 +90,8 @@ Handle(Geom_Curve) buildPoleCurve(const CurveDefinition& curve, std::vector<gp_P
             }
         }
     }
-    // The kernel builds no curve from multiplicities above the degree (above
-    // degree + 1 at the ends) or from distinct knots it cannot tell apart.
-    for (size_t i = 0; i < distinct.size(); ++i) {
-        const bool end = i == 0 || i + 1 == distinct.size();
-        if (multiplicities[i] > (end ? p + 1 : p)
-            || (i > 0 && !(distinct[i] - distinct[i - 1] > Epsilon(std::abs(distinct[i - 1])))))
-            throw std::runtime_error("Invalid NURBS knot vector");
-    }
+    // Multiplicities above the degree and knots too close to tell apart are
+    // the B-spline constructor's to refuse, with its own construction error.
     TColStd_Array1OfReal knotArray(1, static_cast<int>(distinct.size()));
     TColStd_Array1OfInteger multArray(1, static_cast<int>(distinct.size()));
     for (size_t i = 0; i < distinct.size(); ++i) {

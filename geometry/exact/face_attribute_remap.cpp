@@ -9,14 +9,12 @@
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Common.hxx>
 #include <BRepBndLib.hxx>
-#include <BRepBuilderAPI_Transform.hxx>
 #include <Bnd_Box.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
 #include <gp_Pln.hxx>
-#include <gp_Trsf.hxx>
 
 #include <algorithm>
 #include <climits>
@@ -60,15 +58,6 @@ double commonArea(const TopoDS_Shape& oldFace, const TopoDS_Shape& newFace, bool
     done = runJunctionBoolean(common, oldFace, newFace);
     PerformanceLog::instance().add(QStringLiteral("face_colour_kernel_calls"), 1.0);
     return done ? shapeArea(common.Shape()) : 0.0;
-}
-
-// Outward normal of a planar face, following its orientation.
-gp_Dir orientedNormal(const TopoDS_Face& face, const gp_Pln& plane)
-{
-    gp_Dir normal = plane.Axis().Direction();
-    if (face.Orientation() == TopAbs_REVERSED)
-        normal.Reverse();
-    return normal;
 }
 
 }  // namespace
@@ -125,8 +114,6 @@ void remapFaceColours(Entity& entity, const TopoDS_Shape& newShape)
             newMaterials.remove(newFace);
     };
 
-    std::vector<bool> recordUsed(records.size(), false);
-    std::vector<bool> faceMatched(static_cast<std::size_t>(newFaces.Extent()) + 1, false);
     for (int j = 1; j <= newFaces.Extent(); ++j) {
         const TopoDS_Face newFace = TopoDS::Face(newFaces.FindKey(j));
         const Bnd_Box box = faceBox(newFace);
@@ -136,9 +123,7 @@ void remapFaceColours(Entity& entity, const TopoDS_Shape& newShape)
         const std::optional<gp_Pln> newPlane = facePlane(newFace);
         double bestArea = kTolerance;
         int bestFace = INT_MAX;
-        std::optional<std::size_t> bestRecord;
-        for (std::size_t r = 0; r < records.size(); ++r) {
-            const ColourRecord& record = records[r];
+        for (const ColourRecord& record : records) {
             if (record.sortKey > maxX)
                 break;
             PerformanceLog::instance().add(QStringLiteral("face_colour_candidates"), 1.0);
@@ -162,68 +147,9 @@ void remapFaceColours(Entity& entity, const TopoDS_Shape& newShape)
             if (area > bestArea || (area == bestArea && area > kTolerance && record.face < bestFace)) {
                 bestArea = area;
                 bestFace = record.face;
-                bestRecord = r;
                 assign(j, record);
             }
         }
-        if (bestRecord) {
-            recordUsed[*bestRecord] = true;
-            faceMatched[static_cast<std::size_t>(j)] = true;
-        }
-    }
-
-    // A painted planar face that left its plane without leaving any piece of
-    // itself behind was moved or offset (push/pull, face moves): its successor
-    // is the unmatched new face facing the same way that it covers most when
-    // carried along its normal onto that face's plane. Nearer planes win ties.
-    for (int j = 1; j <= newFaces.Extent(); ++j) {
-        if (faceMatched[static_cast<std::size_t>(j)])
-            continue;
-        const TopoDS_Face newFace = TopoDS::Face(newFaces.FindKey(j));
-        const std::optional<gp_Pln> newPlane = facePlane(newFace);
-        if (!newPlane)
-            continue;
-        const Bnd_Box box = faceBox(newFace);
-        if (box.IsVoid())
-            continue;
-        const double maxX = box.CornerMax().X();
-        const gp_Dir newNormal = orientedNormal(newFace, *newPlane);
-        double bestArea = kTolerance;
-        double bestDistance = 0.0;
-        std::optional<std::size_t> bestRecord;
-        for (std::size_t r = 0; r < records.size(); ++r) {
-            if (recordUsed[r])
-                continue;
-            const TopoDS_Face oldFace = TopoDS::Face(oldFaces.FindKey(records[r].face));
-            const std::optional<gp_Pln> oldPlane = facePlane(oldFace);
-            if (!oldPlane || orientedNormal(oldFace, *oldPlane).Angle(newNormal) > kAngleTolerance)
-                continue;
-            const double distance =
-                gp_Vec(oldPlane->Location(), newPlane->Location()).Dot(gp_Vec(newPlane->Axis().Direction()));
-            gp_Trsf shift;
-            shift.SetTranslation(gp_Vec(newPlane->Axis().Direction()) * distance);
-            // The pass above's pre-checks, on the old face's box carried
-            // along: the sweep bound on x, then the box overlap.
-            const Bnd_Box carriedBox = records[r].box.Transformed(shift);
-            if (carriedBox.CornerMin().X() > maxX || carriedBox.IsOut(box))
-                continue;
-            const TopoDS_Shape carried = BRepBuilderAPI_Transform(oldFace, shift, Standard_True).Shape();
-            bool done = false;
-            const double area = commonArea(carried, newFace, done);
-            if (!done || area <= kTolerance)
-                continue;
-            const bool better = !bestRecord || area > bestArea + kTolerance ||
-                                (std::abs(area - bestArea) <= kTolerance &&
-                                 (std::abs(distance) < bestDistance ||
-                                  (std::abs(distance) == bestDistance && records[r].face < records[*bestRecord].face)));
-            if (better) {
-                bestArea = area;
-                bestDistance = std::abs(distance);
-                bestRecord = r;
-            }
-        }
-        if (bestRecord)
-            assign(j, records[*bestRecord]);
     }
 
     entity.faceColors = newColours;

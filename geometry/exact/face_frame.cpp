@@ -47,6 +47,10 @@ FaceFrame planarFaceFrame(const TopoDS_Face& face, const Vec3& reference)
     const gp_Pln plane = surface.Plane();
     const gp_Ax3& position = plane.Position();
     gp_Dir normal = position.Direction();
+    // A mirror leaves the plane's axes left-handed, where the main direction
+    // is the negated surface normal (Du x Dv) that the face orientation follows.
+    if (!position.Direct())
+        normal.Reverse();
     if (face.Orientation() == TopAbs_REVERSED)
         normal.Reverse();
     const gp_Dir xAxis = position.XDirection();

@@ -1,5 +1,7 @@
 #include "geometry/solids/corner_restore.h"
 
+#include "geometry/exact/straight_edge.h"
+
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -38,10 +40,6 @@ EdgeEnds endsOf(const TopoDS_Edge& edge)
     return ends;
 }
 
-GeomAbs_CurveType curveType(const TopoDS_Edge& edge)
-{
-    return BRepAdaptor_Curve(edge).GetType();
-}
 
 // Moved corner points keyed by vertex (same shape and location).
 class MovedPoints {
@@ -102,7 +100,7 @@ TopoDS_Wire sharpenWireCorners(const TopoDS_Wire& wire, bool faceSelected, Sharp
             continue;
         const TopoDS_Edge& previous = sequence[static_cast<size_t>((i + n - 1) % n)];
         const TopoDS_Edge& next = sequence[static_cast<size_t>((i + 1) % n)];
-        if (curveType(previous) != GeomAbs_Line || curveType(next) != GeomAbs_Line)
+        if (!isStraightEdge(previous) || !isStraightEdge(next))
             continue;
         const EdgeEnds p = endsOf(previous);
         const EdgeEnds q = endsOf(next);

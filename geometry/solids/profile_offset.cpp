@@ -1,6 +1,7 @@
 #include "geometry/solids/profile_offset.h"
 
 #include "geometry/exact/exact_validation.h"
+#include "geometry/exact/straight_edge.h"
 #include "geometry/exact/subshape_lookup.h"
 #include "geometry/solids/sweep.h"
 
@@ -98,10 +99,10 @@ TopoDS_Face planeOfStraightWire(const TopoDS_Wire& wire)
     gp_Lin line;
     bool first = true;
     for (TopExp_Explorer it(wire, TopAbs_EDGE); it.More(); it.Next()) {
-        const BRepAdaptor_Curve curve(TopoDS::Edge(it.Current()));
-        if (curve.GetType() != GeomAbs_Line)
+        const std::optional<gp_Lin> straight = straightEdgeLine(BRepAdaptor_Curve(TopoDS::Edge(it.Current())));
+        if (!straight)
             return {};
-        const gp_Lin edgeLine = curve.Line();
+        const gp_Lin& edgeLine = *straight;
         if (first) {
             line = edgeLine;
             first = false;

@@ -1,5 +1,6 @@
 #include "geometry/solids/sketch_boundary.h"
 
+#include "geometry/exact/straight_edge.h"
 #include "geometry/topology/dissolve_merge.h"
 #include "geometry/exact/exact_validation.h"
 #include "geometry/exact/face_frame.h"
@@ -135,7 +136,7 @@ TopoDS_Shape editSketchBoundary(const TopoDS_Shape& shape, const std::vector<int
             const TopoDS_Edge& newEdge = TopoDS::Edge(replacementEdges(static_cast<int>(i) + 1));
             BRepAdaptor_Curve oldCurve(oldEdge);
             BRepAdaptor_Curve newCurve(newEdge);
-            if (oldCurve.GetType() != GeomAbs_Line || newCurve.GetType() != GeomAbs_Line)
+            if (!isStraightCurve(oldCurve) || !isStraightCurve(newCurve))
                 throw std::runtime_error("Curved boundaries require a dedicated curve/surface edit");
             TopoDS_Vertex first;
             TopoDS_Vertex last;

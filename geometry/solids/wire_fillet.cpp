@@ -2,9 +2,9 @@
 
 #include "geometry/exact/exact_validation.h"
 
+#include "geometry/exact/straight_edge.h"
 #include "model/records/vec3.h"
 
-#include <BRepAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepTools_WireExplorer.hxx>
@@ -26,11 +26,6 @@ const char* kNoCorner = "每條選中的直邊都要與另一條選中的直邊�
 
 Vec3 toVec(const gp_Pnt& p) { return Vec3{p.X(), p.Y(), p.Z()}; }
 gp_Pnt toPnt(const Vec3& v) { return gp_Pnt(v.x, v.y, v.z); }
-
-bool isLine(const TopoDS_Edge& edge)
-{
-    return BRepAdaptor_Curve(edge).GetType() == GeomAbs_Line;
-}
 
 } // namespace
 
@@ -74,7 +69,7 @@ TopoDS_Shape filletWireCorners(const TopoDS_Wire& wire, double radius, const Top
         FilletSegment& r = segments[j % n];
         if (!allCorners && (!selected.Contains(q.edge) || !selected.Contains(r.edge)))
             continue;
-        if (!isLine(q.edge) || !isLine(r.edge))
+        if (!isStraightEdge(q.edge) || !isStraightEdge(r.edge))
             continue;
 
         const Vec3 corner = toVec(q.end);

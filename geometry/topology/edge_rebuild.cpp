@@ -1,6 +1,7 @@
 #include "geometry/topology/edge_rebuild.h"
 
-#include <BRepAdaptor_Curve.hxx>
+#include "geometry/exact/straight_edge.h"
+
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRep_Tool.hxx>
 #include <Convert_ParameterisationType.hxx>
@@ -108,7 +109,7 @@ void rebuildEdges(VertexRebuildTables& tables, const std::map<int, TopoDS_Edge>&
         if (BRep_Tool::Degenerated(edge) || va.IsNull() || vb.IsNull())
             throw std::runtime_error("曲線沒有可變換的幾何資料，原模型保持不變。");
 
-        if (BRepAdaptor_Curve(edge).GetType() == GeomAbs_Line) {
+        if (isStraightEdge(edge)) {
             if (sameVertex(va, vb))
                 continue; // welded ends: the edge vanishes
             tables.rebuiltEdges[static_cast<size_t>(l)] = BRepBuilderAPI_MakeEdge(va, vb).Edge();

@@ -1,6 +1,7 @@
 #include "geometry/topology/face_rebuild.h"
 
 #include "geometry/exact/exact_validation.h"
+#include "geometry/exact/straight_edge.h"
 #include "geometry/topology/face_folding.h"
 #include "geometry/exact/face_frame.h"
 #include "geometry/exact/planar_regions.h"
@@ -93,7 +94,7 @@ std::vector<TopoDS_Shape> foldFace(const VertexRebuildTables& tables, const Topo
     std::vector<int> corners;
     std::vector<Vec3> points;
     for (BRepTools_WireExplorer it(outer, face); it.More(); it.Next()) {
-        if (BRepAdaptor_Curve(it.Current()).GetType() != GeomAbs_Line)
+        if (!isStraightEdge(it.Current()))
             return {};
         const TopoDS_Vertex& vertex = it.CurrentVertex();
         corners.push_back(tables.vertexMap.FindIndex(vertex));

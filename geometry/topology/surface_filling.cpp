@@ -1,6 +1,7 @@
 #include "geometry/topology/surface_filling.h"
 
 #include "geometry/exact/exact_validation.h"
+#include "geometry/exact/straight_edge.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_Copy.hxx>
@@ -57,7 +58,7 @@ std::optional<std::vector<Corner>> straightCorners(const TopoDS_Wire& wire, cons
 {
     std::vector<Corner> corners;
     for (BRepTools_WireExplorer it(wire, face); it.More(); it.Next()) {
-        if (BRepAdaptor_Curve(it.Current()).GetType() != GeomAbs_Line)
+        if (!isStraightEdge(it.Current()))
             return std::nullopt;
         const TopoDS_Vertex& vertex = it.CurrentVertex();
         corners.push_back({vertexMap.FindIndex(vertex), BRep_Tool::Pnt(vertex)});

@@ -4,6 +4,7 @@
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/exact_validation.h"
 #include "geometry/exact/face_frame.h"
+#include "geometry/exact/straight_edge.h"
 #include "import/cad/wall_outlines.h"
 #include "import/electrical/electrical_points.h"
 #include "model/document/scene_validation.h"
@@ -99,7 +100,7 @@ std::vector<TopoDS_Shape> centrelineWalls(const std::vector<TopoDS_Edge>& edges,
     for (const TopoDS_Edge& edge : edges) {
         poll();
         BRepAdaptor_Curve curve(edge);
-        if (curve.GetType() != GeomAbs_Line)
+        if (!isStraightCurve(curve))
             throw std::runtime_error("中心線模式目前支援直線；曲牆請用封閉輪廓模式。");
         const gp_Pnt p0 = curve.Value(curve.FirstParameter());
         const gp_Pnt p1 = curve.Value(curve.LastParameter());

@@ -1,6 +1,7 @@
 #include "mcp/tools/geometry_listing.h"
 
 #include "geometry/exact/entity_shape.h"
+#include "geometry/exact/straight_edge.h"
 #include "mcp/measure/exact_sampling.h"
 #include "model/records/reply_numbers.h"
 #include "model/records/scene_hierarchy.h"
@@ -94,7 +95,7 @@ void addEdgeListing(QJsonObject& entry, const TopoDS_Shape& worldShape, const En
         QJsonObject item{{"edge", i + 1},
                          {"start_mm", toJsonArray(point(curve.Value(curve.FirstParameter())))},
                          {"end_mm", toJsonArray(point(curve.Value(curve.LastParameter())))},
-                         {"straight", curve.GetType() == GeomAbs_Line}};
+                         {"straight", isStraightCurve(curve)}};
         if (curve.GetType() == GeomAbs_Circle) {
             const gp_Circ circle = curve.Circle();
             item.insert("circle", QJsonObject{{"radius_mm", circle.Radius()},

@@ -5,6 +5,7 @@
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/exact_validation.h"
 #include "geometry/exact/face_frame.h"
+#include "geometry/exact/straight_edge.h"
 #include "geometry/exact/subshape_lookup.h"
 #include "geometry/exact/written_shape.h"
 #include "geometry/solids/divide_weld.h"
@@ -314,7 +315,7 @@ SurfaceOutcome revolveRequest(const QJsonObject& parameters, const std::vector<S
         const TopoDS_Shape axis = targets[1].shape();
         requireTrue(subShapeCount(axis, TopAbs_EDGE) == 1, "The rotation axis must be a single straight edge.");
         const BRepAdaptor_Curve curve(TopoDS::Edge(subShape(axis, TopAbs_EDGE, 1)));
-        requireTrue(curve.GetType() == GeomAbs_Line, "The rotation axis must be straight.");
+        requireTrue(isStraightCurve(curve), "The rotation axis must be straight.");
         const gp_Pnt a = curve.Value(curve.FirstParameter());
         const gp_Pnt b = curve.Value(curve.LastParameter());
         start = {a.X(), a.Y(), a.Z()};

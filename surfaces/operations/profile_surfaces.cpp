@@ -1,6 +1,7 @@
 #include "surfaces/operations/profile_surfaces.h"
 
 #include "geometry/exact/entity_shape.h"
+#include "geometry/exact/straight_edge.h"
 #include "geometry/solids/sweep.h"
 #include "surfaces/operations/curve_surfaces.h"
 #include "geometry/solids/profile_wire.h"
@@ -98,10 +99,10 @@ std::pair<TopoDS_Wire, TopoDS_Vertex> placeProfileOnRail(TopoDS_Wire& rail, cons
         normal = gp_Vec(finder.Plane()->Pln().Axis().Direction());
     } else {
         const TopoDS_Edge edge = singleOpenEdge(profile);
-        BRepAdaptor_Curve curve(edge);
-        if (curve.GetType() != GeomAbs_Line)
+        const std::optional<gp_Lin> straight = straightEdgeLine(BRepAdaptor_Curve(edge));
+        if (!straight)
             refuse("自動對位要用平面輪廓 / Auto placement needs a planar profile");
-        const gp_Vec line(curve.Line().Direction());
+        const gp_Vec line(straight->Direction());
         normal = tangent - line * tangent.Dot(line);
         if (normal.Magnitude() <= kZero) {
             const gp_Vec axis = std::abs(line.X()) < 0.9 ? gp_Vec(1.0, 0.0, 0.0) : gp_Vec(0.0, 1.0, 0.0);

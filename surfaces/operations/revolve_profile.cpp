@@ -3,6 +3,7 @@
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/exact_validation.h"
 #include "geometry/exact/face_frame.h"
+#include "geometry/exact/straight_edge.h"
 #include "geometry/solids/divide_weld.h"
 #include "surfaces/operations/face_operations.h"
 #include "surfaces/operations/solid_union.h"
@@ -77,7 +78,7 @@ TopoDS_Shape revolveFace(const TopoDS_Face& face, double angleDegrees)
     const std::vector<TopoDS_Shape> edges = listSubshapes(face, TopAbs_EDGE);
     for (int index = static_cast<int>(edges.size()); index >= 1; --index) {
         BRepAdaptor_Curve curve(TopoDS::Edge(edges[static_cast<size_t>(index - 1)]));
-        if (curve.GetType() == GeomAbs_Line)
+        if (isStraightCurve(curve))
             continue;
         const gp_Pnt a = curve.Value(curve.FirstParameter());
         const gp_Pnt b = curve.Value(curve.LastParameter());

@@ -2,6 +2,7 @@
 
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/exact_validation.h"
+#include "geometry/exact/straight_edge.h"
 #include "surfaces/operations/curve_surfaces.h"
 #include "surfaces/operations/face_operations.h"
 #include "geometry/solids/profile_wire.h"
@@ -159,7 +160,7 @@ gp_Pln cutterPlane(const TopoDS_Shape& cutter, const SurfaceOptions& options)
     TopExp::MapShapes(wire, TopAbs_EDGE, edges);
     if (edges.Extent() == 1) {
         BRepAdaptor_Curve curve(TopoDS::Edge(edges(1)));
-        if (curve.GetType() == GeomAbs_Line) {
+        if (isStraightCurve(curve)) {
             const gp_Pnt s = curve.Value(curve.FirstParameter());
             const gp_Pnt e = curve.Value(curve.LastParameter());
             const gp_Vec line(s, e);

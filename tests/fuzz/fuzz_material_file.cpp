@@ -40,6 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::fprintf(stderr, "a loaded material did not survive saving\n");
             std::abort();
         }
-    });
+    }, varno_fuzz::KernelFailure::Refusal);
     return 0;
 }

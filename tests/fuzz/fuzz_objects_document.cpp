@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QJsonDocument document = QJsonDocument::fromJson(varno_fuzz::bytesOf(data, size));
     if (!document.isObject())
         return 0;
-    varno_fuzz::readOrRefuse([&] { (void)ruvo::readObjectsDocument(document.object()); });
+    varno_fuzz::readOrRefuse([&] { (void)ruvo::readObjectsDocument(document.object()); },
+                             varno_fuzz::KernelFailure::Refusal);
     return 0;
 }

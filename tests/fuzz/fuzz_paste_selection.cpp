@@ -30,6 +30,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         move.SetTranslation(gp_Vec(250, -40, 10));
         (void)ruvo::applyPaste(placed, paste.objects, paste.roots, move);
         ruvo::validatePreview(placed, scene);
-    });
+    }, varno_fuzz::KernelFailure::Refusal);
     return 0;
 }

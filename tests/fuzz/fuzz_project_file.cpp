@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             || file.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
             std::abort();
     }
-    varno_fuzz::readOrRefuse([&] { (void)ruvo::loadProjectFile(projectPath); });
+    varno_fuzz::readOrRefuse([&] { (void)ruvo::loadProjectFile(projectPath); }, varno_fuzz::KernelFailure::Refusal);
 
     // Items parsed apart must read exactly as the whole document does.
     const QByteArray bytes = varno_fuzz::bytesOf(data, size);

@@ -22,12 +22,17 @@ inline QByteArray bytesOf(const std::uint8_t* data, std::size_t size)
     return QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 }
 
+// What a kernel failure leaving a reader is. Readers of curve definitions
+// let the B-spline constructor's own refusal of a knot vector pass with its
+// message, as the entry points show it; for them it is a refusal too.
+enum class KernelFailure { Finding, Refusal };
+
 // A reader refuses bad bytes with a runtime error carrying its message; that
-// is the normal outcome. Anything else that escapes (a kernel failure, a bad
-// allocation, a logic error) is a finding, reported and stopped on here so the
-// fuzzer keeps the input.
+// is the normal outcome. Anything else that escapes (a kernel failure unless
+// the reader passes the kernel's refusals, a bad allocation, a logic error) is
+// a finding, reported and stopped on here so the fuzzer keeps the input.
 template <typename Read>
-void readOrRefuse(Read&& read)
+void readOrRefuse(Read&& read, KernelFailure kernel = KernelFailure::Finding)
 {
     // VARNO_FUZZ_SHOW=1 prints each outcome, to see what a corpus reaches.
     static const bool show = std::getenv("VARNO_FUZZ_SHOW") != nullptr;
@@ -44,8 +49,14 @@ void readOrRefuse(Read&& read)
         }
 #ifdef VARNO_FUZZ_KERNEL
     } catch (const Standard_Failure& failure) {
+        const char* message = failure.GetMessageString();
+        if (kernel == KernelFailure::Refusal && message && message[0] != '\0') {
+            if (show)
+                std::fprintf(stderr, "kernel refused: %s\n", message);
+            return;
+        }
         std::fprintf(stderr, "kernel failure escaped the reader: %s: %s\n", failure.DynamicType()->Name(),
-                     failure.GetMessageString());
+                     message ? message : "");
         std::abort();
 #endif
     } catch (const std::exception& error) {

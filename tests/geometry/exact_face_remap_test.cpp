@@ -94,26 +94,28 @@ TEST(ExactFaceRemap, FaceStayingInItsPlaneKeepsColourEvenWhenResized)
     EXPECT_EQ(entity.renderFaceMaterials, (QMap<int, QString>{{front, "oak"}}));
 }
 
-// A push/pull of a painted face moves it along its normal: the moved face is
-// still that face and keeps its paint; faces around it do not pick it up.
-TEST(ExactFaceRemap, PushedOrPulledFaceKeepsColourAndMaterial)
+// A face moved parallel to itself (a push/pull along its normal) has no
+// coplanar old face to take paint from, so its colour and material go; the
+// faces around it, still in their planes, do not pick them up.
+TEST(ExactFaceRemap, FaceMovedAlongItsNormalLosesColourAndMaterial)
 {
     const TopoDS_Shape before = box(gp_Pnt(0, 0, 0), 10, 10, 10);
     const int top = faceWhere(before, [](const gp_Pnt& p) { return p.Z() > 9.9; });
+    const int front = faceWhere(before, [](const gp_Pnt& p) { return p.Y() < 0.1; });
     for (double height : {20.0, 4.0}) {
         ruvo::Entity entity = brepEntity(before);
-        entity.faceColors = {{top, kRed}};
+        entity.faceColors = {{top, kRed}, {front, kBlue}};
         entity.renderFaceMaterials = {{top, "walnut"}};
         const TopoDS_Shape after = box(gp_Pnt(0, 0, 0), 10, 10, height);
         ruvo::remapFaceColours(entity, after);
-        const int movedTop = faceWhere(after, [&](const gp_Pnt& p) { return p.Z() > height - 0.1; });
-        EXPECT_EQ(entity.faceColors, (QMap<int, QColor>{{movedTop, kRed}})) << height;
-        EXPECT_EQ(entity.renderFaceMaterials, (QMap<int, QString>{{movedTop, "walnut"}})) << height;
+        const int newFront = faceWhere(after, [](const gp_Pnt& p) { return p.Y() < 0.1; });
+        EXPECT_EQ(entity.faceColors, (QMap<int, QColor>{{newFront, kBlue}})) << height;
+        EXPECT_TRUE(entity.renderFaceMaterials.isEmpty()) << height;
     }
 }
 
 // The same through the real push/pull and the store of the new shape.
-TEST(ExactFaceRemap, PaintSurvivesPushPullOfTheFace)
+TEST(ExactFaceRemap, PushPullOfAPaintedFaceDropsItsPaint)
 {
     const TopoDS_Shape before = box(gp_Pnt(0, 0, 0), 10, 10, 10);
     const int top = faceWhere(before, [](const gp_Pnt& p) { return p.Z() > 9.9; });
@@ -123,8 +125,7 @@ TEST(ExactFaceRemap, PaintSurvivesPushPullOfTheFace)
     ruvo::setWorldShape(entities, entity.id, ruvo::pushPullFace(before, top, 10.0, false));
     const TopoDS_Shape after = ruvo::entityWorldShape(entities.front());
     EXPECT_NEAR(ruvo::solidVolume(after), 2000, 1e-6);
-    const int pulledTop = faceWhere(after, [](const gp_Pnt& p) { return p.Z() > 19.9; });
-    EXPECT_EQ(entities.front().faceColors, (QMap<int, QColor>{{pulledTop, kRed}}));
+    EXPECT_TRUE(entities.front().faceColors.isEmpty());
 }
 
 // The front face is still in its plane after a pocket is cut from the top, so
@@ -141,9 +142,9 @@ TEST(ExactFaceRemap, PaintDoesNotJumpToNewParallelFaces)
     EXPECT_EQ(entity.faceColors, (QMap<int, QColor>{{newFront, kBlue}}));
 }
 
-// The carry of moved faces looks only where the carried face would land: an
-// edit that moves no face (a painted box replaced by another far away) runs
-// just the Boolean of the face that stayed.
+// Only overlapping coplanar faces reach the Boolean: an edit that replaces a
+// painted box by another far away runs just the Boolean of the face that
+// stayed, and one that moves the painted face runs none.
 TEST(ExactFaceRemap, EditMovingNoFaceRunsOnlyTheOverlappingBooleans)
 {
     const auto pair = [](const TopoDS_Shape& a, const TopoDS_Shape& b) {
@@ -166,14 +167,12 @@ TEST(ExactFaceRemap, EditMovingNoFaceRunsOnlyTheOverlappingBooleans)
     EXPECT_EQ(entity.faceColors, (QMap<int, QColor>{{top, kRed}}));
     EXPECT_EQ(counters["face_colour_kernel_calls"], 1);
 
-    // A moved face is still carried, by one Boolean.
     ruvo::Entity pulled = brepEntity(kept);
     pulled.faceColors = {{faceWhere(kept, [](const gp_Pnt& p) { return p.Z() > 99.9; }), kRed}};
-    const TopoDS_Shape taller = box(gp_Pnt(0, 0, 0), 100, 100, 130);
     CounterScope moved;
-    ruvo::remapFaceColours(pulled, taller);
-    EXPECT_EQ(pulled.faceColors, (QMap<int, QColor>{{faceWhere(taller, [](const gp_Pnt& p) { return p.Z() > 129.9; }), kRed}}));
-    EXPECT_EQ(moved["face_colour_kernel_calls"], 1);
+    ruvo::remapFaceColours(pulled, box(gp_Pnt(0, 0, 0), 100, 100, 130));
+    EXPECT_TRUE(pulled.faceColors.isEmpty());
+    EXPECT_EQ(moved["face_colour_kernel_calls"], 0);
 }
 
 TEST(ExactFaceRemap, SplitFaceColoursBothHalves)

@@ -7,6 +7,7 @@
 #include "geometry/exact/face_frame.h"
 #include "model/records/entity.h"
 #include "model/records/polygon_mesh.h"
+#include "model/document/selection_transforms.h"
 #include "model/records/scene_hierarchy.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_NurbsConvert.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
@@ -535,6 +537,46 @@ TEST(SolidsFaceFrame, ReversedFaceFlipsNormalKeepsX)
     expectNear(reversed.xAxis, forward.xAxis);
     expectNear(reversed.yAxis, -forward.yAxis);
     expectOrthonormal(reversed);
+}
+
+// A mirror leaves the planes of a solid with left-handed axes; every frame of
+// the mirrored solid must still point out of it, planar and curved faces alike.
+TEST(SolidsFaceFrame, FramesOfAMirroredSolidPointOutOfIt)
+{
+    const struct {
+        const char* what;
+        TopoDS_Shape shape;
+    } solids[] = {{"box", BRepPrimAPI_MakeBox(gp_Pnt(10, 20, 30), 100, 80, 60).Shape()},
+                  {"half cylinder", BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(40, 0, 0), gp::DZ()), 50, 100, M_PI).Shape()}};
+    for (const auto& solid : solids) {
+        for (int axis = -1; axis <= 2; ++axis) { // -1: not mirrored
+            std::vector<Entity> entities{makeBrepEntity(solid.shape, QStringLiteral("solid"), QString(), {})};
+            if (axis >= 0)
+                mirrorSelection(entities, {entities.front().id}, Vec3{0, 0, 0}, axis);
+            const TopoDS_Shape placed = entityWorldShape(worldPlacedEntity(entities, entities.front()));
+            TopTools_IndexedMapOfShape faces;
+            TopExp::MapShapes(placed, TopAbs_FACE, faces);
+            ASSERT_GT(faces.Extent(), 3) << solid.what;
+            for (int i = 1; i <= faces.Extent(); ++i) {
+                // A planar face's frame laid at its centre of area, so the probes stay over the face.
+                const TopoDS_Face face = TopoDS::Face(faces(i));
+                GProp_GProps props;
+                BRepGProp::SurfaceProperties(face, props);
+                const gp_Pnt centre = props.CentreOfMass();
+                const FaceFrame frame = BRepAdaptor_Surface(face).GetType() == GeomAbs_Plane
+                    ? planarFaceFrame(face, Vec3{centre.X(), centre.Y(), centre.Z()})
+                    : faceFrame(face);
+                expectOrthonormal(frame);
+                const auto state = [&](double along) {
+                    const Vec3 p = frame.origin + frame.normal * along;
+                    BRepClass3d_SolidClassifier classifier(placed, gp_Pnt(p.x, p.y, p.z), 1e-7);
+                    return classifier.State();
+                };
+                EXPECT_EQ(state(1.0), TopAbs_OUT) << solid.what << " mirrored " << axis << " face " << i;
+                EXPECT_EQ(state(-1.0), TopAbs_IN) << solid.what << " mirrored " << axis << " face " << i;
+            }
+        }
+    }
 }
 
 TEST(SolidsFaceFrame, CurvedFacesAndTheirFailures)

@@ -2,6 +2,7 @@
 
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/shape_box.h"
+#include "geometry/exact/straight_edge.h"
 #include "geometry/exact/tessellation.h"
 #include "geometry/exact/written_shape.h"
 #include "model/records/entity_compare.h"
@@ -104,6 +105,7 @@ void buildExactTopology(DisplayTopology& topology, const TopoDS_Shape& shape, co
         BRepAdaptor_Curve curve(e);
         d.edge = e;
         d.curveType = static_cast<std::int32_t>(curve.GetType());
+        d.straight = isStraightCurve(curve);
         d.first = curve.FirstParameter();
         d.last = curve.LastParameter();
         double mid = 0.5 * (d.first + d.last);
@@ -123,7 +125,7 @@ void buildExactTopology(DisplayTopology& topology, const TopoDS_Shape& shape, co
         d.end = toVec(pe);
         d.middle = toVec(curve.Value(mid));
         d.bounds = shapeBounds(e);
-        if (curve.GetType() == GeomAbs_Line)
+        if (d.straight)
             noteLineDirection(topology, ps, pe);
         topology.displayEdges.push_back(d);
     }
@@ -134,7 +136,7 @@ void buildExactTopology(DisplayTopology& topology, const TopoDS_Shape& shape, co
         if (n < 1 || n > edgeCount)
             continue;
         topology.edgeRangeLinks.emplace_back(n - 1, static_cast<std::int32_t>(j));
-        if (topology.displayEdges[static_cast<std::size_t>(n - 1)].curveType != 0)
+        if (!topology.displayEdges[static_cast<std::size_t>(n - 1)].straight)
             topology.curvedRanges.push_back(static_cast<std::int32_t>(j));
     }
     std::sort(topology.edgeRangeLinks.begin(), topology.edgeRangeLinks.end());

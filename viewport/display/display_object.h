@@ -32,6 +32,7 @@ namespace ruvo {
 struct DisplayEdge {
     TopoDS_Edge edge;             // null for a degenerated edge
     std::int32_t curveType = 8;   // GeomAbs_CurveType
+    bool straight = false;        // a line, or a curve of another type that runs straight
     double first = 0.0;
     double last = 0.0;
     Vec3 start;

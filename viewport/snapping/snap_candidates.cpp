@@ -260,7 +260,7 @@ std::vector<SnapResult> SnapSettings::findCandidates(const QPointF& cursor, cons
                         break;
                     }
                 }
-            } else if (!(reference && e.curveType != 0)) {
+            } else if (!(reference && !e.straight)) {
                 continue;
             }
             if (e.edge.IsNull())
@@ -300,7 +300,7 @@ std::vector<SnapResult> SnapSettings::findCandidates(const QPointF& cursor, cons
                         }
                     }
                 }
-            } else if (e.curveType != 0 && tangentOn && reference && workPlane) {
+            } else if (!e.straight && tangentOn && reference && workPlane) {
                 const Vec3 n = workPlane->normal;
                 auto g = [&](double t) {
                     gp_Pnt p;
@@ -340,7 +340,7 @@ std::vector<SnapResult> SnapSettings::findCandidates(const QPointF& cursor, cons
             if (tested) {
                 const QString onKind = object.guide ? QStringLiteral("Guide Line") : QStringLiteral("On Edge");
                 bool analytic = false;
-                if (viewProjection && e.curveType == 0) {
+                if (viewProjection && e.straight) {
                     const ScreenPoint a = projectWithW(*viewProjection, viewportSize, e.start);
                     const ScreenPoint b = projectWithW(*viewProjection, viewportSize, e.end);
                     const QPointF ab = b.position - a.position;

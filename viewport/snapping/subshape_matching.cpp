@@ -1,6 +1,8 @@
 // Finding known faces, edges and vertices again in a rebuilt shape, by geometry alone.
 #include "viewport/snapping/subshape_matching.h"
 
+#include "geometry/exact/straight_edge.h"
+
 #include <BRepAdaptor_Curve.hxx>
 #include <BRep_Tool.hxx>
 #include <TopExp.hxx>
@@ -35,7 +37,7 @@ bool liesOnStraight(const TopoDS_Edge& piece, const TopoDS_Edge& reference)
 {
     const BRepAdaptor_Curve p(piece);
     const BRepAdaptor_Curve r(reference);
-    if (p.GetType() != GeomAbs_Line || r.GetType() != GeomAbs_Line)
+    if (!isStraightCurve(p) || !isStraightCurve(r))
         return false;
     const gp_Pnt a = r.Value(r.FirstParameter());
     const gp_Pnt b = r.Value(r.LastParameter());

@@ -161,7 +161,7 @@ std::optional<SnapResult> Viewport::autoAlign(const QPointF& cursor, const std::
                     for (const DisplayEdge& edge : object->topology->displayEdges) {
                         if (reference.lines.size() >= maxReferenceLines)
                             break;
-                        if (edge.curveType != GeomAbs_Line)
+                        if (!edge.straight)
                             continue;
                         const Vec3 along = edge.end - edge.start;
                         const double size = length(along);

@@ -4,6 +4,7 @@
 #include "viewport/widget/viewport.h"
 
 #include "geometry/exact/entity_shape.h"
+#include "geometry/exact/straight_edge.h"
 #include "geometry/exact/subshape_lookup.h"
 #include "geometry/solids/sharpen_corners.h"
 #include "geometry/solids/sketch_boundary.h"
@@ -13,7 +14,6 @@
 #include "model/records/scene_hierarchy.h"
 #include "viewport/snapping/subshape_matching.h"
 
-#include <BRepAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <TopoDS.hxx>
 
@@ -101,7 +101,7 @@ void Viewport::editEdgeEndpoints(Vec3 start, Vec3 end)
             throw std::runtime_error("Subgeometry no longer exists");
         const TopoDS_Shape shape = entityWorldShape(worldPlacedEntity(entities, *entity));
         const TopoDS_Shape selected = subShape(shape, TopAbs_EDGE, item.index);
-        if (BRepAdaptor_Curve(TopoDS::Edge(selected)).GetType() != GeomAbs_Line)
+        if (!isStraightEdge(TopoDS::Edge(selected)))
             throw std::runtime_error("Use control-point editing for curved edges");
         setWorldShape(entities, item.objectId, editSketchBoundary(shape, {item.index}, edge));
         resultId = integrateLooseSketch(entities, item.objectId, {});

@@ -62,7 +62,7 @@ bool Viewport::offsetPreview(const SelectionItem& item, std::optional<QPointF> p
         return false;
     const DisplayEdge& edge = edges[static_cast<std::size_t>(index - 1)];
     const Vec3 along = edge.end - edge.start;
-    if (length(along) <= 1e-7 || edge.curveType != 0)
+    if (length(along) <= 1e-7 || !edge.straight)
         return false;
     if (press && !object->infiniteGuide) {
         // A press near an end measures from that end instead.

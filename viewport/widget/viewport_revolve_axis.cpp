@@ -5,6 +5,8 @@
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 
+#include "geometry/exact/straight_edge.h"
+
 #include <BRepAdaptor_Curve.hxx>
 #include <TopoDS.hxx>
 
@@ -32,7 +34,7 @@ std::optional<Viewport::StraightEdgeHit> Viewport::straightEdgeAt(const QPointF&
     if (!owner)
         return std::nullopt;
     const BRepAdaptor_Curve curve(TopoDS::Edge(owner->topology->edges.FindKey(hit.index)));
-    if (curve.GetType() != GeomAbs_Line)
+    if (!isStraightCurve(curve))
         return std::nullopt;
     const gp_Pnt pa = curve.Value(curve.FirstParameter());
     const gp_Pnt pb = curve.Value(curve.LastParameter());

@@ -1,6 +1,7 @@
 #include "shell_test_support.h"
 
 #include "app/shell/output_publish.h"
+#include "model/document/project_document.h"
 #include "model/document/project_file.h"
 #include "viewport/widget/viewport.h"
 
@@ -194,6 +195,38 @@ TEST_F(ProjectTest, OpenReplacesTheProjectAndAnEmptyOneIsNoFailure)
     main.runGuarded([&] { main.openPath(folder.filePath(QStringLiteral("missing.ruvo"))); });
     EXPECT_EQ(messages.size(), 1);
     EXPECT_EQ(main.currentPath, empty);
+}
+
+// A curve whose knot vector the kernel's B-spline constructor refuses: the
+// open shows the kernel's own message, and the project that was open stays.
+TEST_F(ProjectTest, OpenOfACurveTheKernelCannotBuildShowsItsMessageAndKeepsTheProject)
+{
+    ruvo::Entity curve(ruvo::EntityKind::Brep);
+    curve.name = QStringLiteral("Curve");
+    curve.geometryData = "kept beside the definition";
+    ruvo::CurveDefinition definition;
+    definition.mode = 2;
+    definition.degree = 3;
+    definition.points = {{0, 0, 0}, {30, 40, 0}, {60, -20, 10}, {100, 0, 0}};
+    definition.knots = {0, 0, 0, 1, 1, 1, 1, 1}; // the last knot repeated past the degree
+    curve.curve = definition;
+    ruvo::ProjectData refused;
+    refused.objects = {curve};
+    const QString path = folder.filePath(QStringLiteral("curve.ruvo"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ruvo::writeProjectJson(refused));
+    }
+
+    auto& main = open(true);
+    main.document.add(board(300));
+    main.document.markSaved();
+    main.runGuarded([&] { main.openPath(path); });
+    EXPECT_EQ(messages, QStringList{QStringLiteral("OCCT: BSpline curve: # Poles and degree mismatch")});
+    ASSERT_EQ(main.document.data().objects.size(), 1u);
+    EXPECT_EQ(main.document.data().objects.front().width, 300.0);
+    EXPECT_TRUE(main.currentPath.isEmpty());
 }
 
 TEST_F(ProjectTest, NewProjectOnAnEmptySceneOpensWithoutError)

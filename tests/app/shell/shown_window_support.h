@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QAction>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QSlider>
 #include <QStyleOptionSlider>
@@ -94,6 +95,17 @@ protected:
         QApplication::sendEvent(&view, &press);
         QKeyEvent release(QEvent::KeyRelease, code, modifiers);
         QApplication::sendEvent(&view, &release);
+    }
+
+    // `text` typed into the window's measurements box and entered with Return.
+    static void enter(ruvo::MainWindow& main, const QString& text)
+    {
+        auto* box = main.findChild<QLineEdit*>(QStringLiteral("measurements"));
+        ASSERT_TRUE(box);
+        box->setFocus();
+        box->setText(text);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(box, &press);
     }
 
     // The main window's command with that object name, enabled, triggered as a menu click would.

@@ -13,7 +13,6 @@
 
 #include <QComboBox>
 #include <QImage>
-#include <QLineEdit>
 
 namespace {
 
@@ -34,16 +33,6 @@ protected:
             form->setCurrentIndex(3); // outward from the face
         command(main, "tool_29");
         return main;
-    }
-
-    static void enter(ruvo::MainWindow& main, const QString& text)
-    {
-        auto* box = main.findChild<QLineEdit*>(QStringLiteral("measurements"));
-        ASSERT_TRUE(box);
-        box->setFocus();
-        box->setText(text);
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(box, &press);
     }
 
     // The preview colour within three pixels of `at` on the painted overlay.

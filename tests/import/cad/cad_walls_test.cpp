@@ -271,6 +271,16 @@ TEST(CadWalls, CentrelinesAreStraightAndLongerThanTheTolerance)
               "中心線模式目前支援直線；曲牆請用封閉輪廓模式。");
     EXPECT_EQ(varno_test::errorOf([&] { ruvo::buildWallsFromCad(arc, options("Other", true), {}); }),
               "所選圖層沒有可用牆線。");
+
+    // A line of a block stretched to twice its length comes in as a B-spline, still straight.
+    DxfText stretched;
+    stretched.section("BLOCKS").group(0, "BLOCK").group(2, "B").line("W", 0, 0, 500, 0).group(0, "ENDBLK").endSection();
+    stretched.section("ENTITIES").group(0, "INSERT").group(2, "B").group(8, "W").group(10, "0").group(20, "0")
+        .group(41, "2").group(42, "1");
+    const ruvo::CadWallResult wall =
+        ruvo::buildWallsFromCad(importBytes(stretched.endSection().eof()), options("W", true), {});
+    EXPECT_EQ(wall.wallCount, 1);
+    EXPECT_NEAR(totalVolume(wall), 1000.0 * 100 * 2700, 1e-3);
 }
 
 TEST(CadWalls, WallLinesMustLieFlat)

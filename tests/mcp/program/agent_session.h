@@ -5,6 +5,8 @@
 // the MCP clients start `varno --mcp` with just a few variables (HOME, PATH,
 // USER …), and both ends must find the same per-user folders.
 #include "app/shell/terms_dialog.h"
+#include "model/document/project_file.h"
+#include "model/records/project_data.h"
 #include "tests/support/own_display.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -121,6 +125,72 @@ protected:
     QTemporaryDir home;
     QProcessEnvironment environment;
     QProcess desktop;
+};
+
+inline std::string text(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+// A session of the SDK client that the test drives call by call; every call
+// names the project and revision of the answer before it.
+class DrivenAgent : public AgentSession {
+protected:
+    void startAgent()
+    {
+        agent.setProcessEnvironment(environment);
+        agent.setWorkingDirectory(clientsFolder);
+        agent.start("node", {"sdk_session.mjs", varnoProgram});
+        ASSERT_TRUE(agent.waitForStarted(10000));
+        const QJsonObject scene = call("varno_scene", {});
+        ASSERT_TRUE(scene.contains("result")) << text(scene);
+        remember(scene.value("result").toObject());
+    }
+
+    void TearDown() override
+    {
+        agent.closeWriteChannel();
+        if (!agent.waitForFinished(20000))
+            agent.kill();
+        AgentSession::TearDown();
+    }
+
+    void remember(const QJsonObject& result)
+    {
+        if (result.contains("revision")) {
+            projectId = result.value("project_id").toString();
+            revision = result.value("revision").toString();
+        }
+    }
+
+    QJsonObject call(const QString& tool, QJsonObject arguments)
+    {
+        agent.write(QJsonDocument(QJsonObject{{"name", tool}, {"arguments", arguments}}).toJson(QJsonDocument::Compact)
+                    + "\n");
+        while (!agent.canReadLine())
+            if (!agent.waitForReadyRead(120000))
+                return {{"error", "no answer: " + QString::fromUtf8(agent.readAllStandardError())}};
+        const QJsonObject outcome = QJsonDocument::fromJson(agent.readLine()).object();
+        remember(outcome.value("result").toObject());
+        return outcome;
+    }
+
+    QJsonObject undo() { return call("varno_undo", {{"project_id", projectId}, {"revision", revision}}); }
+
+    // The project as the program saves it now.
+    ruvo::ProjectData saved()
+    {
+        const QString path = home.filePath(QString("saved-%1.ruvo").arg(++saves));
+        const QJsonObject outcome = call("varno_project", {{"operation", "save_as"}, {"path", path},
+                                                           {"project_id", projectId}, {"revision", revision}});
+        EXPECT_TRUE(outcome.contains("result")) << text(outcome);
+        return ruvo::loadProjectFile(path);
+    }
+
+    QProcess agent;
+    QString projectId;
+    QString revision;
+    int saves = 0;
 };
 
 } // namespace mcp_test

@@ -115,54 +115,11 @@ QJsonObject sheet(int n)
     return {{"vertices", vertices}, {"triangles", triangles}};
 }
 
-std::string text(const QJsonObject& object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
-}
+using mcp_test::text;
 
-// A session of the SDK client that the test drives call by call; every call
-// names the project and revision of the answer before it.
-class MeshAgent : public AgentSession {
+// The driven agent session with the mesh tool's calls.
+class MeshAgent : public mcp_test::DrivenAgent {
 protected:
-    void startAgent()
-    {
-        agent.setProcessEnvironment(environment);
-        agent.setWorkingDirectory(mcp_test::clientsFolder);
-        agent.start("node", {"sdk_session.mjs", mcp_test::varnoProgram});
-        ASSERT_TRUE(agent.waitForStarted(10000));
-        const QJsonObject scene = call("varno_scene", {});
-        ASSERT_TRUE(scene.contains("result")) << text(scene);
-        remember(scene.value("result").toObject());
-    }
-
-    void TearDown() override
-    {
-        agent.closeWriteChannel();
-        if (!agent.waitForFinished(20000))
-            agent.kill();
-        AgentSession::TearDown();
-    }
-
-    void remember(const QJsonObject& result)
-    {
-        if (result.contains("revision")) {
-            projectId = result.value("project_id").toString();
-            revision = result.value("revision").toString();
-        }
-    }
-
-    QJsonObject call(const QString& tool, QJsonObject arguments)
-    {
-        agent.write(QJsonDocument(QJsonObject{{"name", tool}, {"arguments", arguments}}).toJson(QJsonDocument::Compact)
-                    + "\n");
-        while (!agent.canReadLine())
-            if (!agent.waitForReadyRead(120000))
-                return {{"error", "no answer: " + QString::fromUtf8(agent.readAllStandardError())}};
-        const QJsonObject outcome = QJsonDocument::fromJson(agent.readLine()).object();
-        remember(outcome.value("result").toObject());
-        return outcome;
-    }
-
     // A varno_mesh call against the latest revision; the result, or the error as {"error"}.
     QJsonObject mesh(const QString& operation, const QJsonObject& parameters, const QString& objectId = {})
     {
@@ -174,18 +131,6 @@ protected:
         return outcome.contains("result") ? outcome.value("result").toObject() : outcome;
     }
 
-    QJsonObject undo() { return call("varno_undo", {{"project_id", projectId}, {"revision", revision}}); }
-
-    // The project as the program saves it now.
-    ruvo::ProjectData saved()
-    {
-        const QString path = home.filePath(QString("saved-%1.ruvo").arg(++saves));
-        const QJsonObject outcome = call("varno_project", {{"operation", "save_as"}, {"path", path},
-                                                           {"project_id", projectId}, {"revision", revision}});
-        EXPECT_TRUE(outcome.contains("result")) << text(outcome);
-        return ruvo::loadProjectFile(path);
-    }
-
     static QByteArray blob(const ruvo::ProjectData& project, const QString& id)
     {
         for (const ruvo::Entity& e : project.objects)
@@ -193,11 +138,6 @@ protected:
                 return e.geometryData;
         return {};
     }
-
-    QProcess agent;
-    QString projectId;
-    QString revision;
-    int saves = 0;
 };
 
 } // namespace

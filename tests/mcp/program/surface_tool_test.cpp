@@ -10,6 +10,7 @@
 #include "tests/support/spline_shapes.h"
 
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepBndLib.hxx>
 #include <Bnd_Box.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
@@ -25,6 +26,7 @@
 #include <GProp_GProps.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 
@@ -392,5 +394,91 @@ TEST_F(AgentSession, AnAgentFindsEveryPoleOfARodsSeamedSideHeld)
         for (const QJsonValue& pole : poles)
             movable += pole.toObject().value("movable").toBool() ? 1 : 0;
         EXPECT_EQ(movable, 0);
+    }
+}
+
+namespace {
+
+// The agent's session on a 100 mm box that it mirrors first.
+class MirroredBoxAgent : public mcp_test::DrivenAgent {
+protected:
+    void SetUp() override
+    {
+        DrivenAgent::SetUp();
+        ruvo::ProjectData project;
+        project.objects.push_back(ruvo::makeBrepEntity(BRepPrimAPI_MakeBox(100, 100, 100).Shape(), "Box", QString(), {}));
+        boxId = project.objects.front().id;
+        const QString path = home.path() + "/box.ruvo";
+        ruvo::saveProjectFile(path, project, false);
+        ASSERT_TRUE(startDesktop(path)) << desktop.readAllStandardError().toStdString();
+        startAgent();
+        const QJsonObject mirrored = call("varno_edit", {{"operation", "mirror"}, {"object_ids", QJsonArray{boxId}},
+                                                         {"axis", "x"}, {"project_id", projectId}, {"revision", revision}});
+        ASSERT_TRUE(mirrored.contains("result")) << mcp_test::text(mirrored);
+        // The face the agent finds at the top, as the measure lists it.
+        const QJsonObject measured = call("varno_measure", {{"object_ids", QJsonArray{boxId}}, {"faces", true}});
+        for (const QJsonValue& face : measured.value("result").toObject().value("objects").toArray().first()
+                                          .toObject().value("faces").toArray()) {
+            const QJsonObject item = face.toObject();
+            if (item.value("min_mm").toArray().at(2).toDouble() > 99.9 && item.value("max_mm").toArray().at(2).toDouble() < 100.1)
+                top = item.value("face").toInt();
+        }
+        ASSERT_GT(top, 0) << mcp_test::text(measured);
+    }
+
+    // A half sphere of radius 20 centred on the top face, in `form`.
+    QJsonObject halfSphere(const char* form)
+    {
+        return call("varno_surface",
+                    {{"operation", "sphere"},
+                     {"targets", QJsonArray{QJsonObject{{"object_id", boxId}, {"face", top}}}},
+                     {"parameters", QJsonObject{{"at", QJsonArray{50, 50, 100}}, {"radius", 20}, {"form", form}}},
+                     {"project_id", projectId},
+                     {"revision", revision}});
+    }
+
+    QString boxId;
+    int top = 0;
+};
+
+// The z range of the faces of a shape on spherical surfaces.
+std::pair<double, double> sphericalZ(const TopoDS_Shape& shape)
+{
+    Bnd_Box bounds;
+    for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next())
+        if (BRepAdaptor_Surface(TopoDS::Face(it.Current())).GetType() == GeomAbs_Sphere)
+            BRepBndLib::AddOptimal(it.Current(), bounds, Standard_False, Standard_False);
+    if (bounds.IsVoid())
+        return {0.0, 0.0};
+    double x0, y0, z0, x1, y1, z1;
+    bounds.Get(x0, y0, z0, x1, y1, z1);
+    return {z0, z1};
+}
+
+} // namespace
+
+TEST_F(MirroredBoxAgent, AHalfSphereOnTheTopFaceStandsOnItOrCutsIntoIt)
+{
+    const struct {
+        const char* form;
+        double low, high; // z of the half sphere
+        double boxVolume;
+    } cases[] = {{"along_face", 100, 120, 1e6}, {"into_face", 80, 100, 1e6 - 2.0 / 3.0 * pi * 8000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.form);
+        const QJsonObject reply = halfSphere(c.form);
+        ASSERT_TRUE(reply.contains("result")) << mcp_test::text(reply);
+        const ruvo::ProjectData project = saved();
+        const TopoDS_Shape box = worldShape(project, "Box");
+        expectRelative(volumeOf(box), c.boxVolume, "box volume");
+        const QString made = reply.value("result").toObject().value("object_id").toString();
+        TopoDS_Shape sphere = box;
+        for (const ruvo::Entity& each : project.objects)
+            if (each.id == made && made != boxId)
+                sphere = ruvo::entityWorldShape(ruvo::worldPlacedEntity(project.objects, each));
+        const auto [low, high] = sphericalZ(sphere);
+        EXPECT_NEAR(low, c.low, 1e-3);
+        EXPECT_NEAR(high, c.high, 1e-3);
+        ASSERT_TRUE(undo().contains("result"));
     }
 }

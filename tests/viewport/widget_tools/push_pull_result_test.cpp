@@ -9,6 +9,7 @@
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/exact_validation.h"
 #include "geometry/exact/subshape_lookup.h"
+#include "model/document/selection_transforms.h"
 #include "model/records/scene_hierarchy.h"
 #include "viewport/tools/tool_kind.h"
 
@@ -168,6 +169,30 @@ TEST_F(PushPullResultTest, PatchOutlinedOnACylinderPullsOutAlongItsMiddleNormal)
     EXPECT_NEAR(grown.max.y, 150.0, 1e-6);
     EXPECT_GT(volume(objects().front()), v0 + 1.0);
     expectOneUndoStep(before, 0, "pulled patch");
+}
+
+// A mirror leaves the box's planes with left-handed axes; whichever axis it
+// was mirrored in, its top face still pulls out by the typed distance.
+TEST_F(PushPullResultTest, TopOfAMirroredBoxPullsOutByTheTypedDistance)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        std::vector<ruvo::Entity> mirrored{brep(QStringLiteral("box"), BRepPrimAPI_MakeBox(100, 100, 100).Shape())};
+        ruvo::mirrorSelection(mirrored, {QStringLiteral("box")}, Vec3{50, 50, 50}, axis);
+        setObjects(mirrored);
+        look(5, {50, 50, 100}, 800);
+        const std::vector<ruvo::Entity> before = objects();
+        const double v0 = volume(before.front());
+        ASSERT_NEAR(v0, 1e6, 1e-3) << axis;
+
+        ASSERT_TRUE(press(screen({50, 50, 100}))) << axis << ": " << lastMessage.toStdString();
+        type(QStringLiteral("10"));
+        ASSERT_EQ(objects().size(), 1u) << axis;
+        EXPECT_NEAR(volume(objects().front()) - v0, 100000, 1e-3) << axis << ": " << lastMessage.toStdString();
+        const ruvo::Bounds pulled = ruvo::shapeBounds(worldShape(objects().front()));
+        EXPECT_NEAR(pulled.max.z, 110.0, 1e-6) << axis;
+        EXPECT_NEAR(pulled.min.z, 0.0, 1e-6) << axis;
+        expectOneUndoStep(before, 0, "mirrored box");
+    }
 }
 
 // Counts, to see which of the two exact tasks ran.
