@@ -94,6 +94,14 @@ struct WheelSweep {
     QStringList changed; // those whose value moved or that took the focus, by name
 };
 
+// Whether `control` holds its window's focus, or will once the window is
+// active again: other programs on a shared display may take the activation
+// at any moment, and hand it back in the middle of a sweep.
+inline bool holdsWindowFocus(QWidget* control)
+{
+    return control->window()->focusWidget() == control;
+}
+
 // One notch of the wheel over every shown, enabled spin box, list and slider
 // below `root` that lacks the keyboard focus, each scrolled into view first
 // when a scroll area holds it.
@@ -102,13 +110,13 @@ inline WheelSweep wheelOverValuedControls(QWidget* root, int angle = -120)
     WheelSweep sweep;
     for (QWidget* control : root->findChildren<QWidget*>()) {
         const QString before = wheelValue(control);
-        if (before.isEmpty() || !control->isVisible() || !control->isEnabled() || control->hasFocus())
+        if (before.isEmpty() || !control->isVisible() || !control->isEnabled() || holdsWindowFocus(control))
             continue;
         if (enclosingScrollArea(control) ? !scrolledIntoView(control) : !underItsCentre(control))
             continue;
         ++sweep.turned;
         turnWheel(control, control->rect().center(), angle);
-        if (wheelValue(control) != before || control->hasFocus())
+        if (wheelValue(control) != before || holdsWindowFocus(control))
             sweep.changed.append(control->objectName().isEmpty()
                     ? QString::fromLatin1(control->metaObject()->className()) + QLatin1Char(' ') + before
                     : control->objectName());

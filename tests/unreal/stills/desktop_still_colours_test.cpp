@@ -240,7 +240,9 @@ protected:
         const bool bright = sunLux >= 5000.0;
         FFilmResponse film;
         film.ExposureScale = viewport->renderSettings().exposure;
-        film.WhiteTemp = viewport->renderSettings().whiteBalance;
+        // The renderer's automatic white balance is 6500 K, where the desktop's follows the lights.
+        const varno::render::Settings& settings = viewport->renderSettings();
+        film.WhiteTemp = settings.autoWhiteBalance ? 6500.0f : settings.whiteBalance;
         film.LocalExposureHighlightContrastScale = bright ? 0.76 : 0.9;
         film.LocalExposureShadowContrastScale = 0.87;
         film.BloomIntensity = bright ? 0.12 : 0.22;
