@@ -1,4 +1,6 @@
 #include "tests/app/shell/shown_window_support.h"
+#include "tests/support/modal_steps.h"
+#include "tests/support/wait_until.h"
 #include "model/document/material_ids.h"
 
 #include "app/shell/main_window.h"
@@ -13,12 +15,22 @@
 #include <QDockWidget>
 #include <QToolBar>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStackedWidget>
 #include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QMenuBar>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -274,6 +286,38 @@ TEST_F(RenderMenuTest, EyedroppersTakeThePaintToolAndTheWalkthroughStartsLiveRen
     auto* walk = main.findChild<QDockWidget*>(QStringLiteral("walkDock"));
     ASSERT_TRUE(walk);
     EXPECT_TRUE(walk->isVisible());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
+// Switched on, live rendering keeps the render configuration in the project
+// as one undo step, which the saved file holds; switched off and on again with
+// nothing changed, it adds none.
+TEST_F(RenderMenuTest, LiveRenderKeepsTheRenderConfigurationInTheProject)
+{
+    ruvo::MainWindow& main = shown({wt::box("box", -100, -100, 0, 200, 200, 300)});
+    ASSERT_TRUE(main.document.data().renderConfiguration.isEmpty());
+    const std::size_t steps = main.document.undoIndex();
+    clickRenderEntry(main, "liveRender");
+    ASSERT_TRUE(main.viewport->presentationMode()) << main.viewport->lastRenderError().toStdString();
+    ASSERT_EQ(main.document.undoIndex(), steps + 1);
+    EXPECT_EQ(main.document.steps()[steps].label, QStringLiteral("Scene rendering configuration"));
+    clickRenderEntry(main, "liveRender");
+    clickRenderEntry(main, "liveRender");
+    EXPECT_TRUE(main.viewport->presentationMode());
+    EXPECT_EQ(main.document.undoIndex(), steps + 1);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("lit.ruvo"));
+    ruvo::shellDialogs().saveFileName = [&path](QWidget*, const QString&, const QString&, const QString&) { return path; };
+    ASSERT_TRUE(main.saveProject(true));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject saved = root.value(QStringLiteral("renderConfiguration")).toObject();
+    EXPECT_FALSE(saved.isEmpty()) << QJsonDocument(root).toJson().left(400).toStdString();
+    EXPECT_EQ(saved, main.document.data().renderConfiguration);
+    EXPECT_TRUE(saved.contains(QStringLiteral("automatic")));
+    EXPECT_EQ(root.value(QStringLiteral("version")).toInt(), 7);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 }
 
