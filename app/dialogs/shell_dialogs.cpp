@@ -81,13 +81,15 @@ QString dialogText(QWidget* parent, const char* chinese, const char* english)
 }
 
 QString askSaveFilePath(QWidget* parent, const QString& title, const QString& filter, const QString& suffix,
-    const QString& start, ExistingFile existing)
+    const QString& start, ExistingFile existing, SuffixRule rule)
 {
     QString path = askSaveFileName(parent, title, filter, suffix, start);
     if (path.isEmpty())
         return {};
     const QString extension = QLatin1Char('.') + suffix;
-    if (!suffix.isEmpty() && !path.endsWith(extension, Qt::CaseInsensitive))
+    const bool appended = rule == SuffixRule::Always ? !path.endsWith(extension, Qt::CaseInsensitive)
+                                                      : !QFileInfo(path).fileName().contains(QLatin1Char('.'));
+    if (!suffix.isEmpty() && appended)
         path += extension;
     const QFileInfo info(path);
     // A dangling link would be written through as well.

@@ -54,17 +54,25 @@ void setDialogLanguage(QWidget& window, bool english);
 // first, when none says which.
 QString dialogText(QWidget* parent, const char* chinese, const char* english);
 
+// How a save adds its `suffix` to the name typed.
+enum class SuffixRule {
+    // Appended unless the name ends in "." + `suffix` (letter case ignored),
+    // also to a name typed with another extension ("view.jpg" is written as
+    // "view.jpg.png").
+    Always,
+    // Only to a name typed without any extension, as the dialog's default
+    // suffix ("view.jpg" stays "view.jpg").
+    WhenNone,
+};
+
 // Every save of the program asks here, so that the name written is the one
 // the user was asked about: the dialog's own question is off, and the name
 // that will be written, suffix included, is asked about once when it exists.
-// "No" answers empty, like a cancelled dialog. One rule for the suffix: the
-// name written ends in "." + `suffix` (letter case ignored), appended when it
-// does not, also to a name typed with another extension ("view.jpg" is
-// written as "view.jpg.png"), so a file's bytes are always of the format its
-// name says. An empty `suffix` adds none.
+// "No" answers empty, like a cancelled dialog. An empty `suffix` adds none.
 // `start` is the file or folder the dialog opens at; empty means the working folder.
 QString askSaveFilePath(QWidget* parent, const QString& title, const QString& filter, const QString& suffix,
-    const QString& start = {}, ExistingFile existing = ExistingFile::AskBeforeReplacing);
+    const QString& start = {}, ExistingFile existing = ExistingFile::AskBeforeReplacing,
+    SuffixRule rule = SuffixRule::Always);
 // A folder chooser showing folders only, starting in the working folder.
 QString askExistingDirectory(QWidget* parent, const QString& title);
 QMessageBox::StandardButton showMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title,

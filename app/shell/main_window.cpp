@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 
 namespace ruvo {
 
@@ -107,7 +108,20 @@ MainWindow::MainWindow()
     viewport->modelEditedCallback = [this] { refresh(); };
     if (measurementInput)
         measurementInput->installEventFilter(this);
-    viewport->toolResetCallback = [this] { showToolHint(false); };
+    // The status line's text that the view's tools last put there. A reset of
+    // the tool (a commit, Esc, another tool) takes it off again, so a refusal
+    // or prompt never outlives the step it was about; other messages stay.
+    const auto toolStatus = std::make_shared<QString>();
+    const auto showToolStatus = [this, toolStatus](const QString& text) {
+        *toolStatus = text;
+        statusBar()->showMessage(text);
+    };
+    viewport->toolResetCallback = [this, toolStatus] {
+        if (!toolStatus->isEmpty() && statusBar()->currentMessage() == *toolStatus)
+            statusBar()->clearMessage();
+        toolStatus->clear();
+        showToolHint(false);
+    };
     // A forgotten suspended tool is a reset too: Space no longer restarts it,
     // and what was typed for it goes with it.
     viewport->toolState->rememberedToolDropped = [this] {
@@ -118,14 +132,14 @@ MainWindow::MainWindow()
         return toolCursor(kind, size, ratio, variant);
     };
     viewport->updateCursor();
-    viewport->messageCallback = [this](const QString& text) {
-        statusBar()->showMessage(text);
+    viewport->messageCallback = [this, showToolStatus](const QString& text) {
+        showToolStatus(text);
         const int tool = viewport->toolState->tool;
         if (hintLabel && (tool == 6 || tool == 14 || tool == 23 || tool == 34))
             hintLabel->setText(text);
     };
     // Strokes imprinted in the background report their queue on the status bar.
-    viewport->toolPromptChanged = [this](const QString& text) { statusBar()->showMessage(text); };
+    viewport->toolPromptChanged = showToolStatus;
 
     autosaveTimer.setParent(this);
     autosaveTimer.setObjectName(QStringLiteral("autosaveTimer"));

@@ -225,8 +225,9 @@ void MainWindow::createSettingsMenus()
     overlay->setChecked(viewport->overlayState->performanceOverlay);
     connect(overlay, &QAction::toggled, this, [this](bool on) { viewport->setPerformanceOverlay(on); });
     action(settingsMenu, QStringLiteral("Save Performance Log…"), {}, [this] {
-        const QString path = askSaveFilePath(this, QStringLiteral("Save Performance Log"), QStringLiteral("JSON (*.json)"),
-            QStringLiteral("json"));
+        // Written under the name the dialog gives, with no suffix of its own.
+        const QString path
+            = askSaveFilePath(this, QStringLiteral("Save Performance Log"), QStringLiteral("JSON (*.json)"), QString());
         if (!path.isEmpty())
             savePerformanceReport(PerformanceLog::instance(), path);
     });

@@ -56,6 +56,9 @@ void MainWindow::addLiveRenderEntries()
     live->setCheckable(true);
     connect(live, &QAction::toggled, this, [this, live](bool on) {
         bringViewportForward();
+        // The project keeps the configuration it is rendered with.
+        if (on)
+            runGuarded([this] { viewport->saveRenderConfiguration(); });
         if (on == viewport->presentationMode())
             return;
         if (viewport->setPresentationMode(on)) {

@@ -8,6 +8,7 @@
 #include "app/dialogs/writable_saves.h"
 
 #include "render/path_tracer/ngx_reconstruction.h"
+#include "render/workspace/render_parameter_track.h"
 #include "viewport/widget/dxr_device.h"
 #include "viewport/widget/viewport.h"
 
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStatusBar>
 
@@ -46,12 +46,6 @@ struct CameraRestoreGuard {
         }
     }
 };
-
-void setSpinValue(QSpinBox* box, int value)
-{
-    const QSignalBlocker blocker(box);
-    box->setValue(value);
-}
 
 } // namespace
 
@@ -103,15 +97,19 @@ void MainWindow::exportRenderImage()
     auto* advanced = new QCheckBox(bilingual("進階出圖設定", "Advanced image settings"), &dialog);
     advanced->setObjectName(QStringLiteral("renderExportAdvanced"));
     form->addRow(advanced);
-    auto* samples = new QSpinBox(&dialog);
+    // Each a row of its own: caption, slider and editor; the form shows or hides the row.
+    const auto rowOf = [](QSpinBox* editor) { return editor->parentWidget()->parentWidget(); };
+    auto* samples = new QSpinBox;
     samples->setObjectName(QStringLiteral("pathSamples"));
     samples->setMinimum(4);
     samples->setSingleStep(8);
-    form->addRow(bilingual("每像素取樣", "Samples per pixel"), samples);
-    auto* depth = new QSpinBox(&dialog);
+    makeIntegerParameterRow(form, bilingual("每像素取樣", "Samples per pixel"), samples, 1.0);
+    QWidget* samplesRow = rowOf(samples);
+    auto* depth = new QSpinBox;
     depth->setObjectName(QStringLiteral("pathDepth"));
     depth->setMinimum(2);
-    form->addRow(bilingual("光線反彈上限", "Maximum path depth"), depth);
+    makeIntegerParameterRow(form, bilingual("光線反彈上限", "Maximum path depth"), depth, 1.0);
+    QWidget* depthRow = rowOf(depth);
     auto* denoise = new QCheckBox(bilingual("降噪（保留材質及反射細節）", "Denoise (preserve material and reflection detail)"),
         &dialog);
     denoise->setObjectName(QStringLiteral("pathDenoise"));
@@ -143,8 +141,8 @@ void MainWindow::exportRenderImage()
     };
     const auto advancedStep = [=] {
         const bool path = engine->currentData().toInt() != 0 && advanced->isChecked();
-        form->setRowVisible(samples, path);
-        form->setRowVisible(depth, path);
+        form->setRowVisible(samplesRow, path);
+        form->setRowVisible(depthRow, path);
         form->setRowVisible(denoise, path);
         fitHeight();
     };
@@ -152,9 +150,9 @@ void MainWindow::exportRenderImage()
         const int value = engine->currentData().toInt();
         const varno::render::PathTracingLimits limits = dxrDeviceLimits(value == 1, 0, 3);
         samples->setMaximum(limits.maxPathSamples);
-        setSpinValue(samples, value == 2 ? 8 : limits.maxPathSamples / 2);
+        setSpinValueSilently(samples, value == 2 ? 8 : limits.maxPathSamples / 2);
         depth->setMaximum(limits.maxPathDepth);
-        setSpinValue(depth, value == 2 ? 4 : limits.maxPathDepth);
+        setSpinValueSilently(depth, value == 2 ? 4 : limits.maxPathDepth);
         form->setRowVisible(advanced, value != 0 || varno::render::ngxReconstructionAvailable());
         advancedStep();
     };

@@ -221,6 +221,8 @@ void MainWindow::showRenderLights()
         const QString keep = !viewportId.isEmpty() ? viewportId
             : list->currentItem()                 ? list->currentItem()->data(Qt::UserRole).toString()
                                                   : QString();
+        // A list left with no current row (a project just opened) stays so until a light is picked.
+        const bool noneCurrent = keep.isEmpty() && list->count() > 0;
         const QSignalBlocker block(list);
         const auto& lights = document.data().renderLights;
         bool sameIds = list->count() == static_cast<int>(lights.size());
@@ -236,7 +238,7 @@ void MainWindow::showRenderLights()
                 row->setData(Qt::UserRole, light.id);
             }
         }
-        int current = lights.empty() ? -1 : 0;
+        int current = lights.empty() || noneCurrent ? -1 : 0;
         for (int row = 0; row < static_cast<int>(lights.size()); ++row) {
             list->item(row)->setText((lights[row].enabled ? QString() : bilingual("關 · ", "Off · ")) + lights[row].name);
             if (lights[row].id == keep)

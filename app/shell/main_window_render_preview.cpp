@@ -213,8 +213,10 @@ struct PreviewWindow {
         const QString proposed = chosenFile.dir().filePath(chosenFile.completeBaseName() + QStringLiteral("-AI.png"));
         const QString title = text("另存 AI 圖片", "Save AI image as");
         const QString filter = text("PNG 圖片 (*.png)", "PNG image (*.png)");
-        // Existing names are refused below, so nothing is asked.
-        const QString path = askSaveFilePath(window, title, filter, QStringLiteral("png"), proposed, ExistingFile::Refused);
+        // Existing names are refused below, so nothing is asked; "png" is the
+        // dialog's default suffix, for a name typed without one.
+        const QString path = askSaveFilePath(window, title, filter, QStringLiteral("png"), proposed,
+                                             ExistingFile::Refused, SuffixRule::WhenNone);
         if (path.isEmpty())
             return;
         const QFileInfo target(path);

@@ -157,7 +157,7 @@ void MainWindow::showRenderSettings()
     budget->setValue(viewport->renderSettings().gpuBudgetMiB);
     budget->setToolTip(bilingual("材質快取及額外渲染緩衝的參考預算；不代表整機 VRAM 使用上限，亦不會預先佔滿。",
                                  "Reference budget for textures and extra render buffers; not total VRAM and not reserved upfront."));
-    makeParameterRow(quality, bilingual("GPU 快取／緩衝預算", "GPU cache / buffer budget"), budget, 1.7);
+    makeIntegerParameterRow(quality, bilingual("GPU 快取／緩衝預算", "GPU cache / buffer budget"), budget, 1.7);
     auto* physical = new QCheckBox(bilingual("物理材質／日光天空近似", "Physical materials / daylight approximation"));
     physical->setObjectName(QStringLiteral("renderPhysicalLighting"));
     quality->addRow(physical);

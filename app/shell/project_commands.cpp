@@ -1,6 +1,7 @@
 // Opening, saving and replacing the window's project, and the recovery offer.
 #include "app/shell/main_window.h"
 #include "app/shell/output_publish.h"
+#include "app/shell/render_lights_dock.h"
 #include "app/dialogs/shell_dialogs.h"
 #include "app/settings/tool_palette.h"
 
@@ -22,6 +23,7 @@
 #include <QJsonValue>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QFile>
 #include <QFileInfo>
 
@@ -169,6 +171,9 @@ void MainWindow::openPath(const QString& path)
     // A light or dimension picked in the old project goes too, with its texts.
     viewport->selectObject(QString());
     refresh();
+    // The lights panel follows: none of the new project's lights is current.
+    if (auto* lights = renderLightsControl<QListWidget>(*this, "renderLightList"))
+        lights->setCurrentRow(-1);
     fitViewIfAnything();
     discardRecovery();
     // What the old project and the read's working copies held is free now.

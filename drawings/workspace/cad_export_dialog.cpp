@@ -303,7 +303,13 @@ void DrawingWorkspace::exportDialog(const QList<QString>& selectedIds)
         dialog.reject();
     });
     connect(tabs, &QTabWidget::currentChanged, &dialog, [&] { QTimer::singleShot(0, &dialog, fitCurrentPreview); });
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] { runGuarded(exportCombinedDrawing); });
+    // A failed export puts its reason on the result line, in place of an
+    // earlier export's word that a file was written.
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        runGuarded([&] {
+            tellingFailure(exportCombinedDrawing, [&](const QString& failure) { validation->setText(failure); });
+        });
+    });
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
 
     rebuildCadPreview();

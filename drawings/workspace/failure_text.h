@@ -24,4 +24,19 @@ inline QString failureText(const std::function<void()>& step)
     return {};
 }
 
+// Runs a step; when it fails, `tell` gets what the failure says before the
+// failure goes on, unchanged, to the caller that reports it.
+inline void tellingFailure(const std::function<void()>& step, const std::function<void(const QString&)>& tell)
+{
+    try {
+        step();
+    } catch (const Standard_Failure& failure) {
+        tell(QString::fromUtf8(failure.GetMessageString()));
+        throw;
+    } catch (const std::exception& error) {
+        tell(QString::fromUtf8(error.what()));
+        throw;
+    }
+}
+
 } // namespace ruvo

@@ -8,6 +8,7 @@
 #include "drawings/generation/drawing_sheet.h"
 #include "drawings/generation/source_signature.h"
 #include "drawings/workspace/cad_export_task.h"
+#include "drawings/workspace/failure_text.h"
 #include "model/document/cad_task.h"
 #include "model/document/document.h"
 
@@ -66,18 +67,24 @@ QJsonObject DrawingWorkspace::exportCadViews(const QString& path, const std::vec
 
 void DrawingWorkspace::exportCurrentDrawing(const QString& path)
 {
-    const DrawingView* view = currentView();
-    if (!view)
-        throw std::runtime_error("Create a drawing first");
-    if (drawingIsOutdated(document.data(), *view))
-        throw std::runtime_error("Drawing is outdated. Update before export / 請先更新圖紙");
-    if (!currentDocument)
-        throw std::runtime_error("No generated drawing preview");
-    const ExportReport report = writeCadTask(this, path, *currentDocument, usableConverter(), false, {});
-    const QString text = report.verification.independentReader.isEmpty()
-        ? QStringLiteral("DXF 已寫出；獨立 CAD 開檔尚未驗證 · %1 curves · %2 dimensions · %3 bytes")
-        : QStringLiteral("DXF 獨立 CAD 讀回驗證通過 · %1 curves · %2 dimensions · %3 bytes");
-    statusLabel->setText(text.arg(report.curveCount).arg(report.dimensionCount).arg(report.byteSize));
+    // A failed export puts its reason on the line, where an earlier export's
+    // result would otherwise still say that a file was written.
+    tellingFailure(
+        [&] {
+            const DrawingView* view = currentView();
+            if (!view)
+                throw std::runtime_error("Create a drawing first");
+            if (drawingIsOutdated(document.data(), *view))
+                throw std::runtime_error("Drawing is outdated. Update before export / 請先更新圖紙");
+            if (!currentDocument)
+                throw std::runtime_error("No generated drawing preview");
+            const ExportReport report = writeCadTask(this, path, *currentDocument, usableConverter(), false, {});
+            const QString text = report.verification.independentReader.isEmpty()
+                ? QStringLiteral("DXF 已寫出；獨立 CAD 開檔尚未驗證 · %1 curves · %2 dimensions · %3 bytes")
+                : QStringLiteral("DXF 獨立 CAD 讀回驗證通過 · %1 curves · %2 dimensions · %3 bytes");
+            statusLabel->setText(text.arg(report.curveCount).arg(report.dimensionCount).arg(report.byteSize));
+        },
+        [this](const QString& failure) { statusLabel->setText(failure); });
 }
 
 } // namespace ruvo

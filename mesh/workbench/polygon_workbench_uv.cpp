@@ -73,8 +73,9 @@ void PolygonWorkbench::exportUvLayout()
         throw std::runtime_error("Generate UV mapping first.");
     // The refresh keeps running while the file dialog is up.
     const PolygonMesh mesh = *target_.mesh;
+    // The layout is written under the name as given, with no suffix of its own.
     const QString path = host_.saveFileName(this, bilingual("輸出 UV 展開圖", "Export UV layout"),
-                                            QStringLiteral("PNG (*.png)"), QStringLiteral("png"), QStringLiteral("UV.png"));
+                                            QStringLiteral("PNG (*.png)"), QString(), QStringLiteral("UV.png"));
     if (path.isEmpty())
         return;
     saveUvLayout(mesh, path);

@@ -232,7 +232,7 @@ void makeParameterRow(QFormLayout* form, const QString& caption, QDoubleSpinBox*
     buildRow(form, caption, editor, exponent);
 }
 
-void makeParameterRow(QFormLayout* form, const QString& caption, QSpinBox* editor, double exponent)
+void makeIntegerParameterRow(QFormLayout* form, const QString& caption, QSpinBox* editor, double exponent)
 {
     buildRow(form, caption, editor, exponent);
 }

@@ -59,9 +59,10 @@ private:
 };
 
 // A caption, a track and the editor (with a value label shown while dragging)
-// as one full-width row of the form.
+// as one full-width row of the form; the integer row is the same for a
+// whole-number editor.
 void makeParameterRow(QFormLayout* form, const QString& caption, QDoubleSpinBox* editor, double exponent);
-void makeParameterRow(QFormLayout* form, const QString& caption, QSpinBox* editor, double exponent);
+void makeIntegerParameterRow(QFormLayout* form, const QString& caption, QSpinBox* editor, double exponent);
 
 // Shows a value computed elsewhere without running the row owner's handlers;
 // the row's track follows. A box the user is typing in keeps the typed text.

@@ -143,8 +143,11 @@ inline void checkTakenNames(const SaveCommand& command)
         }
         if (command.after)
             command.after(steps);
+        // A question the command should not ask fails the case instead of holding it open.
+        const StrayModals strays;
         command.start();
         EXPECT_TRUE(steps.done()) << "still waiting for " << steps.waitingFor().toStdString();
+        EXPECT_TRUE(strays.rejected().isEmpty()) << strays.rejected().join('\n').toStdString();
         EXPECT_EQ(fileBytes(existing), QByteArray("earlier work"));
         if (replaces) {
             EXPECT_TRUE(question.contains(QStringLiteral("%1 already exists. Replace it?").arg(each.existing)))

@@ -413,4 +413,72 @@ TEST_F(DrawingTabTest, KeysTypedAfterAClickedUpdateAndASaveLeaveTheProjectSaved)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
+// A DXF written, then an export into a folder that does not exist: the line
+// that told of the file now tells of the failure, under the tab and in the
+// export dialog alike.
+TEST_F(DrawingTabTest, AFailedExportTakesTheEarlierExportsResultOffItsLine)
+{
+    ruvo::MainWindow& main = shown({box("Base cabinet", 600, 560, 720, {0, 0, 0})});
+    chooseFromMenu(QStringLiteral("Drawings"), QStringLiteral("Create plan"));
+    ASSERT_TRUE(waitUntil([&] { return main.document.data().drawings.size() == 1; }));
+    QTemporaryDir folder;
+    const QString missing = folder.filePath(QStringLiteral("gone/plan.dxf"));
+    const QString refused = QStringLiteral("Cannot publish verified CAD export: No such file or directory");
+    QString target;
+    ruvo::shellDialogs().saveFileName = [&](QWidget*, const QString&, const QString&, const QString&) { return target; };
+
+    // The tab's own export button, under which the tab's status line tells the outcome.
+    auto* line = inTab<QLabel>("drawingStatus");
+    target = folder.filePath(QStringLiteral("plan.dxf"));
+    QTest::mouseClick(inTab<QPushButton>("exportDxf"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return line->text().startsWith(QStringLiteral("DXF 已寫出")); }))
+        << line->text().toStdString() << messages.join('\n').toStdString();
+    target = missing;
+    QTest::mouseClick(inTab<QPushButton>("exportDxf"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }));
+    EXPECT_EQ(messages.join('\n').toStdString(), ("Drawing: " + refused).toStdString());
+    EXPECT_EQ(line->text().toStdString(), refused.toStdString());
+    messages.clear();
+
+    // The export dialog's Save, once into the folder and once beside it.
+    QString written;
+    QString afterFailure;
+    int stage = 0;
+    varno_test::ModalSteps exporting;
+    exporting.then(QStringLiteral("cadExportDialog"), [&](QWidget& dialog) {
+        auto* status = dialog.findChild<QLabel*>(QStringLiteral("exportValidationStatus"));
+        QPushButton* save = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save);
+        if (!status || !save || !save->isEnabled()) {
+            ADD_FAILURE() << "no enabled Save";
+            static_cast<QDialog&>(dialog).reject();
+            return;
+        }
+        target = folder.filePath(QStringLiteral("sheet.dxf"));
+        // The writes run below this step: watch their results without blocking them.
+        auto* watch = new QTimer(&dialog);
+        QObject::connect(watch, &QTimer::timeout, &dialog, [&, status, save] {
+            if (stage == 0 && status->text().contains(QStringLiteral("sheet.dxf"))) {
+                written = status->text();
+                target = missing;
+                stage = 1;
+                clickLater(save);
+            } else if (stage == 1 && !messages.isEmpty() && QApplication::activeModalWidget() == &dialog) {
+                afterFailure = status->text();
+                stage = 2;
+                static_cast<QDialog&>(dialog).reject();
+            }
+        });
+        watch->start(20);
+        clickLater(save);
+    });
+    QTest::mouseClick(inTab<QPushButton>("exportCad"), Qt::LeftButton);
+    ASSERT_TRUE(exporting.done()) << exporting.waitingFor().toStdString();
+    ASSERT_EQ(stage, 2) << messages.join('\n').toStdString();
+    EXPECT_TRUE(written.startsWith(QStringLiteral("DXF 已寫出"))) << written.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("sheet.dxf"))));
+    EXPECT_EQ(messages.join('\n').toStdString(), ("Drawing: " + refused).toStdString());
+    EXPECT_EQ(afterFailure.toStdString(), refused.toStdString());
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
 } // namespace

@@ -154,7 +154,7 @@ TEST_F(WindowTest, PerformanceLogIsSavedWhereTheDialogSays)
         if (each->property("commandId") == QStringLiteral("Save Performance Log…"))
             each->trigger();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
-    EXPECT_EQ(suffix, QStringLiteral("json"));
+    EXPECT_EQ(suffix, QString()) << "the dialog adds no suffix of its own";
     QFile written(path);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QJsonDocument::fromJson(written.readAll()).isObject());

@@ -198,6 +198,11 @@ TEST_F(MaterialLibraryTest, SearchPickPaintSeeTheTextureAndUndo)
     if (const QByteArray folder = qgetenv("VARNO_SCREENSHOT_DIR"); !folder.isEmpty())
         main.viewport->grabFramebuffer().save(QString::fromLocal8Bit(folder) + QStringLiteral("/material-brick.png"));
     QApplication::setActiveWindow(&main);
+    // The first Undo takes back the render configuration that live rendering kept, the second the paint.
+    QTest::keyClick(main.viewport, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_FALSE(main.document.find(QStringLiteral("box"))->renderFaceMaterials.isEmpty());
+    EXPECT_TRUE(main.document.data().renderConfiguration.isEmpty());
     QTest::keyClick(main.viewport, Qt::Key_Z, Qt::ControlModifier);
     settle();
     main.viewport->grabFramebuffer();

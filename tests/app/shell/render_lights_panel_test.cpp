@@ -10,6 +10,7 @@
 #include "tests/support/wait_until.h"
 #include "tests/viewport/widget/widget_test_support.h"
 
+#include "model/document/project_file.h"
 #include "render/workspace/render_parameter_track.h"
 
 #include "viewport/widget/viewport.h"
@@ -26,6 +27,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -378,6 +380,76 @@ TEST_F(RenderLightsPanelTest, TheHelpTextShowsWholeWithoutSidewaysScrolling)
         const QRect shown(help->mapTo(scroll->viewport(), QPoint(0, 0)), help->size());
         EXPECT_LE(shown.right(), scroll->viewport()->rect().right());
         EXPECT_GE(help->height(), help->heightForWidth(help->width()));
+        window.reset();
+    }
+}
+
+// A lamp picked in the dock, then another project opened: as in the view, no
+// light of the project now shown is current in the dock, also after the next
+// edit, until one is picked.
+TEST_F(RenderLightsPanelTest, AnotherProjectOpensWithNoLightCurrentInTheDock)
+{
+    const auto light = [](const char* id, const char* name, double x) {
+        ruvo::RenderLight made;
+        made.id = QString::fromLatin1(id);
+        made.name = QString::fromLatin1(name);
+        made.position = {x, 0, 2400};
+        return made;
+    };
+    const struct {
+        const char* name;
+        bool sameLamp; // the file holds the lamp picked, under its own id
+    } cases[] = {{"this project saved as another file", true}, {"another project with a lamp of its own", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ruvo::MainWindow& main = shown({wt::box(QStringLiteral("b"), 0, 0, 0)});
+        main.document.commit(QStringLiteral("Add render light"), [&](ruvo::ProjectData& project) {
+            project.renderLights = {light("spot", "Spot", 0), light("lamp", "Lamp", 500)};
+        });
+        main.refresh();
+        QTemporaryDir folder;
+        const QString other = folder.filePath(QStringLiteral("other.ruvo"));
+        ruvo::ProjectData held = main.document.data();
+        if (!c.sameLamp) {
+            held = ruvo::ProjectData();
+            held.objects = {wt::box(QStringLiteral("c"), 0, 0, 0)};
+            held.renderLights = {light("lamp-2", "Lamp", 900)};
+        }
+        ruvo::saveProjectFile(other, held, false);
+        main.document.markSaved();
+
+        command(main, "renderLights");
+        auto* list = part<QListWidget>(main, "renderLightList");
+        auto* name = part<QLineEdit>(main, "renderLightName");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+        ASSERT_EQ(main.viewport->selectionState->selectedLightId, QStringLiteral("lamp"));
+        ASSERT_EQ(name->text(), QStringLiteral("Lamp"));
+
+        ruvo::shellDialogs().openFileName = [&](QWidget*, const QString&, const QString&) { return other; };
+        for (QAction* each : main.findChildren<QAction*>())
+            if (each->property("commandId") == QStringLiteral("Open…"))
+                each->trigger();
+        ASSERT_EQ(main.currentPath, other) << messages.join('\n').toStdString();
+        ASSERT_EQ(list->count(), int(held.renderLights.size()));
+        EXPECT_TRUE(main.viewport->selectionState->selectedLightId.isEmpty());
+        const auto nothingCurrent = [&] {
+            EXPECT_EQ(list->currentItem(), nullptr);
+            EXPECT_TRUE(list->selectedItems().isEmpty());
+            EXPECT_EQ(name->text(), QString());
+            EXPECT_FALSE(name->isEnabled());
+            EXPECT_FALSE(part<QDoubleSpinBox>(main, "renderLight_x")->isEnabled());
+        };
+        nothingCurrent();
+        main.document.add(wt::box(QStringLiteral("d"), 400, 0, 0));
+        settle();
+        nothingCurrent();
+
+        // Picked in the list, a light is the view's again.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        EXPECT_EQ(main.viewport->selectionState->selectedLightId, held.renderLights[0].id);
+        EXPECT_EQ(name->text(), held.renderLights[0].name);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        main.document.markSaved();
         window.reset();
     }
 }

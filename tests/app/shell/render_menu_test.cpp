@@ -1,4 +1,6 @@
 #include "tests/app/shell/shown_window_support.h"
+#include "tests/support/modal_steps.h"
+#include "tests/support/wait_until.h"
 #include "model/document/material_ids.h"
 
 #include "app/shell/main_window.h"
@@ -13,12 +15,22 @@
 #include <QDockWidget>
 #include <QToolBar>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStackedWidget>
 #include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QMenuBar>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -275,6 +287,116 @@ TEST_F(RenderMenuTest, EyedroppersTakeThePaintToolAndTheWalkthroughStartsLiveRen
     ASSERT_TRUE(walk);
     EXPECT_TRUE(walk->isVisible());
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
+// Switched on, live rendering keeps the render configuration in the project
+// as one undo step, which the saved file holds; switched off and on again with
+// nothing changed, it adds none.
+TEST_F(RenderMenuTest, LiveRenderKeepsTheRenderConfigurationInTheProject)
+{
+    ruvo::MainWindow& main = shown({wt::box("box", -100, -100, 0, 200, 200, 300)});
+    ASSERT_TRUE(main.document.data().renderConfiguration.isEmpty());
+    const std::size_t steps = main.document.undoIndex();
+    clickRenderEntry(main, "liveRender");
+    ASSERT_TRUE(main.viewport->presentationMode()) << main.viewport->lastRenderError().toStdString();
+    ASSERT_EQ(main.document.undoIndex(), steps + 1);
+    EXPECT_EQ(main.document.steps()[steps].label, QStringLiteral("Scene rendering configuration"));
+    clickRenderEntry(main, "liveRender");
+    clickRenderEntry(main, "liveRender");
+    EXPECT_TRUE(main.viewport->presentationMode());
+    EXPECT_EQ(main.document.undoIndex(), steps + 1);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("lit.ruvo"));
+    ruvo::shellDialogs().saveFileName = [&path](QWidget*, const QString&, const QString&, const QString&) { return path; };
+    ASSERT_TRUE(main.saveProject(true));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonObject saved = root.value(QStringLiteral("renderConfiguration")).toObject();
+    EXPECT_FALSE(saved.isEmpty()) << QJsonDocument(root).toJson().left(400).toStdString();
+    EXPECT_EQ(saved, main.document.data().renderConfiguration);
+    EXPECT_TRUE(saved.contains(QStringLiteral("automatic")));
+    EXPECT_EQ(root.value(QStringLiteral("version")).toInt(), 7);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
+
+// The export dialog's samples and depth rows, each a caption, a slider and an
+// editor without step buttons: the slider and the typed value set what the
+// path tracer renders with, as the written image says.
+TEST_F(RenderMenuTest, TheExportSlidersAndEditorsSetTheSamplesAndDepthThePathTracerUses)
+{
+    ruvo::MainWindow& main = shown({wt::box("box", -100, -100, 0, 200, 200, 300)});
+    look(*main.viewport, 0, {0.0, 0.0, 0.0}, 2400.0);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("traced.png"));
+    ruvo::shellDialogs().saveFileName = [&path](QWidget*, const QString&, const QString&, const QString&) { return path; };
+    int shownSamples = 0;
+    varno_test::ModalSteps steps;
+    steps.then(QStringLiteral("renderExportDialog"), [&](QWidget& dialog) {
+        // A step that stops early closes the dialog rather than leaving the test waiting on it.
+        const auto closing = qScopeGuard([&dialog] {
+            if (dialog.isVisible())
+                QMetaObject::invokeMethod(&dialog, "reject", Qt::QueuedConnection);
+        });
+        auto* engine = dialog.findChild<QComboBox*>(QStringLiteral("renderExportEngine"));
+        auto* sizes = dialog.findChild<QComboBox*>(QStringLiteral("renderImageSize"));
+        auto* advanced = dialog.findChild<QCheckBox*>(QStringLiteral("renderExportAdvanced"));
+        auto* samples = dialog.findChild<QSpinBox*>(QStringLiteral("pathSamples"));
+        auto* depth = dialog.findChild<QSpinBox*>(QStringLiteral("pathDepth"));
+        auto* samplesTrack = dialog.findChild<QSlider*>(QStringLiteral("pathSamplesSlider"));
+        auto* depthTrack = dialog.findChild<QSlider*>(QStringLiteral("pathDepthSlider"));
+        ASSERT_TRUE(engine && sizes && advanced && samples && depth);
+        ASSERT_TRUE(samplesTrack && depthTrack) << "no slider beside the editors";
+        QTest::keyClick(sizes, Qt::Key_End); // Test · 640 x 360
+        QTest::keyClick(engine, Qt::Key_End);
+        ASSERT_EQ(engine->currentText(), QStringLiteral("Path tracing · CPU"));
+        QTest::mouseClick(advanced, Qt::LeftButton, {}, QPoint(8, advanced->height() / 2));
+        ASSERT_TRUE(varno_test::waitUntil([&] { return samples->isVisible() && depthTrack->isVisible(); }, 5000));
+        EXPECT_EQ(samples->value(), 8);
+        EXPECT_EQ(depth->value(), 4);
+
+        // Each row: its caption on the left, the slider, then the centred editor without buttons.
+        for (QSpinBox* editor : {samples, depth}) {
+            SCOPED_TRACE(editor->objectName().toStdString());
+            auto* stack = qobject_cast<QStackedWidget*>(editor->parentWidget());
+            ASSERT_TRUE(stack);
+            QWidget* row = stack->parentWidget();
+            auto* track = row->findChild<QSlider*>(editor->objectName() + QStringLiteral("Slider"));
+            QLabel* caption = row->findChild<QLabel*>();
+            ASSERT_TRUE(track && caption);
+            EXPECT_EQ(caption->width(), 91);
+            EXPECT_LT(caption->geometry().right(), track->geometry().left());
+            EXPECT_LT(track->geometry().right(), stack->geometry().left());
+            EXPECT_EQ(editor->buttonSymbols(), QAbstractSpinBox::NoButtons);
+            EXPECT_EQ(editor->alignment(), Qt::AlignCenter);
+        }
+
+        // The samples slider pushed to its end reaches the CPU ceiling; the editor then takes 20.
+        samplesTrack->setFocus();
+        QTest::keyClick(samplesTrack, Qt::Key_End);
+        shownSamples = samples->value();
+        // The depth slider to its start and one step on.
+        depthTrack->setFocus();
+        QTest::keyClick(depthTrack, Qt::Key_Home);
+        QTest::keyClick(depthTrack, Qt::Key_Right);
+        EXPECT_EQ(depth->value(), 3);
+        QLineEdit* typed = samples->findChild<QLineEdit*>();
+        samples->setFocus();
+        QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(typed, QStringLiteral("20"));
+        EXPECT_LT(samplesTrack->value(), samplesTrack->maximum()) << "the slider follows the typed value";
+        QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    clickRenderEntry(main, "exportRenderImage");
+    ASSERT_TRUE(steps.done()) << steps.waitingFor().toStdString();
+    EXPECT_EQ(shownSamples, 32);
+    ASSERT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+    const QImage written(path);
+    ASSERT_FALSE(written.isNull());
+    EXPECT_EQ(written.size(), QSize(640, 360));
+    EXPECT_EQ(written.text(QStringLiteral("PathSamples")), QStringLiteral("20"));
+    EXPECT_EQ(written.text(QStringLiteral("PathDepth")), QStringLiteral("3"));
 }
 
 } // namespace

@@ -174,38 +174,43 @@ TEST_F(RenderPreviewAiTest, ACodexResultIsComparedWithTheOriginalAndSavedOnlyAsA
     EXPECT_EQ(status->text(), QStringLiteral("AI image saved · ") + chosen);
     EXPECT_EQ(QImage(chosen).pixelColor(3, 3), QColor(Qt::blue));
 
-    // In the real dialog "plan" lands on plan.png and "view.jpg" on
-    // view.jpg.png; both are there: refused, kept. Once view.jpg.png is gone
-    // "view.jpg" writes it, and no file of another format's name.
+    // In the real dialog "plan" lands on plan.png, the dialog's default
+    // suffix, while "view.jpg" keeps the extension typed; both are there:
+    // refused, kept. Once view.jpg is gone "view.jpg" writes it, and no file
+    // of a name with another suffix added.
     ruvo::shellDialogs() = {};
     const varno_test::StrayModals strays; // a box nothing answers fails the test instead of holding it
     QFile::remove(chosen); // the dialog opens on the proposed name, which is new again
-    for (const QString name : {QStringLiteral("plan.png"), QStringLiteral("view.jpg.png")}) {
-        QFile earlier(folder.filePath(name));
+    const struct {
+        QString typed;
+        QString written;
+    } names[] = {{QStringLiteral("plan"), QStringLiteral("plan.png")}, {QStringLiteral("view.jpg"), QStringLiteral("view.jpg")}};
+    for (const auto& name : names) {
+        QFile earlier(folder.filePath(name.written));
         ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
         earlier.write("earlier work");
     }
-    const QString typed = folder.filePath(QStringLiteral("view.jpg"));
-    for (const QString name : {QStringLiteral("plan"), QStringLiteral("view.jpg")}) {
-        SCOPED_TRACE(name.toStdString());
+    for (const auto& name : names) {
+        SCOPED_TRACE(name.typed.toStdString());
         QString refusal;
         varno_test::ModalSteps steps;
         steps.then(QStringLiteral("saveFileDialog"),
-                [&](QWidget& modal) { varno_test::typeSaveName(modal, folder.filePath(name)); })
+                [&](QWidget& modal) { varno_test::typeSaveName(modal, folder.filePath(name.typed)); })
             .then({}, [&](QWidget& modal) { varno_test::answerBox(modal, QMessageBox::Ok, refusal); });
         QTest::mouseClick(save, Qt::LeftButton);
         EXPECT_TRUE(steps.done()) << steps.waitingFor().toStdString();
         EXPECT_EQ(refusal, QStringLiteral("This filename already exists. Save with a different name."));
-        EXPECT_EQ(varno_test::fileBytes(folder.filePath(name + QStringLiteral(".png"))), QByteArray("earlier work"));
+        EXPECT_EQ(varno_test::fileBytes(folder.filePath(name.written)), QByteArray("earlier work"));
     }
-    QFile::remove(typed + QStringLiteral(".png"));
+    const QString typed = folder.filePath(QStringLiteral("view.jpg"));
+    QFile::remove(typed);
     varno_test::ModalSteps steps;
     steps.then(QStringLiteral("saveFileDialog"), [&](QWidget& modal) { varno_test::typeSaveName(modal, typed); });
     QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_TRUE(steps.done()) << steps.waitingFor().toStdString();
-    EXPECT_EQ(status->text(), QStringLiteral("AI image saved · ") + typed + QStringLiteral(".png"));
-    EXPECT_EQ(QImage(typed + QStringLiteral(".png"), "png").pixelColor(3, 3), QColor(Qt::blue));
-    EXPECT_FALSE(QFileInfo::exists(typed));
+    EXPECT_EQ(status->text(), QStringLiteral("AI image saved · ") + typed);
+    EXPECT_EQ(QImage(typed, "png").pixelColor(3, 3), QColor(Qt::blue));
+    EXPECT_FALSE(QFileInfo::exists(typed + QStringLiteral(".png")));
     EXPECT_TRUE(strays.rejected().isEmpty()) << strays.rejected().join('\n').toStdString();
     preview->close();
 }

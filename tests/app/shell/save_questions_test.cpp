@@ -154,12 +154,12 @@ TEST_F(SaveQuestionsTest, TheDiagnosticsAskAboutTheirJsonFile)
         }});
 }
 
-// The performance log ends in ".json" as every file of a known format does;
-// the shortcuts are written under the name as the dialog gives it.
+// The performance log and the shortcuts are written under the name as the
+// dialog gives it, with no suffix of their own.
 TEST_F(SaveQuestionsTest, ThePerformanceLogAndShortcutsAskOnlyAboutTheNameTheyWrite)
 {
     ruvo::MainWindow& main = window();
-    checkTakenNames({QStringLiteral("json"), endingIn(QStringLiteral("json")),
+    checkTakenNames({QStringLiteral("json"), asTyped(QString()),
         [&] { entry(main, QStringLiteral("Save Performance Log…"))->trigger(); }});
     checkTakenNames({QStringLiteral("json"), asTyped(QString()),
         [&] { entry(main, QStringLiteral("Keyboard Shortcuts…"))->trigger(); },

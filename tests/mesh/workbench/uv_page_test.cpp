@@ -97,10 +97,10 @@ TEST_F(UvPageTest, ProjectsDragsACornerAndExportsTheLayout)
     EXPECT_EQ(asked, "Export UV layout | PNG (*.png)");
     EXPECT_EQ(main.document.undoIndex(), steps + 2);
 
-    // In the real dialog the layout goes to a name ending in ".png" ("plan"
-    // and "view.jpg" get it); that name is asked about when it is taken, and No keeps it.
+    // In the real dialog the layout goes to the name as typed ("plan" and
+    // "view.jpg" get no suffix); that name is asked about when it is taken, and No keeps it.
     ruvo::shellDialogs() = {};
-    varno_test::checkTakenNames({QStringLiteral("png"), varno_test::endingIn(QStringLiteral("png")),
+    varno_test::checkTakenNames({QStringLiteral("png"), varno_test::asTyped(QString()),
         [&] { press(dock, "polygonExportUv"); }});
 }
 

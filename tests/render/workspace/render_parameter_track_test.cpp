@@ -154,7 +154,7 @@ TEST_F(TrackRow, AnotherPressedTrackStaysRegisteredWhenTheFirstIsReleased)
     other->setRange(128, 4096);
     other->setSingleStep(128);
     other->setValue(1024);
-    ruvo::makeParameterRow(form, QStringLiteral("Budget"), other, 1.7);
+    ruvo::makeIntegerParameterRow(form, QStringLiteral("Budget"), other, 1.7);
     auto* second = page.findChild<RenderParameterTrack*>(QStringLiteral("renderGpuBudgetSlider"));
     ASSERT_TRUE(second);
     EXPECT_EQ(second->maximum(), 1000);
