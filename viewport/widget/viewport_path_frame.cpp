@@ -14,6 +14,7 @@
 #include "viewport/widget/viewport_path_state.h"
 #include "viewport/widget/viewport_presentation_state.h"
 #include "viewport/widget/viewport_selection_state.h"
+#include "viewport/widget/viewport_surface_state.h"
 #include "viewport/widget/viewport_transform_state.h"
 #include "viewport/widget/viewport_walk_state.h"
 
@@ -320,7 +321,7 @@ bool modellingOrLightOperationRunning(const Viewport& viewport)
 {
     return viewport.transformState->transformPreview.active || viewport.drawingJobState->pendingDrawingWork.has_value()
         || !viewport.drawingJobState->drawingJobs.empty() || viewport.drawingJobState->runningDrawingJob.has_value()
-        || viewport.selectionState->lightDrag.has_value();
+        || viewport.surfaceState->directSurface.pendingJob || viewport.selectionState->lightDrag.has_value();
 }
 
 QImage Viewport::renderPathImage(const varno::render::PathOptions& options, std::atomic<bool>& cancel,

@@ -1,9 +1,11 @@
 // Path-traced images of the view, the triangle snapshot they trace and the
 // frame they are traced with, on a real shown viewport; no image while a
 // render light is dragged with the mouse.
+#include "model/document/cad_task.h"
 #include "model/records/render_settings.h"
 #include "render/path_tracer/path_records.h"
 #include "tests/support/disk_limits.h"
+#include "tests/support/wait_until.h"
 #include "tests/viewport/viewport_test_support.h"
 #include "tests/viewport/widget/viewport_input_support.h"
 #include "viewport/widget/gl_driver.h"
@@ -12,6 +14,7 @@
 #include "viewport/widget/viewport_path_state.h"
 #include "viewport/widget/viewport_section_state.h"
 #include "viewport/widget/viewport_selection_state.h"
+#include "viewport/widget/viewport_surface_state.h"
 #include "viewport/widget/viewport_transform_state.h"
 #include "viewport/widget/viewport_presentation_state.h"
 #include "widget_test_support.h"
@@ -27,6 +30,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <future>
 #include <cstring>
 #include <limits>
 
@@ -430,6 +434,29 @@ TEST_F(PathRenderInputTest, ALightDragUnderWayRefusesTheImageUntilItEnds)
         const QImage image = render(options(32, 32));
         EXPECT_EQ(image.size(), QSize(32, 32)) << viewport->lastRenderError().toStdString();
     }
+}
+
+// A surface build the tool has handed to the CAD worker is an edit in progress too.
+TEST_F(PathRenderInputTest, ASurfaceBuildUnderWayRefusesTheImageUntilItEnds)
+{
+    setScene(noGround());
+    lookTop({600, 0, 0}, 2000);
+    viewport->setTool(34);
+    type(QStringLiteral("0,0,0"));
+    type(QStringLiteral("0,400"));
+    type(QStringLiteral("600,400"));
+    // The one CAD worker is held, so the build waits until the gate opens.
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    ruvo::cadWorkerPool()->start([opened] { opened.wait(); });
+    key(Qt::Key_Return);
+    ASSERT_TRUE(viewport->surfaceState->directSurface.pendingJob);
+    const char* refusal = "Finish the current modeling or light operation before exporting";
+    EXPECT_TRUE(render(options(32, 32)).isNull());
+    EXPECT_EQ(viewport->lastRenderError(), refusal);
+    gate.set_value();
+    ASSERT_TRUE(varno_test::waitUntil([&] { return viewport->surfaceState->directSurface.readyResult.has_value(); }));
+    EXPECT_EQ(render(options(32, 32)).size(), QSize(32, 32)) << viewport->lastRenderError().toStdString();
 }
 
 TEST_F(PathRenderTest, NonFiniteVerticesFailTheRenderWithTheirText)
