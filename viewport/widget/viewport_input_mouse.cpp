@@ -230,7 +230,10 @@ void Viewport::generalHoverStep(const QPoint& position)
         }
         if (toolState->tool == int(ruvo::Tool::Sphere))
             sphereRadiusAt(at);
-        if (transaction.active
+        // Rotate has nothing to turn until its starting direction is picked.
+        const bool rotateAwaitsDirection = toolState->tool == int(ruvo::Tool::Rotate) && !previewState->secondPoint
+            && !transformState->activeGizmoHandle;
+        if (transaction.active && !rotateAwaitsDirection
             && (isProfileTool(toolState->tool) || isPushTool(toolState->tool) || isTransformTool(toolState->tool)
                 || transformState->activeGizmoHandle))
             updatePreview(at, std::nullopt);
