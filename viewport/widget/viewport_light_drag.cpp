@@ -164,7 +164,9 @@ void Viewport::updateLightDrag(const QPointF& cursor)
     }
     const RenderLight& before = drag->before;
     RenderLight& live = drag->live;
+    const RenderLight shown = live;
     live = before;
+    toolState->toolMessage.clear(); // a refusal stands only for the move that met it
     if (drag->handle == LightBeamRim) {
         const double s = std::hypot(cursor.x() - drag->centreOnScreen.x(), cursor.y() - drag->centreOnScreen.y());
         const double outer = std::clamp(
@@ -200,9 +202,18 @@ void Viewport::updateLightDrag(const QPointF& cursor)
         offset = point - drag->grabPoint;
     } else {
         const Vec3 axis = axisVector(handle);
-        const double along = snap ? dot(snap->point - drag->grabPoint, axis)
-                                  : distanceAlongAxis(cursor, drag->grabPoint, axis)
-                - distanceAlongAxis(drag->pressPoint, drag->grabPoint, axis);
+        double along = 0.0;
+        if (snap) {
+            along = dot(snap->point - drag->grabPoint, axis);
+        } else if (!runToolStep([&] {
+                       along = distanceAlongAxis(cursor, drag->grabPoint, axis)
+                           - distanceAlongAxis(drag->pressPoint, drag->grabPoint, axis);
+                   })) {
+            // Looking along the arm: the light stays where it was for this move.
+            live = shown;
+            update();
+            return;
+        }
         offset = axis * along;
     }
     live.position = before.position + offset;

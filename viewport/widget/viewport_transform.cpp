@@ -161,8 +161,6 @@ void Viewport::buildTransformPreview(const QPointF& cursor, const std::optional<
             if (hasTyped) {
                 t = first * axis;
             } else {
-                if (std::abs(dot(pickRay(cursor).direction, axis)) > 1.0 - 1e-9)
-                    throw std::runtime_error("Orbit the view to see this axis");
                 double along = distanceAlongAxis(cursor, pivot, axis)
                     - distanceAlongAxis(transformState->gumballPressPoint, pivot, axis);
                 if (const std::optional<SnapResult> snap = snapPoint(cursor, std::nullopt, false);

@@ -475,6 +475,34 @@ TEST_F(TransformTest, RotateBeforeItsStartingDirectionOnlyRepaints)
     EXPECT_NEAR(b.max.y - b.min.y, 200, 3);
 }
 
+// Looking straight down in perspective, the view ray through the middle of the
+// view runs along Z: dragging the Z scale handle there has no distance along
+// its axis, and says so instead of scaling by whatever the numbers give.
+TEST_F(TransformTest, TheZScaleHandleDraggedWhereTheViewLooksAlongItAsksToOrbit)
+{
+    setObjects({wt::box("b", 500, 300, 0, 200, 200, 200)});
+    lookTop({0, 0, 0}, 3000);
+    ruvo::CameraPose pose = viewport->cameraPose();
+    pose.perspective = true;
+    viewport->setCameraPose(pose);
+    viewport->grabFramebuffer();
+    const QPointF middle(viewport->width() / 2.0, viewport->height() / 2.0);
+    ASSERT_GT(std::abs(viewport->pickRay(middle).direction.z), 1.0 - 1e-7);
+
+    viewport->setTool(int(ruvo::Tool::Scale));
+    viewport->selectObjects({QStringLiteral("b")});
+    const std::optional<QPointF> at = handleOnAxis(ruvo::GizmoHandleKind::axisScale, 2);
+    ASSERT_TRUE(at);
+    press(*at);
+    ASSERT_TRUE(viewport->transformState->activeGizmoHandle) << lastMessage.toStdString();
+    drag(middle);
+    EXPECT_EQ(lastMessage, QStringLiteral("Orbit the view to see this axis"));
+    EXPECT_EQ(viewport->toolState->toolMessage, QStringLiteral("Orbit the view to see this axis"));
+    release(middle);
+    EXPECT_EQ(document->undoIndex(), 0u);
+    expectBounds(bounds(QStringLiteral("b")), {500, 300, 0}, {700, 500, 200}, "unscaled");
+}
+
 TEST_F(TransformTest, MovingSubElementsRebuildsTheSolidAsOneUndoStep)
 {
     setObjects({brep(QStringLiteral("s"), boxShape(0, 0, 0, 100, 100, 100))});
