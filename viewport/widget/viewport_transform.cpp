@@ -208,10 +208,14 @@ void Viewport::buildTransformPreview(const QPointF& cursor, const std::optional<
             transformState->transformPivot = *previewState->firstPoint;
             const Vec3 centre = *previewState->firstPoint;
             const std::optional<Vec3> point = inferPoint(cursor, false);
-            u = *previewState->secondPoint - centre;
-            if (!point && !hasTyped)
+            if (!point) {
+                // No point, no turn; a typed angle must not commit the one an earlier point showed.
+                if (hasTyped)
+                    transaction.previewValid = false;
                 return;
-            o = point ? *point - centre : u;
+            }
+            u = *previewState->secondPoint - centre;
+            o = *point - centre;
             if (drawState->free3dDrawing && !hasTyped) {
                 Vec3 n = cross(u, o);
                 if (length(n) <= kTiny && dot(u, o) < 0.0 && length(u) > kTiny) {

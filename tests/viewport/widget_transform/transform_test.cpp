@@ -475,6 +475,46 @@ TEST_F(TransformTest, RotateBeforeItsStartingDirectionOnlyRepaints)
     EXPECT_NEAR(b.max.y - b.min.y, 200, 3);
 }
 
+// Looking level along the work plane, the cursor finds a point only where it
+// snaps. In open space a typed angle has no point to turn from: it turns
+// nothing, not even by the turn an earlier snapped point showed. Over a snapped
+// corner the same typed angle turns the box.
+TEST_F(TransformTest, ATypedAngleWithoutAPointUnderTheCursorTurnsNothing)
+{
+    for (const bool overCorner : {true, false}) {
+        SCOPED_TRACE(overCorner ? "over a corner" : "in open space");
+        setObjects({wt::box("b", 0, 0, 0, 200, 100, 50), wt::box("ref", 600, 0, 0, 100, 100, 100)});
+        look(1, {300, 0, 200}, 1500);
+        const std::vector<ruvo::Entity> before = objects();
+        viewport->selectObjects({QStringLiteral("b")});
+        viewport->setTool(int(ruvo::Tool::Rotate));
+        // Both points on the other box's corners, clear of the gumball's handles.
+        click(screen({600, 0, 0}));
+        ASSERT_TRUE(viewport->previewState->firstPoint) << lastMessage.toStdString();
+        click(screen({700, 0, 0}));
+        ASSERT_TRUE(viewport->previewState->secondPoint) << lastMessage.toStdString();
+        hover(screen({700, 0, 100}));
+        ASSERT_TRUE(viewport->transaction.previewValid) << lastMessage.toStdString();
+        if (!overCorner)
+            hover(screen({300, 0, 500}));
+        ASSERT_TRUE(viewport->runToolStep([&] { viewport->applyNumbers(QStringLiteral("45")); }))
+            << lastMessage.toStdString();
+        if (overCorner) {
+            ASSERT_EQ(document->undoIndex(), 1u);
+            const ruvo::Bounds b = bounds(QStringLiteral("b"));
+            const double side = (200.0 + 100.0) / std::sqrt(2.0);
+            EXPECT_NEAR(b.max.x - b.min.x, side, 1e-6);
+            EXPECT_NEAR(b.max.y - b.min.y, side, 1e-6);
+        } else {
+            EXPECT_EQ(document->undoIndex(), 0u);
+            EXPECT_TRUE(objects() == before);
+            EXPECT_TRUE(viewport->transaction.active);
+        }
+        key(Qt::Key_Escape);
+        key(Qt::Key_Escape);
+    }
+}
+
 // Looking straight down in perspective, the view ray through the middle of the
 // view runs along Z: dragging the Z scale handle there has no distance along
 // its axis, and says so instead of scaling by whatever the numbers give.
