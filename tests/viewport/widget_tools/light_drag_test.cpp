@@ -127,12 +127,7 @@ TEST_F(LightDragTest, ACentreDragIsOneUndoStepAndUndoRestoresTheLight)
 // where the release puts it.
 TEST_F(LightDragTest, TheZArmDraggedWhereTheViewLooksAlongItAsksToOrbit)
 {
-    look(0, {0, 0, 0}, 4000);
-    ruvo::CameraPose pose = viewport->cameraPose();
-    pose.perspective = true;
-    viewport->setCameraPose(pose);
-    viewport->grabFramebuffer();
-    const QPointF middle(viewport->width() / 2.0, viewport->height() / 2.0);
+    const QPointF middle = lookDownInPerspective({0, 0, 0}, 4000);
     ASSERT_GT(std::abs(viewport->pickRay(middle).direction.z), 1.0 - 1e-7);
     viewport->setTool(0);
     const RenderLight lamp = addLight(QStringLiteral("lamp"), {900, 600, 1000});

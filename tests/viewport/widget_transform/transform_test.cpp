@@ -521,12 +521,7 @@ TEST_F(TransformTest, ATypedAngleWithoutAPointUnderTheCursorTurnsNothing)
 TEST_F(TransformTest, TheZScaleHandleDraggedWhereTheViewLooksAlongItAsksToOrbit)
 {
     setObjects({wt::box("b", 500, 300, 0, 200, 200, 200)});
-    lookTop({0, 0, 0}, 3000);
-    ruvo::CameraPose pose = viewport->cameraPose();
-    pose.perspective = true;
-    viewport->setCameraPose(pose);
-    viewport->grabFramebuffer();
-    const QPointF middle(viewport->width() / 2.0, viewport->height() / 2.0);
+    const QPointF middle = lookDownInPerspective({0, 0, 0}, 3000);
     ASSERT_GT(std::abs(viewport->pickRay(middle).direction.z), 1.0 - 1e-7);
 
     viewport->setTool(int(ruvo::Tool::Scale));
