@@ -187,9 +187,11 @@ void MainWindow::generateAiMaterials()
         const Entity* entity = document.find(target.objectId);
         if (!entity)
             continue;
+        // A polygon mesh shows no exact geometry: its vertices give its box.
         const auto shape = shapes.constFind(target.objectId);
-        const Bounds box = shape != shapes.constEnd() ? shapeBounds(*shape)
-                                                      : entityBounds(worldPlacedEntity(project.objects, *entity));
+        const Bounds box = shape != shapes.constEnd() && entity->kind != EntityKind::Mesh
+            ? shapeBounds(*shape)
+            : entityBounds(worldPlacedEntity(project.objects, *entity));
         const Vec3 e = box.max - box.min;
         const double shortSide = std::min(e.x, e.y);
         const bool slab = roomSized && e.x > 0.4 * size.x && e.y > 0.4 * size.y && e.z < 0.22 * shortSide;

@@ -220,7 +220,9 @@ void MainWindow::autoPlaceRenderLights()
         const Entity* entity = document.find(it.key());
         if (!entity || !drawnSolid(*entity))
             continue;
-        const Bounds box = shapeBounds(it.value());
+        // A polygon mesh shows no exact geometry: its vertices give its box.
+        const Bounds box = entity->kind == EntityKind::Mesh ? entityBounds(worldPlacedEntity(objects, *entity))
+                                                            : shapeBounds(it.value());
         items.push_back({entity->name, box});
         if (room)
             room->unite(box);

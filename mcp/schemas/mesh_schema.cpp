@@ -21,9 +21,6 @@ const QStringList meshOperations{
 const QStringList meshDescription{
     "Build and shape polygon meshes in mm.",
     "Create uses local XYZ vertices and zero-based triangle indices.",
-    "A request holds at most 262,144 bytes, so one create carries about 7,000 triangles with "
-    "their vertices at three decimals; build a larger mesh from a coarser create with subdivide "
-    "or refine_surface, or from several creates.",
     "Ellipsoid takes radii, segments (8–128, divisible by 4), rings (4–128, even).",
     "Human_base takes height in mm and defaults to the approved embedded template.",
     "An absolute .ruvo template_path selects a different visible unrigged mesh.",

@@ -25,10 +25,11 @@ model_observation::Scene entityObservationScene(Entity entity, const gp_Trsf& pl
     setLocalTransform(entity, placement);
     ProjectData project;
     project.objects.push_back(entity);
+    // The gray image draws only edges that bound no surface, so surface edges are left out.
     model_observation::SceneOptions options;
-    options.edges = true;
     options.normals = true;
-    return model_observation::buildScene(project, {entity.id}, QString(), true, progress.cancelled, options);
+    options.triangleBudget = 1'500'000;
+    return model_observation::buildScene(project, {}, QString(), false, progress.cancelled, options);
 }
 
 void widen(Bounds& into, const Bounds& other)

@@ -352,7 +352,7 @@ QJsonObject subdLevel(PolygonMesh& mesh, Entity& entity, const QJsonObject& argu
     rejectUnknownParameters(arguments, {QStringLiteral("level"), QStringLiteral("refine_cage")});
     if (optionalBool(arguments, QStringLiteral("refine_cage"), false)) {
         if (arguments.contains(QLatin1String("level")))
-            throw std::runtime_error("Refine the cage without a level, or choose a level without refine_cage.");
+            throw std::runtime_error("Refine the current cage or specify a new level.");
         return refineSubdCage(mesh, entity);
     }
     const int level = mcpWholeNumber(arguments, QStringLiteral("level"), 0, 3);

@@ -222,8 +222,8 @@ std::vector<bool> readProtectedVertices(const QJsonObject& protect, const Polygo
     std::vector<bool> bits(mesh.vertices.size(), false);
     const auto last = static_cast<std::int32_t>(mesh.vertices.size()) - 1;
     for (const QJsonValue& each : indices) {
-        const std::int32_t index = mcpWholeNumber(QJsonObject{{QStringLiteral("indices"), each}},
-                                                  QStringLiteral("indices"), 0, last);
+        const std::int32_t index = mcpWholeNumber(QJsonObject{{QStringLiteral("index"), each}},
+                                                  QStringLiteral("index"), 0, last);
         requireTrue(!bits[static_cast<std::size_t>(index)], "Supply distinct protected vertex indices.");
         bits[static_cast<std::size_t>(index)] = true;
     }

@@ -22,6 +22,7 @@
 #include "mesh/operations/mesh_tool_job.h"
 #include "mesh/operations/profile_loft_arguments.h"
 #include "geometry/exact/entity_shape.h"
+#include "mesh/subd/authored_normals.h"
 #include "mesh/subd/mesh_editing_state.h"
 #include "mesh/subd/profile_loft.h"
 #include "mesh/subd/subd_cage_edit.h"
@@ -136,6 +137,7 @@ void deform(PolygonMesh& mesh, const Entity& entity, const QJsonObject& argument
     const double radius = requiredNumber(arguments, QStringLiteral("radius"), 0.001, 20'000.0);
     const QJsonObject selection = currentMeshSelection(entity, mesh);
     const std::vector<double> weights = vertexEditWeights(mesh, selection, regionTriangles(region, mesh, selection));
+    const std::vector<Vec3> rest = mesh.vertices;
     bool moved = false;
     for (std::size_t v = 0; v < mesh.vertices.size(); ++v) {
         const double t = 1.0 - length(mesh.vertices[v] - centre) / radius;
@@ -145,6 +147,7 @@ void deform(PolygonMesh& mesh, const Entity& entity, const QJsonObject& argument
         moved = true;
     }
     requireTrue(moved, "No mesh vertex is inside the brush radius.");
+    carryAuthoredNormals(mesh, rest);
 }
 
 void setVertices(PolygonMesh& mesh, const QJsonObject& arguments)
@@ -156,6 +159,7 @@ void setVertices(PolygonMesh& mesh, const QJsonObject& arguments)
                 "Supply vertex updates.");
     std::vector<bool> seen(mesh.vertices.size(), false);
     const auto last = static_cast<std::int32_t>(mesh.vertices.size()) - 1;
+    const std::vector<Vec3> rest = mesh.vertices;
     for (const QJsonValue& each : updates) {
         const QJsonObject update = each.toObject();
         rejectUnknownParameters(update, {QStringLiteral("index"), QStringLiteral("position")});
@@ -164,6 +168,7 @@ void setVertices(PolygonMesh& mesh, const QJsonObject& arguments)
         seen[static_cast<std::size_t>(index)] = true;
         mesh.vertices[static_cast<std::size_t>(index)] = readPoint(update, "position");
     }
+    carryAuthoredNormals(mesh, rest);
 }
 
 void sculpt(PolygonMesh& mesh, Entity& entity, QJsonObject arguments, const QJsonObject& jobRegion,
@@ -184,9 +189,8 @@ void sculpt(PolygonMesh& mesh, Entity& entity, QJsonObject arguments, const QJso
         sphere.centre = readPoint(arguments, "center");
         sphere.radius = requiredNumber(arguments, QStringLiteral("radius"), 0.001, 20'000.0);
         sphere.enabled = true;
-        const QJsonObject now = currentMeshSelection(entity, mesh);
-        const std::vector<double> after = vertexEditWeights(mesh, now, {});
-        const std::size_t removed = collapseShortEdges(mesh, entity, after, 0.55 * detail, sphere, 2'147'483'647);
+        // The stroke's own weights, so the region bounds the collapses as it bounded the stroke.
+        const std::size_t removed = collapseShortEdges(mesh, entity, weights, 0.55 * detail, sphere, 2'147'483'647);
         details.insert(QStringLiteral("adaptive_triangles_removed"), static_cast<qint64>(removed));
     }
 }

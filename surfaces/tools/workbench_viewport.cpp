@@ -1,9 +1,6 @@
 #include "surfaces/tools/workbench_viewport.h"
 
-#include "model/document/document.h"
-#include "model/records/scene_hierarchy.h"
-
-#include <QVariant>
+#include "viewport/widget/viewport_transform_state.h"
 
 namespace ruvo {
 
@@ -15,13 +12,12 @@ void cacheDisplayObject(Viewport& viewport, DisplayObject object)
 
 bool gumballSwitch(const Viewport& viewport)
 {
-    const QVariant value = viewport.property("gizmoVisible");
-    return !value.isValid() || value.toBool();
+    return viewport.transformState->gizmo.enabled;
 }
 
 void setGumballSwitch(Viewport& viewport, bool on)
 {
-    viewport.setProperty("gizmoVisible", on);
+    viewport.transformState->gizmo.enabled = on;
     viewport.update();
 }
 

@@ -3,6 +3,7 @@
 #include "app/shell/door_hinge_edit.h"
 #include "app/shell/section_plane.h"
 #include "drawings/workspace/drawing_workspace.h"
+#include "tests/ai/observation/scene_fixtures.h"
 #include "tests/support/error_text.h"
 #include "tests/support/system_wheel.h"
 #include "viewport/widget/viewport.h"
@@ -161,6 +162,27 @@ TEST_F(SectionTest, ClosingTheDockSwitchesTheCutOff)
     ASSERT_TRUE(main.viewport->sectionState->section.enabled);
     main.findChild<QDockWidget*>("sectionDock")->close();
     EXPECT_FALSE(main.viewport->sectionState->section.enabled);
+}
+
+// A polygon mesh has no exact shape to box: the cut's frame holds its vertices,
+// measured in the mesh's own placement.
+TEST_F(SectionTest, AMeshTargetIsFramedByItsVerticesInItsOwnPlacement)
+{
+    ruvo::Entity chair = observation_test::meshEntity(observation_test::boxMesh({0, 0, 0}, {600, 400, 700}),
+                                                      QStringLiteral("Chair"), {1000, 500, 0});
+    chair.rotation = {0, 0, 30};
+    ruvo::MainWindow& main = withProject({chair});
+    main.viewport->selectObjects({chair.id});
+    main.command("sectionControls")->trigger();
+    ASSERT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    ASSERT_NE(main.findChild<QDockWidget*>("sectionDock"), nullptr);
+    EXPECT_TRUE(main.viewport->sectionState->section.enabled);
+    const std::array<double, 6> bounds = main.viewport->currentSectionBounds();
+    const std::array<double, 6> local{0, 0, 0, 600, 400, 700};
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_NEAR(bounds[i], local[i], 1e-6) << i;
+    const auto a = std::size_t(in<QComboBox>(main, "sectionAxis")->currentIndex());
+    EXPECT_DOUBLE_EQ(in<QDoubleSpinBox>(main, "sectionPosition")->value(), (local[a] + local[a + 3]) / 2);
 }
 
 // The dock's plane becomes a section drawing of the target in the 2D tab, cut

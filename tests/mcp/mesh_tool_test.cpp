@@ -156,6 +156,12 @@ TEST(MeshTool, RefusalsLeaveTheProjectAsItWas)
         {"deform", {{"center", top}, {"radius", 20}, {"delta", QJsonArray{0, 0, 5}},
                     {"protect_vertices", QJsonObject{{"topology_id", topology}, {"indices", QJsonArray{int(mesh.vertices.size())}}}}},
          true, "AI 回覆的設定超出範圍。 / An AI setting is out of range."},
+        {"deform", {{"center", top}, {"radius", 20}, {"delta", QJsonArray{0, 0, 5}},
+                    {"protect_vertices", QJsonObject{{"topology_id", topology}, {"indices", QJsonArray{1, "2"}}}}},
+         true, "Missing or invalid number: index"},
+        {"deform", {{"center", top}, {"radius", 20}, {"delta", QJsonArray{0, 0, 5}},
+                    {"protect_vertices", QJsonObject{{"topology_id", topology}, {"indices", QJsonArray{2.5}}}}},
+         true, "Use a whole number for topology indices, degrees of curves and regions."},
         {"deform", {{"center", QJsonArray{0, 0, 50}}, {"radius", 20}, {"delta", QJsonArray{0, 0, 5}},
                     {"protect_vertices", QJsonObject{{"topology_id", "stale"}, {"indices", QJsonArray{0}}}}},
          true, "The mesh topology changed. Read the evaluated vertex indices again."},
@@ -167,6 +173,7 @@ TEST(MeshTool, RefusalsLeaveTheProjectAsItWas)
         {"human_base", {{"height", 1700}, {"stance", "sitting"}}, false, "Unknown choice for stance"},
         {"inspect", {{"region", 3}}, true, "region must be an object."},
         {"subdivide", {{"diagnostics", "full"}}, true, "Use basic or deep mesh diagnostics."},
+        {"subd_level", {{"level", 2}, {"refine_cage", true}}, true, "Refine the current cage or specify a new level."},
     };
     for (const Case& c : cases) {
         const ruvo::ProjectData before = desktop.document.data();
@@ -233,6 +240,44 @@ TEST(MeshTool, EveryOperationOfTheSchemaAnswers)
     }
     // Every operation is built: none answers that it is missing.
     EXPECT_TRUE(notBuilt.isEmpty()) << notBuilt.join(", ").toStdString();
+}
+
+// Coarsening after a stroke stays inside the stroke's region: a sheet of 5 mm
+// squares whose every edge is short keeps its right half whole.
+TEST(MeshTool, SculptCoarseningCollapsesOnlyInsideTheRegion)
+{
+    constexpr int n = 16;
+    QJsonArray vertices;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            vertices.append(QJsonArray{i * 5.0, j * 5.0, 0.0});
+    QJsonArray triangles;
+    QJsonArray left;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const int a = j * (n + 1) + i;
+            if (i < n / 2)
+                left << triangles.size() << triangles.size() + 1;
+            triangles.append(QJsonArray{a, a + 1, a + n + 2});
+            triangles.append(QJsonArray{a, a + n + 2, a + n + 1});
+        }
+    MeshDesktop desktop;
+    const QString id = desktop.mesh("create", {{"vertices", vertices}, {"triangles", triangles}}).value("object_id").toString();
+    ASSERT_FALSE(id.isEmpty());
+    const ruvo::PolygonMesh before = ruvo::decodePolygonMeshData(desktop.entity(id).geometryData);
+    const QJsonObject reply = desktop.mesh("sculpt", {{"center", QJsonArray{40, 40, 0}}, {"normal", QJsonArray{0, 0, 1}},
+                                                      {"radius", 200}, {"brush", "draw"}, {"strength", 0.1},
+                                                      {"coarsen_short_edges", true}, {"detail_edge_mm", 20},
+                                                      {"region", QJsonObject{{"triangles", left}}}},
+                                           id);
+    EXPECT_GT(reply.value("mesh")["operation_details"]["adaptive_triangles_removed"].toInt(), 0) << text(reply);
+    const ruvo::PolygonMesh after = ruvo::decodePolygonMeshData(desktop.entity(id).geometryData);
+    // Every vertex right of the region's edge is still there, where it was.
+    int gone = 0;
+    for (const ruvo::Vec3& p : before.vertices)
+        if (p.x > 40.0 && std::find(after.vertices.begin(), after.vertices.end(), p) == after.vertices.end())
+            ++gone;
+    EXPECT_EQ(gone, 0);
 }
 
 TEST(MeshTool, SubdControlsAreReadAndMovedByCageIndex)

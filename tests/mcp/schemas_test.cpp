@@ -194,12 +194,8 @@ TEST(McpToolList, SurfaceAndMeshToolsCarryTheirWholeVocabulary)
     EXPECT_EQ(surface.size(), 2588);
     EXPECT_TRUE(surface.startsWith("Use exact CAD tools. Coordinates are world XYZ in mm. Draw line"));
     EXPECT_TRUE(surface.endsWith("Use dry_run for measurements without changing the project."));
-    // The catalogue's text, and the request limit an agent needs before a large create.
-    const QString limit = " A request holds at most 262,144 bytes, so one create carries about 7,000 triangles with their "
-                          "vertices at three decimals; build a larger mesh from a coarser create with subdivide or "
-                          "refine_surface, or from several creates.";
-    EXPECT_EQ(mesh.size(), 10248 + limit.size());
-    EXPECT_TRUE(mesh.contains("zero-based triangle indices." + limit));
+    EXPECT_EQ(mesh.size(), 10248);
+    EXPECT_TRUE(mesh.contains("zero-based triangle indices. Ellipsoid takes radii"));
     EXPECT_TRUE(mesh.contains("segments (8–128, divisible by 4)"));
     EXPECT_TRUE(mesh.endsWith("Use varno_edit for whole-object paint, move, rotate or copy."));
 

@@ -18,8 +18,12 @@
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRep_Builder.hxx>
 #include <GC_MakeCircle.hxx>
+#include <Geom_BSplineSurface.hxx>
 #include <GProp_GProps.hxx>
 #include <ShapeAnalysis_FreeBounds.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopTools_HSequenceOfShape.hxx>
@@ -75,6 +79,24 @@ inline TopoDS_Face rectangleFace(double width, double height, double z = 0.0)
     return BRepBuilderAPI_MakeFace(
                polygon({gp_Pnt(0, 0, z), gp_Pnt(width, 0, z), gp_Pnt(width, height, z), gp_Pnt(0, height, z)}))
         .Face();
+}
+
+// A clamped bicubic patch of 7 × 7 poles, 50 mm apart, standing in the XZ plane from x0.
+inline TopoDS_Face standingPatch(double x0 = 0.0)
+{
+    TColgp_Array2OfPnt poles(1, 7, 1, 7);
+    for (int i = 1; i <= 7; ++i)
+        for (int j = 1; j <= 7; ++j)
+            poles(i, j) = gp_Pnt(x0 + 50.0 * (i - 1), 0.0, 50.0 * (j - 1));
+    TColStd_Array1OfReal knots(1, 5);
+    TColStd_Array1OfInteger multiplicities(1, 5);
+    for (int k = 1; k <= 5; ++k) {
+        knots(k) = k - 1;
+        multiplicities(k) = (k == 1 || k == 5) ? 4 : 1;
+    }
+    Handle(Geom_BSplineSurface) surface =
+        new Geom_BSplineSurface(poles, knots, knots, multiplicities, multiplicities, 3, 3);
+    return BRepBuilderAPI_MakeFace(surface, 1e-7).Face();
 }
 
 inline TopoDS_Compound compound(const std::vector<TopoDS_Shape>& shapes)

@@ -3,6 +3,7 @@
 // materials' own base colours and embedded base-colour, normal and
 // metal-roughness textures.
 #include "glb_file.h"
+#include "renderer_run.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,6 @@
 #include <functional>
 
 namespace {
-
-const QString kRenderer =
-    QStringLiteral(VARNO_BINARY_DIR "/app/UnrealRenderer/VarnoUnreal/Binaries/Win64/VarnoUnreal-Win64-Shipping");
 
 // Two 2 m boxes standing side by side, one brown and one grey; glTF and OBJ
 // share Y up.
@@ -171,7 +169,7 @@ QImage stillOfAssimpScene(const QDir& folder, const QString& glbName)
 
     QProcess renderer;
     renderer.start(kRenderer, {"-VarnoSession=" + folder.path(), "-VarnoStill", "-dpcvars=MoviePipeline.SpatialSampleLimit=1"});
-    EXPECT_TRUE(renderer.waitForFinished(120000));
+    EXPECT_TRUE(renderer.waitForFinished(kRendererWaitMs));
     EXPECT_EQ(renderer.exitCode(), 0);
     return QImage(folder.filePath("still.png"));
 }

@@ -20,6 +20,10 @@
 
 inline const QString kRenderer = QStringLiteral(VARNO_BINARY_DIR "/app/UnrealRenderer/VarnoUnreal/Binaries/Win64/VarnoUnreal-Win64-Shipping");
 
+// How long a test waits on the renderer for one step: the suite runs its
+// tests side by side, and a 4K still on a loaded machine takes minutes.
+inline constexpr int kRendererWaitMs = 300000;
+
 // Written and renamed into place, as the desktop writes its session files:
 // the renderer polls the folder and must never see half a file.
 inline void write(const QString& path, const QByteArray& bytes) {
@@ -39,7 +43,7 @@ inline QJsonObject status(const QDir& folder) {
 // with `switches` beside it, rendered side by side. None when any of them did
 // not render, so that a caller checking the count stops before reading pixels
 // that are not there.
-inline std::vector<QImage> renderStills(const std::vector<QByteArray>& scenes, const QStringList& switches, int waitMs) {
+inline std::vector<QImage> renderStills(const std::vector<QByteArray>& scenes, const QStringList& switches) {
     std::vector<std::unique_ptr<QTemporaryDir>> dirs;
     std::vector<std::unique_ptr<QProcess>> runs;
     for (const QByteArray& scene : scenes) {
@@ -50,7 +54,7 @@ inline std::vector<QImage> renderStills(const std::vector<QByteArray>& scenes, c
     }
     std::vector<QImage> out;
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        EXPECT_TRUE(runs[i]->waitForFinished(waitMs));
+        EXPECT_TRUE(runs[i]->waitForFinished(kRendererWaitMs));
         EXPECT_EQ(runs[i]->exitCode(), 0) << status(QDir(dirs[i]->path()))["message"].toString().toStdString();
         out.emplace_back(QDir(dirs[i]->path()).filePath("still.png"));
         EXPECT_EQ(out.back().size(), QSize(3840, 2160));

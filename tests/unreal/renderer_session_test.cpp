@@ -4,10 +4,13 @@
 
 #include "glb_file.h"
 #include "renderer_run.h"
+#include "tests/support/disk_limits.h"
+#include "tests/support/own_display.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QJsonArray>
@@ -19,9 +22,12 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
-#include <limits>
 #include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -79,12 +85,15 @@ struct RendererRun {
     QJsonObject status;
 };
 
-RendererRun runRenderer(const QDir& session, const QStringList& extra) {
+// A still, when one renders, is traced at one sample a pixel.
+RendererRun runRenderer(const QDir& session, QStringList extra) {
+    // The engine reads one list of console variables, the first given.
+    const auto given = std::find_if(extra.begin(), extra.end(), [](const QString& a) { return a.startsWith("-dpcvars="); });
+    if (given != extra.end()) *given += ",MoviePipeline.SpatialSampleLimit=1";
+    else extra.prepend("-dpcvars=MoviePipeline.SpatialSampleLimit=1");
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    p.setProcessEnvironment(env);
-    p.start(kRenderer, QStringList{"-VarnoSession=" + session.path(), "-dpcvars=MoviePipeline.SpatialSampleLimit=1"} + extra);
-    EXPECT_TRUE(p.waitForFinished(120000));
+    p.start(kRenderer, QStringList{"-VarnoSession=" + session.path()} + extra);
+    EXPECT_TRUE(p.waitForFinished(kRendererWaitMs));
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, status(session)};
 }
 
@@ -158,6 +167,23 @@ QByteArray withSunIntensity(double intensity) {
         json["extensions"] = extensions;
     });
 }
+// The box scene with a lamp of `candela` over the box's corner.
+QByteArray withLamp(double candela, const QJsonArray& colour = {}, const QString& type = "point") {
+    return boxScene(0, [candela, colour, type](QJsonObject& json) {
+        QJsonObject extensions = json["extensions"].toObject(), punctual = extensions["KHR_lights_punctual"].toObject();
+        QJsonArray lights = punctual["lights"].toArray();
+        QJsonObject lamp{{"name", "Lamp"}, {"type", type}, {"intensity", candela}};
+        if (!colour.isEmpty()) lamp["color"] = colour;
+        lights.append(lamp);
+        punctual["lights"] = lights;
+        extensions["KHR_lights_punctual"] = punctual;
+        json["extensions"] = extensions;
+        QJsonArray nodes = json["nodes"].toArray();
+        nodes.append(QJsonObject{{"name", "Lamp"}, {"translation", QJsonArray{1.5, 2.0, 1.0}},
+                                 {"extensions", QJsonObject{{"KHR_lights_punctual", QJsonObject{{"light", lights.size() - 1}}}}}});
+        json["nodes"] = nodes;
+    });
+}
 
 TEST(RendererSession, SessionFaultsEndWithStatusOne) {
     struct Case {
@@ -182,6 +208,12 @@ TEST(RendererSession, SessionFaultsEndWithStatusOne) {
                                                                   {"orthographic", QJsonObject{{"xmag", 1e37}, {"ymag", 1}}}}),
          {"-VarnoStill"}, kNothingImported},
         {"light beyond single precision", withSunIntensity(1e39), {"-VarnoStill"}, kNothingImported},
+        // Lamps the tracer cannot light finite, though single precision holds their number.
+        {"lamp of 1e30 cd", withLamp(1e30), {"-VarnoStill"}, kNothingImported},
+        {"lamp of 1e36 cd", withLamp(1e36), {"-VarnoStill"}, kNothingImported},
+        {"lamp of 3e38 cd", withLamp(3e38), {"-VarnoStill"}, kNothingImported},
+        {"spot lamp of 1e36 cd", withLamp(1e36, {}, "spot"), {"-VarnoStill"}, kNothingImported},
+        {"lamp of 1e14 cd in a colour of 1e30", withLamp(1e14, {1e30, 1e30, 1e30}), {"-VarnoStill"}, kNothingImported},
         // So do finite numbers that would throw the geometry past what the
         // tracer's single precision holds, and a corner that is not a number.
         {"box moved 1e39 m", withBoxNode({{"translation", QJsonArray{1e39, 0, 0}}}), {"-VarnoStill"}, kNothingImported},
@@ -199,28 +231,87 @@ TEST(RendererSession, SessionFaultsEndWithStatusOne) {
             ASSERT_TRUE(session.mkpath("frames"));
             write(session.filePath("frames/Varno.0001.png"), "earlier");
         }
-        QProcess p;
-        p.start(kRenderer, QStringList{"-VarnoSession=" + session.path()} + extra);
-        ASSERT_TRUE(p.waitForFinished(60000));
-        EXPECT_EQ(p.exitCode(), 1);
-        EXPECT_EQ(status(session)["status"].toString(), "failed");
-        EXPECT_EQ(status(session)["message"].toString(), c.message);
-        EXPECT_FALSE(status(session).contains("hwnd"));
+        const RendererRun run = runRenderer(session, extra);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.status["status"].toString().toStdString(), "failed");
+        EXPECT_EQ(run.status["message"].toString().toStdString(), c.message.toStdString());
+        EXPECT_FALSE(run.status.contains("hwnd"));
     }
-    QProcess p;
-    p.start(kRenderer, QStringList{"-VarnoSession=/nonexistent/varno-session", "-VarnoStill"});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_EQ(runRenderer(QDir("/nonexistent/varno-session"), {"-VarnoStill"}).exitCode, 1);
 }
 
-// A status the desktop could not read is a failure of the session, never a
-// success without a word: here "status.pending" is a folder the status
-// cannot be saved over.
-TEST(RendererSession, StatusThatCannotBeWrittenEndsWithStatusOne) {
+double meanLuminance(const QImage& image) {
+    double sum = 0;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4) {
+            const QRgb p = image.pixel(x, y);
+            sum += 0.2126 * qRed(p) + 0.7152 * qGreen(p) + 0.0722 * qBlue(p);
+        }
+    return sum / ((image.height() / 4) * (image.width() / 4));
+}
+
+bool flat(const QImage& image) {
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4)
+            if (image.pixel(x, y) != first) return false;
+    return true;
+}
+
+// Bright lamps well past the desktop's own still light the room as lamps do.
+TEST(RendererSession, BrightLampsStillLightTheStill) {
+    const std::vector<QImage> stills = renderStills({boxScene(), withLamp(6500), withLamp(1e6)},
+                                                    {"-VarnoStill", "-dpcvars=MoviePipeline.SpatialSampleLimit=1"});
+    ASSERT_EQ(stills.size(), 3u);
+    for (const QImage& still : stills) EXPECT_FALSE(flat(still));
+    EXPECT_GT(meanLuminance(stills[1]), meanLuminance(stills[0]) + 1);
+    EXPECT_GT(meanLuminance(stills[2]), meanLuminance(stills[1]) + 1);
+}
+
+// The box scene with its render configuration's white balance.
+QByteArray withWhiteBalance(const QJsonValue& automatic, double kelvin) {
+    return boxScene(0, [automatic, kelvin](QJsonObject& json) {
+        QJsonObject extras = json["extras"].toObject(), configuration = extras["renderConfiguration"].toObject();
+        if (!automatic.isUndefined()) configuration["autoWhiteBalance"] = automatic;
+        configuration["whiteBalance"] = kelvin;
+        extras["renderConfiguration"] = configuration;
+        json["extras"] = extras;
+    });
+}
+
+double blueOverRed(const QImage& image) {
+    double blue = 0, red = 0;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4) {
+            blue += qBlue(image.pixel(x, y));
+            red += qRed(image.pixel(x, y));
+        }
+    return blue / std::max(red, 1.0);
+}
+
+// Automatic white balance, on unless the configuration says otherwise, holds
+// 6500 K whatever balance the settings keep from when it was off.
+TEST(RendererSession, StillsTakeTheAutomaticWhiteBalanceOverTheStoredOne) {
+    const std::vector<QImage> stills =
+        renderStills({withWhiteBalance(true, 6500), withWhiteBalance(true, 3000), withWhiteBalance({}, 3000),
+                      withWhiteBalance(false, 3000)},
+                     {"-VarnoStill", "-dpcvars=MoviePipeline.SpatialSampleLimit=1"});
+    ASSERT_EQ(stills.size(), 4u);
+    EXPECT_TRUE(stills[1] == stills[0]);
+    EXPECT_TRUE(stills[2] == stills[0]);
+    // Balanced for 3000 K light, the camera turns the same light bluer.
+    EXPECT_GT(blueOverRed(stills[3]), blueOverRed(stills[0]) * 1.1);
+}
+
+// A status that cannot be written is lost and the session goes on: here
+// "status.pending" is a folder the status cannot be saved over, so none of
+// the session's statuses arrives, and the still is made all the same.
+TEST(RendererSession, StatusThatCannotBeWrittenIsLost) {
     const struct {
         const char* name;
         QStringList extra;
-    } cases[] = {{"still", {"-VarnoStill"}}, {"self-test", {"-VarnoSelfTest", "-NullRHI"}}};
+        bool still;
+    } cases[] = {{"still", {"-VarnoStill"}, true}, {"self-test", {"-VarnoSelfTest", "-NullRHI"}, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
@@ -228,9 +319,10 @@ TEST(RendererSession, StatusThatCannotBeWrittenEndsWithStatusOne) {
         write(session.filePath("scene.glb"), boxScene());
         ASSERT_TRUE(session.mkpath("status.pending/held"));
         const RendererRun run = runRenderer(session, c.extra);
-        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.exitCode, 0);
         EXPECT_FALSE(QFile::exists(session.filePath("status.json")));
-        EXPECT_FALSE(QFile::exists(session.filePath("still.png")));
+        EXPECT_TRUE(QFile::exists(session.filePath("status.pending/held")));
+        EXPECT_EQ(QImageReader(session.filePath("still.png")).size(), c.still ? QSize(3840, 2160) : QSize());
     }
 }
 
@@ -284,42 +376,140 @@ TEST(RendererSession, SelfTestsVerifyCameraMirrorDaylightAndLiveLighting) {
 // or the process ends; false when neither happened within the bound.
 template <class Done>
 bool waitForStatus(QProcess& p, const QDir& session, Done done) {
-    for (int i = 0; i < 2000; ++i) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kRendererWaitMs) {
         if (done(status(session))) return true;
-        if (p.waitForFinished(10)) return done(status(session));
+        if (p.state() == QProcess::NotRunning || p.waitForFinished(10)) return done(status(session));
     }
     return false;
+}
+
+// A walkthrough of `session` in a window of its own display, ended when it goes.
+struct Walkthrough {
+    varno_test::OwnDisplay display;
+    QProcess process;
+    explicit Walkthrough(const QDir& session) {
+        process.setProcessEnvironment(display.environment());
+        process.start(kRenderer, {"-VarnoSession=" + session.path(), "-VarnoWalk", "-ResX=320", "-ResY=180"});
+    }
+    ~Walkthrough() {
+        process.kill();
+        process.waitForFinished(kRendererWaitMs);
+    }
+    // What the window shows now.
+    QImage picture(const QString& hwnd) const {
+        QProcess grab;
+        grab.setProcessEnvironment(display.environment());
+        grab.start("import", {"-window", hwnd, "png:-"});
+        if (!grab.waitForFinished(kRendererWaitMs) || grab.exitCode() != 0) return {};
+        return QImage::fromData(grab.readAllStandardOutput(), "PNG").convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+// The live lighting's white balance follows the automatic balance as the
+// still's does. The scene has no sun, so the first picture with the box lit
+// is one drawn after the document, which brings the sun.
+TEST(RendererSession, WalkthroughTakesTheAutomaticWhiteBalanceOfItsLighting) {
+    const QByteArray sunless = boxScene(0, [](QJsonObject& json) {
+        json.remove("extensions");
+        QJsonArray nodes = json["nodes"].toArray();
+        nodes.removeLast();
+        json["nodes"] = nodes;
+    });
+    const struct {
+        const char* name;
+        const char* balance;
+    } cases[] = {
+        {"automatic over 3000 K", R"("autoWhiteBalance": true, "whiteBalance": 3000)"},
+        {"automatic by default over 3000 K", R"("whiteBalance": 3000)"},
+        {"6500 K", R"("autoWhiteBalance": false, "whiteBalance": 6500)"},
+        {"3000 K", R"("autoWhiteBalance": false, "whiteBalance": 3000)"},
+    };
+    std::vector<std::unique_ptr<QTemporaryDir>> dirs;
+    std::vector<std::unique_ptr<Walkthrough>> walks;
+    for (const auto& c : cases) {
+        dirs.push_back(std::make_unique<QTemporaryDir>());
+        write(QDir(dirs.back()->path()).filePath("scene.glb"), sunless);
+        walks.push_back(std::make_unique<Walkthrough>(QDir(dirs.back()->path())));
+    }
+    std::vector<QImage> pictures;
+    for (std::size_t i = 0; i < walks.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const QDir session(dirs[i]->path());
+        QProcess& p = walks[i]->process;
+        ASSERT_TRUE(waitForStatus(p, session, [](const QJsonObject& s) { return s["status"] == "ready"; }));
+        const QString hwnd = status(session)["hwnd"].toString();
+        write(session.filePath("lighting.json"), QByteArray(R"({"revision": 1, "protocol": 1, "profile": {"cloudCover": 0, )") +
+                                                     cases[i].balance + R"(}, "sunRay": [0.5, 0.5, -0.7071067811865476],
+            "sunTint": [1, 1, 1]})");
+        ASSERT_TRUE(waitForStatus(p, session, [](const QJsonObject& s) { return s["lightingRevision"].toInt() == 1; }));
+        // The box and the floor before it, dark until the sun comes.
+        auto lit = [](const QImage& picture) {
+            const QRect box(picture.width() * 3 / 8, picture.height() * 3 / 4, picture.width() / 4, picture.height() / 5);
+            double sum = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x) sum += qGray(picture.pixel(x, y));
+            return sum / (box.width() * box.height()) > 60;
+        };
+        QImage shown;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < kRendererWaitMs && p.state() == QProcess::Running)
+            if (!(shown = walks[i]->picture(hwnd)).isNull() && lit(shown)) break;
+        ASSERT_FALSE(shown.isNull());
+        ASSERT_TRUE(lit(shown));
+        pictures.push_back(shown);
+    }
+    EXPECT_TRUE(pictures[0] == pictures[2]);
+    EXPECT_TRUE(pictures[1] == pictures[2]);
+    EXPECT_GT(blueOverRed(pictures[3]), blueOverRed(pictures[2]) * 1.1);
+}
+
+// One status the renderer cannot write, for a full disk or a folder in the
+// way, is lost: the walkthrough goes on and its next status arrives once the
+// fault is gone.
+TEST(RendererSession, WalkthroughOutlivesAStatusItCannotWrite) {
+    const QByteArray lighting = R"({"revision": %1, "protocol": 1, "profile": {}, "sunRay": [0, 0, -1], "sunTint": [1, 1, 1]})";
+    for (const bool fullDisk : {false, true}) {
+        SCOPED_TRACE(fullDisk ? "full disk" : "folder in the way");
+        std::optional<varno_test::TinyDisk> disk;
+        if (fullDisk && !disk.emplace(QStringLiteral("1m")).mounted()) GTEST_SKIP() << "the system refuses a tmpfs mount here";
+        QTemporaryDir dir;
+        const QDir session(fullDisk ? disk->path() : dir.path());
+        write(session.filePath("scene.glb"), boxScene());
+        Walkthrough walk(session);
+        QProcess& p = walk.process;
+        ASSERT_TRUE(waitForStatus(p, session, [](const QJsonObject& s) { return s["status"] == "ready"; }));
+        // Room for the lighting file's one block and nothing more.
+        if (fullDisk) ASSERT_TRUE(disk->fillUpTo(4096));
+        else ASSERT_TRUE(session.mkpath("status.pending/held"));
+        write(session.filePath("lighting.json"), QString::fromLatin1(lighting).arg(1).toLatin1());
+        ASSERT_TRUE(waitForStatus(p, session, [&](const QJsonObject&) { return !QFile::exists(session.filePath("lighting.json")); }));
+        EXPECT_EQ(status(session)["status"].toString(), "ready");
+        EXPECT_EQ(status(session)["lightingRevision"].toInt(), 0) << "the earlier status stays whole";
+        if (fullDisk) ASSERT_TRUE(QFile::remove(disk->filePath("filler")));
+        else ASSERT_TRUE(QDir(session.filePath("status.pending")).removeRecursively());
+        write(session.filePath("lighting.json"), QString::fromLatin1(lighting).arg(2).toLatin1());
+        EXPECT_TRUE(waitForStatus(p, session, [](const QJsonObject& s) { return s["lightingRevision"].toInt() == 2; }));
+        EXPECT_EQ(p.state(), QProcess::Running);
+    }
 }
 
 void writeText(const QDir& session, const QString& name, const QByteArray& text) { write(session.filePath(name), text); }
 
 TEST(RendererSession, WalkthroughFollowsNavigationLightingAndSceneUpdates) {
-    // A display of the test's own: keyboard focus and key state are the
-    // display's, and other tests may use the shared one at the same time.
-    QProcess xvfb;
-    xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset"});
-    ASSERT_TRUE(xvfb.waitForStarted(10000));
-    QByteArray number;
-    while (!number.contains('\n') && xvfb.waitForReadyRead(10000)) number += xvfb.readAllStandardOutput();
-    ASSERT_TRUE(number.contains('\n'));
-    struct StopXvfb {
-        QProcess& x;
-        ~StopXvfb() {
-            x.terminate();
-            x.waitForFinished(5000);
-        }
-    } stopXvfb{xvfb};
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", ":" + QString::fromLatin1(number.trimmed()));
     QTemporaryDir dir;
     const QDir session(dir.path());
     write(session.filePath("scene.glb"), boxScene());
     // Present before the import finishes: the first "ready" already carries it.
     writeText(session, "navigation.json", R"({"revision": 2, "mode": "Model", "x": 1000, "y": 2000, "z": 0,
         "distance": 9000, "yaw": 0, "pitch": 0, "perspective": false})");
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(kRenderer, {"-VarnoSession=" + session.path(), "-VarnoWalk", "-ResX=320", "-ResY=180"});
+    // A display of the walkthrough's own: keyboard focus and key state are
+    // the display's, and other tests may use the shared one at the same time.
+    Walkthrough walk(session);
+    QProcess& p = walk.process;
+    const QProcessEnvironment env = walk.display.environment();
     ASSERT_TRUE(waitForStatus(p, session, [](const QJsonObject& s) { return s["status"] == "ready"; }));
     QJsonObject s = status(session);
     const QString hwnd = s["hwnd"].toString();
@@ -421,9 +611,7 @@ TEST(RendererSession, WalkthroughFollowsNavigationLightingAndSceneUpdates) {
     key.start("xdotool", {"windowfocus", "--sync", hwnd, "keydown", "Escape"});
     ASSERT_TRUE(key.waitForFinished(10000));
     EXPECT_EQ(key.exitCode(), 0) << key.readAllStandardError().toStdString();
-    const bool ended = p.waitForFinished(20000);
-    if (!ended) p.kill();
-    ASSERT_TRUE(ended);
+    ASSERT_TRUE(p.waitForFinished(kRendererWaitMs));
     EXPECT_EQ(p.exitCode(), 0);
 }
 

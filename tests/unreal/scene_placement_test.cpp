@@ -176,8 +176,8 @@ QJsonObject material(const QString& name, double r, double g, double b) {
 
 // Stills of several sessions, rendered side by side. Placement, not noise,
 // is under test: one sample is enough.
-std::vector<QImage> renderStills(const std::vector<QByteArray>& scenes, int waitMs = 120000) {
-    return renderStills(scenes, {"-VarnoStill", "-dpcvars=MoviePipeline.SpatialSampleLimit=1"}, waitMs);
+std::vector<QImage> renderStills(const std::vector<QByteArray>& scenes) {
+    return renderStills(scenes, {"-VarnoStill", "-dpcvars=MoviePipeline.SpatialSampleLimit=1"});
 }
 
 // Where a world point shows in the still of the camera at `view`.
@@ -368,7 +368,7 @@ TEST(ScenePlacement, TwoHundredThousandNodesOfOneFloor) {
         scene->addPose(kCameraNode, view);
         scene->addPose(kSunNode, light);
     }
-    const std::vector<QImage> stills = renderStills({shown.glb(), truth.glb()}, 60000);
+    const std::vector<QImage> stills = renderStills({shown.glb(), truth.glb()});
     ASSERT_EQ(stills.size(), 2u);
     expectSameStill(stills[0], stills[1], {{{0, 0, 0}, 0}}, view);
 }

@@ -116,8 +116,7 @@ QJsonObject plainMaterial(const QString& name, const QJsonArray& base, const QJs
 
 // Path-traced 4K stills of several scene files at `samples` a pixel, rendered side by side.
 std::vector<QImage> stills(const std::vector<QByteArray>& scenes, int samples) {
-    return renderStills(scenes, {"-VarnoStill", "-VarnoPathTraced", QString("-dpcvars=MoviePipeline.SpatialSampleLimit=%1").arg(samples)},
-                        240000);
+    return renderStills(scenes, {"-VarnoStill", "-VarnoPathTraced", QString("-dpcvars=MoviePipeline.SpatialSampleLimit=%1").arg(samples)});
 }
 
 double luminance(QRgb p) { return 0.2126 * qRed(p) + 0.7152 * qGreen(p) + 0.0722 * qBlue(p); }

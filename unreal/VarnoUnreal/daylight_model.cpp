@@ -30,4 +30,4 @@ double FoldSunElevation(double degrees) {
     return std::min(e, 180.0 - e);
 }
 
-double WhiteBalanceKelvin(double kelvin) { return std::clamp(kelvin, 2500.0, 10000.0); }
+double WhiteBalanceKelvin(bool automatic, double kelvin) { return automatic ? 6500.0 : std::clamp(kelvin, 2500.0, 10000.0); }

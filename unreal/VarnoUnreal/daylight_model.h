@@ -18,7 +18,6 @@ FDaylightTerms ComputeDaylightTerms(double SunlightLux, double AngularRadius, do
 FFixedExposure ComputeFixedExposure(bool bExterior, double IlluminanceLux, double ExposureFactor);
 // Clamped to 0..180, then min(E, 180 - E).
 double FoldSunElevation(double Degrees);
-// The white balance clamped to 2500..10000 K. The desktop writes the balance
-// it shows, its automatic one included, so the still keeps the desktop's hue
-// whether or not the balance is automatic.
-double WhiteBalanceKelvin(double Kelvin);
+// 6500 K while the balance is automatic, whatever kelvin the settings keep
+// from when it was not; otherwise that kelvin clamped to 2500..10000 K.
+double WhiteBalanceKelvin(bool bAutomatic, double Kelvin);

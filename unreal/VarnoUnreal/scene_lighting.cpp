@@ -206,7 +206,7 @@ void AVarnoRenderGameMode::ApplyRenderConfiguration(const FJsonRoot& root) {
     const FFixedExposure exposure = ComputeFixedExposure(JsonNumberOr(config, "environment", -1) == 2,
                                                          sunFound ? SunIlluminanceLux : 0.0, JsonNumberOr(config, "exposure", 1));
     ApplyDaylightPostProcess(sunFound ? SunIlluminanceLux : 0.0, exposure,
-                             WhiteBalanceKelvin(JsonNumberOr(config, "whiteBalance", 6500)), true);
+                             WhiteBalanceKelvin(flag(config, "autoWhiteBalance", true), JsonNumberOr(config, "whiteBalance", 6500)), true);
 }
 
 void AVarnoRenderGameMode::SetupSkyLightAndEnvironment(const QJsonObject& config, bool visibleSun) {
@@ -380,7 +380,7 @@ bool AVarnoRenderGameMode::ApplyLightingUpdate(const QJsonObject& d) {
     const FFixedExposure exposure = ComputeFixedExposure(JsonNumberOr(p, "environment", -1) == 2, SunIlluminanceLux,
                                                          JsonNumberOr(p, "exposure", 1));
     ApplyDaylightPostProcess(SunIlluminanceLux, exposure,
-                             WhiteBalanceKelvin(JsonNumberOr(p, "whiteBalance", 6500)), false);
+                             WhiteBalanceKelvin(flag(p, "autoWhiteBalance", true), JsonNumberOr(p, "whiteBalance", 6500)), false);
     MirrorRefreshFrames = 12;
     UpdatePlanarMirror();
     LightingRevision = int32_t(revision);

@@ -67,7 +67,7 @@ void AVarnoRenderGameMode::Tick(float DeltaSeconds) {
     UpdatePlanarMirror();
 }
 
-bool AVarnoRenderGameMode::WriteStatus(const QString& status, const QString& message, uint64_t handle) {
+void AVarnoRenderGameMode::WriteStatus(const QString& status, const QString& message, uint64_t handle) {
     const FMaterialStatistics& s = Statistics;
     FJsonWriter w;
     w.Number("protocol", 1).String("status", status).Number("liveScene", 1).Number("navigationRevision", NavigationRevision);
@@ -109,13 +109,10 @@ bool AVarnoRenderGameMode::WriteStatus(const QString& status, const QString& mes
     if (handle) w.String("hwnd", QString::number(qulonglong(handle)));
     const std::optional<QString> text = w.Serialize();
     const QDir folder(SessionFolder);
-    if (text && IPlatformFile::SaveStringToFile(*text, folder.filePath("status.pending")) &&
-        IPlatformFile::MoveFile(folder.filePath("status.json"), folder.filePath("status.pending")))
-        return true;
-    // The desktop follows the session only through this file: a status it
-    // cannot see ends the session as a failure.
-    FPlatformMisc::RequestExitWithStatus(false, 1);
-    return false;
+    // A write that fails (a full disk for a moment) is lost; the session goes
+    // on and its next status replaces the file.
+    if (text && IPlatformFile::SaveStringToFile(*text, folder.filePath("status.pending")))
+        IPlatformFile::MoveFile(folder.filePath("status.json"), folder.filePath("status.pending"));
 }
 
 void AVarnoRenderGameMode::OnSceneImported() {
@@ -230,7 +227,7 @@ void AVarnoRenderGameMode::StartStillRender() {
     queue->OnRenderFinished.AddUnique(shared_from_this(), "StillFinished", [weak](FMoviePipelineOutputData result) {
         if (auto self = weak.lock()) self->StillFinished(result);
     });
-    if (!WriteStatus("rendering", {}, 0)) return;
+    WriteStatus("rendering", {}, 0);
     queue->RenderJob(job);
 }
 
@@ -242,7 +239,8 @@ void AVarnoRenderGameMode::StillFinished(FMoviePipelineOutputData Result) {
             Fail("Could not prepare the rendered file for Varno.");
             return;
         }
-        if (WriteStatus("done", {}, 0)) FPlatformMisc::RequestExit(false, 0);
+        WriteStatus("done", {}, 0);
+        FPlatformMisc::RequestExit(false, 0);
         return;
     }
     Fail("Unreal did not produce one complete 4K PNG.");

@@ -62,8 +62,7 @@ public:
     void Tick(float DeltaSeconds) override;
     void StillFinished(FMoviePipelineOutputData Result);
 
-    // False, with the exit with status 1 requested, when the status could not be written.
-    bool WriteStatus(const QString& Status, const QString& Message, uint64_t Handle);
+    void WriteStatus(const QString& Status, const QString& Message, uint64_t Handle);
     void OnSceneImported();
     void StartStillRender();
     void ReadNavigation();

@@ -4,6 +4,7 @@
 #include "unreal/engine/gltf_scene_graph.h"
 #include "unreal/engine/json_object_reader.h"
 #include "unreal/engine/json_view.h"
+#include "unreal/engine/scene_renderer.h"
 #include "mesh/core/mesh_parts.h"
 
 #include <QBuffer>
@@ -427,6 +428,10 @@ FImportedLight readLight(const FJsonValue& l, const QString& name, const FEngine
     const std::vector<FJsonValue> colour = l["color"].ToArray();
     if (colour.size() == 3) light.Colour = {colour[0].ToDouble(1), colour[1].ToDouble(1), colour[2].ToDouble(1), 1};
     for (double c : {light.Colour.R, light.Colour.G, light.Colour.B}) engineFloat(c);
+    // The sun's lux is held by the daylight model; a lamp's candela is lit as it stands.
+    if (light.Kind != ELightKind::Directional &&
+        !(light.Intensity * std::max({1.0, light.Colour.R, light.Colour.G, light.Colour.B}) <= kMaxLampCandela))
+        throw std::runtime_error("lamp too bright to light");
     if (l.Contains("range")) light.Range = engineFloat(l["range"].ToDouble(10.0) * 100.0);
     const FJsonValue spot = l["spot"];
     light.Inner = engineFloat(spot["innerConeAngle"].ToDouble(0.0) * kRadToDeg);

@@ -16,6 +16,12 @@ struct FSceneRenderRequest {
     bool bDenoise = false;
 };
 
+// The brightest lamp, in candela through its brightest colour channel, the
+// tracer can light finite: it scales a lamp by 1e6 / 65 for each of up to 4096
+// lamps and sums up to 256 samples of 13 such terms a pixel (about 2e11 in
+// all), and 1e15 leaves the surfaces' own weights room below 3.4e38.
+inline constexpr double kMaxLampCandela = 1e15;
+
 struct FSceneRenderResult {
     QImage Image;  // empty on failure
     QString Error;

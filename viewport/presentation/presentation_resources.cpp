@@ -453,13 +453,13 @@ void PresentationResources::resolvePhotographicFrame(QOpenGLFunctions_3_2_Core& 
     program.setUniformValue("linearScene", 0);
     program.setUniformValue("linearDepth", 1);
     program.setUniformValue("rasterScene", 2);
-    program.setUniformValue("refinePath", 0);
+    program.setUniformValue("refinePath", resolve.pathTexture != 0 ? 1 : 0);
     program.setUniformValue("perspectiveDepth", resolve.perspective ? 1 : 0);
     program.setUniformValue("depthRange", resolve.depthRange);
     program.setUniformValue("exposure", resolve.exposure);
     program.setUniformValue("whiteBalance", whiteBalanceGains(resolve.whiteBalance));
     gl.glActiveTexture(GL_TEXTURE0);
-    gl.glBindTexture(GL_TEXTURE_2D, photographic.colour);
+    gl.glBindTexture(GL_TEXTURE_2D, resolve.pathTexture != 0 ? resolve.pathTexture : photographic.colour);
     gl.glActiveTexture(GL_TEXTURE1);
     gl.glBindTexture(GL_TEXTURE_2D, photographic.depth);
     gl.glActiveTexture(GL_TEXTURE2);

@@ -111,6 +111,8 @@ struct PhotographicResolve {
     QVector2D depthRange;
     float exposure = 1.0f;
     float whiteBalance = 6500.0f;
+    // A path-traced image of the view, blended in where the raster frame lets it; 0 = none.
+    GLuint pathTexture = 0;
 };
 
 // Every GL object of the presentation display that outlives one frame.

@@ -420,6 +420,15 @@ float visibility(vec3 N) {
     }
     return mix(1.0, lit / 16.0, shadowStrength);
 }
+// Octahedral code of a unit normal, 2 + qx + 2048 qy with 11 bits a side, exact in a float;
+// a guide texel below 2 holds no receiver.
+float encodeGeometricNormal(vec3 n) {
+    vec2 o = n.xy / max(abs(n.x) + abs(n.y) + abs(n.z), 1e-8);
+    if (n.z < 0.0)
+        o = (1.0 - abs(o.yx)) * vec2(o.x >= 0.0 ? 1.0 : -1.0, o.y >= 0.0 ? 1.0 : -1.0);
+    vec2 q = clamp(floor((o * 0.5 + 0.5) * 2047.0 + 0.5), 0.0, 2047.0);
+    return 2.0 + q.x + q.y * 2048.0;
+}
 bool planarReflection(vec3 N, float r, out vec3 image) {
     image = vec3(0.0);
     if (reflectionPass)
@@ -688,7 +697,7 @@ void main() {
     if (clipped)
         discard;
     if (dxrGuidePass)
-        surfaceWorld = vec4(world, 0.0);
+        surfaceWorld = vec4(world, encodeGeometricNormal(geometricN));
 
     float dielectric = physicalLighting ? pow((ior - 1.0) / (ior + 1.0), 2.0) : 0.04;
     vec3 F;
@@ -780,13 +789,20 @@ void main() {
     }
     vec3 display = max(radiance, vec3(0.0));
     float coverage = 1.0;
-    if (hasMaterial && (mirrorSurface || transmission > 0.0) && (opticalScene || mirrorCapturePass || planarMirrorCount > 0)) {
+    if (hasMaterial && (mirrorSurface || transmission > 0.0) && (opticalScene || mirrorCapturePass)) {
         vec4 clip = sceneVP * vec4(world, 1.0);
         vec2 screen = clip.xy / clip.w * 0.5 + 0.5;
+        // The room seen in the surface: a mirror's planar image, else a screen ray, which the
+        // mirror capture pass does without (its buffer is the one being drawn).
+        vec3 reflection = vec3(0.0);
+        float hitWeight = 0.0;
+        bool planar = mirrorSurface && planarReflection(geometricN, r, reflection);
+        if (planar)
+            hitWeight = 1.0;
+        else if (!mirrorCapturePass)
+            hitWeight = sceneRay(world + geometricN * 0.5, R, geometricN, r * r * 5.0, reflection);
         if (mirrorSurface) {
-            vec3 image;
-            bool planar = planarReflection(geometricN, r, image);
-            display = (planar ? image : environment) * linearColor(materialTint);
+            display = (hitWeight > 0.0 ? mix(environment, reflection, hitWeight) : environment) * linearColor(materialTint);
             if (planar)
                 coverage = smoothstep(0.12, 0.27, r);
         } else {
@@ -804,6 +820,8 @@ void main() {
             float f0 = pow((ior - 1.0) / (ior + 1.0), 2.0);
             float f = f0 + (1.0 - f0) * pow(1.0 - nv, 5.0);
             display = mix(display, through, transmission * (1.0 - f));
+            if (hitWeight > 0.0)
+                display = mix(display, reflection, hitWeight * f);
             coverage = 1.0 - smoothstep(0.68, 0.92, transmission) * (1.0 - smoothstep(0.06, 0.23, r));
         }
     }
@@ -855,9 +873,86 @@ float luminance(vec3 c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; }
 vec3 display(vec3 c) {
     return mix(12.92 * c, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(vec3(0.0031308), c));
 }
+float viewDistance(float z) {
+    if (!perspectiveDepth)
+        return mix(depthRange.x, depthRange.y, z);
+    return depthRange.x * depthRange.y / max(0.0001, depthRange.y - z * (depthRange.y - depthRange.x));
+}
+vec3 chroma(vec3 c) { return (c + 0.05) / (luminance(c) + 0.05); }
+// The path-traced image (linearScene, usually smaller) carried onto the raster
+// image: path texels count where they lie on the same surface (depth, path
+// coverage and colour alike), and the raster's own fine detail is put back.
+vec3 reconstructPath(float depth) {
+    vec2 pathSize = vec2(textureSize(linearScene, 0));
+    vec2 rasterSize = vec2(textureSize(rasterScene, 0));
+    ivec2 pixel = ivec2(clamp(floor(uv * rasterSize), vec2(0.0), rasterSize - 1.0));
+    vec4 surface = texelFetch(rasterScene, pixel, 0);
+    vec3 raster = surface.rgb;
+    if (depth >= 1.0 || surface.a <= 0.45)
+        return raster;
+    vec2 grid = uv * pathSize - 0.5;
+    vec2 first = floor(grid);
+    vec2 f = fract(grid);
+    float centre = viewDistance(depth);
+    float tolerance = max(2.0, min(40.0, centre * 0.008 + 1.5 * fwidth(centre)));
+    vec3 rasterChroma = chroma(raster);
+    vec3 light = vec3(0.0);
+    float confidence = 0.0;
+    float weight = 0.0;
+    for (int y = 0; y <= 1; ++y) {
+        for (int x = 0; x <= 1; ++x) {
+            vec2 texel = clamp(first + vec2(float(x), float(y)), vec2(0.0), pathSize - 1.0);
+            vec2 sampleUV = (texel + 0.5) / pathSize;
+            float z = texture(linearDepth, sampleUV).r;
+            if (z >= 1.0)
+                continue;
+            float w = (x == 0 ? 1.0 - f.x : f.x) * (y == 0 ? 1.0 - f.y : f.y);
+            w *= 1.0 - smoothstep(0.45 * tolerance, tolerance, abs(viewDistance(z) - centre));
+            vec4 guide = texture(rasterScene, sampleUV);
+            w *= 1.0 - smoothstep(0.10, 0.65, abs(guide.a - surface.a));
+            vec3 apart = rasterChroma - chroma(guide.rgb);
+            w /= 1.0 + 4.0 * dot(apart, apart);
+            vec4 path = texelFetch(linearScene, ivec2(texel), 0);
+            light += path.rgb * w;
+            confidence += clamp(path.a, 0.0, 1.0) * w;
+            weight += w;
+        }
+    }
+    if (weight <= 0.01)
+        return raster;
+    light /= weight;
+    ivec2 radius = ivec2(clamp(floor(rasterSize / pathSize * 0.64 + 0.5), vec2(1.0), vec2(4.0)));
+    ivec2 inner = (radius + 1) / 2;
+    ivec2 last = ivec2(rasterSize) - 1;
+    vec3 base = raster;
+    float taps = 1.0;
+    float discontinuity = 0.0;
+    for (int k = 0; k < 8; ++k) {
+        ivec2 offset = k == 0 ? ivec2(-radius.x, 0) : k == 1 ? ivec2(radius.x, 0)
+                     : k == 2 ? ivec2(0, -radius.y) : k == 3 ? ivec2(0, radius.y)
+                     : ivec2(k == 4 || k == 6 ? -inner.x : inner.x, k < 6 ? -inner.y : inner.y);
+        ivec2 at = clamp(pixel + offset, ivec2(0), last);
+        vec4 neighbour = texelFetch(rasterScene, at, 0);
+        float z = texelFetch(linearDepth, at, 0).r;
+        float w = z >= 1.0 || abs(neighbour.a - surface.a) > 0.20
+            ? 0.0 : 1.0 - smoothstep(0.45 * tolerance, tolerance, abs(viewDistance(z) - centre));
+        base += neighbour.rgb * w;
+        taps += w;
+        discontinuity += 1.0 - w;
+    }
+    base /= taps;
+    vec3 nativeDetail = raster - base;
+    vec3 gain = clamp((light + 0.025) / (base + 0.025), 0.48, 3.0);
+    light = max(vec3(0.0), light + nativeDetail * gain);
+    vec3 strength = vec3(smoothstep(0.45, 0.98, surface.a) * smoothstep(0.03, 0.68, weight) * confidence / weight);
+    strength *= 1.0 - 0.8 * smoothstep(0.5, 5.0, discontinuity);
+    vec3 contrast = abs(nativeDetail) / max(vec3(0.08), abs(base));
+    strength *= 1.0 - 0.45 * smoothstep(0.07, 0.30, contrast);
+    return mix(raster, light, strength);
+}
 void main() {
     float d = texture(linearDepth, uv).r;
-    vec3 c = texture(linearScene, uv).rgb;
+    vec3 c = refinePath ? reconstructPath(d) : texture(linearScene, uv).rgb;
     c = max(vec3(0.0), c * whiteBalance * exposure);
     float l = luminance(c);
     float mapped = l * (1.0 + l / 16.0) / (1.0 + l);

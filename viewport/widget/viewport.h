@@ -956,9 +956,18 @@ public:
                            const std::function<void(int)>& progress, const std::function<void()>& tick);
     const QJsonObject& pathRenderStatus() const;
 
-    // The texture to draw instead of the ray-traced frame, or 0.
+    // The live frame's texture for the photographic resolve to blend in, or 0.
     unsigned prepareLivePathPreview(const QByteArray& key, QSize viewSize);
+    // Stops the preview and forgets its frames; no GL object is touched.
     void resetLivePathPreview();
+    // The reset, and the preview texture deleted (context current).
+    void releaseLivePathPreview();
+    // RGBA floats, four per pixel, into the preview texture; false on a count
+    // that is not the size's or on a GL error. Context current.
+    bool uploadLivePreviewFrame(const std::vector<float>& pixels, QSize size);
+    // Every ray-tracing GL object: the preview, the surface transfer and the
+    // composite textures (context current).
+    void releaseRayTracingResources();
     void setLivePathPreview(bool on);
 
     // The surface buffer read back into one sample per pixel at `transferSize`
@@ -968,7 +977,8 @@ public:
     // Tests the transfer in flight without waiting and hands its frame on.
     void pollDxrSurfaceTransfer(const QByteArray& stateKey);
     bool unpackDxrSurfaceTransfer(std::vector<varno::render::DxrSurfaceSample>& samples, std::uint64_t pixels);
-    void releaseDxrSurfaceTransfer();
+    // The surface transfer's fence, pixel buffer, framebuffer and textures (context current).
+    void releaseLivePreviewSurface();
     void dispatchDxrJob(std::shared_ptr<DxrJob> job, varno::render::DxrFrame frame);
 
     // Called by the presentation after its surface pass while ray tracing is

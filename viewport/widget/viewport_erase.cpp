@@ -79,8 +79,6 @@ void Viewport::erase(bool dissolve)
             modelEditedCallback();
         return;
     }
-    if (selection.items.empty())
-        throw std::runtime_error("Select objects to delete first");
 
     EraseRequest request;
     request.items = dissolve ? selection.items : selection.resolvedForErase(document->data().objects);

@@ -52,10 +52,9 @@ void Viewport::filletPreview(const QPointF& cursor, const std::optional<std::vec
     QHash<QString, std::vector<int>> faces;
     bool subElements = false;
     for (const SelectionItem& item : selection.items) {
+        // An item of an object outside the operands, or inside a closed group, is refused rather than left out.
         if (!previewState->operandIds.contains(item.objectId)
-            && !previewState->operandIds.contains(contextChild(base, item.objectId, selection.editContext)))
-            continue;
-        if (contextChild(base, item.objectId, selection.editContext) != item.objectId)
+            || contextChild(base, item.objectId, selection.editContext) != item.objectId)
             throw std::runtime_error("請先進入群組，再選取要圓角的邊線。");
         if (item.kind == 3)
             throw std::runtime_error("圓角需要選擇邊線。");

@@ -2,11 +2,14 @@
 // path-traced image on the GPU tracer.
 #include "model/records/performance_log.h"
 #include "viewport/widget/dxr_device.h"
+#include "viewport/widget/gl_driver.h"
+#include "viewport/widget/gl_pixel_store_guard.h"
 #include "viewport/widget/path_jobs.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_path_state.h"
+#include "viewport/widget/viewport_presentation_state.h"
 #include "viewport/widget/viewport_ray_tracing.h"
 #include "viewport/widget/viewport_walk_state.h"
 
@@ -105,8 +108,74 @@ void Viewport::resetLivePathPreview()
     state.liveSamples = 0;
     state.liveFallback = false;
     state.liveStatus = {};
-    state.livePixels.clear();
     ++state.generation;
+}
+
+void Viewport::releaseLivePathPreview()
+{
+    resetLivePathPreview();
+    ViewportPathState& state = *pathState;
+    if (state.liveTexture)
+        glDeleteTextures(1, &state.liveTexture);
+    state.liveTexture = 0;
+    // The pool task holds its own share of the job.
+    state.liveJob.reset();
+}
+
+bool Viewport::uploadLivePreviewFrame(const std::vector<float>& pixels, QSize size)
+{
+    if (size.width() < 0 || size.height() < 0
+        || pixels.size() != std::size_t(size.width()) * std::size_t(size.height()) * 4)
+        return false;
+    ViewportPathState& state = *pathState;
+    const GlPixelStoreGuard unpack(*this);
+    drainGlErrors();
+    if (!state.liveTexture)
+        glGenTextures(1, &state.liveTexture);
+    glBindTexture(GL_TEXTURE_2D, state.liveTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, size.width(), size.height(), 0, GL_RGBA, GL_FLOAT, pixels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return drainGlErrors().isEmpty();
+}
+
+void takeLivePathResult(Viewport& viewport)
+{
+    ViewportPathState& state = *viewport.pathState;
+    if (!state.liveJob || state.liveJob->cancel)
+        return;
+    const bool finished = state.liveJob->finished.load(std::memory_order_acquire);
+    varno::render::PathResult latest;
+    if (state.liveJob->take(latest)) {
+        if (!latest.error.isEmpty()) {
+            state.liveFallback = true;
+            state.liveStatus = QJsonObject{{"status", "fallback"}, {"error", latest.error}};
+        } else if (!latest.pixels.empty()) {
+            const QSize size = state.liveImageSize;
+            if (viewport.uploadLivePreviewFrame(latest.pixels, size)) {
+                // The first frame replaces a picture the frame cache still holds.
+                if (state.liveSamples == 0)
+                    viewport.presentationState->cachedFrameKey.clear();
+                state.liveSamples = latest.statistics.value("samples").toInteger(0);
+                QJsonObject status = latest.statistics;
+                status.insert("status", "displaying");
+                status.insert("width", size.width());
+                status.insert("height", size.height());
+                state.liveStatus = status;
+                PerformanceLog::instance().add("live_path_frames_uploaded");
+            } else {
+                state.liveSamples = 0;
+                state.liveFallback = true;
+                state.liveJob->cancel = true;
+                state.liveStatus = QJsonObject{{"status", "fallback"},
+                                               {"error", "Could not upload the path preview image"}};
+            }
+        }
+    }
+    if (finished)
+        state.liveJob.reset();
 }
 
 void Viewport::setLivePathPreview(bool on)
@@ -144,36 +213,7 @@ unsigned Viewport::prepareLivePathPreview(const QByteArray& key, QSize viewSize)
                 update();
         });
     }
-    if (state.liveJob && !state.liveJob->cancel) {
-        const bool finished = state.liveJob->finished.load(std::memory_order_acquire);
-        varno::render::PathResult latest;
-        if (state.liveJob->take(latest)) {
-            if (!latest.error.isEmpty()) {
-                state.liveFallback = true;
-                state.liveStatus = QJsonObject{{"status", "fallback"}, {"error", latest.error}};
-            } else if (!latest.pixels.empty()) {
-                const QSize size = state.liveImageSize;
-                if (latest.pixels.size() == std::size_t(size.width()) * std::size_t(size.height()) * 4) {
-                    state.livePixels = std::move(latest.pixels);
-                    state.liveSamples = latest.statistics.value("samples").toInteger(0);
-                    QJsonObject status = latest.statistics;
-                    status.insert("status", "displaying");
-                    status.insert("width", size.width());
-                    status.insert("height", size.height());
-                    state.liveStatus = status;
-                    PerformanceLog::instance().add("live_path_frames_uploaded");
-                } else {
-                    state.liveSamples = 0;
-                    state.liveFallback = true;
-                    state.liveJob->cancel = true;
-                    state.liveStatus = QJsonObject{{"status", "fallback"},
-                                                   {"error", "Could not upload the path preview image"}};
-                }
-            }
-        }
-        if (finished)
-            state.liveJob.reset();
-    }
+    takeLivePathResult(*this);
     if (!state.liveJob && state.liveSamples == 0) {
         if (state.liveFallback)
             return 0;
@@ -181,9 +221,7 @@ unsigned Viewport::prepareLivePathPreview(const QByteArray& key, QSize viewSize)
             startLivePathJob(*this, viewSize);
         return 0;
     }
-    // The preview texture belongs to the presentation display, which this
-    // build does not draw; the frame on display stays in livePixels.
-    return 0;
+    return state.liveSamples > 0 ? state.liveTexture : 0;
 }
 
 } // namespace ruvo

@@ -319,7 +319,8 @@ const QJsonObject& Viewport::pathRenderStatus() const
 bool modellingOrLightOperationRunning(const Viewport& viewport)
 {
     return viewport.transformState->transformPreview.active || viewport.drawingJobState->pendingDrawingWork.has_value()
-        || !viewport.drawingJobState->drawingJobs.empty() || viewport.drawingJobState->runningDrawingJob.has_value();
+        || !viewport.drawingJobState->drawingJobs.empty() || viewport.drawingJobState->runningDrawingJob.has_value()
+        || viewport.selectionState->lightDrag.has_value();
 }
 
 QImage Viewport::renderPathImage(const varno::render::PathOptions& options, std::atomic<bool>& cancel,

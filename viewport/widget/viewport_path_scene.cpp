@@ -22,7 +22,6 @@
 
 #include <QDataStream>
 #include <QIODevice>
-#include <QJsonDocument>
 #include <QColorSpace>
 #include <QSemaphore>
 #include <QThreadPool>
@@ -174,15 +173,25 @@ std::shared_ptr<const varno::render::DxrHdrEnvironment> Viewport::hdrEnvironment
 
 QByteArray Viewport::renderStateKey() const
 {
+    const auto byte = [](bool on) { return static_cast<qint8>(on); };
+    const varno::render::Settings& s = renderSettings();
     QByteArray key;
     QDataStream out(&key, QIODevice::WriteOnly);
-    out << document->data().projectId << quint64(document->revision()) << quint64(sceneRenderer.objects.size());
-    out << QJsonDocument(renderSettingsToJson(renderSettings(), false)).toJson(QJsonDocument::Compact);
-    out << displayState->backgroundColor;
+    out << document->data().projectId << static_cast<qint64>(document->revision())
+        << static_cast<qint64>(sceneRenderer.version);
+    out << byte(s.ground) << s.ambient << byte(s.sunEnabled) << s.sunlight << s.sunAzimuth << s.sunElevation
+        << s.sunTemperature << s.cloudCover << s.skyTurbidity << byte(s.localShadows) << byte(s.shadows)
+        << s.shadowStrength << s.sunAngularRadius << s.shadowSoftness << s.roughness << s.metallic << s.bounce
+        << byte(s.contactShadows) << s.contactStrength << byte(s.screenReflections);
+    out << static_cast<qint32>(displayState->backgroundColor.rgba());
+    out << byte(s.physicalLighting) << static_cast<qint32>(s.hdrEnvironment) << s.hdrIntensity << s.hdrRotation;
     const SectionSettings& section = sectionState->section;
-    out << section.enabled << section.targetId << qint32(section.axis) << section.offset << section.flipped;
-    if (walkState->walkMode)
+    out << byte(section.enabled) << section.targetId << static_cast<qint32>(section.axis) << section.offset
+        << byte(section.flipped);
+    if (walkState->walkMode) {
+        out << walkState->walkFloorZ;
         writeDoors(out, walkState->walkDoors);
+    }
     return key;
 }
 

@@ -134,7 +134,7 @@ struct ViewportPathState {
     bool liveFallback = false;
     bool polling = false;
     QJsonObject liveStatus;
-    std::vector<float> livePixels; // the frame on display
+    GLuint liveTexture = 0; // RGBA16F, the frame on display; made on the first upload
 };
 
 } // namespace ruvo

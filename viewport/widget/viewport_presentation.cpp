@@ -126,6 +126,7 @@ bool Viewport::setPresentationMode(bool on)
 {
     ViewportPresentationState& p = *presentationState;
     if (!on) {
+        resetLivePathPreview();
         if (context()) {
             makeCurrent();
             PresentationResources& r = presentationState->gl;
@@ -137,8 +138,7 @@ bool Viewport::setPresentationMode(bool on)
             releaseLocalShadows();
             releaseVolumetricLight();
             presentationState->cachedFrameKey.clear();
-            releaseDxrSurfaceTransfer();
-            releaseDxrComposite(*this, pathState->composite);
+            releaseRayTracingResources();
             doneCurrent();
         }
         displayState->presentationMode = false;
@@ -166,8 +166,7 @@ bool Viewport::setPresentationMode(bool on)
 
 void Viewport::releaseRenderResources()
 {
-    releaseDxrSurfaceTransfer();
-    releaseDxrComposite(*this, pathState->composite);
+    releaseRayTracingResources();
     ViewportPresentationState& p = *presentationState;
     for (const MaterialTextureEntry& entry : std::as_const(p.materialTextureCache))
         glDeleteTextures(1, &entry.texture);
@@ -644,7 +643,8 @@ bool Viewport::paintPresentation()
     appendFrameKey(*this, key, moving, renderSize);
     // The live path preview follows this frame's key: a change restarts it, a
     // held button or a drag stops it. Its image wants a sharper optical buffer.
-    if (!p.exportingImage && prepareLivePathPreview(key, renderSize) != 0)
+    const GLuint liveTexture = p.exportingImage ? 0 : prepareLivePathPreview(key, renderSize);
+    if (liveTexture != 0)
         p.opticalMaxSide
             = std::max(p.opticalMaxSide, std::min(static_cast<int>(maxTexture), s.gpuBudgetMiB < 512 ? 1280 : 1920));
     const float distance = cameraState->cameraDistance;
@@ -657,6 +657,7 @@ bool Viewport::paintPresentation()
     resolve.depthRange = QVector2D(cameraState->perspective ? nearPlaneDistance(distance) : -far, far);
     resolve.exposure = s.exposure;
     resolve.whiteBalance = s.whiteBalance;
+    resolve.pathTexture = liveTexture;
     PresentationResources& r = p.gl;
     if (r.photographic.framebuffer != 0 && key == p.cachedFrameKey) {
         r.resolvePhotographicFrame(*this, resolve);

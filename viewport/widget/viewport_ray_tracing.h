@@ -10,7 +10,6 @@ class QOpenGLShaderProgram;
 namespace ruvo {
 
 class Viewport;
-struct DxrCompositeState;
 struct ViewportPathState;
 
 // The traced scene's span, once per revision; the scene analysis ends with it.
@@ -27,9 +26,10 @@ bool modellingOrLightOperationRunning(const Viewport& viewport);
 // Binds the composite textures to their units and sets the bound program's uniforms.
 void bindDxrComposite(QOpenGLFunctions_3_2_Core& gl, QOpenGLShaderProgram& program, const ViewportPathState& state,
                       const QByteArray& frameKey);
-// Deletes the composite textures and forgets the result (context current).
-void releaseDxrComposite(QOpenGLFunctions_3_2_Core& gl, DxrCompositeState& composite);
 // Forgets capture keys, errors, statistics and adaptation when ray tracing switches.
 void resetDxrCapture(Viewport& viewport);
+// Takes the live path job's newest image into the preview texture (context
+// current); a failed upload ends the preview for this view with its reason.
+void takeLivePathResult(Viewport& viewport);
 
 } // namespace ruvo

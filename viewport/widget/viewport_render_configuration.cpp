@@ -62,6 +62,8 @@ void Viewport::saveRenderConfiguration()
                      [&configuration](ProjectData& project) { project.renderConfiguration = configuration; });
     p.configuredRenderConfiguration = configuration;
     p.configuredProjectId = document->data().projectId;
+    if (modelEditedCallback)
+        modelEditedCallback();
 }
 
 void Viewport::setRenderQuality(int environment, int previewQuality, int outputQuality, bool autoExposure,
@@ -148,6 +150,8 @@ void Viewport::importHdrEnvironment(const QByteArray& bytes)
         project.renderConfiguration = configuration;
     });
     analyzeRenderScene();
+    if (modelEditedCallback)
+        modelEditedCallback();
     update();
 }
 
@@ -168,6 +172,7 @@ QJsonObject Viewport::measurePreviewQuality()
             p.automaticRenderSettings = automatic;
             p.rayTracingSuspended = false;
             p.cachedFrameKey.clear();
+            p.gl.mirrorKey.clear();
             v.update();
         }
     } restore{*this, p, p.renderSettings, p.requestedRenderSettings, p.automaticRenderSettings};
@@ -182,7 +187,9 @@ QJsonObject Viewport::measurePreviewQuality()
     p.automaticRenderSettings = false;
     std::array<double, 3> times{};
     for (int round = 0; round < 4; ++round) {
+        // Every timed render draws its mirrors again, as a new view would.
         p.cachedFrameKey.clear();
+        p.gl.mirrorKey.clear();
         QElapsedTimer timer;
         timer.start();
         const QImage image = exportPresentationImage(QSize(960, 540), 0);
@@ -218,8 +225,7 @@ void Viewport::setHardwareRayTracing(bool on)
         pathState->dxrRenderer.reset();
         if (context()) {
             makeCurrent();
-            releaseDxrComposite(*this, pathState->composite);
-            releaseDxrSurfaceTransfer();
+            releaseRayTracingResources();
             doneCurrent();
         }
     }

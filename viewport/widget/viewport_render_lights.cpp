@@ -116,13 +116,6 @@ LightHandleHit Viewport::renderLightAt(const QPointF& point) const
                 break;
             if (!inFrustum(cameraState->viewProjectionMatrix, handle.world))
                 continue;
-            // An arm seen end on lies on the centre; dragging along it would
-            // throw the light along the line of sight.
-            if (handle.kind == LightArmX || handle.kind == LightArmY || handle.kind == LightArmZ) {
-                const QPointF centre = handles.front().screen;
-                if (std::hypot(handle.screen.x() - centre.x(), handle.screen.y() - centre.y()) < 0.5 * lightPickPixels)
-                    continue;
-            }
             const double d = std::hypot(handle.screen.x() - point.x(), handle.screen.y() - point.y());
             if (d < best) { // a later handle must be strictly nearer
                 best = d;

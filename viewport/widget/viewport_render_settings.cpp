@@ -11,6 +11,7 @@
 
 #include "model/document/document.h"
 #include "model/records/performance_log.h"
+#include "model/records/render_light.h"
 #include "model/records/scoped_timer.h"
 
 #include <QSettings>
@@ -43,13 +44,6 @@ void readFloat(QSettings& settings, const char* key, float& value)
 bool differs(float a, float b)
 {
     return std::isnan(a) || std::isnan(b) || a != b;
-}
-
-Vec3 aimOf(double azimuthDegrees, double elevationDegrees)
-{
-    const double a = azimuthDegrees * std::numbers::pi / 180.0;
-    const double e = elevationDegrees * std::numbers::pi / 180.0;
-    return {std::cos(e) * std::cos(a), std::cos(e) * std::sin(a), std::sin(e)};
 }
 
 } // namespace
@@ -320,15 +314,15 @@ void Viewport::analyzeRenderScene()
     if (e.autoExposure) {
         const Vec3 q{(b.min.x + b.max.x) / 2.0, (b.min.y + b.max.y) / 2.0,
                      b.min.z + std::clamp(0.35 * (b.max.z - b.min.z), 50.0, 1000.0)};
+        // The frame's emitters: a dragged light as it is held, a strip as its spots.
         double sum = 0.0;
-        for (const RenderLight& light : project.renderLights) {
-            if (!light.enabled || light.strength <= 0.0)
-                continue;
+        for (const RenderLight& light : renderLightEmitters()) {
             const double d = std::max(length(q - light.position), 1.0);
             const double f = std::clamp(1.0 - std::pow(d / light.range, 4.0), 0.0, 1.0);
             double cone = 1.0;
             if (light.spot) {
-                const double c = dot(aimOf(light.azimuth, light.elevation), q - light.position) / d;
+                const std::array<float, 3> aim = renderLightDirection(light);
+                const double c = dot(Vec3{aim[0], aim[1], aim[2]}, q - light.position) / d;
                 const double outer = std::cos(light.outerAngle / 2.0 * std::numbers::pi / 180.0);
                 const double inner = std::cos(light.innerAngle / 2.0 * std::numbers::pi / 180.0);
                 const double k = std::clamp((c - outer) / (inner - outer), 0.0, 1.0);

@@ -105,8 +105,15 @@ void Viewport::rebuildSectionFrame()
         if (!sectionState->sectionMembers.contains(object.id) || object.infiniteGuide || object.hidden
             || object.shape.IsNull())
             continue;
-        const TopoDS_Shape local = object.shape.Moved(TopLoc_Location(sectionState->sectionInverse));
-        const Bounds b = shapeBounds(local);
+        Bounds b;
+        if (object.entity.kind == EntityKind::Mesh) {
+            // A polygon mesh shows no exact geometry: its vertices in the target's frame.
+            Entity local = object.entity;
+            setLocalTransform(local, sectionState->sectionInverse * localTransform(local));
+            b = entityBounds(local);
+        } else {
+            b = shapeBounds(object.shape.Moved(TopLoc_Location(sectionState->sectionInverse)));
+        }
         if (!any)
             united = b;
         else

@@ -5,6 +5,7 @@
 #include "model/records/scoped_timer.h"
 #include "viewport/display/snap_index.h"
 #include "viewport/widget/dxr_device.h"
+#include "viewport/widget/gl_pixel_store_guard.h"
 #include "viewport/widget/path_jobs.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/gl_driver.h"
@@ -216,36 +217,7 @@ bool Viewport::uploadDxrResult(const QByteArray& frameKey, varno::render::DxrFra
     const QString before = drainGlErrors();
     if (!before.isEmpty())
         state.surfaceTransferStatus.insert("before_upload_gl_errors", before);
-    GLint unpack[5] = {4, 0, 0, 0, 0};
-    GLint unpackBuffer = 0, activeTexture = GL_TEXTURE0;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack[0]);
-    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &unpack[1]);
-    glGetIntegerv(GL_UNPACK_SKIP_ROWS, &unpack[2]);
-    glGetIntegerv(GL_UNPACK_SKIP_PIXELS, &unpack[3]);
-    glGetIntegerv(GL_UNPACK_SWAP_BYTES, &unpack[4]);
-    glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer);
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
-    struct Restore {
-        Viewport* v;
-        GLint unpack[5];
-        GLint buffer, active;
-        ~Restore()
-        {
-            v->glPixelStorei(GL_UNPACK_ALIGNMENT, unpack[0]);
-            v->glPixelStorei(GL_UNPACK_ROW_LENGTH, unpack[1]);
-            v->glPixelStorei(GL_UNPACK_SKIP_ROWS, unpack[2]);
-            v->glPixelStorei(GL_UNPACK_SKIP_PIXELS, unpack[3]);
-            v->glPixelStorei(GL_UNPACK_SWAP_BYTES, unpack[4]);
-            v->glBindBuffer(GL_PIXEL_UNPACK_BUFFER, GLuint(buffer));
-            v->glActiveTexture(GLenum(active));
-        }
-    } restore{this, {unpack[0], unpack[1], unpack[2], unpack[3], unpack[4]}, unpackBuffer, activeTexture};
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
+    const GlPixelStoreGuard unpack(*this);
 
     const auto nearest = [this](bool clamp) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -397,7 +369,7 @@ void Viewport::pollDxrJob()
             }
         } else if (context()) {
             makeCurrent();
-            releaseDxrSurfaceTransfer();
+            releaseLivePreviewSurface();
             doneCurrent();
         }
         return;
@@ -443,18 +415,25 @@ void bindDxrComposite(QOpenGLFunctions_3_2_Core& gl, QOpenGLShaderProgram& progr
         PerformanceLog::instance().add(QStringLiteral("dxr_reprojected_frames"));
 }
 
-void releaseDxrComposite(QOpenGLFunctions_3_2_Core& gl, DxrCompositeState& c)
+void Viewport::releaseRayTracingResources()
 {
+    releaseLivePathPreview();
+    releaseLivePreviewSurface();
+    DxrCompositeState& c = pathState->composite;
     for (GLuint* texture : {&c.mapTexture, &c.worldTexture, &c.indoorTexture, &c.bounceTexture, &c.probeTexture}) {
         if (*texture)
-            gl.glDeleteTextures(1, texture);
+            glDeleteTextures(1, texture);
         *texture = 0;
     }
+    c.resultKey.clear();
+    c.resultStateKey.clear();
+    c.resultIsMotion = false;
+    c.dispatchTimer.invalidate();
+    c.cameraMoving = false;
     c.probeData.reset();
     c.probeStateKey.clear();
     c.captureKey.clear();
-    c.resultKey.clear();
-    c.resultStateKey.clear();
+    presentationState->rayTracedFrameShown = false;
 }
 
 void resetDxrCapture(Viewport& viewport)

@@ -341,7 +341,7 @@ void Viewport::pollDxrSurfaceTransfer(const QByteArray& stateKey)
     dispatchDxrJob(std::move(capture.job), std::move(capture.frame));
 }
 
-void Viewport::releaseDxrSurfaceTransfer()
+void Viewport::releaseLivePreviewSurface()
 {
     ViewportPathState& state = *pathState;
     if (state.readbackFence)

@@ -145,6 +145,10 @@ void Viewport::pollDirectSurface(std::uint64_t generation)
         }
         state.previewMesh = previewOf(result.display.mesh);
         state.readyResult = std::move(result);
+        // The Turn Profile puts only refusals on the view's message line, so a built result clears
+        // an earlier one; the Surface and Pull tools keep their prompts there.
+        if (toolState->tool == int(ruvo::Tool::TurnProfile))
+            toolState->toolMessage.clear();
         updateTurnProfileStatus();
         update();
         return;

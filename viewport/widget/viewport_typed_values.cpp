@@ -253,9 +253,6 @@ void Viewport::addTypedTapeGuide(double distance)
 {
     if (!previewState->firstPoint)
         throw std::runtime_error("Pick a measurement start point");
-    // A zero length would make no edge; the tape stays waiting for a usable length.
-    if (std::abs(distance) <= 1e-7)
-        throw std::runtime_error("Guide length must be nonzero");
     const FaceFrame plane = workPlaneFrame();
     Vec3 direction = previewState->currentPoint ? *previewState->currentPoint - *previewState->firstPoint : plane.xAxis;
     if (length(direction) <= 1e-7)

@@ -3,6 +3,7 @@
 // and lists them; the white-model material command applies the reviewed
 // matches as one undo step; an answer that arrives after the project changed
 // is refused with its message and adds nothing.
+#include "tests/ai/observation/scene_fixtures.h"
 #include "tests/ai/scene_analysis/scene_analysis_support.h"
 #include "tests/app/shell/shown_window_support.h"
 #include "tests/viewport/widget/widget_test_support.h"
@@ -180,7 +181,8 @@ TEST_F(AiSceneCommandsTest, MatchedMaterialsApplyAsOneUndoStepAndAChangedProject
 namespace {
 
 // The AI texture command over a room: its surfaces sorted by shape and name,
-// one generated material each, applied as one undo step.
+// a polygon mesh by its vertices, one generated material each, applied as one
+// undo step.
 class AiTextureCommandTest : public shell_test::ShownWindowTest {
 protected:
     QTemporaryDir dir;
@@ -245,6 +247,34 @@ TEST_F(AiTextureCommandTest, RoomSurfacesGetTheirOwnGeneratedMaterialsAsOneUndoS
     main.document.undo();
     for (const char* id : {"slab-low", "slab-high", "wall", "wardrobe"})
         EXPECT_TRUE(main.document.find(QString::fromLatin1(id))->renderMaterial.isEmpty()) << id;
+}
+
+TEST_F(AiTextureCommandTest, AMeshSlabInTheRoomIsSortedAsFloorByItsVertices)
+{
+    // An unnamed mesh slab over the floor of a 4500 x 3800 x 2500 room and a
+    // wardrobe: two surfaces, so the dialog starts by room surface.
+    ruvo::Entity slab = observation_test::meshEntity(observation_test::boxMesh({0, 0, 0}, {4500, 3800, 100}),
+                                                     QStringLiteral("Mesh 1"));
+    ruvo::MainWindow& main = shown({slab, wt::box(QStringLiteral("wardrobe"), 3000, 100, 100, 1200, 600, 2400)});
+    const std::size_t steps = main.document.undoIndex();
+    bool opened = false;
+    QTimer inDialog; // scoped, so a dialog that never opens leaves no wait behind
+    inDialog.setSingleShot(true);
+    QObject::connect(&inDialog, &QTimer::timeout, [&] {
+        QDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            dialog = main.findChild<QDialog*>(QStringLiteral("aiMaterialDialog"));
+            return dialog && dialog->isVisible();
+        }));
+        opened = true;
+        EXPECT_EQ(dialog->findChild<QComboBox*>(QStringLiteral("aiMaterialMode"))->currentIndex(), 1);
+        dialog->reject();
+    });
+    inDialog.start(0);
+    main.runGuarded([&main] { main.generateAiMaterials(); });
+    ASSERT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(main.document.undoIndex(), steps);
 }
 
 TEST_F(AiTextureCommandTest, ALockedTargetRefusesBeforeAnyDialogOpens)

@@ -1,5 +1,6 @@
-// The Edit menu's clipboard, array and dissolve commands reach the viewport.
+// The Edit menu's clipboard, array, delete and dissolve commands reach the viewport.
 #include "shell_test_support.h"
+#include "tests/app/shell/shown_window_support.h"
 
 #include "app/dialogs/shell_dialogs.h"
 #include "viewport/widget/viewport.h"
@@ -11,7 +12,12 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSpinBox>
+#include <QStatusBar>
+#include <QTest>
 
+#include <functional>
+
+using shell_test::ShownWindowTest;
 using shell_test::WindowTest;
 
 namespace {
@@ -77,6 +83,35 @@ TEST_F(WindowTest, PasteOfForeignClipboardDataShowsTheRefusal)
         << messages.back().toStdString();
     EXPECT_EQ(main.document.data().objects.size(), 1u);
     EXPECT_TRUE(byCommandId(main, QStringLiteral("Dissolve selected edges"))->isEnabled());
+}
+
+TEST_F(ShownWindowTest, DeleteAndDissolveWithNothingSelectedChangeNothingAndSayWhatTheyDid)
+{
+    auto& main = shown({box(QStringLiteral("b"))});
+    QApplication::setActiveWindow(&main);
+    main.viewport->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(main.viewport->selection.items.empty());
+    const ruvo::ProjectData before = main.document.data();
+    const std::size_t steps = main.document.undoIndex();
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        QString said;
+    };
+    const Case cases[] = {
+        {"Delete key", [&] { QTest::keyClick(main.viewport, Qt::Key_Delete); }, QStringLiteral("已刪除所選幾何。")},
+        {"Dissolve command", [&] { byCommandId(main, QStringLiteral("Dissolve selected edges"))->trigger(); },
+         QStringLiteral("已合併／移除所選共面分割邊。")},
+    };
+    for (const Case& c : cases) {
+        main.statusBar()->clearMessage();
+        c.run();
+        EXPECT_EQ(main.statusBar()->currentMessage(), c.said) << c.name;
+        EXPECT_TRUE(messages.isEmpty()) << c.name << ": " << messages.join('\n').toStdString();
+        EXPECT_EQ(main.document.undoIndex(), steps) << c.name;
+        EXPECT_TRUE(main.document.data() == before) << c.name;
+        messages.clear();
+    }
 }
 
 } // namespace

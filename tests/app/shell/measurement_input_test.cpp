@@ -1,5 +1,6 @@
 // The measurements box through Enter: a typed sphere takes the shape chosen
-// in the sphere box, and an empty Enter revolves a full turn.
+// in the sphere box, an empty Enter revolves a full turn or builds a turn
+// profile, and a typed zero Tape length is refused by the edge it would make.
 #include "tests/app/shell/shown_window_support.h"
 #include "tests/viewport/widget_tools/tool_input_support.h"
 
@@ -15,11 +16,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -37,6 +42,20 @@ protected:
         QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         QApplication::sendEvent(box, &key);
         EXPECT_TRUE(box->text().isEmpty());
+    }
+    // Pixels in the red of a refusal on the view's message line, as the view shows it with its overlays.
+    static int refusalRed(ruvo::Viewport& view)
+    {
+        const QImage frame = view.grab().toImage();
+        int count = 0;
+        for (int y = 56; y <= 78; ++y) {
+            for (int x = 10; x < std::min(frame.width(), 700); ++x) {
+                const QColor c = frame.pixelColor(x, y);
+                count += std::abs(c.red() - 0xFF) <= 20 && std::abs(c.green() - 0x99) <= 20
+                    && std::abs(c.blue() - 0x8E) <= 20;
+            }
+        }
+        return count;
     }
     double lastVolume(ruvo::MainWindow& main)
     {
@@ -104,6 +123,58 @@ TEST_F(MeasurementInputTest, EmptyEnterPreviewsThenFinishesATurnProfile)
     ASSERT_EQ(main.document.data().objects.size(), 1u) << messages.join(' ').toStdString();
     EXPECT_EQ(main.document.data().objects.front().name, QStringLiteral("旋轉實體 / Revolved solid"));
     EXPECT_NEAR(lastVolume(main), std::numbers::pi * 20.0 * 20.0 * 100.0, 1e-2);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
+}
+
+TEST_F(MeasurementInputTest, ATurnProfileBuiltAfterARefusedOneClearsTheRefusal)
+{
+    ruvo::MainWindow& main = shown({});
+    ruvo::Viewport& view = *main.viewport;
+    look(view, 0, {600, 0, 0}, 2000);
+    main.command(QStringLiteral("tool_34"))->trigger();
+    ASSERT_EQ(view.toolState->tool, 34);
+    ASSERT_LT(refusalRed(view), 3);
+    // An outward half circle over radius 200, then an inward arc of R 310 that dips below the axis.
+    for (const char* typed : {"0,0,0", "0,400", "600,400,300", "1200,100,-310"})
+        enter(main, QString::fromLatin1(typed));
+    enter(main, QString());
+    ASSERT_TRUE(varno_test::waitUntil([&] { return !view.surfaceState->directSurface.pendingJob; }));
+    ASSERT_FALSE(view.surfaceState->directSurface.readyResult);
+    EXPECT_GT(refusalRed(view), 30) << "the refusal shows in red over the view";
+
+    // Back takes the dipping arc away; the rest builds.
+    auto* back = main.findChild<QPushButton*>(QStringLiteral("turnProfileBack"));
+    ASSERT_TRUE(back && back->isEnabled());
+    QTest::mouseClick(back, Qt::LeftButton);
+    ASSERT_EQ(view.surfaceState->turnProfile.stations.size(), 2u);
+    enter(main, QString());
+    ASSERT_TRUE(varno_test::waitUntil([&] { return view.surfaceState->directSurface.readyResult.has_value(); }))
+        << messages.join(' ').toStdString();
+    EXPECT_LT(refusalRed(view), 3);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
+}
+
+TEST_F(MeasurementInputTest, AZeroTapeLengthIsRefusedByTheEdgeItWouldMakeAndKeepsTheStart)
+{
+    ruvo::MainWindow& main = shown({});
+    ruvo::Viewport& view = *main.viewport;
+    look(view, 0, {0, 0, 0}, 4000);
+    main.command(QStringLiteral("tool_12"))->trigger();
+    ASSERT_EQ(view.toolState->tool, int(ruvo::Tool::TapeMeasure));
+    click(view, ruvo::Vec3{-500, 300, 0});
+    ASSERT_TRUE(view.previewState->firstPoint);
+    auto* box = main.findChild<QLineEdit*>(QStringLiteral("measurements"));
+    box->setText(QStringLiteral("0"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("OCCT: BRep_API: command not done")}));
+    EXPECT_TRUE(main.document.data().objects.empty());
+    EXPECT_EQ(main.document.undoIndex(), 0u);
+    // The tape still holds its start: a usable length then makes the guide from it.
+    ASSERT_TRUE(view.previewState->firstPoint);
+    messages.clear();
+    enter(main, QStringLiteral("1200"));
+    ASSERT_EQ(main.document.data().objects.size(), 1u) << messages.join(' ').toStdString();
+    EXPECT_EQ(main.document.data().objects.front().name, QStringLiteral("Guide"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
 }
 

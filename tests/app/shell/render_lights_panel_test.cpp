@@ -2,7 +2,9 @@
 // with its button lands above the scene and is dragged in the view with the
 // mouse as one undo step that Undo takes back exactly; the fields edit the
 // current light, copy and delete work on it; the ceiling layout fills a room
-// once; the fixture command is there beside them.
+// once and measures a polygon mesh in it by its vertices; the fixture command
+// is there beside them.
+#include "tests/ai/observation/scene_fixtures.h"
 #include "tests/app/shell/shown_window_support.h"
 #include "tests/support/system_wheel.h"
 #include "tests/support/wait_until.h"
@@ -86,21 +88,23 @@ TEST_F(RenderLightsPanelTest, ALightAddedInTheDockIsDraggedInTheViewAsOneUndoSte
         EXPECT_FALSE(part<QDoubleSpinBox>(main, key)->isEnabled()) << key;
     EXPECT_TRUE(part<QDoubleSpinBox>(main, "renderLight_range")->isEnabled());
 
-    // The mouse drags the light's centre across the view.
+    // The mouse drags the light's centre across the view. From above the
+    // upward arm lies a hair beside the centre: the press is on the centre
+    // itself, not at the nearest whole pixel, which may lie nearer the arm.
     look(view, 0, {200, 100, 0}, 3000);
-    const QPoint from = view.projectToScreen(added.position).toPoint();
-    const QPoint to = from + QPoint(80, 40);
+    const QPointF from = view.projectToScreen(added.position);
+    const QPointF to = from + QPointF(80, 40);
     const std::size_t steps = main.document.undoIndex();
-    QTest::mouseMove(&view, from);
-    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, from);
-    QTest::mouseMove(&view, from + QPoint(40, 20));
-    QTest::mouseMove(&view, to);
-    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, to);
+    mouse(view, QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+    mouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    mouse(view, QEvent::MouseMove, from + QPointF(40, 20), Qt::NoButton, Qt::LeftButton);
+    mouse(view, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    mouse(view, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(main.document.undoIndex(), steps + 1);
     EXPECT_EQ(main.document.steps().back().label, QStringLiteral("Edit light control"));
     const ruvo::RenderLight moved = only(main);
     EXPECT_NE(moved.position, added.position);
-    // From above the upward arm lies on the centre: the press takes the centre, in its plane.
+    // The press took the centre, which moves in its plane.
     EXPECT_NEAR(moved.position.z, added.position.z, 1.0);
     EXPECT_NEAR(view.projectToScreen(moved.position).x(), to.x(), 6);
     EXPECT_NEAR(view.projectToScreen(moved.position).y(), to.y(), 6);
@@ -219,6 +223,48 @@ TEST_F(RenderLightsPanelTest, CeilingLightsFillARoomOnceAndTheFixtureCommandWait
     EXPECT_TRUE(part<QPushButton>(main, "aiRenderFixtureButton")->isEnabled());
     EXPECT_TRUE(main.command(QStringLiteral("renderLights"))->isEnabled());
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(RenderLightsPanelTest, CeilingLightsMeasureAPolygonMeshInTheRoomByItsVertices)
+{
+    struct Case {
+        const char* name;
+        ruvo::Vec3 position, rotation; // of the mesh, in a group moved 100 mm along x
+        std::vector<ruvo::Vec3> lights;
+    };
+    const Case cases[] = {
+        // A sofa on the floor takes no light place: the room's grid as without it.
+        {"Sofa", {1200, 200, 0}, {}, {{1050, 750, 2510}, {3150, 750, 2510}, {1050, 2250, 2510}, {3150, 2250, 2510}}},
+        // A pendant turned a quarter about Z spans x 1800..2000, y 1300..1700, z 2200..2400
+        // in the group: its light hangs 45 mm below the middle of its bottom.
+        {"Pendant lamp", {1900, 1300, 2200}, {0, 0, 90}, {{1900, 1500, 2155}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ruvo::Entity group(ruvo::EntityKind::Group);
+        group.name = QStringLiteral("Furnishings");
+        group.position = {100, 0, 0};
+        ruvo::Entity mesh = observation_test::meshEntity(
+            observation_test::boxMesh({0, 0, 0}, {400, 200, 200}), QString::fromLatin1(c.name), c.position);
+        mesh.rotation = c.rotation;
+        mesh.parentId = group.id;
+        ruvo::MainWindow& main = shown({wt::box(QStringLiteral("Floor"), 0, 0, -20, 4200, 3000, 20),
+                                        wt::box(QStringLiteral("Ceiling"), 0, 0, 2600, 4200, 3000, 20), group, mesh});
+        command(main, "autoRenderLights");
+        ASSERT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        const auto& lights = main.document.data().renderLights;
+        ASSERT_EQ(lights.size(), c.lights.size());
+        for (std::size_t i = 0; i < lights.size(); ++i) {
+            EXPECT_NEAR(lights[i].position.x, c.lights[i].x, 1e-6) << i;
+            EXPECT_NEAR(lights[i].position.y, c.lights[i].y, 1e-6) << i;
+            EXPECT_NEAR(lights[i].position.z, c.lights[i].z, 1e-6) << i;
+        }
+        if (c.lights.size() == 1)
+            EXPECT_EQ(lights.front().name, QString::fromLatin1(c.name));
+        EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Added %1 lights.").arg(c.lights.size()));
+        main.document.markSaved();
+        window.reset();
+    }
 }
 
 TEST_F(RenderLightsPanelTest, TheWheelScrollsThePanelOverListsAndSlidersUntilOneHasTheFocus)

@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -208,7 +209,7 @@ TEST_F(MeshAgent, ACreateTooLargeForOneRequestIsRefusedAtOnce)
     ASSERT_TRUE(startDesktop(path)) << desktop.readAllStandardError().toStdString();
     startAgent();
 
-    // The size the tool's description promises goes through whole.
+    // 7,200 triangles at three decimals fit in one request.
     const QJsonObject fits = mesh("create", sheet(60));
     ASSERT_TRUE(fits.contains("object_id")) << text(fits).substr(0, 400);
     const ruvo::PolygonMesh built = ruvo::decodePolygonMeshData(blob(saved(), fits.value("object_id").toString()));
@@ -289,6 +290,76 @@ TEST_F(MeshAgent, BuildsSubdividesAndSculptsAnEllipsoidThatUndoTakesBack)
     EXPECT_EQ(mesh("separate_component", {{"face", 0}}, id),
               (QJsonObject{{"error", "The selected mesh has only one edge-connected component."}}));
     EXPECT_EQ(revision, before);
+}
+
+namespace {
+
+// A flat sheet of 10 mm squares in z = 0 whose stored normals are its own
+// surface normals, as an imported mesh brings them.
+ruvo::PolygonMesh sheetWithNormals(int n)
+{
+    ruvo::PolygonMesh mesh;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            mesh.vertices.push_back({i * 10.0, j * 10.0, 0.0});
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const auto a = std::uint32_t(j * (n + 1) + i);
+            mesh.triangles.push_back({a, a + 1, a + std::uint32_t(n) + 2});
+            mesh.triangles.push_back({a, a + std::uint32_t(n) + 2, a + std::uint32_t(n) + 1});
+        }
+    mesh.normals.assign(mesh.vertices.size(), ruvo::Vec3{0, 0, 1});
+    return mesh;
+}
+
+// The largest angle, in radians, between a stored normal and the normal of
+// the surface around its vertex (triangle normals summed by area).
+double worstNormalAngle(const ruvo::PolygonMesh& mesh)
+{
+    std::vector<ruvo::Vec3> sums(mesh.vertices.size());
+    for (const auto& t : mesh.triangles) {
+        const ruvo::Vec3 n = ruvo::cross(mesh.vertices[t[1]] - mesh.vertices[t[0]], mesh.vertices[t[2]] - mesh.vertices[t[0]]);
+        for (const std::uint32_t v : t)
+            sums[v] += n;
+    }
+    double worst = 0.0;
+    for (std::size_t v = 0; v < sums.size(); ++v) {
+        const ruvo::Vec3 a = sums[v] / ruvo::length(sums[v]);
+        const ruvo::Vec3 b = mesh.normals[v] / ruvo::length(mesh.normals[v]);
+        worst = std::max(worst, std::acos(std::clamp(ruvo::dot(a, b), -1.0, 1.0)));
+    }
+    return worst;
+}
+
+} // namespace
+
+TEST_F(MeshAgent, DeformedAndMovedVerticesTurnTheirStoredNormals)
+{
+    ruvo::Entity sheet(ruvo::EntityKind::Mesh);
+    sheet.name = "Imported sheet";
+    sheet.geometryData = ruvo::encodePolygonMeshData(sheetWithNormals(8));
+    ruvo::ProjectData project;
+    project.objects.push_back(sheet);
+    const QString path = home.filePath("sheet.ruvo");
+    ruvo::saveProjectFile(path, project, false);
+    ASSERT_TRUE(startDesktop(path)) << desktop.readAllStandardError().toStdString();
+    startAgent();
+
+    const struct {
+        QString operation;
+        QJsonObject parameters;
+    } edits[] = {
+        {"deform", {{"center", point(40, 40, 0)}, {"radius", 30}, {"delta", point(0, 0, 15)}}},
+        {"set_vertices", {{"updates", QJsonArray{QJsonObject{{"index", 10}, {"position", point(10, 10, 12)}}}}}},
+    };
+    for (const auto& edit : edits) {
+        const QJsonObject reply = mesh(edit.operation, edit.parameters, sheet.id);
+        ASSERT_TRUE(reply.contains("mesh")) << text(reply);
+        const ruvo::PolygonMesh after = ruvo::decodePolygonMeshData(blob(saved(), sheet.id));
+        ASSERT_EQ(after.normals.size(), after.vertices.size());
+        // The edit tilted the surface by tens of degrees; the normals follow it.
+        EXPECT_LT(worstNormalAngle(after), 1e-6) << edit.operation.toStdString();
+    }
 }
 
 TEST_F(MeshAgent, CutsBridgesTexturesAndSeparatesCages)

@@ -9,20 +9,16 @@
 #include "mesh/subd/subd_control_edit.h"
 #include "model/document/document.h"
 #include "surfaces/operations/nurbs_face_grid.h"
+#include "tests/surfaces/surface_fixtures.h"
 #include "tests/mesh/subd_test_support.h"
 #include "tests/viewport/viewport_test_support.h"
 #include "tests/viewport/widget/widget_test_support.h"
 
 #include <QPointer>
 
-#include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_NurbsConvert.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepBuilderAPI_Sewing.hxx>
-#include <Geom_BSplineSurface.hxx>
-#include <TColStd_Array1OfInteger.hxx>
-#include <TColStd_Array1OfReal.hxx>
-#include <TColgp_Array2OfPnt.hxx>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -34,27 +30,10 @@ namespace {
 
 using varno_test::waitUntil;
 
-// A clamped bicubic patch of 7 × 7 poles, 50 mm apart, standing in the XZ plane from x0.
-TopoDS_Face sheetFace(double x0 = 0.0)
-{
-    TColgp_Array2OfPnt poles(1, 7, 1, 7);
-    for (int i = 1; i <= 7; ++i)
-        for (int j = 1; j <= 7; ++j)
-            poles(i, j) = gp_Pnt(x0 + 50.0 * (i - 1), 0.0, 50.0 * (j - 1));
-    TColStd_Array1OfReal knots(1, 5);
-    TColStd_Array1OfInteger multiplicities(1, 5);
-    for (int k = 1; k <= 5; ++k) {
-        knots(k) = k - 1;
-        multiplicities(k) = (k == 1 || k == 5) ? 4 : 1;
-    }
-    Handle(Geom_BSplineSurface) surface =
-        new Geom_BSplineSurface(poles, knots, knots, multiplicities, multiplicities, 3, 3);
-    return BRepBuilderAPI_MakeFace(surface, 1e-7).Face();
-}
-
+// The 7 × 7 pole patch as a free-standing object named after its id.
 ruvo::Entity sheet(const QString& id)
 {
-    ruvo::Entity entity = ruvo::makeBrepEntity(sheetFace(), id, QString(), {});
+    ruvo::Entity entity = ruvo::makeBrepEntity(surfaces_test::standingPatch(), id, QString(), {});
     entity.id = id;
     return entity;
 }
@@ -184,8 +163,8 @@ TEST_F(ControlTest, DraggingOnePoleChangesTheSurfaceOnlyThereAsOneUndoStep)
 TEST_F(ControlTest, SharedBoundaryPolesStayFixedAndRefusalsChangeNothing)
 {
     BRepBuilderAPI_Sewing sewing;
-    sewing.Add(sheetFace(0.0));
-    sewing.Add(sheetFace(300.0));
+    sewing.Add(surfaces_test::standingPatch(0.0));
+    sewing.Add(surfaces_test::standingPatch(300.0));
     sewing.Perform();
     ruvo::Entity pair = ruvo::makeBrepEntity(sewing.SewedShape(), QStringLiteral("Pair"), QString(), {});
     pair.id = QStringLiteral("Pair");

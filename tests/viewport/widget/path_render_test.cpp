@@ -1,14 +1,17 @@
 // Path-traced images of the view, the triangle snapshot they trace and the
-// frame they are traced with, on a real shown viewport.
+// frame they are traced with, on a real shown viewport; no image while a
+// render light is dragged with the mouse.
 #include "model/records/render_settings.h"
 #include "render/path_tracer/path_records.h"
 #include "tests/support/disk_limits.h"
 #include "tests/viewport/viewport_test_support.h"
+#include "tests/viewport/widget/viewport_input_support.h"
 #include "viewport/widget/gl_driver.h"
 #include "viewport/widget/path_image_tone.h"
 #include "viewport/widget/path_jobs.h"
 #include "viewport/widget/viewport_path_state.h"
 #include "viewport/widget/viewport_section_state.h"
+#include "viewport/widget/viewport_selection_state.h"
 #include "viewport/widget/viewport_transform_state.h"
 #include "viewport/widget/viewport_presentation_state.h"
 #include "widget_test_support.h"
@@ -372,6 +375,61 @@ TEST_F(PathRenderTest, BadRequestsFailWithTheirTextsAndNoImage)
     cancel = true;
     EXPECT_TRUE(render(options(32, 32)).isNull());
     EXPECT_EQ(viewport->pathRenderStatus(), (QJsonObject{{"status", "cancelled"}, {"error", "Path tracing cancelled"}}));
+}
+
+// A render light held by the mouse is not yet in the project: no image is
+// traced until the drag is let go of.
+class PathRenderInputTest : public wt::ViewportInput<PathRenderTest> {};
+
+TEST_F(PathRenderInputTest, ALightDragUnderWayRefusesTheImageUntilItEnds)
+{
+    setScene(noGround());
+    ruvo::RenderLight lamp;
+    lamp.id = QStringLiteral("lamp");
+    lamp.position = {200, 50, 400};
+    document->commit(QStringLiteral("Add light"),
+                     [&lamp](ruvo::ProjectData& project) { project.renderLights.push_back(lamp); });
+    viewport->setSnappingEnabled(false);
+    viewport->grabFramebuffer();
+    const QPointF at = screen(lamp.position);
+    const QPointF to = at + QPointF(30, 0);
+    const char* refusal = "Finish the current modeling or light operation before exporting";
+    struct Case {
+        const char* name;
+        std::function<void()> begin, finish;
+    };
+    const Case cases[] = {
+        {"button held",
+         [&] {
+             viewport->setTool(0);
+             hover(at);
+             mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+             mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+         },
+         [&] { mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton); }},
+        // The Move tool's drag goes on between clicks; Esc drops it.
+        {"move tool",
+         [&] {
+             viewport->selectRenderLight(lamp.id);
+             viewport->setTool(9);
+             click(at);
+             hover(to);
+         },
+         [&] { key(Qt::Key_Escape); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.begin();
+        ASSERT_TRUE(viewport->selectionState->lightDrag);
+        EXPECT_TRUE(render(options(32, 32)).isNull());
+        EXPECT_EQ(viewport->lastRenderError(), refusal);
+        EXPECT_EQ(viewport->pathRenderStatus(), (QJsonObject{{"status", "failed"}, {"error", refusal}}));
+        EXPECT_TRUE(viewport->selectionState->lightDrag) << "the drag goes on";
+        c.finish();
+        ASSERT_FALSE(viewport->selectionState->lightDrag);
+        const QImage image = render(options(32, 32));
+        EXPECT_EQ(image.size(), QSize(32, 32)) << viewport->lastRenderError().toStdString();
+    }
 }
 
 TEST_F(PathRenderTest, NonFiniteVerticesFailTheRenderWithTheirText)

@@ -1,7 +1,9 @@
 // Render lights dragged with real mouse events in the presentation display:
 // the picture lights the floor from the live light during the drag (centre,
 // aim and beam-rim drags and the Move tool's click-to-finish move) and shows
-// at release what was committed; a release draws the next frame anew.
+// at release what was committed; a release draws the next frame anew; the
+// automatic exposure counts the frame's emitters, the dragged light's live
+// copy and a strip's downward spots.
 #include "tests/viewport/widget/viewport_input_support.h"
 #include "viewport/widget/viewport_presentation_state.h"
 #include "viewport/widget/viewport_selection_state.h"
@@ -233,6 +235,91 @@ TEST_F(PresentationLightDragTest, WalkingInLitAirIsCountedAndStoppingDrawsAnew)
     log.clear();
     frame();
     EXPECT_EQ(counter("photographic_frame_cache_hits"), 0.0);
+}
+
+// Automatic exposure over a grey floor in even ambient light: the floor far
+// from every light is lit by the ambient alone, so its brightness shows the
+// exposure the frame was drawn with. A post at one corner gives the scene its
+// height, which puts the exposure's probe point 932 mm over the middle.
+class AutomaticExposureTest : public PresentationLightDragTest {
+protected:
+    void place(const std::vector<RenderLight>& lights)
+    {
+        ruvo::ProjectData project;
+        project.objects = {wt::box("floor", -3000, -3000, -20, 6000, 6000, 20, QColor(200, 200, 200)),
+                           wt::box("post", 2800, 2800, 0, 200, 200, 2700, QColor(200, 200, 200))};
+        project.renderLights = lights;
+        document->reset(project);
+        viewport->syncDocument();
+        viewport->setSnappingEnabled(false);
+        settings.ambient = 0.5f;
+        settings.autoExposure = true;
+        settings.exposure = viewport->renderSettings().exposure; // a changed exposure would turn the automatic one off
+        viewport->setRenderSettings(settings, false);
+        lookTop({0.0, 0.0, 0.0}, 6000.0);
+        ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    }
+    const Vec3 unlit{-2000.0, 1500.0, 0.0}; // beyond the range of every light below
+};
+
+// A strip lights downwards through its spot emitters: one under the probe
+// point leaves the exposure as it is without it, one above lowers it.
+TEST_F(AutomaticExposureTest, AStripCountsByItsDownwardEmitters)
+{
+    // Each range ends short of the unlit floor.
+    const struct { const char* name; double height, range; bool darker; } cases[] = {
+        {"under the probe", 400.0, 1500.0, false}, {"over the probe", 2400.0, 3000.0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderLight strip;
+        strip.id = QStringLiteral("strip");
+        strip.position = {0.0, 0.0, c.height};
+        strip.linearLength = 1200.0;
+        strip.strength = 20.0;
+        strip.range = c.range;
+        strip.temperature = 6500.0;
+        strip.enabled = false;
+        place({strip});
+        const QImage off = frame();
+        ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+        strip.enabled = true;
+        place({strip});
+        const QImage on = frame();
+        const Vec3 under{0.0, 0.0, 0.0};
+        EXPECT_GT(floorAt(on, under) - floorAt(on, unlit), floorAt(off, under) - floorAt(off, unlit) + 5.0)
+            << "the strip lights the floor under it";
+        if (c.darker)
+            EXPECT_LT(floorAt(on, unlit), floorAt(off, unlit) - 5.0);
+        else
+            EXPECT_NEAR(floorAt(on, unlit), floorAt(off, unlit), 1.0);
+        viewport->setPresentationMode(false);
+    }
+}
+
+// The lamp held over the middle lowers the exposure before it is let go of.
+TEST_F(AutomaticExposureTest, TheDraggedLampCountsWhileTheButtonIsHeld)
+{
+    RenderLight lamp;
+    lamp.id = QStringLiteral("lamp");
+    lamp.position = {2000.0, -1500.0, 1000.0};
+    lamp.spot = true;
+    lamp.strength = 20.0;
+    lamp.range = 2000.0;
+    lamp.temperature = 6500.0;
+    place({lamp});
+    const QImage before = frame();
+    ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+    const QPointF from = screen(lamp.position);
+    const QPointF to = screen({0.0, 0.0, 1000.0});
+    mouse(QEvent::MouseMove, from, Qt::NoButton, Qt::NoButton);
+    mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(viewport->selectionState->lightDrag);
+    const QImage during = frame();
+    EXPECT_LT(floorAt(during, unlit), floorAt(before, unlit) - 5.0);
+    mouse(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    ASSERT_NE(stored().position, lamp.position);
+    EXPECT_NEAR(floorAt(frame(), unlit), floorAt(during, unlit), 1.0) << "as committed";
 }
 
 } // namespace

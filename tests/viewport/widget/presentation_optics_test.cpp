@@ -408,3 +408,105 @@ TEST_F(OpticsTest, ACopyPreviewsMirrorCountsAtItsPlaceAndMoved)
 }
 
 } // namespace
+
+namespace {
+
+// A red wall standing behind a small floor mirror, beside four larger mirror strips that take
+// the four planar images: the small mirror has none and finds the wall with a screen ray.
+TEST_F(OpticsTest, AMirrorBeyondThePlanarImagesShowsTheWallItFaces)
+{
+    ruvo::RenderMaterial silvered;
+    silvered.name = QStringLiteral("Mirror");
+    silvered.mirror = true;
+    silvered.roughness = 0.04;
+    std::vector<ruvo::Entity> objects;
+    ruvo::Entity small = wt::box(QStringLiteral("small"), -300, -300, 0, 600, 600, 6, QColor(128, 128, 128));
+    small.renderFaceMaterials.insert(6, QStringLiteral("mirror")); // the top face
+    objects.push_back(small);
+    const double strips[] = {-1400, -1200, 1050, 1250};
+    for (int i = 0; i < 4; ++i) {
+        ruvo::Entity strip = wt::box(QStringLiteral("strip%1").arg(i), strips[i], -1500, 0, 150, 3000, 8 + 2 * i,
+                                     QColor(128, 128, 128));
+        strip.renderFaceMaterials.insert(6, QStringLiteral("mirror"));
+        objects.push_back(strip);
+    }
+    objects.push_back(wt::box("wall", -300, 350, 0, 600, 150, 400, QColor(220, 30, 30)));
+    setProject(objects, {{QStringLiteral("mirror"), silvered}});
+    look({0.0, 0.0, 0.0}, 2600.0, 0.0, 45.0);
+    viewport->setRenderSettings(settings, false);
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    const QImage image = frame();
+    ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+    const QJsonObject& info = viewport->glState->graphicsInfo;
+    ASSERT_EQ(info.value(QStringLiteral("planar_mirror_candidates")).toInt(), 5);
+    for (const ruvo::PlanarMirrorPlane& plane : viewport->presentationState->gl.mirrorPlanes)
+        ASSERT_GT(std::abs(plane.plane.w() + 6.0f), 0.5f) << "the small mirror took a planar image";
+
+    // The middle of the wall's front (y = 350, z = 200) mirrored in z = 6; near the mirror's
+    // front edge the reflected rays pass over the wall into the sky.
+    const QColor reflected = at(image, {0.0, 350.0, 6.0 - 194.0});
+    const QColor sky = at(image, {-250.0, -250.0, 6.0});
+    EXPECT_GT(reflected.red(), reflected.green() + 50) << reflected.name().toStdString();
+    EXPECT_GT(reflected.red(), reflected.blue() + 50) << reflected.name().toStdString();
+    EXPECT_LT(redness(sky), 1.1) << sky.name().toStdString();
+}
+
+// A clear glass pane lying on a grey floor in front of a red box, seen from low down, where
+// the pane reflects a good part of what it faces.
+TEST_F(OpticsTest, GlassMixesInTheWallItReflects)
+{
+    ruvo::RenderMaterial glass;
+    glass.name = QStringLiteral("Glass");
+    glass.transmission = 1.0;
+    glass.roughness = 0.04;
+    ruvo::Entity pane = wt::box("pane", -700, -700, 0, 1400, 1000, 6, QColor(128, 128, 128));
+    pane.renderMaterial = QStringLiteral("glass");
+    setProject({wt::box("floor", -1500, -1500, -20, 3000, 3000, 20, QColor(150, 150, 150)), pane,
+                wt::box("red", -300, 350, 0, 600, 150, 400, QColor(230, 30, 30))},
+               {{QStringLiteral("glass"), glass}});
+    look({0.0, 0.0, 100.0}, 1800.0, 0.0, 14.0);
+    settings.sunEnabled = false;
+    settings.ambient = 0.9f;
+    settings.ground = false;
+    viewport->setRenderSettings(settings, false);
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    const QImage image = frame();
+    ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+
+    // Where the pane shows the box's front mirrored in z = 6, and where its reflection passes beside the box.
+    const ruvo::Vec3 eye = viewport->orbitEye();
+    const auto onPane = [&](const ruvo::Vec3& point) {
+        const ruvo::Vec3 image{point.x, point.y, 12.0 - point.z};
+        const double t = (eye.z - 6.0) / (eye.z - image.z);
+        return ruvo::Vec3{eye.x + (image.x - eye.x) * t, eye.y + (image.y - eye.y) * t, 6.0};
+    };
+    const ruvo::Vec3 mirrored = onPane({0.0, 350.0, 200.0});
+    ASSERT_GT(mirrored.y, -700.0);
+    ASSERT_LT(mirrored.y, 300.0);
+    const ruvo::Vec3 beside{550.0, mirrored.y, 6.0};
+    const QColor reflecting = at(image, mirrored);
+    const QColor plain = at(image, beside);
+    EXPECT_GT(redness(reflecting) - redness(plain), 0.12)
+        << reflecting.name().toStdString() << " " << plain.name().toStdString();
+    EXPECT_LT(redness(plain), 1.1) << plain.name().toStdString();
+}
+
+// The preview quality measurement times four renders that each draw the mirrors again.
+TEST_F(MirrorCaptureTest, EveryMeasuredRenderDrawsTheMirrorImagesAgain)
+{
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    frame();
+    const double planes = double(viewport->presentationState->gl.mirrorPlanes.size());
+    ASSERT_GE(planes, 1.0);
+    ruvo::PerformanceLog::instance().clear();
+    const QJsonObject answer = viewport->measurePreviewQuality();
+    ASSERT_FALSE(answer.contains(QStringLiteral("error"))) << answer.value(QStringLiteral("error")).toString().toStdString();
+    EXPECT_EQ(counter("planar_mirror_scene_passes"), 4.0 * planes);
+    EXPECT_EQ(counter("planar_mirror_cache_hits"), 0.0);
+    // The next frame on screen draws its own images, not the measurement's.
+    EXPECT_TRUE(viewport->presentationState->gl.mirrorKey.isEmpty());
+    frame();
+    EXPECT_EQ(counter("planar_mirror_scene_passes"), 5.0 * planes);
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 
 #include <QSettings>
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -116,6 +117,38 @@ TEST_F(RenderConfigurationTest, AnImportedSourceNeedsAPanoramaAndImportIsOneStep
     view->analyzeRenderScene();
     EXPECT_TRUE(document.data().hdrImage.isEmpty());
     EXPECT_EQ(view->renderSettings().hdrEnvironment, 0);
+}
+
+// The host window hears of every configuration the viewport commits, and only of those.
+TEST_F(RenderConfigurationTest, EveryCommittedConfigurationTellsTheHostWindow)
+{
+    int told = 0;
+    view->modelEditedCallback = [&told] { ++told; };
+    QByteArray panorama = QByteArrayLiteral("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 4 +X 8\n");
+    for (int i = 0; i < 32; ++i)
+        panorama += QByteArray::fromRawData("\x80\x40\x20\x81", 4);
+    struct Case {
+        const char* what;
+        std::function<void()> command;
+        int steps;
+    };
+    const Case cases[] = {
+        {"a new live quality", [&] { view->setRenderQuality(0, 3, 1, true, true); }, 1},
+        {"the same live quality again", [&] { view->setRenderQuality(0, 3, 1, true, true); }, 0},
+        {"a save without a change", [&] { view->saveRenderConfiguration(); }, 0},
+        {"new sampling", [&] { view->setRenderSampling(2, 512); }, 1},
+        {"an imported panorama", [&] { view->importHdrEnvironment(panorama); }, 1},
+        {"a panorama too large", [&] {
+             EXPECT_THROW(view->importHdrEnvironment(QByteArray(33'554'433, '\0')), std::runtime_error);
+         }, 0},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = steps();
+        const int heard = told;
+        c.command();
+        EXPECT_EQ(steps(), before + std::size_t(c.steps)) << c.what;
+        EXPECT_EQ(told, heard + c.steps) << c.what;
+    }
 }
 
 TEST_F(RenderConfigurationTest, TheMeasuredMedianRecommendsALiveQuality)

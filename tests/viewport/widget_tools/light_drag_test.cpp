@@ -1,8 +1,9 @@
 // Render lights dragged in the view with real mouse events: their handles and
-// the picking radius, a centre drag and a typed move as one undo step each
-// that undo takes back exactly, the beam rim widening a spot, a click that
-// only selects, a drag that outlived a change of the project, and the live
-// copy the frame's emitters show while the button is held.
+// the picking radius, the upward arm taken beside the centre in a top view, a
+// centre drag and a typed move as one undo step each that undo takes back
+// exactly, the beam rim widening a spot, a click that only selects, a drag
+// that outlived a change of the project, and the live copy the frame's
+// emitters show while the button is held.
 #include "tests/viewport/widget_tools/tool_input_support.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_selection_state.h"
@@ -78,6 +79,54 @@ TEST_F(LightDragTest, APickHitsTheNearestHandleWithinFourteenPixels)
     EXPECT_EQ(viewport->renderLightAt(arm).handle, ruvo::LightArmX);
     viewport->selectionState->showRenderLightHandles = false;
     EXPECT_TRUE(viewport->renderLightAt(centre).id.isEmpty());
+}
+
+TEST_F(LightDragTest, InATopViewAPressOnTheZArmBesideTheCentreTakesTheArm)
+{
+    // Seen from above the upward arm shows a few pixels outside the centre off
+    // the middle of a perspective view, and a hair outside it in the parallel
+    // view, which tilts by 0.01 degrees. A press on the arm takes the arm, one
+    // on the centre the centre. Moving the arm away from the middle of the
+    // perspective view raises the light; the arm seen end on gives no measure
+    // along it, so the light stays where it is rather than leave along the line
+    // of sight.
+    const struct { const char* name; bool perspective; Vec3 at; QPointF move; bool rises; } cases[] = {
+        {"perspective", true, {200, 0, 1000}, {6, 0}, true}, {"parallel", false, {0, 0, 1000}, {0, -6}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        look(0, {0, 0, 0}, 4000);
+        ruvo::CameraPose pose = viewport->cameraPose();
+        pose.perspective = c.perspective;
+        viewport->setCameraPose(pose);
+        viewport->grabFramebuffer();
+        viewport->setSnappingEnabled(false);
+        viewport->setTool(0);
+        const RenderLight lamp = addLight(QStringLiteral("lamp"), c.at);
+        const QPointF centre = screen(lamp.position);
+        click(centre);
+        ASSERT_EQ(viewport->selectionState->selectedLightId, QStringLiteral("lamp"));
+        const QPointF arm = handle(lamp, ruvo::LightArmZ);
+        const double apart = std::hypot(arm.x() - centre.x(), arm.y() - centre.y());
+        ASSERT_GT(apart, 0.0);
+        ASSERT_LT(apart, 7.0);
+        EXPECT_EQ(viewport->renderLightAt(centre).handle, ruvo::LightCentre);
+
+        const std::size_t steps = document->undoIndex();
+        drag(arm, arm + c.move);
+        const RenderLight moved = stored(QStringLiteral("lamp"));
+        EXPECT_EQ(moved.position.x, lamp.position.x);
+        EXPECT_EQ(moved.position.y, lamp.position.y);
+        if (c.rises) {
+            EXPECT_EQ(document->undoIndex(), steps + 1);
+            EXPECT_GT(moved.position.z, lamp.position.z + 50);
+            document->undo();
+        } else {
+            EXPECT_EQ(document->undoIndex(), steps);
+            EXPECT_EQ(moved.position.z, lamp.position.z);
+        }
+        document->commit(QStringLiteral("Remove light"), [](ruvo::ProjectData& p) { p.renderLights.clear(); });
+        viewport->selectRenderLight(QString());
+    }
 }
 
 TEST_F(LightDragTest, ACentreDragIsOneUndoStepAndUndoRestoresTheLight)

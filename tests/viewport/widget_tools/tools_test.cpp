@@ -554,7 +554,12 @@ TEST_F(ToolsTest, EraseGroupAndComponentAreOneUndoStepEach)
     EXPECT_EQ(made->kind, ruvo::EntityKind::Group);
     EXPECT_EQ(ruvo::descendantIds(objects(), group, false).size(), 2);
     viewport->selection.items.clear();
-    EXPECT_FALSE(viewport->runToolStep([&] { viewport->eraseSelection(); }));
+    // With nothing selected Delete has nothing to take: no step, no refusal; grouping refuses.
+    const std::vector<ruvo::Entity> grouped = objects();
+    const std::size_t steps = document->undoIndex();
+    EXPECT_TRUE(viewport->runToolStep([&] { viewport->eraseSelection(); })) << lastMessage.toStdString();
+    EXPECT_EQ(document->undoIndex(), steps);
+    EXPECT_TRUE(objects() == grouped);
     EXPECT_FALSE(viewport->runToolStep([&] { viewport->groupSelection(); }));
     EXPECT_EQ(lastMessage, QStringLiteral("請先選取要建立群組／元件的幾何。 / Select geometry first"));
 }

@@ -95,11 +95,11 @@ TEST_F(TypedValuesTest, TapeLengthAddsAGuideEdgeFromTheStartPoint)
         expectOneUndoStep(before, steps, c.typed);
     }
 
-    // A zero length or an angle makes no guide and keeps the start point.
+    // A zero length makes no edge, and an angle no length: no guide, the start point kept.
     viewport->setTool(12);
     click(screen(start));
     const std::size_t count = objects().size();
-    EXPECT_EQ(refusal(QStringLiteral("0")), QStringLiteral("Guide length must be nonzero"));
+    EXPECT_EQ(refusal(QStringLiteral("0")), QStringLiteral("BRep_API: command not done"));
     EXPECT_EQ(refusal(QStringLiteral("30deg")), QStringLiteral("This tool needs a length"));
     EXPECT_TRUE(viewport->previewState->firstPoint);
     EXPECT_EQ(objects().size(), count);

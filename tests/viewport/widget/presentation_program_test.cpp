@@ -1,0 +1,217 @@
+// The presentation program drawn on its own: one square facing the camera
+// into a small target with the three outputs of the surface pass.
+#include "widget_test_support.h"
+#include "viewport/presentation/presentation_resources.h"
+
+#include <QMatrix3x3>
+#include <QOpenGLFunctions_3_2_Core>
+#include <QVector3D>
+
+#include <array>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+constexpr int kSide = 8;
+
+class PresentationProgramTest : public wt::ViewportTest {
+protected:
+    void SetUp() override
+    {
+        wt::ViewportTest::SetUp();
+        viewport->makeCurrent();
+        ASSERT_TRUE(gl.initializeOpenGLFunctions());
+        QString error;
+        ASSERT_TRUE(resources.ensureProgram(gl, false, false, error)) << error.toStdString();
+        resources.bindTextures(gl);
+        gl.glGenFramebuffers(1, &target);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, target);
+        const GLenum formats[3] = {GL_RGBA16F, GL_RGBA16F, GL_RGBA32F};
+        for (int i = 0; i < 3; ++i) {
+            gl.glGenTextures(1, &outputs[i]);
+            gl.glBindTexture(GL_TEXTURE_2D, outputs[i]);
+            gl.glTexImage2D(GL_TEXTURE_2D, 0, formats[i], kSide, kSide, 0, GL_RGBA, GL_FLOAT, nullptr);
+            gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D, outputs[i], 0);
+        }
+        gl.glBindTexture(GL_TEXTURE_2D, 0);
+        const GLenum buffers[3] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2};
+        gl.glDrawBuffers(3, buffers);
+        ASSERT_EQ(gl.glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+        gl.glGenVertexArrays(1, &vertexArray);
+        gl.glBindVertexArray(vertexArray);
+        const float square[18] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, -1, 0, 1, 1, 0, -1, 1, 0};
+        gl.glGenBuffers(1, &buffer);
+        gl.glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        gl.glBufferData(GL_ARRAY_BUFFER, sizeof(square), square, GL_STATIC_DRAW);
+        gl.glEnableVertexAttribArray(0);
+        gl.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
+        gl.glGenBuffers(1, &normalBuffer);
+        gl.glBindVertexArray(0);
+    }
+
+    void TearDown() override
+    {
+        viewport->makeCurrent();
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, viewport->defaultFramebufferObject());
+        gl.glDeleteFramebuffers(1, &target);
+        gl.glDeleteTextures(3, outputs.data());
+        gl.glDeleteBuffers(1, &buffer);
+        gl.glDeleteBuffers(1, &normalBuffer);
+        gl.glDeleteVertexArrays(1, &vertexArray);
+        if (mirrorImage)
+            gl.glDeleteTextures(1, &mirrorImage);
+        resources.release(gl);
+        wt::ViewportTest::TearDown();
+    }
+
+    // Draws the square in the plane z = 0 (world = clip space) with `normal` and the uniforms
+    // `set` gives, unlit unless told; the middle texel of output `output`.
+    std::array<float, 4> draw(const QVector3D& normal, const std::function<void(QOpenGLShaderProgram&)>& set,
+                              int output)
+    {
+        QOpenGLShaderProgram& program = *resources.current;
+        program.bind();
+        program.setUniformValue("mvp", QMatrix4x4());
+        program.setUniformValue("model", QMatrix4x4());
+        program.setUniformValue("normalMatrix", QMatrix3x3());
+        program.setUniformValue("textureMatrix", QMatrix4x4());
+        program.setUniformValue("lightMatrix", QMatrix4x4());
+        program.setUniformValue("sceneVP", QMatrix4x4());
+        program.setUniformValue("sceneInverseVP", QMatrix4x4());
+        program.setUniformValue("eye", QVector3D(0.0f, 0.0f, 3.0f));
+        program.setUniformValue("lightDirection", QVector3D(0.0f, 0.0f, 1.0f));
+        program.setUniformValue("sceneColor", 5);
+        program.setUniformValue("sceneDepth", 6);
+        program.setUniformValue("sceneNormal", 9);
+        program.setUniformValue("outputSize", QVector2D(kSide, kSide));
+        program.setUniformValue("sceneStep", 0.01f);
+        program.setUniformValue("reflectionSteps", 8);
+        program.setUniformValue("ior", 1.52f);
+        program.setUniformValue("glassThickness", 6.0f);
+        set(program);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, target);
+        gl.glViewport(0, 0, kSide, kSide);
+        gl.glDisable(GL_DEPTH_TEST);
+        gl.glDisable(GL_BLEND);
+        gl.glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        gl.glClear(GL_COLOR_BUFFER_BIT);
+        gl.glBindVertexArray(vertexArray);
+        std::array<float, 18> normals{};
+        for (std::size_t i = 0; i < normals.size(); i += 3) {
+            normals[i] = normal.x();
+            normals[i + 1] = normal.y();
+            normals[i + 2] = normal.z();
+        }
+        gl.glBindBuffer(GL_ARRAY_BUFFER, normalBuffer);
+        gl.glBufferData(GL_ARRAY_BUFFER, sizeof(normals), normals.data(), GL_STREAM_DRAW);
+        gl.glEnableVertexAttribArray(1);
+        gl.glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
+        gl.glDrawArrays(GL_TRIANGLES, 0, 6);
+        gl.glBindVertexArray(0);
+        program.release();
+        std::array<float, 4> texel{-1.0f, -1.0f, -1.0f, -1.0f};
+        gl.glReadBuffer(GL_COLOR_ATTACHMENT0 + output);
+        gl.glReadPixels(kSide / 2, kSide / 2, 1, 1, GL_RGBA, GL_FLOAT, texel.data());
+        return texel;
+    }
+
+    // One mirror image on unit 10, all red.
+    void bindRedMirrorImage()
+    {
+        const std::array<float, 16> red{1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1, 1, 0, 0, 1};
+        gl.glActiveTexture(GL_TEXTURE10);
+        gl.glGenTextures(1, &mirrorImage);
+        gl.glBindTexture(GL_TEXTURE_2D_ARRAY, mirrorImage);
+        gl.glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA16F, 2, 2, 1, 0, GL_RGBA, GL_FLOAT, red.data());
+        gl.glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl.glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl.glActiveTexture(GL_TEXTURE0);
+    }
+
+    QOpenGLFunctions_3_2_Core gl;
+    ruvo::PresentationResources resources;
+    GLuint target = 0;
+    std::array<GLuint, 3> outputs{};
+    GLuint vertexArray = 0;
+    GLuint buffer = 0;
+    GLuint normalBuffer = 0;
+    GLuint mirrorImage = 0;
+};
+
+// The normal a guide code stands for, as the tracer's side reads it back.
+QVector3D decodedNormal(float code)
+{
+    const int value = static_cast<int>(code) - 2;
+    float x = float(value % 2048) * 2.0f / 2047.0f - 1.0f;
+    float y = float(value / 2048) * 2.0f / 2047.0f - 1.0f;
+    const float z = 1.0f - std::abs(x) - std::abs(y);
+    if (z < 0.0f) {
+        const float fx = (1.0f - std::abs(y)) * (x >= 0.0f ? 1.0f : -1.0f);
+        const float fy = (1.0f - std::abs(x)) * (y >= 0.0f ? 1.0f : -1.0f);
+        x = fx;
+        y = fy;
+    }
+    return QVector3D(x, y, z).normalized();
+}
+
+// The guide pass writes where each surface point is and which way its face looks, in both
+// hemispheres and on the fold between them.
+TEST_F(PresentationProgramTest, TheGuidePassWritesThePointAndItsEncodedFaceNormal)
+{
+    const QVector3D normals[] = {{0.0f, 0.0f, 1.0f},   {0.48f, -0.6f, 0.64f}, {1.0f, 0.0f, 0.0f},
+                                 {0.0f, -1.0f, 0.0f},  {-0.6f, 0.1f, -0.79f}, {0.3f, 0.55f, -0.78f},
+                                 {0.02f, -0.03f, -1.0f}};
+    // World = clip space: the middle texel's centre.
+    const float middle = (float(kSide / 2) + 0.5f) / float(kSide) * 2.0f - 1.0f;
+    for (QVector3D normal : normals) {
+        normal.normalize();
+        const std::array<float, 4> guide
+            = draw(normal, [](QOpenGLShaderProgram& program) { program.setUniformValue("dxrGuidePass", 1); }, 2);
+        EXPECT_NEAR(guide[0], middle, 1e-4f);
+        EXPECT_NEAR(guide[1], middle, 1e-4f);
+        EXPECT_NEAR(guide[2], 0.0f, 1e-4f);
+        ASSERT_GE(guide[3], 2.0f) << normal.x() << " " << normal.y() << " " << normal.z();
+        EXPECT_EQ(guide[3], std::floor(guide[3]));
+        EXPECT_GT(QVector3D::dotProduct(decodedNormal(guide[3]), normal), 0.9995f)
+            << normal.x() << " " << normal.y() << " " << normal.z() << " code " << guide[3];
+    }
+}
+
+// A mirror takes its planar image only in a frame whose optical scene is valid, or while the
+// optical buffer's own mirror redraw runs; otherwise it is shaded as a plain surface.
+TEST_F(PresentationProgramTest, AMirrorShowsItsPlanarImageOnlyWithTheOpticalScene)
+{
+    bindRedMirrorImage();
+    struct Case {
+        bool opticalScene;
+        bool mirrorCapturePass;
+        bool red;
+    };
+    for (const Case c : {Case{true, false, true}, Case{false, true, true}, Case{false, false, false}}) {
+        const std::array<float, 4> shaded = draw(
+            {0.0f, 0.0f, 1.0f},
+            [&c](QOpenGLShaderProgram& program) {
+                program.setUniformValue("hasMaterial", 1);
+                program.setUniformValue("mirrorSurface", 1);
+                program.setUniformValue("materialTint", QVector3D(1.0f, 1.0f, 1.0f));
+                program.setUniformValue("roughness", 0.04f);
+                program.setUniformValue("planarMirrorMap", 10);
+                program.setUniformValue("planarMirrorCount", 1);
+                program.setUniformValue("planarMirrorMatrix[0]", QMatrix4x4());
+                program.setUniformValue("planarMirrorPlane[0]", QVector4D(0.0f, 0.0f, 1.0f, 0.0f));
+                program.setUniformValue("opticalScene", c.opticalScene ? 1 : 0);
+                program.setUniformValue("mirrorCapturePass", c.mirrorCapturePass ? 1 : 0);
+            },
+            0);
+        if (c.red) {
+            EXPECT_NEAR(shaded[0], 1.0f, 0.01f) << c.opticalScene << c.mirrorCapturePass;
+            EXPECT_NEAR(shaded[1], 0.0f, 0.01f) << c.opticalScene << c.mirrorCapturePass;
+        } else {
+            EXPECT_LT(shaded[0], 0.2f) << c.opticalScene << c.mirrorCapturePass;
+        }
+    }
+}
+
+} // namespace
