@@ -483,6 +483,7 @@ private:
     void restoreFilletsPress(const QPointF& at);
     void generalHoverStep(const QPoint& position);
     void generalReleaseStep(QMouseEvent* event);
+    void finishDraggedShape(const QPointF& at);
     void panBetween(const QPoint& from, const QPoint& to);
     void keyPressOutsideWalk(QKeyEvent* event);
     void refreshMoveAtCursor();

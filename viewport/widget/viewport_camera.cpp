@@ -194,6 +194,7 @@ void Viewport::setCameraPose(const CameraPose& pose)
     cameraState->orbitPivotValid = false;
     inputState->hoverPick = ViewportPick{};
     clearSnapState();
+    snapState->forgetHeldSnap();
     cameraChanged();
 }
 
@@ -220,6 +221,7 @@ void Viewport::setStandardView(int view)
     cameraState->orbitPivotValid = false;
     inputState->hoverPick = ViewportPick{};
     clearSnapState();
+    snapState->forgetHeldSnap();
     cameraChanged();
 }
 

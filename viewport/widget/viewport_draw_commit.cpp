@@ -320,16 +320,13 @@ double Viewport::distanceAlongAxis(const QPointF& cursor, const Vec3& origin, co
 {
     // The parameter of the axis point nearest to the cursor's view ray.
     const PickRay ray = pickRay(cursor);
-    const Vec3 w = origin - ray.origin;
-    const double a = dot(direction, direction);
-    const double b = dot(direction, ray.direction);
-    const double c = dot(ray.direction, ray.direction);
-    const double d = dot(direction, w);
-    const double e = dot(ray.direction, w);
-    const double denominator = a * c - b * b;
-    if (std::abs(denominator) < 1e-12)
-        return 0.0;
-    return (b * e - c * d) / denominator;
+    const Vec3 d = direction / length(direction);
+    const Vec3 r = ray.direction / length(ray.direction);
+    const double u = dot(d, r);
+    if (1.0 - u * u < 1e-6)
+        throw std::runtime_error("Orbit the view to see this axis");
+    const Vec3 w = ray.origin - origin;
+    return (dot(w, d) - u * dot(w, r)) / (1.0 - u * u);
 }
 
 } // namespace ruvo

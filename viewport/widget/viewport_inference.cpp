@@ -209,9 +209,6 @@ std::optional<Vec3> Viewport::inferPoint(const QPointF& point, bool faceSnapping
         if (snapState->snapped && length(p - onAxis) <= 1e-6) {
             p = onAxis;
         } else {
-            const Vec3 r = pickRay(point).direction;
-            if (1.0 - dot(a, r) * dot(a, r) < 1e-6)
-                throw std::runtime_error("Orbit the view to see this axis");
             p = *anchor + a * distanceAlongAxis(point, *anchor, a);
             snapState->snapped = false;
         }

@@ -26,8 +26,11 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include <Standard_Failure.hxx>
+
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
 namespace ruvo {
@@ -227,7 +230,10 @@ void Viewport::generalHoverStep(const QPoint& position)
         }
         if (toolState->tool == int(ruvo::Tool::Sphere))
             sphereRadiusAt(at);
-        if (transaction.active
+        // Rotate has nothing to turn until its starting direction is picked.
+        const bool rotateAwaitsDirection = toolState->tool == int(ruvo::Tool::Rotate) && !previewState->secondPoint
+            && !transformState->activeGizmoHandle;
+        if (transaction.active && !rotateAwaitsDirection
             && (isProfileTool(toolState->tool) || isPushTool(toolState->tool) || isTransformTool(toolState->tool)
                 || transformState->activeGizmoHandle))
             updatePreview(at, std::nullopt);
@@ -330,10 +336,35 @@ void Viewport::generalReleaseStep(QMouseEvent* event)
     // never finishes this way, it goes on from point to point.
     const bool armed = std::exchange(inputState->dragToDrawArmed, false);
     const int tool = toolState->tool;
-    if (armed && moved >= 7 && (tool == 2 || tool == 3 || tool == 5 || tool == 28)) {
-        updatePreview(QPointF(position), std::nullopt);
-        commitPreview();
+    if (armed && moved >= 7 && (tool == 2 || tool == 3 || tool == 5 || tool == 28))
+        finishDraggedShape(QPointF(position));
+}
+
+void Viewport::finishDraggedShape(const QPointF& at)
+{
+    bool shaped = false;
+    try {
+        updatePreview(at, std::nullopt);
+        shaped = transaction.previewValid;
+    } catch (const Standard_Failure&) {
+    } catch (const std::exception&) {
     }
+    if (shaped) {
+        commitPreview();
+        return;
+    }
+    // A short stroke snaps onto the first point's own axis lines or back onto
+    // the point it started from, which leaves no shape: the stroke then ends
+    // where it was let go on the drawing plane.
+    const bool snapping = std::exchange(snapState->snapSettings.active, false);
+    try {
+        updatePreview(at, std::nullopt);
+        commitPreview();
+    } catch (...) {
+        snapState->snapSettings.active = snapping;
+        throw;
+    }
+    snapState->snapSettings.active = snapping;
 }
 
 void Viewport::mouseDoubleClickEvent(QMouseEvent* event)

@@ -173,7 +173,9 @@ void Viewport::updateLightDrag(const QPointF& cursor)
     }
     const RenderLight& before = drag->before;
     RenderLight& live = drag->live;
+    const RenderLight shown = live;
     live = before;
+    toolState->toolMessage.clear(); // a refusal stands only for the move that met it
     if (drag->handle == LightBeamRim) {
         const double s = std::hypot(cursor.x() - drag->centreOnScreen.x(), cursor.y() - drag->centreOnScreen.y());
         const double outer = std::clamp(
@@ -210,11 +212,18 @@ void Viewport::updateLightDrag(const QPointF& cursor)
     } else {
         const Vec3 axis = axisVector(handle);
         double along = 0.0;
-        if (snap)
+        if (snap) {
             along = dot(snap->point - drag->grabPoint, axis);
-        else if (!seenEndOn(lightHandles(before), handle))
-            along = distanceAlongAxis(cursor, drag->grabPoint, axis)
-                - distanceAlongAxis(drag->pressPoint, drag->grabPoint, axis);
+        } else if (!seenEndOn(lightHandles(before), handle)
+                   && !runToolStep([&] {
+                          along = distanceAlongAxis(cursor, drag->grabPoint, axis)
+                              - distanceAlongAxis(drag->pressPoint, drag->grabPoint, axis);
+                      })) {
+            // Looking along the arm: the light stays where it was for this move.
+            live = shown;
+            update();
+            return;
+        }
         offset = axis * along;
     }
     live.position = before.position + offset;

@@ -83,10 +83,13 @@ void Viewport::previewPaste(const QPointF& cursor, const std::optional<std::vect
 {
     const std::optional<Vec3> point = inferPoint(cursor, true);
     const bool hasTyped = typed && !typed->empty();
-    if (!point && !hasTyped)
+    if (!point) {
+        // No point, no place; typed values must not commit the one an earlier point showed.
+        if (hasTyped)
+            transaction.previewValid = false;
         return;
-    // Typed values without a point under the cursor keep the last direction.
-    const Vec3 offset = point ? *point - copyState->pasteAnchor : transformState->translation;
+    }
+    const Vec3 offset = *point - copyState->pasteAnchor;
     const Vec3 d = hasTyped ? pasteOffset(offset, *typed) : offset;
     const gp_Trsf move = translationBy(d);
     QList<QString> results;
@@ -97,8 +100,7 @@ void Viewport::previewPaste(const QPointF& cursor, const std::optional<std::vect
     transformState->translation = d;
     previewState->dragDistance = length(d);
     previewState->previewLabel = QStringLiteral("Paste geometry");
-    if (point)
-        previewState->currentPoint = point;
+    previewState->currentPoint = point;
 }
 
 void Viewport::commitPaste()

@@ -4,6 +4,7 @@
 #include "viewport/widget/viewport_gl_state.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_section_state.h"
+#include "viewport/widget/viewport_snap_state.h"
 
 #include "geometry/exact/entity_shape.h"
 #include "model/document/document.h"
@@ -57,6 +58,7 @@ void Viewport::setSection(SectionSettings settings)
     }
     inputState->hoverPick = ViewportPick{};
     clearSnapState();
+    snapState->forgetHeldSnap();
     update();
 }
 

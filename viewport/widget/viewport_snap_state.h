@@ -47,6 +47,13 @@ struct ViewportSnapState {
     bool axisSnapped = false;
     std::optional<FaceFrame> drawingFaceFrame;
     ViewportPick drawingPlaneFace; // the face `drawingFaceFrame` came from, if any
+
+    // A new view or cut puts the held point elsewhere on screen, or out of sight.
+    void forgetHeldSnap()
+    {
+        heldSnap.reset();
+        snapCycle.clear();
+    }
 };
 
 } // namespace ruvo

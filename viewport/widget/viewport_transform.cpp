@@ -161,8 +161,6 @@ void Viewport::buildTransformPreview(const QPointF& cursor, const std::optional<
             if (hasTyped) {
                 t = first * axis;
             } else {
-                if (std::abs(dot(pickRay(cursor).direction, axis)) > 1.0 - 1e-9)
-                    throw std::runtime_error("Orbit the view to see this axis");
                 double along = distanceAlongAxis(cursor, pivot, axis)
                     - distanceAlongAxis(transformState->gumballPressPoint, pivot, axis);
                 if (const std::optional<SnapResult> snap = snapPoint(cursor, std::nullopt, false);
@@ -210,10 +208,14 @@ void Viewport::buildTransformPreview(const QPointF& cursor, const std::optional<
             transformState->transformPivot = *previewState->firstPoint;
             const Vec3 centre = *previewState->firstPoint;
             const std::optional<Vec3> point = inferPoint(cursor, false);
-            u = *previewState->secondPoint - centre;
-            if (!point && !hasTyped)
+            if (!point) {
+                // No point, no turn; a typed angle must not commit the one an earlier point showed.
+                if (hasTyped)
+                    transaction.previewValid = false;
                 return;
-            o = point ? *point - centre : u;
+            }
+            u = *previewState->secondPoint - centre;
+            o = *point - centre;
             if (drawState->free3dDrawing && !hasTyped) {
                 Vec3 n = cross(u, o);
                 if (length(n) <= kTiny && dot(u, o) < 0.0 && length(u) > kTiny) {

@@ -1,9 +1,11 @@
 #include "shell_test_support.h"
+#include "tests/app/shell/shown_window_support.h"
 
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_dimension_state.h"
 #include "viewport/widget/viewport_draw_state.h"
+#include "viewport/widget/viewport_snap_state.h"
 #include "tests/support/save_answers.h"
 
 #include <QAbstractButton>
@@ -17,7 +19,12 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
+#include <QtTest/QTest>
 
+#include <cmath>
+
+using shell_test::ShownWindowTest;
 using shell_test::WindowTest;
 
 namespace {
@@ -47,6 +54,34 @@ TEST_F(WindowTest, StandardViewsBringTheViewForwardAndSayTheyOnlyMoveTheCamera)
 
     main.command(QStringLiteral("walkClearStart"))->trigger();
     EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Start cleared. The next walk will use the default position."));
+}
+
+// The top view chosen on the toolbar lets go of the corner the cursor held:
+// 18 px from it a held corner would still be found (16 px × 1.3), so the
+// marker showing no corner there is the fresh search of the new view.
+TEST_F(ShownWindowTest, TheTopViewButtonLetsGoOfTheHeldCorner)
+{
+    ruvo::MainWindow& main = shown({wt::box(QStringLiteral("b"), 0, 0, 0)});
+    ruvo::Viewport& view = *main.viewport;
+    look(view, 0, {50, 50, 50}, 480);
+    command(main, "tool_1");
+    const ruvo::Vec3 corner{0, 0, 100};
+    const QPointF at = view.projectToScreen(corner);
+    mouse(view, QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton);
+    ASSERT_EQ(view.snapState->snapLabel, QStringLiteral("Endpoint"));
+
+    auto* toolbar = main.findChild<QToolBar*>(QStringLiteral("cameraViewsToolbar"));
+    ASSERT_TRUE(toolbar);
+    QWidget* button = toolbar->widgetForAction(main.command(QStringLiteral("viewTop")));
+    ASSERT_TRUE(button && button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    view.grabFramebuffer();
+    const QPointF now = view.projectToScreen(corner);
+    ASSERT_LT(std::hypot(now.x() - at.x(), now.y() - at.y()), 0.01) << "the top view moved the corner on screen";
+
+    // Out, away from the box and its edges.
+    mouse(view, QEvent::MouseMove, at + QPointF(-18.0, 18.0) / std::sqrt(2.0), Qt::NoButton, Qt::NoButton);
+    EXPECT_FALSE(view.snapState->snapped && view.snapState->snapLabel == QStringLiteral("Endpoint"));
 }
 
 TEST_F(WindowTest, AppearanceColoursFollowTheCurrentTheme)

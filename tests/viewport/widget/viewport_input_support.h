@@ -72,6 +72,17 @@ protected:
         this->viewport->grabFramebuffer();
     }
     void lookTop(const ruvo::Vec3& target, double size) { look(0, target, size); }
+    // Straight down in perspective on the point; returns the middle of the
+    // view, where the view ray runs along Z.
+    QPointF lookDownInPerspective(const ruvo::Vec3& target, double size)
+    {
+        look(0, target, size);
+        ruvo::CameraPose pose = this->viewport->cameraPose();
+        pose.perspective = true;
+        this->viewport->setCameraPose(pose);
+        this->viewport->grabFramebuffer();
+        return QPointF(this->viewport->width() / 2.0, this->viewport->height() / 2.0);
+    }
     // A 4 m wall whose front face on y = 0 looks along -y, over a floor slab,
     // seen from the front and above so that the floor faces the camera too.
     void wallScene()

@@ -130,6 +130,43 @@ TEST_F(PasteTest, TypedValuesGiveTheDistanceTowardsTheCursorOrTheExactVector)
     }
 }
 
+// Drawing locked to the work plane and looking level along it, open space
+// gives the cursor no point. Typed values there place nothing, not even at the
+// place an earlier point showed the copy; over the box's face the same values
+// place it.
+TEST_F(PasteTest, TypedValuesWithoutAPointUnderTheCursorPlaceNothing)
+{
+    setProject();
+    copyBox();
+    viewport->setFree3dDrawing(false);
+    look(1, {300, 0, 200}, 1500);
+    for (const bool overFace : {true, false}) {
+        SCOPED_TRACE(overFace ? "over the face" : "in open space");
+        const std::size_t steps = document->undoIndex();
+        ASSERT_TRUE(run([&] { viewport->pasteFromClipboard(); })) << lastMessage.toStdString();
+        hover(screen({50, 0, 50}));
+        ASSERT_TRUE(viewport->transaction.previewValid) << lastMessage.toStdString();
+        if (!overFace)
+            hover(screen({300, 0, 500}));
+        ASSERT_TRUE(run([&] { viewport->applyNumbers(QStringLiteral("0,0,500")); })) << lastMessage.toStdString();
+        if (!overFace) {
+            EXPECT_EQ(document->undoIndex(), steps);
+            EXPECT_TRUE(pasted().empty());
+            EXPECT_TRUE(viewport->copyState->pastePlacement);
+            key(Qt::Key_Escape);
+            continue;
+        }
+        const auto copies = pasted();
+        ASSERT_EQ(copies.size(), 1u);
+        const ruvo::Bounds box = bounds(*copies.front());
+        EXPECT_NEAR(box.min.x, 0, 1e-6);
+        EXPECT_NEAR(box.min.y, 0, 1e-6);
+        EXPECT_NEAR(box.min.z, 500, 1e-6);
+        document->undo();
+        viewport->syncDocument();
+    }
+}
+
 TEST_F(PasteTest, TwoPastesGiveIndependentObjectsAndShareTheirMaterial)
 {
     setProject();

@@ -3,6 +3,7 @@
 #include "tests/viewport/widget/viewport_input_support.h"
 #include "tests/viewport/widget/widget_test_support.h"
 #include "viewport/widget/viewport_display_state.h"
+#include "viewport/widget/viewport_section_state.h"
 #include "viewport/widget/viewport_snap_state.h"
 
 #include "model/records/performance_log.h"
@@ -10,6 +11,7 @@
 #include <QPointF>
 
 #include <cmath>
+#include <functional>
 
 using namespace ruvo;
 
@@ -236,4 +238,60 @@ TEST_F(UnreadableSnapRadiusTest, TheRadiusFallsToItsLowerBound)
     EXPECT_NE(viewport->snapState->snapLabel, QStringLiteral("Endpoint"));
     hover(screen(corner) + QPointF(2, 0));
     EXPECT_EQ(viewport->snapState->snapLabel, QStringLiteral("Endpoint"));
+}
+
+namespace {
+
+class HeldSnapInputTest : public wt::ViewportInput<> {};
+
+} // namespace
+
+// The corner the cursor held is let go by a new camera or section cut: 18 px
+// away a held corner is still found (16 px × 1.3), a fresh search no longer
+// reaches it. Each change leaves the corner where it was on screen.
+TEST_F(HeldSnapInputTest, ANewViewOrSectionCutLetsGoOfTheHeldCorner)
+{
+    setObjects({wt::box(QStringLiteral("b"), 0, 0, 0), wt::box(QStringLiteral("far"), 1000, 1000, 0)});
+    lookTop({50, 50, 50}, 480);
+    viewport->setTool(1);
+    const Vec3 corner{0, 0, 100};
+    // Out, away from the box and its edges.
+    const QPointF away = QPointF(-18.0, 18.0) / std::sqrt(2.0);
+    const struct {
+        const char* change;
+        std::function<void()> run;
+        bool held;
+    } cases[] = {
+        {"none", [] {}, true},
+        {"the same standard view", [&] { viewport->setStandardView(0); }, false},
+        {"a pose with a wider lens",
+         [&] {
+             CameraPose pose = viewport->cameraPose();
+             pose.fieldOfView += 10.0;
+             viewport->setCameraPose(pose);
+         },
+         false},
+        {"a cut through another object",
+         [&] {
+             SectionSettings cut;
+             cut.enabled = true;
+             cut.targetId = QStringLiteral("far");
+             cut.offset = 50.0;
+             viewport->setSection(cut);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        viewport->endSection();
+        const QPointF at = screen(corner);
+        hover(at);
+        ASSERT_EQ(viewport->snapState->snapLabel, QStringLiteral("Endpoint"));
+        c.run();
+        viewport->grabFramebuffer();
+        ASSERT_LT(std::hypot(screen(corner).x() - at.x(), screen(corner).y() - at.y()), 0.01);
+        hover(at + away);
+        EXPECT_EQ(viewport->snapState->snapped && viewport->snapState->snapLabel == QStringLiteral("Endpoint"), c.held)
+            << viewport->snapState->snapLabel.toStdString();
+    }
 }

@@ -21,7 +21,9 @@
 #include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
+#include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
+#include <TopoDS_Compound.hxx>
 #include <gp_Elips.hxx>
 
 #include <cmath>
@@ -83,6 +85,69 @@ TEST_F(DrawingToolsTest, ADraggedFirstClickFinishesTheClosedShapesOnly)
         EXPECT_EQ(viewport->transaction.active, !c.finished) << what;
         key(Qt::Key_Escape);
         key(Qt::Key_Escape);
+    }
+}
+
+// With the snapping a fresh install has, a short stroke from open space snaps
+// onto the axis lines through its own first point, and one from a line's end
+// holds on to that end: either would leave no shape. The stroke is finished
+// where it is let go on the drawing plane instead, measured on the result.
+TEST_F(DrawingToolsTest, WithDefaultSnappingADraggedFirstClickEndsWhereItIsLetGo)
+{
+    ASSERT_TRUE(viewport->snapState->snapSettings.enabled(QStringLiteral("Axis Inference")));
+    ASSERT_TRUE(viewport->snapState->snapSettings.enabled(QStringLiteral("Endpoint")));
+    lookTop({0, 0, 0}, 480);
+    const Vec3 start{-100, 0, 0};
+    const double mmPerPixel = 1.0 / (screen({1, 0, 0}).x() - screen({0, 0, 0}).x());
+    const ruvo::Entity line = wt::looseLine(QStringLiteral("line"), start, {-100, 200, 0});
+    const struct {
+        int tool;
+        bool fromLineEnd;
+        QPoint by;
+        bool finished;
+    } cases[] = {{2, false, {4, 3}, true},  {2, false, {12, 2}, true}, {2, false, {3, 3}, false},
+                 {2, false, {20, 0}, false}, {28, false, {4, 3}, true}, {2, true, {8, 6}, true},
+                 {3, true, {8, 6}, true},   {5, true, {8, 6}, true},   {28, true, {8, 6}, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.tool) + (c.fromLineEnd ? " from the line's end" : " from open space") + " by "
+                     + std::to_string(c.by.x()) + "," + std::to_string(c.by.y()));
+        setObjects(c.fromLineEnd ? std::vector<ruvo::Entity>{line} : std::vector<ruvo::Entity>{});
+        const std::size_t steps = document->undoIndex();
+        viewport->setTool(c.tool);
+        const QPointF from = screen(start);
+        drag(from, from + QPointF(c.by));
+        ASSERT_EQ(document->undoIndex(), steps + (c.finished ? 1 : 0)) << lastMessage.toStdString();
+        if (!c.finished) {
+            EXPECT_EQ(lastMessage, QStringLiteral("Rectangle has zero area"));
+            EXPECT_TRUE(viewport->transaction.active);
+            key(Qt::Key_Escape);
+            continue;
+        }
+        key(Qt::Key_Escape); // the drawn shape is selected
+        // The drawn faces, whether or not the stroke joined the line it touches.
+        TopoDS_Compound shape;
+        BRep_Builder builder;
+        builder.MakeCompound(shape);
+        for (const ruvo::Entity& object : objects())
+            for (TopExp_Explorer it(worldShape(object), TopAbs_FACE); it.More(); it.Next())
+                builder.Add(shape, it.Current());
+        const double across = c.by.x() * mmPerPixel;
+        const double down = c.by.y() * mmPerPixel;
+        if (c.tool == 2 || c.tool == 28) {
+            const ruvo::Bounds b = ruvo::shapeBounds(shape);
+            EXPECT_NEAR(b.min.x, start.x, 0.01);
+            EXPECT_NEAR(b.max.x, start.x + across, 0.01);
+            EXPECT_NEAR(b.max.y, start.y, 0.01);
+            EXPECT_NEAR(b.min.y, start.y - down, 0.01);
+        } else {
+            // Circle and polygon reach the release point; the line through the
+            // centre may split the disc, so the faces are measured together.
+            const double r = std::hypot(across, down);
+            const int n = viewport->drawState->polygonSideCount;
+            const double expected = c.tool == 3 ? std::numbers::pi * r * r : 0.5 * n * r * r * std::sin(2 * std::numbers::pi / n);
+            EXPECT_NEAR(area(shape), expected, 0.01 * expected);
+        }
+        EXPECT_FALSE(viewport->transaction.active);
     }
 }
 
@@ -414,3 +479,4 @@ TEST_F(DrawingJobsTest, AJobIsRefusedAfterTheDocumentMovedOn)
 }
 
 } // namespace
+

@@ -170,6 +170,38 @@ TEST_F(LightDragTest, ACentreDragIsOneUndoStepAndUndoRestoresTheLight)
     EXPECT_EQ(stored(QStringLiteral("lamp")), before);
 }
 
+// Looking straight down in perspective, the view ray through the middle of the
+// view runs along Z. The Z arm dragged there has no distance along its axis:
+// the view says so and the light stays where the last move left it, which is
+// where the release puts it.
+TEST_F(LightDragTest, TheZArmDraggedWhereTheViewLooksAlongItAsksToOrbit)
+{
+    const QPointF middle = lookDownInPerspective({0, 0, 0}, 4000);
+    ASSERT_GT(std::abs(viewport->pickRay(middle).direction.z), 1.0 - 1e-7);
+    viewport->setTool(0);
+    const RenderLight lamp = addLight(QStringLiteral("lamp"), {900, 600, 1000});
+    viewport->selectRenderLight(lamp.id);
+    const QPointF arm = handle(lamp, ruvo::LightArmZ);
+    ASSERT_EQ(viewport->renderLightAt(arm).handle, ruvo::LightArmZ);
+
+    const std::size_t steps = document->undoIndex();
+    mouse(QEvent::MouseMove, arm, Qt::NoButton, Qt::NoButton);
+    mouse(QEvent::MouseButtonPress, arm, Qt::LeftButton, Qt::LeftButton);
+    const QPointF outward = arm + (arm - middle) / std::hypot(arm.x() - middle.x(), arm.y() - middle.y()) * 30.0;
+    mouse(QEvent::MouseMove, outward, Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(viewport->selectionState->lightDrag);
+    const Vec3 raised = viewport->selectionState->lightDrag->live.position;
+    ASSERT_GT(raised.z, lamp.position.z + 1.0) << "the first move lifts the light";
+    EXPECT_NE(lastMessage, QStringLiteral("Orbit the view to see this axis"));
+
+    mouse(QEvent::MouseMove, middle, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(lastMessage, QStringLiteral("Orbit the view to see this axis"));
+    EXPECT_EQ(viewport->selectionState->lightDrag->live.position, raised);
+    mouse(QEvent::MouseButtonRelease, middle, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(document->undoIndex(), steps + 1);
+    EXPECT_EQ(stored(lamp.id).position, raised);
+}
+
 TEST_F(LightDragTest, TheBeamRimWidensAndNarrowsASpotWithinItsLimits)
 {
     look(0, {0, 0, 0}, 4000);

@@ -4,6 +4,7 @@
 #include "tests/viewport/widget/viewport_input_support.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 #include "viewport/widget/viewport_transform_state.h"
 
@@ -426,14 +427,115 @@ TEST_F(TransformTest, TypedTransformRefusalsLeaveTheDocument)
     document->undo();
     viewport->syncDocument();
     EXPECT_TRUE(objects() == before);
-    // Free Rotate asks for its centre and starting direction on every move before the second click.
+    // Free Rotate refuses a typed angle before its second click.
     viewport->selectObjects({QStringLiteral("b")});
     viewport->setTool(int(ruvo::Tool::Rotate));
     click(screen({600, 400, 0}));
     ASSERT_TRUE(viewport->transaction.active);
     hover(screen({700, 450, 0}));
+    EXPECT_FALSE(viewport->runToolStep([&] { viewport->applyNumbers(QStringLiteral("45")); }));
     EXPECT_EQ(lastMessage, QStringLiteral("Choose rotation centre and starting direction"));
     EXPECT_TRUE(objects() == before);
+}
+
+// Until its starting direction is picked Rotate has nothing to turn: moving the
+// cursor shows no refusal, in the view or the status area, and turns nothing.
+// The second and third clicks then turn the box as they always did.
+TEST_F(TransformTest, RotateBeforeItsStartingDirectionOnlyRepaints)
+{
+    setObjects({wt::box("b", 0, 0, 0, 200, 100, 50)});
+    lookTop({100, 50, 0}, 2000);
+    viewport->snapState->snapSettings.active = false;
+    const std::vector<ruvo::Entity> before = objects();
+    viewport->selectObjects({QStringLiteral("b")});
+    viewport->setTool(int(ruvo::Tool::Rotate));
+    const Vec3 centre{-700, -600, 0}; // clear of the gumball's handles
+    click(screen(centre));
+    ASSERT_TRUE(viewport->transaction.active) << lastMessage.toStdString();
+    const QString prompt = lastMessage;
+    for (const Vec3& towards : {Vec3{300, 0, 0}, Vec3{0, 300, 0}, Vec3{-200, -150, 0}}) {
+        hover(screen(centre + towards));
+        EXPECT_EQ(lastMessage, prompt);
+        EXPECT_TRUE(viewport->toolState->toolMessage.isEmpty()) << viewport->toolState->toolMessage.toStdString();
+        EXPECT_FALSE(viewport->transformState->transformPreview.active);
+    }
+    EXPECT_TRUE(objects() == before);
+
+    click(screen(centre + Vec3{400, 0, 0}));
+    ASSERT_TRUE(viewport->previewState->secondPoint);
+    hover(screen(centre + Vec3{0, 400, 0}));
+    EXPECT_NEAR(viewport->previewState->dragDistance, 90.0, 0.5); // clicks land on whole pixels
+    click(screen(centre + Vec3{0, 400, 0}));
+    ASSERT_EQ(document->undoIndex(), 1u) << lastMessage.toStdString();
+    // A quarter turn about the first click: (x, y) - centre becomes (-y, x).
+    const ruvo::Bounds b = bounds(QStringLiteral("b"));
+    EXPECT_NEAR(b.min.x, -1400, 10);
+    EXPECT_NEAR(b.min.y, 100, 10);
+    EXPECT_NEAR(b.max.x - b.min.x, 100, 3);
+    EXPECT_NEAR(b.max.y - b.min.y, 200, 3);
+}
+
+// Looking level along the work plane, the cursor finds a point only where it
+// snaps. In open space a typed angle has no point to turn from: it turns
+// nothing, not even by the turn an earlier snapped point showed. Over a snapped
+// corner the same typed angle turns the box.
+TEST_F(TransformTest, ATypedAngleWithoutAPointUnderTheCursorTurnsNothing)
+{
+    for (const bool overCorner : {true, false}) {
+        SCOPED_TRACE(overCorner ? "over a corner" : "in open space");
+        setObjects({wt::box("b", 0, 0, 0, 200, 100, 50), wt::box("ref", 600, 0, 0, 100, 100, 100)});
+        look(1, {300, 0, 200}, 1500);
+        const std::vector<ruvo::Entity> before = objects();
+        viewport->selectObjects({QStringLiteral("b")});
+        viewport->setTool(int(ruvo::Tool::Rotate));
+        // Both points on the other box's corners, clear of the gumball's handles.
+        click(screen({600, 0, 0}));
+        ASSERT_TRUE(viewport->previewState->firstPoint) << lastMessage.toStdString();
+        click(screen({700, 0, 0}));
+        ASSERT_TRUE(viewport->previewState->secondPoint) << lastMessage.toStdString();
+        hover(screen({700, 0, 100}));
+        ASSERT_TRUE(viewport->transaction.previewValid) << lastMessage.toStdString();
+        if (!overCorner)
+            hover(screen({300, 0, 500}));
+        ASSERT_TRUE(viewport->runToolStep([&] { viewport->applyNumbers(QStringLiteral("45")); }))
+            << lastMessage.toStdString();
+        if (overCorner) {
+            ASSERT_EQ(document->undoIndex(), 1u);
+            const ruvo::Bounds b = bounds(QStringLiteral("b"));
+            const double side = (200.0 + 100.0) / std::sqrt(2.0);
+            EXPECT_NEAR(b.max.x - b.min.x, side, 1e-6);
+            EXPECT_NEAR(b.max.y - b.min.y, side, 1e-6);
+        } else {
+            EXPECT_EQ(document->undoIndex(), 0u);
+            EXPECT_TRUE(objects() == before);
+            EXPECT_TRUE(viewport->transaction.active);
+        }
+        key(Qt::Key_Escape);
+        key(Qt::Key_Escape);
+    }
+}
+
+// Looking straight down in perspective, the view ray through the middle of the
+// view runs along Z: dragging the Z scale handle there has no distance along
+// its axis, and says so instead of scaling by whatever the numbers give.
+TEST_F(TransformTest, TheZScaleHandleDraggedWhereTheViewLooksAlongItAsksToOrbit)
+{
+    setObjects({wt::box("b", 500, 300, 0, 200, 200, 200)});
+    const QPointF middle = lookDownInPerspective({0, 0, 0}, 3000);
+    ASSERT_GT(std::abs(viewport->pickRay(middle).direction.z), 1.0 - 1e-7);
+
+    viewport->setTool(int(ruvo::Tool::Scale));
+    viewport->selectObjects({QStringLiteral("b")});
+    const std::optional<QPointF> at = handleOnAxis(ruvo::GizmoHandleKind::axisScale, 2);
+    ASSERT_TRUE(at);
+    press(*at);
+    ASSERT_TRUE(viewport->transformState->activeGizmoHandle) << lastMessage.toStdString();
+    drag(middle);
+    EXPECT_EQ(lastMessage, QStringLiteral("Orbit the view to see this axis"));
+    EXPECT_EQ(viewport->toolState->toolMessage, QStringLiteral("Orbit the view to see this axis"));
+    release(middle);
+    EXPECT_EQ(document->undoIndex(), 0u);
+    expectBounds(bounds(QStringLiteral("b")), {500, 300, 0}, {700, 500, 200}, "unscaled");
 }
 
 TEST_F(TransformTest, MovingSubElementsRebuildsTheSolidAsOneUndoStep)
