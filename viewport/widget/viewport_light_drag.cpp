@@ -41,15 +41,6 @@ Vec3 axisVector(int handle)
     return handle == LightArmX ? Vec3{1, 0, 0} : handle == LightArmY ? Vec3{0, 1, 0} : Vec3{0, 0, 1};
 }
 
-// An arm drawn within a pixel of the centre lies along the line of sight: the
-// cursor gives no measure along it, so the light stays where it is.
-bool seenEndOn(const std::vector<LightHandle>& handles, int arm)
-{
-    const QPointF centre = handleScreen(handles, LightCentre);
-    const QPointF end = handleScreen(handles, arm);
-    return std::hypot(end.x() - centre.x(), end.y() - centre.y()) < 1.0;
-}
-
 } // namespace
 
 bool Viewport::pickRenderLight(QMouseEvent* event)
@@ -214,8 +205,7 @@ void Viewport::updateLightDrag(const QPointF& cursor)
         double along = 0.0;
         if (snap) {
             along = dot(snap->point - drag->grabPoint, axis);
-        } else if (!seenEndOn(lightHandles(before), handle)
-                   && !runToolStep([&] {
+        } else if (!runToolStep([&] {
                           along = distanceAlongAxis(cursor, drag->grabPoint, axis)
                               - distanceAlongAxis(drag->pressPoint, drag->grabPoint, axis);
                       })) {
