@@ -65,7 +65,9 @@ TEST_F(AgentSession, DesktopAndAgentMeetWhateverTheirEnvironments)
         EXPECT_EQ(reply.value("result").toObject().value("objects").toArray().first().toObject().value("name"),
                   QJsonValue(each.name))
             << run.out.toStdString();
+        // The next case starts the desktop in the same process object, so this one
+        // must be gone first; on a loaded machine a killed window may take a while.
         desktop.kill();
-        desktop.waitForFinished(10000);
+        ASSERT_TRUE(desktop.waitForFinished(120000));
     }
 }
