@@ -515,6 +515,46 @@ TEST_F(TransformTest, ATypedAngleWithoutAPointUnderTheCursorTurnsNothing)
     }
 }
 
+// With free-3D drawing off and looking level along the work plane, the Move
+// tool finds a point only on a face or where it snaps. In open space a typed
+// distance has no point to move towards: it moves nothing, not even as far as
+// an earlier snapped point showed. Over a snapped corner the same distance
+// moves the box towards it.
+TEST_F(TransformTest, ATypedDistanceWithoutAPointUnderTheCursorMovesNothing)
+{
+    viewport->setFree3dDrawing(false);
+    for (const bool overCorner : {true, false}) {
+        SCOPED_TRACE(overCorner ? "over a corner" : "in open space");
+        setObjects({wt::box("b", 0, 0, 0, 200, 100, 50), wt::box("ref", 600, 0, 0, 100, 100, 100)});
+        look(1, {300, 0, 200}, 1500);
+        const std::vector<ruvo::Entity> before = objects();
+        viewport->selectObjects({QStringLiteral("b")});
+        viewport->setTool(int(ruvo::Tool::Move));
+        click(screen({600, 0, 0}));
+        ASSERT_TRUE(viewport->previewState->firstPoint) << lastMessage.toStdString();
+        hover(screen({700, 0, 100}));
+        ASSERT_TRUE(viewport->transaction.previewValid) << lastMessage.toStdString();
+        if (!overCorner)
+            hover(screen({300, 0, 500}));
+        ASSERT_TRUE(viewport->runToolStep([&] { viewport->applyNumbers(QStringLiteral("500")); }))
+            << lastMessage.toStdString();
+        if (overCorner) {
+            ASSERT_EQ(document->undoIndex(), 1u);
+            const ruvo::Bounds b = bounds(QStringLiteral("b"));
+            const double along = 500 / std::sqrt(2.0);
+            EXPECT_NEAR(b.min.x, along, 1e-6);
+            EXPECT_NEAR(b.min.y, 0, 1e-6);
+            EXPECT_NEAR(b.min.z, along, 1e-6);
+        } else {
+            EXPECT_EQ(document->undoIndex(), 0u);
+            EXPECT_TRUE(objects() == before);
+            EXPECT_TRUE(viewport->transaction.active);
+        }
+        key(Qt::Key_Escape);
+        key(Qt::Key_Escape);
+    }
+}
+
 // Looking straight down in perspective, the view ray through the middle of the
 // view runs along Z: dragging the Z scale handle there has no distance along
 // its axis, and says so instead of scaling by whatever the numbers give.
