@@ -227,9 +227,7 @@ TEST_F(DrawingToolsTest, TypedValuesWithoutAPointUnderTheCursorDrawNothing)
             hover(screen(overPoint ? Vec3{900, 0, 600} : Vec3{300, 0, 500}));
             type(QString::fromLatin1(c.typed));
             if (!overPoint) {
-                EXPECT_EQ(document->undoIndex(), 0u);
-                EXPECT_TRUE(objects() == before);
-                EXPECT_TRUE(viewport->transaction.active);
+                expectNothingCommitted(before, 0);
                 key(Qt::Key_Escape);
                 continue;
             }

@@ -268,11 +268,7 @@ TEST_F(ToolsTest, OffsetMakesAnOuterProfileOrSplitsTheFaceInside)
 // dragged it; over a snapped corner of another box the same distance applies.
 TEST_F(ToolsTest, ATypedOffsetWithoutAPointUnderTheCursorOffsetsNothing)
 {
-    ruvo::Entity sheet(ruvo::EntityKind::Rectangle);
-    sheet.id = QStringLiteral("s");
-    sheet.width = 1200;
-    sheet.depth = 600;
-    sheet.height = 0;
+    const ruvo::Entity sheet = wt::box(QStringLiteral("s"), 0, 0, 0, 1200, 600, 0);
     viewport->setFree3dDrawing(false);
     for (const bool overCorner : {false, true}) {
         SCOPED_TRACE(overCorner ? "over a corner" : "in open space");
@@ -287,9 +283,7 @@ TEST_F(ToolsTest, ATypedOffsetWithoutAPointUnderTheCursorOffsetsNothing)
         hover(screen(overCorner ? Vec3{1400, 0, 400} : Vec3{600, 0, 600}));
         type(QStringLiteral("50"));
         if (!overCorner) {
-            EXPECT_EQ(document->undoIndex(), 0u);
-            EXPECT_TRUE(objects() == before);
-            EXPECT_TRUE(viewport->transaction.active);
+            expectNothingCommitted(before, 0);
             key(Qt::Key_Escape);
             continue;
         }
