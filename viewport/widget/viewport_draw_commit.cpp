@@ -97,6 +97,8 @@ void Viewport::updatePreview(const QPointF& cursor, std::optional<std::vector<do
     } else if (isProfileTool(toolState->tool)) {
         if (const std::optional<Vec3> point = inferPoint(cursor, false))
             buildProfilePreview(*point, typed);
+        else if (typed && !typed->empty())
+            transaction.previewValid = false; // typed values must not commit the shape an earlier point showed
     } else if (isPushTool(toolState->tool)) {
         buildGeometryPreview(cursor, typed);
     } else if (isTransformTool(toolState->tool) || transformState->activeGizmoHandle) {

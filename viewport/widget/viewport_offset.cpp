@@ -67,10 +67,12 @@ void Viewport::offsetPress(const QPointF& at)
 
 void Viewport::offsetPreview(const QPointF& cursor, const std::optional<std::vector<double>>& typed)
 {
+    const bool hasTyped = typed && !typed->empty();
     const std::optional<Vec3> point = inferPoint(cursor, false);
+    if (!point && hasTyped)
+        transaction.previewValid = false; // a typed distance must not commit the offset an earlier point showed
     if (!point || !previewState->firstPoint)
         return;
-    const bool hasTyped = typed && !typed->empty();
     const std::vector<Entity>& base = transaction.baseEntities;
     const Entity* picked = findEntity(base, previewState->pickedElement.id);
     if (!picked)

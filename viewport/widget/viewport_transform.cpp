@@ -147,8 +147,12 @@ void Viewport::buildTransformPreview(const QPointF& cursor, const std::optional<
                 if (!previewState->firstPoint)
                     return;
                 const std::optional<Vec3> point = inferPoint(cursor, true);
-                if (!point)
+                if (!point) {
+                    // No point, no move; a typed distance must not commit the one an earlier point showed.
+                    if (hasTyped)
+                        transaction.previewValid = false;
                     return;
+                }
                 previewState->currentPoint = point;
                 t = *point - *previewState->firstPoint;
                 if (snapState->axisLock != 0) {

@@ -114,6 +114,14 @@ protected:
         this->viewport->syncDocument();
     }
 
+    // Nothing was committed since `stepsBefore` and the operation still runs.
+    void expectNothingCommitted(const std::vector<ruvo::Entity>& before, std::size_t stepsBefore)
+    {
+        EXPECT_EQ(this->document->undoIndex(), stepsBefore);
+        EXPECT_TRUE(objects() == before);
+        EXPECT_TRUE(this->viewport->transaction.active);
+    }
+
     QString lastMessage;
     QString lastPrompt; // what reached the status area only
 };

@@ -186,6 +186,74 @@ TEST_F(DrawingToolsTest, AFirstClickWithoutAPointStartsNothingAndKeepsThePlane)
     }
 }
 
+// Seen level along the work plane with free-3D drawing off, open space gives
+// the cursor no point. A shape started and shown in the plan, then finished
+// by typed values after turning to the front, is drawn neither as the plan's
+// cursor showed it nor by the values while the cursor finds no point; over the
+// snapped end of a line the same values draw it.
+TEST_F(DrawingToolsTest, TypedValuesWithoutAPointUnderTheCursorDrawNothing)
+{
+    const ruvo::Entity mark = wt::looseLine(QStringLiteral("mark"), {900, 0, 300}, {900, 0, 600});
+    enum class Measure { length, area, footprint };
+    const struct {
+        int tool;
+        std::optional<Vec3> second; // clicked after the start
+        const char* typed;
+        Measure measure;
+        double expected;
+    } cases[] = {
+        {1, std::nullopt, "500", Measure::length, 500},
+        {2, std::nullopt, "300,200", Measure::area, 300 * 200},
+        {3, std::nullopt, "250", Measure::area, std::numbers::pi * 250 * 250},
+        {5, std::nullopt, "250", Measure::area, 3 * 250 * 250 * std::sin(std::numbers::pi / 3)},
+        {28, std::nullopt, "300,200", Measure::footprint, 300 * 200},
+        {4, Vec3{400, 0, 0}, "500", Measure::length, 2 * 500 * std::asin(200.0 / 500.0)},
+        {31, Vec3{300, 0, 0}, "200", Measure::area, std::numbers::pi * 300 * 200},
+    };
+    viewport->setFree3dDrawing(false);
+    for (const auto& c : cases) {
+        for (const bool overPoint : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.tool) + (overPoint ? " over the line's end" : " in open space"));
+            setObjects({mark});
+            const std::vector<ruvo::Entity> before = objects();
+            lookTop({0, 0, 0}, 2000);
+            viewport->setTool(c.tool);
+            click(screen({0, 0, 0}));
+            if (c.second)
+                click(screen(*c.second));
+            hover(screen({200, 150, 0}));
+            ASSERT_TRUE(viewport->transaction.previewValid) << lastMessage.toStdString();
+            look(1, {300, 0, 200}, 1500);
+            hover(screen(overPoint ? Vec3{900, 0, 600} : Vec3{300, 0, 500}));
+            type(QString::fromLatin1(c.typed));
+            if (!overPoint) {
+                expectNothingCommitted(before, 0);
+                key(Qt::Key_Escape);
+                continue;
+            }
+            ASSERT_EQ(document->undoIndex(), 1u) << lastMessage.toStdString();
+            ASSERT_EQ(objects().size(), 2u);
+            const TopoDS_Shape drawn = worldShape(objects().back());
+            double got = 0;
+            if (c.measure == Measure::length) {
+                for (TopExp_Explorer it(drawn, TopAbs_EDGE); it.More(); it.Next()) {
+                    GProp_GProps props;
+                    BRepGProp::LinearProperties(it.Current(), props);
+                    got += props.Mass();
+                }
+            } else if (c.measure == Measure::area) {
+                got = area(drawn);
+            } else {
+                const ruvo::Bounds b = ruvo::shapeBounds(drawn);
+                got = (b.max.x - b.min.x) * (b.max.y - b.min.y);
+            }
+            EXPECT_NEAR(got, c.expected, 1e-6 * c.expected);
+            key(Qt::Key_Escape);
+            key(Qt::Key_Escape);
+        }
+    }
+}
+
 TEST_F(DrawingToolsTest, ArcsFinishWithTheTypedRadiusOrAngle)
 {
     lookTop({0, 0, 0}, 3000);

@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -259,6 +260,44 @@ TEST_F(ToolsTest, OffsetMakesAnOuterProfileOrSplitsTheFaceInside)
     EXPECT_NEAR(inner.max.x, 1150, 1e-4);
     EXPECT_NEAR(inner.max.y, 550, 1e-4);
     expectOneUndoStep(before, 0, "offset inwards");
+}
+
+// An offset started and dragged in the plan, then typed after turning to the
+// front with free-3D drawing off: in open space the cursor finds no point and
+// the typed distance offsets nothing, not even as far as the plan's cursor
+// dragged it; over a snapped corner of another box the same distance applies.
+TEST_F(ToolsTest, ATypedOffsetWithoutAPointUnderTheCursorOffsetsNothing)
+{
+    const ruvo::Entity sheet = wt::box(QStringLiteral("s"), 0, 0, 0, 1200, 600, 0);
+    viewport->setFree3dDrawing(false);
+    for (const bool overCorner : {false, true}) {
+        SCOPED_TRACE(overCorner ? "over a corner" : "in open space");
+        setObjects({sheet, wt::box(QStringLiteral("ref"), 1400, 0, 300, 100, 100, 100)});
+        const std::vector<ruvo::Entity> before = objects();
+        lookTop({600, 300, 0}, 3000);
+        viewport->setTool(7);
+        click(screen({300, 300, 0}));
+        hover(screen({400, 300, 0}));
+        ASSERT_TRUE(viewport->transaction.previewValid) << lastMessage.toStdString();
+        look(1, {600, 0, 200}, 1500);
+        hover(screen(overCorner ? Vec3{1400, 0, 400} : Vec3{600, 0, 600}));
+        type(QStringLiteral("50"));
+        if (!overCorner) {
+            expectNothingCommitted(before, 0);
+            key(Qt::Key_Escape);
+            continue;
+        }
+        ASSERT_EQ(document->undoIndex(), 1u) << lastMessage.toStdString();
+        const TopoDS_Shape split = ruvo::entityWorldShape(worldPlaced(*ruvo::findEntity(objects(), sheet.id)));
+        ASSERT_EQ(ruvo::subShapeCount(split, TopAbs_FACE), 2);
+        std::vector<double> areas;
+        for (TopExp_Explorer it(split, TopAbs_FACE); it.More(); it.Next())
+            areas.push_back(ruvo::surfaceArea(it.Current()));
+        std::sort(areas.begin(), areas.end());
+        EXPECT_NEAR(areas.front(), 1200.0 * 600.0 - 1100.0 * 500.0, 1e-3);
+        EXPECT_NEAR(areas.back(), 1100.0 * 500.0, 1e-3);
+        key(Qt::Key_Escape);
+    }
 }
 
 TEST_F(ToolsTest, GuidesThroughTwoClicksOrATypedDirection)

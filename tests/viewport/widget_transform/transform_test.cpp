@@ -38,6 +38,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -476,42 +477,64 @@ TEST_F(TransformTest, RotateBeforeItsStartingDirectionOnlyRepaints)
 }
 
 // Looking level along the work plane, the cursor finds a point only where it
-// snaps. In open space a typed angle has no point to turn from: it turns
-// nothing, not even by the turn an earlier snapped point showed. Over a snapped
-// corner the same typed angle turns the box.
-TEST_F(TransformTest, ATypedAngleWithoutAPointUnderTheCursorTurnsNothing)
+// snaps (and, for Move with free-3D drawing off, on a face). In open space a
+// typed angle has no point to turn from and a typed distance none to move
+// towards: they change nothing, not even by the turn or the move an earlier
+// snapped point showed. Over a snapped corner the same value turns or moves
+// the box.
+TEST_F(TransformTest, ATypedValueWithoutAPointUnderTheCursorTurnsOrMovesNothing)
 {
-    for (const bool overCorner : {true, false}) {
-        SCOPED_TRACE(overCorner ? "over a corner" : "in open space");
-        setObjects({wt::box("b", 0, 0, 0, 200, 100, 50), wt::box("ref", 600, 0, 0, 100, 100, 100)});
-        look(1, {300, 0, 200}, 1500);
-        const std::vector<ruvo::Entity> before = objects();
-        viewport->selectObjects({QStringLiteral("b")});
-        viewport->setTool(int(ruvo::Tool::Rotate));
-        // Both points on the other box's corners, clear of the gumball's handles.
-        click(screen({600, 0, 0}));
-        ASSERT_TRUE(viewport->previewState->firstPoint) << lastMessage.toStdString();
-        click(screen({700, 0, 0}));
-        ASSERT_TRUE(viewport->previewState->secondPoint) << lastMessage.toStdString();
-        hover(screen({700, 0, 100}));
-        ASSERT_TRUE(viewport->transaction.previewValid) << lastMessage.toStdString();
-        if (!overCorner)
-            hover(screen({300, 0, 500}));
-        ASSERT_TRUE(viewport->runToolStep([&] { viewport->applyNumbers(QStringLiteral("45")); }))
-            << lastMessage.toStdString();
-        if (overCorner) {
-            ASSERT_EQ(document->undoIndex(), 1u);
-            const ruvo::Bounds b = bounds(QStringLiteral("b"));
-            const double side = (200.0 + 100.0) / std::sqrt(2.0);
-            EXPECT_NEAR(b.max.x - b.min.x, side, 1e-6);
-            EXPECT_NEAR(b.max.y - b.min.y, side, 1e-6);
-        } else {
-            EXPECT_EQ(document->undoIndex(), 0u);
-            EXPECT_TRUE(objects() == before);
-            EXPECT_TRUE(viewport->transaction.active);
+    const struct {
+        ruvo::Tool tool;
+        bool free3d; // on, Move would drag on a plane facing the view
+        std::vector<Vec3> clicks; // on the other box's corners, clear of the gumball's handles
+        const char* typed;
+        std::function<void(const ruvo::Bounds&)> check;
+    } cases[] = {
+        {ruvo::Tool::Rotate, true, {{600, 0, 0}, {700, 0, 0}}, "45",
+         [](const ruvo::Bounds& b) {
+             const double side = (200.0 + 100.0) / std::sqrt(2.0);
+             EXPECT_NEAR(b.max.x - b.min.x, side, 1e-6);
+             EXPECT_NEAR(b.max.y - b.min.y, side, 1e-6);
+         }},
+        {ruvo::Tool::Move, false, {{600, 0, 0}}, "500",
+         [](const ruvo::Bounds& b) {
+             // Towards the corner (700, 0, 100) from the first at (600, 0, 0).
+             const double along = 500 / std::sqrt(2.0);
+             EXPECT_NEAR(b.min.x, along, 1e-6);
+             EXPECT_NEAR(b.min.y, 0, 1e-6);
+             EXPECT_NEAR(b.min.z, along, 1e-6);
+         }},
+    };
+    for (const auto& c : cases) {
+        viewport->setFree3dDrawing(c.free3d);
+        for (const bool overCorner : {true, false}) {
+            SCOPED_TRACE(std::string(c.typed) + (overCorner ? " over a corner" : " in open space"));
+            setObjects({wt::box("b", 0, 0, 0, 200, 100, 50), wt::box("ref", 600, 0, 0, 100, 100, 100)});
+            look(1, {300, 0, 200}, 1500);
+            const std::vector<ruvo::Entity> before = objects();
+            viewport->selectObjects({QStringLiteral("b")});
+            viewport->setTool(int(c.tool));
+            for (const Vec3& at : c.clicks)
+                click(screen(at));
+            ASSERT_TRUE(viewport->previewState->firstPoint) << lastMessage.toStdString();
+            ASSERT_EQ(viewport->previewState->secondPoint.has_value(), c.clicks.size() == 2)
+                << lastMessage.toStdString();
+            hover(screen({700, 0, 100}));
+            ASSERT_TRUE(viewport->transaction.previewValid) << lastMessage.toStdString();
+            if (!overCorner)
+                hover(screen({300, 0, 500}));
+            ASSERT_TRUE(viewport->runToolStep([&] { viewport->applyNumbers(QString::fromLatin1(c.typed)); }))
+                << lastMessage.toStdString();
+            if (overCorner) {
+                ASSERT_EQ(document->undoIndex(), 1u);
+                c.check(bounds(QStringLiteral("b")));
+            } else {
+                expectNothingCommitted(before, 0);
+            }
+            key(Qt::Key_Escape);
+            key(Qt::Key_Escape);
         }
-        key(Qt::Key_Escape);
-        key(Qt::Key_Escape);
     }
 }
 
