@@ -3,6 +3,7 @@
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/entity_shape.h"
@@ -21,8 +22,12 @@
 
 namespace ruvo {
 
-void Viewport::startFilletPreview(const ViewportPick& hit)
+void Viewport::startFilletPreview(const ViewportPick& hit, const QPointF& at)
 {
+    // The radius is dragged in the plane of the face pressed on (or beside the edge), through the press.
+    pickDrawingPlane(at);
+    if (snapState->drawingFaceFrame)
+        snapState->drawingFaceFrame->origin = hit.point;
     takeSelectedObjects();
     previewState->pickedElement = hit;
     previewState->pickFrame = workPlaneFrame();

@@ -14,7 +14,8 @@
 #include <BRepGProp.hxx>
 #include <GCPnts_AbscissaPoint.hxx>
 #include <GProp_GProps.hxx>
-#include <TopExp_Explorer.hxx>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 
 #include <QStatusBar>
@@ -37,8 +38,10 @@ struct EdgeMeasure {
 EdgeMeasure measureEdges(const TopoDS_Shape& shape)
 {
     EdgeMeasure measure;
-    for (TopExp_Explorer it(shape, TopAbs_EDGE); it.More(); it.Next()) {
-        const BRepAdaptor_Curve curve(TopoDS::Edge(it.Current()));
+    TopTools_IndexedMapOfShape edges; // each edge once, however many faces share it
+    TopExp::MapShapes(shape, TopAbs_EDGE, edges);
+    for (int i = 1; i <= edges.Extent(); ++i) {
+        const BRepAdaptor_Curve curve(TopoDS::Edge(edges(i)));
         measure.length += GCPnts_AbscissaPoint::Length(curve);
         if (curve.GetType() == GeomAbs_Circle)
             measure.radii.push_back(curve.Circle().Radius());
@@ -218,6 +221,43 @@ TEST_F(FilletToolTest, AFacePressedOnAWholeSheetRoundsItsCornersByTheDraggedRadi
         EXPECT_NEAR(got.z, want.z, 1e-6);
     }
     EXPECT_EQ(view.selection.items, (std::vector<ruvo::SelectionItem>{{QStringLiteral("s"), 0, 0}}));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+// A press on an edge of a solid seen from above drags the radius in the plane
+// of the face the edge bounds there, not on the ground far below it.
+TEST_F(FilletToolTest, AnEdgePressedAtTheTopOfABoxDragsTheRadiusInTheTopFace)
+{
+    const double w = 400, d = 300, h = 200;
+    ruvo::MainWindow& main = start({wt::box(QStringLiteral("b"), 0, 0, 0, w, d, h)}, {150, 100, h}, 500);
+    ruvo::Viewport& view = *main.viewport;
+    command(main, "tool_8");
+    click(view, at(view, {150, 0, h}));
+    ASSERT_TRUE(view.previewState->firstPoint) << main.statusBar()->currentMessage().toStdString();
+    const Vec3 start = *view.previewState->firstPoint;
+    EXPECT_NEAR(start.z, h, 1e-6);
+    const Vec3 release{150, 40, h};
+    hover(view, at(view, release));
+    ASSERT_TRUE(view.previewState->currentPoint);
+    const Vec3 cursor = *view.previewState->currentPoint;
+    EXPECT_NEAR(cursor.z, h, 1e-6);
+    click(view, at(view, release));
+
+    const auto& objects = main.document.data().objects;
+    ASSERT_EQ(objects.size(), 1u);
+    ASSERT_EQ(main.document.steps().size(), 1u) << main.statusBar()->currentMessage().toStdString();
+    EXPECT_EQ(main.document.steps().back().label, QStringLiteral("Fillet"));
+    const double r = length(cursor - start);
+    EXPECT_NEAR(r, 40.0, 2.0); // the clicks land on whole pixels
+    const TopoDS_Shape rounded = placedShape(main, objects.front());
+    const EdgeMeasure edges = measureEdges(rounded);
+    ASSERT_EQ(edges.radii.size(), 2u); // the two ends of the rounded face
+    for (double radius : edges.radii)
+        EXPECT_NEAR(radius, r, 1e-6);
+    GProp_GProps volume;
+    BRepGProp::VolumeProperties(rounded, volume);
+    EXPECT_NEAR(volume.Mass(), w * d * h - (1 - pi / 4) * r * r * w, 1e-2);
+    EXPECT_TRUE(view.selection.items.empty()); // the picked edge is gone with the fillet
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
