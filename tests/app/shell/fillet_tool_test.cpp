@@ -26,6 +26,7 @@
 namespace {
 
 using ruvo::Vec3;
+using wt::line;
 
 constexpr double pi = std::numbers::pi;
 
@@ -58,16 +59,6 @@ protected:
         look(*main.viewport, 0, target, size);
         main.viewport->setFocus(Qt::OtherFocusReason);
         return main;
-    }
-    // A loose line object from `from` to `to`.
-    static ruvo::Entity line(const QString& id, const Vec3& from, const Vec3& to)
-    {
-        ruvo::Entity e(ruvo::EntityKind::Line);
-        e.id = id;
-        e.name = id;
-        e.position = from;
-        e.end = to - from;
-        return e;
     }
     static void shiftClick(ruvo::Viewport& view, QPointF at)
     {
