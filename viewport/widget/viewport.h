@@ -586,8 +586,8 @@ public:
     void explodeSelection();
     // Puts the selected objects on the system clipboard as a project document.
     void copySelection();
-    // The Fillet tool's operation on the selected edges, from the press on `hit`.
-    void startFilletPreview(const ViewportPick& hit);
+    // The Fillet tool's operation on the selected edges, from the press on `hit` at `at`.
+    void startFilletPreview(const ViewportPick& hit, const QPointF& at);
     // Guides: one undo step each, then the tool waits for the next first point.
     void addInfiniteGuide(const Vec3& point, const Vec3& direction);
     void finishGuideLine(const Vec3& second);

@@ -3,6 +3,7 @@
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_preview_state.h"
+#include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_tool_state.h"
 
 #include "geometry/exact/entity_shape.h"
@@ -21,8 +22,12 @@
 
 namespace ruvo {
 
-void Viewport::startFilletPreview(const ViewportPick& hit)
+void Viewport::startFilletPreview(const ViewportPick& hit, const QPointF& at)
 {
+    // The radius is dragged in the plane of the face pressed on (or beside the edge), through the press.
+    pickDrawingPlane(at);
+    if (snapState->drawingFaceFrame)
+        snapState->drawingFaceFrame->origin = hit.point;
     takeSelectedObjects();
     previewState->pickedElement = hit;
     previewState->pickFrame = workPlaneFrame();
@@ -36,8 +41,14 @@ void Viewport::startFilletPreview(const ViewportPick& hit)
 
 void Viewport::filletPreview(const QPointF& cursor, const std::optional<std::vector<double>>& typed)
 {
+    const std::vector<Entity>& base = transaction.baseEntities;
+    const QString pickedId = previewState->pickedElement.id;
+    TopoDS_Shape pickedShape;
+    if (const Entity* picked = findEntity(base, pickedId))
+        pickedShape = entityWorldShape(worldPlacedEntity(base, *picked));
+
     double radius = 0.0;
-    if (typed && !typed->empty()) {
+    if (typed) {
         if (typed->size() != 1)
             throw std::runtime_error("請輸入一個圓角半徑，例如 R20。");
         radius = typed->front();
@@ -47,13 +58,13 @@ void Viewport::filletPreview(const QPointF& cursor, const std::optional<std::vec
             return;
         radius = length(*point - *previewState->firstPoint);
     }
-    const std::vector<Entity>& base = transaction.baseEntities;
+    const QList<QString> operands = previewState->operandIds;
     QHash<QString, std::vector<int>> edges;
     QHash<QString, std::vector<int>> faces;
     bool subElements = false;
     for (const SelectionItem& item : selection.items) {
         // An item of an object outside the operands, or inside a closed group, is refused rather than left out.
-        if (!previewState->operandIds.contains(item.objectId)
+        if (!operands.contains(item.objectId)
             || contextChild(base, item.objectId, selection.editContext) != item.objectId)
             throw std::runtime_error("請先進入群組，再選取要圓角的邊線。");
         if (item.kind == 3)
@@ -64,25 +75,20 @@ void Viewport::filletPreview(const QPointF& cursor, const std::optional<std::vec
             faces[item.objectId].push_back(item.index);
         subElements = subElements || item.kind != 0;
     }
-    QList<QString> ids;
-    for (const SelectionItem& item : selection.items)
-        if (!ids.contains(item.objectId) && findEntity(base, item.objectId))
-            ids.append(item.objectId);
-    if (ids.isEmpty())
-        ids = previewState->operandIds;
-    if (ids.size() == 1 && previewState->pickedElement.kind == 1 && edges.isEmpty() && faces.isEmpty())
-        faces[previewState->pickedElement.id].push_back(previewState->pickedElement.index);
+    if (operands.size() == 1 && previewState->pickedElement.kind == 1 && edges.isEmpty() && faces.isEmpty())
+        faces[pickedId].push_back(previewState->pickedElement.index);
 
-    QList<QString> results = ids;
+    QList<QString> results = operands;
     transaction.preview([&](std::vector<Entity>& entities) {
         std::vector<TopoDS_Shape> loose;
         QList<QString> looseIds;
-        for (const QString& id : ids) {
+        for (const QString& id : operands) {
             const Entity* entity = findEntity(base, id);
             if (!entity || entity->kind == EntityKind::Group || isEffectivelyLocked(base, id))
                 throw std::runtime_error("請先進入群組或解鎖要圓角的物件。");
-            const TopoDS_Shape shape = entityWorldShape(worldPlacedEntity(base, *entity));
-            if (ids.size() > 1 && shape.ShapeType() == TopAbs_EDGE) {
+            const TopoDS_Shape shape
+                = id == pickedId ? pickedShape : entityWorldShape(worldPlacedEntity(base, *entity));
+            if (operands.size() > 1 && shape.ShapeType() == TopAbs_EDGE) {
                 loose.push_back(shape);
                 looseIds.append(id);
                 continue;
@@ -93,9 +99,8 @@ void Viewport::filletPreview(const QPointF& cursor, const std::optional<std::vec
             const TopoDS_Shape path = buildPathWire(loose, false);
             setWorldShape(entities, looseIds.front(), filletGeometry(path, radius, {}, {}));
             const QList<QString> merged = looseIds.mid(1);
+            results.append(merged);
             eraseEntities(entities, merged);
-            for (const QString& id : merged)
-                results.removeAll(id);
         }
     });
     previewState->previewResultIds = results;

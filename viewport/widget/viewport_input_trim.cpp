@@ -146,7 +146,7 @@ void filletPress(Viewport& view, const QPointF& at, bool shift)
     const Entity* entity = findEntity(objects, hit.id);
     const TopoDS_Shape shape = entityWorldShape(worldPlacedEntity(objects, *entity));
     const bool onShell = hit.kind == 2 && shellEdge(shape, subShape(shape, TopAbs_EDGE, hit.index));
-    auto startFillet = [&view, hit] { view.startFilletPreview(hit); };
+    auto startFillet = [&view, hit, at] { view.startFilletPreview(hit, at); };
     const auto& items = view.selection.items;
     const bool wholeSelected = items.size() == 1 && items.front().objectId == hit.id && items.front().kind == 0;
     if (!onShell && wholeSelected) {

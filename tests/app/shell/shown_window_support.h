@@ -14,6 +14,8 @@
 #include <QMouseEvent>
 #include <QSlider>
 #include <QStyleOptionSlider>
+#include <QTest>
+#include <QTreeWidget>
 #include <QWindow>
 
 namespace shell_test {
@@ -115,6 +117,21 @@ protected:
         ASSERT_TRUE(action) << name;
         ASSERT_TRUE(action->isEnabled()) << name;
         action->trigger();
+    }
+
+    // The object with that id chosen whole by a click on its row in the outliner.
+    static void chooseInOutliner(ruvo::MainWindow& main, const QString& id)
+    {
+        QTreeWidget* outliner = main.outlinerTree;
+        QTreeWidgetItem* row = nullptr;
+        for (QTreeWidgetItem* each : outliner->findItems(QStringLiteral("*"), Qt::MatchWildcard | Qt::MatchRecursive))
+            if (each->data(0, Qt::UserRole).toString() == id)
+                row = each;
+        ASSERT_TRUE(row) << id.toStdString();
+        const QRect rect = outliner->visualItemRect(row);
+        QTest::mouseClick(outliner->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(rect.left() + 30, rect.center().y()));
+        ASSERT_EQ(main.viewport->selection.items, (std::vector<ruvo::SelectionItem>{{id, 0, 0}}));
     }
 
     // The closed group `group` holding the 100 mm box `box` at (x, 0, 0).

@@ -27,7 +27,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
-#include <QTreeWidget>
 
 namespace {
 
@@ -492,26 +491,13 @@ TEST_F(ToolSwitchingTest, FilletRefusesASelectionMovedOffItsObjectWhileItRuns)
     ruvo::Viewport& view = *main.viewport;
     const std::vector<ruvo::Entity> before = main.document.data().objects;
     const std::size_t steps = main.document.undoIndex();
-    // Objects are chosen whole in the outliner.
-    QTreeWidget* outliner = main.outlinerTree;
-    const auto choose = [&](const QString& id) {
-        QTreeWidgetItem* row = nullptr;
-        for (QTreeWidgetItem* each : outliner->findItems(QStringLiteral("*"), Qt::MatchWildcard | Qt::MatchRecursive))
-            if (each->data(0, Qt::UserRole).toString() == id)
-                row = each;
-        ASSERT_TRUE(row) << id.toStdString();
-        const QRect rect = outliner->visualItemRect(row);
-        QTest::mouseClick(outliner->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          QPoint(rect.left() + 30, rect.center().y()));
-        ASSERT_EQ(view.selection.items, (std::vector<ruvo::SelectionItem>{{id, 0, 0}}));
-    };
-    choose(QStringLiteral("a"));
+    chooseInOutliner(main, QStringLiteral("a"));
     main.command(QStringLiteral("tool_8"))->trigger();
     click(view, at(view, {300, 300, 400}));
     ASSERT_TRUE(view.previewState->firstPoint) << messages.join('\n').toStdString();
 
     // The other box is chosen while the fillet of the first one runs.
-    choose(QStringLiteral("b"));
+    chooseInOutliner(main, QStringLiteral("b"));
 
     hover(view, at(view, {300, 340, 400}));
     EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("請先進入群組，再選取要圓角的邊線。"));

@@ -33,6 +33,17 @@ inline ruvo::Entity box(const QString& id, double x, double y, double z, double 
     return e;
 }
 
+// A line object from `from` to `to`, its id also its name.
+inline ruvo::Entity line(const QString& id, const ruvo::Vec3& from, const ruvo::Vec3& to)
+{
+    ruvo::Entity e(ruvo::EntityKind::Line);
+    e.id = id;
+    e.name = id;
+    e.position = from;
+    e.end = to - from;
+    return e;
+}
+
 // Colours differ by at most `tolerance` in each channel.
 inline bool near(const QColor& a, const QColor& b, int tolerance = 12)
 {

@@ -27,15 +27,7 @@ namespace {
 
 using ruvo::Vec3;
 
-ruvo::Entity line(const QString& id, const Vec3& from, const Vec3& to)
-{
-    ruvo::Entity e(ruvo::EntityKind::Line);
-    e.id = id;
-    e.name = id;
-    e.position = from;
-    e.end = to - from;
-    return e;
-}
+using wt::line;
 
 // Holds the single CAD worker busy until released, so a job queued behind it
 // can be cancelled or outrun by another change.
