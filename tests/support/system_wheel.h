@@ -8,6 +8,7 @@
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QPoint>
@@ -107,6 +108,13 @@ inline bool holdsWindowFocus(QWidget* control)
 // when a scroll area holds it.
 inline WheelSweep wheelOverValuedControls(QWidget* root, int angle = -120)
 {
+    // A window's first activation hands the first control of its tab chain
+    // the focus. Until it has come, a sweep would see that control take the
+    // focus as the wheel passes; when another program on the display holds
+    // the activation, it is given here as the platform would give it.
+    QWidget* window = root->window();
+    if (!waitUntil([&] { return window->focusWidget() != nullptr; }, 5000))
+        QApplication::setActiveWindow(window);
     WheelSweep sweep;
     for (QWidget* control : root->findChildren<QWidget*>()) {
         const QString before = wheelValue(control);
