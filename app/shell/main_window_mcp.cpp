@@ -9,6 +9,7 @@
 #include "viewport/widget/viewport.h"
 
 #include <QAction>
+#include <QDebug>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -57,11 +58,11 @@ void MainWindow::switchVarnoMcp(bool on)
         enable->setChecked(false);
     }
     settings.setValue(QStringLiteral("mcp/enabled"), false);
-    // Another window is named only when one answers on the socket.
-    const QString reason = mcpServer->startFailure(english);
-    statusBar()->showMessage(reason.isEmpty() ? bilingual("未能啟用 varno MCP，請檢查有冇另一個 varno 開住。",
-                                                          "Could not start varno MCP. Check for another running varno window.")
-                                              : bilingual("未能啟用 varno MCP：", "Could not start varno MCP: ") + reason,
+    // The server's own reason, when it has one, is for the log.
+    if (const QString reason = mcpServer->startFailure(true); !reason.isEmpty())
+        qWarning("varno MCP did not start: %s", qPrintable(reason));
+    statusBar()->showMessage(bilingual("未能啟用 varno MCP，請檢查有冇另一個 varno 開住。",
+                                       "Could not start varno MCP. Check for another running varno window."),
                              7000);
 }
 

@@ -196,14 +196,9 @@ void MainWindow::createViewMenu()
     // the running window keeps its texts until the next start.
     action(viewMenu, bilingual("切換英文介面（重啟生效）", "Switch to Traditional Chinese (restart)"), {}, [this] {
         QSettings settings;
-        const bool nextEnglish = !settings.value(QStringLiteral("english"), false).toBool();
-        settings.setValue(QStringLiteral("english"), nextEnglish);
-        const QString text = nextEnglish == english
-            ? (english ? QStringLiteral("English will be used at next launch.")
-                       : QStringLiteral("下次啟動會繼續使用中文介面。"))
-            : (english ? QStringLiteral("Traditional Chinese will be used at next launch.")
-                       : QStringLiteral("下次啟動會使用英文介面。"));
-        showMessage(this, QMessageBox::Information, QStringLiteral("Language"), text);
+        settings.setValue(QStringLiteral("english"), !settings.value(QStringLiteral("english"), false).toBool());
+        showMessage(this, QMessageBox::Information, QStringLiteral("Language"),
+            bilingual("下次啟動會使用英文介面。", "Traditional Chinese will be used at next launch."));
     });
 }
 

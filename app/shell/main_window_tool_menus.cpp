@@ -4,6 +4,7 @@
 #include "app/dialogs/shell_dialogs.h"
 #include "app/shell/toolbar_keys.h"
 #include "mesh/workbench/polygon_workbench.h"
+#include "surfaces/tools/gumball_switch.h"
 #include "surfaces/tools/nurbs_refinement_command.h"
 #include "surfaces/tools/surface_control_editor.h"
 #include "surfaces/tools/surface_workbench.h"
@@ -24,7 +25,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QToolBar>
@@ -254,10 +257,14 @@ void MainWindow::createModelOptionsToolbar()
     auto* gumball = new QCheckBox(QStringLiteral("Gumball"), modelOptionsToolbar);
     gumballBox = gumball;
     gumball->setChecked(true);
-    connect(gumball, &QCheckBox::toggled, this, [this](bool on) {
-        viewport->transformState->gizmo.enabled = on;
-        viewport->update();
-    });
+    connect(gumball, &QCheckBox::toggled, this, [this](bool on) { setGumballSwitch(*viewport, on); });
+    // The box shows what the view has, also while a surface editor holds the gumball off.
+    viewport->transformState->gumballShown = [box = QPointer<QCheckBox>(gumball)](bool on) {
+        if (!box)
+            return;
+        const QSignalBlocker quiet(box);
+        box->setChecked(on);
+    };
     modelOptionsToolbar->addWidget(gumball);
 
     auto* axes = new QComboBox(modelOptionsToolbar);

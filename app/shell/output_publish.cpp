@@ -5,6 +5,7 @@
 #include "platform/staging_folder.h"
 #include "model/records/project_data.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 
@@ -17,11 +18,10 @@ namespace ruvo {
 std::unique_ptr<StagingFolder> stagingFolderBeside(const QFileInfo& target)
 {
     auto staging = std::make_unique<StagingFolder>(target.absolutePath());
-    // The known sentence first, then where and the system's reason.
-    if (!staging->isValid())
-        throw std::runtime_error(QStringLiteral("Cannot create a staging directory next to the output. %1 \u2014 %2")
-                                     .arg(target.absolutePath(), staging->errorString())
-                                     .toStdString());
+    if (!staging->isValid()) {
+        qWarning("No staging folder in %s: %s", qPrintable(target.absolutePath()), qPrintable(staging->errorString()));
+        throw std::runtime_error("Cannot create a staging directory next to the output.");
+    }
     return staging;
 }
 

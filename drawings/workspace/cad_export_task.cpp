@@ -7,6 +7,7 @@
 #include "model/records/drawing_document.h"
 #include "platform/atomic_write.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -47,8 +48,10 @@ ExportReport writeCadTask(QWidget* parent, const QString& path, const DrawingDoc
         if (beforePublish)
             beforePublish();
 
-        if (QString error; !writeFileAtomically(path, bytes, error))
-            throw std::runtime_error(("Cannot publish verified CAD export: " + error).toStdString());
+        if (QString error; !writeFileAtomically(path, bytes, error)) {
+            qWarning("CAD export not published to %s: %s", qPrintable(path), qPrintable(error));
+            throw std::runtime_error("Cannot publish verified CAD export");
+        }
 
         QFile published(path);
         if (!published.open(QIODevice::ReadOnly) || published.readAll() != bytes)

@@ -4,6 +4,7 @@
 #include "platform/atomic_write.h"
 
 #include <QBuffer>
+#include <QDebug>
 #include <QPainter>
 
 #include <algorithm>
@@ -58,8 +59,10 @@ void saveUvLayout(const PolygonMesh& mesh, const QString& path)
     QBuffer buffer(&png);
     if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
         throw std::runtime_error("Could not save the UV layout.");
-    if (QString error; !writeFileAtomically(path, png, error))
-        throw std::runtime_error(("Could not save the UV layout. " + error).toStdString());
+    if (QString error; !writeFileAtomically(path, png, error)) {
+        qWarning("UV layout not saved to %s: %s", qPrintable(path), qPrintable(error));
+        throw std::runtime_error("Could not save the UV layout.");
+    }
 }
 
 } // namespace ruvo

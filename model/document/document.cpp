@@ -330,18 +330,18 @@ void Document::edit(const QString& id, const std::function<void(Entity&)>& chang
         return;
     }
 
-    bool quiet = false;
     if (!(entity == old)) {
         rescaleDoorHinge(entity, old);
-        const bool unchanged = entityUnchanged(entity, old, true);
-        entity.revision = old.revision + (unchanged ? 0 : 1);
-        quiet = unchanged;
+        entity.revision = old.revision + (entityUnchanged(entity, old, true) ? 0 : 1);
     }
     {
         ScopedTimer validation("commit_validation");
         validateEntityChange(current_, entity, old);
     }
-    if (!quiet && entity.revision == old.revision)
+    // With its old revision the entity is unchanged, and so is the project:
+    // as in a commit, nothing is recorded (a bare revision edit, or a colour
+    // that differs only beyond what the saved form keeps).
+    if (entity.revision == old.revision)
         return;
 
     if (steps_.size() == steps_.capacity())
@@ -349,8 +349,7 @@ void Document::edit(const QString& id, const std::function<void(Entity&)>& chang
     UndoStep step;
     step.label = label;
     step.sameOrder = true;
-    if (!quiet)
-        step.changed.push_back(at);
+    step.changed.push_back(at);
     step.partial = true;
     step.positions.push_back(at);
     step.entities.reserve(1);

@@ -19,10 +19,6 @@ std::vector<double> parseLengthInput(const QString& input, bool angleOrScale)
     if (text.startsWith(QLatin1Char('R'), Qt::CaseInsensitive))
         text.remove(0, 1);
 
-    // An empty line holds no value at all, which is not a malformed number.
-    if (text.trimmed().isEmpty())
-        throw std::runtime_error("Enter one to three values");
-
     std::vector<double> values;
     const QStringList parts = text.split(QLatin1Char(','), Qt::KeepEmptyParts);
     for (const QString& part : parts) {

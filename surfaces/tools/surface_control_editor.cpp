@@ -156,8 +156,7 @@ SurfaceControlEditor::SurfaceControlEditor(const SurfaceCommandHost& commandHost
     setGeometry(QRect(QPoint(0, 0), viewport->size()));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
-    savedGumball = gumballSwitch(*viewport);
-    setGumballSwitch(*viewport, false);
+    gumball.take(*viewport);
     viewport->setProperty("surfaceControlOwner", entity.id);
     viewport->installEventFilter(this);
     timer.setInterval(16);
@@ -364,8 +363,8 @@ void SurfaceControlEditor::closeEditor()
     if (viewport) {
         viewport->setProperty("surfaceControlOwner", QVariant());
         viewport->removeEventFilter(this);
-        if (viewport->toolState->tool == 0)
-            setGumballSwitch(*viewport, savedGumball);
+        // Closed by another tool, the gumball stays off.
+        gumball.release(viewport->toolState->tool == 0);
         viewport->update();
     }
     setObjectName(QString());

@@ -5,6 +5,7 @@
 #include "model/records/vec3.h"
 #include "surfaces/operations/nurbs_face_grid.h"
 #include "surfaces/tools/surface_command_host.h"
+#include "surfaces/tools/gumball_switch.h"
 #include "viewport/display/display_object.h"
 
 #include <QPointF>
@@ -105,7 +106,7 @@ public:
     int faceIndex = 0;
     double softRadius = 0.0;
     bool english = false;
-    bool savedGumball = true;
+    GumballHold gumball;
     bool closing = false;
     bool released = false;
     bool pressed = false;

@@ -67,7 +67,6 @@ SurfaceWorkbench::SurfaceWorkbench(QWidget* parent, Viewport* view, Document* do
     editContext = viewport->selection.editContext;
     projectId = document->data().projectId;
     revision = document->revision();
-    savedGumball = gumballSwitch(*viewport);
     initialSelection = viewport->selection.items;
 
     setObjectName(QStringLiteral("surfaceWorkbench"));
@@ -85,7 +84,7 @@ SurfaceWorkbench::SurfaceWorkbench(QWidget* parent, Viewport* view, Document* do
     connect(&previewTimer, &QTimer::timeout, this, [this] { calculate(); });
     connect(&pollTimer, &QTimer::timeout, this, [this] { pollCalculation(); });
 
-    setGumballSwitch(*viewport, false);
+    gumball.take(*viewport);
     connect(viewport.data(), &QObject::destroyed, this, [this] { cancelCalculation(); });
     viewport->installEventFilter(this);
 
@@ -369,7 +368,7 @@ void SurfaceWorkbench::done(int result)
     if (viewport) {
         viewport->removeEventFilter(this);
         clearPreview();
-        setGumballSwitch(*viewport, savedGumball);
+        gumball.release();
         if (!committed && isCurrent())
             viewport->setSelection(initialSelection);
         viewport->update();

@@ -6,6 +6,7 @@
 #include "surfaces/operations/surface_operation.h"
 #include "surfaces/operations/surface_preview.h"
 #include "surfaces/operations/workbench_geometry.h"
+#include "surfaces/tools/gumball_switch.h"
 #include "viewport/display/display_object.h"
 
 #include <QDialog>
@@ -137,7 +138,7 @@ public:
     QString projectId;
     std::uint64_t revision = 0;
     bool english = false;
-    bool savedGumball = true;
+    GumballHold gumball;
     bool busy = false;
     bool previewShown = false;
     bool committed = false;

@@ -133,7 +133,7 @@ void SurfaceWorkbench::commit()
     clearPreview();
     committed = true;
     if (viewport) {
-        setGumballSwitch(*viewport, savedGumball);
+        gumball.release();
         viewport->selectObjects(ids);
         if (viewport->modelEditedCallback)
             viewport->modelEditedCallback();

@@ -2,6 +2,7 @@
 
 #include "model/records/entity.h"
 #include "model/records/vec3.h"
+#include "surfaces/tools/gumball_switch.h"
 #include "viewport/display/display_object.h"
 #include "viewport/widget/viewport.h"
 
@@ -17,9 +18,5 @@ namespace ruvo {
 // Puts a prepared display object into the view's cache; the next scene
 // rebuild takes it for the object with that id when the geometry matches.
 void cacheDisplayObject(Viewport& viewport, DisplayObject object);
-
-// The Gumball toolbar switch as the view holds it.
-bool gumballSwitch(const Viewport& viewport);
-void setGumballSwitch(Viewport& viewport, bool on);
 
 } // namespace ruvo

@@ -54,6 +54,44 @@ TEST_F(TwoRectangles, EditThatChangesNothingRecordsNothing)
     EXPECT_FALSE(document.canUndo());
 }
 
+// Changes that project equality counts as none, through either way in: the
+// document, its history and the entity itself stay exactly as they were.
+TEST_F(TwoRectangles, ChangesEqualityCountsAsNoneRecordNothingThroughEditOrCommit)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Entity&)> change;
+    };
+    const Case cases[] = {
+        {"nothing", [](Entity&) {}},
+        {"revision only", [](Entity& e) { e.revision = 77; }},
+        // The saved form keeps 8 bits a channel: one step of 16 bits is no change.
+        {"colour beyond 8 bits", [](Entity& e) {
+             QRgba64 finer = e.color.rgba64();
+             finer.setRed(static_cast<quint16>(finer.red() + 1));
+             e.color = QColor::fromRgba64(finer);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Entity changed = *document.find("A");
+        c.change(changed);
+        if (std::string(c.name) != "nothing")
+            ASSERT_FALSE(changed == *document.find("A")) << "the case must differ by member equality";
+
+        const DocumentState before(document);
+        const Entity old = *document.find("A");
+        document.edit("A", c.change, "Edit");
+        EXPECT_TRUE(before.matches(document));
+        EXPECT_TRUE(*document.find("A") == old);
+        document.transact("Commit", [&c](std::vector<Entity>& list) { c.change(list[0]); });
+        EXPECT_TRUE(before.matches(document));
+        EXPECT_TRUE(*document.find("A") == old);
+        EXPECT_TRUE(document.steps().empty());
+        EXPECT_FALSE(document.canUndo());
+    }
+}
+
 TEST_F(TwoRectangles, ColourChangeRaisesOnlyThatEntitysRevision)
 {
     const std::size_t revision = document.revision();

@@ -14,6 +14,7 @@
 #include <gp_Trsf.hxx>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -36,6 +37,12 @@ struct ViewportTransformState {
     std::optional<GizmoHandle> activeGizmoHandle;
     std::optional<GizmoHandle> secondGizmoHandle;
     SelectionGizmo gizmo;
+    // Editors that take the view hold the gumball off. The user's own switch
+    // is kept aside and comes back when the last hold ends, whatever order
+    // they end in.
+    int gumballHolds = 0;
+    bool userGumball = true;
+    std::function<void(bool)> gumballShown; // told whenever the view's switch changes
     bool gizmoLocalOrientation = false; // the orientation control's flag
     Bounds selectionBounds;
     bool selectionBoundsValid = false;

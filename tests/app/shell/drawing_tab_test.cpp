@@ -423,7 +423,7 @@ TEST_F(DrawingTabTest, AFailedExportTakesTheEarlierExportsResultOffItsLine)
     ASSERT_TRUE(waitUntil([&] { return main.document.data().drawings.size() == 1; }));
     QTemporaryDir folder;
     const QString missing = folder.filePath(QStringLiteral("gone/plan.dxf"));
-    const QString refused = QStringLiteral("Cannot publish verified CAD export: No such file or directory");
+    const QString refused = QStringLiteral("Cannot publish verified CAD export");
     QString target;
     ruvo::shellDialogs().saveFileName = [&](QWidget*, const QString&, const QString&, const QString&) { return target; };
 

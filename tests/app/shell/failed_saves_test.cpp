@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <iostream>
+
 namespace {
 
 using varno_test::answerBox;
@@ -257,12 +259,27 @@ TEST_F(FailedSavesTest, ABatchImageLetGoIsListedWithItsReason)
     EXPECT_TRUE(previewed(main).isEmpty());
 }
 
-// A Save As into a folder that takes no staging folder says why.
-TEST_F(FailedSavesTest, ASaveAsIntoAReadOnlyFolderTellsTheSystemsReason)
+// A Save As where no staging folder can be made is refused in the window's
+// own words and writes nothing: a read-only folder, and a regular file named
+// as the folder (which holds for root without any mount).
+TEST_F(FailedSavesTest, ASaveAsWhereNoStagingFolderCanBeMadeIsRefusedInOneSentence)
 {
     const ReadOnlyFolder shut;
-    if (!shut.mounted())
-        GTEST_SKIP() << "the system refuses a tmpfs mount here";
+    QTemporaryDir scratch;
+    const QString plain = scratch.filePath(QStringLiteral("plain"));
+    QFile blocker(plain);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.write("x");
+    blocker.close();
+    struct Case {
+        const char* name;
+        QString folder;
+    };
+    std::vector<Case> cases{{"a regular file as the folder", plain}};
+    if (shut.mounted())
+        cases.push_back({"a read-only folder", shut.path()});
+    else
+        std::cerr << "the system refuses a tmpfs mount here; the read-only folder is not tried\n";
     ruvo::MainWindow& main = window();
     QStringList boxes;
     ruvo::shellDialogs().message = [&boxes](QWidget*, QMessageBox::Icon, const QString& title, const QString& text,
@@ -270,15 +287,22 @@ TEST_F(FailedSavesTest, ASaveAsIntoAReadOnlyFolderTellsTheSystemsReason)
         boxes << title + QStringLiteral(": ") + text;
         return QMessageBox::Ok;
     };
-    ModalSteps steps;
-    steps.then(QStringLiteral("saveFileDialog"), typing(shut.filePath(QStringLiteral("pantry"))));
-    QApplication::setActiveWindow(&main);
-    QTest::keyClick(main.viewport, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-    ASSERT_TRUE(steps.done()) << "still waiting for " << steps.waitingFor().toStdString();
-    EXPECT_EQ(boxes, QStringList{QStringLiteral("Operation not completed: Cannot create a staging directory next to the "
-                                                "output. %1 \u2014 Read-only file system")
-                                     .arg(shut.path())});
-    EXPECT_TRUE(filesIn(shut.path()).isEmpty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        ModalSteps steps;
+        steps.then(QStringLiteral("saveFileDialog"), typing(c.folder + QStringLiteral("/pantry")));
+        QApplication::setActiveWindow(&main);
+        QTest::keyClick(main.viewport, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(steps.done()) << "still waiting for " << steps.waitingFor().toStdString();
+        EXPECT_EQ(boxes, QStringList{QStringLiteral("Operation not completed: Cannot create a staging directory next to "
+                                                    "the output.")});
+    }
+    if (shut.mounted())
+        EXPECT_TRUE(filesIn(shut.path()).isEmpty());
+    QFile kept(plain);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "x");
 }
 
 } // namespace

@@ -178,4 +178,35 @@ TEST_F(MeasurementInputTest, AZeroTapeLengthIsRefusedByTheEdgeItWouldMakeAndKeep
     EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
 }
 
+TEST_F(MeasurementInputTest, AnEmptyOrBlankEntryIsRefusedAsNoNumberAndKeepsTheStart)
+{
+    ruvo::MainWindow& main = shown({});
+    ruvo::Viewport& view = *main.viewport;
+    look(view, 0, {0, 0, 0}, 4000);
+    main.command(QStringLiteral("tool_2"))->trigger();
+    ASSERT_EQ(view.toolState->tool, int(ruvo::Tool::Rectangle));
+    click(view, ruvo::Vec3{-500, 300, 0});
+    ASSERT_TRUE(view.previewState->firstPoint);
+    auto* box = main.findChild<QLineEdit*>(QStringLiteral("measurements"));
+    ASSERT_TRUE(box);
+    // Blanks come pasted: a typed Space in the box goes back to Select.
+    for (const char* pasted : {"", "   ", " \t "}) {
+        SCOPED_TRACE(std::string("pasted \"") + pasted + "\"");
+        messages.clear();
+        box->setFocus();
+        box->setText(QString::fromLatin1(pasted));
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(messages,
+                  (QStringList{QStringLiteral("Operation not completed: Use numbers with mm, cm, m, in, degrees or scale factors")}));
+        EXPECT_TRUE(main.document.data().objects.empty());
+        EXPECT_EQ(main.document.undoIndex(), 0u);
+        ASSERT_TRUE(view.previewState->firstPoint);
+    }
+    // The rectangle still holds its first corner: typed sizes then make it.
+    messages.clear();
+    enter(main, QStringLiteral("600,400"));
+    ASSERT_EQ(main.document.data().objects.size(), 1u) << messages.join(' ').toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(' ').toStdString();
+}
+
 } // namespace

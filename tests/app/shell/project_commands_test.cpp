@@ -336,9 +336,9 @@ TEST(OutputPublish, NeverReplacesAnExistingFileAndLeavesNoStagingBehind)
     }),
         "changed");
     EXPECT_FALSE(QFile::exists(refused));
-    // A folder beneath a regular file cannot hold a staging folder, even for root; the system says why.
+    // A folder beneath a regular file cannot hold a staging folder, even for root.
     EXPECT_EQ(errorOf([&] { ruvo::publishOutputFile(QFileInfo(target + QStringLiteral("/below.txt")), write, {}); }),
-        "Cannot create a staging directory next to the output. " + target.toStdString() + " — Not a directory");
+        "Cannot create a staging directory next to the output.");
     EXPECT_TRUE(stagingFolders(folder.path()).isEmpty());
 }
 

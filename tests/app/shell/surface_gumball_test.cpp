@@ -230,4 +230,115 @@ TEST_F(SurfaceGumballTest, AWorkbenchHidesTheGumballUntilItIsCancelledOrApplied)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
+// A workbench and the control editor holding the gumball off at once give it
+// back as the user had it once both are closed, whichever opens or closes
+// first; the toolbar box shows what the view shows at every step.
+TEST_F(SurfaceGumballTest, OverlappingHoldsEndWithTheUsersSwitchAndTheBoxShowsTheView)
+{
+    struct Case {
+        const char* name;
+        bool gumballOn;
+        bool editorFirst;
+        bool workbenchClosesFirst;
+    };
+    // The editor closes by Esc in the view; opened under a workbench, whose
+    // Esc comes first, it closes first by its command chosen again.
+    const Case cases[] = {
+        {"workbench, editor; Cancel, Esc", true, false, true},
+        {"workbench, editor; Esc, Cancel", true, false, false},
+        {"editor, workbench; Esc, Esc", true, true, true},
+        {"editor, workbench; command, Cancel", true, true, false},
+        {"switched off; workbench, editor; Cancel, Esc", false, false, true},
+        {"switched off; editor, workbench; command, Cancel", false, true, false},
+    };
+    ruvo::MainWindow& main = start(sheet());
+    ruvo::Viewport& view = *main.viewport;
+    QCheckBox* box = gumballBox(main);
+    ASSERT_TRUE(box);
+    select(view, {75, 0, 75});
+    ASSERT_EQ(view.selectedId(), QStringLiteral("Sheet"));
+    const QPointF square = xScaleSquare(view);
+    ASSERT_GT(redAround(view, square), 40);
+
+    // The box and the view's pixels agree, and both say `on`.
+    const auto showing = [&](bool on) {
+        const int red = redAround(view, square);
+        EXPECT_EQ(red > 40, on) << red << " pixels of the X colour";
+        EXPECT_TRUE(red > 40 || red < 5) << red << " pixels of the X colour";
+        EXPECT_EQ(box->isChecked(), red > 40);
+    };
+    const auto openWorkbench = [&] {
+        main.command(QStringLiteral("surfaceSew"))->trigger();
+        ASSERT_TRUE(workbench(main)) << messages.join('\n').toStdString();
+    };
+    const auto openEditor = [&] {
+        main.command(QStringLiteral("surfaceEditControls"))->trigger();
+        ASSERT_TRUE(editor(view)) << messages.join('\n').toStdString();
+    };
+    const auto closeWorkbench = [&](bool byEscape) {
+        QPointer<QDialog> dialog = workbench(main);
+        ASSERT_TRUE(dialog);
+        if (byEscape) {
+            QTest::keyClick(&view, Qt::Key_Escape);
+        } else {
+            QAbstractButton* cancel = nullptr;
+            for (QAbstractButton* each : dialog->findChildren<QAbstractButton*>())
+                if (each->text() == QStringLiteral("Cancel"))
+                    cancel = each;
+            ASSERT_TRUE(cancel);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
+    };
+    const auto closeEditor = [&](bool byCommand) {
+        ASSERT_TRUE(editor(view));
+        if (byCommand)
+            main.command(QStringLiteral("surfaceEditControls"))->trigger();
+        else
+            QTest::keyClick(&view, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !editor(view); }));
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (box->isChecked() != c.gumballOn)
+            main.command(QStringLiteral("gumballToggle"))->trigger();
+        select(view, {75, 0, 75});
+        ASSERT_EQ(view.selectedId(), QStringLiteral("Sheet"));
+        showing(c.gumballOn);
+
+        if (c.editorFirst)
+            openEditor();
+        else
+            openWorkbench();
+        showing(false);
+        if (c.editorFirst)
+            openWorkbench();
+        else
+            openEditor();
+        ASSERT_TRUE(editor(view) && workbench(main)) << "both hold the view";
+        showing(false);
+
+        if (c.workbenchClosesFirst)
+            closeWorkbench(c.editorFirst);
+        else
+            closeEditor(c.editorFirst);
+        ASSERT_NE(!editor(view), !workbench(main)) << "one still holds the view";
+        showing(false);
+        if (c.workbenchClosesFirst)
+            closeEditor(false);
+        else
+            closeWorkbench(false);
+        ASSERT_FALSE(editor(view) || workbench(main));
+
+        // A later selection shows the gumball as the user had it.
+        click(view, QPointF(8, view.height() - 8));
+        ASSERT_TRUE(view.selection.items.empty());
+        select(view, {75, 0, 75});
+        ASSERT_EQ(view.selectedId(), QStringLiteral("Sheet"));
+        showing(c.gumballOn);
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
 } // namespace

@@ -233,8 +233,8 @@ TEST_F(WorkspaceTest, ViewsAreWrittenAsOneFileWithTheSummaryAgentsRead)
 }
 
 // Published over an existing plan on a disk too full for the new one: the
-// earlier plan stays whole, the reason is the system's, and nothing
-// half-written is left beside it.
+// earlier plan stays whole, the refusal is the export's own sentence, and
+// nothing half-written is left beside it.
 TEST_F(WorkspaceTest, APublishOnAFullDiskKeepsTheEarlierPlanWhole)
 {
     const varno_test::TinyDisk disk(QStringLiteral("64k"));
@@ -254,7 +254,7 @@ TEST_F(WorkspaceTest, APublishOnAFullDiskKeepsTheEarlierPlanWhole)
         tab.exportCadViews(path, {plan, front}, {});
         ADD_FAILURE() << "published on a full disk";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Cannot publish verified CAD export: No space left on device");
+        EXPECT_STREQ(e.what(), "Cannot publish verified CAD export");
     }
     EXPECT_EQ(readBytes(path), earlier);
     for (const QString& name : QDir(disk.path()).entryList(QDir::Files | QDir::Hidden)) {

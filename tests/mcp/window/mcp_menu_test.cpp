@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -120,6 +121,61 @@ TEST_F(McpMenuTest, TheSwitchIsRestoredAtStartUnlessAnotherWindowServes)
     EXPECT_EQ(second.statusBar()->currentMessage(), "Could not start varno MCP. Check for another running varno window.");
     EXPECT_TRUE(first.mcpServer->isListening());
     first.document.markSaved();
+}
+
+namespace {
+
+QStringList* loggedWarnings = nullptr;
+
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtWarningMsg && loggedWarnings)
+        loggedWarnings->append(text);
+}
+
+} // namespace
+
+// Something that is no socket and cannot be removed where the socket goes: the
+// status bar gives the switch's own failure text in the interface language,
+// and the system's reason goes to the log only.
+TEST_F(McpMenuTest, AFailedStartShowsOnlyTheSwitchsTextInTheInterfaceLanguage)
+{
+    const struct {
+        bool english;
+        const char* shown;
+    } cases[] = {{false, "未能啟用 varno MCP，請檢查有冇另一個 varno 開住。"},
+                 {true, "Could not start varno MCP. Check for another running varno window."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        ruvo::MainWindow& main = shownWindow(c.english);
+        // Once on and off, so the socket's folder is there as the server makes it.
+        QAction* enable = main.command("enableVarnoMcp");
+        enable->trigger();
+        ASSERT_TRUE(main.mcpServer->isListening());
+        enable->trigger();
+        ASSERT_FALSE(main.mcpServer->isListening());
+        const QString socket = main.mcpServer->socketPath();
+        ASSERT_FALSE(QFileInfo::exists(socket));
+        // A folder with something in it: a connection is refused, and even root cannot unlink it.
+        ASSERT_TRUE(QDir().mkpath(socket + QStringLiteral("/inside")));
+
+        QStringList warnings;
+        loggedWarnings = &warnings;
+        const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+        chooseFromMcpMenu(main, "enableVarnoMcp");
+        qInstallMessageHandler(previous);
+        loggedWarnings = nullptr;
+
+        EXPECT_EQ(main.statusBar()->currentMessage(), QString::fromUtf8(c.shown));
+        EXPECT_FALSE(enable->isChecked());
+        EXPECT_FALSE(main.mcpServer->isListening());
+        EXPECT_FALSE(QSettings().value("mcp/enabled").toBool());
+        EXPECT_TRUE(QFileInfo(socket).isDir());
+        EXPECT_TRUE(warnings.filter(QStringLiteral("Could not remove the stale socket")).size() == 1)
+            << warnings.join('\n').toStdString();
+        EXPECT_TRUE(QDir(socket).removeRecursively());
+        window.reset();
+    }
 }
 
 TEST_F(McpMenuTest, TheGuideFollowsTheSwitchAndHelpsWithManualSetup)

@@ -207,7 +207,7 @@ TEST(UvLayout, FailedSaveLeavesNoFileBehind)
     blocker.write("x");
     blocker.close();
     const PolygonMesh mesh = triangle({0, 0}, {1, 0}, {0, 1});
-    EXPECT_EQ(errorOf([&] { saveUvLayout(mesh, dir.filePath("plain/UV.png")); }), "Could not save the UV layout. Not a directory");
+    EXPECT_EQ(errorOf([&] { saveUvLayout(mesh, dir.filePath("plain/UV.png")); }), "Could not save the UV layout.");
     QFile old(dir.filePath("plain"));
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "x");
@@ -228,7 +228,7 @@ TEST(UvLayout, ASaveStoppedByTheFileSizeLimitKeepsTheEarlierImage)
         const varno_test::FileSizeLimit limit(2048);
         error = errorOf([&] { saveUvLayout(triangle({0, 0}, {0.5, 0}, {0, 0.5}), path); });
     }
-    EXPECT_EQ(error, "Could not save the UV layout. File too large");
+    EXPECT_EQ(error, "Could not save the UV layout.");
     ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
     EXPECT_EQ(earlier.readAll(), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"UV.png"});

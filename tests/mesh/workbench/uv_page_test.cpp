@@ -9,6 +9,7 @@
 #include "model/document/document.h"
 #include "tests/support/save_answers.h"
 
+#include <QFile>
 #include <QImage>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -96,6 +97,22 @@ TEST_F(UvPageTest, ProjectsDragsACornerAndExportsTheLayout)
     EXPECT_EQ(qAlpha(layout.pixel(0, 0)), 0);
     EXPECT_EQ(asked, "Export UV layout | PNG (*.png)");
     EXPECT_EQ(main.document.undoIndex(), steps + 2);
+
+    // A name beneath a regular file cannot be written, even by root: the
+    // page says so in its own words and the file stays as it was.
+    QFile plain(dir.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write("x");
+    plain.close();
+    ruvo::shellDialogs().saveFileName = [&](QWidget*, const QString&, const QString&, const QString&) {
+        return dir.filePath("plain/UV.png");
+    };
+    press(dock, "polygonExportUv");
+    ASSERT_TRUE(waitUntil([&] { return status(dock) != path; }));
+    EXPECT_EQ(status(dock), "Could not save the UV layout.");
+    ASSERT_TRUE(plain.open(QIODevice::ReadOnly));
+    EXPECT_EQ(plain.readAll(), "x");
+    plain.close();
 
     // In the real dialog the layout goes to the name as typed ("plan" and
     // "view.jpg" get no suffix); that name is asked about when it is taken, and No keeps it.
