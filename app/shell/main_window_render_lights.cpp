@@ -13,6 +13,7 @@
 #include "render/lights/name_patterns.h"
 #include "render/lights/room_lights.h"
 #include "viewport/widget/viewport.h"
+#include "viewport/widget/viewport_presentation_state.h"
 #include "viewport/widget/viewport_selection_state.h"
 
 #include <QAction>
@@ -79,21 +80,29 @@ Vec3 MainWindow::newRenderLightPosition(bool requireSelection)
     }
     const Bounds box = selectionBounds(objects, targets);
     const Vec3 centre{(box.min.x + box.max.x) / 2.0, (box.min.y + box.max.y) / 2.0, 0.0};
+    viewport->analyzeRenderScene();
     if (selected)
         return {centre.x, centre.y, box.max.z + 300.0};
 
+    // The probe finds a ceiling of any thickness; without it, thin boards named or
+    // shaped as ceilings are looked for.
+    const RenderSceneAnalysis& analysis = viewport->presentationState->sceneAnalysis;
     std::optional<double> ceiling;
+    if (analysis.ceilingFound)
+        ceiling = analysis.ceilingHeight;
     const double sizeX = box.max.x - box.min.x;
     const double sizeY = box.max.y - box.min.y;
-    for (const NamedBounds& item : visibleObjectBounds()) {
-        const Bounds& b = item.box;
-        const double sx = b.max.x - b.min.x;
-        const double sy = b.max.y - b.min.y;
-        const bool slab = std::min(sx, sy) > 1500.0 && sx >= 0.6 * sizeX && sy >= 0.6 * sizeY;
-        if (centre.x >= b.min.x && centre.x <= b.max.x && centre.y >= b.min.y && centre.y <= b.max.y
-            && b.min.z >= box.min.z + 1700.0 && b.max.z - b.min.z <= 450.0
-            && (slab || item.name.contains(ceilingNamePattern())))
-            ceiling = std::min(ceiling.value_or(b.min.z), b.min.z);
+    if (!ceiling) {
+        for (const NamedBounds& item : visibleObjectBounds()) {
+            const Bounds& b = item.box;
+            const double sx = b.max.x - b.min.x;
+            const double sy = b.max.y - b.min.y;
+            const bool slab = std::min(sx, sy) > 1500.0 && sx >= 0.6 * sizeX && sy >= 0.6 * sizeY;
+            if (centre.x >= b.min.x && centre.x <= b.max.x && centre.y >= b.min.y && centre.y <= b.max.y
+                && b.min.z >= box.min.z + 1700.0 && b.max.z - b.min.z <= 450.0
+                && (slab || item.name.contains(ceilingNamePattern())))
+                ceiling = std::min(ceiling.value_or(b.min.z), b.min.z);
+        }
     }
     if (ceiling)
         return {centre.x, centre.y, std::min(box.min.z + 2600.0, *ceiling - 300.0)};

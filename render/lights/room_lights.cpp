@@ -18,6 +18,17 @@ bool nearLight(const std::vector<RenderLight>& lights, const Vec3& p)
     });
 }
 
+// The walls' ring, or a room modelled as one solid: its box holds every place a
+// light may take and stands from the floor up to the ceiling, so a point inside
+// the box lies in its hollow, not in the object.
+bool enclosesInterior(const Bounds& b, const Bounds& room)
+{
+    const double height = room.max.z - room.min.z;
+    return b.min.x <= room.min.x + 180.0 && b.max.x >= room.max.x - 180.0 && b.min.y <= room.min.y + 180.0
+        && b.max.y >= room.max.y - 180.0 && b.min.z < room.min.z + 0.25 * height
+        && b.max.z > room.min.z + 0.65 * height;
+}
+
 } // namespace
 
 bool makeRenderLight(const Bounds& room, const std::vector<RenderLight>& existing, std::vector<RenderLight>& planned,
@@ -30,6 +41,8 @@ bool makeRenderLight(const Bounds& room, const std::vector<RenderLight>& existin
         return false;
     for (const NamedBounds& item : items) {
         const Bounds& b = item.box;
+        if (enclosesInterior(b, room))
+            continue;
         if (point.x >= b.min.x - 40.0 && point.x <= b.max.x + 40.0 && point.y >= b.min.y - 40.0
             && point.y <= b.max.y + 40.0 && point.z >= b.min.z - 20.0 && point.z <= b.max.z + 20.0)
             return false;

@@ -1,5 +1,6 @@
 #include "project_support.h"
 
+#include "model/records/hdr_environment_bytes.h"
 #include "model/records/hdr_image.h"
 
 #include <gtest/gtest.h>
@@ -170,4 +171,24 @@ TEST(ProjectHdr, EveryTruncationIsRefused)
         }
         EXPECT_NO_THROW(decodeRgbePanorama(file));
     }
+}
+
+TEST(ProjectHdr, TheDaylightChoiceReadsTheShippedPanoramaAndTheOthersPassTheirBytes)
+{
+    const QByteArray shipped = project_test::readFile(QStringLiteral(VARNO_DAYLIGHT_PANORAMA));
+    ASSERT_FALSE(shipped.isEmpty());
+    EXPECT_EQ(hdrEnvironmentBytes(1, QByteArrayLiteral("imported")), shipped);
+    EXPECT_EQ(hdrEnvironmentBytes(1, {}), shipped);
+    const HdrPanorama p = decodeRgbePanorama(shipped);
+    ASSERT_EQ(p.width, 1024);
+    ASSERT_EQ(p.height, 512);
+    // A blue zenith, a paler horizon and a warm ground below it.
+    EXPECT_GT(channel(p, 0, 0, 2), 2.5 * channel(p, 0, 0, 0));
+    EXPECT_LT(channel(p, 0, 255, 2), 1.5 * channel(p, 0, 255, 0));
+    EXPECT_GT(channel(p, 0, 300, 0), channel(p, 0, 300, 2));
+
+    const QByteArray imported = rgbeFile(16, 8, project_test::unitPixel, true);
+    for (int choice : {0, 2})
+        EXPECT_EQ(hdrEnvironmentBytes(choice, imported), imported) << choice;
+    EXPECT_TRUE(hdrEnvironmentBytes(2, {}).isEmpty());
 }

@@ -124,6 +124,31 @@ TEST(RoomLights, ACandidateIsDroppedNearTheSidesNearALightOrInsideAnItem)
     EXPECT_DOUBLE_EQ(planned[0].range, 4250);
 }
 
+TEST(RoomLights, AnItemWhoseBoxEnclosesTheRoomBlocksNothingInItsHollow)
+{
+    // A 4200 × 3000 room 3200 high; the candidates lie in its middle.
+    const Bounds room{{0, 0, 0}, {4200, 3000, 3200}};
+    const struct {
+        const char* name;
+        NamedBounds item;
+        double z; // of the candidate
+        bool added;
+    } cases[] = {
+        {"walls' ring from the floor to 2600", item("Walls", {0, 0, 0}, {4200, 3000, 2600}), 2510, true},
+        {"a room in one solid, 150 mm in from the sides", item("Room", {150, 150, 0}, {4050, 2850, 3200}), 2510, true},
+        {"a box 200 mm in from one side", item("Room", {200, 0, 0}, {4200, 3000, 3200}), 2510, false},
+        {"a box standing above the floor's quarter", item("Room", {0, 0, 900}, {4200, 3000, 3200}), 2510, false},
+        {"a platform under the ceiling's band", item("Platform", {0, 0, 0}, {4200, 3000, 2070}), 1500, false},
+        {"a thick board over the whole room", item("Board", {0, 0, 2400}, {4200, 3000, 3200}), 2510, false},
+        {"a cupboard under the point", item("Cupboard", {1800, 1200, 0}, {2400, 1800, 2500}), 2510, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<RenderLight> planned;
+        EXPECT_EQ(ruvo::makeRenderLight(room, {}, planned, {c.item}, {2100, 1500, c.z}, QStringLiteral("n")), c.added)
+            << c.name;
+    }
+}
+
 // The balanced fields of one ambient or task spot, worked out from the rules
 // with every neighbour visited directly rather than through cells.
 struct Expected {

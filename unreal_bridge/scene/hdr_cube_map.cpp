@@ -1,31 +1,10 @@
 #include "unreal_bridge/scene/hdr_cube_map.h"
 
-#include <QFile>
-
+#include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <numbers>
-#include <stdexcept>
-
-// Resources of a static library are registered by name, outside any namespace.
-static void registerSceneResources()
-{
-    Q_INIT_RESOURCE(unreal_scene);
-}
 
 namespace ruvo {
-
-QByteArray hdrEnvironmentBytes(int choice, const QByteArray& projectPanorama)
-{
-    if (choice != 1)
-        return projectPanorama;
-    static std::once_flag registered;
-    std::call_once(registered, registerSceneResources);
-    QFile file(QStringLiteral(":/environments/varno-daylight.hdr"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Bundled HDR panorama is missing");
-    return file.readAll();
-}
 
 int glbCubeSide(int width)
 {

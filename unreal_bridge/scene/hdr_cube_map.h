@@ -2,15 +2,9 @@
 
 #include "model/records/hdr_image.h"
 
-#include <QByteArray>
-
 #include <vector>
 
 namespace ruvo {
-
-// The panorama bytes of an environment choice: 1 the bundled daylight
-// panorama, anything else the project's own bytes as given.
-QByteArray hdrEnvironmentBytes(int choice, const QByteArray& projectPanorama);
 
 // One face (+X, -X, +Y, -Y, +Z, -Z) of side x side RGBA floats, the panorama
 // turned by `rotation` radians about z, y mirrored on request.

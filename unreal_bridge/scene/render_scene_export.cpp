@@ -3,6 +3,7 @@
 #include "geometry/exact/entity_shape.h"
 #include "model/document/visibility.h"
 #include "model/records/entity_validation.h"
+#include "model/records/hdr_environment_bytes.h"
 #include "model/records/render_light.h"
 #include "model/records/scene_hierarchy.h"
 #include "unreal_bridge/scene/hdr_cube_map.h"

@@ -1,5 +1,6 @@
 #include "viewport/presentation/presentation_resources.h"
 
+#include "model/records/hdr_environment_bytes.h"
 #include "model/records/performance_log.h"
 #include "viewport/presentation/hdr_cube_faces.h"
 #include "viewport/presentation/photographic_colour.h"
@@ -726,9 +727,7 @@ bool PresentationResources::uploadHdrEnvironment(QOpenGLFunctions_3_2_Core& gl, 
         return true;
     HdrPanorama panorama;
     try {
-        if (source != 2)
-            throw std::runtime_error("The built-in daylight panorama is not part of this build.");
-        panorama = decodeRgbePanorama(bytes);
+        panorama = decodeRgbePanorama(hdrEnvironmentBytes(source, key));
     } catch (const std::exception& failure) {
         error = QStringLiteral("HDR 環境貼圖：%1").arg(QString::fromUtf8(failure.what()));
         return false;

@@ -193,8 +193,8 @@ struct PresentationResources {
     // Mipmaps the mirror images and binds them on unit 10.
     void finishMirrors(QOpenGLFunctions_3_2_Core& gl);
     void releaseMirrors(QOpenGLFunctions_3_2_Core& gl);
-    // The panorama of `source` (2: the project's `bytes`) as a mipmapped cube map
-    // on unit 8; false with the reason.
+    // The panorama of `source` (1: the shipped daylight, 2: the project's
+    // `bytes`) as a mipmapped cube map on unit 8; false with the reason.
     bool uploadHdrEnvironment(QOpenGLFunctions_3_2_Core& gl, int source, const QByteArray& bytes, QString& error);
     void setHdrEnvironmentUniforms(QOpenGLFunctions_3_2_Core& gl, QOpenGLShaderProgram& program,
                                    const varno::render::Settings& settings, bool indoor);

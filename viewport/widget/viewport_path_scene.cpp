@@ -2,6 +2,7 @@
 // emitters, the panorama, the render state key and the triangle snapshot of
 // what the view shows.
 #include "model/document/document.h"
+#include "model/records/hdr_environment_bytes.h"
 #include "model/records/hdr_image.h"
 #include "model/records/render_light.h"
 #include "model/records/scene_hierarchy.h"
@@ -153,21 +154,16 @@ std::array<double, 6> tracedGroundBounds(const Viewport& viewport, const std::ar
 std::shared_ptr<const varno::render::DxrHdrEnvironment> Viewport::hdrEnvironment()
 {
     ViewportPathState& state = *pathState;
-    const int mode = renderSettings().hdrEnvironment;
-    // This build ships no daylight panorama: only the project's own is used.
-    const QByteArray& source = mode == 2 ? document->data().hdrImage : QByteArray();
-    if (mode == state.environmentMode && source == state.environmentSource)
+    const int source = renderSettings().hdrEnvironment;
+    if (source == 0)
+        return nullptr;
+    const QByteArray bytes = source == 2 ? document->data().hdrImage : QByteArray();
+    if (state.environment && source == state.environmentMode && bytes == state.environmentSource)
         return state.environment;
-    state.environmentMode = mode;
-    state.environmentSource = source;
-    state.environment.reset();
-    if (!source.isEmpty()) {
-        try {
-            state.environment = makeDxrHdrEnvironment(decodeRgbePanorama(source));
-        } catch (const std::exception&) {
-            state.environment.reset(); // the project reader refuses such panoramas; nothing to show
-        }
-    }
+    // A panorama that cannot be read fails the tracer's frame with its reason.
+    state.environment = makeDxrHdrEnvironment(decodeRgbePanorama(hdrEnvironmentBytes(source, bytes)));
+    state.environmentMode = source;
+    state.environmentSource = bytes;
     return state.environment;
 }
 

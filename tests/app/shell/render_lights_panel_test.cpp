@@ -1,9 +1,10 @@
 // The interior lights dock of a shown window under real input: a light added
-// with its button lands above the scene and is dragged in the view with the
-// mouse as one undo step that Undo takes back exactly; the fields edit the
-// current light, copy and delete work on it; the ceiling layout fills a room
-// once and measures a polygon mesh in it by its vertices; the fixture command
-// is there beside them.
+// with its button lands above the scene, or under the ceiling the scene
+// analysis finds, and is dragged in the view with the mouse as one undo step
+// that Undo takes back exactly; the fields edit the current light, copy and
+// delete work on it; the ceiling layout fills a room once, also one walled by
+// a single ring solid, and measures a polygon mesh in it by its vertices; the
+// fixture command is there beside them.
 #include "tests/ai/observation/scene_fixtures.h"
 #include "tests/app/shell/shown_window_support.h"
 #include "tests/support/system_wheel.h"
@@ -30,7 +31,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <gp_Pnt.hxx>
+
 namespace {
+
+// The walls of a 4200 × 3000 room, 200 mm thick and `height` high, as one
+// ring solid (what Offset and Push/Pull make of a rectangle).
+ruvo::Entity ringWalls(double height)
+{
+    const TopoDS_Shape outer = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(4200, 3000, height)).Shape();
+    const TopoDS_Shape inner = BRepPrimAPI_MakeBox(gp_Pnt(200, 200, -10), gp_Pnt(4000, 2800, height + 10)).Shape();
+    BRepAlgoAPI_Cut ring(outer, inner);
+    EXPECT_TRUE(ring.IsDone());
+    return observation_test::brepEntity(ring.Shape(), QStringLiteral("Walls"));
+}
 
 class RenderLightsPanelTest : public shell_test::ShownWindowTest {
 protected:
@@ -225,6 +241,57 @@ TEST_F(RenderLightsPanelTest, CeilingLightsFillARoomOnceAndTheFixtureCommandWait
     EXPECT_TRUE(part<QPushButton>(main, "aiRenderFixtureButton")->isEnabled());
     EXPECT_TRUE(main.command(QStringLiteral("renderLights"))->isEnabled());
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(RenderLightsPanelTest, ASpotAddedWithNothingSelectedHangsUnderTheCeilingTheSceneAnalysisFinds)
+{
+    // Ring walls up to 2600 closed by a 600 mm slab: too thick for a ceiling board,
+    // but the probe from the room's middle meets its underside.
+    ruvo::MainWindow& main = shown({ringWalls(2600), wt::box(QStringLiteral("Slab"), 0, 0, 2600, 4200, 3000, 600)});
+    command(main, "renderLights");
+    press(main, "renderLightAddSpot");
+    ASSERT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    // min(floor + 2600, ceiling - 300) under the middle of the scene.
+    EXPECT_EQ(only(main).position, (ruvo::Vec3{2100, 1500, 2300}));
+    EXPECT_TRUE(only(main).spot);
+}
+
+TEST_F(RenderLightsPanelTest, CeilingLightsFillARoomWhoseWallsAreOneRingSolid)
+{
+    struct Case {
+        const char* name;
+        std::vector<ruvo::Entity> more;
+        QStringList lights; // numbers of the grid cells lit, each 90 mm under 2600
+    };
+    // A cupboard up to 2500 stands under the first cell (1050, 750).
+    const Case cases[] = {
+        {"walls alone", {}, {"1", "2", "3", "4"}},
+        {"under a 600 mm slab", {wt::box(QStringLiteral("Slab"), 0, 0, 2600, 4200, 3000, 600)}, {"1", "2", "3", "4"}},
+        {"with a cupboard", {wt::box(QStringLiteral("Cupboard"), 800, 200, 0, 500, 600, 2500)}, {"2", "3", "4"}},
+    };
+    const ruvo::Vec3 cells[] = {{1050, 750, 2510}, {3150, 750, 2510}, {1050, 2250, 2510}, {3150, 2250, 2510}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ruvo::Entity> objects{ringWalls(2600)};
+        objects.insert(objects.end(), c.more.begin(), c.more.end());
+        ruvo::MainWindow& main = shown(objects);
+        command(main, "renderLights");
+        press(main, "renderLightAutoLayout");
+        ASSERT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Added %1 lights.").arg(c.lights.size()));
+        const auto& lights = main.document.data().renderLights;
+        ASSERT_EQ(lights.size(), std::size_t(c.lights.size()));
+        for (std::size_t i = 0; i < lights.size(); ++i) {
+            const QString number = c.lights[int(i)];
+            EXPECT_EQ(lights[i].name, QStringLiteral("自動射燈 %1 / Auto spot %1").arg(number));
+            const ruvo::Vec3& at = cells[number.toInt() - 1];
+            EXPECT_NEAR(lights[i].position.x, at.x, 1e-6) << i;
+            EXPECT_NEAR(lights[i].position.y, at.y, 1e-6) << i;
+            EXPECT_NEAR(lights[i].position.z, at.z, 1e-6) << i;
+        }
+        main.document.markSaved();
+        window.reset();
+    }
 }
 
 TEST_F(RenderLightsPanelTest, CeilingLightsMeasureAPolygonMeshInTheRoomByItsVertices)

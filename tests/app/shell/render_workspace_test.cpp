@@ -5,8 +5,11 @@
 #include "app/dialogs/shell_dialogs.h"
 #include "render/workspace/render_parameter_track.h"
 #include "render/workspace/sun_dome.h"
+#include "tests/support/daylight_sky.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/wait_until.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDockWidget>
@@ -20,6 +23,9 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <array>
+#include <cmath>
 
 namespace {
 
@@ -398,6 +404,115 @@ TEST_F(RenderWorkspaceTest, HdrImportIsOneUndoStepAndAnOversizedPanoramaChangesN
     settle();
     EXPECT_TRUE(main.document.data().hdrImage.isEmpty());
     EXPECT_NE(source->currentIndex(), 2);
+}
+
+using Rgb = std::array<double, 3>;
+
+// The displayed colour of background radiance `c`: scaled by the HDR
+// intensity, the exposure and the white-balance gains, then the photographic
+// shoulder on luminance and sRGB encoding.
+QColor presented(Rgb c, const varno::render::Settings& s)
+{
+    const auto luminance = [](const Rgb& v) { return 0.2126 * v[0] + 0.7152 * v[1] + 0.0722 * v[2]; };
+    // The white-balance illuminant, linear between the table's temperatures.
+    const double ks[] = {2000, 3000, 4500, 6500, 10000};
+    const Rgb ls[] = {{1.0, 0.35, 0.10}, {1.0, 0.55, 0.30}, {1.0, 0.78, 0.58}, {1.0, 1.0, 1.0}, {0.68, 0.80, 1.0}};
+    const double k = std::clamp(double(s.whiteBalance), 2000.0, 10000.0);
+    Rgb illuminant = ls[4];
+    for (int i = 1; i < 5; ++i)
+        if (k <= ks[i]) {
+            const double t = (k - ks[i - 1]) / (ks[i] - ks[i - 1]);
+            for (int j = 0; j < 3; ++j)
+                illuminant[j] = ls[i - 1][j] * (1 - t) + ls[i][j] * t;
+            break;
+        }
+    for (int j = 0; j < 3; ++j)
+        c[j] *= s.hdrIntensity * s.exposure * luminance(illuminant) / illuminant[j];
+    const double l = luminance(c);
+    const double mapped = l * (1 + l / 16) / (1 + l);
+    int bytes[3];
+    for (int j = 0; j < 3; ++j) {
+        const double v = std::clamp(c[j] * mapped / l, 0.0, 1.0);
+        bytes[j] = int(std::lround(255 * (v < 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055)));
+    }
+    return QColor(bytes[0], bytes[1], bytes[2]);
+}
+
+// With the presentation display on, choosing "varno Daylight" in the dock puts
+// the shipped panorama behind the scene: seen along +y, each height of the sky
+// shows that row's colour. The choice is kept in the project, and the export
+// writes an image with the same sky.
+TEST_F(RenderWorkspaceTest, TheDaylightPanoramaShowsBehindTheSceneAndInTheExportedImage)
+{
+    ruvo::MainWindow& main = shown({wt::box("box", -100, -100, 0, 200, 200, 300)});
+    ruvo::Viewport& view = *main.viewport;
+    ruvo::CameraPose pose = view.cameraPose();
+    pose.target = {0.0, 3000.0, 1000.0};
+    pose.distance = 1000.0;
+    pose.yaw = 0.0;
+    pose.pitch = 0.0;
+    pose.perspective = true;
+    pose.fieldOfView = 60.0;
+    view.setCameraPose(pose);
+    command(main, "liveRender");
+    ASSERT_TRUE(view.presentationMode()) << view.lastRenderError().toStdString();
+    const QImage plain = frame(main);
+
+    command(main, "renderDaylight");
+    settle();
+    auto* source = control<QComboBox>(main, "renderHdrSource");
+    ASSERT_TRUE(source->isVisible());
+    ASSERT_EQ(source->itemText(1), QStringLiteral("varno Daylight"));
+    QTest::mouseClick(source, Qt::LeftButton);
+    QAbstractItemView* list = source->view();
+    ASSERT_TRUE(varno_test::waitUntil([&] { return list->isVisible(); }));
+    // The list ignores a release just after it opened; the keys choose at once.
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    settle();
+    ASSERT_EQ(source->currentIndex(), 1);
+    EXPECT_EQ(main.document.data().renderConfiguration.value(QStringLiteral("hdrEnvironment")).toInt(), 1);
+
+    const QImage lit = frame(main);
+    ASSERT_TRUE(view.presentationMode());
+    ASSERT_TRUE(view.lastRenderError().isEmpty()) << view.lastRenderError().toStdString();
+    ASSERT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+    const varno::render::Settings& settings = view.renderSettings();
+    const ruvo::Vec3 eye = view.orbitEye();
+    const auto pixel = [&](const QImage& image, double elevation) {
+        const double e = elevation * M_PI / 180.0;
+        const QPointF at = view.projectToScreen(eye + 50000.0 * ruvo::Vec3{0.0, std::cos(e), std::sin(e)});
+        const qreal ratio = image.devicePixelRatio();
+        return image.pixelColor(int(at.x() * ratio), int(at.y() * ratio));
+    };
+    for (double elevation : {3.0, 12.0, 24.0}) {
+        const QColor expected = presented(varno_test::daylightRadiance(elevation), settings);
+        EXPECT_TRUE(wt::colourNear(pixel(lit, elevation), expected, 6)) << elevation;
+        EXPECT_FALSE(wt::near(pixel(plain, elevation), expected, 12)) << elevation << " without the panorama";
+    }
+    // Higher up the sky is bluer against red, as the panorama's rows are.
+    EXPECT_GT(pixel(lit, 24).blue() - pixel(lit, 24).red(), pixel(lit, 3).blue() - pixel(lit, 3).red() + 10);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("daylight.png"));
+    ruvo::shellDialogs().dialog = [](QDialog& dialog) {
+        auto* sizes = dialog.findChild<QComboBox*>(QStringLiteral("renderImageSize"));
+        if (!sizes)
+            return int(QDialog::Rejected);
+        sizes->setCurrentIndex(sizes->count() - 1); // 640 x 360
+        return int(QDialog::Accepted);
+    };
+    ruvo::shellDialogs().saveFileName = [&path](QWidget*, const QString&, const QString&, const QString&) { return path; };
+    command(main, "exportRenderImage");
+    ASSERT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+    const QImage written(path);
+    ASSERT_EQ(written.size(), QSize(640, 360));
+    // The same camera: the middle column looks along +y, 30 degrees up at the top row.
+    for (double elevation : {3.0, 12.0, 24.0}) {
+        const double row = 180.0 * (1.0 - std::tan(elevation * M_PI / 180.0) / std::tan(M_PI / 6.0));
+        EXPECT_TRUE(wt::colourNear(written.pixelColor(320, int(row)), presented(varno_test::daylightRadiance(elevation), settings), 8))
+            << elevation;
+    }
 }
 
 TEST_F(RenderWorkspaceTest, MeasuringTheSceneAppliesTheRecommendedLiveQuality)

@@ -4,6 +4,7 @@
 #include "model/document/cad_task.h"
 #include "model/records/render_settings.h"
 #include "render/path_tracer/path_records.h"
+#include "tests/support/daylight_sky.h"
 #include "tests/support/disk_limits.h"
 #include "tests/support/wait_until.h"
 #include "tests/viewport/viewport_test_support.h"
@@ -479,6 +480,67 @@ TEST_F(PathRenderTest, CancelDuringTheRenderReturnsNoImage)
     EXPECT_TRUE(image.isNull());
     EXPECT_EQ(viewport->lastRenderError(), "Path tracing cancelled");
     EXPECT_EQ(viewport->pathRenderStatus().value("status"), QJsonValue("cancelled"));
+}
+
+// The daylight choice hands the tracer the shipped panorama, each texel the
+// mean of the 2 × 2 pixels it covers, and camera rays that miss show it.
+TEST_F(PathRenderTest, TheDaylightPanoramaIsTheTracedSky)
+{
+    varno::render::Settings settings = noGround();
+    settings.hdrEnvironment = 1;
+    setScene(settings);
+    const auto environment = viewport->hdrEnvironment();
+    ASSERT_TRUE(environment);
+    ASSERT_EQ(environment->width, 512);
+    ASSERT_EQ(environment->height, 256);
+    ASSERT_EQ(environment->texels.size(), 512u * 256u * 4u);
+    const ruvo::HdrPanorama& sky = varno_test::daylightPanorama();
+    ASSERT_EQ(sky.width, 1024);
+    const auto pixel = [&sky](int x, int y, int k) { return sky.texels[(std::size_t(y) * sky.width + x) * 4 + k]; };
+    // The zenith, the rows either side of the horizon and the ground.
+    for (int row : {0, 127, 128, 200})
+        for (int k = 0; k < 3; ++k) {
+            const int x = 2 * 37, y = 2 * row;
+            const float mean = (pixel(x, y, k) + pixel(x + 1, y, k) + pixel(x, y + 1, k) + pixel(x + 1, y + 1, k)) / 4;
+            EXPECT_NEAR(environment->texels[(std::size_t(row) * 512 + 37) * 4 + k], mean, 1e-5) << row << " " << k;
+        }
+    EXPECT_EQ(viewport->hdrEnvironment(), environment) << "built once for the same choice";
+
+    // Looking up from high above the boxes, only sky is in sight.
+    ruvo::CameraPose pose = viewport->cameraPose();
+    pose.target = {0.0, 0.0, 5000.0};
+    pose.distance = 1000.0;
+    pose.yaw = 0.0;
+    pose.pitch = -40.0;
+    pose.perspective = true;
+    pose.fieldOfView = 50.0;
+    viewport->setCameraPose(pose);
+    const ruvo::Vec3 eye = viewport->orbitEye();
+    const ruvo::Vec3 axis = pose.target - eye;
+    const double elevation = std::asin(axis.z / ruvo::length(axis)) * 180.0 / M_PI;
+    ASSERT_GT(elevation, 20.0);
+    const auto middle = [this](int source) {
+        varno::render::Settings s = noGround();
+        s.hdrEnvironment = source;
+        ruvo::ProjectData project = document->data();
+        project.renderConfiguration = ruvo::renderSettingsToJson(s, false);
+        document->reset(std::move(project));
+        viewport->syncDocument();
+        const QImage image = render(options(33, 21));
+        EXPECT_FALSE(image.isNull()) << viewport->lastRenderError().toStdString();
+        return image.isNull() ? QColor() : image.pixelColor(16, 10);
+    };
+    const QColor traced = middle(1);
+    const varno::render::Settings& effective = viewport->renderSettings();
+    const std::array<double, 3> radiance = varno_test::daylightRadiance(elevation);
+    std::vector<float> linear;
+    for (double c : radiance)
+        linear.push_back(float(c * effective.hdrIntensity));
+    linear.push_back(1.0f);
+    const QColor expected =
+        ruvo::toneMapPathImage(linear, 1, 1, effective.exposure, effective.whiteBalance).pixelColor(0, 0);
+    EXPECT_TRUE(wt::colourNear(traced, expected, 3));
+    EXPECT_FALSE(wt::near(middle(0), expected, 12)) << "without the panorama";
 }
 
 TEST_F(PathRenderTest, RendersTheViewWithItsTextsAndSavesItWhole)

@@ -1,4 +1,5 @@
 #include "widget_test_support.h"
+#include "tests/support/daylight_sky.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_gl_state.h"
 #include "viewport/widget/viewport_path_state.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QScopeGuard>
 
 #include <QTemporaryDir>
 
@@ -16,6 +18,17 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+
+// The program's resources are registered by name, outside any namespace.
+static void dropShippedResources()
+{
+    Q_CLEANUP_RESOURCE(environments);
+}
+
+static void restoreShippedResources()
+{
+    Q_INIT_RESOURCE(environments);
+}
 
 namespace {
 
@@ -589,12 +602,34 @@ TEST_F(PresentationTest, AnHdrPanoramaShowsAsTheBackgroundTheWayItFaces)
         EXPECT_NEAR(shown.blue(), encode(expected[2]), 6) << c.azimuth << " " << c.elevation;
     }
 
-    // A panorama that cannot be had fails the frame with the reason, and the modelling display shows.
+    // The daylight choice shows the shipped panorama, row by row of its sky.
+    settings.hdrEnvironment = 1;
+    viewport->setRenderSettings(settings, false);
+    const QImage daylight = frame();
+    ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+    for (double elevation : {3.0, 12.0, 24.0}) {
+        const double e = elevation * M_PI / 180.0;
+        const QColor shown = at(daylight, eye + 50000.0 * ruvo::Vec3{0.0, std::cos(e), std::sin(e)});
+        const std::array<double, 3> sky = varno_test::daylightRadiance(elevation);
+        const Rgb expected = toneMapped({sky[0] * 0.65, sky[1] * 0.65, sky[2] * 0.65});
+        EXPECT_NEAR(shown.red(), encode(expected[0]), 6) << elevation << " " << shown.name().toStdString();
+        EXPECT_NEAR(shown.green(), encode(expected[1]), 6) << elevation;
+        EXPECT_NEAR(shown.blue(), encode(expected[2]), 6) << elevation;
+    }
+
+    // A panorama that cannot be had fails the frame with the reason, and the
+    // modelling display shows: here the shipped one, its resource taken away.
     const QColor corner = image.pixelColor(20, 20);
+    settings.hdrEnvironment = 2;
+    viewport->setRenderSettings(settings, false);
+    frame();
+    ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+    dropShippedResources();
+    const auto restore = qScopeGuard(restoreShippedResources);
     settings.hdrEnvironment = 1;
     viewport->setRenderSettings(settings, false);
     const QImage fallback = frame();
-    EXPECT_TRUE(viewport->lastRenderError().startsWith(QStringLiteral("HDR 環境貼圖："))) << viewport->lastRenderError().toStdString();
+    EXPECT_EQ(viewport->lastRenderError(), QStringLiteral("HDR 環境貼圖：Bundled HDR panorama is missing"));
     EXPECT_FALSE(wt::near(fallback.pixelColor(20, 20), corner, 20));
 }
 
