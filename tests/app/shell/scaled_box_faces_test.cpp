@@ -207,4 +207,38 @@ TEST_F(ScaledBoxFacesTest, OffsetAndFilletTakeTheStretchedSheet)
     }
 }
 
+// Seen from straight above, a drag on the stretched top face has no push axis
+// to follow, as on a plain box of the same size: the tool asks to orbit and
+// pulls nothing, rather than taking a distance from the cursor's height.
+TEST_F(ScaledBoxFacesTest, SeenFromAboveTheStretchedTopFaceAsksToOrbitAsAPlainBoxDoes)
+{
+    const QString id = QStringLiteral("box");
+    for (const bool stretched : {false, true}) {
+        SCOPED_TRACE(stretched ? "stretched by the window" : "drawn 2000 long");
+        ruvo::MainWindow* main = nullptr;
+        if (stretched) {
+            main = &scaled({wt::box(id, 0, 0, 0, 1000, 1000, 1000)}, id, 0, {500, 500, 1000}, 4000);
+        } else {
+            main = &shown({wt::box(id, -500, 0, 0, 2000, 1000, 1000)});
+            look(*main->viewport, 0, {500, 500, 1000}, 4000);
+        }
+        ruvo::Viewport& view = *main->viewport;
+        const std::vector<ruvo::Entity> before = main->document.data().objects;
+        const std::size_t steps = main->document.undoIndex();
+        command(*main, "tool_6");
+        const QPointF at = view.projectToScreen({1200, 400, 1000});
+        click(view, at);
+        ASSERT_TRUE(view.previewState->firstPoint.has_value()) << main->statusBar()->currentMessage().toStdString();
+        mouse(view, QEvent::MouseMove, at - QPointF(0, 50), Qt::NoButton, Qt::NoButton);
+        EXPECT_EQ(main->statusBar()->currentMessage(), QStringLiteral("Orbit the view to see this axis"));
+        click(view, at - QPointF(0, 50));
+        settle();
+        EXPECT_EQ(main->document.undoIndex(), steps);
+        EXPECT_TRUE(main->document.data().objects == before);
+        EXPECT_NEAR(volumeOf(shape(*main, id)), 2e9, 1e-3);
+        main->document.markSaved();
+        window.reset();
+    }
+}
+
 } // namespace
