@@ -1,10 +1,10 @@
 #include "geometry/topology/subshape_transforms.h"
 
 #include "geometry/exact/exact_validation.h"
+#include "geometry/exact/general_transform.h"
 #include "geometry/exact/subshape_lookup.h"
 #include "geometry/topology/vertex_rebuild.h"
 
-#include <BRepBuilderAPI_GTransform.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRep_Tool.hxx>
 #include <TopExp.hxx>
@@ -47,10 +47,8 @@ bool allVerticesIn(const TopoDS_Shape& shape, const TopTools_IndexedMapOfShape& 
 
 TopoDS_Shape applyGeneralTransform(const gp_GTrsf& transform, const TopoDS_Shape& shape)
 {
-    if (transform.Form() == gp_Other) {
-        BRepBuilderAPI_GTransform builder(shape, transform, Standard_True);
-        return builder.Shape();
-    }
+    if (transform.Form() == gp_Other)
+        return generalTransformShape(shape, transform);
     BRepBuilderAPI_Transform builder(shape, transform.Trsf(), Standard_True);
     return builder.Shape();
 }

@@ -20,7 +20,7 @@ TopoDS_Shape transformSubShapes(const TopoDS_Shape& shape, const SubShapeSelecti
                                 const gp_GTrsf& transform);
 
 // A transformed copy of the shape; non-similarities go through the general
-// transform builder.
+// transform, which keeps planes planes and lines lines.
 TopoDS_Shape applyGeneralTransform(const gp_GTrsf& transform, const TopoDS_Shape& shape);
 
 } // namespace ruvo

@@ -1,6 +1,7 @@
 #include "import/cad/dxf_conversion.h"
 
-#include <BRepBuilderAPI_GTransform.hxx>
+#include "geometry/exact/general_transform.h"
+
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <Geom_BSplineCurve.hxx>
@@ -510,7 +511,7 @@ void addCadEdge(CadImportContext& context, const TopoDS_Edge& edge, const gp_GTr
         similar = false;
     }
     const TopoDS_Shape moved = similar ? BRepBuilderAPI_Transform(edge, rigid, true).Shape()
-                                       : BRepBuilderAPI_GTransform(edge, transform, true).Shape();
+                                       : generalTransformShape(edge, transform);
     std::vector<TopoDS_Shape>& list = context.layerEdges[layer];
     for (TopExp_Explorer it(moved, TopAbs_EDGE); it.More(); it.Next()) {
         if (++context.result.edges > kCadEdgeLimit)

@@ -2,6 +2,7 @@
 
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/entity_shape.h"
+#include "geometry/exact/general_transform.h"
 #include "mesh/subd/subd_transform.h"
 #include "model/records/polygon_mesh.h"
 #include "model/records/scene_hierarchy.h"
@@ -9,7 +10,6 @@
 #include <QHash>
 #include <QSet>
 
-#include <BRepBuilderAPI_GTransform.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <gp_GTrsf.hxx>
 #include <gp_Mat.hxx>
@@ -51,8 +51,8 @@ bool offDiagonalNegligible(const gp_Mat& m)
 
 // The shape under a linear map. A similarity (scale, mirror, rotation) goes
 // through an ordinary transform, which keeps planes and cylinders analytic;
-// only a shear needs the general modification, which turns faces into
-// B-splines.
+// any other map needs the general transform, which keeps planes and lines but
+// turns curved faces into B-splines.
 TopoDS_Shape affineShape(const TopoDS_Shape& shape, const gp_Mat& g)
 {
     const gp_Mat gram = g.Transposed().Multiplied(g);
@@ -71,7 +71,7 @@ TopoDS_Shape affineShape(const TopoDS_Shape& shape, const gp_Mat& g)
     gp_GTrsf affine;
     affine.SetVectorialPart(g);
     affine.SetTranslationPart(gp_XYZ(0.0, 0.0, 0.0));
-    return BRepBuilderAPI_GTransform(shape, affine, Standard_True).Shape();
+    return generalTransformShape(shape, affine);
 }
 
 } // namespace

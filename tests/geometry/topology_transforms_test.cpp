@@ -2,6 +2,7 @@
 
 #include "topology_shapes.h"
 
+#include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 
 using namespace topology_test;
 
@@ -63,6 +65,21 @@ gp_GTrsf scaleAbout(const gp_Pnt& centre, double factor)
 }
 
 const ruvo::SubShapeSelection kNoSelection;
+
+// How many faces lie on planes and how many edges on lines.
+std::pair<int, int> planesAndLines(const TopoDS_Shape& shape)
+{
+    std::pair<int, int> found;
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(shape, TopAbs_FACE, faces);
+    for (int i = 1; i <= faces.Extent(); ++i)
+        found.first += BRepAdaptor_Surface(TopoDS::Face(faces(i))).GetType() == GeomAbs_Plane;
+    TopTools_IndexedMapOfShape edges;
+    TopExp::MapShapes(shape, TopAbs_EDGE, edges);
+    for (int i = 1; i <= edges.Extent(); ++i)
+        found.second += BRepAdaptor_Curve(TopoDS::Edge(edges(i))).GetType() == GeomAbs_Line;
+    return found;
+}
 
 } // namespace
 
@@ -122,7 +139,8 @@ TEST(TopologyTransforms, WholeSelectionTransformsTheWholeShape)
     EXPECT_NEAR(volumeOf(turned), 1e6, 1e-3);
     EXPECT_TRUE(hasVertexAt(turned, gp_Pnt(100, 100, 100).Transformed(rotation)));
 
-    // A non-uniform scale of the solid goes through the general transform.
+    // A non-uniform scale of the solid goes through the general transform and
+    // gives a box again: six planes and twelve lines.
     gp_GTrsf stretch;
     stretch.SetValue(1, 1, 2.0);
     stretch.SetValue(3, 3, 0.5);
@@ -131,6 +149,7 @@ TEST(TopologyTransforms, WholeSelectionTransformsTheWholeShape)
     EXPECT_TRUE(isValid(stretched));
     EXPECT_NEAR(volumeOf(stretched), 1e6, 1e-3);
     EXPECT_TRUE(hasVertexAt(stretched, gp_Pnt(200, 100, 50)));
+    EXPECT_EQ(planesAndLines(stretched), std::make_pair(6, 12));
 }
 
 TEST(TopologyTransforms, ScaleFactorsOfPartialSelections)
@@ -151,6 +170,8 @@ TEST(TopologyTransforms, ScaleFactorsOfPartialSelections)
     EXPECT_TRUE(isValid(widened));
     EXPECT_TRUE(hasVertexAt(widened, gp_Pnt(150, 100, 100)));
     EXPECT_NEAR(volumeOf(widened), 1.25e6, 1e-2);
+    // The carried-over top face and its edges stay a plane and lines.
+    EXPECT_EQ(planesAndLines(widened), std::make_pair(6, 12));
 }
 
 TEST(TopologyTransforms, EdgeEndsSelectedCarryTheEdgeOver)

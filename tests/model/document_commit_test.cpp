@@ -12,9 +12,11 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 namespace ruvo {
 namespace {
@@ -165,6 +167,47 @@ TEST(Document, UntouchedDoorDoesNotDriftOnLaterCommits)
         document.edit("other", [i](Entity& e) { e.width = 500 + i; }, "Resize");
     EXPECT_EQ(document.find("door")->doorHinge->pivot.x, 0.842);
     EXPECT_EQ(document.find("door")->revision, 1u);
+}
+
+// A door moved, or widened only, keeps the hinge coordinates along its
+// unchanged sizes bit for bit, through a one-object edit and a whole commit.
+// Each value is one that times its size and then divided by it again is not
+// itself in floating point.
+TEST(Document, AChangedDoorKeepsItsHingeExactlyAlongTheSizesThatStayed)
+{
+    const Vec3 pivot{0.842, 0.007, 0.015};
+    const struct {
+        const char* what;
+        std::function<void(Entity&)> change;
+        Vec3 expected;
+    } changes[] = {
+        {"moved", [](Entity& e) { e.position = {10, 20, 30}; }, pivot},
+        {"widened", [](Entity& e) { e.width = 800; }, {0.842 * 800 / 400, 0.007, 0.015}},
+    };
+    for (const auto& c : changes) {
+        for (const bool inPlace : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (inPlace ? ", one-object edit" : ", whole commit"));
+            Document document;
+            Entity door = entity("door");
+            door.width = 400;
+            door.depth = 100;
+            door.height = 18;
+            door.doorHinge = DoorHingeMetadata{pivot, {0.842, 0.007, 18}, 90};
+            document.reset(std::vector<Entity>{door, entity("other")});
+            if (inPlace) {
+                document.edit("door", c.change, "Change");
+            } else {
+                document.transact("Change", [&](std::vector<Entity>& list) {
+                    c.change(*std::find_if(list.begin(), list.end(), [](const Entity& e) { return e.id == "door"; }));
+                });
+            }
+            const DoorHingeMetadata& hinge = *document.find("door")->doorHinge;
+            EXPECT_EQ(hinge.pivot.x, c.expected.x);
+            EXPECT_EQ(hinge.pivot.y, c.expected.y);
+            EXPECT_EQ(hinge.pivot.z, c.expected.z);
+            EXPECT_EQ(hinge.axisEnd.y, 0.007);
+        }
+    }
 }
 
 TEST_F(TwoRectangles, UndoAndRedoAtTheEndsOnlyRunTheListeners)

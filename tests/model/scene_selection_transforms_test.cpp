@@ -123,6 +123,11 @@ TEST(SelectionTransforms, ObliqueNonUniformScaleShearsTheGeometry)
     EXPECT_NEAR(after.max.x, 2 * before.max.x, 1e-5);
     EXPECT_NEAR(after.min.x, 2 * before.min.x, 1e-5);
     EXPECT_NEAR(after.max.y, before.max.y, 1e-5);
+    // A shear keeps the box's flat faces planes.
+    int planes = 0;
+    for (TopExp_Explorer it(entityShape(list[0]), TopAbs_FACE); it.More(); it.Next())
+        planes += BRepAdaptor_Surface(TopoDS::Face(it.Current())).GetType() == GeomAbs_Plane;
+    EXPECT_EQ(planes, 6);
 }
 
 TEST(SelectionTransforms, LocalAxesScaleAlongTheRootsOwnAxes)

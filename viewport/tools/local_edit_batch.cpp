@@ -6,6 +6,7 @@
 
 #include "geometry/exact/brep_payload.h"
 #include "geometry/exact/entity_shape.h"
+#include "geometry/exact/general_transform.h"
 #include "geometry/exact/subshape_lookup.h"
 #include "geometry/solids/sketch_boundary.h"
 #include "geometry/topology/dissolve_merge.h"
@@ -16,7 +17,6 @@
 #include "viewport/display/geometry_pool.h"
 #include "viewport/display/performance_count.h"
 
-#include <BRepBuilderAPI_GTransform.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRep_Builder.hxx>
 #include <Standard_Failure.hxx>
@@ -58,7 +58,7 @@ gp_GTrsf ownerTransform(const QString& ownerId, const TransformParameters& p, co
 TopoDS_Shape transformOwnerShape(const TopoDS_Shape& shape, const gp_GTrsf& transform)
 {
     if (transform.Form() == gp_Other)
-        return BRepBuilderAPI_GTransform(shape, transform, Standard_True).Shape();
+        return generalTransformShape(shape, transform);
     return BRepBuilderAPI_Transform(shape, transform.Trsf(), Standard_True).Shape();
 }
 

@@ -1,5 +1,6 @@
-// Tools that take a straight edge, on a box the window scaled unevenly: the
-// scale leaves its edges B-splines, and each tool still takes them as straight.
+// Tools that take a straight edge, on a box the window scaled unevenly, whose
+// edges are lines, and on the same box as an earlier version's scale left it in
+// a saved project, with B-spline edges that each tool still takes as straight.
 #include "tests/app/shell/shown_window_support.h"
 #include "tests/viewport/widget_tools/tool_input_support.h"
 
@@ -10,6 +11,8 @@
 #include "viewport/widget/viewport_preview_state.h"
 
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepBuilderAPI_GTransform.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
 #include <TopExp.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
@@ -23,6 +26,7 @@
 
 #include <functional>
 #include <numbers>
+#include <string>
 
 namespace {
 
@@ -30,21 +34,37 @@ using ruvo::Vec3;
 
 class ScaledBoxEdgesTest : public shell_test::ShownWindowTest {
 protected:
-    // The 100 mm box at x -250..-150 scaled by 2,1,1 to x -300..-100 through the
-    // Scale tool and the measurements box, beside the standing Revolve profile.
-    ruvo::MainWindow& scaledBox()
+    // The 100 mm box at x -250..-150 scaled by 2,1,1 to x -300..-100 beside the
+    // standing Revolve profile: through the Scale tool and the measurements box,
+    // or as the kernel's general transform of it opened from an earlier project.
+    ruvo::MainWindow& scaledBox(bool earlier)
     {
-        ruvo::MainWindow& main = shown({wt::box(QStringLiteral("box"), -250, 0, 0), wt::standingProfile()});
-        look(*main.viewport, 1, {-50, 0, 50}, 1200);
-        main.viewport->selectObjects({QStringLiteral("box")});
-        command(main, "tool_11");
-        enter(main, QStringLiteral("2,1,1"));
-        settle();
-        const ruvo::Bounds b = ruvo::shapeBounds(shape(main));
+        const ruvo::Entity box = wt::box(QStringLiteral("box"), -250, 0, 0);
+        ruvo::MainWindow* main = nullptr;
+        if (earlier) {
+            gp_GTrsf stretch;
+            stretch.SetVectorialPart(gp_Mat(2, 0, 0, 0, 1, 0, 0, 0, 1));
+            stretch.SetTranslationPart(gp_XYZ(200, 0, 0));
+            const TopoDS_Shape stretched =
+                BRepBuilderAPI_GTransform(BRepPrimAPI_MakeBox(gp_Pnt(-250, 0, 0), 100, 100, 100).Shape(), stretch, true)
+                    .Shape();
+            ruvo::Entity saved = ruvo::makeBrepEntity(stretched, box.name, QString(), {});
+            saved.id = box.id;
+            main = &shown({saved, wt::standingProfile()});
+            look(*main->viewport, 1, {-50, 0, 50}, 1200);
+        } else {
+            main = &shown({box, wt::standingProfile()});
+            look(*main->viewport, 1, {-50, 0, 50}, 1200);
+            main->viewport->selectObjects({QStringLiteral("box")});
+            command(*main, "tool_11");
+            enter(*main, QStringLiteral("2,1,1"));
+            settle();
+        }
+        const ruvo::Bounds b = ruvo::shapeBounds(shape(*main));
         EXPECT_NEAR(b.min.x, -300.0, 1e-6);
         EXPECT_NEAR(b.max.x, -100.0, 1e-6);
-        command(main, "tool_0");
-        return main;
+        command(*main, "tool_0");
+        return *main;
     }
 
     static TopoDS_Shape shape(ruvo::MainWindow& main)
@@ -135,23 +155,25 @@ TEST_F(ScaledBoxEdgesTest, GuideEdgeEndpointsAndRevolveAxisTakeItsStraightEdges)
                          ring, 1e-3 * ring);
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ruvo::MainWindow& main = scaledBox();
-        const int topEdge = edgeBetween(main, topLeft, topRight);
-        ASSERT_GT(topEdge, 0);
-        ASSERT_GT(edgeBetween(main, topRight, bottomRight), 0);
-        // What the scale left of the edges.
-        ASSERT_EQ(BRepAdaptor_Curve(TopoDS::Edge(ruvo::subShape(shape(main), TopAbs_EDGE, topEdge))).GetType(),
-                  GeomAbs_BSplineCurve);
-        const std::size_t steps = main.document.undoIndex();
-        messages.clear();
-        c.act(main, topEdge);
-        EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
-        EXPECT_EQ(main.document.undoIndex(), steps + 1);
-        c.check(main);
-        main.document.markSaved();
-        window.reset();
+    for (const bool earlier : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (earlier ? ", scaled by an earlier version" : ", scaled here"));
+            ruvo::MainWindow& main = scaledBox(earlier);
+            const int topEdge = edgeBetween(main, topLeft, topRight);
+            ASSERT_GT(topEdge, 0);
+            ASSERT_GT(edgeBetween(main, topRight, bottomRight), 0);
+            // What the scale left of the edges.
+            ASSERT_EQ(BRepAdaptor_Curve(TopoDS::Edge(ruvo::subShape(shape(main), TopAbs_EDGE, topEdge))).GetType(),
+                      earlier ? GeomAbs_BSplineCurve : GeomAbs_Line);
+            const std::size_t steps = main.document.undoIndex();
+            messages.clear();
+            c.act(main, topEdge);
+            EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+            EXPECT_EQ(main.document.undoIndex(), steps + 1);
+            c.check(main);
+            main.document.markSaved();
+            window.reset();
+        }
     }
 }
 

@@ -177,10 +177,14 @@ doc.saveas(path)
     EXPECT_NEAR(doorEnd.X() - doorStart.X(), 300 * std::cos(2 * pi / 3), 1e-7);
     EXPECT_NEAR(doorEnd.Y() - doorStart.Y(), 300 * std::sin(2 * pi / 3), 1e-7);
 
-    // A non-uniform scale turns the circle into a B-spline; a mirror keeps it a circle.
+    // A non-uniform scale turns the circle into a B-spline but keeps the line a
+    // line, twice as long; a mirror keeps the circle a circle.
     const std::vector<ImportedEdge> stretched = onLayer(result, "Stretched");
     ASSERT_EQ(stretched.size(), 1u);
     EXPECT_EQ(stretched[0].type, GeomAbs_BSplineCurve);
+    EXPECT_EQ(doors[1].type, GeomAbs_Line);
+    EXPECT_NEAR(doors[1].length, 200, 1e-7);
+    EXPECT_NEAR(startOf(doors[1].edge).Distance(gp_Pnt(0, 0, 0)), 0, 1e-7);
     const ruvo::Bounds stretchedBox = ruvo::shapeBounds(stretched[0].edge);
     EXPECT_NEAR(stretchedBox.max.x - stretchedBox.min.x, 40, 1e-6);
     EXPECT_NEAR(stretchedBox.max.y - stretchedBox.min.y, 20, 1e-6);

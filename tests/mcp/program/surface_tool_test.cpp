@@ -399,12 +399,12 @@ TEST_F(AgentSession, AnAgentFindsEveryPoleOfARodsSeamedSideHeld)
 
 namespace {
 
-// The agent's session on a 100 mm box that it mirrors first.
-class MirroredBoxAgent : public mcp_test::DrivenAgent {
+// The agent's session on a 100 mm box at the origin that it edits first with
+// varno_edit, then finds the top face of as varno_measure lists it.
+class EditedBoxAgent : public mcp_test::DrivenAgent {
 protected:
-    void SetUp() override
+    void edited(QJsonObject edit)
     {
-        DrivenAgent::SetUp();
         ruvo::ProjectData project;
         project.objects.push_back(ruvo::makeBrepEntity(BRepPrimAPI_MakeBox(100, 100, 100).Shape(), "Box", QString(), {}));
         boxId = project.objects.front().id;
@@ -412,10 +412,11 @@ protected:
         ruvo::saveProjectFile(path, project, false);
         ASSERT_TRUE(startDesktop(path)) << desktop.readAllStandardError().toStdString();
         startAgent();
-        const QJsonObject mirrored = call("varno_edit", {{"operation", "mirror"}, {"object_ids", QJsonArray{boxId}},
-                                                         {"axis", "x"}, {"project_id", projectId}, {"revision", revision}});
-        ASSERT_TRUE(mirrored.contains("result")) << mcp_test::text(mirrored);
-        // The face the agent finds at the top, as the measure lists it.
+        edit.insert("object_ids", QJsonArray{boxId});
+        edit.insert("project_id", projectId);
+        edit.insert("revision", revision);
+        const QJsonObject reply = call("varno_edit", edit);
+        ASSERT_TRUE(reply.contains("result")) << mcp_test::text(reply);
         const QJsonObject measured = call("varno_measure", {{"object_ids", QJsonArray{boxId}}, {"faces", true}});
         for (const QJsonValue& face : measured.value("result").toObject().value("objects").toArray().first()
                                           .toObject().value("faces").toArray()) {
@@ -426,19 +427,42 @@ protected:
         ASSERT_GT(top, 0) << mcp_test::text(measured);
     }
 
-    // A half sphere of radius 20 centred on the top face, in `form`.
-    QJsonObject halfSphere(const char* form)
+    // A half sphere of radius 20 centred at `at` on the top face, in `form`.
+    QJsonObject halfSphere(const char* form, const QJsonArray& at)
     {
         return call("varno_surface",
                     {{"operation", "sphere"},
                      {"targets", QJsonArray{QJsonObject{{"object_id", boxId}, {"face", top}}}},
-                     {"parameters", QJsonObject{{"at", QJsonArray{50, 50, 100}}, {"radius", 20}, {"form", form}}},
+                     {"parameters", QJsonObject{{"at", at}, {"radius", 20}, {"form", form}}},
                      {"project_id", projectId},
                      {"revision", revision}});
     }
 
+    // Each form's half sphere at `at` stands on the top face or cuts into it,
+    // the box `volume` before; each is undone before the next.
+    void expectHalfSpheres(const QJsonArray& at, double volume);
+
     QString boxId;
     int top = 0;
+};
+
+class MirroredBoxAgent : public EditedBoxAgent {
+protected:
+    void SetUp() override
+    {
+        EditedBoxAgent::SetUp();
+        edited({{"operation", "mirror"}, {"axis", "x"}});
+    }
+};
+
+// Stretched to x 0..200 along x: an uneven scale.
+class ScaledBoxAgent : public EditedBoxAgent {
+protected:
+    void SetUp() override
+    {
+        EditedBoxAgent::SetUp();
+        edited({{"operation", "scale"}, {"scale_factors", QJsonArray{2, 1, 1}}, {"pivot_mm", QJsonArray{0, 0, 0}}});
+    }
 };
 
 // The z range of the faces of a shape on spherical surfaces.
@@ -457,16 +481,16 @@ std::pair<double, double> sphericalZ(const TopoDS_Shape& shape)
 
 } // namespace
 
-TEST_F(MirroredBoxAgent, AHalfSphereOnTheTopFaceStandsOnItOrCutsIntoIt)
+void EditedBoxAgent::expectHalfSpheres(const QJsonArray& at, double volume)
 {
     const struct {
         const char* form;
         double low, high; // z of the half sphere
         double boxVolume;
-    } cases[] = {{"along_face", 100, 120, 1e6}, {"into_face", 80, 100, 1e6 - 2.0 / 3.0 * pi * 8000}};
+    } cases[] = {{"along_face", 100, 120, volume}, {"into_face", 80, 100, volume - 2.0 / 3.0 * pi * 8000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.form);
-        const QJsonObject reply = halfSphere(c.form);
+        const QJsonObject reply = halfSphere(c.form, at);
         ASSERT_TRUE(reply.contains("result")) << mcp_test::text(reply);
         const ruvo::ProjectData project = saved();
         const TopoDS_Shape box = worldShape(project, "Box");
@@ -481,4 +505,29 @@ TEST_F(MirroredBoxAgent, AHalfSphereOnTheTopFaceStandsOnItOrCutsIntoIt)
         EXPECT_NEAR(high, c.high, 1e-3);
         ASSERT_TRUE(undo().contains("result"));
     }
+}
+
+TEST_F(MirroredBoxAgent, AHalfSphereOnTheTopFaceStandsOnItOrCutsIntoIt)
+{
+    expectHalfSpheres({50, 50, 100}, 1e6);
+}
+
+TEST_F(ScaledBoxAgent, TheStretchedBoxKeepsPlanesAndAHalfSphereStandsOnItsTopOrCutsIntoIt)
+{
+    // What the scale saved: the same box, twice as long, of planes and lines.
+    const TopoDS_Shape box = worldShape(saved(), "Box");
+    EXPECT_TRUE(valid(box));
+    expectRelative(volumeOf(box), 2e6, "stretched box volume");
+    TopTools_IndexedMapOfShape faces;
+    TopExp::MapShapes(box, TopAbs_FACE, faces);
+    ASSERT_EQ(faces.Extent(), 6);
+    for (int i = 1; i <= faces.Extent(); ++i)
+        EXPECT_EQ(BRepAdaptor_Surface(TopoDS::Face(faces(i))).GetType(), GeomAbs_Plane) << i;
+    TopTools_IndexedMapOfShape edges;
+    TopExp::MapShapes(box, TopAbs_EDGE, edges);
+    ASSERT_EQ(edges.Extent(), 12);
+    for (int i = 1; i <= edges.Extent(); ++i)
+        EXPECT_EQ(BRepAdaptor_Curve(TopoDS::Edge(edges(i))).GetType(), GeomAbs_Line) << i;
+    // On the stretched part of the top face, beyond where the box was.
+    expectHalfSpheres({150, 50, 100}, 2e6);
 }

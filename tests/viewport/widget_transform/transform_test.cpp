@@ -29,6 +29,7 @@
 #include <BRep_Tool.hxx>
 #include <GC_MakeArcOfCircle.hxx>
 #include <TopExp.hxx>
+#include <TopExp_Explorer.hxx>
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 
@@ -751,6 +752,18 @@ TEST(LocalEditBatch, OwnerTransformScalesAboutThePivotInWorldOrOwnAxes)
     EXPECT_NEAR(along.X(), 100, 1e-9);
     EXPECT_NEAR(along.Y(), 20, 1e-9);
     EXPECT_EQ(ruvo::ownerTransform(QStringLiteral("t"), p, base).Form(), gp_Other);
+
+    // Stretched along its own X, now world Y, a flat face stays a plane with
+    // straight edges, twice as deep.
+    const TopoDS_Shape face = ruvo::subShape(boxShape(0, 0, 0, 200, 100, 50), TopAbs_FACE, 6);
+    ASSERT_NEAR(ruvo::shapeBounds(face).min.z, 50, 1e-6);
+    const TopoDS_Shape stretched = ruvo::transformOwnerShape(face, ruvo::ownerTransform(QStringLiteral("t"), p, base));
+    EXPECT_EQ(BRepAdaptor_Surface(TopoDS::Face(stretched)).GetType(), GeomAbs_Plane);
+    for (TopExp_Explorer it(stretched, TopAbs_EDGE); it.More(); it.Next())
+        EXPECT_EQ(BRepAdaptor_Curve(TopoDS::Edge(it.Current())).GetType(), GeomAbs_Line);
+    const ruvo::Bounds b = ruvo::shapeBounds(stretched);
+    EXPECT_NEAR(b.max.y - b.min.y, 200, 1e-9);
+    EXPECT_NEAR(b.max.x - b.min.x, 200, 1e-9);
 }
 
 ruvo::LocalEditJob topFaceJob(const std::vector<ruvo::Entity>& entities, const QString& id, double rise,
