@@ -1,12 +1,13 @@
 // links: varno_unreal_scene varno_widget varno_model varno_geometry Qt6::Concurrent
 // The render scene GLB of the 10,000-object board project, its entities
-// already tessellated as the 3D view holds them, against its floor: the same
+// already tessellated as a live session's update scene finds them in the
+// scene written before, against its floor: the same
 // tessellations' vertex buffers (positions, normals and texture coordinates
 // in glTF's layout, the triangles unindexed as the file keeps them) turned
 // into one body on every core and written alone through the same atomic
 // save. What the export adds is the conversion, materials, accessors and
 // JSON. Goal: the export within 2x the floor. A third run meshes every
-// entity itself, as for a project the view has not shown.
+// entity itself, as the first scene of a session does.
 #include "bench/bench_main.h"
 #include "bench/board_project.h"
 
@@ -39,7 +40,7 @@ const ruvo::ProjectData& project()
     return data;
 }
 
-// The entities' display meshes, made once as the view makes them.
+// The entities' meshes, made once as the export makes them.
 const std::shared_ptr<const ruvo::GlbTessellations>& shown()
 {
     static const std::shared_ptr<const ruvo::GlbTessellations> tessellations = [] {

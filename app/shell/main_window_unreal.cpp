@@ -10,7 +10,6 @@
 #include "render/workspace/render_parameter_track.h"
 #include "unreal_bridge/dialog/unreal_render_dialog.h"
 #include "unreal_bridge/session/renderer_launch.h"
-#include "viewport/display/display_object.h"
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_presentation_state.h"
 #include "viewport/widget/viewport_selection_state.h"
@@ -22,8 +21,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTabWidget>
-
-#include <TopAbs_ShapeEnum.hxx>
 
 #include <memory>
 
@@ -42,23 +39,6 @@ varno::render::Settings settingsInForce(const Viewport& viewport)
         settings.sunElevation = preview.elevation;
     }
     return settings;
-}
-
-// The view's meshes of the exact entities it shows, made as the render scene
-// makes its own, so the export need not mesh them again; it takes each only
-// for an entity of the same geometry and placement.
-std::shared_ptr<const GlbTessellations> shownTessellations(const Viewport& viewport)
-{
-    auto meshes = std::make_shared<GlbTessellations>();
-    for (const DisplayObject& object : viewport.sceneRenderer.objects) {
-        if (object.entity.kind == EntityKind::Mesh || object.shape.IsNull() || object.mesh.vertices.empty())
-            continue;
-        auto faces = std::make_shared<Mesh>();
-        faces->vertices = object.mesh.vertices;
-        faces->faceRanges = object.mesh.faceRanges;
-        meshes->insert(object.id, {object.entity, std::move(faces), object.shape.ShapeType() == TopAbs_SOLID});
-    }
-    return meshes;
 }
 
 } // namespace
@@ -205,7 +185,7 @@ void MainWindow::openUnrealRender(bool still, bool cinematic, bool followEditor,
     };
     openUnrealRenderDialog(this, rendererPath, std::move(project), pose, outputPath, cinematic, english,
                            std::move(onStillSaved), std::move(publishLighting), std::move(currentProject), followEditor,
-                           std::move(navigationSource), std::move(pickStart), shownTessellations(*viewport));
+                           std::move(navigationSource), std::move(pickStart));
 }
 
 } // namespace ruvo

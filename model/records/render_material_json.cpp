@@ -181,47 +181,48 @@ RenderMaterial renderMaterialFromJson(const QJsonObject& o)
 
 namespace {
 
+enum class PngChunks { Fit, LongBeforeImage, LongInImage };
+
 // libpng allocates a chunk's declared length before reading it, so a forged length in a
 // small file would ask for gigabytes; a chunk can never be longer than the bytes left.
-bool pngChunksFitTheData(const QByteArray& bytes)
+// The reader goes through every chunk before the image data to tell the size.
+PngChunks pngChunksInTheData(const QByteArray& bytes)
 {
     static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
     if (!bytes.startsWith(signature))
-        return true;
+        return PngChunks::Fit;
     qsizetype at = signature.size();
+    bool image = false;
     while (at + 12 <= bytes.size()) {
         const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + at);
         const quint64 length = (quint64(p[0]) << 24) | (quint64(p[1]) << 16) | (quint64(p[2]) << 8) | p[3];
+        image = image || bytes.mid(at + 4, 4) == "IDAT";
         if (length > quint64(bytes.size() - at - 12))
-            return false;
+            return image ? PngChunks::LongInImage : PngChunks::LongBeforeImage;
         if (bytes.mid(at + 4, 4) == "IEND")
-            return true;
+            break;
         at += qsizetype(length) + 12;
     }
-    return at == bytes.size();
+    return PngChunks::Fit; // a short tail is the decoder's to judge
 }
 
 } // namespace
 
 QImage decodeTextureImage(const QByteArray& bytes, int maxSide)
 {
-    if (!pngChunksFitTheData(bytes))
-        throw std::runtime_error("Cannot decode material texture");
+    const PngChunks chunks = pngChunksInTheData(bytes);
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
-    // Bytes of no image format have no size either; that is not an oversize.
-    if (!reader.canRead())
-        throw std::runtime_error("Cannot decode material texture");
-    const QSize size = reader.size();
+    const QSize size = chunks == PngChunks::LongBeforeImage ? QSize(-1, -1) : reader.size();
     if (size.width() < 0 || size.height() < 0 || size.width() > 8192 || size.height() > 8192)
         throw std::runtime_error("Texture dimensions must be at most 8192 × 8192");
     if (size.width() > maxSide || size.height() > maxSide)
         // A long, thin image keeps at least one pixel across.
         reader.setScaledSize(size.scaled(maxSide, maxSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    const QImage image = reader.read();
+    const QImage image = chunks == PngChunks::Fit ? reader.read() : QImage();
     if (image.isNull())
         throw std::runtime_error("Cannot decode material texture");
     return image.convertToFormat(QImage::Format_RGBA8888);

@@ -302,20 +302,15 @@ void tracePixel(const CpuPathJob& job, const PixelTracer& tracer, int x, int y) 
 void cpuPathWorker(CpuPathJob& job) {
     const PixelTracer tracer(job);
     const int scale = job.options.denoise ? 90 : 100;
-    const int spansPerRow = (job.width + kCpuPathSpan - 1) / kCpuPathSpan;
-    const int spans = spansPerRow * job.height;
     while (!job.cancel.load(std::memory_order_relaxed)) {
-        const int span = job.nextSpan.fetch_add(1, std::memory_order_relaxed);
-        if (span >= spans) return;
-        const int row = span / spansPerRow;
-        const int begin = (span % spansPerRow) * kCpuPathSpan;
-        const int end = std::min(begin + kCpuPathSpan, job.width);
-        for (int x = begin; x < end; ++x) {
+        const int row = job.nextRow.fetch_add(1, std::memory_order_relaxed);
+        if (row >= job.height) return;
+        for (int x = 0; x < job.width; ++x) {
             if (job.cancel.load(std::memory_order_relaxed)) break;
             tracePixel(job, tracer, x, row);
         }
-        const int done = job.finishedSpans.fetch_add(1, std::memory_order_relaxed) + 1;
-        if (job.progress) job.progress(int(std::int64_t(done) * scale / spans));
+        const int done = job.finishedRows.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (job.progress) job.progress(done * scale / job.height);
     }
 }
 

@@ -14,7 +14,7 @@ struct CpuPathJob {
     std::atomic<bool>& cancel;
     // The claim and finish counters each sit on a cache line of their own:
     // every worker writes them, and the fields below are read at every pixel.
-    alignas(64) std::atomic<int> nextSpan{0};
+    alignas(64) std::atomic<int> nextRow{0};
     int height = 0;
     int width = 0;
     PathOptions options;
@@ -22,17 +22,13 @@ struct CpuPathJob {
     std::vector<DenoiseGuide>& guides;
     const CpuTraceScene& scene;
     PathResult& result;
-    alignas(64) std::atomic<int> finishedSpans{0};
+    alignas(64) std::atomic<int> finishedRows{0};
     const std::function<void(int)>& progress;
 };
 
-// Pixels of a row a worker claims at a time: short enough that the workers
-// finish together, long enough that claiming costs nothing beside tracing.
-inline constexpr int kCpuPathSpan = 32;
-
-// The body of one row worker: claims spans of rows until none is left or the
-// image is cancelled, and traces every pixel of them. Seeds depend only on the
-// pixel and the sample, so any number of workers gives the same image.
+// The body of one row worker: claims rows until none is left or the image is
+// cancelled, and traces every pixel of them. Seeds depend only on the pixel
+// and the sample, so any number of workers gives the same image.
 void cpuPathWorker(CpuPathJob& job);
 
 }  // namespace varno::render

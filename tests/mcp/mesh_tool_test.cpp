@@ -165,7 +165,7 @@ TEST(MeshTool, RefusalsLeaveTheProjectAsItWas)
         {"deform", {{"center", QJsonArray{0, 0, 50}}, {"radius", 20}, {"delta", QJsonArray{0, 0, 5}},
                     {"protect_vertices", QJsonObject{{"topology_id", "stale"}, {"indices", QJsonArray{0}}}}},
          true, "The mesh topology changed. Read the evaluated vertex indices again."},
-        {"set_texture", {{"path", notImage}}, true, "Cannot decode material texture"},
+        {"set_texture", {{"path", notImage}}, true, "Texture dimensions must be at most 8192 × 8192"},
         {"set_texture", {{"path", wide}}, true, "Texture dimensions must be at most 8192 × 8192"},
         {"set_texture", {{"path", "relative.png"}}, true, "Provide the absolute path of a local texture image."},
         {"human_base", {{"height", 0}}, false, "AI 回覆的設定超出範圍。 / An AI setting is out of range."},

@@ -1,11 +1,15 @@
 // The texture store keys images by their bytes and hands back their pixels.
 #include "model/records/builtin_textures.h"
+#include "model/records/render_material_json.h"
 #include "model/records/texture_store.h"
+#include "platform/process_memory.h"
 
 #include "tests/support/error_text.h"
 
 #include <QBuffer>
 #include <QImage>
+
+#include <cstdint>
 
 #include <gtest/gtest.h>
 
@@ -54,13 +58,42 @@ TEST(TextureStore, RefusedBytesLeaveTheStoreAlone)
     } cases[] = {
         {"8193 px wide", png(8193, 1), "Texture dimensions must be at most 8192 × 8192"},
         {"nothing", {}, "Invalid texture data (maximum 64 MiB per image)"},
-        {"text named as a picture", "a shopping list, not a picture", "Cannot decode material texture"},
-        {"PNG signature, then text", whole.left(8) + "and then no header at all", "Cannot decode material texture"},
+        {"text named as a picture", "a shopping list, not a picture", "Texture dimensions must be at most 8192 × 8192"},
+        {"PNG signature, then text", whole.left(8) + "and then no header at all",
+         "Texture dimensions must be at most 8192 × 8192"},
         {"pixels cut off", whole.left(whole.size() - 20), "Cannot decode material texture"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(errorOf([&] { storeTexture(c.bytes, store); }), c.message) << c.what;
     EXPECT_TRUE(store.isEmpty());
+}
+
+TEST(TextureStore, AChunkClaimingMoreThanTheFileIsRefusedWithoutItsMemory)
+{
+    const QByteArray whole = png(64, 48);
+    const qsizetype pixels = whole.indexOf("IDAT") - 4;
+    // A text chunk whose length claims 2 GiB of a file of a few hundred bytes.
+    const QByteArray claim = QByteArray::fromHex("7ffffff0") + "tEXt" + QByteArray("Comment\0x", 9);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* message;
+    } cases[] = {
+        // The reader reads every chunk before the pixels to tell the size.
+        {"before the pixels", whole.left(pixels) + claim + whole.mid(pixels),
+         "Texture dimensions must be at most 8192 × 8192"},
+        {"after the pixels", whole.left(whole.size() - 12) + claim + whole.right(12), "Cannot decode material texture"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(resetPeakResident());
+        const ProcessMemory before = processMemory();
+        TextureStore store;
+        EXPECT_EQ(errorOf([&] { storeTexture(c.bytes, store); }), c.message) << c.what;
+        EXPECT_LT(processMemory().peakResidentBytes - before.residentBytes, std::int64_t(64) << 20) << c.what;
+        EXPECT_TRUE(store.isEmpty()) << c.what;
+    }
+    // A file that only lacks the last checksum still decodes, as the reader allows.
+    EXPECT_EQ(decodeTextureImage(whole.left(whole.size() - 4), 96).size(), QSize(64, 48));
 }
 
 TEST(TextureStore, BuiltinTexturesArePngPicturesOfTheirSizesAndFitTheirSide)

@@ -324,13 +324,7 @@ TEST(RenderSceneGlb, HandedTessellationsServeOnlyTheirOwnGeometry)
     QTemporaryDir dir;
     const QString path = dir.filePath("scene.glb");
     ruvo::GlbTessellations written;
-    std::vector<std::size_t> progress;
-    ruvo::exportRenderSceneGlb(project, path, "varno", std::nullopt, {0, true, true},
-                               {shown, &written, [&](std::size_t done, std::size_t total) {
-                                    EXPECT_EQ(total, 6u);
-                                    progress.push_back(done);
-                                }});
-    EXPECT_EQ(progress, (std::vector<std::size_t>{1, 2, 3, 4, 5, 6}));
+    ruvo::exportRenderSceneGlb(project, path, "varno", std::nullopt, {0, true, true}, {shown, &written});
     const Glb glb = readGlb(path);
     // The plain box is the triangle, in metres with Y up.
     const MeshPositions plain = meshPositions(glb, 3);
@@ -356,7 +350,7 @@ TEST(RenderSceneGlb, HandedTessellationsServeOnlyTheirOwnGeometry)
     EXPECT_EQ(written.value("member").entity.position.z, 500.0); // placed in the world
     const QString again = dir.filePath("again.glb");
     ruvo::exportRenderSceneGlb(project, again, "varno", std::nullopt, {0, true, true},
-                               {std::make_shared<const ruvo::GlbTessellations>(written), nullptr, {}});
+                               {std::make_shared<const ruvo::GlbTessellations>(written), nullptr});
     EXPECT_EQ(fileBytes(again), fileBytes(path));
 }
 

@@ -25,13 +25,13 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPointer>
-#include <QRegularExpression>
+#include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
-#include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -183,11 +183,9 @@ TEST(UnrealSession, RendererFaultsEndTheStillWithTheirMessage)
     }
 }
 
-TEST(UnrealSession, PreparingTheSceneCountsUpToTheRendererStart)
+TEST(UnrealSession, PreparingRunsNoTimerAndNoRendererUntilTheSceneIsWritten)
 {
-    Timings timings;
-    ruvo::unrealSessionTimings().exportProgress = 5;
-    // Curved parts the export has to mesh itself, some batches of them.
+    // Curved parts the export has to mesh, so that preparing lasts a while.
     ruvo::ProjectData project = room();
     for (int i = 0; i < 800; ++i) {
         ruvo::Entity column(ruvo::EntityKind::Circle);
@@ -197,30 +195,127 @@ TEST(UnrealSession, PreparingTheSceneCountsUpToTheRendererStart)
         column.height = 2400;
         project.objects.push_back(column);
     }
-    QTemporaryDir dir;
-    ScopedEnv mode("VARNO_FAKE_RENDERER", "still");
-    ScopedEnv hold("VARNO_FAKE_RENDERER_HOLD", "1");
-    ruvo::openUnrealRenderDialog(nullptr, rendererProgram(), project, camera, dir.filePath("render.png"), false, true, {}, {},
-                                 {}, false, {}, {});
-    QPointer<QDialog> dialog = sessionDialog();
-    ASSERT_TRUE(dialog);
-    const QRegularExpression preparing(QStringLiteral("^Preparing the varno scene… (\\d+)%$"));
-    std::vector<int> seen;
-    ASSERT_TRUE(waitUntil([&] {
-        const QString text = statusText(dialog);
-        if (const QRegularExpressionMatch m = preparing.match(text); m.hasMatch()) {
-            if (seen.empty() || seen.back() != m.captured(1).toInt())
-                seen.push_back(m.captured(1).toInt());
+    const struct {
+        bool english;
+        QString preparing;
+        QString loading;
+    } languages[] = {
+        {true, QStringLiteral("Preparing the varno scene…"), QStringLiteral("Loading the scene…")},
+        {false, QStringLiteral("正在傳送 varno 場景…"), QStringLiteral("正在載入場景…")},
+    };
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.preparing.toStdString());
+        QTemporaryDir dir;
+        const QString report = dir.filePath("folder.txt");
+        ScopedEnv mode("VARNO_FAKE_RENDERER", "walk");
+        ScopedEnv where("VARNO_FAKE_RENDERER_REPORT", report.toUtf8());
+        ruvo::openUnrealRenderDialog(nullptr, rendererProgram(), project, camera, QString(), false, language.english, {},
+                                     {}, {}, true, [](bool) { return QJsonObject{{"eye", 1600.0}}; }, {});
+        QPointer<QDialog> dialog = sessionDialog();
+        ASSERT_TRUE(dialog);
+        auto* renderer = dialog->findChild<QProcess*>();
+        ASSERT_TRUE(renderer);
+        const auto runningTimers = [&dialog] {
+            int running = 0;
+            for (const QTimer* timer : dialog->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+                running += timer->isActive() ? 1 : 0;
+            return running;
+        };
+        // Every turn of the event loop until the scene is written.
+        int turns = 0;
+        QString after;
+        ASSERT_TRUE(waitUntil([&] {
+            const QString text = statusText(dialog);
+            if (text != language.preparing) {
+                after = text;
+                return true;
+            }
+            ++turns;
+            EXPECT_EQ(runningTimers(), 0) << "turn " << turns;
+            EXPECT_EQ(renderer->state(), QProcess::NotRunning) << "turn " << turns;
+            EXPECT_FALSE(QFile::exists(report)) << "turn " << turns;
             return false;
+        }, 120000));
+        EXPECT_GT(turns, 10);
+        // Then the renderer starts and the session's timers run.
+        EXPECT_EQ(after, language.loading);
+        EXPECT_NE(renderer->state(), QProcess::NotRunning);
+        EXPECT_EQ(runningTimers(), 2);
+        dialog->close();
+        waitUntil([&] { return !dialog; });
+    }
+}
+
+// The widgets of the dialog that Tab gives the keyboard to, by object name or text.
+QStringList reachedByTab(QDialog* dialog)
+{
+    dialog->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QStringList reached;
+    for (int i = 0; i < 8; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus)
+            break;
+        const auto* button = qobject_cast<QPushButton*>(focus);
+        const QString name = button && focus->objectName().isEmpty() ? button->text() : focus->objectName();
+        if (!reached.contains(name))
+            reached << name;
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    reached.sort();
+    return reached;
+}
+
+TEST(UnrealSession, ModeControlsAppearOnlyWithANavigationSource)
+{
+    ScopedEnv mode("VARNO_FAKE_RENDERER", "silent");
+    const ruvo::UnrealNavigationSource navigation = [](bool) { return QJsonObject{{"eye", 1600.0}}; };
+    const ruvo::UnrealPickStart pick = [](std::function<void(std::optional<ruvo::CameraPose>)> done) { done({}); };
+    const struct {
+        const char* what;
+        bool still;
+        bool navigation;
+        bool pick;
+        bool modes;      // mode box, reset button and help text
+        bool pickButton;
+    } cases[] = {
+        {"live with both", false, true, true, true, true},
+        {"live without a pick", false, true, false, true, false},
+        {"live without navigation", false, false, true, false, false},
+        {"still", true, true, true, false, false},
+    };
+    const struct {
+        bool english;
+        QString help;  // how the help text of the initial follow-editor mode begins
+        QString close;
+    } languages[] = {
+        {true, QStringLiteral("Drag to orbit"), QStringLiteral("Close")},
+        {false, QStringLiteral("拖曳旋轉"), QStringLiteral("關閉")},
+    };
+    for (const auto& language : languages)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(language.close.toStdString());
+            QTemporaryDir dir;
+            ruvo::openUnrealRenderDialog(nullptr, rendererProgram(), room(), camera,
+                                         c.still ? dir.filePath("x.png") : QString(), false, language.english, {}, {}, {},
+                                         true, c.navigation ? navigation : nullptr, c.pick ? pick : nullptr);
+            QPointer<QDialog> dialog = sessionDialog();
+            ASSERT_TRUE(dialog);
+            EXPECT_EQ(dialog->findChild<QComboBox*>("unrealNavigationMode")->isVisible(), c.modes);
+            EXPECT_EQ(dialog->findChild<QPushButton*>("unrealResetView")->isVisible(), c.modes);
+            EXPECT_EQ(dialog->findChild<QPushButton*>("unrealPickWalkStart")->isVisible(), c.pickButton);
+            bool help = false;
+            for (const QLabel* label : dialog->findChildren<QLabel*>())
+                help = help || (label->isVisible() && label->text().startsWith(language.help));
+            EXPECT_EQ(help, c.modes);
+            QStringList expected = c.modes ? QStringList{language.close, "unrealNavigationMode", "unrealResetView"}
+                                           : QStringList{language.close};
+            expected.sort();
+            EXPECT_EQ(reachedByTab(dialog), expected);
+            dialog->close();
+            waitUntil([&] { return !dialog; });
         }
-        return text == "Rendering with walkthrough lighting at 3840 × 2160…";
-    }, 120000));
-    ASSERT_GE(seen.size(), 2u);
-    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-    EXPECT_LT(seen.front(), 100);
-    EXPECT_LE(seen.back(), 100);
-    dialog->close();
-    waitUntil([&] { return !dialog; });
 }
 
 TEST(UnrealSession, SceneThatCannotBeExportedStartsNoRenderer)
@@ -259,7 +354,7 @@ struct Walkthrough {
     QString folder;
     QPointer<QDialog> dialog;
 
-    explicit Walkthrough(const char* fakeMode, std::shared_ptr<const ruvo::GlbTessellations> shownMeshes = {})
+    explicit Walkthrough(const char* fakeMode)
         : mode("VARNO_FAKE_RENDERER", fakeMode)
     {
         ruvo::openUnrealRenderDialog(
@@ -278,7 +373,7 @@ struct Walkthrough {
                                             {"pitch", 5.0}, {"fov", 60.0}, {"perspective", true}}
                               : QJsonObject{{"eye", 1600.0}, {"step", 220.0}, {"speed", 1200.0}, {"floor", 0.0}, {"fov", 60.0}};
             },
-            {}, std::move(shownMeshes));
+            {});
         dialog = sessionDialog();
         if (dialog && waitUntil([&] { return QFile::exists(report); })) {
             QFile file(report);
@@ -296,10 +391,7 @@ QJsonObject readJson(const QString& path)
 
 TEST(UnrealSession, WalkthroughEmbedsTheRendererAndKeepsItInStep)
 {
-    // The floor as the 3D view has it meshed: a marker triangle.
-    auto shown = std::make_shared<ruvo::GlbTessellations>();
-    shown->insert("floor", {room().objects.front(), glb_file::markerTriangle(), true});
-    Walkthrough session("walk", shown);
+    Walkthrough session("walk");
     LiveProject& live = session.live;
     const QString& folder = session.folder;
     QPointer<QDialog>& dialog = session.dialog;
@@ -307,8 +399,7 @@ TEST(UnrealSession, WalkthroughEmbedsTheRendererAndKeepsItInStep)
     EXPECT_EQ(dialog->windowTitle(), "Photorealistic preview");
     ASSERT_TRUE(waitUntil([&] { return dialog->findChild<QWidget*>("unrealRenderView") != nullptr; }));
     EXPECT_EQ(statusText(dialog), "Photorealistic rendering\nLive updates for geometry, materials, HDR and lighting.");
-    // The scene was written from the view's mesh of the floor.
-    EXPECT_EQ(glb_file::meshPositions(glb_file::readGlb(QDir(folder).filePath("scene.glb")), 0).count, 3);
+    EXPECT_EQ(glb_file::meshPositions(glb_file::readGlb(QDir(folder).filePath("scene.glb")), 0).count, 36);
 
     // Page Up in the mode box hands the keys to the renderer instead of changing the mode.
     auto* modes = dialog->findChild<QComboBox*>("unrealNavigationMode");
@@ -341,9 +432,9 @@ TEST(UnrealSession, WalkthroughEmbedsTheRendererAndKeepsItInStep)
     ASSERT_TRUE(waitUntil([&] { return readJson(status)["sceneRevision"].toInt() == 1; }));
     const QString update = QDir(folder).filePath("update-1.seen");
     EXPECT_EQ(glb_test::validatorErrors(update), QString());
-    // The unchanged floor keeps the mesh the scene was written from; the table is meshed.
+    // The whole visible scene again: the floor and the new table.
     const glb_file::Glb updated = glb_file::readGlb(update);
-    EXPECT_EQ(glb_file::meshPositions(updated, 0).count, 3);
+    EXPECT_EQ(glb_file::meshPositions(updated, 0).count, 36);
     EXPECT_EQ(glb_file::meshPositions(updated, 1).count, 36);
     EXPECT_EQ(readJson(QDir(folder).filePath("scene-update.json"))["revision"].toInt(), 1);
     // The answered update file is removed.

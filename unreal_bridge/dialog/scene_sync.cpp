@@ -141,7 +141,7 @@ void UnrealSceneSync::poll(const UnrealCurrentProject& currentProject, UnrealLig
     QThread* thread = QThread::create([update, failure, owner, options, path, reuse = tessellations, written] {
         try {
             exportRenderSceneGlb(*update, path, QStringLiteral("varno"), std::nullopt, options,
-                                 GlbExportAids{reuse, written.get(), {}});
+                                 GlbExportAids{reuse, written.get()});
         } catch (const Standard_Failure& f) {
             *failure = QString::fromUtf8(f.GetMessageString());
             if (failure->isEmpty())

@@ -6,7 +6,6 @@ namespace ruvo {
 // so a test can shorten the renderer's time-outs instead of waiting them out.
 struct UnrealSessionTimings {
     int poll = 250;
-    int exportProgress = 100;
     int livePoll = 40;
     int stillTimeout = 2'400'000;
     int liveTimeout = 600'000;

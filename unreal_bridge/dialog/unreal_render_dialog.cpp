@@ -25,7 +25,6 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -44,9 +43,6 @@ namespace {
 struct Job {
     QTemporaryDir folder;
     QString preparationError;
-    // Entities of the first scene written, of those to write.
-    std::atomic<std::size_t> exported{0};
-    std::atomic<std::size_t> toExport{0};
     UnrealLightingPublisher lighting;
     UnrealSceneSync sceneSync;
     QElapsedTimer lightingSent;
@@ -82,7 +78,7 @@ public:
         buildWidgets(followEditor);
     }
 
-    void start(ProjectData project, const CameraPose& camera, std::shared_ptr<const GlbTessellations> shownMeshes)
+    void start(ProjectData project, const CameraPose& camera)
     {
         if (!still && publishLighting) {
             try {
@@ -106,13 +102,9 @@ public:
         std::shared_ptr<Job> shared = job;
         // Only a live scene is written again, from what the first one was written from.
         const bool updates = !still && currentProject;
-        QThread* thread = QThread::create([shared, project = std::move(project), camera, shownMeshes, updates] {
+        QThread* thread = QThread::create([shared, project = std::move(project), camera, updates] {
             auto written = std::make_shared<GlbTessellations>();
-            const GlbExportAids aids{shownMeshes, updates ? written.get() : nullptr,
-                                     [&shared](std::size_t done, std::size_t total) {
-                                         shared->toExport = total;
-                                         shared->exported = done;
-                                     }};
+            const GlbExportAids aids{{}, updates ? written.get() : nullptr};
             shared->preparationError = exportSessionScene(shared->folder.path(), project, camera, aids);
             if (updates && shared->preparationError.isEmpty())
                 shared->sceneSync.tessellations = std::move(written);
@@ -120,7 +112,6 @@ public:
         connect(thread, &QThread::finished, thread, &QObject::deleteLater);
         connect(thread, &QThread::finished, this, [this] { launch(); });
         thread->start(QThread::InheritPriority);
-        progressTimer.start(unrealSessionTimings().exportProgress);
     }
 
 private:
@@ -158,24 +149,32 @@ private:
         retryButton->hide();
         auto* closeButton = new QPushButton(text("關閉", "Close"), this);
 
+        auto* modeRow = new QHBoxLayout;
+        modeRow->addWidget(modeBox, 1);
+        modeRow->addWidget(resetButton);
+        modeRow->addWidget(pickButton);
+        layout->addLayout(modeRow);
+        layout->addWidget(helpLabel);
+        layout->addWidget(hintLabel);
+        if (still)
+            sceneLabel->hide();
+        else
+            layout->addWidget(sceneLabel);
+        layout->addWidget(retryButton, 0, Qt::AlignRight);
+        layout->addWidget(closeButton, 0, Qt::AlignRight);
+
+        // The mode controls steer a live renderer through the navigation source.
+        const bool steered = !still && navigationSource;
+        for (QWidget* w : {static_cast<QWidget*>(modeBox), static_cast<QWidget*>(resetButton),
+                           static_cast<QWidget*>(helpLabel)})
+            w->setVisible(steered);
+        pickButton->setVisible(steered && pickStart);
+
         if (still) {
-            for (QWidget* w : {static_cast<QWidget*>(modeBox), static_cast<QWidget*>(resetButton),
-                               static_cast<QWidget*>(pickButton), static_cast<QWidget*>(helpLabel),
-                               static_cast<QWidget*>(sceneLabel)})
-                w->hide();
             setWindowTitle(cinematic ? text("電影級出圖 · 4K", "Cinematic render · 4K")
                                      : text("寫實出圖 · 4K", "Photorealistic render · 4K"));
             resize(460, 170);
         } else {
-            auto* modeRow = new QHBoxLayout;
-            modeRow->addWidget(modeBox, 1);
-            modeRow->addWidget(resetButton);
-            modeRow->addWidget(pickButton);
-            layout->addLayout(modeRow);
-            layout->addWidget(helpLabel);
-            layout->addWidget(hintLabel);
-            layout->addWidget(sceneLabel);
-            layout->addWidget(retryButton, 0, Qt::AlignRight);
             QScreen* screen = parentWidget() ? parentWidget()->screen() : this->screen();
             if (screen) {
                 const QRect available = screen->availableGeometry();
@@ -187,7 +186,6 @@ private:
             setWindowFlag(Qt::WindowMaximizeButtonHint, true);
             applyModeTexts();
         }
-        layout->addWidget(closeButton, 0, Qt::AlignRight);
 
         auto* keys = new WalkPageKeys(modeBox, [] { return true; }, [this](QKeyEvent* event) {
             if (event->type() == QEvent::KeyPress)
@@ -209,11 +207,12 @@ private:
         connect(retryButton, &QPushButton::clicked, this, [this] { job->sceneSync.resync = true; });
         connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
 
-        connect(&progressTimer, &QTimer::timeout, this, [this] { showExportProgress(); });
-        pollTimer.setInterval(unrealSessionTimings().poll);
-        timeoutTimer.setSingleShot(true);
-        connect(&pollTimer, &QTimer::timeout, this, [this] { pollSession(); });
-        connect(&timeoutTimer, &QTimer::timeout, this, [this] {
+        pollTimer = new QTimer(this);
+        pollTimer->setInterval(unrealSessionTimings().poll);
+        timeoutTimer = new QTimer(this);
+        timeoutTimer->setSingleShot(true);
+        connect(pollTimer, &QTimer::timeout, this, [this] { pollSession(); });
+        connect(timeoutTimer, &QTimer::timeout, this, [this] {
             failSession(text("渲染程式未有回應，請檢查顯示卡及驅動程式。", "The renderer timed out. Check the GPU and its driver."),
                         true);
         });
@@ -281,21 +280,11 @@ private:
         });
     }
 
-    void showExportProgress()
-    {
-        const std::size_t total = job->toExport;
-        if (total == 0)
-            return;
-        const int percent = int(std::min<std::size_t>(job->exported, total) * 100 / total);
-        statusLabel->setText(text("正在傳送 varno 場景…", "Preparing the varno scene…") + QStringLiteral(" %1%").arg(percent));
-    }
-
     void endTimers()
     {
         failed = true;
-        progressTimer.stop();
-        pollTimer.stop();
-        timeoutTimer.stop();
+        pollTimer->stop();
+        timeoutTimer->stop();
     }
 
     void failSession(const QString& message, bool kill)
@@ -313,7 +302,6 @@ private:
 
     void launch()
     {
-        progressTimer.stop();
         if (!job->preparationError.isEmpty()) {
             statusLabel->setText(text("未能準備 varno 場景。", "Could not prepare the varno scene.") + QStringLiteral("\n")
                                  + job->preparationError);
@@ -332,8 +320,8 @@ private:
         process->start(rendererPath, unrealLaunchArguments(job->folder.path(), still, cinematic, size), QIODevice::ReadWrite);
         if (failed)
             return;
-        pollTimer.start();
-        timeoutTimer.start(still ? unrealSessionTimings().stillTimeout : unrealSessionTimings().liveTimeout);
+        pollTimer->start();
+        timeoutTimer->start(still ? unrealSessionTimings().stillTimeout : unrealSessionTimings().liveTimeout);
     }
 
     void syncNavigation()
@@ -498,14 +486,14 @@ private:
                              ? text("\n模型、物料、HDR 同燈光會自動同步。", "\nLive updates for geometry, materials, HDR and lighting.")
                              : text("\n燈光即時同步 · 模型、材質或更換 HDR 圖要重開漫遊。",
                                     "\nLive lighting · Reopen for geometry, material or HDR map changes.");
-            pollTimer.setInterval(unrealSessionTimings().livePoll);
+            pollTimer->setInterval(unrealSessionTimings().livePoll);
         } else {
             readyText += text("\n此渲染器未支援即時燈光。", "\nThis runtime does not support live lighting.");
-            pollTimer.stop();
+            pollTimer->stop();
         }
         job->readyText = readyText;
         statusLabel->setText(readyText);
-        timeoutTimer.stop();
+        timeoutTimer->stop();
     }
 
     void onRendererFinished(int code, QProcess::ExitStatus status)
@@ -544,9 +532,8 @@ private:
     QPushButton* pickButton = nullptr;
     QPushButton* retryButton = nullptr;
     QProcess* process = nullptr;
-    QTimer progressTimer;
-    QTimer pollTimer;
-    QTimer timeoutTimer;
+    QTimer* pollTimer = nullptr;
+    QTimer* timeoutTimer = nullptr;
 };
 
 } // namespace
@@ -554,13 +541,12 @@ private:
 void openUnrealRenderDialog(QWidget* parent, const QString& rendererPath, ProjectData project, CameraPose camera,
                             const QString& outputPath, bool cinematic, bool englishTexts, UnrealStillSaved onStillSaved,
                             UnrealPublishLighting publishLighting, UnrealCurrentProject currentProject, bool followEditor,
-                            UnrealNavigationSource navigationSource, UnrealPickStart pickStart,
-                            std::shared_ptr<const GlbTessellations> shownMeshes)
+                            UnrealNavigationSource navigationSource, UnrealPickStart pickStart)
 {
     auto* dialog = new UnrealRenderDialog(parent, rendererPath, outputPath, cinematic, englishTexts, std::move(onStillSaved),
                                           std::move(publishLighting), std::move(currentProject), followEditor,
                                           std::move(navigationSource), std::move(pickStart));
-    dialog->start(std::move(project), camera, std::move(shownMeshes));
+    dialog->start(std::move(project), camera);
 }
 
 } // namespace ruvo

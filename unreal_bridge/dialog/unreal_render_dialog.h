@@ -9,7 +9,6 @@
 #include <QString>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 class QWidget;
@@ -24,13 +23,10 @@ using UnrealPickStart = std::function<void(std::function<void(std::optional<Came
 // Opens the non-modal dialog of one photoreal session (a still when
 // outputPath is set, else a walkthrough or preview) and returns at once; the
 // dialog ("unrealSession") deletes itself when closed. Any callback may be
-// empty, which switches off what depends on it. `shownMeshes`, the 3D view's
-// tessellations of the project's entities, spares the scene export meshing
-// those again.
+// empty, which switches off what depends on it.
 void openUnrealRenderDialog(QWidget* parent, const QString& rendererPath, ProjectData project, CameraPose camera,
                             const QString& outputPath, bool cinematic, bool englishTexts, UnrealStillSaved onStillSaved,
                             UnrealPublishLighting publishLighting, UnrealCurrentProject currentProject, bool followEditor,
-                            UnrealNavigationSource navigationSource, UnrealPickStart pickStart,
-                            std::shared_ptr<const GlbTessellations> shownMeshes = {});
+                            UnrealNavigationSource navigationSource, UnrealPickStart pickStart);
 
 } // namespace ruvo

@@ -251,8 +251,6 @@ void addEntityMeshes(GlbBuilder& builder, const ProjectData& project, const GlbS
             if (aids.written && entity.kind != EntityKind::Mesh)
                 aids.written->insert(entity.id, GlbTessellation{entity, item.mesh, item.solid});
             item = PreparedEntity();
-            if (aids.progress)
-                aids.progress(first + k + 1, exported.size());
         }
     }
 }

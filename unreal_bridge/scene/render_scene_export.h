@@ -16,7 +16,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -67,9 +66,8 @@ int glbMaterialIndex(GlbBuilder& builder, const ProjectData& project, const GlbM
 void appendGlbVertices(GlbPrimitiveBuffers& bucket, const GlbMeshSource& source, std::uint64_t first, std::uint64_t count,
                        const GlbMaterialChoice& choice);
 
-// The triangles and face ranges of a world-placed entity's exact shape at the
-// export's own quality (the 3D view's display meshes are made the same way),
-// with the entity they were made from.
+// The triangles and face ranges of a world-placed entity's exact shape as an
+// export meshed it, with the entity they were made from.
 struct GlbTessellation {
     Entity entity;
     std::shared_ptr<const Mesh> mesh;
@@ -86,8 +84,6 @@ struct GlbExportAids {
     std::shared_ptr<const GlbTessellations> tessellations;
     // Receives the tessellation of every exact entity written, for the next export.
     GlbTessellations* written = nullptr;
-    // Entities written so far of those to write, from the exporting thread.
-    std::function<void(std::size_t done, std::size_t total)> progress;
 };
 
 // Writes a copy of the project as the render scene GLB; returns the summary

@@ -1,6 +1,7 @@
 #include "ai/services/image_requests.h"
 #include "ai/services/render_photo_client.h"
 #include "ai/services/retouch_answers.h"
+#include "platform/process_memory.h"
 #include "loopback_https.h"
 #include "tests/support/wait_until.h"
 
@@ -13,6 +14,7 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -350,11 +352,17 @@ TEST(AiImageAnswers, DecodingRefusesWhatIsNotAPlainSmallImage)
     EXPECT_TRUE(decodeAiImage(QString::fromLatin1(encoded(filled({5000, 4001}, Qt::white), "PNG").toBase64())).isNull());
 
     // A chunk claiming far more bytes than the answer holds is refused
-    // before the PNG library allocates it.
-    // (after the image data, before the end chunk, where the reader meets it last).
-    QByteArray claimed = png.left(png.size() - 12);
-    claimed += QByteArray::fromHex("5b000000") + "tEXt" + "Comment\0x" + png.right(12);
-    EXPECT_TRUE(decodeAiImage(QString::fromLatin1(claimed.toBase64())).isNull());
+    // before the PNG library allocates it: before the image data, where the
+    // reader meets it while telling the size, and after it, where it meets it last.
+    const QByteArray claim = QByteArray::fromHex("5b000000") + "tEXt" + QByteArray("Comment\0x", 9);
+    const qsizetype pixels = png.indexOf("IDAT") - 4;
+    for (const QByteArray& claimed :
+         {png.left(pixels) + claim + png.mid(pixels), png.left(png.size() - 12) + claim + png.right(12)}) {
+        ASSERT_TRUE(ruvo::resetPeakResident());
+        const ruvo::ProcessMemory before = ruvo::processMemory();
+        EXPECT_TRUE(decodeAiImage(QString::fromLatin1(claimed.toBase64())).isNull());
+        EXPECT_LT(ruvo::processMemory().peakResidentBytes - before.residentBytes, std::int64_t(64) << 20);
+    }
 
     const QJsonObject notCompleted{{"status", "in_progress"},
                                    {"steps", QJsonArray{QJsonObject{{"type", "model_output"},

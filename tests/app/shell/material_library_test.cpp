@@ -441,6 +441,44 @@ TEST_F(MaterialLibraryTest, SavesThroughTheRealDialogAndLoadsTheFileBack)
     EXPECT_EQ(main.viewport->paintState->currentRenderTextures.value(id), image);
 }
 
+TEST_F(MaterialLibraryTest, ImportedMapsWhoseSizeCannotBeToldAreRefusedBySize)
+{
+    ruvo::MainWindow& main = shown({wt::box(QStringLiteral("box"), 0, 0, 0)});
+    main.showMaterialLibrary(false);
+    QTemporaryDir folder;
+    const auto write = [&folder](const char* fileName, const QByteArray& bytes) {
+        const QString path = folder.filePath(QString::fromLatin1(fileName));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    };
+    const QByteArray whole = png({64, 48}, Qt::darkCyan);
+    const qsizetype pixels = whole.indexOf("IDAT") - 4;
+    // A text chunk whose length claims 2 GiB, more than the file holds.
+    const QByteArray claim = QByteArray::fromHex("7ffffff0") + "tEXt" + QByteArray("Comment\0x", 9);
+    const QString dimensions = QStringLiteral("Texture dimensions must be at most 8192 × 8192");
+    const struct {
+        QString path;
+        QString message;
+    } cases[] = {
+        {write("notes.png", "a shopping list, not a picture"), dimensions},
+        {write("header.png", whole.left(8) + "and then no header at all"), dimensions},
+        {write("claim.png", whole.left(pixels) + claim + whole.mid(pixels)), dimensions},
+        {write("cut.png", whole.left(whole.size() - 20)), QStringLiteral("Cannot decode material texture")},
+    };
+    press(main, "materialAdvanced");
+    auto* map = child<QLabel>(main, "materialMap_albedo");
+    const QString shownMap = map->text();
+    for (const auto& c : cases) {
+        messages.clear();
+        ruvo::shellDialogs().openFileName = [&c](QWidget*, const QString&, const QString&) { return c.path; };
+        press(main, "materialImport_albedo");
+        EXPECT_EQ(messages, QStringList{QStringLiteral("Material operation failed: ") + c.message}) << c.path.toStdString();
+        EXPECT_EQ(map->text(), shownMap) << c.path.toStdString();
+    }
+}
+
 TEST_F(MaterialLibraryTest, HostileMaterialFilesAreRefusedAndChangeNothing)
 {
     ruvo::MainWindow& main = shown({wt::box(QStringLiteral("box"), 0, 0, 0)});
@@ -479,7 +517,7 @@ TEST_F(MaterialLibraryTest, HostileMaterialFilesAreRefusedAndChangeNothing)
     } cases[] = {
         {write("project.varmat", ruvo::writeProjectJson(withObject)), "Not a single-material file"},
         {write("two.varmat", ruvo::writeProjectJson(two)), "Not a single-material file"},
-        {write("text.varmat", withTexture("this is no image")), "Cannot decode material texture"},
+        {write("text.varmat", withTexture("this is no image")), "Texture dimensions must be at most 8192 × 8192"},
         {write("wide.varmat", withTexture(png({30000, 1}, Qt::red))), "Texture dimensions must be at most 8192 × 8192"},
         {folder.filePath(QStringLiteral("missing.varmat")), "Cannot read custom material"},
     };

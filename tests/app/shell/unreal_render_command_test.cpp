@@ -102,15 +102,12 @@ TEST_F(UnrealCommandTest, StillIsRenderedAndSavedUnderTheAskedName)
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
-TEST_F(UnrealCommandTest, SceneIsWrittenFromTheMeshesTheViewShows)
+TEST_F(UnrealCommandTest, SceneIsMeshedFromTheProjectNotFromTheView)
 {
-    ruvo::Entity floor(ruvo::EntityKind::Rectangle);
-    floor.width = 2000;
-    floor.depth = 2000;
-    floor.height = 50;
-    ruvo::MainWindow& main = shown({floor});
-    // The view's mesh of the floor becomes a marker triangle, which the
-    // scene shows only when it was written from the view's mesh.
+    ruvo::MainWindow& main = shown({floorBoard()});
+    // The view's mesh of the floor becomes a marker triangle: the view's
+    // meshes may be moved copies or incremental remeshes, so the scene meshes
+    // every entity itself and shows the whole board.
     ASSERT_EQ(main.viewport->sceneRenderer.objects.size(), 1u);
     ruvo::Mesh& viewMesh = main.viewport->sceneRenderer.objects.front().mesh;
     viewMesh.vertices = glb_file::markerTriangle()->vertices;
@@ -131,8 +128,14 @@ TEST_F(UnrealCommandTest, SceneIsWrittenFromTheMeshesTheViewShows)
     QFile folder(report);
     ASSERT_TRUE(folder.open(QIODevice::ReadOnly));
     const QDir session(QString::fromUtf8(folder.readAll()));
-    const glb_file::Glb scene = glb_file::readGlb(session.filePath("scene.glb"));
-    EXPECT_EQ(glb_file::meshPositions(scene, 0).count, 3);
+    const glb_file::MeshPositions board = glb_file::meshPositions(glb_file::readGlb(session.filePath("scene.glb")), 0);
+    // Twelve triangles of the 2 x 2 m board, 50 mm thick, in metres with Y up.
+    EXPECT_EQ(board.count, 36);
+    const double lo[3] = {0, 0, -2}, hi[3] = {2, 0.05, 0};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(board.lo[i], lo[i], 1e-6) << i;
+        EXPECT_NEAR(board.hi[i], hi[i], 1e-6) << i;
+    }
     dialog->close();
     ASSERT_TRUE(waitUntil([&] { return !dialog; }));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();

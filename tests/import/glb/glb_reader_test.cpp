@@ -334,7 +334,7 @@ TEST_F(GlbReaderTest, PrimitiveAndAccessorRulesNameTheirFault)
              m.json["textures"] = QJsonArray{QJsonObject{{"source", 0}}};
              m.json["materials"] = QJsonArray{QJsonObject{{"normalTexture", QJsonObject{{"index", 0}}}}};
              set(m, "meshes/0/primitives/0/material", 0);
-         }, "Cannot decode material texture"},
+         }, "Texture dimensions must be at most 8192 × 8192"},
     };
     int row = 0;
     for (const auto& [change, message] : cases) {

@@ -79,7 +79,7 @@ TEST(MeshTexture, BadFilesAreRefusedWithTheStoreMessages)
         {"a folder", files.dir.path(), "Cannot read material image, or image exceeds 64 MiB"},
         {"empty file", files.write("empty.png", {}), "Invalid texture data (maximum 64 MiB per image)"},
         {"text, not an image", files.write("notes.png", "just some words, no picture"),
-         "Cannot decode material texture"},
+         "Texture dimensions must be at most 8192 × 8192"},
         {"cut-off image", files.write("cut.png", png.left(png.size() - 30)), "Cannot decode material texture"},
         {"30,000 px wide", files.image("wide.png", 30000, 1), "Texture dimensions must be at most 8192 × 8192"},
         {"9000 × 100 px", files.image("tall.png", 9000, 100), "Texture dimensions must be at most 8192 × 8192"},

@@ -139,7 +139,7 @@ TEST(MaterialFile, HostileFilesAreRefusedWithTheirMessage)
         {"two materials", documentOf(two), "Not a single-material file"},
         {"a render light", documentOf(lit), "Not a single-material file"},
         {"no material", documentOf(none), "Not a single-material file"},
-        {"not an image", withTexture("not an image at all"), "Cannot decode material texture"},
+        {"not an image", withTexture("not an image at all"), "Texture dimensions must be at most 8192 × 8192"},
         {"30000 pixels", withTexture(png({30000, 1}, Qt::red)), "Texture dimensions must be at most 8192 × 8192"},
     };
     for (const auto& c : cases)

@@ -1,6 +1,7 @@
 #include "render/path_tracer/cpu_trace_scene.h"
 
 #include "embree_reference.h"
+#include "median_split_reference.h"
 #include "trace_scenes.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +179,72 @@ TEST(CpuTraceScene, DegenerateClosestHitsMatchEmbree) {
     EXPECT_LE(a.embreeWrong, a.rays / 10'000);
     // The huge triangles below catch about half of all rays.
     EXPECT_GT(a.hits, a.rays / 3);
+}
+
+// The hierarchy split by surface area and walked four children at a time,
+// nearest box first, finds what the plain median-split hierarchy walked left
+// first finds: every ray hits or misses alike, and where both name the same
+// triangle, at the same distance and barycentrics to the bit. Where surfaces
+// meet the ray at one point (coplanar faces), the two walks may settle on
+// different ones of them, whose single-precision distances differ by their
+// rounding: a tie, within 1e-5 of the distance.
+TEST(CpuTraceScene, HitsAreThoseOfTheMedianSplitHierarchy) {
+    const float kitchenLo[3] = {10.0f, 10.0f, 10.0f}, kitchenHi[3] = {5990.0f, 3990.0f, 2790.0f};
+    const float wideLo[3] = {-1500.0f, -1500.0f, -1500.0f}, wideHi[3] = {1500.0f, 1500.0f, 1500.0f};
+    std::vector<float> stacked;
+    for (int i = 0; i < 64; ++i) {
+        // The same square 64 times over, and a row of thin strips above it.
+        const float a[3] = {0, 0, 0}, b[3] = {1000, 0, 0}, c[3] = {1000, 1000, 0}, d[3] = {0, 1000, 0};
+        test::addTriangle(stacked, a, b, c);
+        test::addTriangle(stacked, a, c, d);
+        const float x = 15.625f * float(i);
+        const float e[3] = {x, -200, 300}, f[3] = {x + 15.625f, -200, 300}, g[3] = {x, 1200, 300};
+        test::addTriangle(stacked, e, f, g);
+    }
+    // Ties happen only where faces are coplanar: boxes resting on the
+    // kitchen floor, the degenerate scene's stack of 300 in one plane.
+    const struct {
+        const char* what;
+        std::shared_ptr<const DxrScene> scene;
+        std::vector<TestRay> rays;
+        float longest;  // limits are drawn up to this; 0 for no limit
+        std::size_t minHits;
+        std::size_t maxTies;
+    } cases[] = {
+        {"kitchen", test::kitchenScene(), test::randomRays(500'000, kitchenLo, kitchenHi, 3), 0.0f, 500'000, 500'000 / 100},
+        {"kitchen, shadow segments", test::kitchenScene(), test::randomRays(200'000, kitchenLo, kitchenHi, 23), 3000.0f,
+         20'000, 200'000 / 100},
+        {"degenerate", test::degenerateScene(), test::randomRays(300'000, wideLo, wideHi, 5), 0.0f, 100'000, 300'000 / 10},
+        {"stacked squares", sceneOf(stacked), test::randomRays(200'000, wideLo, wideHi, 29), 0.0f, 5'000, 200'000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ours = build(sceneOf(c.scene->positions));
+        const test::MedianSplitHierarchy plain(*c.scene);
+        std::mt19937 rng(31);
+        std::uniform_real_distribution<float> limit(1.0f, c.longest > 0.0f ? c.longest : 1.0f);
+        std::size_t hits = 0, ties = 0, mismatches = 0;
+        for (const TestRay& r : c.rays) {
+            const float t = c.longest > 0.0f ? limit(rng) : 1e9f;
+            const CpuHit a = ours->trace.intersectClosest(r.origin, r.direction, t);
+            const CpuHit b = plain.intersectClosest(r.origin, r.direction, t);
+            const bool tie = a.hit && b.hit && a.triangle != b.triangle &&
+                             std::fabs(a.distance - b.distance) <= 1e-5f * b.distance;
+            const bool same = a.hit == b.hit &&
+                              (!a.hit || tie ||
+                               (a.triangle == b.triangle && a.distance == b.distance && a.b1 == b.b1 && a.b2 == b.b2));
+            if (!same && ++mismatches <= 5)
+                ADD_FAILURE() << "ray " << r.origin[0] << " " << r.origin[1] << " " << r.origin[2] << " dir "
+                              << r.direction[0] << " " << r.direction[1] << " " << r.direction[2] << ": " << a.hit
+                              << " " << a.triangle << " " << a.distance << " against " << b.hit << " " << b.triangle
+                              << " " << b.distance;
+            hits += a.hit;
+            ties += tie;
+        }
+        EXPECT_EQ(mismatches, 0u);
+        EXPECT_GE(hits, c.minHits);
+        EXPECT_LE(ties, c.maxTies);
+    }
 }
 
 TEST(CpuTraceScene, ZeroAreaTrianglesAreNeverHit) {

@@ -387,6 +387,27 @@ TEST(PathDriver, StatisticsAndProgress) {
     std::sort(seen.begin(), seen.end());
     for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], int(i + 1) * 100 / 16);
 
+    // One report per row however wide the rows are, 90 % at most when the
+    // denoiser takes the rest.
+    for (const bool denoise : {false, true}) {
+        PathOptions wide = options(16, 1, 1);
+        wide.width = 200;
+        wide.height = 24;
+        wide.denoise = denoise;
+        std::vector<int> rows;
+        const PathResult w = traceCpuPathImage(frame, wide, cancel, [&](int p) {
+            std::lock_guard lock(m);
+            rows.push_back(p);
+        });
+        ASSERT_EQ(w.error, "");
+        // The denoiser's own reports follow the rows': 91, 92, 94, 96, 98, 100.
+        const std::size_t denoiserReports = denoise ? 6 : 0;
+        ASSERT_EQ(rows.size(), 24u + denoiserReports) << denoise;
+        std::vector<int> traced(rows.begin(), rows.end() - std::ptrdiff_t(denoiserReports));
+        std::sort(traced.begin(), traced.end());
+        for (std::size_t i = 0; i < traced.size(); ++i) EXPECT_EQ(traced[i], int(i + 1) * (denoise ? 90 : 100) / 24);
+    }
+
     for (const auto& [threads, workers] : {std::pair{1, 1}, {2, 1}, {8, 7}, {17, 16}, {18, 16}, {32, 16}})
         EXPECT_EQ(cpuPathWorkerCount(threads), workers) << threads;
 }
