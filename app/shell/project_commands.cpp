@@ -181,7 +181,9 @@ void MainWindow::openPath(const QString& path)
     // The lights panel follows: none of the new project's lights is current.
     if (auto* lights = renderLightsControl<QListWidget>(*this, "renderLightList"))
         lights->setCurrentRow(-1);
-    fitViewIfAnything();
+    // A project with nothing to frame is open, and its "Empty scene" goes to
+    // the caller; the recovery copy stays, as when any step here fails.
+    viewport->fitAll();
     discardRecovery();
     // What the old project and the read's working copies held is free now.
     releaseFreedMemory();
