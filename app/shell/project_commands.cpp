@@ -10,6 +10,7 @@
 #include "model/document/project_file.h"
 #include "model/records/project_data.h"
 #include "model/records/scoped_timer.h"
+#include "platform/file_mode.h"
 #include "platform/process_memory.h"
 #include "platform/staging_folder.h"
 #include "viewport/display/opened_scene.h"
@@ -29,6 +30,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace ruvo {
@@ -58,8 +60,13 @@ void saveProjectReplacing(QWidget* parent, const QString& path, const ProjectDat
     const std::unique_ptr<StagingFolder> staging = stagingFolderBeside(target);
     const QString staged = staging->filePath(target.fileName());
     writeProjectVerified(parent, staged, project);
-    if (target.exists() && !QFile::setPermissions(staged, QFile::permissions(target.absoluteFilePath())))
-        throw std::runtime_error("Cannot save project: " + staged.toStdString() + " — cannot set its permissions");
+    // The mode bits as stored: Qt's permissions tell what this user may do, so
+    // a read-only file would come back writable for root.
+    if (const std::optional<unsigned> mode = fileModeBits(target.absoluteFilePath())) {
+        QString reason;
+        if (!setFileModeBits(staged, *mode, reason))
+            throw std::runtime_error("Cannot save project: " + staged.toStdString() + " — " + reason.toStdString());
+    }
     backupExistingProjectFile(target.absoluteFilePath());
     replaceFileByRename(staged, target.absoluteFilePath());
 }
@@ -174,7 +181,9 @@ void MainWindow::openPath(const QString& path)
     // The lights panel follows: none of the new project's lights is current.
     if (auto* lights = renderLightsControl<QListWidget>(*this, "renderLightList"))
         lights->setCurrentRow(-1);
-    fitViewIfAnything();
+    // A project with nothing to frame is open, and its "Empty scene" goes to
+    // the caller; the recovery copy stays, as when any step here fails.
+    viewport->fitAll();
     discardRecovery();
     // What the old project and the read's working copies held is free now.
     releaseFreedMemory();

@@ -1,12 +1,12 @@
 #include "salvage/rescue/rescue_session.h"
 
-#include "app/dialogs/shell_dialogs.h"
 #include "salvage/rescue/rescue_task.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
@@ -101,11 +101,12 @@ void RescueSession::save()
     const QByteArray bytes = data->data(selectionMimeType);
 
     const QString proposed = proposedRescuePath(QDateTime::currentDateTime());
-    // The rescue refuses a name that exists, so the dialog asks nothing.
+    // The platform's dialog as it comes: it asks itself before a file that is
+    // there is chosen, and the rescue then refuses that file all the same.
     const QString chosen = seams.askTarget
         ? seams.askTarget(window.get(), proposed)
-        : askSaveFilePath(window.get(), QStringLiteral("另存救援模型（全新檔名）"), QStringLiteral("varno (*.ruvo)"),
-            QStringLiteral("ruvo"), proposed, ExistingFile::Refused);
+        : QFileDialog::getSaveFileName(window.get(), QStringLiteral("另存救援模型（全新檔名）"), proposed,
+            QStringLiteral("varno (*.ruvo)"));
     if (chosen.isEmpty())
         return;
     const QString target = rescueTargetPath(chosen);

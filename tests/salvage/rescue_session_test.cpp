@@ -197,18 +197,31 @@ TEST_F(RescueDialog, EscAndCloseDoNothingWhileARescueRuns)
     EXPECT_FALSE(session->dialog().isVisible());
 }
 
-// The real save dialog: whichever way the name of a file that is there is
-// typed, the rescue names it, refuses it and leaves it byte for byte.
-TEST(RescueSaveDialog, ANameThatLandsOnAFileIsRefusedAndTheFileKept)
+// The real save dialog, as the platform gives it. A name typed for a file
+// that is there is asked about by the dialog itself; replacing it confirmed,
+// the rescue still refuses that file and leaves it byte for byte. Declined,
+// the dialog stays up and its cancel changes nothing. A name that lands on a
+// file only once the extension is added is not asked about, and refused too.
+TEST(RescueSaveDialog, TheDialogAsksBeforeAFileThatIsThereAndTheRescueRefusesIt)
 {
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QTemporaryDir dir;
     ruvo::RescueSession session;
     session.dialog().show();
     offer(modelBytes(sampleModel()));
+    enum class Asked { No, Replace, Keep };
     const struct {
         QString existing;
         QString typed;
-    } cases[] = {{"plan.ruvo", "plan"}, {"view.jpg.ruvo", "view.jpg"}, {"plan.ruvo", "plan.ruvo"}};
+        Asked asked;
+    } cases[] = {
+        {"plan.ruvo", "plan.ruvo", Asked::Keep},
+        {"plan.ruvo", "plan", Asked::No},
+        {"view.jpg.ruvo", "view.jpg", Asked::No},
+        {"plan.ruvo", "plan.ruvo", Asked::Replace},
+    };
+    const auto isFileDialog = [](QWidget& modal) { return qobject_cast<QFileDialog*>(&modal) != nullptr; };
+    const auto isQuestion = [](QWidget& modal) { return qobject_cast<QMessageBox*>(&modal) != nullptr; };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.typed.toStdString());
         const QString existing = dir.filePath(each.existing);
@@ -217,18 +230,49 @@ TEST(RescueSaveDialog, ANameThatLandsOnAFileIsRefusedAndTheFileKept)
             ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
             earlier.write("earlier work");
         }
+        const QString before = session.statusLabel().text();
+        QString title, question;
+        QStringList filters;
         varno_test::ModalSteps steps;
-        steps.then("saveFileDialog",
-            [&](QWidget& modal) { varno_test::typeSaveName(modal, dir.filePath(each.typed)); });
+        steps.when("save dialog", isFileDialog, [&](QWidget& modal) {
+            auto& dialog = static_cast<QFileDialog&>(modal);
+            title = dialog.windowTitle();
+            filters = dialog.nameFilters();
+            QPushButton* save = nullptr;
+            varno_test::fillSaveName(dialog, dir.filePath(each.typed), save);
+            // Clicked from the dialog's own loop, where its question comes up.
+            if (save)
+                varno_test::clickLater(save);
+        });
+        if (each.asked != Asked::No)
+            steps.when("replace question", isQuestion, [&](QWidget& modal) {
+                varno_test::answerBox(modal, each.asked == Asked::Replace ? QMessageBox::Yes : QMessageBox::No, question);
+            });
+        if (each.asked == Asked::Keep)
+            steps.when("save dialog still up", isFileDialog, [](QWidget& modal) {
+                QTest::keyClick(&modal, Qt::Key_Escape);
+            });
+        const varno_test::StrayModals strays;
         QTest::mouseClick(&session.saveButton(), Qt::LeftButton);
         EXPECT_TRUE(steps.done()) << steps.waitingFor().toStdString();
+        EXPECT_TRUE(strays.rejected().isEmpty()) << strays.rejected().join('\n').toStdString();
+        EXPECT_EQ(title.toStdString(), "另存救援模型（全新檔名）");
+        EXPECT_EQ(filters, QStringList{"varno (*.ruvo)"});
+        if (each.asked != Asked::No)
+            EXPECT_TRUE(question.startsWith(each.existing + " already exists.")) << question.toStdString();
         ASSERT_TRUE(waitFor([&] { return !session.polling(); }));
-        EXPECT_EQ(session.statusLabel().text(),
-            "未完成救援：This file already exists. Choose a NEW recovery filename; existing files are never replaced.\n"
-            "請不要關閉舊版。若已產生救援檔，請保留。\n" + existing);
+        if (each.asked == Asked::Keep) {
+            EXPECT_EQ(session.statusLabel().text().toStdString(), before.toStdString());
+            EXPECT_TRUE(session.saveButton().isEnabled());
+        } else {
+            EXPECT_EQ(session.statusLabel().text().toStdString(),
+                ("未完成救援：This file already exists. Choose a NEW recovery filename; existing files are never replaced.\n"
+                 "請不要關閉舊版。若已產生救援檔，請保留。\n" + existing).toStdString());
+        }
         EXPECT_EQ(varno_test::fileBytes(existing), QByteArray("earlier work"));
         for (const QString& name : varno_test::filesIn(dir.path()))
             EXPECT_TRUE(name == "plan.ruvo" || name == "view.jpg.ruvo") << name.toStdString(); // nothing new
     }
     QApplication::clipboard()->clear();
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
 }

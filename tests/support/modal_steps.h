@@ -30,16 +30,26 @@ public:
         timer_.start(10);
     }
 
+    using Match = std::function<bool(QWidget&)>;
+
     // Acts on the modal widget whose object name is `name` (any name when empty).
     ModalSteps& then(const QString& name, Step step)
     {
-        steps_.emplace_back(name, std::move(step));
+        return when(name, [name](QWidget& modal) { return name.isEmpty() || modal.objectName() == name; },
+            std::move(step));
+    }
+
+    // Acts on the first modal widget that `matches`, for dialogs the toolkit
+    // names nothing; `what` names the step in failure messages.
+    ModalSteps& when(const QString& what, Match matches, Step step)
+    {
+        steps_.push_back({what, std::move(matches), std::move(step)});
         return *this;
     }
 
     bool done() const { return steps_.empty(); }
     // The name of the step still waiting, for failure messages.
-    QString waitingFor() const { return steps_.empty() ? QString() : steps_.front().first; }
+    QString waitingFor() const { return steps_.empty() ? QString() : steps_.front().what; }
 
 private:
     void tick()
@@ -53,16 +63,21 @@ private:
                 QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection);
             return;
         }
-        if (!modal || !modal->isVisible() || (!steps_.front().first.isEmpty() && modal->objectName() != steps_.front().first))
+        if (!modal || !modal->isVisible() || !steps_.front().matches(*modal))
             return;
-        Step step = std::move(steps_.front().second);
+        Step step = std::move(steps_.front().step);
         steps_.pop_front();
         busy_ = true;
         step(*modal);
         busy_ = false;
     }
 
-    std::deque<std::pair<QString, Step>> steps_;
+    struct Waiting {
+        QString what;
+        Match matches;
+        Step step;
+    };
+    std::deque<Waiting> steps_;
     QTimer timer_;
     QElapsedTimer clock_;
     bool busy_ = false;

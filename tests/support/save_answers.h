@@ -23,8 +23,8 @@
 
 namespace varno_test {
 
-// Types `path` into the toolkit's save dialog `modal` and clicks Save.
-inline void typeSaveName(QWidget& modal, const QString& path)
+// Types `path` into the toolkit's save dialog `modal`; its Save button in `save`.
+inline void fillSaveName(QWidget& modal, const QString& path, QPushButton*& save)
 {
     auto* dialog = qobject_cast<QFileDialog*>(&modal);
     ASSERT_NE(dialog, nullptr) << modal.metaObject()->className();
@@ -42,7 +42,17 @@ inline void typeSaveName(QWidget& modal, const QString& path)
     name->setFocus();
     // Set at once: a completer popup would take the keys meant for the dialog.
     name->setText(path);
-    QTest::mouseClick(buttons->button(QDialogButtonBox::Save), Qt::LeftButton);
+    save = buttons->button(QDialogButtonBox::Save);
+    ASSERT_NE(save, nullptr);
+}
+
+// Types `path` into the toolkit's save dialog `modal` and clicks Save.
+inline void typeSaveName(QWidget& modal, const QString& path)
+{
+    QPushButton* save = nullptr;
+    fillSaveName(modal, path, save);
+    if (save)
+        QTest::mouseClick(save, Qt::LeftButton);
 }
 
 // Clicks `button` of the message box `modal` and keeps its text in `text`.

@@ -98,9 +98,11 @@ doc.saveas(path)
         xdotool(x, QStringList{"key"} + keys);
         return true;
     };
+    // Nothing in the project to frame: the start says so in a box the user closes.
+    const bool told = shown && closeMessageBox(x, QStringLiteral("Open"));
     bool dialogs = false;
     bool saved = false;
-    if (shown) {
+    if (told) {
         xdotool(x, {"windowfocus", "--sync", main});
         // File, then its fifth entry, "匯入 DXF… / Import CAD…", once the menu's own window is up.
         const int windows = windowsNamed(x, QString());
@@ -123,9 +125,11 @@ doc.saveas(path)
     }
     varno.kill();
     varno.waitForFinished(5000);
-    ASSERT_TRUE(shown) << varno.readAllStandardError().toStdString();
-    ASSERT_TRUE(dialogs) << varno.readAllStandardError().toStdString();
-    ASSERT_TRUE(saved) << varno.readAllStandardError().toStdString();
+    const std::string errors = varno.readAllStandardError().toStdString();
+    ASSERT_TRUE(shown) << errors;
+    ASSERT_TRUE(told) << errors;
+    ASSERT_TRUE(dialogs) << errors;
+    ASSERT_TRUE(saved) << errors;
 
     // This process has proven none of the program's payloads valid: it opens the file as a later run would.
     const ruvo::ProjectData read = ruvo::loadProjectFile(project);

@@ -49,8 +49,10 @@ TEST(ProgramDrawing, TypedRectanglePulledIntoABoxIsSavedAsOneSolid)
         return xdotool(x, {"search", "--onlyvisible", "--name", "workshop.ruvo — varno"}, &ids) == 0
             && !ids.trimmed().isEmpty();
     }, 60000);
+    // Nothing in the project to frame: the start says so in a box the user closes.
+    const bool told = shown && closeMessageBox(x, QStringLiteral("Open"));
     bool saved = false;
-    if (shown) {
+    if (told) {
         const QString window = QString::fromLatin1(ids.trimmed().split('\n').last());
         xdotool(x, {"windowfocus", "--sync", window});
         const auto keys = [&](const QStringList& names) {
@@ -81,8 +83,10 @@ TEST(ProgramDrawing, TypedRectanglePulledIntoABoxIsSavedAsOneSolid)
         varno.kill();
         varno.waitForFinished(5000);
     }
-    ASSERT_TRUE(shown) << varno.readAllStandardError().toStdString();
-    ASSERT_TRUE(saved) << varno.readAllStandardError().toStdString();
+    const QString errors = QString::fromUtf8(varno.readAllStandardError());
+    ASSERT_TRUE(shown) << errors.toStdString();
+    ASSERT_TRUE(told) << errors.toStdString();
+    ASSERT_TRUE(saved) << errors.toStdString();
     EXPECT_TRUE(quit);
 
     const ruvo::ProjectData read = ruvo::loadProjectFile(path);

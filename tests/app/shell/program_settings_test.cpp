@@ -49,6 +49,8 @@ TEST(ProgramSettings, QuittingOnAFullDiskKeepsTheSettingsFileWhole)
     const auto quit = [&](const std::function<void()>& whenShown) {
         RunningProgram varno(x, home.path(), project);
         ASSERT_TRUE(varno.shown()) << varno.program.readAllStandardError().toStdString();
+        // Nothing in the project to frame: the start says so in a box the user closes.
+        ASSERT_TRUE(closeMessageBox(x, QStringLiteral("Open"))) << varno.program.readAllStandardError().toStdString();
         whenShown();
         quitThroughFileMenu(x, varno.window);
         ASSERT_TRUE(varno.program.waitForFinished(60000));

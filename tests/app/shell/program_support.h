@@ -68,6 +68,23 @@ inline void quitThroughFileMenu(const OwnDisplay& x, const QString& window)
             xdotool(x, {"key", "--window", QString::fromLatin1(menu), name});
 }
 
+// Closes the message box titled exactly `title` with Return once it is up, as
+// its user would; false when none came up or it stayed. The key goes through
+// the server's test extension to the focused box, so it arrives once.
+inline bool closeMessageBox(const OwnDisplay& x, const QString& title)
+{
+    const QString pattern = QLatin1Char('^') + title + QLatin1Char('$');
+    QByteArray ids;
+    const auto up = [&] {
+        return xdotool(x, {"search", "--onlyvisible", "--name", pattern}, &ids) == 0 && !ids.trimmed().isEmpty();
+    };
+    if (!waitUntil(up, 60000))
+        return false;
+    xdotool(x, {"windowfocus", "--sync", QString::fromLatin1(ids.trimmed().split('\n').last())});
+    xdotool(x, {"key", "Return"});
+    return waitUntil([&] { return !up(); }, 60000);
+}
+
 // The program's environment with its folders under `root` and the terms of
 // the built tree accepted in its settings.
 inline QProcessEnvironment programEnvironment(const OwnDisplay& x, const QString& root)

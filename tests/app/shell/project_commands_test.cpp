@@ -164,7 +164,7 @@ TEST_F(ProjectTest, ASaveWhoseWriteOrReadBackFailsKeepsTheEarlierFile)
     }
 }
 
-TEST_F(ProjectTest, OpenReplacesTheProjectAndAnEmptyOneIsNoFailure)
+TEST_F(ProjectTest, OpenReplacesTheProjectAndAnEmptyOneFailsOnlyItsFraming)
 {
     const QString full = folder.filePath(QStringLiteral("full.ruvo"));
     const QString empty = folder.filePath(QStringLiteral("empty.ruvo"));
@@ -187,10 +187,14 @@ TEST_F(ProjectTest, OpenReplacesTheProjectAndAnEmptyOneIsNoFailure)
     EXPECT_FALSE(main.document.canUndo());
     EXPECT_EQ(main.windowTitle(), QStringLiteral("full.ruvo — varno 1.0.0"));
 
+    // Opened all the same: only the framing finds nothing.
     messages.clear();
     main.runGuarded([&] { main.openPath(empty); });
-    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    EXPECT_EQ(messages.join('\n').toStdString(), "Operation not completed: Empty scene");
     EXPECT_EQ(main.currentPath, empty);
+    EXPECT_TRUE(main.document.data().objects.empty());
+    EXPECT_EQ(main.windowTitle(), QStringLiteral("empty.ruvo — varno 1.0.0"));
+    messages.clear();
 
     main.runGuarded([&] { main.openPath(folder.filePath(QStringLiteral("missing.ruvo"))); });
     EXPECT_EQ(messages.size(), 1);

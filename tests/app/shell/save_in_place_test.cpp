@@ -1,7 +1,7 @@
 // Save and Save As typed on a shown window: the file dialog starts at the open
 // file, a save through a symbolic link writes the file it names and keeps
 // that file's permissions and its backup's, and a file replaced by Save As
-// is kept as the backup whatever it held.
+// is kept as the backup whatever it held and passes its mode bits on.
 #include "tests/app/shell/shown_window_support.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/save_answers.h"
@@ -149,5 +149,43 @@ TEST_F(SaveInPlaceTest, SaveAsOverAnyFileKeepsThatFileAsTheBackup)
         EXPECT_EQ(varno_test::fileBytes(path + QStringLiteral(".bak")), c.bytes);
         EXPECT_EQ(ruvo::loadProjectFile(path).objects, main.document.data().objects);
         EXPECT_EQ(varno_test::filesIn(folder.path()), (QStringList{QStringLiteral("plan.ruvo"), QStringLiteral("plan.ruvo.bak")}));
+    }
+}
+
+// Save As onto a file whose mode forbids writing, or holds a set-id bit, as
+// root too: the new file takes exactly the mode bits of the file it replaced.
+TEST_F(SaveInPlaceTest, SaveAsKeepsTheModeBitsOfTheFileItReplaces)
+{
+    ruvo::MainWindow& main = shown({});
+    ruvo::shellDialogs() = {}; // the real dialogs
+    const QString path = folder.filePath(QStringLiteral("plan.ruvo"));
+    int boardCount = 1;
+    for (const unsigned bits : {0444u, 0640u, 02640u}) {
+        ++boardCount;
+        SCOPED_TRACE(QString::number(bits, 8).toStdString());
+        QFile::remove(path + QStringLiteral(".bak"));
+        QFile::remove(path);
+        ruvo::saveProjectFile(path, boards(1), false);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), bits), 0);
+        ASSERT_EQ(mode(path), bits);
+        main.document.reset(boards(boardCount));
+
+        QString question;
+        varno_test::ModalSteps steps;
+        steps.then(QStringLiteral("saveFileDialog"), [&](QWidget& modal) { varno_test::typeSaveName(modal, path); })
+            .then(QStringLiteral("replaceFileQuestion"),
+                [&](QWidget& modal) { varno_test::answerBox(modal, QMessageBox::Yes, question); });
+        QApplication::setActiveWindow(&main);
+        typeKeys(main, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(steps.done()) << "still waiting for " << steps.waitingFor().toStdString();
+        ASSERT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+        EXPECT_EQ(main.currentPath, path);
+        EXPECT_FALSE(main.document.isModified());
+
+        EXPECT_EQ(QString::number(mode(path), 8), QString::number(bits, 8));
+        const ruvo::ProjectData written = ruvo::loadProjectFile(path);
+        EXPECT_EQ(written.objects, main.document.data().objects);
+        EXPECT_EQ(written.objects.size(), std::size_t(boardCount));
+        EXPECT_EQ(ruvo::loadProjectFile(path + QStringLiteral(".bak")).objects.size(), 1u);
     }
 }

@@ -21,6 +21,9 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <functional>
 
 namespace mcp_test {
 
@@ -67,14 +70,62 @@ protected:
     // not get, and waits until agents reach it.
     bool startDesktop(const QString& project, const QProcessEnvironment& own = {})
     {
+        return launchDesktop(project, own) && agentsReachDesktop();
+    }
+
+    // The same on a project with nothing to frame: the desktop says so in its
+    // "Open" box, which its user closes with Return before agents reach it.
+    bool startDesktopOnEmptyProject(const QString& project)
+    {
+        return launchDesktop(project, {}) && closeOpenWarning() && agentsReachDesktop();
+    }
+
+    bool launchDesktop(const QString& project, const QProcessEnvironment& own)
+    {
         QProcessEnvironment desktopEnvironment = environment;
         for (const QString& key : own.keys())
             desktopEnvironment.insert(key, own.value(key));
         desktop.setProcessEnvironment(desktopEnvironment);
         desktop.setWorkingDirectory(home.path());
         desktop.start(varnoProgram, {project});
-        if (!desktop.waitForStarted(10000))
+        return desktop.waitForStarted(10000);
+    }
+
+    // Through xdotool on the desktop's display; the key goes to the focused box.
+    bool closeOpenWarning()
+    {
+        const auto xdotool = [&](const QStringList& arguments, QByteArray* out = nullptr) {
+            QProcess tool;
+            tool.setProcessEnvironment(x.environment());
+            tool.start("xdotool", arguments);
+            if (!tool.waitForFinished(15000))
+                return false;
+            if (out)
+                *out = tool.readAllStandardOutput().trimmed();
+            return tool.exitCode() == 0;
+        };
+        QByteArray ids;
+        const auto up = [&] { return xdotool({"search", "--onlyvisible", "--name", "^Open$"}, &ids) && !ids.isEmpty(); };
+        const auto waitFor = [&](const std::function<bool()>& done) {
+            QElapsedTimer clock;
+            clock.start();
+            while (!done()) {
+                if (clock.elapsed() > 60000 || desktop.state() != QProcess::Running)
+                    return false;
+                QThread::msleep(25);
+            }
+            return true;
+        };
+        if (!waitFor(up))
             return false;
+        xdotool({"windowfocus", "--sync", QString::fromLatin1(ids.split('\n').last())});
+        xdotool({"key", "Return"});
+        return waitFor([&] { return !up(); });
+    }
+
+    // Waits until an agent's call reaches the running desktop.
+    bool agentsReachDesktop()
+    {
         const QByteArray call = R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"varno_scene"}})" "\n";
         QElapsedTimer clock;
         clock.start();

@@ -146,7 +146,7 @@ TEST_F(MeshAgent, ACreateTooLargeForOneRequestIsRefusedAtOnce)
 {
     const QString path = home.filePath("empty.ruvo");
     ruvo::saveProjectFile(path, ruvo::ProjectData{}, false);
-    ASSERT_TRUE(startDesktop(path)) << desktop.readAllStandardError().toStdString();
+    ASSERT_TRUE(startDesktopOnEmptyProject(path)) << desktop.readAllStandardError().toStdString();
     startAgent();
 
     // 7,200 triangles at three decimals fit in one request.
@@ -166,7 +166,7 @@ TEST_F(MeshAgent, BuildsSubdividesAndSculptsAnEllipsoidThatUndoTakesBack)
 {
     const QString path = home.filePath("empty.ruvo");
     ruvo::saveProjectFile(path, ruvo::ProjectData{}, false);
-    ASSERT_TRUE(startDesktop(path)) << desktop.readAllStandardError().toStdString();
+    ASSERT_TRUE(startDesktopOnEmptyProject(path)) << desktop.readAllStandardError().toStdString();
     startAgent();
 
     const QJsonObject made = mesh("ellipsoid", {{"radii", point(100, 80, 60)}, {"segments", 16}, {"rings", 8}});
@@ -306,7 +306,7 @@ TEST_F(MeshAgent, CutsBridgesTexturesAndSeparatesCages)
 {
     const QString path = home.filePath("empty.ruvo");
     ruvo::saveProjectFile(path, ruvo::ProjectData{}, false);
-    ASSERT_TRUE(startDesktop(path)) << desktop.readAllStandardError().toStdString();
+    ASSERT_TRUE(startDesktopOnEmptyProject(path)) << desktop.readAllStandardError().toStdString();
     startAgent();
 
     const QString receiver = mesh("create", cube(point(0, 0, 0))).value("object_id").toString();
