@@ -6,6 +6,7 @@
 
 #include "viewport/presentation/presentation_shaders.h"
 #include "model/records/performance_log.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -282,6 +283,55 @@ TEST_F(PresentationTest, HoldingAButtonOnTheViewStopsTheLivePathPreview)
                         Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(viewport.get(), &release);
     viewport->presentationState->hardwareRayTracing = false;
+}
+
+// Letting go of a camera drag draws the resting view again at once while the live path
+// preview is wanted, so the preview starts over from there without waiting for another event.
+TEST_F(PresentationTest, ReleasingACameraDragRepaintsForTheLivePathPreview)
+{
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    ruvo::PerformanceLog& log = ruvo::PerformanceLog::instance();
+    log.setEnabled(true);
+    log.clear();
+    const auto frames = [&] { return log.countersSnapshot().value(QStringLiteral("presentation_frames")); };
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
+                          Qt::KeyboardModifiers modifiers) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), button, buttons, modifiers);
+        QApplication::sendEvent(viewport.get(), &event);
+    };
+    struct Case {
+        const char* what;
+        int tool;
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {"orbit with the middle button", 0, Qt::MiddleButton, Qt::NoModifier},
+        {"pan with Shift and the middle button", 0, Qt::MiddleButton, Qt::ShiftModifier},
+        {"the Orbit tool", 17, Qt::LeftButton, Qt::NoModifier},
+        {"the Pan tool", 18, Qt::LeftButton, Qt::NoModifier},
+    };
+    ruvo::ViewportPathState& path = *viewport->pathState;
+    for (const Case& c : cases) {
+        viewport->setTool(c.tool);
+        const ruvo::CameraPose before = viewport->cameraPose();
+        const QPointF from(320, 240);
+        send(QEvent::MouseButtonPress, from, c.button, c.button, c.modifiers);
+        for (int step = 1; step <= 4; ++step)
+            send(QEvent::MouseMove, from + QPointF(10 * step, 6 * step), Qt::NoButton, c.button, c.modifiers);
+        // The drag's own repaints are drawn before the button comes up.
+        const double dragged = frames();
+        ASSERT_TRUE(varno_test::waitUntil([&] { return frames() > dragged; }, 5000)) << c.what;
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(viewport->cameraPose() == before) << c.what << ": the drag moved no camera";
+        path.liveKey = "the view while it moved";
+        const double held = frames();
+        send(QEvent::MouseButtonRelease, from + QPointF(40, 24), c.button, Qt::NoButton, c.modifiers);
+        EXPECT_TRUE(path.liveKey.isEmpty()) << c.what;
+        EXPECT_TRUE(varno_test::waitUntil([&] { return frames() > held; }, 5000)) << c.what << ": no repaint";
+    }
+    viewport->setTool(0);
+    log.setEnabled(false);
 }
 
 // The renderer status as the status line and the GPU diagnostics read it:
