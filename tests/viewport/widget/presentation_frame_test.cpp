@@ -222,20 +222,24 @@ TEST_F(PresentationTest, RayTracingWithoutAResultDrawsTheRasterFrameAndFailsAnEx
     ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
     const QImage raster = frame();
     // Switched on by hand: the switch refuses it on a computer without a DXR
-    // adapter. The presentation draws no surface buffer for the tracer.
+    // adapter. The presentation draws the surfaces for the tracer, which waits
+    // for a device without complaint.
     viewport->presentationState->hardwareRayTracing = true;
     const QImage traced = frame();
-    EXPECT_EQ(viewport->rayTracingError(), "No usable surface buffer for DXR");
+    EXPECT_TRUE(viewport->rayTracingError().isEmpty()) << viewport->rayTracingError().toStdString();
+    EXPECT_NE(viewport->presentationState->gl.optical.world, 0u);
     ASSERT_EQ(traced.size(), raster.size());
     EXPECT_TRUE(traced == raster);
 
-    // The export is refused before its surfaces are drawn; a raster export draws them once.
+    // The export hands its surfaces to the renderer, whose refusal fails it before the
+    // surfaces are shaded; a raster export shades them once.
     ruvo::PerformanceLog& log = ruvo::PerformanceLog::instance();
     log.setEnabled(true);
     log.clear();
     const QImage exported = viewport->exportPresentationImage(QSize(64, 48), 0);
     EXPECT_TRUE(exported.isNull());
-    EXPECT_EQ(viewport->lastRenderError(), "RTX / DXR: No usable surface buffer for DXR");
+    EXPECT_EQ(viewport->lastRenderError(),
+              QStringLiteral("RTX / DXR: ") + QString::fromUtf8(varno::render::kDxrUnavailable));
     EXPECT_FALSE(log.timingsSnapshot().contains(QStringLiteral("presentation_surfaces")));
 
     // A capture that fails without saying why still names ray tracing.
@@ -360,8 +364,8 @@ TEST_F(PresentationTest, TheRendererStatusNamesItsBackendAndWhyRayTracingWaits)
     EXPECT_EQ(text("active_backend"), QStringLiteral("OpenGL raster"));
     ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
     frame();
-    EXPECT_EQ(text("status"), QStringLiteral("fallback")) << "the frame found no surface for the tracer";
-    EXPECT_EQ(text("error"), QStringLiteral("No usable surface buffer for DXR"));
+    EXPECT_EQ(text("status"), QStringLiteral("waiting_for_scene")) << "the frame's surfaces wait for a device";
+    EXPECT_TRUE(text("error").isEmpty()) << text("error").toStdString();
     viewport->setDisplayMode(1);
     EXPECT_EQ(text("status"), QStringLiteral("waiting_for_live_render")) << "wireframe";
     viewport->setDisplayMode(0);
