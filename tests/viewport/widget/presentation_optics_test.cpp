@@ -624,6 +624,105 @@ TEST_F(SmallMirrorTest, AMirrorBeyondThePlanarImagesShowsTheWallItFaces)
     EXPECT_LT(redness(sky), 1.1) << sky.name().toStdString();
 }
 
+// A traced reflection fed as the tracer hands one over: a green picture on a 32 x 24 ray
+// grid traced from this very view, matched to the surfaces either through the guide of the
+// frame it was traced for or through this frame's own. The small mirror, which has no planar
+// image, shows it instead of the wall its screen rays find; the wall itself stays as it was.
+TEST_F(SmallMirrorTest, ATracedReflectionReplacesTheScreenRaysOnAMirror)
+{
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    ruvo::ViewportPresentationState& p = *viewport->presentationState;
+    p.hardwareRayTracing = true; // by hand: the switch refuses it on a computer without a DXR adapter
+    const QImage raster = frame();
+    ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+    const QByteArray frameKey = p.cachedFrameKey;
+    ASSERT_FALSE(frameKey.isEmpty());
+
+    constexpr int kWidth = 32;
+    constexpr int kHeight = 24;
+    const QMatrix4x4 viewProjection = viewport->cameraState->viewProjectionMatrix;
+    // What the tracer's capture of this view saw: the small mirror's top, facing +z.
+    const auto capturedJob = [&] {
+        const QMatrix4x4 inverse = viewProjection.inverted();
+        const ruvo::Vec3 eye = viewport->orbitEye();
+        auto job = std::make_shared<ruvo::DxrJob>();
+        job->key = "an earlier frame";
+        job->stateKey = viewport->renderStateKey();
+        job->viewProjection = viewProjection;
+        job->eye[0] = float(eye.x);
+        job->eye[1] = float(eye.y);
+        job->eye[2] = float(eye.z);
+        if (!viewport->cameraState->perspective) {
+            const QVector3D target(viewport->cameraState->cameraTarget[0], viewport->cameraState->cameraTarget[1],
+                                   viewport->cameraState->cameraTarget[2]);
+            const QVector3D along = (QVector3D(job->eye[0], job->eye[1], job->eye[2]) - target).normalized();
+            job->parallelDirection[0] = along.x();
+            job->parallelDirection[1] = along.y();
+            job->parallelDirection[2] = along.z();
+        }
+        job->surface.resize(std::size_t(kWidth) * kHeight);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                // Where the ray through this texel's centre meets the mirror's plane z = 6.
+                const float nx = (float(x) + 0.5f) / kWidth * 2.0f - 1.0f;
+                const float ny = (float(y) + 0.5f) / kHeight * 2.0f - 1.0f;
+                const QVector3D near = inverse.map(QVector3D(nx, ny, -1.0f));
+                const QVector3D far = inverse.map(QVector3D(nx, ny, 1.0f));
+                const QVector3D hit = near + (far - near) * ((6.0f - near.z()) / (far.z() - near.z()));
+                if (std::abs(hit.x()) >= 300.0f || std::abs(hit.y()) >= 300.0f)
+                    continue; // background, as the sample's default depth says
+                varno::render::DxrSurfaceSample& sample = job->surface[std::size_t(y) * kWidth + std::size_t(x)];
+                sample.radiance[3] = 0.5f;
+                const float world[4] = {hit.x(), hit.y(), 6.0f, 2.0f + 1024.0f + 1024.0f * 2048.0f};
+                const float normal[4] = {0.5f, 0.5f, 1.0f, -0.04f}; // a mirror of roughness 0.04
+                std::copy_n(world, 4, sample.worldPosition);
+                std::copy_n(normal, 4, sample.normal);
+            }
+        }
+        return job;
+    };
+    struct Case {
+        const char* what;
+        bool sourceGuide;
+        double reprojected;
+    };
+    for (const Case c : {Case{"the guide of the frame it was traced for", true, 1.0},
+                         Case{"this frame's own guide", false, 0.0}}) {
+        varno::render::DxrFrameResult result;
+        result.width = kWidth;
+        result.height = kHeight;
+        result.pixels.resize(std::size_t(kWidth) * kHeight);
+        for (varno::render::DxrPixelResult& pixel : result.pixels) {
+            pixel.radiance[0] = 0.0f;
+            pixel.radiance[1] = 4.0f;
+            pixel.radiance[2] = 0.0f;
+            pixel.coverage = 1.0f;
+        }
+        const std::shared_ptr<ruvo::DxrJob> job = c.sourceGuide ? capturedJob() : nullptr;
+        viewport->makeCurrent();
+        ASSERT_TRUE(viewport->uploadDxrResult(job ? job->key : frameKey, std::move(result), job.get()))
+            << c.what << ": " << viewport->rayTracingError().toStdString();
+        viewport->doneCurrent();
+        ruvo::PerformanceLog::instance().clear();
+        p.cachedFrameKey.clear();
+        const QImage traced = frame();
+        ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+        ASSERT_EQ(p.cachedFrameKey, frameKey) << c.what;
+        EXPECT_TRUE(p.rayTracedFrameShown) << c.what;
+        EXPECT_EQ(counter("dxr_reprojected_frames"), c.reprojected) << c.what;
+
+        const ruvo::Vec3 mirrored{0.0, 350.0, 6.0 - 194.0};
+        const QColor before = at(raster, mirrored);
+        const QColor after = at(traced, mirrored);
+        EXPECT_GT(before.red(), before.green() + 50) << before.name().toStdString();
+        EXPECT_GT(after.green(), after.red() + 50) << c.what << " " << after.name().toStdString();
+        EXPECT_GT(after.green(), after.blue() + 50) << c.what << " " << after.name().toStdString();
+        const ruvo::Vec3 wall{0.0, 350.0, 200.0};
+        EXPECT_TRUE(wt::colourNear(at(traced, wall), at(raster, wall), 3)) << c.what;
+    }
+    p.hardwareRayTracing = false;
+}
+
 // A clear glass pane lying on a grey floor in front of a red box, seen from low down, where
 // the pane reflects a good part of what it faces.
 TEST_F(OpticsTest, GlassMixesInTheWallItReflects)
