@@ -492,76 +492,16 @@ void PresentationResources::releasePhotographicTargets(QOpenGLFunctions_3_2_Core
     photographic.program->removeAllShaders();
 }
 
-namespace {
-
-GLuint opticalTexture(QOpenGLFunctions_3_2_Core& gl, const QSize& size, GLenum format, GLenum layout, GLenum type,
-                      GLint minFilter, GLint magFilter)
-{
-    GLuint name = 0;
-    gl.glGenTextures(1, &name);
-    gl.glBindTexture(GL_TEXTURE_2D, name);
-    gl.glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), size.width(), size.height(), 0, layout, type, nullptr);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    return name;
-}
-
-} // namespace
-
-bool PresentationResources::beginOpticalScene(QOpenGLFunctions_3_2_Core& gl, const QSize& size, const QColor& background)
-{
-    if (opticalSize != size || opticalFramebuffer == 0) {
-        releaseOpticalScene(gl);
-        GLint active = 0;
-        gl.glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
-        gl.glActiveTexture(GL_TEXTURE5);
-        opticalColour = opticalTexture(gl, size, GL_RGBA16F, GL_RGBA, GL_FLOAT, GL_LINEAR_MIPMAP_LINEAR, GL_LINEAR);
-        gl.glGenerateMipmap(GL_TEXTURE_2D);
-        gl.glActiveTexture(GL_TEXTURE6);
-        opticalDepth = opticalTexture(gl, size, GL_DEPTH_COMPONENT24, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, GL_NEAREST,
-                                      GL_NEAREST);
-        gl.glActiveTexture(GL_TEXTURE9);
-        opticalNormal = opticalTexture(gl, size, GL_RGBA16F, GL_RGBA, GL_FLOAT, GL_NEAREST, GL_NEAREST);
-        // The buffer's own textures are never bound while it is drawn.
-        for (GLenum unit : {GL_TEXTURE5, GL_TEXTURE6, GL_TEXTURE9}) {
-            gl.glActiveTexture(unit);
-            gl.glBindTexture(GL_TEXTURE_2D, whiteTexture);
-        }
-        gl.glActiveTexture(static_cast<GLenum>(active));
-        gl.glGenFramebuffers(1, &opticalFramebuffer);
-        gl.glBindFramebuffer(GL_FRAMEBUFFER, opticalFramebuffer);
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, opticalColour, 0);
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT1, GL_TEXTURE_2D, opticalNormal, 0);
-        gl.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, opticalDepth, 0);
-        const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
-        gl.glDrawBuffers(2, buffers);
-        gl.glReadBuffer(GL_COLOR_ATTACHMENT0);
-        if (gl.glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            releaseOpticalScene(gl);
-            return false;
-        }
-        opticalSize = size;
-        countPresentation("optical_buffer_allocations");
-    }
-    gl.glBindFramebuffer(GL_FRAMEBUFFER, opticalFramebuffer);
-    gl.glViewport(0, 0, size.width(), size.height());
-    clearToBackground(gl, background);
-    return true;
-}
-
 void PresentationResources::bindOpticalScene(QOpenGLFunctions_3_2_Core& gl)
 {
     GLint active = 0;
     gl.glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
     gl.glActiveTexture(GL_TEXTURE6);
-    gl.glBindTexture(GL_TEXTURE_2D, opticalDepth);
+    gl.glBindTexture(GL_TEXTURE_2D, optical.depth);
     gl.glActiveTexture(GL_TEXTURE9);
-    gl.glBindTexture(GL_TEXTURE_2D, opticalNormal);
+    gl.glBindTexture(GL_TEXTURE_2D, optical.normal);
     gl.glActiveTexture(GL_TEXTURE5);
-    gl.glBindTexture(GL_TEXTURE_2D, opticalColour);
-    gl.glGenerateMipmap(GL_TEXTURE_2D);
+    gl.glBindTexture(GL_TEXTURE_2D, optical.colour);
     gl.glActiveTexture(static_cast<GLenum>(active));
 }
 
@@ -685,11 +625,7 @@ void PresentationResources::releaseMirrors(QOpenGLFunctions_3_2_Core& gl)
 
 void PresentationResources::releaseOpticalScene(QOpenGLFunctions_3_2_Core& gl)
 {
-    deleteFramebuffer(gl, opticalFramebuffer);
-    deleteTexture(gl, opticalColour);
-    deleteTexture(gl, opticalDepth);
-    deleteTexture(gl, opticalNormal);
-    opticalSize = QSize(-1, -1);
+    releaseOpticalSceneBuffer(gl, optical);
 }
 
 void PresentationResources::release(QOpenGLFunctions_3_2_Core& gl)

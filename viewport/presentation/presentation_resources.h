@@ -2,6 +2,7 @@
 
 #include "model/records/render_settings.h"
 #include "viewport/presentation/light_grid.h"
+#include "viewport/presentation/optical_scene_buffer.h"
 #include "viewport/presentation/planar_mirrors.h"
 
 #include <QByteArray>
@@ -151,12 +152,7 @@ struct PresentationResources {
     // The frame the images belong to (empty = none) and their planes.
     QByteArray mirrorKey;
     std::vector<PlanarMirrorPlane> mirrorPlanes;
-    // The opaque scene of this frame, drawn before the surfaces that read it.
-    GLuint opticalFramebuffer = 0;
-    GLuint opticalColour = 0;
-    GLuint opticalDepth = 0;
-    GLuint opticalNormal = 0;
-    QSize opticalSize{-1, -1};
+    OpticalSceneBuffer optical;
 
     PresentationResources();
 
@@ -176,10 +172,7 @@ struct PresentationResources {
     void uploadLightGrid(QOpenGLFunctions_3_2_Core& gl, LightGridData&& data);
     void releaseLocalShadows(QOpenGLFunctions_3_2_Core& gl);
     void releaseVolumetricLight(QOpenGLFunctions_3_2_Core& gl);
-    // Binds and clears the optical buffer of `size` (colour, normals with roughness, depth) as the
-    // draw target with both colour outputs; false when it cannot be built.
-    bool beginOpticalScene(QOpenGLFunctions_3_2_Core& gl, const QSize& size, const QColor& background);
-    // Mipmaps the optical colour and binds colour, depth and normals on units 5, 6 and 9.
+    // Binds the optical colour, depth and normals on units 5, 6 and 9.
     void bindOpticalScene(QOpenGLFunctions_3_2_Core& gl);
     void releaseOpticalScene(QOpenGLFunctions_3_2_Core& gl);
     // (Re)allocates `layers` mirror images of `size` with `samples` (0: none) unless they are

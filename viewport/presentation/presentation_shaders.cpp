@@ -530,6 +530,150 @@ float sceneRay(vec3 origin, vec3 direction, vec3 receiverN, float blur, out vec3
     }
     return 0.0;
 }
+#ifndef RASTER_ONLY
+uniform bool dxrComposite;
+uniform bool dxrSourceGuide;
+uniform mat4 dxrSourceVP;
+uniform vec3 dxrSourceEye;
+uniform vec3 dxrSourceParallel;
+uniform bool dxrIndoorReady;
+uniform sampler2D dxrMap;
+uniform sampler2D dxrWorld;
+uniform sampler2D dxrIndoor;
+
+vec3 decodeGeometricNormal(float code) {
+    float value = code - 2.0;
+    vec2 o = vec2(mod(value, 2048.0), floor(value / 2048.0)) * 2.0 / 2047.0 - 1.0;
+    float z = 1.0 - abs(o.x) - abs(o.y);
+    if (z < 0.0)
+        o = (1.0 - abs(o.yx)) * vec2(o.x >= 0.0 ? 1.0 : -1.0, o.y >= 0.0 ? 1.0 : -1.0);
+    return normalize(vec3(o, z));
+}
+// Whether the surface a ray texel was traced from is this one: the same plane, face side,
+// kind of surface and shading direction, so light traced for one side of a wall stays there.
+bool dxrReceiver(ivec2 texel, ivec2 grid, vec3 geometricN, vec3 shadingN, float tolerance,
+                 out float receiverRoughness) {
+    receiverRoughness = 0.0;
+    vec4 receiver;
+    vec4 surface;
+    if (dxrSourceGuide) {
+        receiver = texelFetch(dxrWorld, texel, 0);
+        surface = texelFetch(dxrWorld, texel + ivec2(grid.x, 0), 0);
+    } else {
+        ivec2 size = textureSize(dxrWorld, 0);
+        ivec2 at = clamp(ivec2(floor((vec2(texel) + 0.5) / vec2(grid) * vec2(size))), ivec2(0), size - 1);
+        if (texelFetch(sceneDepth, at, 0).r >= 0.9999999)
+            return false;
+        receiver = texelFetch(dxrWorld, at, 0);
+        surface = texelFetch(sceneNormal, at, 0);
+    }
+    if (receiver.w < 2.0 || abs(dot(receiver.xyz - world, geometricN)) > tolerance)
+        return false;
+    if (dot(decodeGeometricNormal(receiver.w), geometricN) < 0.97 || (surface.w < 0.0) != mirrorSurface)
+        return false;
+    vec3 stored = surface.xyz * 2.0 - 1.0;
+    if (dot(stored, stored) < 1e-6 || dot(normalize(stored), shadingN) <= 0.8)
+        return false;
+    receiverRoughness = abs(surface.w);
+    return true;
+}
+// This point on the ray grid (0..1); false when the traced frame did not see it.
+bool dxrSampleUV(out vec2 uv) {
+    if (!dxrSourceGuide) {
+        uv = gl_FragCoord.xy / outputSize;
+        return true;
+    }
+    vec4 clip = dxrSourceVP * vec4(world, 1.0);
+    uv = vec2(-1.0);
+    if (clip.w <= 0.0 || abs(clip.z) > clip.w)
+        return false;
+    uv = clip.xy / clip.w * 0.5 + 0.5;
+    return all(greaterThanEqual(uv, vec2(0.0))) && all(lessThanEqual(uv, vec2(1.0)));
+}
+#endif
+// Ray-traced light at this point: (reflection rgb, sun visibility), the first three lamps'
+// visibility and the occlusion, and the receiver and reflection confidences; every value
+// negative and both confidences 0 where no traced texel belongs to this surface.
+void dxrLighting(vec3 geometricN, vec3 N, float r, out vec4 traced, out vec4 indoor, out float receiverConfidence,
+                 out float reflectionConfidence) {
+    traced = vec4(-1.0);
+    indoor = vec4(-1.0);
+    receiverConfidence = 0.0;
+    reflectionConfidence = 0.0;
+#ifndef RASTER_ONLY
+    vec2 uv;
+    if (!dxrComposite || transmission > 0.0 || !dxrSampleUV(uv))
+        return;
+    bool parallel = dot(parallelView, parallelView) > 0.5;
+    vec3 toEye = parallel ? parallelView : normalize(eye - world);
+    // A reflection traced from another view direction holds only while the lobe still covers it.
+    float history = 1.0;
+    if (dxrSourceGuide) {
+        bool sourceParallel = dot(dxrSourceParallel, dxrSourceParallel) > 0.5;
+        vec3 from = sourceParallel ? normalize(dxrSourceParallel) : normalize(dxrSourceEye - world);
+        float limit = mix(0.99970, 0.972, smoothstep(0.035, 0.55, r));
+        history = sourceParallel == parallel ? smoothstep(limit, mix(limit, 1.0, 0.75), dot(from, toEye)) : 0.0;
+    }
+    float tolerance = max(1.0, min(0.0003 * distance(eye, world), 8.0));
+    float radius = dxrSourceGuide ? 0.85 : 0.62;
+    ivec2 grid = textureSize(dxrMap, 0);
+    vec2 position = uv * vec2(grid);
+    ivec2 nearest = clamp(ivec2(floor(position)), ivec2(0), grid - 1);
+    bool accepted = false;
+    float visibilitySum = 0.0;
+    float weightSum = 0.0;
+    float coverage = 0.0;
+    vec4 indoorSum = vec4(0.0);
+    vec4 indoorWeight = vec4(0.0);
+    vec3 nearestReflection = vec3(-1.0);
+    float nearestBilinear = 0.0;
+    vec3 reflectionSum = vec3(0.0);
+    float reflectionWeight = 0.0;
+    for (int j = -1; j <= 1; ++j) {
+        for (int i = -1; i <= 1; ++i) {
+            ivec2 texel = nearest + ivec2(i, j);
+            if (any(lessThan(texel, ivec2(0))) || any(greaterThanEqual(texel, grid)))
+                continue;
+            float receiverRoughness;
+            if (!dxrReceiver(texel, grid, geometricN, N, tolerance, receiverRoughness))
+                continue;
+            vec2 d = vec2(texel) + 0.5 - position;
+            float bilinear = max(0.0, 1.0 - abs(d.x)) * max(0.0, 1.0 - abs(d.y));
+            float w = exp(-dot(d, d) / (2.0 * radius * radius));
+            vec4 ray = texelFetch(dxrMap, texel, 0);
+            accepted = true;
+            visibilitySum += w * ray.a;
+            weightSum += w;
+            coverage += bilinear;
+            if (dxrIndoorReady) {
+                vec4 lamps = texelFetch(dxrIndoor, texel, 0);
+                vec4 valid = step(vec4(0.0), lamps);
+                indoorSum += lamps * valid * w;
+                indoorWeight += valid * w;
+            }
+            if (history > 0.01 && abs(receiverRoughness - r) <= 0.16 && all(greaterThanEqual(ray.rgb, vec3(0.0)))) {
+                if (bilinear > nearestBilinear) {
+                    nearestBilinear = bilinear;
+                    nearestReflection = ray.rgb;
+                }
+                float weight = mix(bilinear, w, smoothstep(0.12, 0.45, r));
+                reflectionSum += ray.rgb * weight;
+                reflectionWeight += weight;
+            }
+        }
+    }
+    if (!accepted)
+        return;
+    for (int k = 0; k < 4; ++k)
+        indoor[k] = indoorWeight[k] > 0.0 ? indoorSum[k] / indoorWeight[k] : -1.0;
+    vec3 reflection = nearestReflection;
+    if (!mirrorSurface && r >= 0.12 && reflectionWeight > 0.0001)
+        reflection = reflectionSum / reflectionWeight;
+    receiverConfidence = smoothstep(0.02, 0.55, coverage);
+    reflectionConfidence = history * receiverConfidence;
+    traced = vec4(reflection, visibilitySum / weightSum);
+#endif
+}
 // Contact occlusion and one-bounce light gathered from the optical buffer around this point.
 void neighborhood(vec3 N, out float ao, out vec3 incoming) {
     ao = 1.0;
@@ -714,6 +858,11 @@ void main() {
     vec3 diffuseEnvironment = ambient * sky;
 #endif
     vec3 ambientLight = diffuseEnvironment * base * (1.0 - metallic) * (physicalLighting ? 1.0 - dielectric : 1.0);
+    vec4 traced;
+    vec4 tracedIndoor;
+    float receiverConfidence;
+    float tracedReflection;
+    dxrLighting(geometricN, N, r, traced, tracedIndoor, receiverConfidence, tracedReflection);
     vec3 radiance = ambientLight * ao + sunBrdf * nl * solar * visibility(geometricN)
         + incoming * base * (1.0 - metallic) * bounceStrength;
 
@@ -792,14 +941,18 @@ void main() {
     if (hasMaterial && (mirrorSurface || transmission > 0.0) && (opticalScene || mirrorCapturePass)) {
         vec4 clip = sceneVP * vec4(world, 1.0);
         vec2 screen = clip.xy / clip.w * 0.5 + 0.5;
-        // The room seen in the surface: a mirror's planar image, else a screen ray, which the
-        // mirror capture pass does without (its buffer is the one being drawn).
+        // The room seen in the surface: a mirror's planar image, else its traced reflection where
+        // that is trusted, else a screen ray, which the mirror capture pass does without (its
+        // buffer is the one being drawn).
         vec3 reflection = vec3(0.0);
         float hitWeight = 0.0;
         bool planar = mirrorSurface && planarReflection(geometricN, r, reflection);
-        if (planar)
+        if (planar) {
             hitWeight = 1.0;
-        else if (!mirrorCapturePass)
+        } else if (mirrorSurface && tracedReflection > 0.8 && all(greaterThanEqual(traced.rgb, vec3(0.0)))) {
+            reflection = traced.rgb;
+            hitWeight = tracedReflection;
+        } else if (!mirrorCapturePass)
             hitWeight = sceneRay(world + geometricN * 0.5, R, geometricN, r * r * 5.0, reflection);
         if (mirrorSurface) {
             display = (hitWeight > 0.0 ? mix(environment, reflection, hitWeight) : environment) * linearColor(materialTint);

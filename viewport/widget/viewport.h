@@ -412,8 +412,8 @@ private:
     bool renderPlanarMirrors(const QByteArray& frameKey, const QSize& renderSize, GLuint hdrTarget, float span,
                              bool shadowsOn);
     // Draws the opaque surfaces into the optical buffer that the surface pass reads; false when
-    // it cannot be built, with the reason.
-    bool renderOpticalScene(const QSize& renderSize);
+    // the frame needs none or it cannot be built.
+    bool renderOpticalScene();
     // Sets the bound presentation program's material uniforms and binds the
     // material's maps on units 1 to 4 (only the albedo, and the normal map when
     // kept, for reduced maps); unit 0 is left active.

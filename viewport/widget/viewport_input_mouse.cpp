@@ -3,11 +3,13 @@
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_dimension_state.h"
+#include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_divide_state.h"
 #include "viewport/widget/viewport_draw_state.h"
 #include "viewport/widget/viewport_guide_state.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_overlay_state.h"
+#include "viewport/widget/viewport_path_state.h"
 #include "viewport/widget/viewport_presentation_state.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_snap_state.h"
@@ -269,8 +271,15 @@ void Viewport::mouseReleaseEvent(QMouseEvent* event)
     cameraState->navigationButtons &= ~event->button();
     if (cameraState->navigationButtons == Qt::NoButton)
         cameraState->orbitPivotValid = false;
-    if (wasNavigating)
+    if (wasNavigating) {
+        // The live path preview starts again from the resting camera; nothing else would
+        // draw the frame that starts it.
+        if (pathState->livePreviewEnabled && displayState->presentationMode) {
+            pathState->liveKey.clear();
+            update();
+        }
         return;
+    }
     if (event->button() != Qt::LeftButton || inputState->temporaryPan)
         return;
     if (releaseLightPress(event))

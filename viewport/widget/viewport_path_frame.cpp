@@ -42,7 +42,8 @@ void copyMatrix(const QMatrix4x4& m, float out[16])
 QSize Viewport::dxrImageSize(bool motion) const
 {
     const ViewportPathState& state = *pathState;
-    const int w = state.surface.width, h = state.surface.height;
+    const QSize surface = presentationState->gl.optical.size;
+    const int w = surface.width(), h = surface.height();
     if (w <= 0 || h <= 0)
         return QSize(-1, -1);
     const varno::render::Settings& s = renderSettings();

@@ -26,19 +26,6 @@ struct DxrSceneSlot {
     QByteArray key;
 };
 
-// The presentation's surface buffer the ray tracers start their rays from:
-// colour, normal, world-position and depth attachments; names 0 and size
-// -1 x -1 when there is none.
-struct DxrSurfaceBuffer {
-    GLuint framebuffer = 0;
-    GLuint colour = 0;
-    GLuint normal = 0;
-    GLuint world = 0;
-    GLuint depth = 0;
-    int width = -1;
-    int height = -1;
-};
-
 // A presentation frame waiting for its asynchronous surface transfer.
 struct PendingDxrCapture {
     std::shared_ptr<DxrJob> job;
@@ -106,8 +93,8 @@ struct ViewportPathState {
     int environmentMode = 0;
     QByteArray environmentSource;
 
-    // Surface readback for ray-traced frames (GUI thread, context current).
-    DxrSurfaceBuffer surface;
+    // Surface readback for ray-traced frames (GUI thread, context current);
+    // the surface buffer read is the presentation's optical scene buffer.
     GLuint transferFramebuffer = 0;
     GLuint transferTextures[4] = {0, 0, 0, 0}; // colour, normal, world position, depth
     int transferWidth = -1;

@@ -300,13 +300,6 @@ void Viewport::drawPresentationObject(const DisplayObject& object, bool depthPas
     if (object.hidden || object.guide || object.infiniteGuide || object.mesh.vertices.empty())
         return;
     ViewportPresentationState& p = *presentationState;
-    const QMatrix4x4 m = objectMatrix(object.id);
-    const TransformPreview& preview = transformState->transformPreview;
-    if (!depthPass && !previewDraw && sceneRenderer.objects.size() > 300 && !preview.active
-        && !object.intersectsFrustum(cameraState->viewProjectionMatrix * m)) {
-        countPresentation("culled_surface_passes");
-        return;
-    }
     const auto& materials = document->data().renderMaterials;
     const auto transmits = [&materials](const QString& id) {
         const auto found = materials.constFind(id);
@@ -316,9 +309,18 @@ void Viewport::drawPresentationObject(const DisplayObject& object, bool depthPas
         const auto found = materials.constFind(id);
         return found != materials.cend() && (found->mirror || found->transmission > 0.0);
     };
+    // The glass and mirror pass runs in every frame with an optical buffer: plain objects
+    // leave it before anything is looked up for them.
     if (!depthPass && !previewDraw && p.surfacePassMode == 2 && object.renderFaceMaterials.isEmpty()
         && !optical(object.renderMaterial))
         return;
+    const QMatrix4x4 m = objectMatrix(object.id);
+    const TransformPreview& preview = transformState->transformPreview;
+    if (!depthPass && !previewDraw && sceneRenderer.objects.size() > 300 && !preview.active
+        && !object.intersectsFrustum(cameraState->viewProjectionMatrix * m)) {
+        countPresentation("culled_surface_passes");
+        return;
+    }
     const bool facePaint = !depthPass && !object.faceColors.isEmpty();
     MeshBufferSet& set = prepareGpuScene(object, facePaint);
     QOpenGLShaderProgram& program = depthPass ? *p.gl.depthProgram : *p.gl.current;
@@ -727,9 +729,6 @@ bool Viewport::paintPresentation()
 
     if (!renderPlanarMirrors(key, renderSize, hdrTarget, span, shadowsOn))
         return false;
-    const auto& materials = document->data().renderMaterials;
-    const bool opticalMaterials = std::any_of(materials.cbegin(), materials.cend(),
-                                              [](const RenderMaterial& m) { return m.mirror || m.transmission > 0.0; });
     const bool volumetric = s.volumetrics && s.volumeDensity > 0.0f && s.volumeStrength > 0.0f;
     p.visibleListActive = false;
     if (moving && p.walkOcclusion && cameraState->perspective && sceneRenderer.objects.size() > 300
@@ -742,22 +741,16 @@ bool Viewport::paintPresentation()
         ViewportPresentationState& p;
         ~VisibleList() { p.visibleListActive = false; }
     } visibleList{p};
-    const bool screenEffects = s.contactShadows || s.screenReflections || s.bounce > 0.0f;
-    bool optical = false;
-    if (opticalMaterials || volumetric || screenEffects) {
-        optical = renderOpticalScene(renderSize);
-        if (!optical && volumetric) {
-            p.renderError = QStringLiteral("體積光所需的深度緩衝區未能建立。");
-            return false;
-        }
+    const bool optical = renderOpticalScene();
+    if (!optical && volumetric) {
+        p.renderError = QStringLiteral("體積光所需的深度緩衝區未能建立。");
+        return false;
     }
     // The tracer starts from this frame's surfaces, so its result is known
     // before they are drawn and composited into them.
     bool rayTraced = false;
     if (rayTracingActive(*this)) {
-        const DxrSurfaceBuffer& surface = pathState->surface;
-        const bool usable = surface.framebuffer && surface.width > 0 && surface.height > 0;
-        rayTraced = captureDxrSurface(key, usable);
+        rayTraced = captureDxrSurface(key, optical);
         if (!rayTraced && p.exportingImage) {
             const QString& reason = pathState->rayTracingError;
             p.renderError = QStringLiteral("RTX / DXR: ")
@@ -767,11 +760,11 @@ bool Viewport::paintPresentation()
         glBindFramebuffer(GL_FRAMEBUFFER, hdrTarget);
         glViewport(0, 0, renderSize.width(), renderSize.height());
     }
-    glState->graphicsInfo.insert(QStringLiteral("optical_width"), optical ? r.opticalSize.width() : 0);
-    glState->graphicsInfo.insert(QStringLiteral("optical_height"), optical ? r.opticalSize.height() : 0);
+    glState->graphicsInfo.insert(QStringLiteral("optical_width"), optical ? r.optical.size.width() : 0);
+    glState->graphicsInfo.insert(QStringLiteral("optical_height"), optical ? r.optical.size.height() : 0);
     program.bind();
     if (rayTraced)
-        bindDxrComposite(*this, program, *pathState, key);
+        bindDxrComposite(*this, program, *pathState, key, r.optical.world);
     program.setUniformValue("opticalScene", optical ? 1 : 0);
     program.setUniformValue("sceneEffects", optical ? 1 : 0);
     program.release();
@@ -784,7 +777,7 @@ bool Viewport::paintPresentation()
         p.surfacePassMode = optical ? 1 : 0;
         drawPresentationObjects();
         drawGroundPlane();
-        if (optical && opticalMaterials) {
+        if (optical) {
             p.surfacePassMode = 2;
             drawPresentationObjects();
         }

@@ -23,9 +23,10 @@ std::array<double, 6> tracedGroundBounds(const Viewport& viewport, const std::ar
 bool rayTracingActive(const Viewport& viewport);
 // A drawing job or a move preview is under way: the tracers wait.
 bool modellingOrLightOperationRunning(const Viewport& viewport);
-// Binds the composite textures to their units and sets the bound program's uniforms.
+// Binds the composite textures to their units and sets the bound program's
+// uniforms; `frameGuide` is this frame's own guide texture.
 void bindDxrComposite(QOpenGLFunctions_3_2_Core& gl, QOpenGLShaderProgram& program, const ViewportPathState& state,
-                      const QByteArray& frameKey);
+                      const QByteArray& frameKey, GLuint frameGuide);
 // Forgets capture keys, errors, statistics and adaptation when ray tracing switches.
 void resetDxrCapture(Viewport& viewport);
 // Takes the live path job's newest image into the preview texture (context

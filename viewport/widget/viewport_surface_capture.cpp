@@ -387,7 +387,7 @@ void Viewport::pollDxrJob()
 }
 
 void bindDxrComposite(QOpenGLFunctions_3_2_Core& gl, QOpenGLShaderProgram& program, const ViewportPathState& state,
-                      const QByteArray& frameKey)
+                      const QByteArray& frameKey, GLuint frameGuide)
 {
     const DxrCompositeState& c = state.composite;
     // A result from a job carries its capture's guide and may be drawn from
@@ -397,7 +397,7 @@ void bindDxrComposite(QOpenGLFunctions_3_2_Core& gl, QOpenGLShaderProgram& progr
     gl.glActiveTexture(GL_TEXTURE12);
     gl.glBindTexture(GL_TEXTURE_2D, c.mapTexture);
     gl.glActiveTexture(GL_TEXTURE13);
-    gl.glBindTexture(GL_TEXTURE_2D, reprojectable ? c.worldTexture : state.surface.world);
+    gl.glBindTexture(GL_TEXTURE_2D, reprojectable ? c.worldTexture : frameGuide);
     gl.glActiveTexture(GL_TEXTURE14);
     gl.glBindTexture(GL_TEXTURE_2D, c.indoorTexture);
     gl.glActiveTexture(GL_TEXTURE15);

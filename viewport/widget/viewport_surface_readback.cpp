@@ -5,6 +5,7 @@
 #include "viewport/widget/viewport.h"
 #include "viewport/widget/gl_driver.h"
 #include "viewport/widget/viewport_path_state.h"
+#include "viewport/widget/viewport_presentation_state.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -87,7 +88,7 @@ bool Viewport::readDxrSurface(std::vector<varno::render::DxrSurfaceSample>& samp
 {
     ViewportPathState& state = *pathState;
     QJsonObject& status = state.surfaceTransferStatus;
-    const DxrSurfaceBuffer& surface = state.surface;
+    const OpticalSceneBuffer& surface = presentationState->gl.optical;
     const auto fail = [&](const QString& message) {
         state.rayTracingError = message;
         return false;
@@ -100,16 +101,15 @@ bool Viewport::readDxrSurface(std::vector<varno::render::DxrSurfaceSample>& samp
     if (!pending.isEmpty())
         status.insert("before_readback_gl_errors", pending);
     if (!surface.framebuffer || !surface.colour || !surface.normal || !surface.world || !surface.depth
-        || surface.width <= 0 || surface.height <= 0)
+        || surface.size.width() <= 0 || surface.size.height() <= 0)
         return fail(QStringLiteral("OpenGL DXR surface attachments are incomplete"));
-    const QSize size = transferSize.width() > 0 && transferSize.height() > 0 ? transferSize
-                                                                           : QSize(surface.width, surface.height);
-    if (size.width() > surface.width || size.height() > surface.height)
+    const QSize size = transferSize.width() > 0 && transferSize.height() > 0 ? transferSize : surface.size;
+    if (size.width() > surface.size.width() || size.height() > surface.size.height())
         return fail(QStringLiteral("Invalid DXR transfer dimensions"));
     status.insert("width", size.width());
     status.insert("height", size.height());
-    status.insert("optical_width", surface.width);
-    status.insert("optical_height", surface.height);
+    status.insert("optical_width", surface.size.width());
+    status.insert("optical_height", surface.size.height());
 
     GLint readFramebuffer = 0, drawFramebuffer = 0, unpackBuffer = 0, packBuffer = 0, texture = 0;
     GLint clampRead = GL_FIXED_ONLY;
@@ -170,7 +170,7 @@ bool Viewport::readDxrSurface(std::vector<varno::render::DxrSurfaceSample>& samp
         return fail(QStringLiteral("OpenGL DXR read framebuffer is incomplete (%1)").arg(hex4(complete)));
 
     GLuint textures[4] = {surface.colour, surface.normal, surface.world, surface.depth};
-    if (size != QSize(surface.width, surface.height)) {
+    if (size != surface.size) {
         glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
         if (!state.transferFramebuffer)
             glGenFramebuffers(1, &state.transferFramebuffer);
@@ -206,11 +206,11 @@ bool Viewport::readDxrSurface(std::vector<varno::render::DxrSurfaceSample>& samp
         for (int i = 0; i < 3; ++i) {
             glReadBuffer(GL_COLOR_ATTACHMENT0 + GLenum(i));
             glDrawBuffer(GL_COLOR_ATTACHMENT0 + GLenum(i));
-            glBlitFramebuffer(0, 0, surface.width, surface.height, 0, 0, size.width(), size.height(),
+            glBlitFramebuffer(0, 0, surface.size.width(), surface.size.height(), 0, 0, size.width(), size.height(),
                               GL_COLOR_BUFFER_BIT, GL_NEAREST);
         }
-        glBlitFramebuffer(0, 0, surface.width, surface.height, 0, 0, size.width(), size.height(), GL_DEPTH_BUFFER_BIT,
-                          GL_NEAREST);
+        glBlitFramebuffer(0, 0, surface.size.width(), surface.size.height(), 0, 0, size.width(), size.height(),
+                          GL_DEPTH_BUFFER_BIT, GL_NEAREST);
         if (scissor)
             glEnable(GL_SCISSOR_TEST);
         const QString errors = drainGlErrors();

@@ -29,7 +29,7 @@ bool Viewport::renderVolumetricLight(bool moving)
         return true;
     PresentationResources& r = p.gl;
     VolumetricLightBuffer& v = r.volume;
-    if (r.opticalFramebuffer == 0) {
+    if (r.optical.framebuffer == 0) {
         p.renderError = QStringLiteral("體積光所需的深度緩衝區未能建立。");
         return false;
     }
@@ -180,7 +180,7 @@ bool Viewport::renderVolumetricLight(bool moving)
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, sun.texture != 0 ? sun.texture : r.whiteTexture);
     glActiveTexture(GL_TEXTURE6);
-    glBindTexture(GL_TEXTURE_2D, r.opticalDepth);
+    glBindTexture(GL_TEXTURE_2D, r.optical.depth);
     glDrawArrays(GL_TRIANGLES, 0, 6);
     march.release();
 

@@ -731,9 +731,10 @@ struct SurfaceBuffer {
         gl->glDeleteTextures(4, textures);
         gl->glDeleteFramebuffers(1, &framebuffer);
     }
-    ruvo::DxrSurfaceBuffer record() const
+    // Stands in for the presentation's optical buffer, which the tracer reads.
+    ruvo::OpticalSceneBuffer record() const
     {
-        return {framebuffer, textures[0], textures[1], textures[2], textures[3], 4, 3};
+        return {framebuffer, textures[0], textures[3], textures[1], textures[2], QSize(4, 3)};
     }
 };
 
@@ -744,11 +745,13 @@ protected:
         wt::ViewportTest::SetUp();
         viewport->makeCurrent();
         surface = std::make_unique<SurfaceBuffer>(QOpenGLContext::currentContext()->extraFunctions());
-        viewport->pathState->surface = surface->record();
+        viewport->presentationState->gl.optical = surface->record();
     }
     void TearDown() override
     {
         viewport->makeCurrent();
+        // The buffer is the test's own: the viewport must not delete it.
+        viewport->presentationState->gl.optical = ruvo::OpticalSceneBuffer();
         surface.reset();
         wt::ViewportTest::TearDown();
     }
@@ -796,7 +799,7 @@ TEST_F(SurfaceReadbackTest, SynchronousReadGivesOneSamplePerPixelFromTheBottomLe
 
     EXPECT_FALSE(viewport->readDxrSurface(samples, QSize(5, 3), false));
     EXPECT_EQ(viewport->rayTracingError(), "Invalid DXR transfer dimensions");
-    viewport->pathState->surface.depth = 0;
+    viewport->presentationState->gl.optical.depth = 0;
     EXPECT_FALSE(viewport->readDxrSurface(samples, QSize(-1, -1), false));
     EXPECT_EQ(viewport->rayTracingError(), "OpenGL DXR surface attachments are incomplete");
     EXPECT_TRUE(samples.empty());

@@ -7,6 +7,7 @@
 
 #include "viewport/presentation/presentation_shaders.h"
 #include "model/records/performance_log.h"
+#include "tests/support/wait_until.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -234,20 +235,24 @@ TEST_F(PresentationTest, RayTracingWithoutAResultDrawsTheRasterFrameAndFailsAnEx
     ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
     const QImage raster = frame();
     // Switched on by hand: the switch refuses it on a computer without a DXR
-    // adapter. The presentation draws no surface buffer for the tracer.
+    // adapter. The presentation draws the surfaces for the tracer, which waits
+    // for a device without complaint.
     viewport->presentationState->hardwareRayTracing = true;
     const QImage traced = frame();
-    EXPECT_EQ(viewport->rayTracingError(), "No usable surface buffer for DXR");
+    EXPECT_TRUE(viewport->rayTracingError().isEmpty()) << viewport->rayTracingError().toStdString();
+    EXPECT_NE(viewport->presentationState->gl.optical.world, 0u);
     ASSERT_EQ(traced.size(), raster.size());
     EXPECT_TRUE(traced == raster);
 
-    // The export is refused before its surfaces are drawn; a raster export draws them once.
+    // The export hands its surfaces to the renderer, whose refusal fails it before the
+    // surfaces are shaded; a raster export shades them once.
     ruvo::PerformanceLog& log = ruvo::PerformanceLog::instance();
     log.setEnabled(true);
     log.clear();
     const QImage exported = viewport->exportPresentationImage(QSize(64, 48), 0);
     EXPECT_TRUE(exported.isNull());
-    EXPECT_EQ(viewport->lastRenderError(), "RTX / DXR: No usable surface buffer for DXR");
+    EXPECT_EQ(viewport->lastRenderError(),
+              QStringLiteral("RTX / DXR: ") + QString::fromUtf8(varno::render::kDxrUnavailable));
     EXPECT_FALSE(log.timingsSnapshot().contains(QStringLiteral("presentation_surfaces")));
 
     // A capture that fails without saying why still names ray tracing.
@@ -297,6 +302,55 @@ TEST_F(PresentationTest, HoldingAButtonOnTheViewStopsTheLivePathPreview)
     viewport->presentationState->hardwareRayTracing = false;
 }
 
+// Letting go of a camera drag draws the resting view again at once while the live path
+// preview is wanted, so the preview starts over from there without waiting for another event.
+TEST_F(PresentationTest, ReleasingACameraDragRepaintsForTheLivePathPreview)
+{
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    ruvo::PerformanceLog& log = ruvo::PerformanceLog::instance();
+    log.setEnabled(true);
+    log.clear();
+    const auto frames = [&] { return log.countersSnapshot().value(QStringLiteral("presentation_frames")); };
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons,
+                          Qt::KeyboardModifiers modifiers) {
+        QMouseEvent event(type, at, viewport->mapToGlobal(at), button, buttons, modifiers);
+        QApplication::sendEvent(viewport.get(), &event);
+    };
+    struct Case {
+        const char* what;
+        int tool;
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {"orbit with the middle button", 0, Qt::MiddleButton, Qt::NoModifier},
+        {"pan with Shift and the middle button", 0, Qt::MiddleButton, Qt::ShiftModifier},
+        {"the Orbit tool", 17, Qt::LeftButton, Qt::NoModifier},
+        {"the Pan tool", 18, Qt::LeftButton, Qt::NoModifier},
+    };
+    ruvo::ViewportPathState& path = *viewport->pathState;
+    for (const Case& c : cases) {
+        viewport->setTool(c.tool);
+        const ruvo::CameraPose before = viewport->cameraPose();
+        const QPointF from(320, 240);
+        send(QEvent::MouseButtonPress, from, c.button, c.button, c.modifiers);
+        for (int step = 1; step <= 4; ++step)
+            send(QEvent::MouseMove, from + QPointF(10 * step, 6 * step), Qt::NoButton, c.button, c.modifiers);
+        // The drag's own repaints are drawn before the button comes up.
+        const double dragged = frames();
+        ASSERT_TRUE(varno_test::waitUntil([&] { return frames() > dragged; }, 5000)) << c.what;
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(viewport->cameraPose() == before) << c.what << ": the drag moved no camera";
+        path.liveKey = "the view while it moved";
+        const double held = frames();
+        send(QEvent::MouseButtonRelease, from + QPointF(40, 24), c.button, Qt::NoButton, c.modifiers);
+        EXPECT_TRUE(path.liveKey.isEmpty()) << c.what;
+        EXPECT_TRUE(varno_test::waitUntil([&] { return frames() > held; }, 5000)) << c.what << ": no repaint";
+    }
+    viewport->setTool(0);
+    log.setEnabled(false);
+}
+
 // The renderer status as the status line and the GPU diagnostics read it:
 // which backend draws, why ray tracing waits, the quality ceilings of this
 // computer (no DXR adapter: 0) and whether the indirect cache fits the scene.
@@ -323,8 +377,8 @@ TEST_F(PresentationTest, TheRendererStatusNamesItsBackendAndWhyRayTracingWaits)
     EXPECT_EQ(text("active_backend"), QStringLiteral("OpenGL raster"));
     ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
     frame();
-    EXPECT_EQ(text("status"), QStringLiteral("fallback")) << "the frame found no surface for the tracer";
-    EXPECT_EQ(text("error"), QStringLiteral("No usable surface buffer for DXR"));
+    EXPECT_EQ(text("status"), QStringLiteral("waiting_for_scene")) << "the frame's surfaces wait for a device";
+    EXPECT_TRUE(text("error").isEmpty()) << text("error").toStdString();
     viewport->setDisplayMode(1);
     EXPECT_EQ(text("status"), QStringLiteral("waiting_for_live_render")) << "wireframe";
     viewport->setDisplayMode(0);

@@ -1,18 +1,22 @@
 #include "widget_test_support.h"
+#include "viewport/widget/path_jobs.h"
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_gl_state.h"
+#include "viewport/widget/viewport_path_state.h"
 #include "viewport/widget/viewport_presentation_state.h"
 #include "viewport/widget/viewport_transform_state.h"
 #include "viewport/widget/viewport_walk_state.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
+#include <QOpenGLFunctions_3_2_Core>
 #include <QOpenGLShaderProgram>
 #include <QTimer>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -87,14 +91,14 @@ protected:
         const ruvo::PresentationResources& r = viewport->presentationState->gl;
         const QVector4D clip = viewport->cameraState->viewProjectionMatrix
             * QVector4D(float(point.x), float(point.y), float(point.z), 1.0f);
-        const int x = static_cast<int>((clip.x() / clip.w() * 0.5f + 0.5f) * float(r.opticalSize.width()));
-        const int y = static_cast<int>((clip.y() / clip.w() * 0.5f + 0.5f) * float(r.opticalSize.height()));
+        const int x = static_cast<int>((clip.x() / clip.w() * 0.5f + 0.5f) * float(r.optical.size.width()));
+        const int y = static_cast<int>((clip.y() / clip.w() * 0.5f + 0.5f) * float(r.optical.size.height()));
         std::array<float, 4> texel{-1.0f, -1.0f, -1.0f, -1.0f};
         viewport->makeCurrent();
         QOpenGLExtraFunctions& gl = *QOpenGLContext::currentContext()->extraFunctions();
         GLint read = 0;
         gl.glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, r.opticalFramebuffer);
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, r.optical.framebuffer);
         gl.glReadBuffer(GL_COLOR_ATTACHMENT0);
         gl.glReadPixels(x, y, 1, 1, GL_RGBA, GL_FLOAT, texel.data());
         gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
@@ -164,6 +168,166 @@ TEST_F(OpticsTest, WithoutMirrorsNoCaptureRuns)
     EXPECT_EQ(counter("optical_scene_passes"), 1.0);
     EXPECT_TRUE(viewport->presentationState->mirrorCaptureIds.isEmpty());
     EXPECT_EQ(counter("opaque_mirror_depth_passes"), 0.0);
+}
+
+// Glass or a mirror turns the optical pass on only where it is shown: an object hidden, or
+// shown only as a ghost of a hidden one, draws no pass of its own.
+TEST_F(OpticsTest, OnlyAShownGlassOrMirrorAsksForTheOpticalPass)
+{
+    ruvo::RenderMaterial glass;
+    glass.name = QStringLiteral("Glass");
+    glass.transmission = 1.0;
+    ruvo::RenderMaterial silvered;
+    silvered.name = QStringLiteral("Mirror");
+    silvered.mirror = true;
+    struct Case {
+        const char* what;
+        QString material;
+        bool onOneFace;
+        bool visible;
+        bool ghosts; // hidden objects drawn as ghosts
+        bool pass;
+    };
+    const Case cases[] = {
+        {"glass on a hidden object", QStringLiteral("glass"), false, false, false, false},
+        {"glass on a ghosted object", QStringLiteral("glass"), false, false, true, false},
+        {"a mirror face of a ghosted object", QStringLiteral("mirror"), true, false, true, false},
+        {"glass on a shown object", QStringLiteral("glass"), false, true, false, true},
+        {"glass on a shown object among ghosts", QStringLiteral("glass"), false, true, true, true},
+        {"a mirror face of a shown object", QStringLiteral("mirror"), true, true, false, true},
+    };
+    look({0.0, 0.0, 200.0}, 2000.0, 0.0, 20.0);
+    for (const Case& c : cases) {
+        ruvo::Entity pane = wt::box("pane", -150, -200, 0, 300, 6, 400, QColor(128, 128, 128));
+        if (c.onOneFace)
+            pane.renderFaceMaterials.insert(6, c.material);
+        else
+            pane.renderMaterial = c.material;
+        pane.visible = c.visible;
+        setProject({pane, wt::box("back", -300, 200, 0, 600, 100, 600)},
+                   {{QStringLiteral("glass"), glass}, {QStringLiteral("mirror"), silvered}});
+        viewport->setHiddenPreview(c.ghosts);
+        viewport->setRenderSettings(settings, false);
+        const auto shown = std::find_if(viewport->sceneRenderer.objects.cbegin(), viewport->sceneRenderer.objects.cend(),
+                                        [](const ruvo::DisplayObject& o) { return o.id == QStringLiteral("pane"); });
+        ASSERT_EQ(shown != viewport->sceneRenderer.objects.cend(), c.visible || c.ghosts) << c.what;
+        ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+        ruvo::PerformanceLog::instance().clear();
+        for (int i = 0; i < 2; ++i) {
+            viewport->presentationState->cachedFrameKey.clear();
+            frame();
+        }
+        ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+        EXPECT_EQ(counter("presentation_frames"), 2.0) << c.what;
+        EXPECT_EQ(counter("optical_scene_passes"), c.pass ? 2.0 : 0.0) << c.what;
+        EXPECT_EQ(viewport->glState->graphicsInfo.value(QStringLiteral("optical_width")).toInt() > 0, c.pass)
+            << c.what;
+    }
+    viewport->setHiddenPreview(false);
+}
+
+// The guide the ray tracer matches its texels with: while ray tracing is on, the optical
+// buffer keeps in a float texture where each pixel's surface lies and which way its face
+// looks, nothing where it sees the sky, and the tracer reads that very buffer back.
+TEST_F(OpticsTest, WhileRayTracingIsOnTheGuideHoldsWhereEachPixelsSurfaceLies)
+{
+    setProject({wt::box("floor", -1000, -1000, -20, 2000, 2000, 20, QColor(150, 150, 150)),
+                wt::box("wall", -1000, 500, 0, 2000, 100, 800, QColor(150, 150, 150))},
+               {});
+    look({0.0, 0.0, 200.0}, 3000.0, 0.0, 30.0);
+    settings.ground = false;
+    viewport->setRenderSettings(settings, false);
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    ruvo::ViewportPresentationState& p = *viewport->presentationState;
+    const ruvo::OpticalSceneBuffer& buffer = p.gl.optical;
+    frame();
+    EXPECT_EQ(counter("optical_scene_passes"), 0.0) << "nothing asks for the pass yet";
+
+    p.hardwareRayTracing = true; // by hand: the switch refuses it on a computer without a DXR adapter
+    frame();
+    ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+    EXPECT_EQ(counter("optical_scene_passes"), 1.0);
+    EXPECT_EQ(counter("optical_buffer_allocations"), 1.0);
+    ASSERT_NE(buffer.world, 0u);
+    const QSize size = buffer.size;
+    ASSERT_GT(size.width(), 0);
+
+    viewport->makeCurrent();
+    QOpenGLFunctions_3_2_Core gl;
+    ASSERT_TRUE(gl.initializeOpenGLFunctions());
+    const auto read = [&](GLuint texture, GLenum format, int channels) {
+        std::vector<float> texels(std::size_t(size.width()) * std::size_t(size.height()) * std::size_t(channels), -7.0f);
+        gl.glBindTexture(GL_TEXTURE_2D, texture);
+        gl.glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        gl.glGetTexImage(GL_TEXTURE_2D, 0, format, GL_FLOAT, texels.data());
+        gl.glBindTexture(GL_TEXTURE_2D, 0);
+        return texels;
+    };
+    GLint format = 0;
+    gl.glBindTexture(GL_TEXTURE_2D, buffer.world);
+    gl.glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(format, GL_RGBA32F);
+    const std::vector<float> world = read(buffer.world, GL_RGBA, 4);
+    const std::vector<float> depth = read(buffer.depth, GL_DEPTH_COMPONENT, 1);
+    const QMatrix4x4 inverse = viewport->cameraState->viewProjectionMatrix.inverted();
+    // The faces in view: the floor's top and front, the wall's front and top, as
+    // (axis, coordinate, code of the face normal: +z or -y).
+    const float up = 2.0f + 1024.0f + 1024.0f * 2048.0f;
+    const float towardsViewer = 2.0f + 1024.0f;
+    struct Face {
+        int axis;
+        float at;
+        float code;
+    };
+    const Face faces[] = {{2, 0.0f, up}, {1, -1000.0f, towardsViewer}, {1, 500.0f, towardsViewer}, {2, 800.0f, up}};
+    int onFace[4] = {0, 0, 0, 0};
+    int sky = 0, wrong = 0;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const std::size_t i = std::size_t(y) * std::size_t(size.width()) + std::size_t(x);
+            const QVector4D texel(world[4 * i], world[4 * i + 1], world[4 * i + 2], world[4 * i + 3]);
+            if (depth[i] >= 1.0f) {
+                ++sky;
+                wrong += texel != QVector4D();
+                continue;
+            }
+            // The surface point of this pixel's centre, from its depth.
+            const QVector3D expected = inverse.map(QVector3D((float(x) + 0.5f) / float(size.width()) * 2.0f - 1.0f,
+                                                             (float(y) + 0.5f) / float(size.height()) * 2.0f - 1.0f,
+                                                             depth[i] * 2.0f - 1.0f));
+            int face = -1;
+            for (int f = 0; f < 4; ++f)
+                if (std::abs(texel[faces[f].axis] - faces[f].at) < 0.5f && texel.w() == faces[f].code)
+                    face = f;
+            if (face >= 0)
+                ++onFace[face];
+            wrong += face < 0 || (texel.toVector3D() - expected).length() > 3.0f;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(onFace[0], size.width() * size.height() / 10) << "the floor";
+    EXPECT_GT(onFace[2], size.width() * size.height() / 10) << "the wall";
+    EXPECT_GT(sky, 0);
+
+    // The tracer's surface buffer is this one: one sample per pixel from the bottom row up.
+    std::vector<varno::render::DxrSurfaceSample> samples;
+    ASSERT_TRUE(viewport->readDxrSurface(samples, QSize(-1, -1), false)) << viewport->rayTracingError().toStdString();
+    ASSERT_EQ(samples.size(), std::size_t(size.width()) * std::size_t(size.height()));
+    int differing = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        differing += !std::equal(samples[i].worldPosition, samples[i].worldPosition + 4, world.begin() + 4 * i);
+    EXPECT_EQ(differing, 0);
+    viewport->doneCurrent();
+
+    // Without ray tracing the buffer is made again without the guide.
+    p.hardwareRayTracing = false;
+    settings.contactShadows = true;
+    viewport->setRenderSettings(settings, false);
+    frame();
+    EXPECT_EQ(counter("optical_buffer_allocations"), 2.0);
+    EXPECT_EQ(buffer.world, 0u);
+    EXPECT_EQ(buffer.size, size);
 }
 
 // A glossy dark floor with a bright red box on it, seen from a low angle.
@@ -411,29 +575,38 @@ TEST_F(OpticsTest, ACopyPreviewsMirrorCountsAtItsPlaceAndMoved)
 
 namespace {
 
-// A red wall standing behind a small floor mirror, beside four larger mirror strips that take
-// the four planar images: the small mirror has none and finds the wall with a screen ray.
-TEST_F(OpticsTest, AMirrorBeyondThePlanarImagesShowsTheWallItFaces)
-{
-    ruvo::RenderMaterial silvered;
-    silvered.name = QStringLiteral("Mirror");
-    silvered.mirror = true;
-    silvered.roughness = 0.04;
-    std::vector<ruvo::Entity> objects;
-    ruvo::Entity small = wt::box(QStringLiteral("small"), -300, -300, 0, 600, 600, 6, QColor(128, 128, 128));
-    small.renderFaceMaterials.insert(6, QStringLiteral("mirror")); // the top face
-    objects.push_back(small);
-    const double strips[] = {-1400, -1200, 1050, 1250};
-    for (int i = 0; i < 4; ++i) {
-        ruvo::Entity strip = wt::box(QStringLiteral("strip%1").arg(i), strips[i], -1500, 0, 150, 3000, 8 + 2 * i,
-                                     QColor(128, 128, 128));
-        strip.renderFaceMaterials.insert(6, QStringLiteral("mirror"));
-        objects.push_back(strip);
+// A red wall standing behind a small floor mirror (top at z = 6 mm, 600 mm square), beside
+// four larger mirror strips that take the four planar images.
+class SmallMirrorTest : public OpticsTest {
+protected:
+    void SetUp() override
+    {
+        OpticsTest::SetUp();
+        ruvo::RenderMaterial silvered;
+        silvered.name = QStringLiteral("Mirror");
+        silvered.mirror = true;
+        silvered.roughness = 0.04;
+        std::vector<ruvo::Entity> objects;
+        ruvo::Entity small = wt::box(QStringLiteral("small"), -300, -300, 0, 600, 600, 6, QColor(128, 128, 128));
+        small.renderFaceMaterials.insert(6, QStringLiteral("mirror")); // the top face
+        objects.push_back(small);
+        const double strips[] = {-1400, -1200, 1050, 1250};
+        for (int i = 0; i < 4; ++i) {
+            ruvo::Entity strip = wt::box(QStringLiteral("strip%1").arg(i), strips[i], -1500, 0, 150, 3000, 8 + 2 * i,
+                                         QColor(128, 128, 128));
+            strip.renderFaceMaterials.insert(6, QStringLiteral("mirror"));
+            objects.push_back(strip);
+        }
+        objects.push_back(wt::box("wall", -300, 350, 0, 600, 150, 400, QColor(220, 30, 30)));
+        setProject(objects, {{QStringLiteral("mirror"), silvered}});
+        look({0.0, 0.0, 0.0}, 2600.0, 0.0, 45.0);
+        viewport->setRenderSettings(settings, false);
     }
-    objects.push_back(wt::box("wall", -300, 350, 0, 600, 150, 400, QColor(220, 30, 30)));
-    setProject(objects, {{QStringLiteral("mirror"), silvered}});
-    look({0.0, 0.0, 0.0}, 2600.0, 0.0, 45.0);
-    viewport->setRenderSettings(settings, false);
+};
+
+// The small mirror has no planar image and finds the wall with a screen ray.
+TEST_F(SmallMirrorTest, AMirrorBeyondThePlanarImagesShowsTheWallItFaces)
+{
     ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
     const QImage image = frame();
     ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
@@ -449,6 +622,105 @@ TEST_F(OpticsTest, AMirrorBeyondThePlanarImagesShowsTheWallItFaces)
     EXPECT_GT(reflected.red(), reflected.green() + 50) << reflected.name().toStdString();
     EXPECT_GT(reflected.red(), reflected.blue() + 50) << reflected.name().toStdString();
     EXPECT_LT(redness(sky), 1.1) << sky.name().toStdString();
+}
+
+// A traced reflection fed as the tracer hands one over: a green picture on a 32 x 24 ray
+// grid traced from this very view, matched to the surfaces either through the guide of the
+// frame it was traced for or through this frame's own. The small mirror, which has no planar
+// image, shows it instead of the wall its screen rays find; the wall itself stays as it was.
+TEST_F(SmallMirrorTest, ATracedReflectionReplacesTheScreenRaysOnAMirror)
+{
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    ruvo::ViewportPresentationState& p = *viewport->presentationState;
+    p.hardwareRayTracing = true; // by hand: the switch refuses it on a computer without a DXR adapter
+    const QImage raster = frame();
+    ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+    const QByteArray frameKey = p.cachedFrameKey;
+    ASSERT_FALSE(frameKey.isEmpty());
+
+    constexpr int kWidth = 32;
+    constexpr int kHeight = 24;
+    const QMatrix4x4 viewProjection = viewport->cameraState->viewProjectionMatrix;
+    // What the tracer's capture of this view saw: the small mirror's top, facing +z.
+    const auto capturedJob = [&] {
+        const QMatrix4x4 inverse = viewProjection.inverted();
+        const ruvo::Vec3 eye = viewport->orbitEye();
+        auto job = std::make_shared<ruvo::DxrJob>();
+        job->key = "an earlier frame";
+        job->stateKey = viewport->renderStateKey();
+        job->viewProjection = viewProjection;
+        job->eye[0] = float(eye.x);
+        job->eye[1] = float(eye.y);
+        job->eye[2] = float(eye.z);
+        if (!viewport->cameraState->perspective) {
+            const QVector3D target(viewport->cameraState->cameraTarget[0], viewport->cameraState->cameraTarget[1],
+                                   viewport->cameraState->cameraTarget[2]);
+            const QVector3D along = (QVector3D(job->eye[0], job->eye[1], job->eye[2]) - target).normalized();
+            job->parallelDirection[0] = along.x();
+            job->parallelDirection[1] = along.y();
+            job->parallelDirection[2] = along.z();
+        }
+        job->surface.resize(std::size_t(kWidth) * kHeight);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                // Where the ray through this texel's centre meets the mirror's plane z = 6.
+                const float nx = (float(x) + 0.5f) / kWidth * 2.0f - 1.0f;
+                const float ny = (float(y) + 0.5f) / kHeight * 2.0f - 1.0f;
+                const QVector3D near = inverse.map(QVector3D(nx, ny, -1.0f));
+                const QVector3D far = inverse.map(QVector3D(nx, ny, 1.0f));
+                const QVector3D hit = near + (far - near) * ((6.0f - near.z()) / (far.z() - near.z()));
+                if (std::abs(hit.x()) >= 300.0f || std::abs(hit.y()) >= 300.0f)
+                    continue; // background, as the sample's default depth says
+                varno::render::DxrSurfaceSample& sample = job->surface[std::size_t(y) * kWidth + std::size_t(x)];
+                sample.radiance[3] = 0.5f;
+                const float world[4] = {hit.x(), hit.y(), 6.0f, 2.0f + 1024.0f + 1024.0f * 2048.0f};
+                const float normal[4] = {0.5f, 0.5f, 1.0f, -0.04f}; // a mirror of roughness 0.04
+                std::copy_n(world, 4, sample.worldPosition);
+                std::copy_n(normal, 4, sample.normal);
+            }
+        }
+        return job;
+    };
+    struct Case {
+        const char* what;
+        bool sourceGuide;
+        double reprojected;
+    };
+    for (const Case c : {Case{"the guide of the frame it was traced for", true, 1.0},
+                         Case{"this frame's own guide", false, 0.0}}) {
+        varno::render::DxrFrameResult result;
+        result.width = kWidth;
+        result.height = kHeight;
+        result.pixels.resize(std::size_t(kWidth) * kHeight);
+        for (varno::render::DxrPixelResult& pixel : result.pixels) {
+            pixel.radiance[0] = 0.0f;
+            pixel.radiance[1] = 4.0f;
+            pixel.radiance[2] = 0.0f;
+            pixel.coverage = 1.0f;
+        }
+        const std::shared_ptr<ruvo::DxrJob> job = c.sourceGuide ? capturedJob() : nullptr;
+        viewport->makeCurrent();
+        ASSERT_TRUE(viewport->uploadDxrResult(job ? job->key : frameKey, std::move(result), job.get()))
+            << c.what << ": " << viewport->rayTracingError().toStdString();
+        viewport->doneCurrent();
+        ruvo::PerformanceLog::instance().clear();
+        p.cachedFrameKey.clear();
+        const QImage traced = frame();
+        ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+        ASSERT_EQ(p.cachedFrameKey, frameKey) << c.what;
+        EXPECT_TRUE(p.rayTracedFrameShown) << c.what;
+        EXPECT_EQ(counter("dxr_reprojected_frames"), c.reprojected) << c.what;
+
+        const ruvo::Vec3 mirrored{0.0, 350.0, 6.0 - 194.0};
+        const QColor before = at(raster, mirrored);
+        const QColor after = at(traced, mirrored);
+        EXPECT_GT(before.red(), before.green() + 50) << before.name().toStdString();
+        EXPECT_GT(after.green(), after.red() + 50) << c.what << " " << after.name().toStdString();
+        EXPECT_GT(after.green(), after.blue() + 50) << c.what << " " << after.name().toStdString();
+        const ruvo::Vec3 wall{0.0, 350.0, 200.0};
+        EXPECT_TRUE(wt::colourNear(at(traced, wall), at(raster, wall), 3)) << c.what;
+    }
+    p.hardwareRayTracing = false;
 }
 
 // A clear glass pane lying on a grey floor in front of a red box, seen from low down, where

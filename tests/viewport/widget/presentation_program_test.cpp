@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -177,6 +178,143 @@ TEST_F(PresentationProgramTest, TheGuidePassWritesThePointAndItsEncodedFaceNorma
         EXPECT_GT(QVector3D::dotProduct(decodedNormal(guide[3]), normal), 0.9995f)
             << normal.x() << " " << normal.y() << " " << normal.z() << " code " << guide[3];
     }
+}
+
+// The guide code of a unit normal, as the guide pass writes it.
+float encodedNormal(const QVector3D& n)
+{
+    float x = n.x() / (std::abs(n.x()) + std::abs(n.y()) + std::abs(n.z()));
+    float y = n.y() / (std::abs(n.x()) + std::abs(n.y()) + std::abs(n.z()));
+    if (n.z() < 0.0f) {
+        const float fx = (1.0f - std::abs(y)) * (x >= 0.0f ? 1.0f : -1.0f);
+        const float fy = (1.0f - std::abs(x)) * (y >= 0.0f ? 1.0f : -1.0f);
+        x = fx;
+        y = fy;
+    }
+    const float qx = std::floor((x * 0.5f + 0.5f) * 2047.0f + 0.5f);
+    const float qy = std::floor((y * 0.5f + 0.5f) * 2047.0f + 0.5f);
+    return 2.0f + qx + qy * 2048.0f;
+}
+
+// The cosine between two view directions at which a traced reflection of roughness 0.55 or
+// more keeps `history` of its weight: smoothstep(0.972, 0.993, cosine) = history.
+float cosineKeeping(float history)
+{
+    float lo = 0.0f;
+    float hi = 1.0f;
+    for (int i = 0; i < 60; ++i) {
+        const float t = 0.5f * (lo + hi);
+        (t * t * (3.0f - 2.0f * t) < history ? lo : hi) = t;
+    }
+    return 0.972f + 0.021f * 0.5f * (lo + hi);
+}
+
+// A texture of `width` x `height` RGBA float texels, all `texel`, read texel by texel.
+GLuint uniformTexture(QOpenGLFunctions_3_2_Core& gl, int width, int height, const std::array<float, 4>& texel)
+{
+    std::vector<float> texels;
+    for (int i = 0; i < width * height; ++i)
+        texels.insert(texels.end(), texel.begin(), texel.end());
+    GLuint name = 0;
+    gl.glGenTextures(1, &name);
+    gl.glBindTexture(GL_TEXTURE_2D, name);
+    gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, width, height, 0, GL_RGBA, GL_FLOAT, texels.data());
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+    return name;
+}
+
+// A rough mirror in the plane z = 0 seen along -z in a parallel view, with a bright green
+// traced reflection on a 2 x 2 ray grid: the mirror takes it, weighted by its confidence,
+// only above 0.8 and only where the traced receiver is this surface.
+TEST_F(PresentationProgramTest, AMirrorTakesTheTracedReflectionOnlyWhenItsConfidenceExceedsFourFifths)
+{
+    constexpr float kRoughness = 0.6f;
+    const std::array<float, 4> green{0.0f, 4.0f, 0.0f, 1.0f};
+    const QVector3D up(0.0f, 0.0f, 1.0f);
+    const float tilted = std::sin(20.0f * 3.14159265f / 180.0f);
+    const QVector3D aside(0.0f, tilted, std::sqrt(1.0f - tilted * tilted));
+    struct Case {
+        const char* what;
+        bool rayTracedProgram;
+        bool composite;
+        bool sourceGuide; // the guide of an earlier frame beside the normals, else this frame's
+        float history;    // how much of the traced view direction still holds
+        QVector3D receiverNormal;
+        float storedRoughness; // negative on mirrors
+        float depth;           // this frame's optical depth under the guide texel
+        float weight;          // expected share of the traced colour
+    };
+    const Case cases[] = {
+        {"without a composite", true, false, true, 1.0f, up, -kRoughness, 0.5f, 0.0f},
+        {"unchanged view", true, true, true, 1.0f, up, -kRoughness, 0.5f, 1.0f},
+        {"confidence 0.9", true, true, true, 0.9f, up, -kRoughness, 0.5f, 0.9f},
+        {"confidence 0.7", true, true, true, 0.7f, up, -kRoughness, 0.5f, 0.0f},
+        {"traced for a face turned 20 degrees", true, true, true, 1.0f, aside, -kRoughness, 0.5f, 0.0f},
+        {"traced on a surface that is no mirror", true, true, true, 1.0f, up, kRoughness, 0.5f, 0.0f},
+        {"this frame's guide", true, true, false, 1.0f, up, -kRoughness, 0.5f, 1.0f},
+        {"this frame's guide over the sky", true, true, false, 1.0f, up, -kRoughness, 1.0f, 0.0f},
+        {"the raster-only program", false, true, true, 1.0f, up, -kRoughness, 0.5f, 0.0f},
+    };
+    std::array<float, 4> plain{};
+    for (const Case& c : cases) {
+        QString error;
+        ASSERT_TRUE(resources.ensureProgram(gl, false, c.rayTracedProgram, error)) << error.toStdString();
+        const std::array<float, 4> receiver{0.0f, 0.0f, 0.0f, encodedNormal(c.receiverNormal)};
+        const std::array<float, 4> surface{0.5f, 0.5f, 1.0f, c.storedRoughness};
+        std::vector<GLuint> textures;
+        const auto bind = [&](GLenum unit, GLuint name) {
+            textures.push_back(name);
+            gl.glActiveTexture(unit);
+            gl.glBindTexture(GL_TEXTURE_2D, name);
+            gl.glActiveTexture(GL_TEXTURE0);
+        };
+        bind(GL_TEXTURE12, uniformTexture(gl, 2, 2, green));
+        if (c.sourceGuide) {
+            // The receivers on the left half, their normals and roughness on the right.
+            std::vector<float> guide;
+            for (int row = 0; row < 2; ++row)
+                for (const auto& texel : {receiver, receiver, surface, surface})
+                    guide.insert(guide.end(), texel.begin(), texel.end());
+            const GLuint name = uniformTexture(gl, 4, 2, {});
+            gl.glBindTexture(GL_TEXTURE_2D, name);
+            gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 2, GL_RGBA, GL_FLOAT, guide.data());
+            gl.glBindTexture(GL_TEXTURE_2D, 0);
+            bind(GL_TEXTURE13, name);
+        } else {
+            bind(GL_TEXTURE13, uniformTexture(gl, kSide, kSide, receiver));
+            bind(GL_TEXTURE6, uniformTexture(gl, kSide, kSide, {c.depth, 0.0f, 0.0f, 1.0f}));
+            bind(GL_TEXTURE9, uniformTexture(gl, kSide, kSide, surface));
+        }
+        const float cosine = c.history < 1.0f ? cosineKeeping(c.history) : 1.0f;
+        const std::array<float, 4> shaded = draw(
+            up,
+            [&](QOpenGLShaderProgram& program) {
+                program.setUniformValue("hasMaterial", 1);
+                program.setUniformValue("mirrorSurface", 1);
+                program.setUniformValue("materialTint", QVector3D(1.0f, 1.0f, 1.0f));
+                program.setUniformValue("roughness", kRoughness);
+                program.setUniformValue("ambient", 1.0f);
+                program.setUniformValue("opticalScene", 1);
+                program.setUniformValue("parallelView", up);
+                program.setUniformValue("dxrComposite", c.composite ? 1 : 0);
+                program.setUniformValue("dxrSourceGuide", c.sourceGuide ? 1 : 0);
+                program.setUniformValue("dxrSourceVP", QMatrix4x4());
+                program.setUniformValue("dxrSourceParallel",
+                                        QVector3D(0.0f, std::sqrt(1.0f - cosine * cosine), cosine));
+            },
+            0);
+        for (GLuint name : textures)
+            gl.glDeleteTextures(1, &name);
+        resources.bindTextures(gl);
+        if (c.weight == 0.0f && c.history == 1.0f && !c.composite)
+            plain = shaded;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(shaded[k], plain[k] + (green[k] - plain[k]) * c.weight, 0.02f)
+                << c.what << " channel " << k;
+    }
+    EXPECT_GT(plain[2], 0.1f) << "the environment shows on the mirror without a traced reflection";
 }
 
 // A mirror takes its planar image only in a frame whose optical scene is valid, or while the
