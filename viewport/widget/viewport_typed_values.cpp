@@ -245,6 +245,8 @@ void Viewport::applyNumbers(const QString& text)
     updatePreview(QPointF(inputState->cursorPosition), values);
     if (is(toolState->tool, ruvo::Tool::Line))
         placeChainPoint();
+    else if (is(toolState->tool, ruvo::Tool::Curve))
+        finishCurve(); // the curve holds the picked points, not the hovered one
     else
         commitPreview();
 }
