@@ -748,7 +748,6 @@ public:
     std::function<QCursor(int, int, double, int)> cursorFactory;
 
 private:
-    void commitPaste();
     void clearPasteState();
 
     // --- electrical points ---

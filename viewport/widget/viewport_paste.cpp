@@ -103,28 +103,6 @@ void Viewport::previewPaste(const QPointF& cursor, const std::optional<std::vect
     previewState->currentPoint = point;
 }
 
-void Viewport::commitPaste()
-{
-    if (!transaction.previewValid) {
-        if (!toolState->toolMessage.isEmpty())
-            throw std::runtime_error(toolState->toolMessage.toStdString());
-        return;
-    }
-    if (document->revision() != transaction.documentRevision)
-        throw std::runtime_error("Document changed during geometry operation");
-    const QList<QString> results = previewState->previewResultIds;
-    document->commit(QStringLiteral("Paste geometry"), [this](ProjectData& project) {
-        project.objects = transaction.previewEntities;
-        mergePasteResources(project, copyState->pasteMaterials, copyState->pasteTextures, copyState->pasteDefinitions);
-    });
-    transaction.cancel();
-    toolState->toolStage = 6;
-    resetToolState();
-    selectObjects(results);
-    if (modelEditedCallback)
-        modelEditedCallback();
-}
-
 void Viewport::clearPasteState()
 {
     copyState->pastePlacement = false;
