@@ -103,14 +103,14 @@ void Viewport::previewPaste(const QPointF& cursor, const std::optional<std::vect
     previewState->currentPoint = point;
 }
 
-void Viewport::clearPasteState()
+void clearPasteState(ViewportCopyState& copy)
 {
-    copyState->pastePlacement = false;
-    copyState->pasteObjects.clear();
-    copyState->pasteDefinitions.clear();
-    copyState->pasteMaterials.clear();
-    copyState->pasteTextures.clear();
-    copyState->pasteAnchor = Vec3{};
+    copy.pastePlacement = false;
+    copy.pasteObjects.clear();
+    copy.pasteDefinitions.clear();
+    copy.pasteMaterials.clear();
+    copy.pasteTextures.clear();
+    copy.pasteAnchor = Vec3{};
 }
 
 void Viewport::linearArray(const Vec3& spacing, int count)
