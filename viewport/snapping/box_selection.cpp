@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ruvo {
 
@@ -145,6 +146,31 @@ std::vector<QVector4D> clipPolygon(std::vector<QVector4D> poly)
         }
     }
     return poly;
+}
+
+// The piece of the segment ab inside x = ±w, y = ±w, z = ±w, or nothing.
+std::optional<std::pair<QVector4D, QVector4D>> clipSegment(const QVector4D& a, const QVector4D& b)
+{
+    float from = 0.0f;
+    float to = 1.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+        for (const float sign : {1.0f, -1.0f}) {
+            const float da = a.w() - sign * a[axis];
+            const float db = b.w() - sign * b[axis];
+            if (da < 0.0f && db < 0.0f)
+                return std::nullopt;
+            if ((da < 0.0f) != (db < 0.0f)) {
+                const float t = da / (da - db);
+                if (da < 0.0f)
+                    from = std::max(from, t);
+                else
+                    to = std::min(to, t);
+            }
+        }
+    }
+    if (from > to)
+        return std::nullopt;
+    return std::pair{a + (b - a) * from, a + (b - a) * to};
 }
 
 } // namespace
@@ -303,11 +329,10 @@ std::vector<SelectionItem> boxSelection(const std::vector<DisplayObject>& object
                         continue;
                     }
                     e.enclosed = false;
-                    // Clip the segment as a degenerate polygon to the frustum.
-                    const std::vector<QVector4D> clipped = clipPolygon({a, b});
-                    if (clipped.size() >= 2 && clipped.front().w() > 1e-7f && clipped.back().w() > 1e-7f)
-                        e.touched = e.touched || region.segmentTouches(projector.screen(clipped.front()),
-                                                                       projector.screen(clipped.back()));
+                    const auto clipped = clipSegment(a, b);
+                    if (clipped && clipped->first.w() > 1e-7f && clipped->second.w() > 1e-7f)
+                        e.touched = e.touched || region.segmentTouches(projector.screen(clipped->first),
+                                                                       projector.screen(clipped->second));
                 }
             }
         }

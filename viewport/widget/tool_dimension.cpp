@@ -4,7 +4,23 @@
 #include "viewport/widget/viewport_dimension_state.h"
 #include "viewport/widget/viewport_snap_state.h"
 
+#include "geometry/exact/entity_shape.h"
+#include "model/document/dimension_anchors.h"
+#include "model/records/scene_hierarchy.h"
+
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
+#include <gp_Pnt.hxx>
+
 namespace ruvo {
+
+namespace {
+
+// How far a snapped point may stand off an object and still lie on it: snaps
+// and face picks lie on the exact geometry, so this only absorbs rounding.
+constexpr double kOnObjectTolerance = 1e-3;
+
+} // namespace
 
 ModelDimension toolDimension(const Viewport& view, const Vec3& placement)
 {
@@ -19,6 +35,21 @@ ModelDimension toolDimension(const Viewport& view, const Vec3& placement)
     dimension.precision = view.dimensionState->dimensionPrecision;
     dimension.unit = view.dimensionState->dimensionUnit;
     return dimension;
+}
+
+DimensionAnchor toolDimensionAnchor(const std::vector<Entity>& objects, const QString& id, const Vec3& point)
+{
+    // A snap may name an object that only lined the point up (a parallel or an
+    // alignment through it); tied to that object the end would follow its box.
+    const Entity* entity = findEntity(objects, id);
+    if (entity && entity->kind != EntityKind::Group && entity->kind != EntityKind::Mesh) {
+        const TopoDS_Shape shape = entityWorldShape(worldPlacedEntity(objects, *entity));
+        const BRepExtrema_DistShapeShape distance(BRepBuilderAPI_MakeVertex(gp_Pnt(point.x, point.y, point.z)).Vertex(),
+                                                  shape);
+        if (distance.IsDone() && distance.Value() > kOnObjectTolerance)
+            return makeDimensionAnchor(objects, QString(), point);
+    }
+    return makeDimensionAnchor(objects, id, point);
 }
 
 } // namespace ruvo

@@ -401,7 +401,6 @@ private:
     bool plainForDisplay(const DisplayObject& object, bool polygonAppearance) const;
     QSize logicalSize() const;
     void cameraChanged();
-    void clearSnapState();
     struct OffscreenStateGuard;
     bool ensurePresentationProgram(bool hdrEnvironment, bool rayTracing);
     bool renderSunShadowMap();
@@ -483,10 +482,8 @@ private:
     void restoreFilletsPress(const QPointF& at);
     void generalHoverStep(const QPoint& position);
     void generalReleaseStep(QMouseEvent* event);
-    void finishDraggedShape(const QPointF& at);
     void panBetween(const QPoint& from, const QPoint& to);
     void keyPressOutsideWalk(QKeyEvent* event);
-    void refreshMoveAtCursor();
     [[noreturn]] void refuseUnbuilt(const QString& what);
 
 public:
@@ -514,9 +511,6 @@ public:
     void setDivideSegments(int count);
     void finishDivide();
     void weldSelectedEdges();
-    bool divideUnderWay() const;
-    // The part count for a cursor x: 6 plus one per 20 px moved since the start.
-    int divideCountForCursor(int x) const;
 
     // Paint bucket and eyedropper.
     void setPaintColor(const QColor& colour);
@@ -747,10 +741,6 @@ public:
     // window sets it, since the drawn cursors live above the view.
     std::function<QCursor(int, int, double, int)> cursorFactory;
 
-private:
-    void commitPaste();
-    void clearPasteState();
-
     // --- electrical points ---
 public:
     void startElectricalPlacement(const ElectricalMetadata& metadata);
@@ -760,10 +750,6 @@ public:
     void commitElectrical();
     void applyElectricalToSelection();
     std::optional<ElectricalMetadata> selectedElectricalMetadata() const;
-
-private:
-    double electricalDefaultHeight() const;
-    void resetElectricalPlacement();
 
     // --- surface tools, pull, turn profile, solid booleans and visibility ---
 public:
@@ -856,8 +842,6 @@ private:
     // A press that finishes a pending guide offset, or a Tape-measure press
     // on an edge that starts one; true when it took the press.
     bool guideOffsetPress(const QPointF& at, bool alt);
-    // After a group or component commit: the group's level becomes the edit context and the group is selected.
-    void selectGroupResult(const QString& groupId);
 
     // --- walk collision, standing places and walk starts ---
 public:
@@ -922,14 +906,10 @@ private:
     double pushPullDragDistance(const QPointF& cursor, const Vec3& anchor, const Vec3& n, bool curvedFace);
     void pushPullExact(const Vec3& n, double distance);
 
-    // --- typed values: tape guides and the selected light ---
+    // --- typed values: the selected light ---
 public:
     // Moves the selected render light by a typed distance or world offset dX,dY,dZ.
     void moveLightByNumbers(const QString& text);
-
-private:
-    // A typed length with the Tape tool: a guide edge from the start point.
-    void addTypedTapeGuide(double distance);
 
     // --- path-traced images, the ray-tracing scene and the live path preview ---
 public:

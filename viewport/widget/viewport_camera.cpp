@@ -155,14 +155,14 @@ void Viewport::updateViewProjection()
     cameraState->viewProjectionMatrix = viewProjection(cameraPose(), width(), height());
 }
 
-void Viewport::clearSnapState()
+void clearSnapState(ViewportSnapState& snap)
 {
-    snapState->snapped = false;
-    snapState->snapLabel.clear();
-    snapState->snapReferencePoint.reset();
-    snapState->inferenceGuides.clear();
-    snapState->snapCandidateCount = 0;
-    snapState->snapCandidateIndex = 0;
+    snap.snapped = false;
+    snap.snapLabel.clear();
+    snap.snapReferencePoint.reset();
+    snap.inferenceGuides.clear();
+    snap.snapCandidateCount = 0;
+    snap.snapCandidateIndex = 0;
 }
 
 void Viewport::cameraChanged()
@@ -193,7 +193,7 @@ void Viewport::setCameraPose(const CameraPose& pose)
     cameraState->navigationButtons = Qt::NoButton;
     cameraState->orbitPivotValid = false;
     inputState->hoverPick = ViewportPick{};
-    clearSnapState();
+    clearSnapState(*snapState);
     snapState->forgetHeldSnap();
     cameraChanged();
 }
@@ -220,7 +220,7 @@ void Viewport::setStandardView(int view)
     cameraState->navigationButtons = Qt::NoButton;
     cameraState->orbitPivotValid = false;
     inputState->hoverPick = ViewportPick{};
-    clearSnapState();
+    clearSnapState(*snapState);
     snapState->forgetHeldSnap();
     cameraChanged();
 }

@@ -43,4 +43,7 @@ struct ViewportCopyState {
     Vec3 pasteAnchor;
 };
 
+// Ends paste placement and forgets what it was to insert.
+void clearPasteState(ViewportCopyState& copy);
+
 } // namespace ruvo

@@ -24,4 +24,8 @@ struct ViewportDivideState {
     std::uint64_t divideRevision = 0;
 };
 
+bool divideUnderWay(const ViewportDivideState& divide);
+// The part count for a cursor x: 6 plus one per 20 px moved since the start.
+int divideCountForCursor(const ViewportDivideState& divide, int x);
+
 } // namespace ruvo

@@ -17,6 +17,7 @@
 #include "geometry/exact/subshape_lookup.h"
 #include "geometry/topology/join_contacting.h"
 #include "model/document/cad_task.h"
+#include "model/document/clipboard_selection.h"
 #include "model/document/document.h"
 #include "model/document/visibility.h"
 #include "model/records/entity_compare.h"
@@ -136,10 +137,6 @@ void Viewport::commitPreview()
             return;
         }
     }
-    if (copyState->pastePlacement) {
-        commitPaste();
-        return;
-    }
     if (previewState->exactPreviewPending) {
         ScopedTimer exact("drawing_exact_commit");
         previewState->committing = true;
@@ -192,9 +189,12 @@ void Viewport::commitPreview()
             toOwner.insert(id, owner);
         project.remapObjectIds(transaction.baseEntities, toOwner);
     }
+    if (copyState->pastePlacement)
+        mergePasteResources(project, copyState->pasteMaterials, copyState->pasteTextures, copyState->pasteDefinitions);
 
-    const bool joins = toolState->tool == int(ruvo::Tool::PushPull) || isTransformTool(toolState->tool)
-        || transformState->activeGizmoHandle;
+    // A paste joins what it touches whatever the active tool.
+    const bool joins = copyState->pastePlacement || toolState->tool == int(ruvo::Tool::PushPull)
+        || isTransformTool(toolState->tool) || transformState->activeGizmoHandle;
     if (joins && project.objects.size() > 1) {
         const QList<QString> changed = changedResultIds(transaction.baseEntities, project.objects, resultIds);
         if (!changed.isEmpty()) {

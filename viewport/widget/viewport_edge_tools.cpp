@@ -32,9 +32,9 @@ int countOf(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
 
 } // namespace
 
-bool Viewport::divideUnderWay() const
+bool divideUnderWay(const ViewportDivideState& divide)
 {
-    return divideState->divideChainActive && !divideState->divideShape.IsNull();
+    return divide.divideChainActive && !divide.divideShape.IsNull();
 }
 
 void Viewport::startDivide()
@@ -79,7 +79,7 @@ void Viewport::startDivide()
 
 void Viewport::setDivideSegments(int count)
 {
-    if (!divideUnderWay())
+    if (!divideUnderWay(*divideState))
         throw failure("請先選取線條並啟動 Divide。");
     if (count < 2 || count > 1000)
         throw failure("Segments 範圍為 2–1000。");
@@ -96,9 +96,9 @@ void Viewport::setDivideSegments(int count)
     update();
 }
 
-int Viewport::divideCountForCursor(int x) const
+int divideCountForCursor(const ViewportDivideState& divide, int x)
 {
-    const int k = (x - divideState->divideStartX) / 20; // truncates toward zero
+    const int k = (x - divide.divideStartX) / 20; // truncates toward zero
     if (k < -3)
         return 2;
     if (k >= 995)
@@ -108,7 +108,7 @@ int Viewport::divideCountForCursor(int x) const
 
 void Viewport::finishDivide()
 {
-    if (!divideUnderWay())
+    if (!divideUnderWay(*divideState))
         return;
     if (document->revision() != divideState->divideRevision)
         throw failure("模型已改變，請重新選取線條後 Divide。");

@@ -45,13 +45,13 @@ const Entity* electricalGroupAbove(const std::vector<Entity>& entities, const QS
     return nullptr;
 }
 
-} // namespace
-
-double Viewport::electricalDefaultHeight() const
+double defaultHeight(const ViewportElectricalState& electrical)
 {
-    return isSwitchKind(electricalState->electricalMetadata.kind) ? electricalState->electricalSwitchHeight
-                                                                  : electricalState->electricalSocketHeight;
+    return isSwitchKind(electrical.electricalMetadata.kind) ? electrical.electricalSwitchHeight
+                                                            : electrical.electricalSocketHeight;
 }
+
+} // namespace
 
 void Viewport::startElectricalPlacement(const ElectricalMetadata& metadata)
 {
@@ -63,16 +63,16 @@ void Viewport::startElectricalPlacement(const ElectricalMetadata& metadata)
         electricalPlacementPreview(QPointF(inputState->cursorPosition));
 }
 
-void Viewport::resetElectricalPlacement()
+void resetElectricalPlacement(ViewportElectricalState& electrical)
 {
-    electricalState->cornerFrame.reset();
-    electricalState->lateralSign = 1;
-    electricalState->lateralSideChosen = false;
-    electricalState->electricalTargetId.clear();
-    electricalState->electricalParentId.clear();
-    electricalState->placementFrame.reset();
-    electricalState->electricalPreviewLines.clear();
-    electricalState->electricalPreview.clear();
+    electrical.cornerFrame.reset();
+    electrical.lateralSign = 1;
+    electrical.lateralSideChosen = false;
+    electrical.electricalTargetId.clear();
+    electrical.electricalParentId.clear();
+    electrical.placementFrame.reset();
+    electrical.electricalPreviewLines.clear();
+    electrical.electricalPreview.clear();
 }
 
 void Viewport::electricalPlacementPreview(const QPointF& at)
@@ -157,7 +157,7 @@ void Viewport::electricalPlacementPreview(const QPointF& at)
             electricalState->lateralSideChosen = true;
         }
         point = electricalState->cornerFrame->origin + electricalState->cornerFrame->xAxis * lateral
-            + electricalState->cornerFrame->yAxis * electricalDefaultHeight();
+            + electricalState->cornerFrame->yAxis * defaultHeight(*electricalState);
     }
     previewState->currentPoint = point;
     frame.origin = *point;
@@ -227,7 +227,7 @@ void Viewport::applyElectricalNumbers(const QString& text)
         throw std::runtime_error("請先點牆角作參考，再移鼠標定方向，輸入 高度,橫向距離。");
     std::vector<double> values = parseLengthInput(text, false);
     if (values.size() == 1)
-        values.insert(values.begin(), electricalDefaultHeight());
+        values.insert(values.begin(), defaultHeight(*electricalState));
     if (values.size() != 2 || !(values[0] >= 0.0) || !(values[1] >= 0.0))
         throw std::runtime_error("請輸入 高度,橫向距離（非負毫米），例如 200,1500。");
     if (values[1] > 0.0 && !electricalState->lateralSideChosen)

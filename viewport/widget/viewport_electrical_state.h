@@ -30,4 +30,7 @@ struct ViewportElectricalState {
     std::vector<std::pair<Vec3, Vec3>> electricalPreviewLines;
 };
 
+// Forgets the point being placed, its wall corner and its preview; the heights and symbol stay.
+void resetElectricalPlacement(ViewportElectricalState& electrical);
+
 } // namespace ruvo

@@ -114,6 +114,18 @@ bool holdsVertex(const TopoDS_Shape& shape)
     return !shape.IsNull() && TopExp_Explorer(shape, TopAbs_VERTEX).More();
 }
 
+// After a group or component commit: the group's level becomes the edit
+// context, so the new group is what is selected there.
+void selectGroupResult(Viewport& view, const QString& groupId)
+{
+    const Entity* group = view.document->find(groupId);
+    view.selection.editContext = group ? group->parentId : QString();
+    view.syncDocument();
+    view.selectObject(groupId);
+    if (view.modelEditedCallback)
+        view.modelEditedCallback();
+}
+
 } // namespace
 
 void deleteSubShapes(TopoDS_Shape& shape, const std::vector<TopoDS_Shape>& shapes, TopAbs_ShapeEnum type)
@@ -249,7 +261,7 @@ void Viewport::groupSelection()
             group = groupSelectedGeometry(entities, chosen);
         }
     });
-    selectGroupResult(group);
+    selectGroupResult(*this, group);
 }
 
 void Viewport::makeComponentOfSelection()
@@ -274,7 +286,7 @@ void Viewport::makeComponentOfSelection()
         }
         makeComponent(project, group);
     });
-    selectGroupResult(group);
+    selectGroupResult(*this, group);
 }
 
 void Viewport::duplicateSelection()
@@ -334,17 +346,6 @@ void Viewport::clearFurniture()
         }
     });
     syncDocument();
-    if (modelEditedCallback)
-        modelEditedCallback();
-}
-
-void Viewport::selectGroupResult(const QString& groupId)
-{
-    // The group's level becomes the edit context, so the new group is what is selected there.
-    const Entity* group = document->find(groupId);
-    selection.editContext = group ? group->parentId : QString();
-    syncDocument();
-    selectObject(groupId);
     if (modelEditedCallback)
         modelEditedCallback();
 }

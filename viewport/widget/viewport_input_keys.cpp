@@ -58,6 +58,17 @@ bool typedValueText(const QString& text, bool arrayPossible)
     return arrayPossible && (text == QLatin1String("x") || text == QLatin1String("X"));
 }
 
+// The Move tool's inference reads Shift, so its change shows without a mouse move.
+void refreshMoveAtCursor(Viewport& view)
+{
+    const QPointF at(view.inputState->cursorPosition);
+    if (view.transaction.active)
+        view.updatePreview(at, std::nullopt);
+    else
+        view.previewState->currentPoint = view.inferPoint(at, true);
+    view.update();
+}
+
 } // namespace
 
 void Viewport::wheelEvent(QWheelEvent* event)
@@ -185,7 +196,7 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
             return;
         }
         if (key == Qt::Key_Shift && toolState->tool == 9 && !event->isAutoRepeat()) {
-            refreshMoveAtCursor();
+            refreshMoveAtCursor(*this);
             return;
         }
         if (toolState->tool == 23 && isEnter(key)) {
@@ -319,17 +330,6 @@ void Viewport::keyPressOutsideWalk(QKeyEvent* event)
         QOpenGLWidget::keyPressEvent(event);
 }
 
-// The Move tool's inference reads Shift, so its change shows without a mouse move.
-void Viewport::refreshMoveAtCursor()
-{
-    const QPointF at(inputState->cursorPosition);
-    if (transaction.active)
-        updatePreview(at, std::nullopt);
-    else
-        previewState->currentPoint = inferPoint(at, true);
-    update();
-}
-
 void Viewport::keyReleaseEvent(QKeyEvent* event)
 {
     const int key = event->key();
@@ -377,7 +377,7 @@ void Viewport::keyReleaseEvent(QKeyEvent* event)
         return;
     }
     if (key == Qt::Key_Shift && toolState->tool == 9 && !event->isAutoRepeat()) {
-        runToolStep([this] { refreshMoveAtCursor(); });
+        runToolStep([this] { refreshMoveAtCursor(*this); });
         event->accept();
         return;
     }

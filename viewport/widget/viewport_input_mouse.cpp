@@ -50,6 +50,35 @@ bool navigationTool(int tool)
     return tool == 17 || tool == 18 || tool == 19;
 }
 
+// A shape dragged out in one stroke is finished at the release.
+void finishDraggedShape(Viewport& view, const QPointF& at)
+{
+    bool shaped = false;
+    try {
+        view.updatePreview(at, std::nullopt);
+        shaped = view.transaction.previewValid;
+    } catch (const Standard_Failure&) {
+    } catch (const std::exception&) {
+    }
+    if (shaped) {
+        view.commitPreview();
+        return;
+    }
+    // A short stroke snaps onto the first point's own axis lines or back onto
+    // the point it started from, which leaves no shape: the stroke then ends
+    // where it was let go on the drawing plane.
+    bool& snapping = view.snapState->snapSettings.active;
+    const bool wasSnapping = std::exchange(snapping, false);
+    try {
+        view.updatePreview(at, std::nullopt);
+        view.commitPreview();
+    } catch (...) {
+        snapping = wasSnapping;
+        throw;
+    }
+    snapping = wasSnapping;
+}
+
 } // namespace
 
 void Viewport::refuseUnbuilt(const QString& what)
@@ -197,8 +226,8 @@ void Viewport::generalHoverStep(const QPoint& position)
         revolveHover(QPointF(position), inputState->heldModifiers & Qt::ShiftModifier);
         return;
     }
-    if (toolState->tool == 23 && divideUnderWay()) {
-        if (const int count = divideCountForCursor(position.x()); count != divideState->divideSegments)
+    if (toolState->tool == 23 && divideUnderWay(*divideState)) {
+        if (const int count = divideCountForCursor(*divideState, position.x()); count != divideState->divideSegments)
             setDivideSegments(count);
         return;
     }
@@ -346,34 +375,7 @@ void Viewport::generalReleaseStep(QMouseEvent* event)
     const bool armed = std::exchange(inputState->dragToDrawArmed, false);
     const int tool = toolState->tool;
     if (armed && moved >= 7 && (tool == 2 || tool == 3 || tool == 5 || tool == 28))
-        finishDraggedShape(QPointF(position));
-}
-
-void Viewport::finishDraggedShape(const QPointF& at)
-{
-    bool shaped = false;
-    try {
-        updatePreview(at, std::nullopt);
-        shaped = transaction.previewValid;
-    } catch (const Standard_Failure&) {
-    } catch (const std::exception&) {
-    }
-    if (shaped) {
-        commitPreview();
-        return;
-    }
-    // A short stroke snaps onto the first point's own axis lines or back onto
-    // the point it started from, which leaves no shape: the stroke then ends
-    // where it was let go on the drawing plane.
-    const bool snapping = std::exchange(snapState->snapSettings.active, false);
-    try {
-        updatePreview(at, std::nullopt);
-        commitPreview();
-    } catch (...) {
-        snapState->snapSettings.active = snapping;
-        throw;
-    }
-    snapState->snapSettings.active = snapping;
+        finishDraggedShape(*this, QPointF(position));
 }
 
 void Viewport::mouseDoubleClickEvent(QMouseEvent* event)

@@ -126,12 +126,12 @@ void Viewport::toolPressStep(QMouseEvent* event)
     if (toolState->tool == 0 && (beginDimensionDrag(at) || beginCurvePointDrag(*this, at)))
         return;
 
-    if ((toolState->tool == 0 || toolState->tool == 9 || toolState->tool == 10 || toolState->tool == 11)
-        && !previewState->firstPoint) {
+    // Only Select drags the gumball: in Move, Rotate and Scale a press on a
+    // handle is the tool's own click.
+    if (toolState->tool == 0 && !previewState->firstPoint) {
         updateGizmo();
         std::optional<GizmoHandle> hit = nearestGizmoHandle(transformState->gizmo, at);
-        if (hit && toolState->tool == 0
-            && (hit->kind == GizmoHandleKind::planeSquare || hit->kind == GizmoHandleKind::axisRing)) {
+        if (hit && (hit->kind == GizmoHandleKind::planeSquare || hit->kind == GizmoHandleKind::axisRing)) {
             // Clicking another object through the gizmo selects it instead.
             const ViewportPick under = selectionTarget(pick(at, true, true));
             if (!under.id.isEmpty() && !selection.contains(under.id))
@@ -254,7 +254,7 @@ void Viewport::toolPressStep(QMouseEvent* event)
             } else {
                 const QString id = snapState->currentSnapObjectId.isEmpty() ? pick(at, true, true).id
                                                                             : snapState->currentSnapObjectId;
-                dimensionState->dimensionAnchors.push_back(makeDimensionAnchor(objects, id, *point));
+                dimensionState->dimensionAnchors.push_back(toolDimensionAnchor(objects, id, *point));
             }
             previewState->firstPoint = point;
             previewState->currentPoint = point;

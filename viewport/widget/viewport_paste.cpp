@@ -103,36 +103,14 @@ void Viewport::previewPaste(const QPointF& cursor, const std::optional<std::vect
     previewState->currentPoint = point;
 }
 
-void Viewport::commitPaste()
+void clearPasteState(ViewportCopyState& copy)
 {
-    if (!transaction.previewValid) {
-        if (!toolState->toolMessage.isEmpty())
-            throw std::runtime_error(toolState->toolMessage.toStdString());
-        return;
-    }
-    if (document->revision() != transaction.documentRevision)
-        throw std::runtime_error("Document changed during geometry operation");
-    const QList<QString> results = previewState->previewResultIds;
-    document->commit(QStringLiteral("Paste geometry"), [this](ProjectData& project) {
-        project.objects = transaction.previewEntities;
-        mergePasteResources(project, copyState->pasteMaterials, copyState->pasteTextures, copyState->pasteDefinitions);
-    });
-    transaction.cancel();
-    toolState->toolStage = 6;
-    resetToolState();
-    selectObjects(results);
-    if (modelEditedCallback)
-        modelEditedCallback();
-}
-
-void Viewport::clearPasteState()
-{
-    copyState->pastePlacement = false;
-    copyState->pasteObjects.clear();
-    copyState->pasteDefinitions.clear();
-    copyState->pasteMaterials.clear();
-    copyState->pasteTextures.clear();
-    copyState->pasteAnchor = Vec3{};
+    copy.pastePlacement = false;
+    copy.pasteObjects.clear();
+    copy.pasteDefinitions.clear();
+    copy.pasteMaterials.clear();
+    copy.pasteTextures.clear();
+    copy.pasteAnchor = Vec3{};
 }
 
 void Viewport::linearArray(const Vec3& spacing, int count)

@@ -118,7 +118,7 @@ double Viewport::pullDistanceAtCursor(const QPointF& cursor)
 {
     const Vec3 d = lockedAxisDirection();
     const Vec3 anchor = *previewState->firstPoint;
-    clearSnapState();
+    clearSnapState(*snapState);
     if (snapState->snapSettings.active) {
         if (const std::optional<SnapResult> snap = exactSnap(cursor, std::nullopt, false)) {
             const Vec3 s = snap->point;

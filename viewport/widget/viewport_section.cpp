@@ -57,7 +57,7 @@ void Viewport::setSection(SectionSettings settings)
         glState->subElementKeys.clear();
     }
     inputState->hoverPick = ViewportPick{};
-    clearSnapState();
+    clearSnapState(*snapState);
     snapState->forgetHeldSnap();
     update();
 }

@@ -56,4 +56,7 @@ struct ViewportSnapState {
     }
 };
 
+// Drops the snap shown at the cursor: its label, reference point, guides and Tab count.
+void clearSnapState(ViewportSnapState& snap);
+
 } // namespace ruvo

@@ -64,7 +64,7 @@ void Viewport::ensureDirectSurfaceState()
         return;
     if (surfaceState->directSurface.revision != -1) {
         previewState->firstPoint.reset();
-        clearSnapState();
+        clearSnapState(*snapState);
     }
     resetDirectSurfaceState();
     surfaceState->directSurface.revision = revision;
@@ -173,7 +173,7 @@ void Viewport::applyDirectSurface(DirectSurfaceResult result)
     resetDirectSurfaceState();
     previewState->firstPoint.reset();
     previewState->currentPoint.reset();
-    clearSnapState();
+    clearSnapState(*snapState);
     snapState->heldSnap.reset();
     snapState->snapCycle.clear();
     snapState->axisLock = 0;

@@ -4,6 +4,7 @@
 #include "viewport/widget/viewport_copy_state.h"
 #include "viewport/widget/viewport_draw_state.h"
 #include "viewport/widget/viewport_drawing_job_state.h"
+#include "viewport/widget/viewport_electrical_state.h"
 #include "viewport/widget/viewport_guide_state.h"
 #include "viewport/widget/viewport_input_state.h"
 #include "viewport/widget/viewport_overlay_state.h"
@@ -111,7 +112,7 @@ void Viewport::resetToolState()
     waitForDrawingJobs();
     toolState->typedValues.reset();
     previewState->selectedItems.clear();
-    resetElectricalPlacement();
+    resetElectricalPlacement(*electricalState);
     copyState->copyArray.reset();
     copyState->lastCopyRevision.reset();
     transformState->translation = Vec3{};
@@ -130,7 +131,7 @@ void Viewport::resetToolState()
     previewState->exactPreviewPending = false;
     pushPullState->previewMesh.reset();
     previewState->committing = false;
-    clearPasteState();
+    clearPasteState(*copyState);
     transaction.cancel();
     drawingJobState->pendingDrawingWork.reset();
     previewState->firstPoint.reset();

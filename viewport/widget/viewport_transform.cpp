@@ -89,7 +89,8 @@ void Viewport::transformPress(const QPointF& at)
             resetToolState();
             return;
         }
-        transformState->copyMode = keepCopy || (QApplication::keyboardModifiers() & Qt::AltModifier);
+        // Alt as the press itself reported it.
+        transformState->copyMode = keepCopy || (inputState->heldModifiers & Qt::AltModifier);
         previewState->firstPoint = point;
         previewState->currentPoint = point;
         const Bounds box = visibleBounds(previewState->operandIds);

@@ -39,6 +39,30 @@ bool is(int tool, ruvo::Tool kind)
     return tool == static_cast<int>(kind);
 }
 
+// A typed length with the Tape tool: a guide edge from the start point.
+void addTypedTapeGuide(Viewport& view, double distance)
+{
+    if (!view.previewState->firstPoint)
+        throw std::runtime_error("Pick a measurement start point");
+    const FaceFrame plane = view.workPlaneFrame();
+    const std::optional<Vec3>& current = view.previewState->currentPoint;
+    Vec3 direction = current ? *current - *view.previewState->firstPoint : plane.xAxis;
+    if (length(direction) <= 1e-7)
+        direction = plane.xAxis;
+    const Vec3 start = *view.previewState->firstPoint;
+    const Vec3 end = start + distance * (direction / length(direction));
+    const TopoDS_Shape edge
+        = BRepBuilderAPI_MakeEdge(gp_Pnt(start.x, start.y, start.z), gp_Pnt(end.x, end.y, end.z)).Edge();
+    Entity guide
+        = makeBrepEntity(edge, QStringLiteral("Guide"), view.selection.editContext, view.document->data().objects);
+    guide.guide = true;
+    view.document->add(std::move(guide));
+    view.resetToolState();
+    view.previewState->dragDistance = std::abs(distance);
+    if (view.modelEditedCallback)
+        view.modelEditedCallback();
+}
+
 } // namespace
 
 void Viewport::applyNumbers(const QString& text)
@@ -225,7 +249,7 @@ void Viewport::applyNumbers(const QString& text)
         return;
     }
     if (is(toolState->tool, ruvo::Tool::TapeMeasure)) {
-        addTypedTapeGuide(values.front());
+        addTypedTapeGuide(*this, values.front());
         return;
     }
     if (is(toolState->tool, ruvo::Tool::InfiniteGuide)) {
@@ -245,29 +269,10 @@ void Viewport::applyNumbers(const QString& text)
     updatePreview(QPointF(inputState->cursorPosition), values);
     if (is(toolState->tool, ruvo::Tool::Line))
         placeChainPoint();
+    else if (is(toolState->tool, ruvo::Tool::Curve))
+        finishCurve(); // the curve holds the picked points, not the hovered one
     else
         commitPreview();
-}
-
-void Viewport::addTypedTapeGuide(double distance)
-{
-    if (!previewState->firstPoint)
-        throw std::runtime_error("Pick a measurement start point");
-    const FaceFrame plane = workPlaneFrame();
-    Vec3 direction = previewState->currentPoint ? *previewState->currentPoint - *previewState->firstPoint : plane.xAxis;
-    if (length(direction) <= 1e-7)
-        direction = plane.xAxis;
-    const Vec3 start = *previewState->firstPoint;
-    const Vec3 end = start + distance * (direction / length(direction));
-    const TopoDS_Shape edge
-        = BRepBuilderAPI_MakeEdge(gp_Pnt(start.x, start.y, start.z), gp_Pnt(end.x, end.y, end.z)).Edge();
-    Entity guide = makeBrepEntity(edge, QStringLiteral("Guide"), selection.editContext, document->data().objects);
-    guide.guide = true;
-    document->add(std::move(guide));
-    resetToolState();
-    previewState->dragDistance = std::abs(distance);
-    if (modelEditedCallback)
-        modelEditedCallback();
 }
 
 } // namespace ruvo

@@ -3,7 +3,12 @@
 #include "tests/app/shell/shown_window_support.h"
 
 #include "app/dialogs/shell_dialogs.h"
+#include "geometry/exact/entity_shape.h"
+#include "model/records/scene_hierarchy.h"
 #include "viewport/widget/viewport.h"
+
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
 
 #include <QAction>
 #include <QClipboard>
@@ -83,6 +88,36 @@ TEST_F(WindowTest, PasteOfForeignClipboardDataShowsTheRefusal)
         << messages.back().toStdString();
     EXPECT_EQ(main.document.data().objects.size(), 1u);
     EXPECT_TRUE(byCommandId(main, QStringLiteral("Dissolve selected edges"))->isEnabled());
+}
+
+// Ctrl+C and Ctrl+V on the view, then 100 typed towards +X: the copy lands
+// against the source's face x = 100 and the two become one solid.
+TEST_F(ShownWindowTest, APasteAgainstItsSourceIsJoinedWithIt)
+{
+    auto& main = shown({box(QStringLiteral("b"))});
+    look(*main.viewport, 0, {100, 50, 0}, 1000);
+    main.viewport->selectObjects({QStringLiteral("b")});
+    QApplication::setActiveWindow(&main);
+    main.viewport->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(main.viewport, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(main.viewport, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    ASSERT_TRUE(main.viewport->transaction.active) << "no paste under way";
+    mouse(*main.viewport, QEvent::MouseMove, main.viewport->projectToScreen({800, 0, 0}), Qt::NoButton, Qt::NoButton);
+    enter(main, QStringLiteral("100"));
+    ASSERT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    const std::vector<ruvo::Entity>& objects = main.document.data().objects;
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(main.document.steps().back().label, QStringLiteral("Paste geometry"));
+    const TopoDS_Shape shape = ruvo::entityWorldShape(ruvo::worldPlacedEntity(objects, objects.front()));
+    EXPECT_EQ(ruvo::subShapeCount(shape, TopAbs_SOLID), 1);
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(shape, props);
+    EXPECT_NEAR(props.Mass(), 2e6, 1e-3);
+    const ruvo::Bounds bounds = ruvo::shapeBounds(shape);
+    EXPECT_NEAR(bounds.min.x, 0, 1e-6);
+    EXPECT_NEAR(bounds.max.x, 200, 1e-6);
 }
 
 TEST_F(ShownWindowTest, DeleteAndDissolveWithNothingSelectedChangeNothingAndSayWhatTheyDid)

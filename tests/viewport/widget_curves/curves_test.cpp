@@ -267,18 +267,24 @@ TEST_F(CurvesTest, EachCurveKindFinishesToAValidCurveOfThePickedPoints)
 {
     look(0, {200, 100, 0}, 1000);
     const std::vector<Vec3> points{{0, 0, 0}, {100, 200, 0}, {300, 100, 0}, {400, 300, 0}};
-    for (const int mode : {0, 1, 2}) {
-        SCOPED_TRACE(mode);
+    // A typed number finishes the curve too, without the hovered point.
+    enum class Finish { doubleClick, enter, typedNumber };
+    for (const auto& [mode, finish] : {std::pair{0, Finish::enter}, std::pair{1, Finish::doubleClick},
+                                       std::pair{2, Finish::enter}, std::pair{1, Finish::typedNumber},
+                                       std::pair{2, Finish::typedNumber}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode << ", finish " << int(finish));
         setObjects({});
         viewport->setCurveMode(mode);
         viewport->setTool(20);
         for (const Vec3& p : points)
             click(screen(p));
         hover(screen({450, 0, 0}));
-        if (mode == 1)
+        if (finish == Finish::doubleClick)
             doubleClick(screen(points.back()));
-        else
+        else if (finish == Finish::enter)
             key(Qt::Key_Return);
+        else
+            type(QStringLiteral("5"));
         ASSERT_EQ(objects().size(), 1u) << lastMessage.toStdString();
         const Entity& curve = objects().front();
         EXPECT_EQ(curve.name, QStringLiteral("Curve"));

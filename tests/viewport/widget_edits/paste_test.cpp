@@ -3,18 +3,24 @@
 #include "tests/viewport/widget_edits/edits_test_support.h"
 #include "viewport/widget/viewport_tool_state.h"
 #include "viewport/widget/viewport_copy_state.h"
+#include "viewport/widget/viewport_transform_state.h"
 
 #include "model/document/clipboard_selection.h"
 #include "model/document/material_ids.h"
 #include "model/document/project_document.h"
 #include "model/records/render_material_json.h"
 
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <TopExp.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 
 namespace {
 
@@ -113,8 +119,9 @@ TEST_F(PasteTest, TypedValuesGiveTheDistanceTowardsTheCursorOrTheExactVector)
         const char* typed;
         Vec3 expectedMin;
     };
-    // The cursor rests straight along +X of the anchor (0, 0, 0).
-    const Case cases[] = {{"100", {100, 0, 0}}, {"0,0,500", {0, 0, 500}}};
+    // The cursor rests straight along +X of the anchor (0, 0, 0); the copies
+    // stay clear of the source, so nothing joins them.
+    const Case cases[] = {{"150", {150, 0, 0}}, {"0,0,500", {0, 0, 500}}};
     for (const Case& c : cases) {
         ASSERT_TRUE(run([&] { viewport->pasteFromClipboard(); }));
         hover(screen({800, 0, 0}));
@@ -310,6 +317,45 @@ TEST_F(PasteTest, PasteIntoAnOpenGroupIsExpressedRelativeToIt)
     const ruvo::Bounds box = bounds(*copies.front());
     EXPECT_NEAR(box.min.x, 0, 1e-6);
     EXPECT_NEAR(box.min.y, 500, 1e-6);
+}
+
+// A copy placed against the face of its source joins it, pasted as when
+// moved: one object holding one solid of both volumes.
+TEST_F(PasteTest, ACopyPlacedAgainstItsSourceJoinsItAsAMoveCopyDoes)
+{
+    for (const bool paste : {true, false}) {
+        SCOPED_TRACE(paste ? "paste" : "move copy");
+        setObjects({wt::box("b", 0, 0, 0)});
+        lookTop({100, 50, 0}, 1000);
+        viewport->selectObjects({QStringLiteral("b")});
+        if (paste) {
+            copyBox();
+            ASSERT_TRUE(run([&] { viewport->pasteFromClipboard(); })) << lastMessage.toStdString();
+        } else {
+            viewport->setTool(9);
+            for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent ctrl(type, Qt::Key_Control, type == QEvent::KeyPress ? Qt::ControlModifier : Qt::NoModifier);
+                QApplication::sendEvent(viewport.get(), &ctrl);
+            }
+            ASSERT_TRUE(viewport->transformState->copyMode);
+            click(screen({0, 0, 0}));
+            ASSERT_TRUE(viewport->transaction.active) << lastMessage.toStdString();
+        }
+        // Straight along +X of the anchor at the box's corner, against its face x = 100.
+        hover(screen({800, 0, 0}));
+        type(QStringLiteral("100"));
+        ASSERT_EQ(objects().size(), 1u) << lastMessage.toStdString();
+        const TopoDS_Shape shape = ruvo::entityWorldShape(worldPlaced(objects().front()));
+        TopTools_IndexedMapOfShape solids;
+        TopExp::MapShapes(shape, TopAbs_SOLID, solids);
+        EXPECT_EQ(solids.Extent(), 1);
+        GProp_GProps props;
+        BRepGProp::VolumeProperties(shape, props);
+        EXPECT_NEAR(props.Mass(), 2e6, 1e-3);
+        const ruvo::Bounds box = bounds(objects().front());
+        EXPECT_NEAR(box.min.x, 0, 1e-6);
+        EXPECT_NEAR(box.max.x, 200, 1e-6);
+    }
 }
 
 class LinearArrayTest : public et::EditsTest {};

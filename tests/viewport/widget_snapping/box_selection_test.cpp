@@ -1,5 +1,5 @@
 // Box and lasso selection over a box and a line seen from above.
-#include "tests/viewport/widget/widget_test_support.h"
+#include "tests/viewport/widget/viewport_input_support.h"
 #include "viewport/widget/viewport_selection_state.h"
 
 #include "geometry/exact/entity_shape.h"
@@ -105,4 +105,44 @@ TEST_F(BoxSelectionTest, TypeFilterAndLasso)
     viewport->selection.items = {{"box", 0, 0}};
     viewport->applyRegionHits({{"box", 0, 0}, {"line", 0, 0}}, true);
     EXPECT_EQ(viewport->selection.items, (std::vector<SelectionItem>{{"line", 0, 0}}));
+}
+
+// A 3000 mm line seen so closely that both its ends lie off the view: a drag
+// over its middle from right to left crosses it and selects it, whichever way
+// the line was drawn; from left to right the window does not hold it whole.
+class OffScreenEndsTest : public wt::ViewportInput<> {};
+
+TEST_F(OffScreenEndsTest, ACrossingDragOverTheMiddleSelectsTheLine)
+{
+    struct Case {
+        const char* name;
+        Vec3 from;
+        Vec3 to;
+    };
+    const Case lines[] = {{"drawn left to right", {0, 0, 0}, {3000, 0, 0}},
+                          {"drawn right to left", {3000, 0, 0}, {0, 0, 0}}};
+    for (const Case& c : lines) {
+        for (const bool crossing : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (crossing ? ", crossing" : ", window"));
+            setObjects({wt::line("line", c.from, c.to)});
+            lookTop({1500, 0, 0}, 500);
+            ASSERT_FALSE(viewport->rect().contains(screen(c.from).toPoint()));
+            ASSERT_FALSE(viewport->rect().contains(screen(c.to).toPoint()));
+            viewport->setTool(0);
+            viewport->selectionState->selectionAutoMode = false;
+            viewport->selection.pickKind = 0;
+            viewport->selectObjects({});
+            const QPointF right = screen({1600, 100, 0});
+            const QPointF left = screen({1400, -100, 0});
+            const QPointF press = crossing ? right : left;
+            const QPointF release = crossing ? left : right;
+            mouse(QEvent::MouseMove, press, Qt::NoButton, Qt::NoButton);
+            mouse(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+            mouse(QEvent::MouseMove, release, Qt::NoButton, Qt::LeftButton);
+            mouse(QEvent::MouseButtonRelease, release, Qt::LeftButton, Qt::NoButton);
+            const std::vector<SelectionItem> expected
+                = crossing ? std::vector<SelectionItem>{{"line", 0, 0}} : std::vector<SelectionItem>{};
+            EXPECT_EQ(viewport->selection.items, expected);
+        }
+    }
 }

@@ -58,10 +58,10 @@ TEST_F(EdgeToolsTest, DivideALineIntoEqualPartsAsOneUndoStep)
     viewport->setDivideSegments(1000);
     viewport->setDivideSegments(2);
     const int x = viewport->divideState->divideStartX;
-    EXPECT_EQ(viewport->divideCountForCursor(x + 40), 8);
-    EXPECT_EQ(viewport->divideCountForCursor(x + 79), 9);
-    EXPECT_EQ(viewport->divideCountForCursor(x - 80), 2);
-    EXPECT_EQ(viewport->divideCountForCursor(x + 20000), 1000);
+    EXPECT_EQ(divideCountForCursor(*viewport->divideState, x + 40), 8);
+    EXPECT_EQ(divideCountForCursor(*viewport->divideState, x + 79), 9);
+    EXPECT_EQ(divideCountForCursor(*viewport->divideState, x - 80), 2);
+    EXPECT_EQ(divideCountForCursor(*viewport->divideState, x + 20000), 1000);
     viewport->setDivideSegments(6);
 
     const std::size_t steps = document->undoIndex();

@@ -284,7 +284,7 @@ TEST_F(TypedValuesTest, GumballRingsAndScaleGripsTakeDegreesAndFactors)
         const char* typed;
         Vec3 size;
     } cases[] = {{0, ruvo::GizmoHandleKind::axisRing, 2, "90deg", {100, 200, 50}},
-                 {11, ruvo::GizmoHandleKind::axisScale, 0, "2x", {400, 100, 50}}};
+                 {0, ruvo::GizmoHandleKind::axisScale, 0, "2x", {400, 100, 50}}};
     for (const auto& c : cases) {
         setObjects({wt::box(QStringLiteral("b"), 0, 0, 0, 200, 100, 50)});
         viewport->setTool(c.tool);

@@ -189,16 +189,10 @@ TEST_F(TransformTest, GumballRingAndScaleHandlesByTypedValues)
         Vec3 size;
     };
     const Case cases[] = {{0, ruvo::GizmoHandleKind::axisRing, 2, "90", "Rotate", {100, 200, 50}},
-                          {11, ruvo::GizmoHandleKind::axisScale, 0, "2", "Scale", {400, 100, 50}},
-                          {11, ruvo::GizmoHandleKind::planeScale, 0, "2", "Scale", {200, 200, 100}},
-                          {11, ruvo::GizmoHandleKind::uniformScale, 0, "0.5", "Scale", {100, 50, 25}}};
+                          {0, ruvo::GizmoHandleKind::axisScale, 0, "2", "Scale", {400, 100, 50}},
+                          {0, ruvo::GizmoHandleKind::uniformScale, 0, "0.5", "Scale", {100, 50, 25}}};
     for (const Case& c : cases) {
         setObjects({wt::box("b", 0, 0, 0, 200, 100, 50)});
-        // From the top the edge grips of the plane scale hide behind face and corner grips.
-        if (c.kind == ruvo::GizmoHandleKind::planeScale) {
-            viewport->setDefaultViewAngle();
-            viewport->grabFramebuffer();
-        }
         viewport->setTool(c.tool);
         viewport->selectObjects({QStringLiteral("b")});
         std::optional<QPointF> at = handleOnAxis(c.kind, c.axis);
@@ -216,6 +210,68 @@ TEST_F(TransformTest, GumballRingAndScaleHandlesByTypedValues)
         EXPECT_NEAR(b.max.x - b.min.x, c.size.x, 1e-6) << int(c.kind);
         EXPECT_NEAR(b.max.y - b.min.y, c.size.y, 1e-6) << int(c.kind);
         EXPECT_NEAR(b.max.z - b.min.z, c.size.z, 1e-6) << int(c.kind);
+        EXPECT_EQ(document->steps().back().label, QString::fromLatin1(c.label));
+        EXPECT_EQ(document->undoIndex(), 1u);
+    }
+}
+
+// Only Select drags the gumball. In Move a press on the X scale knob is Move's
+// first click, and the second click moves the box unscaled; in Scale a press on
+// a grip of the box is Scale's first click, so a typed 2 scales all three ways
+// instead of in the grip's plane.
+TEST_F(TransformTest, OnlySelectDragsTheGumballFromAHandlePress)
+{
+    struct Case {
+        ruvo::Tool tool;
+        ruvo::GizmoHandleKind kind;
+        int axis;
+        const char* label;
+        Vec3 size;
+    };
+    const Case cases[] = {{ruvo::Tool::Select, ruvo::GizmoHandleKind::axisScale, 0, "Scale", {0, 100, 50}},
+                          {ruvo::Tool::Move, ruvo::GizmoHandleKind::axisScale, 0, "Move", {200, 100, 50}},
+                          {ruvo::Tool::Scale, ruvo::GizmoHandleKind::planeScale, 0, "Scale", {400, 200, 100}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        setObjects({wt::box("b", 0, 0, 0, 200, 100, 50)});
+        lookTop({100, 50, 0}, 2000);
+        // From the top the edge grips of the plane scale hide behind face and corner grips.
+        if (c.kind == ruvo::GizmoHandleKind::planeScale) {
+            viewport->setDefaultViewAngle();
+            viewport->grabFramebuffer();
+        }
+        viewport->setTool(int(c.tool));
+        viewport->selectObjects({QStringLiteral("b")});
+        const std::optional<QPointF> at = handleOnAxis(c.kind, c.axis);
+        ASSERT_TRUE(at);
+        const QPointF to = *at + QPointF(60, 0);
+        press(*at);
+        if (c.tool == ruvo::Tool::Select) {
+            ASSERT_TRUE(viewport->transformState->activeGizmoHandle) << lastMessage.toStdString();
+            drag(to);
+            release(to);
+            const ruvo::Bounds b = bounds(QStringLiteral("b"));
+            EXPECT_GT(b.max.x - b.min.x, 250);
+            EXPECT_NEAR(b.max.y - b.min.y, c.size.y, 1e-6);
+            EXPECT_NEAR(b.max.z - b.min.z, c.size.z, 1e-6);
+        } else {
+            release(*at);
+            EXPECT_FALSE(viewport->transformState->activeGizmoHandle);
+            ASSERT_TRUE(viewport->previewState->firstPoint) << lastMessage.toStdString();
+            ASSERT_TRUE(viewport->transaction.active);
+            if (c.tool == ruvo::Tool::Move) {
+                click(to);
+                const ruvo::Bounds b = bounds(QStringLiteral("b"));
+                EXPECT_GT(b.min.x, 100); // 60 px at about 4 mm a pixel
+                expectBounds(b, b.min, b.min + c.size, "moved, not scaled");
+            } else {
+                type(QStringLiteral("2"));
+                const ruvo::Bounds b = bounds(QStringLiteral("b"));
+                EXPECT_NEAR(b.max.x - b.min.x, c.size.x, 1e-6);
+                EXPECT_NEAR(b.max.y - b.min.y, c.size.y, 1e-6);
+                EXPECT_NEAR(b.max.z - b.min.z, c.size.z, 1e-6);
+            }
+        }
         EXPECT_EQ(document->steps().back().label, QString::fromLatin1(c.label));
         EXPECT_EQ(document->undoIndex(), 1u);
     }
@@ -548,7 +604,7 @@ TEST_F(TransformTest, TheZScaleHandleDraggedWhereTheViewLooksAlongItAsksToOrbit)
     const QPointF middle = lookDownInPerspective({0, 0, 0}, 3000);
     ASSERT_GT(std::abs(viewport->pickRay(middle).direction.z), 1.0 - 1e-7);
 
-    viewport->setTool(int(ruvo::Tool::Scale));
+    viewport->setTool(int(ruvo::Tool::Select));
     viewport->selectObjects({QStringLiteral("b")});
     const std::optional<QPointF> at = handleOnAxis(ruvo::GizmoHandleKind::axisScale, 2);
     ASSERT_TRUE(at);
