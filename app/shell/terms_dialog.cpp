@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -51,6 +52,23 @@ void sizeDialog(QDialog& dialog, QWidget* parent)
     dialog.resize(width, height);
 }
 
+// The title names the program already, and the platform would name it twice.
+// Its window is given the title as it is when the dialog is shown: it exists
+// by then and is not yet on screen. Asking for it earlier (winId) would make
+// the parent's widgets native too, and their GL view would stop drawing.
+class TermsDialog final : public QDialog {
+public:
+    using QDialog::QDialog;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && windowHandle())
+            showTitleAsIs(*windowHandle(), windowTitle());
+        return QDialog::event(event);
+    }
+};
+
 } // namespace
 
 QString termsDigest(const QByteArray& terms, const QByteArray& privacy)
@@ -84,14 +102,11 @@ bool confirmTerms(QWidget* parent, bool review, const QString& folder)
             return true;
     }
 
-    QDialog dialog(parent);
+    TermsDialog dialog(parent);
     dialog.setModal(true);
     dialog.setWindowTitle(QString::fromUtf8("varno · 使用條款與私隱 / Terms and privacy"));
     dialog.setObjectName("varnoTerms");
     sizeDialog(dialog, parent);
-    // The title names the program already; the platform window, made now, would name it twice.
-    dialog.winId();
-    showTitleAsIs(*dialog.windowHandle(), dialog.windowTitle());
 
     auto* layout = new QVBoxLayout(&dialog);
     auto* heading = new QLabel(QStringLiteral("varno   /   ") + QCoreApplication::applicationVersion());

@@ -3,6 +3,7 @@
 #include "mcp/tools/tool_arguments.h"
 #include "mcp/tools/tool_replies.h"
 #include "model/document/document.h"
+#include "model/document/held_keys.h"
 #include "render/path_tracer/path_records.h"
 #include "viewport/widget/viewport.h"
 
@@ -66,6 +67,7 @@ QJsonObject mcpPathRender(const Document& document, Viewport& viewport, const QJ
                            &viewport);
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setMinimumDuration(600);
+    ignoreKeysHeldBeforeShowing(dialog);
     QObject::connect(&dialog, &QProgressDialog::canceled, [&cancel] { cancel = true; });
     const auto changed = [&] { return mcpProjectSummary(document) != summary || viewport.cameraPose() != pose; };
     const auto progress = [&dialog](int percent) { dialog.setValue(percent); };

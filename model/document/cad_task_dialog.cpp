@@ -1,5 +1,7 @@
 #include "model/document/cad_task_dialog.h"
 
+#include "model/document/held_keys.h"
+
 #include <QApplication>
 #include <QProgressDialog>
 
@@ -19,6 +21,7 @@ public:
         dialog.setAutoClose(false);
         dialog.setAutoReset(false);
         dialog.setValue(0);
+        ignoreKeysHeldBeforeShowing(dialog);
     }
 
     void show() override

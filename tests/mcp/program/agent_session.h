@@ -32,6 +32,9 @@ const QString clientsFolder = QStringLiteral(VARNO_MCP_CLIENTS_DIR);
 
 class AgentSession : public ::testing::Test {
 protected:
+    // `displayOptions` go to the session's X server.
+    explicit AgentSession(const QStringList& displayOptions = {}) : x(displayOptions) {}
+
     void SetUp() override
     {
         ASSERT_TRUE(QFileInfo(varnoProgram).isExecutable());
@@ -187,6 +190,8 @@ inline std::string text(const QJsonObject& object)
 // names the project and revision of the answer before it.
 class DrivenAgent : public AgentSession {
 protected:
+    using AgentSession::AgentSession;
+
     void startAgent()
     {
         agent.setProcessEnvironment(environment);
