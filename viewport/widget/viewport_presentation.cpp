@@ -764,7 +764,8 @@ bool Viewport::paintPresentation()
     glState->graphicsInfo.insert(QStringLiteral("optical_height"), optical ? r.optical.size.height() : 0);
     program.bind();
     if (rayTraced)
-        bindDxrComposite(*this, program, *pathState, key, r.optical.world);
+        bindDxrComposite(*this, program, *pathState, cameraState->viewProjectionMatrix, r.optical.world,
+                         p.exportingImage);
     program.setUniformValue("opticalScene", optical ? 1 : 0);
     program.setUniformValue("sceneEffects", optical ? 1 : 0);
     program.release();

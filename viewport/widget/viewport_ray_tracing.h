@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMatrix4x4>
 #include <QOpenGLFunctions_3_2_Core>
 
 #include <array>
@@ -24,9 +25,10 @@ bool rayTracingActive(const Viewport& viewport);
 // A drawing job or a move preview is under way: the tracers wait.
 bool modellingOrLightOperationRunning(const Viewport& viewport);
 // Binds the composite textures to their units and sets the bound program's
-// uniforms; `frameGuide` is this frame's own guide texture.
+// uniforms; `frameGuide` is this frame's own guide texture, which an export
+// always uses.
 void bindDxrComposite(QOpenGLFunctions_3_2_Core& gl, QOpenGLShaderProgram& program, const ViewportPathState& state,
-                      const QByteArray& frameKey, GLuint frameGuide);
+                      const QMatrix4x4& viewProjection, GLuint frameGuide, bool exporting);
 // Forgets capture keys, errors, statistics and adaptation when ray tracing switches.
 void resetDxrCapture(Viewport& viewport);
 // Takes the live path job's newest image into the preview texture (context

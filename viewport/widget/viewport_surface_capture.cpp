@@ -387,13 +387,13 @@ void Viewport::pollDxrJob()
 }
 
 void bindDxrComposite(QOpenGLFunctions_3_2_Core& gl, QOpenGLShaderProgram& program, const ViewportPathState& state,
-                      const QByteArray& frameKey, GLuint frameGuide)
+                      const QMatrix4x4& viewProjection, GLuint frameGuide, bool exporting)
 {
     const DxrCompositeState& c = state.composite;
     // A result from a job carries its capture's guide and may be drawn from
-    // its source camera; one rendered in place uses the surface's own.
-    const bool reprojectable = c.worldTexture && !c.resultStateKey.isEmpty();
-    const bool reprojected = c.resultKey != frameKey;
+    // its source camera; one rendered in place, or an export, uses the surface's own.
+    const bool reprojectable = !exporting && c.worldTexture && !c.resultStateKey.isEmpty();
+    const bool reprojected = reprojectable && c.sourceViewProjection != viewProjection;
     gl.glActiveTexture(GL_TEXTURE12);
     gl.glBindTexture(GL_TEXTURE_2D, c.mapTexture);
     gl.glActiveTexture(GL_TEXTURE13);

@@ -625,8 +625,9 @@ TEST_F(SmallMirrorTest, AMirrorBeyondThePlanarImagesShowsTheWallItFaces)
 }
 
 // A traced reflection fed as the tracer hands one over: a green picture on a 32 x 24 ray
-// grid traced from this very view, matched to the surfaces either through the guide of the
-// frame it was traced for or through this frame's own. The small mirror, which has no planar
+// grid traced from this very view (or from a hair beside it, which counts as a reprojected
+// frame), matched to the surfaces either through the guide of the frame it was traced for or
+// through this frame's own. The small mirror, which has no planar
 // image, shows it instead of the wall its screen rays find; the wall itself stays as it was.
 TEST_F(SmallMirrorTest, ATracedReflectionReplacesTheScreenRaysOnAMirror)
 {
@@ -642,13 +643,13 @@ TEST_F(SmallMirrorTest, ATracedReflectionReplacesTheScreenRaysOnAMirror)
     constexpr int kHeight = 24;
     const QMatrix4x4 viewProjection = viewport->cameraState->viewProjectionMatrix;
     // What the tracer's capture of this view saw: the small mirror's top, facing +z.
-    const auto capturedJob = [&] {
+    const auto capturedJob = [&](const QMatrix4x4& sourceViewProjection) {
         const QMatrix4x4 inverse = viewProjection.inverted();
         const ruvo::Vec3 eye = viewport->orbitEye();
         auto job = std::make_shared<ruvo::DxrJob>();
         job->key = "an earlier frame";
         job->stateKey = viewport->renderStateKey();
-        job->viewProjection = viewProjection;
+        job->viewProjection = sourceViewProjection;
         job->eye[0] = float(eye.x);
         job->eye[1] = float(eye.y);
         job->eye[2] = float(eye.z);
@@ -681,13 +682,19 @@ TEST_F(SmallMirrorTest, ATracedReflectionReplacesTheScreenRaysOnAMirror)
         }
         return job;
     };
+    // A source camera a hair to the side: the reflection lands where it did,
+    // but the frame counts as one drawn from another view.
+    QMatrix4x4 aside;
+    aside.translate(0.0005f, 0.0f, 0.0f);
     struct Case {
         const char* what;
         bool sourceGuide;
+        QMatrix4x4 source;
         double reprojected;
     };
-    for (const Case c : {Case{"the guide of the frame it was traced for", true, 1.0},
-                         Case{"this frame's own guide", false, 0.0}}) {
+    for (const Case& c : {Case{"the guide of the frame it was traced for", true, viewProjection, 0.0},
+                          Case{"the guide of a frame traced from beside this view", true, aside * viewProjection, 1.0},
+                          Case{"this frame's own guide", false, viewProjection, 0.0}}) {
         varno::render::DxrFrameResult result;
         result.width = kWidth;
         result.height = kHeight;
@@ -698,7 +705,7 @@ TEST_F(SmallMirrorTest, ATracedReflectionReplacesTheScreenRaysOnAMirror)
             pixel.radiance[2] = 0.0f;
             pixel.coverage = 1.0f;
         }
-        const std::shared_ptr<ruvo::DxrJob> job = c.sourceGuide ? capturedJob() : nullptr;
+        const std::shared_ptr<ruvo::DxrJob> job = c.sourceGuide ? capturedJob(c.source) : nullptr;
         viewport->makeCurrent();
         ASSERT_TRUE(viewport->uploadDxrResult(job ? job->key : frameKey, std::move(result), job.get()))
             << c.what << ": " << viewport->rayTracingError().toStdString();
