@@ -10,6 +10,7 @@
 
 #include "geometry/exact/entity_shape.h"
 #include "model/records/scene_hierarchy.h"
+#include "tests/support/shape_measures.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
@@ -29,31 +30,11 @@
 
 namespace {
 
+using varno_test::volumeOf;
+using varno_test::areaOf;
+using varno_test::facesOf;
+
 using ruvo::Vec3;
-
-double volumeOf(const TopoDS_Shape& shape)
-{
-    GProp_GProps props;
-    BRepGProp::VolumeProperties(shape, props);
-    return props.Mass();
-}
-
-double areaOf(const TopoDS_Shape& shape)
-{
-    GProp_GProps props;
-    BRepGProp::SurfaceProperties(shape, props);
-    return props.Mass();
-}
-
-std::vector<TopoDS_Face> facesOf(const TopoDS_Shape& shape)
-{
-    TopTools_IndexedMapOfShape map;
-    TopExp::MapShapes(shape, TopAbs_FACE, map);
-    std::vector<TopoDS_Face> faces;
-    for (int i = 1; i <= map.Extent(); ++i)
-        faces.push_back(TopoDS::Face(map(i)));
-    return faces;
-}
 
 bool allPlanes(const TopoDS_Shape& shape)
 {

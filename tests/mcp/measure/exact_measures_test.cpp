@@ -5,6 +5,7 @@
 #include "model/document/cad_task.h"
 #include "tests/ai/observation/scene_fixtures.h"
 #include "tests/support/error_text.h"
+#include "tests/support/shape_measures.h"
 
 #include <gtest/gtest.h>
 
@@ -35,19 +36,11 @@ using varno_test::errorOf;
 
 namespace {
 
+using varno_test::facesOf;
+
 QJsonObject collide(const std::vector<Entity>& objects, const QList<QString>& ids, double tolerance = 0.0001)
 {
     return measureSolidCollisions(objects, ids, tolerance, std::make_shared<CadTaskProgress>());
-}
-
-std::vector<TopoDS_Face> facesOf(const TopoDS_Shape& shape)
-{
-    TopTools_IndexedMapOfShape map;
-    TopExp::MapShapes(shape, TopAbs_FACE, map);
-    std::vector<TopoDS_Face> faces;
-    for (int i = 1; i <= map.Extent(); ++i)
-        faces.push_back(TopoDS::Face(map(i)));
-    return faces;
 }
 
 // Every edge of the shape with the faces that hold it.

@@ -8,6 +8,7 @@
 #include "tests/mcp/program/agent_session.h"
 #include "tests/support/face_joins.h"
 #include "tests/support/spline_shapes.h"
+#include "tests/support/shape_measures.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
@@ -41,6 +42,9 @@
 using mcp_test::AgentSession;
 
 namespace {
+
+using varno_test::volumeOf;
+using varno_test::areaOf;
 
 constexpr double pi = std::numbers::pi;
 
@@ -94,20 +98,6 @@ TopoDS_Shape worldShape(const ruvo::ProjectData& project, const QString& name)
     const ruvo::Entity* entity = named(project, name);
     EXPECT_TRUE(entity) << name.toStdString();
     return entity ? ruvo::entityWorldShape(ruvo::worldPlacedEntity(project.objects, *entity)) : TopoDS_Shape();
-}
-
-double volumeOf(const TopoDS_Shape& shape)
-{
-    GProp_GProps props;
-    BRepGProp::VolumeProperties(shape, props);
-    return props.Mass();
-}
-
-double areaOf(const TopoDS_Shape& shape)
-{
-    GProp_GProps props;
-    BRepGProp::SurfaceProperties(shape, props);
-    return props.Mass();
 }
 
 void expectRelative(double value, double truth, const char* what)

@@ -2,6 +2,7 @@
 #include "viewport/snapping/face_split.h"
 
 #include "geometry/exact/exact_validation.h"
+#include "tests/support/shape_measures.h"
 
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
@@ -25,21 +26,10 @@ using namespace ruvo;
 
 namespace {
 
+using varno_test::volumeOf;
+using varno_test::areaOf;
+
 constexpr double pi = std::numbers::pi;
-
-double areaOf(const TopoDS_Shape& s)
-{
-    GProp_GProps p;
-    BRepGProp::SurfaceProperties(s, p);
-    return p.Mass();
-}
-
-double volumeOf(const TopoDS_Shape& s)
-{
-    GProp_GProps p;
-    BRepGProp::VolumeProperties(s, p);
-    return p.Mass();
-}
 
 int faceOfType(const TopoDS_Shape& shape, GeomAbs_SurfaceType type)
 {
