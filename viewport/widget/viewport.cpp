@@ -263,6 +263,9 @@ QJsonObject Viewport::resourceSettingsReport() const
 
 Viewport::~Viewport()
 {
+    // Child widgets may watch the view's events (editors, overlays); they go
+    // while it is whole, not from the widget base after its members are gone.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     if (walkState->walkMode)
         QSettings().setValue(QStringLiteral("camera/walkFieldOfView"), walkState->walkFieldOfView);
     drawingJobState->drawingJobTimer.stop();

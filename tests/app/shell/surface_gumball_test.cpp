@@ -342,3 +342,18 @@ TEST_F(SurfaceGumballTest, OverlappingHoldsEndWithTheUsersSwitchAndTheBoxShowsTh
 }
 
 } // namespace
+
+// Closing the program with the editor still open: the view goes while the
+// editor watches it, and neither may touch the other half gone.
+TEST_F(SurfaceGumballTest, TheWindowClosesWithTheControlEditorOpen)
+{
+    ruvo::MainWindow& main = start(sheet());
+    ruvo::Viewport& view = *main.viewport;
+    select(view, {75, 0, 75});
+    ASSERT_EQ(view.selectedId(), QStringLiteral("Sheet"));
+    main.command(QStringLiteral("surfaceEditControls"))->trigger();
+    QPointer<QWidget> open = editor(view);
+    ASSERT_TRUE(open) << messages.join('\n').toStdString();
+    window.reset();
+    EXPECT_FALSE(open);
+}
