@@ -82,7 +82,7 @@ TEST_F(HeldKeyAgent, ARepeatingKeyLeavesCapturesAndRendersToFinishAndAFreshEscap
 {
     const QString path = home.filePath("empty.ruvo");
     ruvo::saveProjectFile(path, ruvo::ProjectData{}, false);
-    ASSERT_TRUE(startDesktop(path)) << desktop.readAllStandardError().toStdString();
+    ASSERT_TRUE(startDesktopOnEmptyProject(path)) << desktop.readAllStandardError().toStdString();
     startAgent();
     mainWindow = xdotoolOut({"search", "--onlyvisible", "--pid", QString::number(desktop.processId()), "--name", "varno 1"});
     ASSERT_FALSE(mainWindow.isEmpty());
