@@ -125,7 +125,13 @@ TEST_F(TermsReviewTest, AfterTheTermsReviewTheWindowStillShowsANewStatusText)
     // Delete with nothing selected says so in the status bar, on screen.
     QStatusBar* status = main.statusBar();
     const QRect message(0, 0, status->width() / 3, status->height());
-    const auto inkShown = [&] { return ink(onScreen(*status, message)); };
+    // Other tests' windows share the display and may lie over the status
+    // bar; with no window manager, raising puts the window back on top.
+    const auto inkShown = [&] {
+        main.raise();
+        QCoreApplication::processEvents();
+        return ink(onScreen(*status, message));
+    };
     status->clearMessage();
     ASSERT_TRUE(waitUntil([&] { return inkShown() == 0; }, 10000)) << "the status bar is not cleared on screen";
     // Without a window manager the window gets the keyboard back from the test.
