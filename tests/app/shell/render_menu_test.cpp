@@ -94,14 +94,7 @@ TEST_F(RenderMenuTest, ExportWritesAPngWithItsBackendTextAndSrgb)
     ruvo::MainWindow& main = shown({wt::box("box", -100, -100, 0, 200, 200, 300)});
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("kitchen"));
-    ruvo::shellDialogs().dialog = [](QDialog& dialog) {
-        auto* sizes = dialog.findChild<QComboBox*>(QStringLiteral("renderImageSize"));
-        if (!sizes)
-            return int(QDialog::Rejected);
-        sizes->setCurrentIndex(sizes->count() - 1); // 640 x 360
-        return int(QDialog::Accepted);
-    };
-    ruvo::shellDialogs().saveFileName = [&path](QWidget*, const QString&, const QString&, const QString&) { return path; };
+    shell_test::answerRenderExport(path);
     command(main, "exportRenderImage");
     ASSERT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
     const QString written = path + QStringLiteral(".png");

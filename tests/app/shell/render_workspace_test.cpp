@@ -495,14 +495,7 @@ TEST_F(RenderWorkspaceTest, TheDaylightPanoramaShowsBehindTheSceneAndInTheExport
 
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("daylight.png"));
-    ruvo::shellDialogs().dialog = [](QDialog& dialog) {
-        auto* sizes = dialog.findChild<QComboBox*>(QStringLiteral("renderImageSize"));
-        if (!sizes)
-            return int(QDialog::Rejected);
-        sizes->setCurrentIndex(sizes->count() - 1); // 640 x 360
-        return int(QDialog::Accepted);
-    };
-    ruvo::shellDialogs().saveFileName = [&path](QWidget*, const QString&, const QString&, const QString&) { return path; };
+    shell_test::answerRenderExport(path);
     command(main, "exportRenderImage");
     ASSERT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
     const QImage written(path);

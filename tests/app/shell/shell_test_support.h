@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QSettings>
 
 #include <memory>
@@ -67,5 +69,19 @@ protected:
     QStringList messages;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
 };
+
+// Answers the image export's dialog with its smallest size, 640 x 360, and
+// its save question with `path`.
+inline void answerRenderExport(const QString& path)
+{
+    ruvo::shellDialogs().dialog = [](QDialog& dialog) {
+        auto* sizes = dialog.findChild<QComboBox*>(QStringLiteral("renderImageSize"));
+        if (!sizes)
+            return int(QDialog::Rejected);
+        sizes->setCurrentIndex(sizes->count() - 1);
+        return int(QDialog::Accepted);
+    };
+    ruvo::shellDialogs().saveFileName = [path](QWidget*, const QString&, const QString&, const QString&) { return path; };
+}
 
 } // namespace shell_test
