@@ -2,6 +2,7 @@
 // chosen size and engine, one PNG per view under a progress dialog, then the
 // preview of what was written. The camera the user had always comes back.
 #include "app/shell/main_window.h"
+#include "model/document/held_keys.h"
 #include "app/shell/render_image_files.h"
 #include "app/shell/saved_view_gallery.h"
 #include "app/dialogs/shell_dialogs.h"
@@ -214,6 +215,7 @@ void MainWindow::exportRenderImage()
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     connect(&progress, &QProgressDialog::canceled, &progress, [&cancel] { cancel = true; });
+    ignoreKeysHeldBeforeShowing(progress);
     progress.show();
 
     RenderImageList written;

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -227,45 +229,62 @@ TEST_F(SavedViewsTest, CancellingDuringTheThirdOfFiveViewsKeepsTwoFilesAndTheCam
         }
     });
     const ruvo::CameraPose before = main.viewport->cameraPose();
-    QTemporaryDir folder;
-    ruvo::shellDialogs().directory = [&folder](QWidget*, const QString&) { return folder.path(); };
-    // Presses Cancel once the third view is under way.
-    QTimer watch;
-    watch.setInterval(0);
-    QObject::connect(&watch, &QTimer::timeout, [&main, &watch] {
-        auto* progress = main.findChild<QProgressDialog*>(QStringLiteral("renderBatchProgress"));
-        if (!progress || !progress->isVisible() || !progress->labelText().startsWith(QStringLiteral("Rendering 3 of 5")))
-            return;
-        watch.stop();
-        QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
-    });
-    watch.start();
-    ModalSteps steps;
-    steps.then(QStringLiteral("renderExportDialog"), [](QWidget& dialog) {
-        auto* gallery = dialog.findChild<QListWidget*>(QStringLiteral("renderViewSelection"));
-        QTest::keyClick(dialog.findChild<QComboBox*>(QStringLiteral("renderViewSource")), Qt::Key_Down);
-        QTest::keyClick(dialog.findChild<QComboBox*>(QStringLiteral("renderImageSize")), Qt::Key_End);
-        QPushButton* render = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
-        // Every thumbnail clicked off disables Render; one clicked on enables it.
-        for (int row = 0; row < gallery->count(); ++row)
-            QTest::mouseClick(gallery->viewport(), Qt::LeftButton, {}, gallery->visualItemRect(gallery->item(row)).center());
-        EXPECT_TRUE(gallery->selectedItems().isEmpty());
-        EXPECT_FALSE(render->isEnabled());
-        for (int row = 0; row < gallery->count(); ++row)
-            QTest::mouseClick(gallery->viewport(), Qt::LeftButton, {}, gallery->visualItemRect(gallery->item(row)).center());
-        EXPECT_TRUE(render->isEnabled());
-        QTest::mouseClick(render, Qt::LeftButton);
-    });
-    command(main, "exportRenderImage");
-    ASSERT_TRUE(steps.done());
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), (QStringList{QStringLiteral("01 - V1.png"), QStringLiteral("02 - V2.png")}));
-    EXPECT_EQ(main.viewport->cameraPose(), before);
-    EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Cancelled. 2 images saved."));
-    auto* preview = main.findChild<QDialog*>(QStringLiteral("renderImagePreview"));
-    ASSERT_TRUE(preview);
-    EXPECT_EQ(preview->findChild<QListWidget*>(QStringLiteral("renderPreviewImages"))->count(), 2);
-    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
-    preview->close();
+    // The Cancel button, or Escape pressed afresh after a key held from before
+    // the progress showed has repeated into it all along the second view.
+    for (const bool heldKey : {false, true}) {
+        SCOPED_TRACE(heldKey ? "a held key, then Escape" : "the Cancel button");
+        messages.clear();
+        QTemporaryDir folder;
+        ruvo::shellDialogs().directory = [&folder](QWidget*, const QString&) { return folder.path(); };
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&main, &watch, heldKey] {
+            auto* progress = main.findChild<QProgressDialog*>(QStringLiteral("renderBatchProgress"));
+            if (!progress || !progress->isVisible())
+                return;
+            if (heldKey && progress->labelText().startsWith(QStringLiteral("Rendering 2 of 5"))) {
+                for (const int key : {int(Qt::Key_Escape), int(Qt::Key_Return)}) {
+                    QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+                    QApplication::sendEvent(progress, &repeat);
+                }
+                return;
+            }
+            if (!progress->labelText().startsWith(QStringLiteral("Rendering 3 of 5")))
+                return;
+            watch.stop();
+            if (heldKey)
+                QTest::keyClick(progress, Qt::Key_Escape);
+            else
+                QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+        });
+        watch.start();
+        ModalSteps steps;
+        steps.then(QStringLiteral("renderExportDialog"), [](QWidget& dialog) {
+            auto* gallery = dialog.findChild<QListWidget*>(QStringLiteral("renderViewSelection"));
+            QTest::keyClick(dialog.findChild<QComboBox*>(QStringLiteral("renderViewSource")), Qt::Key_Down);
+            QTest::keyClick(dialog.findChild<QComboBox*>(QStringLiteral("renderImageSize")), Qt::Key_End);
+            QPushButton* render = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            // Every thumbnail clicked off disables Render; one clicked on enables it.
+            for (int row = 0; row < gallery->count(); ++row)
+                QTest::mouseClick(gallery->viewport(), Qt::LeftButton, {}, gallery->visualItemRect(gallery->item(row)).center());
+            EXPECT_TRUE(gallery->selectedItems().isEmpty());
+            EXPECT_FALSE(render->isEnabled());
+            for (int row = 0; row < gallery->count(); ++row)
+                QTest::mouseClick(gallery->viewport(), Qt::LeftButton, {}, gallery->visualItemRect(gallery->item(row)).center());
+            EXPECT_TRUE(render->isEnabled());
+            QTest::mouseClick(render, Qt::LeftButton);
+        });
+        command(main, "exportRenderImage");
+        ASSERT_TRUE(steps.done());
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), (QStringList{QStringLiteral("01 - V1.png"), QStringLiteral("02 - V2.png")}));
+        EXPECT_EQ(main.viewport->cameraPose(), before);
+        EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Cancelled. 2 images saved."));
+        auto* preview = main.findChild<QDialog*>(QStringLiteral("renderImagePreview"));
+        ASSERT_TRUE(preview);
+        EXPECT_EQ(preview->findChild<QListWidget*>(QStringLiteral("renderPreviewImages"))->count(), 2);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+        delete preview;
+    }
 }
 
 TEST_F(SavedViewsTest, ThePreviewZoomsByButtonsAndWheelWithinItsLimits)
