@@ -226,8 +226,10 @@ GLuint uniformTexture(QOpenGLFunctions_3_2_Core& gl, int width, int height, cons
 }
 
 // A rough mirror in the plane z = 0 seen along -z in a parallel view, with a bright green
-// traced reflection on a 2 x 2 ray grid: the mirror takes it, weighted by its confidence,
-// only above 0.8 and only where the traced receiver is this surface.
+// traced reflection on a 2 x 2 ray grid: the mirror takes it as its reflection, weighted by its
+// confidence, only above 0.8 and only where the traced receiver is this surface. Below that the
+// reflection still tints the environment the mirror shows, by the same confidence (at this
+// roughness the traced reflection keeps its full weight there).
 TEST_F(PresentationProgramTest, AMirrorTakesTheTracedReflectionOnlyWhenItsConfidenceExceedsFourFifths)
 {
     constexpr float kRoughness = 0.6f;
@@ -244,18 +246,19 @@ TEST_F(PresentationProgramTest, AMirrorTakesTheTracedReflectionOnlyWhenItsConfid
         QVector3D receiverNormal;
         float storedRoughness; // negative on mirrors
         float depth;           // this frame's optical depth under the guide texel
-        float weight;          // expected share of the traced colour
+        float environment;     // expected share of the traced colour in the environment
+        float weight;          // expected share of the traced colour in the reflection
     };
     const Case cases[] = {
-        {"without a composite", true, false, true, 1.0f, up, -kRoughness, 0.5f, 0.0f},
-        {"unchanged view", true, true, true, 1.0f, up, -kRoughness, 0.5f, 1.0f},
-        {"confidence 0.9", true, true, true, 0.9f, up, -kRoughness, 0.5f, 0.9f},
-        {"confidence 0.7", true, true, true, 0.7f, up, -kRoughness, 0.5f, 0.0f},
-        {"traced for a face turned 20 degrees", true, true, true, 1.0f, aside, -kRoughness, 0.5f, 0.0f},
-        {"traced on a surface that is no mirror", true, true, true, 1.0f, up, kRoughness, 0.5f, 0.0f},
-        {"this frame's guide", true, true, false, 1.0f, up, -kRoughness, 0.5f, 1.0f},
-        {"this frame's guide over the sky", true, true, false, 1.0f, up, -kRoughness, 1.0f, 0.0f},
-        {"the raster-only program", false, true, true, 1.0f, up, -kRoughness, 0.5f, 0.0f},
+        {"without a composite", true, false, true, 1.0f, up, -kRoughness, 0.5f, 0.0f, 0.0f},
+        {"unchanged view", true, true, true, 1.0f, up, -kRoughness, 0.5f, 1.0f, 1.0f},
+        {"confidence 0.9", true, true, true, 0.9f, up, -kRoughness, 0.5f, 0.9f, 0.9f},
+        {"confidence 0.7", true, true, true, 0.7f, up, -kRoughness, 0.5f, 0.7f, 0.0f},
+        {"traced for a face turned 20 degrees", true, true, true, 1.0f, aside, -kRoughness, 0.5f, 0.0f, 0.0f},
+        {"traced on a surface that is no mirror", true, true, true, 1.0f, up, kRoughness, 0.5f, 0.0f, 0.0f},
+        {"this frame's guide", true, true, false, 1.0f, up, -kRoughness, 0.5f, 1.0f, 1.0f},
+        {"this frame's guide over the sky", true, true, false, 1.0f, up, -kRoughness, 1.0f, 0.0f, 0.0f},
+        {"the raster-only program", false, true, true, 1.0f, up, -kRoughness, 0.5f, 0.0f, 0.0f},
     };
     std::array<float, 4> plain{};
     for (const Case& c : cases) {
@@ -310,9 +313,11 @@ TEST_F(PresentationProgramTest, AMirrorTakesTheTracedReflectionOnlyWhenItsConfid
         resources.bindTextures(gl);
         if (c.weight == 0.0f && c.history == 1.0f && !c.composite)
             plain = shaded;
-        for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(shaded[k], plain[k] + (green[k] - plain[k]) * c.weight, 0.02f)
+        for (int k = 0; k < 3; ++k) {
+            const float environment = plain[k] + (green[k] - plain[k]) * c.environment;
+            EXPECT_NEAR(shaded[k], environment + (green[k] - environment) * c.weight, 0.02f)
                 << c.what << " channel " << k;
+        }
     }
     EXPECT_GT(plain[2], 0.1f) << "the environment shows on the mirror without a traced reflection";
 }
