@@ -914,7 +914,8 @@ void main() {
             float tracedLamp = i < 3 ? tracedIndoor[i] : -1.0;
             float shadow = tracedLamp;
             if (tracedLamp < 0.0 || receiverConfidence < 0.999) {
-                shadow = localVisibilityOf(i, origin, shadowData, world + geometricN * lift, 0.000005, false, dpdx, dpdy);
+                vec3 lifted = world + geometricN * lift;
+                shadow = localVisibilityOf(i, origin, shadowData, lifted, 0.000005, false, dpdx, dpdy);
                 if (tracedLamp >= 0.0)
                     shadow = mix(shadow, tracedLamp, receiverConfidence);
             }

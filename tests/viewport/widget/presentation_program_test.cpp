@@ -507,19 +507,22 @@ TEST_F(TracedShadingTest, TheSunTermBlendsTheTracedVisibilityWithTheShadowMapByC
         float visibility;
     };
     const float shadowed = 1.0f - kStrength;
+    const std::array<float, 4> dark{-1.0f, -1.0f, -1.0f, 0.0f}; // no reflection, sun visibility 0
+    const std::array<float, 4> sunny{-1.0f, -1.0f, -1.0f, 1.0f};
+    const std::array<float, 4> none{-1.0f, -1.0f, -1.0f, -1.0f};
     const Case cases[] = {
-        {"a traced shadow trusted fully", {true, true, {-1, -1, -1, 0}, {-1, -1, -1, -1}, Matched::All}, 1.0f, false, shadowed},
-        {"a traced shadow of confidence 0", {true, true, {-1, -1, -1, 0}, {-1, -1, -1, -1}, Matched::Beside}, 1.0f, false, 1.0f},
-        {"a traced shadow partly trusted", {true, true, {-1, -1, -1, 0}, {-1, -1, -1, -1}, Matched::Partly}, 1.0f, false,
+        {"a traced shadow trusted fully", {true, true, dark, none, Matched::All}, 1.0f, false, shadowed},
+        {"a traced shadow of confidence 0", {true, true, dark, none, Matched::Beside}, 1.0f, false, 1.0f},
+        {"a traced shadow partly trusted", {true, true, dark, none, Matched::Partly}, 1.0f, false,
          1.0f + (shadowed - 1.0f) * partly},
-        {"traced sunlight over a shadowing map", {true, true, {-1, -1, -1, 1}, {-1, -1, -1, -1}, Matched::All}, 0.2f, false, 1.0f},
-        {"traced sunlight partly trusted over a shadowing map", {true, true, {-1, -1, -1, 1}, {-1, -1, -1, -1}, Matched::Partly}, 0.2f,
+        {"traced sunlight over a shadowing map", {true, true, sunny, none, Matched::All}, 0.2f, false, 1.0f},
+        {"traced sunlight partly trusted over a shadowing map", {true, true, sunny, none, Matched::Partly}, 0.2f,
          false, shadowed + (1.0f - shadowed) * partly},
-        {"the shadow map alone", {true, false, {-1, -1, -1, 1}, {-1, -1, -1, -1}, Matched::All}, 0.2f, false, shadowed},
-        {"a traced shadow beyond the map", {true, true, {-1, -1, -1, 0}, {-1, -1, -1, -1}, Matched::Partly}, 0.2f, true,
+        {"the shadow map alone", {true, false, sunny, none, Matched::All}, 0.2f, false, shadowed},
+        {"a traced shadow beyond the map", {true, true, dark, none, Matched::Partly}, 0.2f, true,
          1.0f + (shadowed - 1.0f) * partly},
-        {"beyond the map without a traced value", {true, false, {-1, -1, -1, 0}, {-1, -1, -1, -1}, Matched::All}, 0.2f, true, 1.0f},
-        {"the raster-only program", {false, true, {-1, -1, -1, 0}, {-1, -1, -1, -1}, Matched::All}, 1.0f, false, 1.0f},
+        {"beyond the map without a traced value", {true, false, dark, none, Matched::All}, 0.2f, true, 1.0f},
+        {"the raster-only program", {false, true, dark, none, Matched::All}, 1.0f, false, 1.0f},
     };
     const auto sunlit = [&](const Traced& traced, float mapDepth, bool beyondMap) {
         const GLuint map = uniformTexture(gl, 4, 4, {mapDepth, mapDepth, mapDepth, 1.0f});
