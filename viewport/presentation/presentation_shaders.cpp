@@ -383,14 +383,22 @@ vec3 daylightSky(vec3 d) {
         sky = mix(vec3(0.12, 0.11, 0.09), sky, exp(8.0 * d.z));
     return sky;
 }
-float visibility(vec3 N) {
+// Sun visibility: the shadow map's, blended towards a traced value (negative: none) by the
+// receiver's confidence; a fully trusted traced value stands alone.
+float visibility(vec3 N, float traced, float confidence) {
     if (!shadows)
         return 1.0;
+    bool hasTraced = traced >= 0.0;
+    float rayShadow = mix(1.0, max(traced, 0.0), shadowStrength);
+    // Derivatives before any early return, so that neighbouring fragments keep valid ones.
     vec3 p = shadowPoint.xyz / shadowPoint.w * 0.5 + 0.5;
-    if (p.z <= 0.0 || p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0)
-        return 1.0;
     vec3 dx = dFdx(p);
     vec3 dy = dFdy(p);
+    if (hasTraced && confidence >= 0.999)
+        return rayShadow;
+    // Receivers beyond the map's volume still see casters, so only a traced value darkens them.
+    if (p.z <= 0.0 || p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0)
+        return hasTraced ? mix(1.0, rayShadow, confidence) : 1.0;
     vec2 gradient = vec2(0.0);
     float det = dx.x * dy.y - dx.y * dy.x;
     if (abs(det) > 1e-12)
@@ -418,7 +426,8 @@ float visibility(vec3 N) {
         if (depth >= 1.0 || p.z + dot(gradient, offset) - bias <= depth)
             lit += 1.0;
     }
-    return mix(1.0, lit / 16.0, shadowStrength);
+    float rasterShadow = mix(1.0, lit / 16.0, shadowStrength);
+    return hasTraced ? mix(rasterShadow, rayShadow, confidence) : rasterShadow;
 }
 // Octahedral code of a unit normal, 2 + qx + 2048 qy with 11 bits a side, exact in a float;
 // a guide texel below 2 holds no receiver.
@@ -863,7 +872,9 @@ void main() {
     float receiverConfidence;
     float tracedReflection;
     dxrLighting(geometricN, N, r, traced, tracedIndoor, receiverConfidence, tracedReflection);
-    vec3 radiance = ambientLight * ao + sunBrdf * nl * solar * visibility(geometricN)
+    if (contactShadows && tracedIndoor.a >= 0.0)
+        ao = mix(ao, 1.0 - clamp((1.0 - tracedIndoor.a) * 1.4, 0.0, 0.7) * contactStrength, receiverConfidence);
+    vec3 radiance = ambientLight * ao + sunBrdf * nl * solar * visibility(geometricN, traced.a, receiverConfidence)
         + incoming * base * (1.0 - metallic) * bounceStrength;
 
     // The lamps of this point's cell in chunks: first the ones that reach it (in range, in front of
@@ -899,7 +910,15 @@ void main() {
             vec4 shadowData = lightTexel(i, 4);
             // Off the surface by half a millimetre for a spot, by a texel and a half at the receiver for a cube.
             float lift = shadowData.y > 1.5 ? max(0.5, lampDistance * localShadowTexel * 1.5) : 0.5;
-            float shadow = localVisibilityOf(i, origin, shadowData, world + geometricN * lift, 0.000005, false, dpdx, dpdy);
+            // The tracer holds the first three lamps; the shadow map fills in where it is unsure.
+            float tracedLamp = i < 3 ? tracedIndoor[i] : -1.0;
+            float shadow = tracedLamp;
+            if (tracedLamp < 0.0 || receiverConfidence < 0.999) {
+                vec3 lifted = world + geometricN * lift;
+                shadow = localVisibilityOf(i, origin, shadowData, lifted, 0.000005, false, dpdx, dpdy);
+                if (tracedLamp >= 0.0)
+                    shadow = mix(shadow, tracedLamp, receiverConfidence);
+            }
             if (shadow <= 0.0)
                 continue;
             float lnl = max(dot(N, Ll), 0.0);
@@ -919,11 +938,19 @@ void main() {
     vec3 environment = physicalLighting ? daylightSky(R) * ambient
                                         : mix(vec3(0.12, 0.10, 0.08), vec3(0.45, 0.50, 0.60), R.z * 0.5 + 0.5) * ambient;
 #endif
-    if (sceneEffects && screenReflections && r < 0.7) {
-        vec3 hitColour;
-        float hit = sceneRay(world + geometricN * 0.8, R, geometricN, r * r * 5.0, hitColour);
+    // Screen rays only where the traced reflection is missing or not fully trusted; the traced
+    // one then has the last word, fading out on rough surfaces.
+    bool reflectionTraced = all(greaterThanEqual(traced.rgb, vec3(0.0)));
+    vec3 hitColour = vec3(0.0);
+    float hit = 0.0;
+    if ((!reflectionTraced || tracedReflection < 0.995) && sceneEffects && screenReflections && r < 0.7)
+        hit = sceneRay(world + geometricN * 0.8, R, geometricN, r * r * 5.0, hitColour);
+    if (hit > 0.0 || reflectionTraced) {
+        float tracedWeight = 1.0 - smoothstep(0.62, 0.8, r);
         if (hit > 0.0)
             environment = mix(environment, hitColour, hit * clamp((0.75 - r) * 1.4, 0.0, 1.0));
+        if (reflectionTraced)
+            environment = mix(environment, traced.rgb, tracedWeight * tracedReflection);
     }
     vec3 F0 = mix(vec3(dielectric), base, metallic);
     vec2 split = texture(brdfLut, vec2(nv, r)).rg;

@@ -624,7 +624,7 @@ TEST_F(SmallMirrorTest, AMirrorBeyondThePlanarImagesShowsTheWallItFaces)
     EXPECT_LT(redness(sky), 1.1) << sky.name().toStdString();
 }
 
-// A traced reflection fed as the tracer hands one over: a green picture on a 32 x 24 ray
+// A traced reflection fed as the tracer hands one over: green on the mirror on a 32 x 24 ray
 // grid traced from this very view (or from a hair beside it, which counts as a reprojected
 // frame), matched to the surfaces either through the guide of the frame it was traced for or
 // through this frame's own. The small mirror, which has no planar
@@ -642,9 +642,18 @@ TEST_F(SmallMirrorTest, ATracedReflectionReplacesTheScreenRaysOnAMirror)
     constexpr int kWidth = 32;
     constexpr int kHeight = 24;
     const QMatrix4x4 viewProjection = viewport->cameraState->viewProjectionMatrix;
+    const QMatrix4x4 inverse = viewProjection.inverted();
+    // Where the ray through a texel's centre meets the mirror's plane z = 6.
+    const auto onMirrorPlane = [&](int x, int y) {
+        const float nx = (float(x) + 0.5f) / kWidth * 2.0f - 1.0f;
+        const float ny = (float(y) + 0.5f) / kHeight * 2.0f - 1.0f;
+        const QVector3D near = inverse.map(QVector3D(nx, ny, -1.0f));
+        const QVector3D far = inverse.map(QVector3D(nx, ny, 1.0f));
+        return near + (far - near) * ((6.0f - near.z()) / (far.z() - near.z()));
+    };
+    const auto onMirror = [](const QVector3D& hit) { return std::abs(hit.x()) < 300.0f && std::abs(hit.y()) < 300.0f; };
     // What the tracer's capture of this view saw: the small mirror's top, facing +z.
     const auto capturedJob = [&](const QMatrix4x4& sourceViewProjection) {
-        const QMatrix4x4 inverse = viewProjection.inverted();
         const ruvo::Vec3 eye = viewport->orbitEye();
         auto job = std::make_shared<ruvo::DxrJob>();
         job->key = "an earlier frame";
@@ -664,13 +673,8 @@ TEST_F(SmallMirrorTest, ATracedReflectionReplacesTheScreenRaysOnAMirror)
         job->surface.resize(std::size_t(kWidth) * kHeight);
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kWidth; ++x) {
-                // Where the ray through this texel's centre meets the mirror's plane z = 6.
-                const float nx = (float(x) + 0.5f) / kWidth * 2.0f - 1.0f;
-                const float ny = (float(y) + 0.5f) / kHeight * 2.0f - 1.0f;
-                const QVector3D near = inverse.map(QVector3D(nx, ny, -1.0f));
-                const QVector3D far = inverse.map(QVector3D(nx, ny, 1.0f));
-                const QVector3D hit = near + (far - near) * ((6.0f - near.z()) / (far.z() - near.z()));
-                if (std::abs(hit.x()) >= 300.0f || std::abs(hit.y()) >= 300.0f)
+                const QVector3D hit = onMirrorPlane(x, y);
+                if (!onMirror(hit))
                     continue; // background, as the sample's default depth says
                 varno::render::DxrSurfaceSample& sample = job->surface[std::size_t(y) * kWidth + std::size_t(x)];
                 sample.radiance[3] = 0.5f;
@@ -699,11 +703,17 @@ TEST_F(SmallMirrorTest, ATracedReflectionReplacesTheScreenRaysOnAMirror)
         result.width = kWidth;
         result.height = kHeight;
         result.pixels.resize(std::size_t(kWidth) * kHeight);
-        for (varno::render::DxrPixelResult& pixel : result.pixels) {
-            pixel.radiance[0] = 0.0f;
-            pixel.radiance[1] = 4.0f;
-            pixel.radiance[2] = 0.0f;
-            pixel.coverage = 1.0f;
+        // Green where the mirror was traced; the other surfaces got no reflection.
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                varno::render::DxrPixelResult& pixel = result.pixels[std::size_t(y) * kWidth + std::size_t(x)];
+                if (onMirror(onMirrorPlane(x, y))) {
+                    pixel.radiance[0] = 0.0f;
+                    pixel.radiance[1] = 4.0f;
+                    pixel.radiance[2] = 0.0f;
+                }
+                pixel.coverage = 1.0f;
+            }
         }
         const std::shared_ptr<ruvo::DxrJob> job = c.sourceGuide ? capturedJob(c.source) : nullptr;
         viewport->makeCurrent();

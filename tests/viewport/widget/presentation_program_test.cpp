@@ -7,6 +7,7 @@
 #include <QOpenGLFunctions_3_2_Core>
 #include <QVector3D>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -226,8 +227,10 @@ GLuint uniformTexture(QOpenGLFunctions_3_2_Core& gl, int width, int height, cons
 }
 
 // A rough mirror in the plane z = 0 seen along -z in a parallel view, with a bright green
-// traced reflection on a 2 x 2 ray grid: the mirror takes it, weighted by its confidence,
-// only above 0.8 and only where the traced receiver is this surface.
+// traced reflection on a 2 x 2 ray grid: the mirror takes it as its reflection, weighted by its
+// confidence, only above 0.8 and only where the traced receiver is this surface. Below that the
+// reflection still tints the environment the mirror shows, by the same confidence (at this
+// roughness the traced reflection keeps its full weight there).
 TEST_F(PresentationProgramTest, AMirrorTakesTheTracedReflectionOnlyWhenItsConfidenceExceedsFourFifths)
 {
     constexpr float kRoughness = 0.6f;
@@ -244,18 +247,19 @@ TEST_F(PresentationProgramTest, AMirrorTakesTheTracedReflectionOnlyWhenItsConfid
         QVector3D receiverNormal;
         float storedRoughness; // negative on mirrors
         float depth;           // this frame's optical depth under the guide texel
-        float weight;          // expected share of the traced colour
+        float environment;     // expected share of the traced colour in the environment
+        float weight;          // expected share of the traced colour in the reflection
     };
     const Case cases[] = {
-        {"without a composite", true, false, true, 1.0f, up, -kRoughness, 0.5f, 0.0f},
-        {"unchanged view", true, true, true, 1.0f, up, -kRoughness, 0.5f, 1.0f},
-        {"confidence 0.9", true, true, true, 0.9f, up, -kRoughness, 0.5f, 0.9f},
-        {"confidence 0.7", true, true, true, 0.7f, up, -kRoughness, 0.5f, 0.0f},
-        {"traced for a face turned 20 degrees", true, true, true, 1.0f, aside, -kRoughness, 0.5f, 0.0f},
-        {"traced on a surface that is no mirror", true, true, true, 1.0f, up, kRoughness, 0.5f, 0.0f},
-        {"this frame's guide", true, true, false, 1.0f, up, -kRoughness, 0.5f, 1.0f},
-        {"this frame's guide over the sky", true, true, false, 1.0f, up, -kRoughness, 1.0f, 0.0f},
-        {"the raster-only program", false, true, true, 1.0f, up, -kRoughness, 0.5f, 0.0f},
+        {"without a composite", true, false, true, 1.0f, up, -kRoughness, 0.5f, 0.0f, 0.0f},
+        {"unchanged view", true, true, true, 1.0f, up, -kRoughness, 0.5f, 1.0f, 1.0f},
+        {"confidence 0.9", true, true, true, 0.9f, up, -kRoughness, 0.5f, 0.9f, 0.9f},
+        {"confidence 0.7", true, true, true, 0.7f, up, -kRoughness, 0.5f, 0.7f, 0.0f},
+        {"traced for a face turned 20 degrees", true, true, true, 1.0f, aside, -kRoughness, 0.5f, 0.0f, 0.0f},
+        {"traced on a surface that is no mirror", true, true, true, 1.0f, up, kRoughness, 0.5f, 0.0f, 0.0f},
+        {"this frame's guide", true, true, false, 1.0f, up, -kRoughness, 0.5f, 1.0f, 1.0f},
+        {"this frame's guide over the sky", true, true, false, 1.0f, up, -kRoughness, 1.0f, 0.0f, 0.0f},
+        {"the raster-only program", false, true, true, 1.0f, up, -kRoughness, 0.5f, 0.0f, 0.0f},
     };
     std::array<float, 4> plain{};
     for (const Case& c : cases) {
@@ -310,9 +314,11 @@ TEST_F(PresentationProgramTest, AMirrorTakesTheTracedReflectionOnlyWhenItsConfid
         resources.bindTextures(gl);
         if (c.weight == 0.0f && c.history == 1.0f && !c.composite)
             plain = shaded;
-        for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(shaded[k], plain[k] + (green[k] - plain[k]) * c.weight, 0.02f)
+        for (int k = 0; k < 3; ++k) {
+            const float environment = plain[k] + (green[k] - plain[k]) * c.environment;
+            EXPECT_NEAR(shaded[k], environment + (green[k] - environment) * c.weight, 0.02f)
                 << c.what << " channel " << k;
+        }
     }
     EXPECT_GT(plain[2], 0.1f) << "the environment shows on the mirror without a traced reflection";
 }
@@ -350,6 +356,391 @@ TEST_F(PresentationProgramTest, AMirrorShowsItsPlanarImageOnlyWithTheOpticalScen
             EXPECT_LT(shaded[0], 0.2f) << c.opticalScene << c.mirrorCapturePass;
         }
     }
+}
+
+float smoothstep(float edge0, float edge1, float x)
+{
+    const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+// Which texels of a 4 x 4 ray grid were traced for this surface (the others hold no receiver).
+// The middle pixel sits at 2.25 texels on both axes: all of them; the three partly beside it
+// towards the origin; or only the one a full texel off, which counts but covers nothing.
+enum class Matched { All, Partly, Beside };
+
+// The receiver confidence the tracer's data earn: from how much of the tent around this pixel
+// the matched texels cover.
+float confidenceOf(Matched matched)
+{
+    const auto tent = [](int texel) { return std::max(0.0f, 1.0f - std::abs(float(texel) + 0.5f - 2.25f)); };
+    float coverage = 0.0f;
+    switch (matched) {
+    case Matched::All:
+        for (int y = 1; y <= 3; ++y)
+            for (int x = 1; x <= 3; ++x)
+                coverage += tent(x) * tent(y);
+        break;
+    case Matched::Partly:
+        coverage = tent(1) * tent(1) + tent(1) * tent(2) + tent(2) * tent(1);
+        break;
+    case Matched::Beside:
+        coverage = tent(3) * tent(3);
+        break;
+    }
+    return smoothstep(0.02f, 0.55f, coverage);
+}
+
+// The plain (non-mirror, opaque) square of the program test lit by the sun, a lamp, the ambient
+// light or its environment, with a ray-traced composite fed to units 12 to 14 as the
+// presentation frame binds it: a 4 x 4 ray grid traced from this view, with its guide.
+class TracedShadingTest : public PresentationProgramTest {
+protected:
+    struct Traced {
+        bool rayTracedProgram = true;
+        bool composite = true;
+        std::array<float, 4> map{-1.0f, -1.0f, -1.0f, -1.0f};    // reflection rgb, sun visibility
+        std::array<float, 4> indoor{-1.0f, -1.0f, -1.0f, -1.0f}; // lamps 0 to 2, occlusion
+        Matched matched = Matched::All;
+        float roughness = 0.5f; // of the surface, traced and shaded
+    };
+
+    // A texture of its own on `unit`, dropped after the next shade().
+    void bindAt(GLenum unit, GLenum target, GLuint name)
+    {
+        owned.push_back(name);
+        gl.glActiveTexture(unit);
+        gl.glBindTexture(target, name);
+        gl.glActiveTexture(GL_TEXTURE0);
+    }
+
+    // A one-layer depth array for the lamps' shadows: 1 lets everything through, 0 shadows all.
+    GLuint lampShadowMap(float depth)
+    {
+        GLuint name = 0;
+        gl.glGenTextures(1, &name);
+        gl.glBindTexture(GL_TEXTURE_2D_ARRAY, name);
+        gl.glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_R32F, 1, 1, 1, 0, GL_RED, GL_FLOAT, &depth);
+        gl.glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl.glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl.glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+        return name;
+    }
+
+    std::array<float, 4> shade(const Traced& t, const std::function<void(QOpenGLShaderProgram&)>& set)
+    {
+        QString error;
+        if (!resources.ensureProgram(gl, false, t.rayTracedProgram, error)) {
+            ADD_FAILURE() << error.toStdString();
+            return {};
+        }
+        const QVector3D up(0.0f, 0.0f, 1.0f);
+        const std::array<float, 4> receiver{0.0f, 0.0f, 0.0f, encodedNormal(up)};
+        const std::array<float, 4> surface{0.5f, 0.5f, 1.0f, t.roughness};
+        const std::array<float, 4> nobody{0.0f, 0.0f, 0.0f, 0.0f};
+        const auto matched = [&](int x, int y) {
+            switch (t.matched) {
+            case Matched::All:
+                return true;
+            case Matched::Partly:
+                return (x == 1 && y == 1) || (x == 1 && y == 2) || (x == 2 && y == 1);
+            case Matched::Beside:
+                return x == 3 && y == 3;
+            }
+            return false;
+        };
+        // Receivers on the left half of the guide, their normals and roughness on the right.
+        std::vector<float> guide;
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                const std::array<float, 4>& texel = x < 4 ? (matched(x, y) ? receiver : nobody) : surface;
+                guide.insert(guide.end(), texel.begin(), texel.end());
+            }
+        }
+        const GLuint guideTexture = uniformTexture(gl, 8, 4, {});
+        gl.glBindTexture(GL_TEXTURE_2D, guideTexture);
+        gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 8, 4, GL_RGBA, GL_FLOAT, guide.data());
+        gl.glBindTexture(GL_TEXTURE_2D, 0);
+        bindAt(GL_TEXTURE12, GL_TEXTURE_2D, uniformTexture(gl, 4, 4, t.map));
+        bindAt(GL_TEXTURE13, GL_TEXTURE_2D, guideTexture);
+        bindAt(GL_TEXTURE14, GL_TEXTURE_2D, uniformTexture(gl, 4, 4, t.indoor));
+        const std::array<float, 4> shaded = draw(
+            up,
+            [&](QOpenGLShaderProgram& program) {
+                program.setUniformValue("color", QVector4D(0.5f, 0.5f, 0.5f, 1.0f));
+                program.setUniformValue("sunColor", QVector3D(1.0f, 1.0f, 1.0f));
+                program.setUniformValue("roughness", t.roughness);
+                program.setUniformValue("parallelView", up);
+                program.setUniformValue("dxrComposite", t.composite ? 1 : 0);
+                program.setUniformValue("dxrSourceGuide", 1);
+                program.setUniformValue("dxrSourceVP", QMatrix4x4());
+                program.setUniformValue("dxrSourceParallel", up);
+                program.setUniformValue("dxrIndoorReady", 1);
+                set(program);
+            },
+            0);
+        for (GLuint name : owned)
+            gl.glDeleteTextures(1, &name);
+        owned.clear();
+        resources.bindTextures(gl);
+        return shaded;
+    }
+
+    std::vector<GLuint> owned;
+};
+
+// A traced sun visibility of 0 shadows the sunlit square by the shadow strength as far as the
+// receiver confidence goes; the shadow map fills in the rest, and is not read at all once the
+// traced value is fully trusted, nor needed beyond its volume.
+TEST_F(TracedShadingTest, TheSunTermBlendsTheTracedVisibilityWithTheShadowMapByConfidence)
+{
+    constexpr float kStrength = 0.8f;
+    const float partly = confidenceOf(Matched::Partly);
+    ASSERT_GT(partly, 0.2f);
+    ASSERT_LT(partly, 0.95f);
+    ASSERT_EQ(confidenceOf(Matched::Beside), 0.0f);
+    struct Case {
+        const char* what;
+        Traced traced;
+        float mapDepth; // 1: nothing between the square and the sun, 0.2: a caster
+        bool beyondMap;
+        float visibility;
+    };
+    const float shadowed = 1.0f - kStrength;
+    const std::array<float, 4> dark{-1.0f, -1.0f, -1.0f, 0.0f}; // no reflection, sun visibility 0
+    const std::array<float, 4> sunny{-1.0f, -1.0f, -1.0f, 1.0f};
+    const std::array<float, 4> none{-1.0f, -1.0f, -1.0f, -1.0f};
+    const Case cases[] = {
+        {"a traced shadow trusted fully", {true, true, dark, none, Matched::All}, 1.0f, false, shadowed},
+        {"a traced shadow of confidence 0", {true, true, dark, none, Matched::Beside}, 1.0f, false, 1.0f},
+        {"a traced shadow partly trusted", {true, true, dark, none, Matched::Partly}, 1.0f, false,
+         1.0f + (shadowed - 1.0f) * partly},
+        {"traced sunlight over a shadowing map", {true, true, sunny, none, Matched::All}, 0.2f, false, 1.0f},
+        {"traced sunlight partly trusted over a shadowing map", {true, true, sunny, none, Matched::Partly}, 0.2f,
+         false, shadowed + (1.0f - shadowed) * partly},
+        {"the shadow map alone", {true, false, sunny, none, Matched::All}, 0.2f, false, shadowed},
+        {"a traced shadow beyond the map", {true, true, dark, none, Matched::Partly}, 0.2f, true,
+         1.0f + (shadowed - 1.0f) * partly},
+        {"beyond the map without a traced value", {true, false, dark, none, Matched::All}, 0.2f, true, 1.0f},
+        {"the raster-only program", {false, true, dark, none, Matched::All}, 1.0f, false, 1.0f},
+    };
+    const auto sunlit = [&](const Traced& traced, float mapDepth, bool beyondMap) {
+        const GLuint map = uniformTexture(gl, 4, 4, {mapDepth, mapDepth, mapDepth, 1.0f});
+        bindAt(GL_TEXTURE3, GL_TEXTURE_2D, map);
+        return shade(traced, [&](QOpenGLShaderProgram& program) {
+            program.setUniformValue("sunlight", 1.0f);
+            program.setUniformValue("shadows", 1);
+            program.setUniformValue("shadowMap", 3);
+            program.setUniformValue("shadowStrength", kStrength);
+            program.setUniformValue("shadowTexel", 0.25f);
+            program.setUniformValue("shadowSoftness", 1.0f);
+            program.setUniformValue("shadowWorldSpan", 1000.0f);
+            program.setUniformValue("sunAngularRadius", 0.5f);
+            QMatrix4x4 light;
+            if (beyondMap)
+                light.translate(5.0f, 0.0f, 0.0f);
+            program.setUniformValue("lightMatrix", light);
+        });
+    };
+    const std::array<float, 4> lit = sunlit({true, false}, 1.0f, false);
+    ASSERT_GT(lit[0], 0.05f);
+    for (const Case& c : cases) {
+        const std::array<float, 4> shaded = sunlit(c.traced, c.mapDepth, c.beyondMap);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(shaded[k], lit[k] * c.visibility, 0.004f + 0.01f * lit[k]) << c.what << " channel " << k;
+    }
+}
+
+// The first lamp's traced visibility (red channel of the indoor texture) darkens the square it
+// lights by the receiver confidence, over the lamp's own shadow map, which it replaces once
+// fully trusted.
+TEST_F(TracedShadingTest, ALampTakesItsTracedVisibilityBlendedWithItsShadowMapByConfidence)
+{
+    const float partly = confidenceOf(Matched::Partly);
+    // One spot lamp half a metre above the square, its shadow matrix the identity.
+    const std::array<std::array<float, 4>, 9> record{{{0.0f, 0.0f, 500.0f, 5000.0f},
+                                                      {1.0f, 1.0f, 1.0f, 1.0f},
+                                                      {0.0f, 0.0f, -1.0f, -1.0f},
+                                                      {50.0f, 0.0f, 0.0f, 0.0f},
+                                                      {0.0f, 1.0f, 1.0f, 10000.0f},
+                                                      {1.0f, 0.0f, 0.0f, 0.0f},
+                                                      {0.0f, 1.0f, 0.0f, 0.0f},
+                                                      {0.0f, 0.0f, 1.0f, 0.0f},
+                                                      {0.0f, 0.0f, 0.0f, 1.0f}}};
+    struct Case {
+        const char* what;
+        Traced traced;
+        bool shadowMapDark;
+        float visibility;
+    };
+    const Case cases[] = {
+        {"a traced shadow trusted fully", {true, true, {-1, -1, -1, -1}, {0, -1, -1, -1}, Matched::All}, false, 0.0f},
+        {"a traced shadow partly trusted", {true, true, {-1, -1, -1, -1}, {0, -1, -1, -1}, Matched::Partly}, false,
+         1.0f - partly},
+        {"a traced shadow of confidence 0", {true, true, {-1, -1, -1, -1}, {0, -1, -1, -1}, Matched::Beside}, false,
+         1.0f},
+        {"traced light over a dark shadow map", {true, true, {-1, -1, -1, -1}, {1, -1, -1, -1}, Matched::All}, true,
+         1.0f},
+        {"traced light partly trusted over a dark shadow map",
+         {true, true, {-1, -1, -1, -1}, {1, -1, -1, -1}, Matched::Partly}, true, partly},
+        {"only the other lamps and the occlusion traced",
+         {true, true, {-1, -1, -1, -1}, {-1, 0, 0, 0}, Matched::All}, false, 1.0f},
+        {"the shadow map alone", {true, false, {-1, -1, -1, -1}, {1, 1, 1, 1}, Matched::All}, true, 0.0f},
+        {"the raster-only program", {false, true, {-1, -1, -1, -1}, {0, -1, -1, -1}, Matched::All}, false, 1.0f},
+    };
+    const auto lampLit = [&](const Traced& traced, bool dark) {
+        const GLuint lights = uniformTexture(gl, 9, 1, {});
+        gl.glBindTexture(GL_TEXTURE_2D, lights);
+        gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 9, 1, GL_RGBA, GL_FLOAT, record.data());
+        gl.glBindTexture(GL_TEXTURE_2D, 0);
+        bindAt(GL_TEXTURE17, GL_TEXTURE_2D, lights);
+        bindAt(GL_TEXTURE7, GL_TEXTURE_2D_ARRAY, lampShadowMap(dark ? 0.0f : 1.0f));
+        return shade(traced, [&](QOpenGLShaderProgram& program) {
+            program.setUniformValue("localLightCount", 1);
+            program.setUniformValue("lightCells", 0);
+            program.setUniformValue("localShadows", 1);
+            program.setUniformValue("localShadowTexel", 0.001f);
+        });
+    };
+    const std::array<float, 4> lit = lampLit({true, false}, false);
+    ASSERT_GT(lit[0], 0.05f);
+    for (const Case& c : cases) {
+        const std::array<float, 4> shaded = lampLit(c.traced, c.shadowMapDark);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(shaded[k], lit[k] * c.visibility, 0.004f + 0.01f * lit[k]) << c.what << " channel " << k;
+    }
+}
+
+// With contact shadows on, a traced occlusion (alpha of the indoor texture) darkens the ambient
+// light as the screen's own contact occlusion would, blended in by the receiver confidence;
+// with them off it changes nothing.
+TEST_F(TracedShadingTest, ATracedOcclusionDarkensTheAmbientLightOnlyWithContactShadows)
+{
+    constexpr float kStrength = 0.9f;
+    constexpr float kRoughness = 0.5f;
+    const float partly = confidenceOf(Matched::Partly);
+    const auto occluded = [&](float traced) {
+        return 1.0f - std::clamp((1.0f - traced) * 1.4f, 0.0f, 0.7f) * kStrength;
+    };
+    struct Case {
+        const char* what;
+        Traced traced;
+        bool contactShadows;
+        float ao;
+    };
+    const Case cases[] = {
+        {"contact shadows off", {true, true, {-1, -1, -1, -1}, {-1, -1, -1, 0.6f}, Matched::All}, false, 1.0f},
+        {"no composite", {true, false, {-1, -1, -1, -1}, {-1, -1, -1, 0.6f}, Matched::All}, true, 1.0f},
+        {"a traced occlusion trusted fully", {true, true, {-1, -1, -1, -1}, {-1, -1, -1, 0.6f}, Matched::All}, true,
+         occluded(0.6f)},
+        {"a traced occlusion partly trusted", {true, true, {-1, -1, -1, -1}, {-1, -1, -1, 0.6f}, Matched::Partly},
+         true, 1.0f + (occluded(0.6f) - 1.0f) * partly},
+        {"a fully occluded point, clamped", {true, true, {-1, -1, -1, -1}, {-1, -1, -1, 0.0f}, Matched::All}, true,
+         occluded(0.0f)},
+        {"no traced occlusion", {true, true, {-1, -1, -1, -1}, {0, 0, 0, -1}, Matched::All}, true, 1.0f},
+        {"the raster-only program", {false, true, {-1, -1, -1, -1}, {-1, -1, -1, 0.6f}, Matched::All}, true, 1.0f},
+    };
+    // Facing straight up and viewed from straight above: the sky's upper colour lights the
+    // base, the environment's upper colour is reflected with F0 = 0.04, half occluded.
+    const float base = std::pow((0.5f + 0.055f) / 1.055f, 2.4f);
+    const std::array<float, 3> sky{0.88f, 0.92f, 1.0f};
+    const std::array<float, 3> environment{0.45f, 0.50f, 0.60f};
+    const float specular = 0.04f * (1.0f - 0.65f * kRoughness);
+    for (const Case& c : cases) {
+        Traced traced = c.traced;
+        traced.roughness = kRoughness;
+        const std::array<float, 4> shaded = shade(traced, [&](QOpenGLShaderProgram& program) {
+            program.setUniformValue("ambient", 1.0f);
+            program.setUniformValue("contactShadows", c.contactShadows ? 1 : 0);
+            program.setUniformValue("contactStrength", kStrength);
+        });
+        for (int k = 0; k < 3; ++k) {
+            const float expected = sky[k] * base * c.ao + environment[k] * specular * (c.ao + 1.0f) * 0.5f;
+            EXPECT_NEAR(shaded[k], expected, 0.002f + 0.005f * expected) << c.what << " channel " << k;
+        }
+    }
+}
+
+// A black glossy square reflects only its environment (F0 0.04 seen head-on). A traced
+// reflection trusted to 0.995 or more replaces what the screen rays find; a less trusted one
+// leaves them running and mixes in by its confidence; rough surfaces fade the traced one out.
+TEST_F(TracedShadingTest, ATrustedTracedReflectionReplacesTheScreenReflectionOnAGlossySurface)
+{
+    const float partly = confidenceOf(Matched::Partly);
+    const std::array<float, 4> green{0.0f, 40.0f, 0.0f, 1.0f};
+    const std::array<float, 3> environment{0.45f, 0.50f, 0.60f};
+    constexpr float kCeiling = 400.0f;
+    // The optical buffer holds a bright red ceiling 2.7 above the square, facing it; the scene
+    // projection squeezes depth so that the screen ray reaches it within the buffer.
+    QMatrix4x4 squeezed;
+    squeezed.scale(1.0f, 1.0f, 0.1f);
+    const float ceiling = 0.1f * 2.7f * 0.5f + 0.5f;
+    const auto reflecting = [&](const Traced& traced, bool screenReflections) {
+        bindAt(GL_TEXTURE5, GL_TEXTURE_2D, uniformTexture(gl, kSide, kSide, {kCeiling, 0.0f, 0.0f, 1.0f}));
+        bindAt(GL_TEXTURE6, GL_TEXTURE_2D, uniformTexture(gl, kSide, kSide, {ceiling, 0.0f, 0.0f, 1.0f}));
+        bindAt(GL_TEXTURE9, GL_TEXTURE_2D, uniformTexture(gl, kSide, kSide, {0.5f, 0.5f, 0.0f, 0.3f}));
+        return shade(traced, [&](QOpenGLShaderProgram& program) {
+            program.setUniformValue("color", QVector4D(0.0f, 0.0f, 0.0f, 1.0f));
+            program.setUniformValue("ambient", 1.0f);
+            program.setUniformValue("opticalScene", 1);
+            program.setUniformValue("sceneEffects", 1);
+            program.setUniformValue("screenReflections", screenReflections ? 1 : 0);
+            program.setUniformValue("sceneVP", squeezed);
+            program.setUniformValue("sceneInverseVP", squeezed.inverted());
+            program.setUniformValue("sceneStep", 1.0f);
+        });
+    };
+    const auto specular = [](float r) { return 0.04f * (1.0f - 0.65f * r); };
+    const auto expectEnvironment = [&](const std::array<float, 4>& shaded, float r, float tracedShare,
+                                       const char* what) {
+        for (int k = 0; k < 3; ++k) {
+            const float expected = (environment[k] + (green[k] - environment[k]) * tracedShare) * specular(r);
+            EXPECT_NEAR(shaded[k], expected, 0.002f + 0.005f * expected) << what << " channel " << k;
+        }
+    };
+    const Traced none{true, false};
+    const Traced trusted{true, true, green, {-1, -1, -1, -1}, Matched::All, 0.3f};
+    const Traced doubted{true, true, green, {-1, -1, -1, -1}, Matched::Partly, 0.3f};
+
+    const std::array<float, 4> plain = reflecting({true, false, {}, {-1, -1, -1, -1}, Matched::All, 0.3f}, false);
+    expectEnvironment(plain, 0.3f, 0.0f, "nothing traced, no screen rays");
+    Traced noneGlossy = none;
+    noneGlossy.roughness = 0.3f;
+    const std::array<float, 4> screen = reflecting(noneGlossy, true);
+    EXPECT_GT(screen[0], plain[0] + 0.05f) << "the screen ray finds the red ceiling";
+
+    expectEnvironment(reflecting(trusted, true), 0.3f, 1.0f, "a trusted traced reflection over screen rays");
+    expectEnvironment(reflecting(doubted, false), 0.3f, partly, "a doubted traced reflection, no screen rays");
+    // Under a doubted one the screen rays still run: the environment takes the ceiling's red by
+    // the share the screen hit had alone, then the traced green by its confidence.
+    const std::array<float, 3> red{kCeiling, 0.0f, 0.0f};
+    const float hitShare = (screen[0] / specular(0.3f) - environment[0]) / (red[0] - environment[0]);
+    ASSERT_GT(hitShare, 0.01f);
+    const std::array<float, 4> doubtedOverScreen = reflecting(doubted, true);
+    for (int k = 0; k < 3; ++k) {
+        const float hit = environment[k] + (red[k] - environment[k]) * hitShare;
+        const float expected = (hit + (green[k] - hit) * partly) * specular(0.3f);
+        EXPECT_NEAR(doubtedOverScreen[k], expected, 0.002f + 0.005f * expected)
+            << "a doubted traced reflection over screen rays channel " << k;
+    }
+
+    // Rough enough for the traced reflection to fade, smooth enough for screen rays: a trusted
+    // one still keeps them off.
+    Traced fading = trusted;
+    fading.roughness = 0.66f;
+    expectEnvironment(reflecting(fading, true), 0.66f, 1.0f - smoothstep(0.62f, 0.8f, 0.66f),
+                      "a trusted traced reflection fading over screen rays");
+
+    Traced rough = trusted;
+    rough.roughness = 0.7f;
+    expectEnvironment(reflecting(rough, true), 0.7f, 1.0f - smoothstep(0.62f, 0.8f, 0.7f),
+                      "a trusted traced reflection on a rougher surface");
+
+    Traced raster = trusted;
+    raster.rayTracedProgram = false;
+    const std::array<float, 4> rasterOnly = reflecting(raster, true);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(rasterOnly[k], screen[k], 0.002f + 0.005f * screen[k]) << "the raster-only program channel " << k;
 }
 
 } // namespace
