@@ -473,6 +473,61 @@ TEST_F(PresentationProgramTest, AValidTracedBounceReplacesTheIncomingLightOfADif
     }
 }
 
+// A square 2 m wide under a bright red ceiling 100 mm above it in the optical buffer gathers red light
+// from its neighbourhood; a valid traced bounce takes the place of that light instead of adding
+// to it, so the square then shows what it shows with the traced bounce alone.
+TEST_F(PresentationProgramTest, AValidTracedBounceTakesThePlaceOfTheNeighbourhoodsLight)
+{
+    QString error;
+    ASSERT_TRUE(resources.ensureProgram(gl, false, true, error)) << error.toStdString();
+    const QVector3D up(0.0f, 0.0f, 1.0f);
+    const std::array<float, 4> green{0.0f, 1.5f, 0.0f, 1.0f};
+    std::vector<GLuint> textures = bindTracedBounce(gl, up, 0.5f, {green, green, green, green});
+    const auto bind = [&](GLenum unit, GLuint name) {
+        textures.push_back(name);
+        gl.glActiveTexture(unit);
+        gl.glBindTexture(GL_TEXTURE_2D, name);
+        gl.glActiveTexture(GL_TEXTURE0);
+    };
+    // Depth 0.55 is z = 100 mm through the buffer's inverse projection; the ceiling faces down.
+    bind(GL_TEXTURE5, uniformTexture(gl, kSide, kSide, {4.0f, 0.0f, 0.0f, 1.0f}));
+    bind(GL_TEXTURE6, uniformTexture(gl, kSide, kSide, {0.55f, 0.0f, 0.0f, 1.0f}));
+    bind(GL_TEXTURE9, uniformTexture(gl, kSide, kSide, {0.5f, 0.5f, 0.0f, 0.5f}));
+    QMatrix4x4 toMillimetres;
+    toMillimetres.scale(1000.0f);
+    const auto shade = [&](bool neighbourhood, bool traced) {
+        BounceInputs in;
+        in.composite = true;
+        in.bounceReady = traced;
+        return draw(
+            up,
+            [&](QOpenGLShaderProgram& program) {
+                setBounceUniforms(program, in);
+                program.setUniformValue("model", toMillimetres);
+                program.setUniformValue("sceneVP", toMillimetres.inverted());
+                program.setUniformValue("sceneInverseVP", toMillimetres);
+                program.setUniformValue("dxrSourceVP", toMillimetres.inverted());
+                program.setUniformValue("eye", QVector3D(0.0f, 0.0f, 3000.0f));
+                program.setUniformValue("sceneEffects", neighbourhood ? 1 : 0);
+                program.setUniformValue("photographicSamples", 16);
+                program.setUniformValue("contactRadius", 25.0f);
+                program.setUniformValue("bounceRadius", 200.0f);
+            },
+            0);
+    };
+    const std::array<float, 4> alone = shade(false, false);
+    const std::array<float, 4> gathered = shade(true, false);
+    const std::array<float, 4> tracedAlone = shade(false, true);
+    const std::array<float, 4> replaced = shade(true, true);
+    for (GLuint name : textures)
+        gl.glDeleteTextures(1, &name);
+    resources.bindTextures(gl);
+    ASSERT_GT(gathered[0], alone[0] + 0.05f) << "the neighbourhood's red light reaches the square";
+    EXPECT_GT(tracedAlone[1], alone[1] + 0.1f);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(replaced[k], tracedAlone[k], 0.01f) << "channel " << k;
+}
+
 // The probe program with a 2 x 2 x 2 grid of unit spacing around a diffuse square at z = 0: the
 // probes below it are behind the surface, the two columns above it hold known light facing +z,
 // every other direction a light no case may pick. Where no traced bounce exists the probes' light,
