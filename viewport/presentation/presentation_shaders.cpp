@@ -600,6 +600,103 @@ bool dxrSampleUV(out vec2 uv) {
     return all(greaterThanEqual(uv, vec2(0.0))) && all(lessThanEqual(uv, vec2(1.0)));
 }
 #endif
+#ifndef RASTER_ONLY
+uniform bool dxrBounceReady;
+uniform sampler2D dxrBounce;
+#endif
+// Traced indirect light at this point: (light, 1), or all 0 where no valid
+// sample of the ray grid was traced from this surface.
+vec4 reconstructBounce(vec3 geometricN, vec3 N) {
+#ifndef RASTER_ONLY
+    vec2 uv;
+    if (!dxrComposite || !dxrBounceReady || bounceStrength <= 0.0 || transmission > 0.0 || mirrorSurface
+        || !dxrSampleUV(uv))
+        return vec4(0.0);
+    float tolerance = max(1.0, min(0.0005 * distance(eye, world), 12.0));
+    ivec2 grid = textureSize(dxrMap, 0);
+    vec2 position = uv * vec2(grid);
+    ivec2 nearest = clamp(ivec2(floor(position)), ivec2(0), grid - 1);
+    vec3 sum = vec3(0.0);
+    float weight = 0.0;
+    for (int j = -1; j <= 1; ++j) {
+        for (int i = -1; i <= 1; ++i) {
+            ivec2 texel = clamp(nearest + ivec2(i, j), ivec2(0), grid - 1);
+            float receiverRoughness;
+            if (!dxrReceiver(texel, grid, geometricN, N, tolerance, receiverRoughness))
+                continue;
+            vec4 traced = texelFetch(dxrBounce, texel, 0);
+            if (traced.a < 0.5)
+                continue;
+            vec2 d = vec2(texel) + 0.5 - position;
+            float w = exp(-0.65 * dot(d, d));
+            sum += traced.rgb * w;
+            weight += w;
+        }
+    }
+    if (weight > 0.0)
+        return vec4(sum / weight, 1.0);
+#endif
+    return vec4(0.0);
+}
+#ifdef DXR_PROBE_PREVIEW
+uniform bool dxrProbeReady;
+uniform sampler2D dxrProbeMap;
+uniform vec3 dxrProbeGrid;
+uniform vec4 dxrProbeOrigin;
+
+// One direction's texel of a probe: +x, -x, +y, -y, +z, -z.
+vec4 probeTexel(ivec3 probe, int direction) {
+    return texelFetch(dxrProbeMap, ivec2(6 * probe.x + direction, probe.y + int(dxrProbeGrid.y) * probe.z), 0);
+}
+// What the three texels facing `d` say, weighted by d's squared components.
+vec4 probeToward(ivec3 probe, vec3 d) {
+    vec3 w = d * d;
+    return probeTexel(probe, d.x >= 0.0 ? 0 : 1) * w.x + probeTexel(probe, d.y >= 0.0 ? 2 : 3) * w.y
+        + probeTexel(probe, d.z >= 0.0 ? 4 : 5) * w.z;
+}
+// Indirect light from the probe grid around this point: (light, 1), or all 0.
+// Probes behind the surface, beyond their free distance or hidden from this
+// point in the optical buffer would carry light from another room.
+vec4 previewProbeBounce(vec3 N) {
+    if (!dxrProbeReady)
+        return vec4(0.0);
+    vec3 size = dxrProbeGrid;
+    float spacing = dxrProbeOrigin.w;
+    vec3 p = (world - dxrProbeOrigin.xyz) / spacing;
+    if (any(lessThan(p, vec3(0.0))) || any(greaterThan(p, size - 1.0)))
+        return vec4(0.0);
+    vec3 start = max(min(floor(p), size - 2.0), vec3(0.0));
+    vec3 f = p - start;
+    vec3 sum = vec3(0.0);
+    float total = 0.0;
+    for (int k = 0; k < 8; ++k) {
+        vec3 corner = vec3(float(k & 1), float((k >> 1) & 1), float((k >> 2) & 1));
+        vec3 index = start + corner;
+        if (any(greaterThan(index, size - 1.0)))
+            continue;
+        vec3 probe = dxrProbeOrigin.xyz + index * spacing;
+        vec3 toProbe = probe - world;
+        if (dot(N, toProbe) < 0.001)
+            continue;
+        float d = length(toProbe);
+        ivec3 cell = ivec3(index);
+        if (d > probeToward(cell, -toProbe / d).a + 0.08 * spacing)
+            continue;
+        vec4 clip = sceneVP * vec4((world + probe) * 0.5 + N * 0.05, 1.0);
+        if (clip.w > 0.0) {
+            vec3 at = clip.xyz / clip.w * 0.5 + 0.5;
+            if (all(greaterThanEqual(at.xy, vec2(0.0))) && all(lessThanEqual(at.xy, vec2(1.0)))
+                && at.z > opticalDepthAt(at.xy) + 0.00002)
+                continue;
+        }
+        vec3 w3 = mix(1.0 - f, f, corner);
+        float w = w3.x * w3.y * w3.z;
+        sum += probeToward(cell, N).rgb * w;
+        total += w;
+    }
+    return total > 0.05 ? vec4(sum / total, 1.0) : vec4(0.0);
+}
+#endif
 // Ray-traced light at this point: (reflection rgb, sun visibility), the first three lamps'
 // visibility and the occlusion, and the receiver and reflection confidences; every value
 // negative and both confidences 0 where no traced texel belongs to this surface.
@@ -858,6 +955,13 @@ void main() {
     float ao = 1.0;
     vec3 incoming;
     neighborhood(geometricN, ao, incoming);
+    vec4 bounce = reconstructBounce(geometricN, N);
+#ifdef DXR_PROBE_PREVIEW
+    if (bounce.a <= 0.0 && !mirrorSurface && transmission <= 0.0)
+        bounce = previewProbeBounce(geometricN);
+#endif
+    if (bounce.a > 0.0)
+        incoming = bounce.rgb;
     vec3 sky = physicalLighting ? daylightSky(N) * 1.3
                                 : mix(vec3(0.26, 0.23, 0.19), vec3(0.88, 0.92, 1.0), N.z * 0.5 + 0.5);
     vec3 solar = sunlight * sunColor * (physicalLighting ? solarTransmission() : vec3(1.0));

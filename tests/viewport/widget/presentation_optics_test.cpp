@@ -330,6 +330,138 @@ TEST_F(OpticsTest, WhileRayTracingIsOnTheGuideHoldsWhereEachPixelsSurfaceLies)
     EXPECT_EQ(buffer.size, size);
 }
 
+// A grid of probes of green light handed over as the tracer delivers one lights a grey floor
+// through the probe program while the scene state they were computed for is this one; probes
+// of another state, or a program that may not read them, leave the floor as it was.
+TEST_F(OpticsTest, ProbesOfTheCurrentSceneStateLightTheFloorWithTheirGreenBounce)
+{
+    setProject({wt::box("floor", -1000, -1000, -20, 2000, 2000, 20, QColor(150, 150, 150))}, {});
+    look({0.0, 0.0, 0.0}, 3000.0, 0.0, 50.0);
+    settings.ground = false;
+    settings.bounce = 1.0f;
+    viewport->setRenderSettings(settings, false);
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    ruvo::ViewportPresentationState& p = *viewport->presentationState;
+    ruvo::DxrCompositeState& c = viewport->pathState->composite;
+    p.hardwareRayTracing = true; // by hand: the switch refuses it on a computer without a DXR adapter
+    const QImage before = frame();
+    ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+
+    // 3 x 3 x 3 probes 1000 mm apart from (-1000, -1000, -500): the floor's top lies between the
+    // lowest two layers, inside the grid, and nothing stands between it and the probes above.
+    auto probes = std::make_shared<std::vector<varno::render::DxrProbe>>(27);
+    for (varno::render::DxrProbe& probe : *probes)
+        for (auto& texel : probe.texels) {
+            texel[1] = 3.0f;
+            texel[3] = 1.0e6f;
+        }
+    varno::render::DxrFrameResult result;
+    result.probes = probes;
+    for (int k = 0; k < 3; ++k)
+        result.probeGrid[k] = 3;
+    result.probeOrigin[0] = -1000.0f;
+    result.probeOrigin[1] = -1000.0f;
+    result.probeOrigin[2] = -500.0f;
+    result.probeSpacing = 1000.0f;
+    viewport->makeCurrent();
+    viewport->uploadDxrResult(p.cachedFrameKey, std::move(result), nullptr); // probes only, no ray grid
+    viewport->doneCurrent();
+    ASSERT_NE(c.probeTexture, 0u);
+
+    struct Case {
+        const char* what;
+        bool currentState;
+        bool suspended;
+        bool green;
+    };
+    for (const Case& k : {Case{"probes of another scene state", false, false, false},
+                          Case{"probes of this scene state", true, false, true},
+                          Case{"the raster program while ray tracing is suspended", true, true, false}}) {
+        c.probeStateKey = k.currentState ? viewport->renderStateKey() : QByteArray("another scene state");
+        p.rayTracingSuspended = k.suspended;
+        ruvo::PerformanceLog::instance().clear();
+        p.cachedFrameKey.clear();
+        const QImage shown = frame();
+        p.rayTracingSuspended = false;
+        ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+        EXPECT_EQ(counter("indirect_probe_preview_frames"), k.green ? 1.0 : 0.0) << k.what;
+        for (const ruvo::Vec3& point : {ruvo::Vec3{0.0, 0.0, 0.0}, ruvo::Vec3{600.0, -500.0, 0.0}}) {
+            const QColor was = at(before, point);
+            const QColor is = at(shown, point);
+            if (k.green) {
+                EXPECT_GT(is.green(), was.green() + 25) << k.what << ": " << is.name().toStdString() << " was "
+                                                        << was.name().toStdString();
+                EXPECT_GT(is.green() - was.green(), 2 * std::abs(is.red() - was.red())) << k.what;
+            } else {
+                EXPECT_LE(std::abs(is.green() - was.green()), 3) << k.what << ": " << is.name().toStdString()
+                                                                 << " was " << was.name().toStdString();
+            }
+        }
+    }
+}
+
+// A traced bounce fed as the tracer hands one over for this very frame: green indirect light
+// on a 32 x 24 ray grid, matched to the floor through this frame's own guide, lights the grey
+// floor when its samples are valid and the tracer gathered bounce samples at all.
+TEST_F(OpticsTest, AValidTracedBounceOfTheFrameLightsTheFloorGreen)
+{
+    setProject({wt::box("floor", -1000, -1000, -20, 2000, 2000, 20, QColor(150, 150, 150))}, {});
+    look({0.0, 0.0, 0.0}, 3000.0, 0.0, 50.0);
+    settings.ground = false;
+    settings.bounce = 1.0f;
+    viewport->setRenderSettings(settings, false);
+    ASSERT_TRUE(viewport->setPresentationMode(true)) << viewport->lastRenderError().toStdString();
+    ruvo::ViewportPresentationState& p = *viewport->presentationState;
+    p.hardwareRayTracing = true; // by hand: the switch refuses it on a computer without a DXR adapter
+    const QImage before = frame();
+    ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+    const QByteArray frameKey = p.cachedFrameKey;
+    ASSERT_FALSE(frameKey.isEmpty());
+
+    struct Case {
+        const char* what;
+        float sampleClass; // 0.5 or more marks a valid bounce sample
+        double bounceSamples;
+        bool green;
+    };
+    for (const Case& k : {Case{"valid samples", 1.0f, 4.0, true}, Case{"invalid samples", 0.45f, 4.0, false},
+                          Case{"no bounce gathered", 1.0f, 0.0, false}}) {
+        constexpr int kWidth = 32;
+        constexpr int kHeight = 24;
+        varno::render::DxrFrameResult result;
+        result.width = kWidth;
+        result.height = kHeight;
+        result.statistics.insert(QStringLiteral("diffuse_bounce_samples"), k.bounceSamples);
+        result.pixels.resize(std::size_t(kWidth) * kHeight);
+        for (varno::render::DxrPixelResult& pixel : result.pixels) {
+            pixel.coverage = 1.0f; // the sun reaches it, as the shadow map says too
+            pixel.weights[1] = 3.0f;
+            pixel.pixelClass = k.sampleClass;
+        }
+        viewport->makeCurrent();
+        ASSERT_TRUE(viewport->uploadDxrResult(frameKey, std::move(result), nullptr))
+            << k.what << ": " << viewport->rayTracingError().toStdString();
+        viewport->doneCurrent();
+        p.cachedFrameKey.clear();
+        const QImage shown = frame();
+        ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
+        ASSERT_EQ(p.cachedFrameKey, frameKey) << k.what;
+        EXPECT_TRUE(p.rayTracedFrameShown) << k.what;
+        for (const ruvo::Vec3& point : {ruvo::Vec3{0.0, 0.0, 0.0}, ruvo::Vec3{600.0, -500.0, 0.0}}) {
+            const QColor was = at(before, point);
+            const QColor is = at(shown, point);
+            if (k.green) {
+                EXPECT_GT(is.green(), was.green() + 25) << k.what << ": " << is.name().toStdString() << " was "
+                                                        << was.name().toStdString();
+                EXPECT_GT(is.green() - was.green(), 2 * std::abs(is.red() - was.red())) << k.what;
+            } else {
+                EXPECT_LE(std::abs(is.green() - was.green()), 3) << k.what << ": " << is.name().toStdString()
+                                                                 << " was " << was.name().toStdString();
+            }
+        }
+    }
+}
+
 // A glossy dark floor with a bright red box on it, seen from a low angle.
 class ScreenReflectionTest : public OpticsTest {
 protected:

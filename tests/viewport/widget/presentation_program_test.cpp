@@ -4,6 +4,7 @@
 #include "viewport/presentation/presentation_resources.h"
 
 #include <QMatrix3x3>
+#include <QOpenGLShaderProgram>
 #include <QOpenGLFunctions_3_2_Core>
 #include <QVector3D>
 
@@ -321,6 +322,315 @@ TEST_F(PresentationProgramTest, AMirrorTakesTheTracedReflectionOnlyWhenItsConfid
         }
     }
     EXPECT_GT(plain[2], 0.1f) << "the environment shows on the mirror without a traced reflection";
+}
+
+// The linear value of one sRGB channel.
+float linearChannel(float c)
+{
+    return c < 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+// What a diffuse square in the plane z = 0 is given by the traced bounce and the probe grid.
+struct BounceInputs {
+    bool rayTracedProgram = true;
+    bool composite = false;
+    bool bounceReady = false;
+    float bounceStrength = 0.7f;
+    bool mirror = false;
+    float transmission = 0.0f;
+    bool probeReady = false;
+    QVector3D probeOrigin{-0.5f, -0.5f, -0.5f};
+};
+
+// Colour, metallic and the other uniforms of the diffuse receiver the bounce cases share.
+constexpr std::array<float, 3> kBounceColour{0.8f, 0.5f, 0.3f};
+constexpr float kBounceMetallic = 0.25f;
+
+// Sets the uniforms `in` names on a dimly lit diffuse receiver seen along -z.
+void setBounceUniforms(QOpenGLShaderProgram& program, const BounceInputs& in)
+{
+    program.setUniformValue("color", QVector4D(kBounceColour[0], kBounceColour[1], kBounceColour[2], 1.0f));
+    program.setUniformValue("metallic", kBounceMetallic);
+    program.setUniformValue("roughness", 0.5f);
+    program.setUniformValue("ambient", 0.4f);
+    program.setUniformValue("bounceStrength", in.bounceStrength);
+    program.setUniformValue("mirrorSurface", in.mirror ? 1 : 0);
+    program.setUniformValue("transmission", in.transmission);
+    program.setUniformValue("dxrComposite", in.composite ? 1 : 0);
+    program.setUniformValue("dxrSourceGuide", 1);
+    program.setUniformValue("dxrSourceVP", QMatrix4x4());
+    program.setUniformValue("dxrBounceReady", in.bounceReady ? 1 : 0);
+    program.setUniformValue("dxrProbeReady", in.probeReady ? 1 : 0);
+    program.setUniformValue("dxrProbeGrid", QVector3D(2.0f, 2.0f, 2.0f));
+    program.setUniformValue("dxrProbeOrigin", QVector4D(in.probeOrigin, 1.0f));
+}
+
+// The radiance a bounce light of `light` adds to the receiver: light x base x (1 - metallic) x strength.
+std::array<float, 3> bounceAdded(const std::array<float, 3>& light, float strength)
+{
+    std::array<float, 3> added{};
+    for (int k = 0; k < 3; ++k)
+        added[k] = light[k] * linearChannel(kBounceColour[k]) * (1.0f - kBounceMetallic) * strength;
+    return added;
+}
+
+// The composite textures of a 2 x 2 ray grid traced for a surface facing `receiverNormal` (a
+// mirror when `storedRoughness` is negative), with one bounce texel each; bound on units 12, 13
+// and 15. Returns the texture names.
+std::vector<GLuint> bindTracedBounce(QOpenGLFunctions_3_2_Core& gl, const QVector3D& receiverNormal,
+                                     float storedRoughness, const std::array<std::array<float, 4>, 4>& bounce)
+{
+    std::vector<GLuint> names;
+    const auto bind = [&](GLenum unit, GLuint name) {
+        names.push_back(name);
+        gl.glActiveTexture(unit);
+        gl.glBindTexture(GL_TEXTURE_2D, name);
+        gl.glActiveTexture(GL_TEXTURE0);
+    };
+    bind(GL_TEXTURE12, uniformTexture(gl, 2, 2, {-1.0f, -1.0f, -1.0f, 1.0f}));
+    const std::array<float, 4> receiver{0.0f, 0.0f, 0.0f, encodedNormal(receiverNormal)};
+    const std::array<float, 4> surface{0.5f, 0.5f, 1.0f, storedRoughness};
+    std::vector<float> guide;
+    for (int row = 0; row < 2; ++row)
+        for (const auto& texel : {receiver, receiver, surface, surface})
+            guide.insert(guide.end(), texel.begin(), texel.end());
+    const GLuint world = uniformTexture(gl, 4, 2, {});
+    gl.glBindTexture(GL_TEXTURE_2D, world);
+    gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 2, GL_RGBA, GL_FLOAT, guide.data());
+    bind(GL_TEXTURE13, world);
+    std::vector<float> texels;
+    for (const auto& texel : bounce)
+        texels.insert(texels.end(), texel.begin(), texel.end());
+    const GLuint light = uniformTexture(gl, 2, 2, {});
+    gl.glBindTexture(GL_TEXTURE_2D, light);
+    gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 2, 2, GL_RGBA, GL_FLOAT, texels.data());
+    gl.glBindTexture(GL_TEXTURE_2D, 0);
+    bind(GL_TEXTURE15, light);
+    return names;
+}
+
+// A diffuse square lit by the traced bounce of a 2 x 2 ray grid traced for it: a valid sample
+// replaces the incoming light, adding bounce x base x (1 - metallic) x bounceStrength to what the
+// square shows without it; invalid samples, mirrors, glass and the raster-only program add nothing.
+TEST_F(PresentationProgramTest, AValidTracedBounceReplacesTheIncomingLightOfADiffuseReceiver)
+{
+    const std::array<float, 3> light{2.0f, 1.0f, 0.5f};
+    const std::array<float, 4> valid{light[0], light[1], light[2], 0.5f};
+    const std::array<float, 4> invalid{light[0], light[1], light[2], 0.45f};
+    const std::array<float, 4> invalidDark{0.0f, 0.0f, 0.0f, 0.2f};
+    const QVector3D up(0.0f, 0.0f, 1.0f);
+    const float tilted = std::sin(20.0f * 3.14159265f / 180.0f);
+    const QVector3D aside(0.0f, tilted, std::sqrt(1.0f - tilted * tilted));
+    struct Case {
+        const char* what;
+        BounceInputs in;
+        QVector3D receiverNormal;
+        float storedRoughness;
+        std::array<std::array<float, 4>, 4> bounce;
+        bool brightened;
+    };
+    const auto traced = [](float strength, bool mirror, float transmission, bool rayTracedProgram = true) {
+        BounceInputs in;
+        in.rayTracedProgram = rayTracedProgram;
+        in.composite = true;
+        in.bounceReady = true;
+        in.bounceStrength = strength;
+        in.mirror = mirror;
+        in.transmission = transmission;
+        return in;
+    };
+    BounceInputs withoutComposite = traced(0.7f, false, 0.0f);
+    withoutComposite.composite = false;
+    BounceInputs withoutBounceTexture = traced(0.7f, false, 0.0f);
+    withoutBounceTexture.bounceReady = false;
+    const Case cases[] = {
+        {"a valid sample", traced(0.7f, false, 0.0f), up, 0.5f, {valid, valid, valid, valid}, true},
+        {"half strength", traced(0.35f, false, 0.0f), up, 0.5f, {valid, valid, valid, valid}, true},
+        {"the valid ones of mixed samples", traced(0.7f, false, 0.0f), up, 0.5f,
+         {valid, invalidDark, valid, invalidDark}, true},
+        {"an invalid sample", traced(0.7f, false, 0.0f), up, 0.5f, {invalid, invalid, invalid, invalid}, false},
+        {"bounce strength 0", traced(0.0f, false, 0.0f), up, 0.5f, {valid, valid, valid, valid}, false},
+        {"a mirror", traced(0.7f, true, 0.0f), up, -0.5f, {valid, valid, valid, valid}, false},
+        {"a transmitting surface", traced(0.7f, false, 0.4f), up, 0.5f, {valid, valid, valid, valid}, false},
+        {"traced for a face turned 20 degrees", traced(0.7f, false, 0.0f), aside, 0.5f,
+         {valid, valid, valid, valid}, false},
+        {"without a composite", withoutComposite, up, 0.5f, {valid, valid, valid, valid}, false},
+        {"without a bounce texture", withoutBounceTexture, up, 0.5f, {valid, valid, valid, valid}, false},
+        {"the raster-only program", traced(0.7f, false, 0.0f, false), up, 0.5f, {valid, valid, valid, valid},
+         false},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        ASSERT_TRUE(resources.ensureProgram(gl, false, c.in.rayTracedProgram, error)) << error.toStdString();
+        const std::vector<GLuint> textures = bindTracedBounce(gl, c.receiverNormal, c.storedRoughness, c.bounce);
+        BounceInputs none = c.in;
+        none.bounceReady = false;
+        const std::array<float, 4> plain
+            = draw(up, [&](QOpenGLShaderProgram& program) { setBounceUniforms(program, none); }, 0);
+        const std::array<float, 4> shaded
+            = draw(up, [&](QOpenGLShaderProgram& program) { setBounceUniforms(program, c.in); }, 0);
+        for (GLuint name : textures)
+            gl.glDeleteTextures(1, &name);
+        resources.bindTextures(gl);
+        const std::array<float, 3> added = bounceAdded(light, c.in.bounceStrength);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(shaded[k] - plain[k], c.brightened ? added[k] : 0.0f, 0.01f) << c.what << " channel " << k;
+        EXPECT_GT(plain[0], 0.05f) << c.what << ": the receiver shows without the bounce";
+    }
+}
+
+// A square 2 m wide under a bright red ceiling 100 mm above it in the optical buffer gathers red light
+// from its neighbourhood; a valid traced bounce takes the place of that light instead of adding
+// to it, so the square then shows what it shows with the traced bounce alone.
+TEST_F(PresentationProgramTest, AValidTracedBounceTakesThePlaceOfTheNeighbourhoodsLight)
+{
+    QString error;
+    ASSERT_TRUE(resources.ensureProgram(gl, false, true, error)) << error.toStdString();
+    const QVector3D up(0.0f, 0.0f, 1.0f);
+    const std::array<float, 4> green{0.0f, 1.5f, 0.0f, 1.0f};
+    std::vector<GLuint> textures = bindTracedBounce(gl, up, 0.5f, {green, green, green, green});
+    const auto bind = [&](GLenum unit, GLuint name) {
+        textures.push_back(name);
+        gl.glActiveTexture(unit);
+        gl.glBindTexture(GL_TEXTURE_2D, name);
+        gl.glActiveTexture(GL_TEXTURE0);
+    };
+    // Depth 0.55 is z = 100 mm through the buffer's inverse projection; the ceiling faces down.
+    bind(GL_TEXTURE5, uniformTexture(gl, kSide, kSide, {4.0f, 0.0f, 0.0f, 1.0f}));
+    bind(GL_TEXTURE6, uniformTexture(gl, kSide, kSide, {0.55f, 0.0f, 0.0f, 1.0f}));
+    bind(GL_TEXTURE9, uniformTexture(gl, kSide, kSide, {0.5f, 0.5f, 0.0f, 0.5f}));
+    QMatrix4x4 toMillimetres;
+    toMillimetres.scale(1000.0f);
+    const auto shade = [&](bool neighbourhood, bool traced) {
+        BounceInputs in;
+        in.composite = true;
+        in.bounceReady = traced;
+        return draw(
+            up,
+            [&](QOpenGLShaderProgram& program) {
+                setBounceUniforms(program, in);
+                program.setUniformValue("model", toMillimetres);
+                program.setUniformValue("sceneVP", toMillimetres.inverted());
+                program.setUniformValue("sceneInverseVP", toMillimetres);
+                program.setUniformValue("dxrSourceVP", toMillimetres.inverted());
+                program.setUniformValue("eye", QVector3D(0.0f, 0.0f, 3000.0f));
+                program.setUniformValue("sceneEffects", neighbourhood ? 1 : 0);
+                program.setUniformValue("photographicSamples", 16);
+                program.setUniformValue("contactRadius", 25.0f);
+                program.setUniformValue("bounceRadius", 200.0f);
+            },
+            0);
+    };
+    const std::array<float, 4> alone = shade(false, false);
+    const std::array<float, 4> gathered = shade(true, false);
+    const std::array<float, 4> tracedAlone = shade(false, true);
+    const std::array<float, 4> replaced = shade(true, true);
+    for (GLuint name : textures)
+        gl.glDeleteTextures(1, &name);
+    resources.bindTextures(gl);
+    ASSERT_GT(gathered[0], alone[0] + 0.05f) << "the neighbourhood's red light reaches the square";
+    EXPECT_GT(tracedAlone[1], alone[1] + 0.1f);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(replaced[k], tracedAlone[k], 0.01f) << "channel " << k;
+}
+
+// The probe program with a 2 x 2 x 2 grid of unit spacing around a diffuse square at z = 0: the
+// probes below it are behind the surface, the two columns above it hold known light facing +z,
+// every other direction a light no case may pick. Where no traced bounce exists the probes' light,
+// weighted trilinearly over the probes that may see the point, replaces the incoming light.
+TEST_F(PresentationProgramTest, TheProbeGridLightsADiffuseReceiverWithoutATracedBounce)
+{
+    GLint units = 0;
+    gl.glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+    ASSERT_GT(units, 16) << "the probe program needs a seventeenth texture unit";
+    const std::array<float, 3> column[2] = {{0.2f, 0.4f, 0.1f}, {1.0f, 0.4f, 0.1f}}; // by probe x
+    const std::array<float, 3> behind{0.0f, 0.0f, 4.0f};
+    const std::array<float, 3> elsewhere{3.0f, 3.0f, 3.0f};
+    const std::array<float, 3> tracedLight{0.3f, 1.5f, 0.2f};
+    // The middle texel's point is (0.125, 0.125, 0): 0.625 of the way from probe x 0 to x 1.
+    std::array<float, 3> seen{};
+    for (int k = 0; k < 3; ++k)
+        seen[k] = 0.375f * column[0][k] + 0.625f * column[1][k];
+    const std::array<float, 3> nothing{0.0f, 0.0f, 0.0f};
+    const auto probes = [&](float freeDistance) {
+        std::vector<float> texels(12 * 4 * 4, 0.0f);
+        for (int z = 0; z < 2; ++z)
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 2; ++x)
+                    for (int d = 0; d < 6; ++d) {
+                        const std::array<float, 3>& light = z == 0 ? behind : d == 4 ? column[x] : elsewhere;
+                        float* texel = texels.data() + 4 * ((y + 2 * z) * 12 + 6 * x + d);
+                        std::copy(light.begin(), light.end(), texel);
+                        texel[3] = freeDistance;
+                    }
+        GLuint name = uniformTexture(gl, 12, 4, {});
+        gl.glBindTexture(GL_TEXTURE_2D, name);
+        gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 12, 4, GL_RGBA, GL_FLOAT, texels.data());
+        gl.glBindTexture(GL_TEXTURE_2D, 0);
+        return name;
+    };
+    const auto probed = [](bool mirror, float transmission) {
+        BounceInputs in;
+        in.probeReady = true;
+        in.mirror = mirror;
+        in.transmission = transmission;
+        return in;
+    };
+    BounceInputs notReady = probed(false, 0.0f);
+    notReady.probeReady = false;
+    BounceInputs outside = probed(false, 0.0f);
+    outside.probeOrigin = QVector3D(0.5f, -0.5f, -0.5f);
+    BounceInputs afterTraced = probed(false, 0.0f);
+    afterTraced.composite = true;
+    afterTraced.bounceReady = true;
+    // The midpoints between the point and the probes above it lie at window depth 0.65.
+    struct Case {
+        const char* what;
+        BounceInputs in;
+        float freeDistance;
+        float opticalDepth;
+        std::array<float, 3> light;
+    };
+    const Case cases[] = {
+        {"probes of known light", probed(false, 0.0f), 100.0f, 1.0f, seen},
+        {"midpoints in front of the optical depth by less than the margin", probed(false, 0.0f), 100.0f, 0.64999f,
+         seen},
+        {"midpoints hidden in the optical depth", probed(false, 0.0f), 100.0f, 0.6499f, nothing},
+        {"free distances shorter than the way to the point", probed(false, 0.0f), 0.5f, 1.0f, nothing},
+        {"probes not ready", notReady, 100.0f, 1.0f, nothing},
+        {"a point outside the grid", outside, 100.0f, 1.0f, nothing},
+        {"a mirror", probed(true, 0.0f), 100.0f, 1.0f, nothing},
+        {"a transmitting surface", probed(false, 0.4f), 100.0f, 1.0f, nothing},
+        {"a traced bounce first", afterTraced, 100.0f, 1.0f, tracedLight},
+    };
+    const QVector3D up(0.0f, 0.0f, 1.0f);
+    const std::array<float, 4> valid{tracedLight[0], tracedLight[1], tracedLight[2], 1.0f};
+    QString error;
+    ASSERT_TRUE(resources.ensureProgram(gl, false, true, error)) << error.toStdString();
+    for (const Case& c : cases) {
+        std::vector<GLuint> textures = bindTracedBounce(gl, up, 0.5f, {valid, valid, valid, valid});
+        const auto bind = [&](GLenum unit, GLuint name) {
+            textures.push_back(name);
+            gl.glActiveTexture(unit);
+            gl.glBindTexture(GL_TEXTURE_2D, name);
+            gl.glActiveTexture(GL_TEXTURE0);
+        };
+        bind(GL_TEXTURE16, probes(c.freeDistance));
+        bind(GL_TEXTURE6, uniformTexture(gl, kSide, kSide, {c.opticalDepth, 0.0f, 0.0f, 1.0f}));
+        BounceInputs none = c.in;
+        none.probeReady = false;
+        none.bounceReady = false;
+        const std::array<float, 4> plain
+            = draw(up, [&](QOpenGLShaderProgram& program) { setBounceUniforms(program, none); }, 0);
+        const std::array<float, 4> shaded
+            = draw(up, [&](QOpenGLShaderProgram& program) { setBounceUniforms(program, c.in); }, 0);
+        for (GLuint name : textures)
+            gl.glDeleteTextures(1, &name);
+        resources.bindTextures(gl);
+        const std::array<float, 3> added = bounceAdded(c.light, c.in.bounceStrength);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(shaded[k] - plain[k], added[k], 0.01f) << c.what << " channel " << k;
+    }
 }
 
 // A mirror takes its planar image only in a frame whose optical scene is valid, or while the
