@@ -964,6 +964,8 @@ public:
     // Called by the presentation after its surface pass while ray tracing is
     // on: true when the composite textures hold a result for this frame.
     bool captureDxrSurface(const QByteArray& frameKey, bool surfaceUsable);
+    // The probe grid's uniforms and texture; ready only with `optical` and probes of this scene state.
+    void setProbeUniforms(QOpenGLShaderProgram& program, bool optical);
     // Consumes a renderer result into the composite textures; `job` is null
     // for a frame rendered directly.
     bool uploadDxrResult(const QByteArray& frameKey, varno::render::DxrFrameResult result, const DxrJob* job);

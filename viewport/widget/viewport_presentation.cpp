@@ -771,7 +771,7 @@ bool Viewport::paintPresentation()
     program.release();
     if (optical)
         r.bindOpticalScene(*this);
-    setProbeUniforms(*this, *this, program, optical);
+    setProbeUniforms(program, optical);
     if (!r.drawHdrBackground(*this, cameraState->viewProjectionMatrix.inverted(), s, glState->vertexArray, p.renderError))
         return false;
     {

@@ -29,10 +29,6 @@ bool modellingOrLightOperationRunning(const Viewport& viewport);
 // always uses.
 void bindDxrComposite(QOpenGLFunctions_3_2_Core& gl, QOpenGLShaderProgram& program, const ViewportPathState& state,
                       const QMatrix4x4& viewProjection, GLuint frameGuide, bool exporting);
-// Sets the bound program's probe grid uniforms and binds the probe texture;
-// the probes are ready only while `enabled` and they fit this scene's state.
-void setProbeUniforms(QOpenGLFunctions_3_2_Core& gl, const Viewport& viewport, QOpenGLShaderProgram& program,
-                      bool enabled);
 // Forgets capture keys, errors, statistics and adaptation when ray tracing switches.
 void resetDxrCapture(Viewport& viewport);
 // Takes the live path job's newest image into the preview texture (context

@@ -418,30 +418,29 @@ void bindDxrComposite(QOpenGLFunctions_3_2_Core& gl, QOpenGLShaderProgram& progr
         PerformanceLog::instance().add(QStringLiteral("dxr_reprojected_frames"));
 }
 
-void setProbeUniforms(QOpenGLFunctions_3_2_Core& gl, const Viewport& viewport, QOpenGLShaderProgram& program,
-                      bool enabled)
+void Viewport::setProbeUniforms(QOpenGLShaderProgram& program, bool optical)
 {
     GLint units = 0;
-    gl.glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
-    const ViewportPresentationState& p = *viewport.presentationState;
-    if (units < 17 || !rayTracingActive(viewport) || p.exportingImage)
+    glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+    const ViewportPresentationState& p = *presentationState;
+    if (units < 17 || !rayTracingActive(*this) || p.exportingImage)
         return;
-    const DxrCompositeState& c = viewport.pathState->composite;
+    const DxrCompositeState& c = pathState->composite;
     program.bind();
     program.setUniformValue("dxrProbeMap", 16);
     // Probes of another scene state, or of one being dragged, would light it wrongly.
-    const bool ready = enabled && c.probeTexture && p.renderSettings.bounce > 0.0f
-        && !viewport.selectionState->lightDrag.has_value() && !viewport.transformState->transformPreview.active
-        && viewport.renderStateKey() == c.probeStateKey;
+    const bool ready = optical && c.probeTexture && p.renderSettings.bounce > 0.0f
+        && !selectionState->lightDrag.has_value() && !transformState->transformPreview.active
+        && renderStateKey() == c.probeStateKey;
     program.setUniformValue("dxrProbeReady", ready ? 1 : 0);
     if (ready) {
         program.setUniformValue("dxrProbeGrid", QVector3D(float(c.probeGrid[0]), float(c.probeGrid[1]),
                                                           float(c.probeGrid[2])));
         program.setUniformValue("dxrProbeOrigin",
                                 QVector4D(c.probeOrigin[0], c.probeOrigin[1], c.probeOrigin[2], c.probeSpacing));
-        gl.glActiveTexture(GL_TEXTURE16);
-        gl.glBindTexture(GL_TEXTURE_2D, c.probeTexture);
-        gl.glActiveTexture(GL_TEXTURE0);
+        glActiveTexture(GL_TEXTURE16);
+        glBindTexture(GL_TEXTURE_2D, c.probeTexture);
+        glActiveTexture(GL_TEXTURE0);
         PerformanceLog::instance().add(QStringLiteral("indirect_probe_preview_frames"));
     }
     program.release();
