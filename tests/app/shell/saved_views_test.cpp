@@ -242,6 +242,10 @@ TEST_F(SavedViewsTest, CancellingDuringTheThirdOfFiveViewsKeepsTwoFilesAndTheCam
             auto* progress = main.findChild<QProgressDialog*>(QStringLiteral("renderBatchProgress"));
             if (!progress || !progress->isVisible())
                 return;
+            // Keys reach a dialog's Escape shortcut only while it is the active
+            // window; with no window manager the test gives it that.
+            if (heldKey && QApplication::activeWindow() != progress)
+                QApplication::setActiveWindow(progress);
             if (heldKey && progress->labelText().startsWith(QStringLiteral("Rendering 2 of 5"))) {
                 for (const int key : {int(Qt::Key_Escape), int(Qt::Key_Return)}) {
                     QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
