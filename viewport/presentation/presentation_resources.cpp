@@ -654,7 +654,8 @@ void PresentationResources::release(QOpenGLFunctions_3_2_Core& gl)
 namespace ruvo {
 
 bool PresentationResources::uploadHdrEnvironment(QOpenGLFunctions_3_2_Core& gl, int source, const QByteArray& bytes,
-                                                 QString& error)
+                                                 QString& error,
+                                                 const std::function<void(int, const QByteArray&, const HdrPanorama&)>& decoded)
 {
     if (source == 0)
         return true;
@@ -663,7 +664,10 @@ bool PresentationResources::uploadHdrEnvironment(QOpenGLFunctions_3_2_Core& gl, 
         return true;
     HdrPanorama panorama;
     try {
-        panorama = decodeRgbePanorama(hdrEnvironmentBytes(source, key));
+        const QByteArray panoramaBytes = hdrEnvironmentBytes(source, key);
+        panorama = decodeRgbePanorama(panoramaBytes);
+        if (decoded)
+            decoded(source, panoramaBytes, panorama);
     } catch (const std::exception& failure) {
         error = QStringLiteral("HDR 環境貼圖：%1").arg(QString::fromUtf8(failure.what()));
         return false;

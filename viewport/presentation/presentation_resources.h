@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/records/hdr_image.h"
 #include "model/records/render_settings.h"
 #include "viewport/presentation/light_grid.h"
 #include "viewport/presentation/optical_scene_buffer.h"
@@ -16,6 +17,7 @@
 #include <QVector4D>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -188,7 +190,10 @@ struct PresentationResources {
     void releaseMirrors(QOpenGLFunctions_3_2_Core& gl);
     // The panorama of `source` (1: the shipped daylight, 2: the project's
     // `bytes`) as a mipmapped cube map on unit 8; false with the reason.
-    bool uploadHdrEnvironment(QOpenGLFunctions_3_2_Core& gl, int source, const QByteArray& bytes, QString& error);
+    // `decoded` is given the panorama bytes and their decoding, so the path
+    // tracer's environment is refreshed from the same decode.
+    bool uploadHdrEnvironment(QOpenGLFunctions_3_2_Core& gl, int source, const QByteArray& bytes, QString& error,
+                              const std::function<void(int, const QByteArray&, const HdrPanorama&)>& decoded);
     void setHdrEnvironmentUniforms(QOpenGLFunctions_3_2_Core& gl, QOpenGLShaderProgram& program,
                                    const varno::render::Settings& settings, bool indoor);
     // The panorama behind the scene, drawn into the bound framebuffer.

@@ -157,14 +157,14 @@ std::shared_ptr<const varno::render::DxrHdrEnvironment> Viewport::hdrEnvironment
     const int source = renderSettings().hdrEnvironment;
     if (source == 0)
         return nullptr;
-    const QByteArray bytes = source == 2 ? document->data().hdrImage : QByteArray();
-    if (state.environment && source == state.environmentMode && bytes == state.environmentSource)
-        return state.environment;
+    const QByteArray bytes = hdrEnvironmentBytes(source, document->data().hdrImage);
+    if (state.dxrHdrEnvironment && source == state.dxrHdrSource && bytes == state.dxrHdrBytes)
+        return state.dxrHdrEnvironment;
     // A panorama that cannot be read fails the tracer's frame with its reason.
-    state.environment = makeDxrHdrEnvironment(decodeRgbePanorama(hdrEnvironmentBytes(source, bytes)));
-    state.environmentMode = source;
-    state.environmentSource = bytes;
-    return state.environment;
+    state.dxrHdrEnvironment = makeDxrHdrEnvironment(decodeRgbePanorama(bytes));
+    state.dxrHdrSource = source;
+    state.dxrHdrBytes = bytes;
+    return state.dxrHdrEnvironment;
 }
 
 QByteArray Viewport::renderStateKey() const

@@ -89,9 +89,10 @@ struct ViewportPathState {
 
     DxrSceneSlot sceneSlots[2]; // presentation frames, path-traced images
 
-    std::shared_ptr<const varno::render::DxrHdrEnvironment> environment;
-    int environmentMode = 0;
-    QByteArray environmentSource;
+    // The path tracer's environment, with the source and panorama bytes it was built from.
+    std::shared_ptr<const varno::render::DxrHdrEnvironment> dxrHdrEnvironment;
+    int dxrHdrSource = 0;
+    QByteArray dxrHdrBytes;
 
     // Surface readback for ray-traced frames (GUI thread, context current);
     // the surface buffer read is the presentation's optical scene buffer.

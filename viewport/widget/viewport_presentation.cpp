@@ -7,6 +7,7 @@
 #include "viewport/widget/viewport_camera_state.h"
 #include "viewport/widget/viewport_display_state.h"
 #include "viewport/widget/viewport_gl_state.h"
+#include "viewport/widget/dxr_device.h"
 #include "viewport/widget/viewport_path_state.h"
 #include "viewport/widget/viewport_presentation_state.h"
 #include "viewport/widget/viewport_ray_tracing.h"
@@ -174,6 +175,9 @@ void Viewport::releaseRenderResources()
     p.materialTextureBytes = 0;
     presentationState->gl.release(*this);
     presentationState->cachedFrameKey.clear();
+    pathState->dxrHdrEnvironment.reset();
+    pathState->dxrHdrSource = 0;
+    pathState->dxrHdrBytes.clear();
 }
 
 // ---- programs and fixed textures ----
@@ -673,7 +677,16 @@ bool Viewport::paintPresentation()
         glViewport(0, 0, renderSize.width(), renderSize.height());
     if (!r.ensurePhotographicTargets(*this, s, displayState->backgroundColor, p.renderError))
         return false;
-    if (!r.uploadHdrEnvironment(*this, s.hdrEnvironment, document->data().hdrImage, p.renderError))
+    const auto refreshTracerEnvironment = [this](int source, const QByteArray& bytes, const HdrPanorama& panorama) {
+        ViewportPathState& state = *pathState;
+        if (state.dxrHdrEnvironment && state.dxrHdrSource == source && state.dxrHdrBytes == bytes)
+            return;
+        state.dxrHdrEnvironment = makeDxrHdrEnvironment(panorama);
+        state.dxrHdrSource = source;
+        state.dxrHdrBytes = bytes;
+    };
+    if (!r.uploadHdrEnvironment(*this, s.hdrEnvironment, document->data().hdrImage, p.renderError,
+                                refreshTracerEnvironment))
         return false;
     glState->graphicsInfo.insert(QStringLiteral("hdr_msaa_effective_samples"), r.photographic.effectiveSamples);
     if (p.batchPruneRevision != sceneRenderer.version) {

@@ -6,6 +6,7 @@
 #include "viewport/widget/viewport_presentation_state.h"
 
 #include "viewport/presentation/presentation_shaders.h"
+#include "model/records/hdr_environment_bytes.h"
 #include "model/records/performance_log.h"
 #include "tests/support/wait_until.h"
 
@@ -669,6 +670,19 @@ TEST_F(PresentationTest, AnHdrPanoramaShowsAsTheBackgroundTheWayItFaces)
         EXPECT_NEAR(shown.red(), encode(expected[0]), 6) << elevation << " " << shown.name().toStdString();
         EXPECT_NEAR(shown.green(), encode(expected[1]), 6) << elevation;
         EXPECT_NEAR(shown.blue(), encode(expected[2]), 6) << elevation;
+    }
+    // The upload gave the path tracer its environment from the same decode,
+    // and releasing the view's GL resources forgets it.
+    {
+        const ruvo::ViewportPathState& traced = *viewport->pathState;
+        ASSERT_TRUE(traced.dxrHdrEnvironment);
+        EXPECT_EQ(traced.dxrHdrSource, 1);
+        EXPECT_EQ(traced.dxrHdrBytes, ruvo::hdrEnvironmentBytes(1, {}));
+        EXPECT_EQ(viewport->hdrEnvironment(), traced.dxrHdrEnvironment) << "decoded a second time";
+        viewport->makeCurrent();
+        viewport->releaseRenderResources();
+        viewport->doneCurrent();
+        EXPECT_FALSE(traced.dxrHdrEnvironment);
     }
 
     // A panorama that cannot be had fails the frame with the reason, and the
