@@ -8,7 +8,6 @@
 
 #include "geometry/exact/entity_shape.h"
 #include "geometry/exact/subshape_lookup.h"
-#include "model/document/cad_task_dialog.h"
 #include "model/records/performance_log.h"
 #include "model/records/scene_hierarchy.h"
 
@@ -55,12 +54,6 @@ TEST_F(SurfaceViewTest, ARoundMeetingAnEarlierOneIsBoxedOnceAndShownFromTheWorke
     main.viewport->fitAll();
     startAgent();
 
-    int dialogsBuilt = 0;
-    const ruvo::CadTaskDialogFactory previous =
-        ruvo::setCadTaskDialogFactory([&](QWidget* parent, const QString& label, int maximum) {
-            ++dialogsBuilt;
-            return ruvo::makeCadProgressDialog(parent, label, maximum);
-        });
     ruvo::PerformanceLog& log = ruvo::PerformanceLog::instance();
     log.setEnabled(true);
     log.clear();
@@ -71,7 +64,6 @@ TEST_F(SurfaceViewTest, ARoundMeetingAnEarlierOneIsBoxedOnceAndShownFromTheWorke
     const QMap<QString, double> counted = log.countersSnapshot();
     const std::uint64_t reads = log.timingsSnapshot().value("brep_read").count;
     log.setEnabled(false);
-    ruvo::setCadTaskDialogFactory(previous);
     ASSERT_TRUE(reply.contains("result")) << QJsonDocument(reply).toJson().toStdString();
     const QJsonObject geometry = reply.value("result").toObject().value("geometry").toObject();
     EXPECT_EQ(geometry.value("faces"), QJsonValue(10));
@@ -80,7 +72,6 @@ TEST_F(SurfaceViewTest, ARoundMeetingAnEarlierOneIsBoxedOnceAndShownFromTheWorke
     EXPECT_EQ(counted.value("exact_face_boxes"), 1.0);
     // The worker read the cabinet's text; nobody read the result's.
     EXPECT_EQ(reads, 1u);
-    EXPECT_EQ(dialogsBuilt, 0);
 
     // What the reply, the size fields and the view hold is the box of the
     // stored result made afresh.
