@@ -85,6 +85,24 @@ protected:
         return image.pixelColor(static_cast<int>(screen.x() * ratio), static_cast<int>(screen.y() * ratio));
     }
 
+    // Whether the floor, at its middle and towards a corner, turned green from
+    // `before` to `shown` (a green bounce reached it) or kept its colour.
+    void expectFloorGreened(const QImage& before, const QImage& shown, bool green, const char* what) const
+    {
+        for (const ruvo::Vec3& point : {ruvo::Vec3{0.0, 0.0, 0.0}, ruvo::Vec3{600.0, -500.0, 0.0}}) {
+            const QColor was = at(before, point);
+            const QColor is = at(shown, point);
+            if (green) {
+                EXPECT_GT(is.green(), was.green() + 25) << what << ": " << is.name().toStdString() << " was "
+                                                        << was.name().toStdString();
+                EXPECT_GT(is.green() - was.green(), 2 * std::abs(is.red() - was.red())) << what;
+            } else {
+                EXPECT_LE(std::abs(is.green() - was.green()), 3) << what << ": " << is.name().toStdString() << " was "
+                                                                 << was.name().toStdString();
+            }
+        }
+    }
+
     // The optical buffer's linear colour where `point` lands in it.
     std::array<float, 4> opticalAt(const ruvo::Vec3& point)
     {
@@ -385,18 +403,7 @@ TEST_F(OpticsTest, ProbesOfTheCurrentSceneStateLightTheFloorWithTheirGreenBounce
         p.rayTracingSuspended = false;
         ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
         EXPECT_EQ(counter("indirect_probe_preview_frames"), k.green ? 1.0 : 0.0) << k.what;
-        for (const ruvo::Vec3& point : {ruvo::Vec3{0.0, 0.0, 0.0}, ruvo::Vec3{600.0, -500.0, 0.0}}) {
-            const QColor was = at(before, point);
-            const QColor is = at(shown, point);
-            if (k.green) {
-                EXPECT_GT(is.green(), was.green() + 25) << k.what << ": " << is.name().toStdString() << " was "
-                                                        << was.name().toStdString();
-                EXPECT_GT(is.green() - was.green(), 2 * std::abs(is.red() - was.red())) << k.what;
-            } else {
-                EXPECT_LE(std::abs(is.green() - was.green()), 3) << k.what << ": " << is.name().toStdString()
-                                                                 << " was " << was.name().toStdString();
-            }
-        }
+        expectFloorGreened(before, shown, k.green, k.what);
     }
 }
 
@@ -447,18 +454,7 @@ TEST_F(OpticsTest, AValidTracedBounceOfTheFrameLightsTheFloorGreen)
         ASSERT_TRUE(viewport->lastRenderError().isEmpty()) << viewport->lastRenderError().toStdString();
         ASSERT_EQ(p.cachedFrameKey, frameKey) << k.what;
         EXPECT_TRUE(p.rayTracedFrameShown) << k.what;
-        for (const ruvo::Vec3& point : {ruvo::Vec3{0.0, 0.0, 0.0}, ruvo::Vec3{600.0, -500.0, 0.0}}) {
-            const QColor was = at(before, point);
-            const QColor is = at(shown, point);
-            if (k.green) {
-                EXPECT_GT(is.green(), was.green() + 25) << k.what << ": " << is.name().toStdString() << " was "
-                                                        << was.name().toStdString();
-                EXPECT_GT(is.green() - was.green(), 2 * std::abs(is.red() - was.red())) << k.what;
-            } else {
-                EXPECT_LE(std::abs(is.green() - was.green()), 3) << k.what << ": " << is.name().toStdString()
-                                                                 << " was " << was.name().toStdString();
-            }
-        }
+        expectFloorGreened(before, shown, k.green, k.what);
     }
 }
 
