@@ -5,7 +5,7 @@
 #include "geometry/exact/general_transform.h"
 
 #include "geometry/exact/exact_validation.h"
-#include "shape_measures.h"
+#include "tests/support/shape_measures.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shape_measures.h"
+#include "tests/support/shape_measures.h"
 
 #include "geometry/exact/face_frame.h"
 #include "model/records/vec3.h"

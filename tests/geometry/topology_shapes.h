@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shape_measures.h"
+#include "tests/support/shape_measures.h"
 
 #include "tests/support/error_text.h"
 

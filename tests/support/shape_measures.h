@@ -1,7 +1,7 @@
 #pragma once
 
-// Volume, area and faces of an exact shape, measured with the kernel's own
-// integration, for tests that check what an operation really built.
+// Measures tests check built shapes with, independent of the code under test:
+// the kernel's own integration and sub-shape maps.
 #include <BRepGProp.hxx>
 #include <GProp_GProps.hxx>
 #include <TopExp.hxx>
@@ -14,28 +14,37 @@
 
 namespace varno_test {
 
-inline double volumeOf(const TopoDS_Shape& shape)
+// Distinct sub-shapes of one type.
+inline int count(const TopoDS_Shape& shape, TopAbs_ShapeEnum type)
 {
-    GProp_GProps props;
-    BRepGProp::VolumeProperties(shape, props);
-    return props.Mass();
+    TopTools_IndexedMapOfShape map;
+    TopExp::MapShapes(shape, type, map);
+    return map.Extent();
 }
 
-inline double areaOf(const TopoDS_Shape& shape)
+inline double area(const TopoDS_Shape& shape)
 {
     GProp_GProps props;
     BRepGProp::SurfaceProperties(shape, props);
     return props.Mass();
 }
 
-inline std::vector<TopoDS_Face> facesOf(const TopoDS_Shape& shape)
+inline double volume(const TopoDS_Shape& shape)
+{
+    GProp_GProps props;
+    BRepGProp::VolumeProperties(shape, props);
+    return props.Mass();
+}
+
+// The distinct faces, in the kernel's map order.
+inline std::vector<TopoDS_Face> faces(const TopoDS_Shape& shape)
 {
     TopTools_IndexedMapOfShape map;
     TopExp::MapShapes(shape, TopAbs_FACE, map);
-    std::vector<TopoDS_Face> faces;
+    std::vector<TopoDS_Face> found;
     for (int i = 1; i <= map.Extent(); ++i)
-        faces.push_back(TopoDS::Face(map(i)));
-    return faces;
+        found.push_back(TopoDS::Face(map(i)));
+    return found;
 }
 
 } // namespace varno_test

@@ -30,16 +30,16 @@
 
 namespace {
 
-using varno_test::volumeOf;
-using varno_test::areaOf;
-using varno_test::facesOf;
+using varno_test::volume;
+using varno_test::area;
+using varno_test::faces;
 
 using ruvo::Vec3;
 
 bool allPlanes(const TopoDS_Shape& shape)
 {
-    const std::vector<TopoDS_Face> faces = facesOf(shape);
-    return std::all_of(faces.begin(), faces.end(),
+    const std::vector<TopoDS_Face> all = faces(shape);
+    return std::all_of(all.begin(), all.end(),
                        [](const TopoDS_Face& f) { return BRepAdaptor_Surface(f).GetType() == GeomAbs_Plane; });
 }
 
@@ -95,7 +95,7 @@ TEST_F(ScaledBoxFacesTest, PushPullAndOffsetTakeTheTopFaceOfTheStretchedBox)
         const ruvo::Bounds b = ruvo::shapeBounds(stretched);
         ASSERT_NEAR(b.min.x, -500, 1e-6);
         ASSERT_NEAR(b.max.x, 1500, 1e-6);
-        ASSERT_NEAR(volumeOf(stretched), 2e9, 1e-3);
+        ASSERT_NEAR(volume(stretched), 2e9, 1e-3);
         const std::size_t steps = main.document.undoIndex();
 
         command(main, c.tool == Tool::pushPull ? "tool_6" : "tool_7");
@@ -112,17 +112,17 @@ TEST_F(ScaledBoxFacesTest, PushPullAndOffsetTakeTheTopFaceOfTheStretchedBox)
         EXPECT_TRUE(allPlanes(result));
         if (c.tool == Tool::pushPull) {
             // The same box, 100 taller, its seams merged away.
-            EXPECT_EQ(facesOf(result).size(), 6u);
-            EXPECT_NEAR(volumeOf(result), 2000.0 * 1000 * 1100, 1e-3);
+            EXPECT_EQ(faces(result).size(), 6u);
+            EXPECT_NEAR(volume(result), 2000.0 * 1000 * 1100, 1e-3);
             EXPECT_NEAR(ruvo::shapeBounds(result).max.z, 1100, 1e-6);
         } else {
             // The top face split along an outline 100 inside its edges.
-            EXPECT_EQ(facesOf(result).size(), 7u);
-            EXPECT_NEAR(volumeOf(result), 2e9, 1e-3);
+            EXPECT_EQ(faces(result).size(), 7u);
+            EXPECT_NEAR(volume(result), 2e9, 1e-3);
             std::vector<double> top;
-            for (const TopoDS_Face& face : facesOf(result))
+            for (const TopoDS_Face& face : faces(result))
                 if (std::abs(ruvo::shapeBounds(face).min.z - 1000) < 1e-6)
-                    top.push_back(areaOf(face));
+                    top.push_back(area(face));
             std::sort(top.begin(), top.end());
             ASSERT_EQ(top.size(), 2u);
             EXPECT_NEAR(top[0], 2000.0 * 1000 - 1800.0 * 800, 1e-3);
@@ -149,7 +149,7 @@ TEST_F(ScaledBoxFacesTest, OffsetAndFilletTakeTheStretchedSheet)
         ruvo::Viewport& view = *main.viewport;
         const TopoDS_Shape stretched = shape(main, sheet.id);
         ASSERT_NEAR(ruvo::shapeBounds(stretched).min.x, -600, 1e-6);
-        ASSERT_NEAR(areaOf(stretched), 2400.0 * 600, 1e-3);
+        ASSERT_NEAR(area(stretched), 2400.0 * 600, 1e-3);
         const std::size_t steps = main.document.undoIndex();
 
         main.viewport->selectObjects({sheet.id});
@@ -165,8 +165,8 @@ TEST_F(ScaledBoxFacesTest, OffsetAndFilletTakeTheStretchedSheet)
         EXPECT_TRUE(allPlanes(result));
         if (std::string_view(tool) == "tool_7") {
             std::vector<double> areas;
-            for (const TopoDS_Face& face : facesOf(result))
-                areas.push_back(areaOf(face));
+            for (const TopoDS_Face& face : faces(result))
+                areas.push_back(area(face));
             std::sort(areas.begin(), areas.end());
             ASSERT_EQ(areas.size(), 2u);
             EXPECT_NEAR(areas[0], 2400.0 * 600 - 2300.0 * 500, 1e-3);
@@ -181,7 +181,7 @@ TEST_F(ScaledBoxFacesTest, OffsetAndFilletTakeTheStretchedSheet)
                     ++arcs;
             }
             EXPECT_EQ(arcs, 4);
-            EXPECT_NEAR(areaOf(result), 2400.0 * 600 - 4 * (1 - std::numbers::pi / 4) * 50 * 50, 1e-3);
+            EXPECT_NEAR(area(result), 2400.0 * 600 - 4 * (1 - std::numbers::pi / 4) * 50 * 50, 1e-3);
         }
         main.document.markSaved();
         window.reset();
@@ -216,7 +216,7 @@ TEST_F(ScaledBoxFacesTest, SeenFromAboveTheStretchedTopFaceAsksToOrbitAsAPlainBo
         settle();
         EXPECT_EQ(main->document.undoIndex(), steps);
         EXPECT_TRUE(main->document.data().objects == before);
-        EXPECT_NEAR(volumeOf(shape(*main, id)), 2e9, 1e-3);
+        EXPECT_NEAR(volume(shape(*main, id)), 2e9, 1e-3);
         main->document.markSaved();
         window.reset();
     }

@@ -36,7 +36,7 @@ using varno_test::errorOf;
 
 namespace {
 
-using varno_test::facesOf;
+using varno_test::faces;
 
 QJsonObject collide(const std::vector<Entity>& objects, const QList<QString>& ids, double tolerance = 0.0001)
 {
@@ -176,7 +176,7 @@ TEST(SolidCollision, GroupsAndUncheckableObjects)
 TEST(FaceCurvature, SpheresCylindersAndPlanes)
 {
     // A sphere of radius 80: both principal curvatures 1/80 everywhere.
-    const QJsonObject sphere = sampleExactFace(facesOf(BRepPrimAPI_MakeSphere(80.0).Shape()).at(0));
+    const QJsonObject sphere = sampleExactFace(faces(BRepPrimAPI_MakeSphere(80.0).Shape()).at(0));
     EXPECT_EQ(sphere.value("status"), QJsonValue("sampled"));
     EXPECT_EQ(sphere.value("samples").toInt() + sphere.value("outside_trim_or_on_boundary").toInt() +
                   sphere.value("undefined_samples").toInt(),
@@ -190,7 +190,7 @@ TEST(FaceCurvature, SpheresCylindersAndPlanes)
     EXPECT_NEAR(std::hypot(peak[0].toDouble(), peak[1].toDouble(), peak[2].toDouble()), 80.0, 1e-9);
 
     // A cylinder of radius 50: principal curvatures 0 and 1/50, Gaussian 0.
-    const std::vector<TopoDS_Face> cylinder = facesOf(BRepPrimAPI_MakeCylinder(50.0, 200.0).Shape());
+    const std::vector<TopoDS_Face> cylinder = faces(BRepPrimAPI_MakeCylinder(50.0, 200.0).Shape());
     const QJsonObject side = sampleExactFace(cylinder.at(0));
     EXPECT_EQ(side.value("samples"), QJsonValue(25));
     EXPECT_NEAR(at(side, "absolute_principal_range_per_mm", 0), 0.0, 1e-12);

@@ -43,8 +43,8 @@ using mcp_test::AgentSession;
 
 namespace {
 
-using varno_test::volumeOf;
-using varno_test::areaOf;
+using varno_test::volume;
+using varno_test::area;
 
 constexpr double pi = std::numbers::pi;
 
@@ -169,7 +169,7 @@ TEST_F(AgentSession, AnAgentModelsExactSolidsAndNurbsWithTheSurfaceTool)
     BRepBndLib::Add(box, bounds);
     double x0, y0, z0, x1, y1, z1;
     bounds.Get(x0, y0, z0, x1, y1, z1);
-    const double boxVolume = volumeOf(box);
+    const double boxVolume = volume(box);
     expectRelative(boxVolume, 400.0 * 300 * 200, "drawn box");
     const double height = std::round(z1 - z0);
 
@@ -181,26 +181,26 @@ TEST_F(AgentSession, AnAgentModelsExactSolidsAndNurbsWithTheSurfaceTool)
         const double length = GCPnts_AbscissaPoint::Length(edge);
         const TopoDS_Shape filleted = worldShape(ruvo::loadProjectFile(path + ".fillet"), "Box");
         EXPECT_TRUE(valid(filleted));
-        expectRelative(volumeOf(filleted), boxVolume - (1.0 - pi / 4.0) * 400.0 * length, "fillet volume");
+        expectRelative(volume(filleted), boxVolume - (1.0 - pi / 4.0) * 400.0 * length, "fillet volume");
     }
     {
         const TopoDS_Shape drilled = worldShape(ruvo::loadProjectFile(path + ".subtract"), "Box");
         EXPECT_TRUE(valid(drilled));
-        expectRelative(volumeOf(drilled), boxVolume - pi * 40 * 40 * height, "box minus cylinder volume");
-        expectRelative(areaOf(drilled), areaOf(box) - 2 * pi * 40 * 40 + 2 * pi * 40 * height, "box minus cylinder area");
+        expectRelative(volume(drilled), boxVolume - pi * 40 * 40 * height, "box minus cylinder volume");
+        expectRelative(area(drilled), area(box) - 2 * pi * 40 * 40 + 2 * pi * 40 * height, "box minus cylinder area");
     }
     {
         // Pappus: a 100 x 300 rectangle whose centroid is 150 mm from the axis.
         const TopoDS_Shape ring = worldShape(ruvo::loadProjectFile(path + ".revolve"), "Surface · revolve");
         EXPECT_TRUE(valid(ring));
-        expectRelative(volumeOf(ring), 2 * pi * 150 * (100.0 * 300), "revolve volume");
-        expectRelative(areaOf(ring), 2 * pi * 150 * 800.0, "revolve area");
+        expectRelative(volume(ring), 2 * pi * 150 * (100.0 * 300), "revolve volume");
+        expectRelative(area(ring), 2 * pi * 150 * 800.0, "revolve area");
     }
     {
         const TopoDS_Shape lofted = worldShape(ruvo::loadProjectFile(path + ".loft"), "Surface · loft");
         EXPECT_TRUE(valid(lofted));
-        expectRelative(volumeOf(lofted), 200.0 * 200 * 500, "loft volume");
-        expectRelative(areaOf(lofted), 2 * 200.0 * 200 + 4 * 200.0 * 500, "loft area");
+        expectRelative(volume(lofted), 200.0 * 200 * 500, "loft volume");
+        expectRelative(area(lofted), 2 * 200.0 * 200 + 4 * 200.0 * 500, "loft area");
     }
     {
         const ruvo::ProjectData split = ruvo::loadProjectFile(path + ".split");
@@ -210,8 +210,8 @@ TEST_F(AgentSession, AnAgentModelsExactSolidsAndNurbsWithTheSurfaceTool)
         const TopoDS_Shape right = worldShape(split, "Surface · split · 2");
         EXPECT_TRUE(valid(left));
         EXPECT_TRUE(valid(right));
-        const double a = areaOf(left);
-        const double b = areaOf(right);
+        const double a = area(left);
+        const double b = area(right);
         expectRelative(std::min(a, b), 100.0 * 200, "smaller piece");
         expectRelative(std::max(a, b), 200.0 * 200, "larger piece");
     }
@@ -252,7 +252,7 @@ TEST_F(AgentSession, AnAgentModelsExactSolidsAndNurbsWithTheSurfaceTool)
         double refinedUv[4];
         const Handle(Geom_BSplineSurface) after = firstFaceSurface(refined, refinedUv);
         EXPECT_LT(largestDeviation(original, after, uv), 1e-9) << step;
-        expectRelative(volumeOf(refined), 600.0 * 400 * 100, step);
+        expectRelative(volume(refined), 600.0 * 400 * 100, step);
     }
     const QJsonObject knot = findings.value("knot").toObject().value("reply").toObject().value("result").toObject();
     EXPECT_EQ(knot.value("nurbs").toObject().value("u_count"), QJsonValue(5)) << dump("knot");
@@ -430,7 +430,7 @@ protected:
 
     // Each form's half sphere at `at` stands on the top face or cuts into it,
     // the box `volume` before; each is undone before the next.
-    void expectHalfSpheres(const QJsonArray& at, double volume);
+    void expectHalfSpheres(const QJsonArray& at, double boxVolume);
 
     QString boxId;
     int top = 0;
@@ -471,20 +471,20 @@ std::pair<double, double> sphericalZ(const TopoDS_Shape& shape)
 
 } // namespace
 
-void EditedBoxAgent::expectHalfSpheres(const QJsonArray& at, double volume)
+void EditedBoxAgent::expectHalfSpheres(const QJsonArray& at, double boxVolume)
 {
     const struct {
         const char* form;
         double low, high; // z of the half sphere
         double boxVolume;
-    } cases[] = {{"along_face", 100, 120, volume}, {"into_face", 80, 100, volume - 2.0 / 3.0 * pi * 8000}};
+    } cases[] = {{"along_face", 100, 120, boxVolume}, {"into_face", 80, 100, boxVolume - 2.0 / 3.0 * pi * 8000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.form);
         const QJsonObject reply = halfSphere(c.form, at);
         ASSERT_TRUE(reply.contains("result")) << mcp_test::text(reply);
         const ruvo::ProjectData project = saved();
         const TopoDS_Shape box = worldShape(project, "Box");
-        expectRelative(volumeOf(box), c.boxVolume, "box volume");
+        expectRelative(volume(box), c.boxVolume, "box volume");
         const QString made = reply.value("result").toObject().value("object_id").toString();
         TopoDS_Shape sphere = box;
         for (const ruvo::Entity& each : project.objects)
@@ -507,7 +507,7 @@ TEST_F(ScaledBoxAgent, TheStretchedBoxKeepsPlanesAndAHalfSphereStandsOnItsTopOrC
     // What the scale saved: the same box, twice as long, of planes and lines.
     const TopoDS_Shape box = worldShape(saved(), "Box");
     EXPECT_TRUE(valid(box));
-    expectRelative(volumeOf(box), 2e6, "stretched box volume");
+    expectRelative(volume(box), 2e6, "stretched box volume");
     TopTools_IndexedMapOfShape faces;
     TopExp::MapShapes(box, TopAbs_FACE, faces);
     ASSERT_EQ(faces.Extent(), 6);

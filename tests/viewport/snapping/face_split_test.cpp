@@ -26,8 +26,8 @@ using namespace ruvo;
 
 namespace {
 
-using varno_test::volumeOf;
-using varno_test::areaOf;
+using varno_test::volume;
+using varno_test::area;
 
 constexpr double pi = std::numbers::pi;
 
@@ -76,21 +76,21 @@ void expectSplitKeepsTheSolid(const TopoDS_Shape& solid, int face, const TopoDS_
 {
     TopTools_IndexedMapOfShape before;
     TopExp::MapShapes(solid, TopAbs_FACE, before);
-    const double faceArea = areaOf(before(face));
+    const double faceArea = area(before(face));
     const FaceSplitResult split = splitFaceByStroke(solid, face, wire, frame);
     EXPECT_TRUE(checkExactShape(split.shape));
     TopTools_IndexedMapOfShape after;
     TopExp::MapShapes(split.shape, TopAbs_FACE, after);
     ASSERT_EQ(after.Extent(), before.Extent() + 1);
     ASSERT_GE(split.patchIndex, 1);
-    EXPECT_NEAR(areaOf(after(split.patchIndex)), patchArea, 1e-3 * patchArea);
-    EXPECT_NEAR(areaOf(split.shape), areaOf(solid), 1e-6 * areaOf(solid));
+    EXPECT_NEAR(area(after(split.patchIndex)), patchArea, 1e-3 * patchArea);
+    EXPECT_NEAR(area(split.shape), area(solid), 1e-6 * area(solid));
     double others = 0.0;
     for (int i = 1; i <= after.Extent(); ++i)
-        others += areaOf(after(i));
-    EXPECT_NEAR(others, areaOf(solid), 1e-6 * areaOf(solid));
+        others += area(after(i));
+    EXPECT_NEAR(others, area(solid), 1e-6 * area(solid));
     (void)faceArea;
-    EXPECT_NEAR(volumeOf(split.shape), volumeOf(solid), 1e-6 * volumeOf(solid));
+    EXPECT_NEAR(volume(split.shape), volume(solid), 1e-6 * volume(solid));
 }
 
 } // namespace
