@@ -96,6 +96,14 @@ protected:
         return view.findChild<QWidget*>(QStringLiteral("surfaceControlEditor"), Qt::FindDirectChildrenOnly);
     }
 
+    static QAbstractButton* buttonNamed(QWidget& dialog, const QString& text)
+    {
+        for (QAbstractButton* each : dialog.findChildren<QAbstractButton*>())
+            if (each->text() == text)
+                return each;
+        return nullptr;
+    }
+
     static QDialog* workbench(ruvo::MainWindow& main)
     {
         for (QDialog* each : main.findChildren<QDialog*>(QStringLiteral("surfaceWorkbench")))
@@ -212,10 +220,7 @@ TEST_F(SurfaceGumballTest, AWorkbenchHidesTheGumballUntilItIsCancelledOrApplied)
             ASSERT_EQ(main.document.data().objects.size(), 2u) << messages.join('\n').toStdString();
             EXPECT_EQ(view.selectedId(), main.document.data().objects.back().id);
         } else {
-            QAbstractButton* cancel = nullptr;
-            for (QAbstractButton* each : dialog->findChildren<QAbstractButton*>())
-                if (each->text() == QStringLiteral("Cancel"))
-                    cancel = each;
+            QAbstractButton* cancel = buttonNamed(*dialog, QStringLiteral("Cancel"));
             ASSERT_TRUE(cancel);
             QTest::mouseClick(cancel, Qt::LeftButton);
             EXPECT_EQ(view.selectedId(), QStringLiteral("Panel"));
@@ -281,10 +286,7 @@ TEST_F(SurfaceGumballTest, OverlappingHoldsEndWithTheUsersSwitchAndTheBoxShowsTh
         if (byEscape) {
             QTest::keyClick(&view, Qt::Key_Escape);
         } else {
-            QAbstractButton* cancel = nullptr;
-            for (QAbstractButton* each : dialog->findChildren<QAbstractButton*>())
-                if (each->text() == QStringLiteral("Cancel"))
-                    cancel = each;
+            QAbstractButton* cancel = buttonNamed(*dialog, QStringLiteral("Cancel"));
             ASSERT_TRUE(cancel);
             QTest::mouseClick(cancel, Qt::LeftButton);
         }
