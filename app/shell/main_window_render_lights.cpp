@@ -26,6 +26,12 @@
 #include <QStatusBar>
 #include <QUuid>
 
+#include <BRepClass3d_SolidClassifier.hxx>
+#include <IntCurvesFace_ShapeIntersector.hxx>
+#include <Precision.hxx>
+#include <TopExp_Explorer.hxx>
+#include <gp_Lin.hxx>
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -37,6 +43,29 @@ namespace {
 bool drawnSolid(const Entity& entity)
 {
     return !entity.guide && !entity.infiniteGuide && entity.kind != EntityKind::Line;
+}
+
+// The material of a displayed shape for the room-light rule: its solids hold a
+// point (one on their surface too), and its faces stop a half-line.
+std::shared_ptr<const MaterialProbe> shapeMaterial(const TopoDS_Shape& shape, const Bounds& box)
+{
+    auto faces = std::make_shared<IntCurvesFace_ShapeIntersector>();
+    faces->Load(shape, Precision::Confusion());
+    const double reach = length(box.max - box.min) + 100.0; // from anywhere in the box grown for lights
+    auto probe = std::make_shared<MaterialProbe>();
+    probe->contains = [shape](const Vec3& p) {
+        for (TopExp_Explorer solid(shape, TopAbs_SOLID); solid.More(); solid.Next()) {
+            BRepClass3d_SolidClassifier classifier(solid.Current(), gp_Pnt(p.x, p.y, p.z), Precision::Confusion());
+            if (classifier.State() != TopAbs_OUT)
+                return true;
+        }
+        return false;
+    };
+    probe->meets = [faces, reach](const Vec3& p, const Vec3& direction) {
+        faces->Perform(gp_Lin(gp_Pnt(p.x, p.y, p.z), gp_Dir(direction.x, direction.y, direction.z)), 0.0, reach);
+        return faces->IsDone() && faces->NbPnt() > 0;
+    };
+    return probe;
 }
 
 } // namespace
@@ -221,6 +250,7 @@ void MainWindow::autoPlaceRenderLights()
         = sceneVisibilityReasons(objects, document.data().visibility, viewport->selection.editContext);
 
     std::vector<NamedBounds> items;
+    std::vector<TopoDS_Shape> itemShapes;
     std::optional<Bounds> room;
     const QHash<QString, TopoDS_Shape> shapes = viewport->displayShapes();
     for (auto it = shapes.cbegin(); it != shapes.cend(); ++it) {
@@ -233,6 +263,7 @@ void MainWindow::autoPlaceRenderLights()
         const Bounds box = entity->kind == EntityKind::Mesh ? entityBounds(worldPlacedEntity(objects, *entity))
                                                             : shapeBounds(it.value());
         items.push_back({entity->name, box});
+        itemShapes.push_back(entity->kind == EntityKind::Mesh ? TopoDS_Shape() : it.value());
         if (room)
             room->unite(box);
         else
@@ -242,6 +273,10 @@ void MainWindow::autoPlaceRenderLights()
         throw std::runtime_error(
             bilingual("請先建立或選取室內空間。", "Create or select an interior space first.").toStdString());
 
+    // Only an item about the whole room needs its exact material looked at.
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (!itemShapes[i].IsNull() && enclosesInterior(items[i].box, *room))
+            items[i].material = shapeMaterial(itemShapes[i], items[i].box);
     std::vector<RenderLight> lights = planRoomLights(items, *room, document.data().renderLights);
     if (lights.empty()) {
         statusBar()->showMessage(

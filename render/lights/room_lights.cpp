@@ -18,9 +18,21 @@ bool nearLight(const std::vector<RenderLight>& lights, const Vec3& p)
     });
 }
 
-// The walls' ring, or a room modelled as one solid: its box holds every place a
-// light may take and stands from the floor up to the ceiling, so a point inside
-// the box lies in its hollow, not in the object.
+// In the hollow of an item whose box encloses the room: out of its material,
+// and walled in by it, the material met going +x, -x, +y and -y at the point's
+// height. Only the item's exact material can tell; its box alone never does.
+bool inHollow(const NamedBounds& item, const Vec3& p)
+{
+    const MaterialProbe* material = item.material.get();
+    if (!material || !material->contains || !material->meets || material->contains(p))
+        return false;
+    const Vec3 directions[] = {{1.0, 0.0, 0.0}, {-1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, -1.0, 0.0}};
+    return std::all_of(std::begin(directions), std::end(directions),
+                       [&](const Vec3& direction) { return material->meets(p, direction); });
+}
+
+} // namespace
+
 bool enclosesInterior(const Bounds& b, const Bounds& room)
 {
     const double height = room.max.z - room.min.z;
@@ -28,8 +40,6 @@ bool enclosesInterior(const Bounds& b, const Bounds& room)
         && b.max.y >= room.max.y - 180.0 && b.min.z < room.min.z + 0.25 * height
         && b.max.z > room.min.z + 0.65 * height;
 }
-
-} // namespace
 
 bool makeRenderLight(const Bounds& room, const std::vector<RenderLight>& existing, std::vector<RenderLight>& planned,
                      const std::vector<NamedBounds>& items, const Vec3& point, const QString& name)
@@ -41,10 +51,9 @@ bool makeRenderLight(const Bounds& room, const std::vector<RenderLight>& existin
         return false;
     for (const NamedBounds& item : items) {
         const Bounds& b = item.box;
-        if (enclosesInterior(b, room))
-            continue;
-        if (point.x >= b.min.x - 40.0 && point.x <= b.max.x + 40.0 && point.y >= b.min.y - 40.0
-            && point.y <= b.max.y + 40.0 && point.z >= b.min.z - 20.0 && point.z <= b.max.z + 20.0)
+        const bool inBox = point.x >= b.min.x - 40.0 && point.x <= b.max.x + 40.0 && point.y >= b.min.y - 40.0
+            && point.y <= b.max.y + 40.0 && point.z >= b.min.z - 20.0 && point.z <= b.max.z + 20.0;
+        if (inBox && !(enclosesInterior(b, room) && inHollow(item, point)))
             return false;
     }
     RenderLight light;

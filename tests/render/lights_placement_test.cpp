@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <string>
 
 namespace {
 
@@ -124,28 +126,113 @@ TEST(RoomLights, ACandidateIsDroppedNearTheSidesNearALightOrInsideAnItem)
     EXPECT_DOUBLE_EQ(planned[0].range, 4250);
 }
 
-TEST(RoomLights, AnItemWhoseBoxEnclosesTheRoomBlocksNothingInItsHollow)
+// A material made of boxes, as the window's probe of an exact shape answers:
+// a point on a box counts as in it, and a half-line meets what it touches.
+std::shared_ptr<const ruvo::MaterialProbe> boxesMaterial(std::vector<Bounds> parts)
 {
-    // A 4200 × 3000 room 3200 high; the candidates lie in its middle.
+    auto probe = std::make_shared<ruvo::MaterialProbe>();
+    probe->contains = [parts](const Vec3& p) {
+        return std::any_of(parts.begin(), parts.end(), [&p](const Bounds& b) {
+            return p.x >= b.min.x && p.x <= b.max.x && p.y >= b.min.y && p.y <= b.max.y && p.z >= b.min.z
+                && p.z <= b.max.z;
+        });
+    };
+    probe->meets = [parts](const Vec3& p, const Vec3& d) {
+        return std::any_of(parts.begin(), parts.end(), [&](const Bounds& b) {
+            double near = 0;
+            double far = 1e12;
+            const double from[] = {p.x, p.y, p.z}, along[] = {d.x, d.y, d.z};
+            const double low[] = {b.min.x, b.min.y, b.min.z}, high[] = {b.max.x, b.max.y, b.max.z};
+            for (int k = 0; k < 3; ++k) {
+                if (along[k] == 0) {
+                    if (from[k] < low[k] || from[k] > high[k])
+                        return false;
+                    continue;
+                }
+                const double t0 = (low[k] - from[k]) / along[k], t1 = (high[k] - from[k]) / along[k];
+                near = std::max(near, std::min(t0, t1));
+                far = std::min(far, std::max(t0, t1));
+            }
+            return near <= far;
+        });
+    };
+    return probe;
+}
+
+// 200 mm walls about x0..x1 × y0..y1 from z0 to z1, leaving out the walls
+// named in `open` ("+x" the wall at x1, "-y" the one at y0 and so on).
+std::vector<Bounds> walls(double x0, double y0, double x1, double y1, double z0, double z1, const std::string& open = "")
+{
+    std::vector<Bounds> parts;
+    if (open != "-y")
+        parts.push_back({{x0, y0, z0}, {x1, y0 + 200, z1}});
+    if (open != "+y")
+        parts.push_back({{x0, y1 - 200, z0}, {x1, y1, z1}});
+    if (open != "-x")
+        parts.push_back({{x0, y0, z0}, {x0 + 200, y1, z1}});
+    if (open != "+x")
+        parts.push_back({{x1 - 200, y0, z0}, {x1, y1, z1}});
+    return parts;
+}
+
+// A room in one solid over x0..x1 × y0..y1 × z0..z1: 200 mm walls, a 100 mm
+// floor and a 200 mm top about its hollow.
+std::vector<Bounds> hollowSolid(double x0, double y0, double x1, double y1, double z0, double z1)
+{
+    std::vector<Bounds> parts = walls(x0, y0, x1, y1, z0, z1);
+    parts.push_back({{x0, y0, z0}, {x1, y1, z0 + 100}});
+    parts.push_back({{x0, y0, z1 - 200}, {x1, y1, z1}});
+    return parts;
+}
+
+NamedBounds withMaterial(NamedBounds item, std::vector<Bounds> parts)
+{
+    item.material = boxesMaterial(std::move(parts));
+    return item;
+}
+
+TEST(RoomLights, AnItemWhoseBoxEnclosesTheRoomFreesOnlyTheHollowItWallsIn)
+{
+    // A 4200 × 3000 room 3200 high; most candidates lie in its middle.
     const Bounds room{{0, 0, 0}, {4200, 3000, 3200}};
+    const NamedBounds ring = withMaterial(item("Walls", {0, 0, 0}, {4200, 3000, 2600}), walls(0, 0, 4200, 3000, 0, 2600));
+    const NamedBounds solidRoom
+        = withMaterial(item("Room", {150, 150, 0}, {4050, 2850, 3200}), hollowSolid(150, 150, 4050, 2850, 0, 3200));
+    // An L: the corner x 2100..4200, y 1500..3000 left out, walled off by two walls.
+    std::vector<Bounds> l{{{0, 0, 0}, {4200, 200, 2600}}, {{4000, 0, 0}, {4200, 1500, 2600}},
+        {{2100, 1300, 0}, {4200, 1500, 2600}}, {{2100, 1300, 0}, {2300, 3000, 2600}},
+        {{0, 2800, 0}, {2300, 3000, 2600}}, {{0, 0, 0}, {200, 3000, 2600}}};
     const struct {
         const char* name;
         NamedBounds item;
-        double z; // of the candidate
+        Vec3 point;
         bool added;
     } cases[] = {
-        {"walls' ring from the floor to 2600", item("Walls", {0, 0, 0}, {4200, 3000, 2600}), 2510, true},
-        {"a room in one solid, 150 mm in from the sides", item("Room", {150, 150, 0}, {4050, 2850, 3200}), 2510, true},
-        {"a box 200 mm in from one side", item("Room", {200, 0, 0}, {4200, 3000, 3200}), 2510, false},
-        {"a box standing above the floor's quarter", item("Room", {0, 0, 900}, {4200, 3000, 3200}), 2510, false},
-        {"a platform under the ceiling's band", item("Platform", {0, 0, 0}, {4200, 3000, 2070}), 1500, false},
-        {"a thick board over the whole room", item("Board", {0, 0, 2400}, {4200, 3000, 3200}), 2510, false},
-        {"a cupboard under the point", item("Cupboard", {1800, 1200, 0}, {2400, 1800, 2500}), 2510, false},
+        {"walls' ring from the floor to 2600", ring, {2100, 1500, 2510}, true},
+        {"a room in one solid, 150 mm in from the sides", solidRoom, {2100, 1500, 2510}, true},
+        {"a hollow solid 200 mm in from one side",
+         withMaterial(item("Room", {200, 0, 0}, {4200, 3000, 3200}), hollowSolid(200, 0, 4200, 3000, 0, 3200)),
+         {2100, 1500, 2510}, false},
+        {"a box standing above the floor's quarter", item("Room", {0, 0, 900}, {4200, 3000, 3200}), {2100, 1500, 2510}, false},
+        {"a platform under the ceiling's band", item("Platform", {0, 0, 0}, {4200, 3000, 2070}), {2100, 1500, 1500}, false},
+        {"a thick board over the whole room", item("Board", {0, 0, 2400}, {4200, 3000, 3200}), {2100, 1500, 2510}, false},
+        {"a cupboard under the point", item("Cupboard", {1800, 1200, 0}, {2400, 1800, 2500}), {2100, 1500, 2510}, false},
+        {"walls' ring known by its box alone", item("Walls", {0, 0, 0}, {4200, 3000, 2600}), {2100, 1500, 2510}, false},
+        {"a point in the ring's wall", ring, {190, 1500, 2510}, false},
+        {"a point over the ring's top", ring, {2100, 1500, 2610}, false},
+        {"an L's arm", withMaterial(item("Walls", {0, 0, 0}, {4200, 3000, 2600}), l), {3150, 750, 2510}, true},
+        {"an L's notch", withMaterial(item("Walls", {0, 0, 0}, {4200, 3000, 2600}), l), {3150, 2250, 2510}, false},
+        {"a point in a hollow solid's top", solidRoom, {2100, 1500, 3110}, false},
+        {"a solid block", withMaterial(item("Block", {0, 0, 0}, {4200, 3000, 3200}), {{{0, 0, 0}, {4200, 3000, 3200}}}),
+         {2100, 1500, 2510}, false},
+        {"walls open towards +x", withMaterial(ring, walls(0, 0, 4200, 3000, 0, 2600, "+x")), {2100, 1500, 2510}, false},
+        {"walls open towards -x", withMaterial(ring, walls(0, 0, 4200, 3000, 0, 2600, "-x")), {2100, 1500, 2510}, false},
+        {"walls open towards +y", withMaterial(ring, walls(0, 0, 4200, 3000, 0, 2600, "+y")), {2100, 1500, 2510}, false},
+        {"walls open towards -y", withMaterial(ring, walls(0, 0, 4200, 3000, 0, 2600, "-y")), {2100, 1500, 2510}, false},
     };
     for (const auto& c : cases) {
         std::vector<RenderLight> planned;
-        EXPECT_EQ(ruvo::makeRenderLight(room, {}, planned, {c.item}, {2100, 1500, c.z}, QStringLiteral("n")), c.added)
-            << c.name;
+        EXPECT_EQ(ruvo::makeRenderLight(room, {}, planned, {c.item}, c.point, QStringLiteral("n")), c.added) << c.name;
     }
 }
 

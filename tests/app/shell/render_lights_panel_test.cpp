@@ -2,9 +2,10 @@
 // with its button lands above the scene, or under the ceiling the scene
 // analysis finds, and is dragged in the view with the mouse as one undo step
 // that Undo takes back exactly; the fields edit the current light, copy and
-// delete work on it; the ceiling layout fills a room once, also one walled by
-// a single ring solid, and measures a polygon mesh in it by its vertices; the
-// fixture command is there beside them.
+// delete work on it; the ceiling layout fills a room once, also the hollow of
+// a single solid about the room but never its material or what lies outside
+// its walls, and measures a polygon mesh in it by its vertices; the fixture
+// command is there beside them.
 #include "tests/ai/observation/scene_fixtures.h"
 #include "tests/app/shell/shown_window_support.h"
 #include "tests/support/system_wheel.h"
@@ -46,6 +47,32 @@ ruvo::Entity ringWalls(double height)
     BRepAlgoAPI_Cut ring(outer, inner);
     EXPECT_TRUE(ring.IsDone());
     return observation_test::brepEntity(ring.Shape(), QStringLiteral("Walls"));
+}
+
+// An L of 200 mm walls 2600 high: a 4200 × 4200 square less its 2100 × 2100
+// corner towards +x and +y, as one solid.
+ruvo::Entity lWalls()
+{
+    TopoDS_Shape walls = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(4200, 4200, 2600)).Shape();
+    for (const auto& [from, to] : {std::pair{gp_Pnt(2100, 2100, -10), gp_Pnt(4300, 4300, 2610)},
+                                   {gp_Pnt(200, 200, -10), gp_Pnt(4000, 1900, 2610)},
+                                   {gp_Pnt(200, 200, -10), gp_Pnt(1900, 4000, 2610)}}) {
+        BRepAlgoAPI_Cut cut(walls, BRepPrimAPI_MakeBox(from, to).Shape());
+        EXPECT_TRUE(cut.IsDone());
+        walls = cut.Shape();
+    }
+    return observation_test::brepEntity(walls, QStringLiteral("Walls"));
+}
+
+// A room modelled as one closed solid: a 4200 × 3000 × 2900 block with the
+// room's air cut out of its inside, 200 mm walls, a 100 mm floor and a 200 mm top.
+ruvo::Entity hollowRoom()
+{
+    const TopoDS_Shape block = BRepPrimAPI_MakeBox(gp_Pnt(0, 0, 0), gp_Pnt(4200, 3000, 2900)).Shape();
+    const TopoDS_Shape air = BRepPrimAPI_MakeBox(gp_Pnt(200, 200, 100), gp_Pnt(4000, 2800, 2700)).Shape();
+    BRepAlgoAPI_Cut room(block, air);
+    EXPECT_TRUE(room.IsDone());
+    return observation_test::brepEntity(room.Shape(), QStringLiteral("Room"));
 }
 
 class RenderLightsPanelTest : public shell_test::ShownWindowTest {
@@ -256,42 +283,69 @@ TEST_F(RenderLightsPanelTest, ASpotAddedWithNothingSelectedHangsUnderTheCeilingT
     EXPECT_TRUE(only(main).spot);
 }
 
-TEST_F(RenderLightsPanelTest, CeilingLightsFillARoomWhoseWallsAreOneRingSolid)
+TEST_F(RenderLightsPanelTest, CeilingLightsFillTheHollowOfAnObjectAboutTheRoomButNotItsMaterial)
 {
+    struct Light {
+        int number; // of the grid cell
+        ruvo::Vec3 at;
+    };
     struct Case {
         const char* name;
-        std::vector<ruvo::Entity> more;
-        QStringList lights; // numbers of the grid cells lit, each 90 mm under 2600
+        std::vector<ruvo::Entity> objects;
+        const char* selected; // clicked in the outliner; none: nothing selected
+        std::vector<Light> lights;
     };
-    // A cupboard up to 2500 stands under the first cell (1050, 750).
+    const Light cells[] = {{1, {1050, 750, 2510}}, {2, {3150, 750, 2510}}, {3, {1050, 2250, 2510}},
+                           {4, {3150, 2250, 2510}}};
+    ruvo::Entity secondRoom = ringWalls(2600);
+    secondRoom.id = QStringLiteral("second");
+    secondRoom.position = {4400, 0, 0};
     const Case cases[] = {
-        {"walls alone", {}, {"1", "2", "3", "4"}},
-        {"under a 600 mm slab", {wt::box(QStringLiteral("Slab"), 0, 0, 2600, 4200, 3000, 600)}, {"1", "2", "3", "4"}},
-        {"with a cupboard", {wt::box(QStringLiteral("Cupboard"), 800, 200, 0, 500, 600, 2500)}, {"2", "3", "4"}},
+        {"walls alone", {ringWalls(2600)}, nullptr, {cells[0], cells[1], cells[2], cells[3]}},
+        {"under a 600 mm slab", {ringWalls(2600), wt::box(QStringLiteral("Slab"), 0, 0, 2600, 4200, 3000, 600)},
+         nullptr, {cells[0], cells[1], cells[2], cells[3]}},
+        // A cupboard up to 2500 stands under the first cell.
+        {"with a cupboard", {ringWalls(2600), wt::box(QStringLiteral("Cupboard"), 800, 200, 0, 500, 600, 2500)},
+         nullptr, {cells[1], cells[2], cells[3]}},
+        // The notch's cell lies outside the walls: open towards +x and +y.
+        {"an L of walls", {lWalls()}, nullptr,
+         {{1, {1050, 1050, 2510}}, {2, {3150, 1050, 2510}}, {3, {1050, 3150, 2510}}}},
+        // Every cell lies in the 200 mm top, 90 mm under the solid's top.
+        {"a room in one hollow solid", {hollowRoom()}, nullptr, {}},
+        {"a solid block", {wt::box(QStringLiteral("Block"), 0, 0, 0, 4200, 3000, 2700)}, nullptr, {}},
+        {"the second of two rooms side by side", {ringWalls(2600), secondRoom}, "second",
+         {{1, {5450, 750, 2510}}, {2, {7550, 750, 2510}}, {3, {5450, 2250, 2510}}, {4, {7550, 2250, 2510}}}},
     };
-    const ruvo::Vec3 cells[] = {{1050, 750, 2510}, {3150, 750, 2510}, {1050, 2250, 2510}, {3150, 2250, 2510}};
+    // One window in the Chinese interface shows each row's project in turn.
+    ruvo::MainWindow& main = shownEmpty(false, QSize(1200, 800));
+    command(main, "renderLights");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<ruvo::Entity> objects{ringWalls(2600)};
-        objects.insert(objects.end(), c.more.begin(), c.more.end());
-        ruvo::MainWindow& main = shown(objects);
-        command(main, "renderLights");
+        ruvo::ProjectData project;
+        project.objects = c.objects;
+        main.document.reset(project);
+        main.refresh();
+        main.viewport->grabFramebuffer();
+        if (c.selected)
+            chooseInOutliner(main, QString::fromLatin1(c.selected));
         press(main, "renderLightAutoLayout");
         ASSERT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
-        EXPECT_EQ(main.statusBar()->currentMessage(), QStringLiteral("Added %1 lights.").arg(c.lights.size()));
         const auto& lights = main.document.data().renderLights;
-        ASSERT_EQ(lights.size(), std::size_t(c.lights.size()));
+        const QString status = c.lights.empty() ? QStringLiteral("暫未搵到適合新增嘅燈位。")
+                                                : QStringLiteral("已加入 %1 盞燈並自動配光。").arg(c.lights.size());
+        EXPECT_EQ(main.statusBar()->currentMessage().toStdString(), status.toStdString());
+        EXPECT_EQ(lights.size(), c.lights.size());
+        if (lights.size() != c.lights.size())
+            continue;
         for (std::size_t i = 0; i < lights.size(); ++i) {
-            const QString number = c.lights[int(i)];
-            EXPECT_EQ(lights[i].name, QStringLiteral("自動射燈 %1 / Auto spot %1").arg(number));
-            const ruvo::Vec3& at = cells[number.toInt() - 1];
-            EXPECT_NEAR(lights[i].position.x, at.x, 1e-6) << i;
-            EXPECT_NEAR(lights[i].position.y, at.y, 1e-6) << i;
-            EXPECT_NEAR(lights[i].position.z, at.z, 1e-6) << i;
+            const Light& expected = c.lights[i];
+            EXPECT_EQ(lights[i].name, QStringLiteral("自動射燈 %1 / Auto spot %1").arg(expected.number));
+            EXPECT_NEAR(lights[i].position.x, expected.at.x, 1e-6) << i;
+            EXPECT_NEAR(lights[i].position.y, expected.at.y, 1e-6) << i;
+            EXPECT_NEAR(lights[i].position.z, expected.at.z, 1e-6) << i;
         }
-        main.document.markSaved();
-        window.reset();
     }
+    main.document.markSaved();
 }
 
 TEST_F(RenderLightsPanelTest, CeilingLightsMeasureAPolygonMeshInTheRoomByItsVertices)
