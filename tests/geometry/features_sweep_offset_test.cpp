@@ -267,7 +267,8 @@ TEST(FeaturesOffset, PlacedProfilesOffsetBesideThemselves)
     // Stretched to twice its length, the segment runs along a straight spline.
     gp_GTrsf stretch;
     stretch.SetValue(1, 1, 2.0);
-    const TopoDS_Shape stretched = BRepBuilderAPI_GTransform(segment(gp_Pnt(0, 0, 0), gp_Pnt(200, 0, 0)), stretch, true).Shape();
+    const TopoDS_Shape stretched =
+        BRepBuilderAPI_GTransform(segment(gp_Pnt(0, 0, 0), gp_Pnt(200, 0, 0)), stretch, true).Shape();
     ASSERT_EQ(BRepAdaptor_Curve(TopoDS::Edge(stretched)).GetType(), GeomAbs_BSplineCurve);
     const struct {
         const char* what;
@@ -295,7 +296,11 @@ TEST(FeaturesOffset, PlacedProfilesOffsetBesideThemselves)
             std::vector<gp_Pnt> truth;
             for (const gp_Pnt& p : c.truth)
                 truth.push_back(p.Transformed(placement.placement));
-            const TopoDS_Shape result = ruvo::offsetProfile(placed, 1, c.distance);
+            TopoDS_Shape result;
+            const std::string error = errorOf([&] { result = ruvo::offsetProfile(placed, 1, c.distance); });
+            EXPECT_EQ(error, "");
+            if (!error.empty())
+                continue;
             EXPECT_EQ(count(result, TopAbs_FACE), c.closed ? 1 : 0);
             EXPECT_LT(varno_test::polylineGap(result, truth, c.closed), 1e-6);
             if (c.closed)
