@@ -6,12 +6,16 @@
 #include "geometry/solids/sweep.h"
 
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
 #include <BRepClass_FaceClassifier.hxx>
 #include <BRepOffsetAPI_MakeOffset.hxx>
 #include <ShapeFix_Face.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_DataMapOfShapeShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Wire.hxx>
@@ -91,6 +95,41 @@ TopoDS_Shape faceFromOffset(const TopoDS_Shape& offset)
     return face;
 }
 
+// The wire with its edges' placements taken into their curves and points,
+// sharing the vertices the wire shares. Offset within a face, a lone edge
+// that carries a location comes out moved by that location once more.
+TopoDS_Wire unplacedWire(const TopoDS_Wire& wire)
+{
+    BRep_Builder builder;
+    TopoDS_Wire copy;
+    builder.MakeWire(copy);
+    TopTools_DataMapOfShapeShape vertices;
+    const auto unplaced = [&](const TopoDS_Vertex& vertex) {
+        if (!vertices.IsBound(vertex)) {
+            TopoDS_Vertex point;
+            builder.MakeVertex(point, BRep_Tool::Pnt(vertex), BRep_Tool::Tolerance(vertex));
+            vertices.Bind(vertex, point);
+        }
+        return TopoDS::Vertex(vertices(vertex));
+    };
+    for (TopExp_Explorer it(wire, TopAbs_EDGE); it.More(); it.Next()) {
+        const TopoDS_Edge& edge = TopoDS::Edge(it.Current());
+        double first = 0.0;
+        double last = 0.0;
+        const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
+        TopoDS_Vertex start;
+        TopoDS_Vertex end;
+        TopExp::Vertices(edge, start, end);
+        BRepBuilderAPI_MakeEdge made(curve, unplaced(start), unplaced(end), first, last);
+        if (!made.IsDone())
+            throw std::runtime_error(kInvalid);
+        TopoDS_Edge fresh = made.Edge();
+        fresh.Orientation(edge.Orientation());
+        builder.Add(copy, fresh);
+    }
+    return copy;
+}
+
 // Plane for a wire of collinear straight edges, which defines none by itself:
 // it holds the line and faces the world axis most nearly square to it (Z first),
 // so a drawn line offsets within the floor plane. Null for any other wire.
@@ -122,7 +161,7 @@ TopoDS_Face planeOfStraightWire(const TopoDS_Wire& wire)
     }
     const gp_Dir normal(axis.XYZ() - along.XYZ() * axis.Dot(along));
     TopoDS_Face face = BRepBuilderAPI_MakeFace(gp_Pln(line.Location(), normal)).Face();
-    BRep_Builder().Add(face, wire);
+    BRep_Builder().Add(face, unplacedWire(wire));
     return face;
 }
 

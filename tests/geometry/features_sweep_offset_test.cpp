@@ -2,9 +2,12 @@
 
 #include "geometry/solids/profile_offset.h"
 #include "geometry/solids/sweep.h"
+#include "tests/support/polyline_gap.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_GTransform.hxx>
+#include <BRepBuilderAPI_Transform.hxx>
 #include <BRepCheck_Analyzer.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Tool.hxx>
@@ -12,6 +15,7 @@
 #include <BRepBndLib.hxx>
 #include <TopExp.hxx>
 #include <gp_Circ.hxx>
+#include <gp_GTrsf.hxx>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -239,4 +243,68 @@ TEST(FeaturesOffset, OpenPolylineGoesToOneSide)
                                       1, 2);
               }),
               "Path edges must form one continuous unbranched wire");
+}
+
+// Profiles of objects that stand where their placement puts them: the
+// offset runs beside the profile as the world sees it, on the same side as
+// the unplaced profile's offset, whatever the placement.
+TEST(FeaturesOffset, PlacedProfilesOffsetBesideThemselves)
+{
+    gp_Trsf moved;
+    moved.SetTranslation(gp_Vec(1000, 12000, 250));
+    gp_Trsf rotated;
+    rotated.SetRotation(gp_Ax1(gp_Pnt(0, 0, 0), gp_Dir(0, 0, 1)), 35.0 * M_PI / 180.0);
+    rotated.SetTranslationPart(gp_Vec(4200, -1704.8, 0));
+    const struct {
+        const char* what;
+        gp_Trsf placement;
+    } placements[] = {{"unplaced", gp_Trsf()}, {"moved", moved}, {"rotated", rotated}};
+
+    // Each profile and its offset, drawn at the origin.
+    const TopoDS_Shape line = segment(gp_Pnt(0, 0, 0), gp_Pnt(400, 0, 0));
+    const TopoDS_Shape run = polyline({gp_Pnt(0, 0, 0), gp_Pnt(150, 0, 0), gp_Pnt(400, 0, 0)}, false);
+    const TopoDS_Shape path = polyline({gp_Pnt(0, 0, 0), gp_Pnt(400, 0, 0), gp_Pnt(400, 300, 0)}, false);
+    // Stretched to twice its length, the segment runs along a straight spline.
+    gp_GTrsf stretch;
+    stretch.SetValue(1, 1, 2.0);
+    const TopoDS_Shape stretched =
+        BRepBuilderAPI_GTransform(segment(gp_Pnt(0, 0, 0), gp_Pnt(200, 0, 0)), stretch, true).Shape();
+    ASSERT_EQ(BRepAdaptor_Curve(TopoDS::Edge(stretched)).GetType(), GeomAbs_BSplineCurve);
+    const struct {
+        const char* what;
+        TopoDS_Shape profile;
+        double distance;
+        std::vector<gp_Pnt> truth;
+        bool closed;
+    } profiles[] = {
+        {"segment", line, 30, {gp_Pnt(0, 30, 0), gp_Pnt(400, 30, 0)}, false},
+        {"segment, other side", line, -30, {gp_Pnt(0, -30, 0), gp_Pnt(400, -30, 0)}, false},
+        {"stretched segment", stretched, 30, {gp_Pnt(0, 30, 0), gp_Pnt(400, 30, 0)}, false},
+        {"collinear run", run, 30, {gp_Pnt(0, 30, 0), gp_Pnt(400, 30, 0)}, false},
+        {"L path", path, 30, {gp_Pnt(0, 30, 0), gp_Pnt(370, 30, 0), gp_Pnt(370, 300, 0)}, false},
+        {"face",
+         rectangle(0, 0, 400, 300),
+         30,
+         {gp_Pnt(30, 30, 0), gp_Pnt(370, 30, 0), gp_Pnt(370, 270, 0), gp_Pnt(30, 270, 0)},
+         true},
+    };
+    for (const auto& placement : placements) {
+        for (const auto& c : profiles) {
+            SCOPED_TRACE(std::string(c.what) + ", " + placement.what);
+            // Placed as the document places an object's shape.
+            const TopoDS_Shape placed = BRepBuilderAPI_Transform(c.profile, placement.placement, false).Shape();
+            std::vector<gp_Pnt> truth;
+            for (const gp_Pnt& p : c.truth)
+                truth.push_back(p.Transformed(placement.placement));
+            TopoDS_Shape result;
+            const std::string error = errorOf([&] { result = ruvo::offsetProfile(placed, 1, c.distance); });
+            EXPECT_EQ(error, "");
+            if (!error.empty())
+                continue;
+            EXPECT_EQ(count(result, TopAbs_FACE), c.closed ? 1 : 0);
+            EXPECT_LT(varno_test::polylineGap(result, truth, c.closed), 1e-6);
+            if (c.closed)
+                EXPECT_NEAR(area(result), 340.0 * 240.0, 1e-6);
+        }
+    }
 }
