@@ -7,6 +7,9 @@
 #include "render/workspace/sun_dome.h"
 #include "model/records/performance_log.h"
 #include "model/records/render_material.h"
+#include "viewport/widget/path_jobs.h"
+#include "viewport/widget/viewport_path_state.h"
+#include "viewport/widget/viewport_presentation_state.h"
 #include "tests/support/daylight_sky.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/wait_until.h"
@@ -30,6 +33,8 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -270,6 +275,68 @@ TEST_F(RenderWorkspaceTest, DraggingTheSunDomeMovesTheSunInTheViewAndCommitsOnce
     settle();
     EXPECT_EQ(steps(main), stepsBefore + 2);
     EXPECT_NEAR(elevation->value(), dome->shownElevation(), 1e-6);
+}
+
+// A sun drag that starts while ray tracing is on first starts the live path preview over, so no
+// job goes on tracing the old sun; the preview state is read at the press, before any frame.
+TEST_F(RenderWorkspaceTest, ASunDragStartsTheLivePathPreviewOverWhileRayTracingIsOn)
+{
+    ruvo::MainWindow& main = openWorkspace();
+    command(main, "liveRender");
+    ASSERT_TRUE(main.viewport->presentationMode()) << main.viewport->lastRenderError().toStdString();
+    showTab(main, 1);
+    QTest::keyClick(control<QComboBox>(main, "renderConfigurationMode"), Qt::Key_Down);
+    settle();
+    auto* dome = control<ruvo::SunDome>(main, "renderSunDome");
+    auto* track = control<ruvo::RenderParameterTrack>(main, "renderElevationSlider");
+    ASSERT_TRUE(dome && track);
+    ruvo::ViewportPathState& path = *main.viewport->pathState;
+    ruvo::ViewportPresentationState& presentation = *main.viewport->presentationState;
+    struct Case {
+        const char* what;
+        bool rayTracing;
+        std::function<void()> press;
+        std::function<void()> release;
+        bool startsOver;
+    };
+    const auto domePress = [&] { QTest::mousePress(dome, Qt::LeftButton, {}, dome->sunPoint().toPoint()); };
+    const auto domeRelease = [&] { QTest::mouseRelease(dome, Qt::LeftButton, {}, dome->sunPoint().toPoint()); };
+    QPoint grip;
+    const auto trackPress = [&] {
+        grip = handleOf(track).center();
+        QTest::mousePress(track, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(track, grip + QPoint(30, 0));
+    };
+    const auto trackRelease = [&] { QTest::mouseRelease(track, Qt::LeftButton, {}, grip + QPoint(30, 0)); };
+    const Case cases[] = {
+        {"the dome with ray tracing", true, domePress, domeRelease, true},
+        {"the dome without ray tracing", false, domePress, domeRelease, false},
+        {"the elevation slider with ray tracing", true, trackPress, trackRelease, true},
+    };
+    for (const Case& c : cases) {
+        // By hand: the switch refuses ray tracing on a computer without a DXR adapter.
+        presentation.hardwareRayTracing = c.rayTracing;
+        // What a live job tracing the settled view leaves.
+        path.liveKey = "settled view";
+        path.liveSamples = 24;
+        path.liveJob = std::make_shared<ruvo::LivePathJob>();
+        const std::shared_ptr<ruvo::LivePathJob> job = path.liveJob;
+        const std::uint64_t generation = path.generation;
+
+        c.press();
+        EXPECT_TRUE(presentation.sunPreview.active) << c.what;
+        EXPECT_EQ(job->cancel.load(), c.startsOver) << c.what;
+        EXPECT_EQ(path.liveSamples, c.startsOver ? 0 : 24) << c.what;
+        EXPECT_EQ(path.liveKey.isEmpty(), c.startsOver) << c.what;
+        EXPECT_EQ(path.generation > generation, c.startsOver) << c.what;
+        c.release();
+        presentation.hardwareRayTracing = false;
+        path.liveJob.reset();
+        path.liveKey.clear();
+        path.liveSamples = 0;
+        settle();
+        EXPECT_FALSE(presentation.sunPreview.active) << c.what;
+    }
 }
 
 TEST_F(RenderWorkspaceTest, PresetsWriteTheirValuesAndReturnToCustomOnAManualChange)
