@@ -2,6 +2,7 @@
 
 #include "model/records/hdr_environment_bytes.h"
 #include "model/records/performance_log.h"
+#include "model/records/scoped_timer.h"
 #include "viewport/presentation/hdr_cube_faces.h"
 #include "viewport/presentation/photographic_colour.h"
 #include "viewport/presentation/presentation_shaders.h"
@@ -664,6 +665,7 @@ bool PresentationResources::uploadHdrEnvironment(QOpenGLFunctions_3_2_Core& gl, 
         return true;
     HdrPanorama panorama;
     try {
+        ScopedTimer timer("hdr_environment_upload");
         const QByteArray panoramaBytes = hdrEnvironmentBytes(source, key);
         panorama = decodeRgbePanorama(panoramaBytes);
         if (decoded)
@@ -719,9 +721,11 @@ void PresentationResources::setHdrEnvironmentUniforms(QOpenGLFunctions_3_2_Core&
 }
 
 bool PresentationResources::drawHdrBackground(QOpenGLFunctions_3_2_Core& gl, const QMatrix4x4& inverseViewProjection,
-                                              const varno::render::Settings& settings, GLuint vertexArray, QString& error)
+                                              const varno::render::Settings& settings, bool reflectionPass,
+                                              GLuint vertexArray, QString& error)
 {
-    if (settings.hdrEnvironment == 0 || hdrCubeTexture == 0 || !settings.hdrBackground)
+    // The backdrop switch is for the view out of the windows; a mirror always shows the environment.
+    if (settings.hdrEnvironment == 0 || hdrCubeTexture == 0 || (!reflectionPass && !settings.hdrBackground))
         return true;
     QOpenGLShaderProgram& program = *hdrBackgroundProgram;
     if (!program.isLinked()) {

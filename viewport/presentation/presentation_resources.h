@@ -196,9 +196,11 @@ struct PresentationResources {
                               const std::function<void(int, const QByteArray&, const HdrPanorama&)>& decoded);
     void setHdrEnvironmentUniforms(QOpenGLFunctions_3_2_Core& gl, QOpenGLShaderProgram& program,
                                    const varno::render::Settings& settings, bool indoor);
-    // The panorama behind the scene, drawn into the bound framebuffer.
+    // The panorama behind the scene, drawn into the bound framebuffer; `reflectionPass` for a
+    // mirror image, which shows it whether or not the frame's backdrop is switched on.
     bool drawHdrBackground(QOpenGLFunctions_3_2_Core& gl, const QMatrix4x4& inverseViewProjection,
-                           const varno::render::Settings& settings, GLuint vertexArray, QString& error);
+                           const varno::render::Settings& settings, bool reflectionPass, GLuint vertexArray,
+                           QString& error);
     void releaseHdrEnvironment(QOpenGLFunctions_3_2_Core& gl);
     // Everything, programs included; they compile again on next use.
     void release(QOpenGLFunctions_3_2_Core& gl);

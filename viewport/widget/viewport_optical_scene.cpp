@@ -168,7 +168,7 @@ bool Viewport::renderOpticalScene()
     const GLenum outputs[3] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2};
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
     const bool backdrop = r.drawHdrBackground(*this, cameraState->viewProjectionMatrix.inverted(), p.renderSettings,
-                                              glState->vertexArray, p.renderError);
+                                              false, glState->vertexArray, p.renderError);
     glDrawBuffers(guide ? 3 : 2, outputs);
     if (!backdrop)
         return false;

@@ -192,7 +192,8 @@ bool Viewport::renderPlanarMirrors(const QByteArray& key, const QSize& renderSiz
         program.release();
         p.surfacePassMode = 1;
         p.mirrorPass = true;
-        if (!r.drawHdrBackground(*this, plane.mirrorViewProjection.inverted(), s, glState->vertexArray, p.renderError))
+        if (!r.drawHdrBackground(*this, plane.mirrorViewProjection.inverted(), s, true, glState->vertexArray,
+                                 p.renderError))
             return false;
         drawPresentationObjects();
         drawGroundPlane();

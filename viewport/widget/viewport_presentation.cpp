@@ -785,7 +785,8 @@ bool Viewport::paintPresentation()
     if (optical)
         r.bindOpticalScene(*this);
     setProbeUniforms(program, optical);
-    if (!r.drawHdrBackground(*this, cameraState->viewProjectionMatrix.inverted(), s, glState->vertexArray, p.renderError))
+    if (!r.drawHdrBackground(*this, cameraState->viewProjectionMatrix.inverted(), s, false, glState->vertexArray,
+                             p.renderError))
         return false;
     {
         ScopedTimer surfaces("presentation_surfaces");

@@ -130,6 +130,9 @@ void Viewport::previewSunDirection(float azimuth, float elevation)
     SunPreview& preview = presentationState->sunPreview;
     if (preview.active && preview.azimuth == azimuth && preview.elevation == elevation)
         return;
+    // A live job would go on tracing the sun the drag leaves.
+    if (!preview.active && presentationState->hardwareRayTracing)
+        resetLivePathPreview();
     preview.active = true;
     preview.azimuth = azimuth;
     preview.elevation = elevation;

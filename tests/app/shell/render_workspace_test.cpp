@@ -5,6 +5,11 @@
 #include "app/dialogs/shell_dialogs.h"
 #include "render/workspace/render_parameter_track.h"
 #include "render/workspace/sun_dome.h"
+#include "model/records/performance_log.h"
+#include "model/records/render_material.h"
+#include "viewport/widget/path_jobs.h"
+#include "viewport/widget/viewport_path_state.h"
+#include "viewport/widget/viewport_presentation_state.h"
 #include "tests/support/daylight_sky.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/wait_until.h"
@@ -19,6 +24,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
 #include <QStyleOptionSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -26,6 +33,8 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -268,6 +277,68 @@ TEST_F(RenderWorkspaceTest, DraggingTheSunDomeMovesTheSunInTheViewAndCommitsOnce
     EXPECT_NEAR(elevation->value(), dome->shownElevation(), 1e-6);
 }
 
+// A sun drag that starts while ray tracing is on first starts the live path preview over, so no
+// job goes on tracing the old sun; the preview state is read at the press, before any frame.
+TEST_F(RenderWorkspaceTest, ASunDragStartsTheLivePathPreviewOverWhileRayTracingIsOn)
+{
+    ruvo::MainWindow& main = openWorkspace();
+    command(main, "liveRender");
+    ASSERT_TRUE(main.viewport->presentationMode()) << main.viewport->lastRenderError().toStdString();
+    showTab(main, 1);
+    QTest::keyClick(control<QComboBox>(main, "renderConfigurationMode"), Qt::Key_Down);
+    settle();
+    auto* dome = control<ruvo::SunDome>(main, "renderSunDome");
+    auto* track = control<ruvo::RenderParameterTrack>(main, "renderElevationSlider");
+    ASSERT_TRUE(dome && track);
+    ruvo::ViewportPathState& path = *main.viewport->pathState;
+    ruvo::ViewportPresentationState& presentation = *main.viewport->presentationState;
+    struct Case {
+        const char* what;
+        bool rayTracing;
+        std::function<void()> press;
+        std::function<void()> release;
+        bool startsOver;
+    };
+    const auto domePress = [&] { QTest::mousePress(dome, Qt::LeftButton, {}, dome->sunPoint().toPoint()); };
+    const auto domeRelease = [&] { QTest::mouseRelease(dome, Qt::LeftButton, {}, dome->sunPoint().toPoint()); };
+    QPoint grip;
+    const auto trackPress = [&] {
+        grip = handleOf(track).center();
+        QTest::mousePress(track, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(track, grip + QPoint(30, 0));
+    };
+    const auto trackRelease = [&] { QTest::mouseRelease(track, Qt::LeftButton, {}, grip + QPoint(30, 0)); };
+    const Case cases[] = {
+        {"the dome with ray tracing", true, domePress, domeRelease, true},
+        {"the dome without ray tracing", false, domePress, domeRelease, false},
+        {"the elevation slider with ray tracing", true, trackPress, trackRelease, true},
+    };
+    for (const Case& c : cases) {
+        // By hand: the switch refuses ray tracing on a computer without a DXR adapter.
+        presentation.hardwareRayTracing = c.rayTracing;
+        // What a live job tracing the settled view leaves.
+        path.liveKey = "settled view";
+        path.liveSamples = 24;
+        path.liveJob = std::make_shared<ruvo::LivePathJob>();
+        const std::shared_ptr<ruvo::LivePathJob> job = path.liveJob;
+        const std::uint64_t generation = path.generation;
+
+        c.press();
+        EXPECT_TRUE(presentation.sunPreview.active) << c.what;
+        EXPECT_EQ(job->cancel.load(), c.startsOver) << c.what;
+        EXPECT_EQ(path.liveSamples, c.startsOver ? 0 : 24) << c.what;
+        EXPECT_EQ(path.liveKey.isEmpty(), c.startsOver) << c.what;
+        EXPECT_EQ(path.generation > generation, c.startsOver) << c.what;
+        c.release();
+        presentation.hardwareRayTracing = false;
+        path.liveJob.reset();
+        path.liveKey.clear();
+        path.liveSamples = 0;
+        settle();
+        EXPECT_FALSE(presentation.sunPreview.active) << c.what;
+    }
+}
+
 TEST_F(RenderWorkspaceTest, PresetsWriteTheirValuesAndReturnToCustomOnAManualChange)
 {
     ruvo::MainWindow& main = openWorkspace();
@@ -506,6 +577,107 @@ TEST_F(RenderWorkspaceTest, TheDaylightPanoramaShowsBehindTheSceneAndInTheExport
         EXPECT_TRUE(wt::colourNear(written.pixelColor(320, int(row)), presented(varno_test::daylightRadiance(elevation), settings), 8))
             << elevation;
     }
+}
+
+// A mirror standing in front of the camera shows the daylight panorama behind it, its sky row by
+// row, whether the backdrop switch is on or off; the switch decides only what shows around the
+// mirror. The panorama's one upload is timed in the saved performance log, besides being counted.
+TEST_F(RenderWorkspaceTest, AMirrorShowsTheDaylightPanoramaWithTheBackdropOnAndOff)
+{
+    ruvo::Entity mirror = wt::box("mirror", -600, 5000, 0, 1200, 20, 2600, QColor(128, 128, 128));
+    mirror.renderMaterial = QStringLiteral("mirror");
+    ruvo::MainWindow& main = shown({});
+    ruvo::ProjectData project = main.document.data();
+    project.objects = {mirror};
+    ruvo::RenderMaterial silvered;
+    silvered.name = QStringLiteral("Mirror");
+    silvered.mirror = true;
+    silvered.roughness = 0.04;
+    silvered.tint = QColor(255, 255, 255);
+    project.renderMaterials.insert(QStringLiteral("mirror"), silvered);
+    varno::render::Settings daylight;
+    daylight.hdrEnvironment = 1;
+    project.renderConfiguration = ruvo::renderSettingsToJson(daylight, false);
+    main.document.reset(project);
+    main.refresh();
+    ruvo::Viewport& view = *main.viewport;
+    ruvo::CameraPose pose = view.cameraPose();
+    pose.target = {0.0, 3000.0, 1000.0};
+    pose.distance = 1000.0;
+    pose.yaw = 0.0;
+    pose.pitch = 0.0;
+    pose.perspective = true;
+    pose.fieldOfView = 60.0;
+    view.setCameraPose(pose);
+    ruvo::PerformanceLog& log = ruvo::PerformanceLog::instance();
+    log.clear();
+    log.setEnabled(true);
+    const auto quiet = qScopeGuard([&log] {
+        log.setEnabled(false);
+        log.clear();
+    });
+    command(main, "liveRender");
+    ASSERT_TRUE(view.presentationMode()) << view.lastRenderError().toStdString();
+    command(main, "renderDaylight");
+    settle();
+    ASSERT_EQ(control<QComboBox>(main, "renderHdrSource")->currentIndex(), 1);
+    auto* backdrop = control<QCheckBox>(main, "renderHdrBackground");
+    ASSERT_TRUE(backdrop->isChecked());
+
+    const ruvo::Vec3 eye = view.orbitEye();
+    // The pixel that looks `azimuth` degrees right of +y and `elevation` degrees up.
+    const auto pixel = [&](const QImage& image, double azimuth, double elevation) {
+        const double a = azimuth * M_PI / 180.0;
+        const double e = elevation * M_PI / 180.0;
+        const ruvo::Vec3 direction{std::cos(e) * std::sin(a), std::cos(e) * std::cos(a), std::sin(e)};
+        const QPointF at = view.projectToScreen(eye + 1000.0 * direction);
+        const qreal ratio = image.devicePixelRatio();
+        return image.pixelColor(int(at.x() * ratio), int(at.y() * ratio));
+    };
+    for (const bool backdropOn : {true, false}) {
+        if (!backdropOn) {
+            // The check box sits low on a scrolled page; it is brought into sight as a user would.
+            for (QWidget* up = backdrop->parentWidget(); up; up = up->parentWidget())
+                if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+                    scroll->ensureWidgetVisible(backdrop);
+                    break;
+                }
+            QTest::mouseClick(backdrop, Qt::LeftButton, {}, QPoint(8, backdrop->height() / 2));
+            settle();
+            ASSERT_FALSE(backdrop->isChecked());
+        }
+        const QImage image = frame(main);
+        ASSERT_TRUE(view.lastRenderError().isEmpty()) << view.lastRenderError().toStdString();
+        ASSERT_EQ(view.renderSettings().hdrBackground, backdropOn);
+        for (double elevation : {6.0, 12.0, 20.0}) {
+            // Straight ahead the mirror, 3 m off, turns the view back over the camera at the same height
+            // of the sky; 25 degrees aside the view passes it.
+            const QColor expected = presented(varno_test::daylightRadiance(elevation), view.renderSettings());
+            const QColor inMirror = pixel(image, 0.0, elevation);
+            const QColor aside = pixel(image, 25.0, elevation);
+            EXPECT_TRUE(wt::colourNear(inMirror, expected, 6))
+                << elevation << (backdropOn ? " backdrop on: " : " backdrop off: ") << inMirror.name().toStdString()
+                << " for " << expected.name().toStdString();
+            EXPECT_EQ(wt::near(aside, expected, 12), backdropOn)
+                << elevation << (backdropOn ? " backdrop on: " : " backdrop off: ") << aside.name().toStdString();
+        }
+    }
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("performance.json"));
+    ruvo::shellDialogs().saveFileName
+        = [path](QWidget*, const QString&, const QString&, const QString&) { return path; };
+    QAction* save = nullptr;
+    for (QAction* each : main.findChildren<QAction*>())
+        if (each->text() == QStringLiteral("Save Performance Log…"))
+            save = each;
+    ASSERT_TRUE(save);
+    save->trigger();
+    const QJsonObject report = QJsonDocument::fromJson(varno_test::fileBytes(path)).object();
+    const QJsonObject timing = report.value("timings").toObject().value("hdr_environment_upload").toObject();
+    EXPECT_EQ(timing.value("count").toDouble(), 1.0);
+    EXPECT_GT(timing.value("max_ms").toDouble(), 0.0);
+    EXPECT_EQ(report.value("counters").toObject().value("hdr_environment_uploads").toDouble(), 1.0);
 }
 
 TEST_F(RenderWorkspaceTest, MeasuringTheSceneAppliesTheRecommendedLiveQuality)

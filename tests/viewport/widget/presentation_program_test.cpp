@@ -374,12 +374,14 @@ std::array<float, 3> bounceAdded(const std::array<float, 3>& light, float streng
     return added;
 }
 
-// The composite textures of a 2 x 2 ray grid traced for a surface facing `receiverNormal` (a
-// mirror when `storedRoughness` is negative), with one bounce texel each; bound on units 12, 13
-// and 15. Returns the texture names.
+// The composite textures of a square ray grid traced for a surface facing `receiverNormal` (a
+// mirror when `storedRoughness` is negative), with one bounce texel each, row by row from the
+// bottom (2 x 2 for four texels, 3 x 3 for nine); bound on units 12, 13 and 15. Returns the
+// texture names.
 std::vector<GLuint> bindTracedBounce(QOpenGLFunctions_3_2_Core& gl, const QVector3D& receiverNormal,
-                                     float storedRoughness, const std::array<std::array<float, 4>, 4>& bounce)
+                                     float storedRoughness, const std::vector<std::array<float, 4>>& bounce)
 {
+    const int side = static_cast<int>(std::lround(std::sqrt(double(bounce.size()))));
     std::vector<GLuint> names;
     const auto bind = [&](GLenum unit, GLuint name) {
         names.push_back(name);
@@ -387,31 +389,35 @@ std::vector<GLuint> bindTracedBounce(QOpenGLFunctions_3_2_Core& gl, const QVecto
         gl.glBindTexture(GL_TEXTURE_2D, name);
         gl.glActiveTexture(GL_TEXTURE0);
     };
-    bind(GL_TEXTURE12, uniformTexture(gl, 2, 2, {-1.0f, -1.0f, -1.0f, 1.0f}));
+    bind(GL_TEXTURE12, uniformTexture(gl, side, side, {-1.0f, -1.0f, -1.0f, 1.0f}));
     const std::array<float, 4> receiver{0.0f, 0.0f, 0.0f, encodedNormal(receiverNormal)};
     const std::array<float, 4> surface{0.5f, 0.5f, 1.0f, storedRoughness};
     std::vector<float> guide;
-    for (int row = 0; row < 2; ++row)
-        for (const auto& texel : {receiver, receiver, surface, surface})
+    for (int row = 0; row < side; ++row)
+        for (int column = 0; column < 2 * side; ++column) {
+            const auto& texel = column < side ? receiver : surface;
             guide.insert(guide.end(), texel.begin(), texel.end());
-    const GLuint world = uniformTexture(gl, 4, 2, {});
+        }
+    const GLuint world = uniformTexture(gl, 2 * side, side, {});
     gl.glBindTexture(GL_TEXTURE_2D, world);
-    gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, 2, GL_RGBA, GL_FLOAT, guide.data());
+    gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 2 * side, side, GL_RGBA, GL_FLOAT, guide.data());
     bind(GL_TEXTURE13, world);
     std::vector<float> texels;
     for (const auto& texel : bounce)
         texels.insert(texels.end(), texel.begin(), texel.end());
-    const GLuint light = uniformTexture(gl, 2, 2, {});
+    const GLuint light = uniformTexture(gl, side, side, {});
     gl.glBindTexture(GL_TEXTURE_2D, light);
-    gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 2, 2, GL_RGBA, GL_FLOAT, texels.data());
+    gl.glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, side, side, GL_RGBA, GL_FLOAT, texels.data());
     gl.glBindTexture(GL_TEXTURE_2D, 0);
     bind(GL_TEXTURE15, light);
     return names;
 }
 
-// A diffuse square lit by the traced bounce of a 2 x 2 ray grid traced for it: a valid sample
+// A diffuse square lit by the traced bounce of a small ray grid traced for it: a valid sample
 // replaces the incoming light, adding bounce x base x (1 - metallic) x bounceStrength to what the
 // square shows without it; invalid samples, mirrors, glass and the raster-only program add nothing.
+// Where the texels around the point differ, their light is averaged with weights that fall off
+// as exp(-0.65 x squared texel distance).
 TEST_F(PresentationProgramTest, AValidTracedBounceReplacesTheIncomingLightOfADiffuseReceiver)
 {
     const std::array<float, 3> light{2.0f, 1.0f, 0.5f};
@@ -421,13 +427,36 @@ TEST_F(PresentationProgramTest, AValidTracedBounceReplacesTheIncomingLightOfADif
     const QVector3D up(0.0f, 0.0f, 1.0f);
     const float tilted = std::sin(20.0f * 3.14159265f / 180.0f);
     const QVector3D aside(0.0f, tilted, std::sqrt(1.0f - tilted * tilted));
+    // A 3 x 3 grid whose left column holds red light, its bottom row green, every texel some blue;
+    // the middle pixel lies at (1.6875, 1.6875) texels, up and right of the middle texel's centre.
+    std::vector<std::array<float, 4>> graded;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            graded.push_back({column == 0 ? 3.0f : 0.0f, row == 0 ? 3.0f : 0.0f, 0.5f, 1.0f});
+    std::array<float, 3> gradedLight{};
+    {
+        const float at = (kSide / 2 + 0.5f) / kSide * 3.0f;
+        float total = 0.0f;
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column) {
+                const float dx = column + 0.5f - at;
+                const float dy = row + 0.5f - at;
+                const float w = std::exp(-0.65f * (dx * dx + dy * dy));
+                for (int k = 0; k < 3; ++k)
+                    gradedLight[k] += w * graded[std::size_t(row * 3 + column)][std::size_t(k)];
+                total += w;
+            }
+        for (float& channel : gradedLight)
+            channel /= total;
+    }
     struct Case {
         const char* what;
         BounceInputs in;
         QVector3D receiverNormal;
         float storedRoughness;
-        std::array<std::array<float, 4>, 4> bounce;
+        std::vector<std::array<float, 4>> bounce;
         bool brightened;
+        std::array<float, 3> light;
     };
     const auto traced = [](float strength, bool mirror, float transmission, bool rayTracedProgram = true) {
         BounceInputs in;
@@ -444,20 +473,23 @@ TEST_F(PresentationProgramTest, AValidTracedBounceReplacesTheIncomingLightOfADif
     BounceInputs withoutBounceTexture = traced(0.7f, false, 0.0f);
     withoutBounceTexture.bounceReady = false;
     const Case cases[] = {
-        {"a valid sample", traced(0.7f, false, 0.0f), up, 0.5f, {valid, valid, valid, valid}, true},
-        {"half strength", traced(0.35f, false, 0.0f), up, 0.5f, {valid, valid, valid, valid}, true},
+        {"a valid sample", traced(0.7f, false, 0.0f), up, 0.5f, {valid, valid, valid, valid}, true, light},
+        {"half strength", traced(0.35f, false, 0.0f), up, 0.5f, {valid, valid, valid, valid}, true, light},
         {"the valid ones of mixed samples", traced(0.7f, false, 0.0f), up, 0.5f,
-         {valid, invalidDark, valid, invalidDark}, true},
-        {"an invalid sample", traced(0.7f, false, 0.0f), up, 0.5f, {invalid, invalid, invalid, invalid}, false},
-        {"bounce strength 0", traced(0.0f, false, 0.0f), up, 0.5f, {valid, valid, valid, valid}, false},
-        {"a mirror", traced(0.7f, true, 0.0f), up, -0.5f, {valid, valid, valid, valid}, false},
-        {"a transmitting surface", traced(0.7f, false, 0.4f), up, 0.5f, {valid, valid, valid, valid}, false},
+         {valid, invalidDark, valid, invalidDark}, true, light},
+        {"neighbours of different light", traced(0.7f, false, 0.0f), up, 0.5f, graded, true, gradedLight},
+        {"an invalid sample", traced(0.7f, false, 0.0f), up, 0.5f, {invalid, invalid, invalid, invalid}, false,
+         light},
+        {"bounce strength 0", traced(0.0f, false, 0.0f), up, 0.5f, {valid, valid, valid, valid}, false, light},
+        {"a mirror", traced(0.7f, true, 0.0f), up, -0.5f, {valid, valid, valid, valid}, false, light},
+        {"a transmitting surface", traced(0.7f, false, 0.4f), up, 0.5f, {valid, valid, valid, valid}, false,
+         light},
         {"traced for a face turned 20 degrees", traced(0.7f, false, 0.0f), aside, 0.5f,
-         {valid, valid, valid, valid}, false},
-        {"without a composite", withoutComposite, up, 0.5f, {valid, valid, valid, valid}, false},
-        {"without a bounce texture", withoutBounceTexture, up, 0.5f, {valid, valid, valid, valid}, false},
+         {valid, valid, valid, valid}, false, light},
+        {"without a composite", withoutComposite, up, 0.5f, {valid, valid, valid, valid}, false, light},
+        {"without a bounce texture", withoutBounceTexture, up, 0.5f, {valid, valid, valid, valid}, false, light},
         {"the raster-only program", traced(0.7f, false, 0.0f, false), up, 0.5f, {valid, valid, valid, valid},
-         false},
+         false, light},
     };
     for (const Case& c : cases) {
         QString error;
@@ -472,7 +504,7 @@ TEST_F(PresentationProgramTest, AValidTracedBounceReplacesTheIncomingLightOfADif
         for (GLuint name : textures)
             gl.glDeleteTextures(1, &name);
         resources.bindTextures(gl);
-        const std::array<float, 3> added = bounceAdded(light, c.in.bounceStrength);
+        const std::array<float, 3> added = bounceAdded(c.light, c.in.bounceStrength);
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(shaded[k] - plain[k], c.brightened ? added[k] : 0.0f, 0.01f) << c.what << " channel " << k;
         EXPECT_GT(plain[0], 0.05f) << c.what << ": the receiver shows without the bounce";
