@@ -63,6 +63,32 @@ Vec3 nearestOnClipped(const ClippedLine& line, const QPointF& cursor)
     return line.start + (line.end - line.start) * t;
 }
 
+// Where the projection of the clipped lines shows the cursor's pick ray at the
+// depth of `point`. The pick ray is unprojected in single precision and lands
+// thousandths of a pixel off the pixel it came from, so a line through a point
+// picked at this pixel would pass the bare cursor beside that point; taken
+// through its own ray, the cursor lies on the point's image.
+QPointF cursorAtDepthOf(const Vec3& point, const QPointF& cursor, const QMatrix4x4& m, const QSize& size,
+                        const std::function<std::optional<Vec3>(const QPointF&, const FaceFrame&)>& pointOnPlane)
+{
+    // Planes of equal clip w face the eye in a perspective view; in a parallel
+    // view w is constant and the planes of equal depth face it instead.
+    Vec3 normal{m(3, 0), m(3, 1), m(3, 2)};
+    if (length(normal) < 1e-12)
+        normal = {m(2, 0), m(2, 1), m(2, 2)};
+    if (!(length(normal) > 1e-12))
+        return cursor;
+    FaceFrame facing;
+    facing.origin = point;
+    facing.normal = normal / length(normal);
+    const Vec3 side = std::fabs(facing.normal.x) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
+    facing.xAxis = side - facing.normal * dot(side, facing.normal);
+    facing.xAxis = facing.xAxis / length(facing.xAxis);
+    facing.yAxis = cross(facing.normal, facing.xAxis);
+    const std::optional<Vec3> onRay = pointOnPlane(cursor, facing);
+    return onRay ? projectWithW(m, size, *onRay).position : cursor;
+}
+
 } // namespace
 
 double SnapSearch::pixelsTo(const Vec3& point) const
@@ -167,7 +193,9 @@ std::vector<SnapResult> SnapSettings::findCandidates(const QPointF& cursor, cons
                 search.offer(a + u * dot(*reference - a, u), object.id, QStringLiteral("Perpendicular"));
                 Vec3 through = u;
                 if (const auto parallel = clipLineToFrustum(*reference, through, *viewProjection, viewportSize))
-                    search.offer(nearestOnClipped(*parallel, cursor), object.id, QStringLiteral("Parallel"));
+                    search.offer(nearestOnClipped(*parallel, cursorAtDepthOf(*reference, cursor, *viewProjection,
+                                                                            viewportSize, pointOnPlane)),
+                                 object.id, QStringLiteral("Parallel"));
             }
             if (intersectionOn && search.pixelsTo(onGuide) < reach && collected.size() < 64) {
                 BRepBuilderAPI_MakeEdge make(toPnt(piece->start), toPnt(piece->end));

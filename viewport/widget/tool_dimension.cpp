@@ -16,8 +16,8 @@ namespace ruvo {
 
 namespace {
 
-// How far a snapped point may stand off an object and still lie on it: snaps
-// and face picks lie on the exact geometry, so this only absorbs rounding.
+// How far a picked point may stand off an object and still lie on it: face
+// picks lie on the exact geometry, so this only absorbs rounding.
 constexpr double kOnObjectTolerance = 1e-3;
 
 } // namespace
@@ -37,10 +37,19 @@ ModelDimension toolDimension(const Viewport& view, const Vec3& placement)
     return dimension;
 }
 
-DimensionAnchor toolDimensionAnchor(const std::vector<Entity>& objects, const QString& id, const Vec3& point)
+DimensionAnchor toolDimensionAnchor(const std::vector<Entity>& objects, const ViewportSnapState& snap,
+                                    const QString& id, const Vec3& point)
 {
-    // A snap may name an object that only lined the point up (a parallel or an
-    // alignment through it); tied to that object the end would follow its box.
+    if (snap.snapped && !snap.currentSnapObjectId.isEmpty()) {
+        // A parallel or an alignment only lined the point up with the object;
+        // every other snap names a point of the object itself, even one off its
+        // shape such as the centre of a ring or a hole.
+        const bool lineUp = snap.snapLabel.section(QStringLiteral(" · "), 0, 0) == QStringLiteral("Parallel")
+            || !snap.inferenceGuides.empty();
+        return makeDimensionAnchor(objects, lineUp ? QString() : snap.currentSnapObjectId, point);
+    }
+    // Without such a snap the object under the cursor holds the end only when
+    // the point lies on it.
     const Entity* entity = findEntity(objects, id);
     if (entity && entity->kind != EntityKind::Group && entity->kind != EntityKind::Mesh) {
         const TopoDS_Shape shape = entityWorldShape(worldPlacedEntity(objects, *entity));

@@ -254,7 +254,7 @@ void Viewport::toolPressStep(QMouseEvent* event)
             } else {
                 const QString id = snapState->currentSnapObjectId.isEmpty() ? pick(at, true, true).id
                                                                             : snapState->currentSnapObjectId;
-                dimensionState->dimensionAnchors.push_back(toolDimensionAnchor(objects, id, *point));
+                dimensionState->dimensionAnchors.push_back(toolDimensionAnchor(objects, *snapState, id, *point));
             }
             previewState->firstPoint = point;
             previewState->currentPoint = point;

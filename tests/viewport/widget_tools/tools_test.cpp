@@ -330,6 +330,78 @@ TEST_F(ToolsTest, GuidesThroughTwoClicksOrATypedDirection)
     expectOneUndoStep(one, 1, "typed guide");
 }
 
+// A first point clicked again is the same point, whatever guide or edge runs
+// through it and however the view looks at it: the tool asks for another point
+// and makes no guide. A click further along a guide's direction then makes the
+// parallel guide through the first point.
+TEST_F(ToolsTest, TheFirstGuidePointClickedAgainAsksForAnotherPoint)
+{
+    auto guide = [](const Vec3& from, const Vec3& along) {
+        ruvo::Entity g = wt::looseLine(QStringLiteral("g"), from, from + along);
+        g.guide = g.infiniteGuide = true;
+        g.layer = QStringLiteral("GUIDES");
+        return g;
+    };
+    const Vec3 up{0, 0, 1};
+    const Vec3 slant = Vec3{1, 2, 3} / std::sqrt(14.0);
+    const ruvo::Entity vertical = guide({2000, 0, 0}, up);
+    const ruvo::Entity skew = guide({2000, 0, 0}, slant);
+    const ruvo::Entity box = wt::box(QStringLiteral("b"), 0, 0, 0, 400, 400, 400);
+    const struct {
+        const char* name;
+        std::vector<ruvo::Entity> scene;
+        int view; // 0 from the top, 5 slanted
+        bool perspective;
+        Vec3 at;
+        std::optional<Vec3> along; // the guide's direction, to draw a parallel to it
+    } cases[] = {
+        {"nothing, from the top", {}, 0, false, {-700, -500, 0}, std::nullopt},
+        {"a vertical guide, slanted", {vertical}, 5, false, {-700, -500, 0}, up},
+        {"a vertical guide, from the top in perspective", {vertical}, 0, true, {-700, -500, 0}, up},
+        {"a vertical guide, slanted in perspective", {vertical}, 5, true, {-700, -500, 0}, up},
+        {"a skew guide, slanted", {skew}, 5, false, {-700, -500, 0}, slant},
+        {"a vertical guide, on a box's top, slanted", {vertical, box}, 5, false, {150, 250, 400}, std::nullopt},
+        {"a box's edges, slanted", {box}, 5, false, {-700, -500, 0}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setObjects(c.scene);
+        look(c.view, {0, 0, 0}, 3000);
+        if (c.perspective) {
+            ruvo::CameraPose pose = viewport->cameraPose();
+            pose.perspective = true;
+            viewport->setCameraPose(pose);
+            viewport->grabFramebuffer();
+        }
+        viewport->setTool(26);
+        const QPointF at = screen(c.at);
+        click(at);
+        ASSERT_TRUE(viewport->previewState->firstPoint) << lastMessage.toStdString();
+        const Vec3 first = *viewport->previewState->firstPoint;
+        EXPECT_NEAR(ruvo::length(first - c.at), 0, 10);
+        lastMessage.clear();
+        click(at);
+        EXPECT_EQ(lastMessage, QStringLiteral("請選擇另一點決定對位線方向。"));
+        EXPECT_EQ(objects().size(), c.scene.size());
+        EXPECT_EQ(viewport->previewState->firstPoint, std::optional<Vec3>(first)); // kept
+        if (c.along && viewport->previewState->firstPoint) {
+            click(screen(first + *c.along * 600));
+            ASSERT_EQ(objects().size(), c.scene.size() + 1) << lastMessage.toStdString();
+            // The new guide's 1 mm edge runs from the first point along the direction.
+            const ruvo::Bounds made = bounds(objects().back());
+            const Vec3 end = first + *c.along;
+            for (const auto& [got, want] : {std::pair{made.min.x, std::min(first.x, end.x)},
+                                            std::pair{made.min.y, std::min(first.y, end.y)},
+                                            std::pair{made.min.z, std::min(first.z, end.z)},
+                                            std::pair{made.max.x, std::max(first.x, end.x)},
+                                            std::pair{made.max.y, std::max(first.y, end.y)},
+                                            std::pair{made.max.z, std::max(first.z, end.z)}})
+                EXPECT_NEAR(got, want, 1e-6);
+        }
+        key(Qt::Key_Escape);
+    }
+}
+
 TEST_F(ToolsTest, FollowMeSweepsTheSectionAlongThePath)
 {
     ruvo::Entity section(ruvo::EntityKind::Rectangle);
