@@ -113,7 +113,7 @@ QJsonObject MainWindow::mcpProject(const QJsonObject& arguments)
         requireTrue(!currentPath.isEmpty(), "Save the current untitled project with save_as before opening another file.");
         savePath(currentPath, true);
     }
-    openPath(file.absoluteFilePath());
+    openPath(file.absoluteFilePath(), false);
     bringViewportForward();
     return mcpProjectStatus();
 }

@@ -214,3 +214,81 @@ TEST_F(ProjectTool, ExportWritesTheViewsAsOneVerifiedFileAndLeavesTheProjectAlon
         current({{"operation", "export"}, {"path", at("views.dxf")}, {"overwrite", true}, {"drawing_ids", saved}}));
     EXPECT_EQ(again.value("export").toObject().value("view_count"), QJsonValue(1));
 }
+
+namespace {
+
+// The same tool as an agent reaches it: through the official SDK client.
+class ProjectAgent : public mcp_test::AgentWindowTest {
+protected:
+    static ruvo::Entity board(const QString& name, bool visible)
+    {
+        ruvo::Entity entity = mcp_test::box(name, {0, 0, 0}, 400.0);
+        entity.visible = visible;
+        return entity;
+    }
+
+    // Everything in `path`, hidden names included.
+    static QStringList entriesIn(const QString& path)
+    {
+        return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    QTemporaryDir folder;
+};
+
+} // namespace
+
+TEST_F(ProjectAgent, AnOpenedProjectIsOpenForTheAgentWhetherOrNotItHasAnythingToFrame)
+{
+    const struct {
+        const char* what;
+        std::vector<ruvo::Entity> objects;
+    } cases[] = {
+        {"no object", {}},
+        {"a hidden board only", {board("Hidden", false)}},
+        {"a visible board", {board("Shown", true)}},
+    };
+    ruvo::MainWindow& main = shownWith({board("Before", true)});
+    startAgent();
+    int opened = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = folder.filePath(QStringLiteral("opened-%1.ruvo").arg(++opened));
+        ruvo::ProjectData project;
+        project.objects = c.objects;
+        ruvo::saveProjectFile(path, project, false);
+
+        // A recovery copy of an edit that was then undone: the open project
+        // has no unsaved work, and the copy belongs to it.
+        main.document.add(board("Undone", true));
+        main.autosaveTick();
+        ASSERT_TRUE(varno_test::waitUntil([&] { return !main.autosaveResultTimer.isActive(); }));
+        main.undoAction->trigger();
+        ASSERT_FALSE(main.document.isModified());
+        ASSERT_TRUE(QFile::exists(ruvo::recoveryFilePath()));
+        const std::uint64_t generation = main.autosaveGeneration;
+        showDrawingTab();
+
+        const QJsonObject outcome = call("varno_project", current({{"operation", "open"}, {"path", path}}));
+        EXPECT_TRUE(outcome.contains("result")) << QJsonDocument(outcome).toJson().toStdString();
+        const QJsonObject status = outcome.value("result").toObject();
+        EXPECT_EQ(status.value("project_id"), QJsonValue(project.projectId));
+        EXPECT_EQ(status.value("revision"), QJsonValue(QString::number(main.document.revision())));
+        EXPECT_EQ(status.value("object_count"), QJsonValue(int(c.objects.size())));
+        EXPECT_EQ(status.value("path"), QJsonValue(path));
+        EXPECT_EQ(status.value("dirty"), QJsonValue(false));
+        EXPECT_EQ(main.currentPath, path);
+        EXPECT_EQ(main.document.data().objects, project.objects);
+        EXPECT_EQ(main.windowTitle(), QFileInfo(path).fileName() + QStringLiteral(" — varno 1.0.0"));
+        EXPECT_FALSE(QFile::exists(ruvo::recoveryFilePath()));
+        EXPECT_EQ(main.lastAutosavedRevision, ~std::uint64_t(0));
+        EXPECT_EQ(main.autosaveGeneration, generation + 1);
+        EXPECT_EQ(messages, QStringList());
+
+        // The 3D view is in front, so the agent's next look at it is served.
+        EXPECT_TRUE(viewportTabShown());
+        const QJsonObject look = call("varno_view", {});
+        EXPECT_TRUE(look.contains("result")) << QJsonDocument(look).toJson().toStdString().substr(0, 400);
+        EXPECT_EQ(look.value("images").toArray().size(), 1);
+    }
+}
