@@ -102,7 +102,11 @@ public:
     // Project files.
     void newProject();
     bool confirmReplaceProject();
-    void openPath(const QString& path);
+    // Replaces the project with the file's. A project with nothing to frame
+    // is open either way; with `nothingToFrameFails` the framing's "Empty
+    // scene" then reaches the caller (the File menu, the command line and a
+    // second start show it) and the recovery copy stays.
+    void openPath(const QString& path, bool nothingToFrameFails = true);
     void savePath(const QString& path, bool writeInPlace);
     bool saveProject(bool saveAs);
     void openProjectCommand();

@@ -81,14 +81,17 @@ QJsonObject MainWindow::mcpProject(const QJsonObject& arguments)
         const McpExportRequest request{arguments, objectIds, [this, arguments] {
                                            return mcpRevisionMatches(document, arguments);
                                        }};
+        const QString target = file.absoluteFilePath();
         if (overwrite) {
-            exported = mcpDrawingExport(*this, request, file.absoluteFilePath());
+            exported = mcpDrawingExport(*this, request, target, target);
         } else {
+            // The reports belong beside the published file, not in the
+            // staging folder that goes with the staged one.
             publishOutputFile(
-                file, [&](const QString& staged) { exported = mcpDrawingExport(*this, request, staged); },
+                file, [&](const QString& staged) { exported = mcpDrawingExport(*this, request, staged, target); },
                 exportPublishGuard(request.snapshotMatches));
         }
-        exported.insert("path", file.absoluteFilePath());
+        exported.insert("path", target);
         exported.insert("source_project_id", arguments.value("project_id"));
         exported.insert("source_revision", arguments.value("revision"));
         QJsonObject status = mcpProjectStatus();
@@ -113,7 +116,7 @@ QJsonObject MainWindow::mcpProject(const QJsonObject& arguments)
         requireTrue(!currentPath.isEmpty(), "Save the current untitled project with save_as before opening another file.");
         savePath(currentPath, true);
     }
-    openPath(file.absoluteFilePath());
+    openPath(file.absoluteFilePath(), false);
     bringViewportForward();
     return mcpProjectStatus();
 }

@@ -192,11 +192,11 @@ void MainWindow::createViewMenu()
     dark->setCheckable(true);
     dark->setChecked(QSettings().value(QStringLiteral("dark"), true).toBool());
 
-    // Each choice turns the stored language over, so a second one undoes a slip;
-    // the running window keeps its texts until the next start.
+    // Each choice stores for the next start the language this window does not
+    // use, so the box's one text is always true; the running window keeps its
+    // texts until then.
     action(viewMenu, bilingual("切換英文介面（重啟生效）", "Switch to Traditional Chinese (restart)"), {}, [this] {
-        QSettings settings;
-        settings.setValue(QStringLiteral("english"), !settings.value(QStringLiteral("english"), false).toBool());
+        QSettings().setValue(QStringLiteral("english"), !english);
         showMessage(this, QMessageBox::Information, QStringLiteral("Language"),
             bilingual("下次啟動會使用英文介面。", "Traditional Chinese will be used at next launch."));
     });

@@ -8,10 +8,11 @@
 
 namespace ruvo {
 
-QJsonObject mcpDrawingExport(MainWindow& window, const McpExportRequest& request, const QString& path)
+QJsonObject mcpDrawingExport(MainWindow& window, const McpExportRequest& request, const QString& path,
+                             const QString& target)
 {
     const std::vector<DrawingView> views = mcpExportViews(window.document.data(), request.arguments, request.objectIds);
-    return window.drawingWorkspace->exportCadViews(path, views, cadPublishGuard(request.snapshotMatches));
+    return window.drawingWorkspace->exportCadViews(path, views, cadPublishGuard(request.snapshotMatches), target);
 }
 
 } // namespace ruvo

@@ -22,8 +22,10 @@ struct McpExportRequest {
 // Generates the views the export asks for from the open project and writes
 // them into one CAD file at `path`; nothing is published there once the
 // project changed meanwhile ("The project changed before the CAD file was
-// published."). Returns {"format", "view_count", "bytes", "curves",
-// "dimensions", "validation"}.
-QJsonObject mcpDrawingExport(MainWindow& window, const McpExportRequest& request, const QString& path);
+// published."). The export's reports go beside `target`, the file the agent
+// named, also when `path` is a staged copy of it. Returns {"format",
+// "view_count", "bytes", "curves", "dimensions", "validation"}.
+QJsonObject mcpDrawingExport(MainWindow& window, const McpExportRequest& request, const QString& path,
+                             const QString& target);
 
 } // namespace ruvo

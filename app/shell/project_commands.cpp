@@ -133,7 +133,7 @@ void MainWindow::savePath(const QString& path, bool writeInPlace)
     refresh();
 }
 
-void MainWindow::openPath(const QString& path)
+void MainWindow::openPath(const QString& path, bool nothingToFrameFails)
 {
     if (path.endsWith(QStringLiteral(".glb"), Qt::CaseInsensitive)) {
         importGlbPath(path);
@@ -182,8 +182,12 @@ void MainWindow::openPath(const QString& path)
     if (auto* lights = renderLightsControl<QListWidget>(*this, "renderLightList"))
         lights->setCurrentRow(-1);
     // A project with nothing to frame is open, and its "Empty scene" goes to
-    // the caller; the recovery copy stays, as when any step here fails.
-    viewport->fitAll();
+    // the caller that asks for it; the recovery copy then stays, as when any
+    // step here fails. For an agent the open has simply succeeded.
+    if (nothingToFrameFails)
+        viewport->fitAll();
+    else
+        fitViewIfAnything();
     discardRecovery();
     // What the old project and the read's working copies held is free now.
     releaseFreedMemory();

@@ -17,12 +17,13 @@
 namespace ruvo {
 
 ExportReport writeCadTask(QWidget* parent, const QString& path, const DrawingDocument& drawing,
-                          const QString& converterPath, bool dwg, const std::function<void()>& beforePublish)
+                          const QString& converterPath, bool dwg, const std::function<void()>& beforePublish,
+                          const QString& reportTarget)
 {
     const QString format = dwg ? QStringLiteral("DWG AC1032 / external ODA; SDK not integrated")
                                : QStringLiteral("DXF AC1027 / AutoCAD 2013 UTF-8");
     // Declared first, so it writes the reports after the staging folder is gone.
-    ExportLog log = beginExportReport(path, format, drawing);
+    ExportLog log = beginExportReport(reportTarget.isEmpty() ? path : reportTarget, format, drawing);
     return recordingFailures(log, [&] {
         const QTemporaryDir staging;
         if (!staging.isValid())

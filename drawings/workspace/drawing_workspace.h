@@ -80,9 +80,10 @@ public:
     void setInclude3DDimensions(bool on);
 
     // CAD export: views projected, combined and written as one verified file;
-    // the JSON is the agent-facing summary.
+    // the JSON is the agent-facing summary. The reports go beside
+    // `reportTarget` when the caller publishes `path` there itself.
     QJsonObject exportCadViews(const QString& path, const std::vector<DrawingView>& views,
-                               const std::function<void()>& beforePublish);
+                               const std::function<void()>& beforePublish, const QString& reportTarget = {});
     void exportCurrentDrawing(const QString& path);
     void exportDialog(const QList<QString>& selectedIds);
     void furnitureExportDialog(const QList<QString>& selectedIds);

@@ -29,7 +29,8 @@ QString usableConverter()
 } // namespace
 
 QJsonObject DrawingWorkspace::exportCadViews(const QString& path, const std::vector<DrawingView>& views,
-                                             const std::function<void()>& beforePublish)
+                                             const std::function<void()>& beforePublish,
+                                             const QString& reportTarget)
 {
     const OdaConverterCheck probe = probeOdaConverter(QString(), {});
     const bool dwg = path.endsWith(QStringLiteral(".dwg"), Qt::CaseInsensitive);
@@ -54,7 +55,7 @@ QJsonObject DrawingWorkspace::exportCadViews(const QString& path, const std::vec
         },
         progress);
     const ExportReport report =
-        writeCadTask(this, path, drawing, probe.usable ? probe.executable : QString(), dwg, beforePublish);
+        writeCadTask(this, path, drawing, probe.usable ? probe.executable : QString(), dwg, beforePublish, reportTarget);
     return QJsonObject{
         {"format", dwg ? "dwg" : "dxf"},
         {"view_count", qint64(views.size())},

@@ -241,30 +241,6 @@ TEST_F(WindowTest, HideRestFollowsTheProjectThroughUndo)
     EXPECT_EQ(hideRest->isChecked(), initial);
 }
 
-TEST_F(WindowTest, LanguageSwitchTakesEffectOnlyAtTheNextStartAndASecondChoiceUndoesIt)
-{
-    const struct {
-        bool english;
-        const char* tab;
-        const char* shown; // the one text of the choice, whichever way it sets the language
-    } cases[] = {
-        {false, "3D 建模", "Language: 下次啟動會使用英文介面。"},
-        {true, "3D Model", "Language: Traditional Chinese will be used at next launch."}};
-    for (const auto& c : cases) {
-        messages.clear();
-        auto& main = open(c.english);
-        QAction* entry = byCommandId(main, "Switch to Traditional Chinese (restart)");
-        ASSERT_TRUE(entry);
-        entry->trigger();
-        EXPECT_EQ(QSettings().value(QStringLiteral("english")).toBool(), !c.english) << c.tab;
-        entry->trigger();
-        EXPECT_EQ(QSettings().value(QStringLiteral("english")).toBool(), c.english) << c.tab;
-        EXPECT_EQ(messages, (QStringList{QString::fromUtf8(c.shown), QString::fromUtf8(c.shown)}));
-        EXPECT_EQ(main.workspaces->tabText(0), QString::fromUtf8(c.tab));
-        window.reset();
-    }
-}
-
 TEST_F(WindowTest, ShowHiddenObjectsReportsAFailureAndKeepsItsMarkWithTheView)
 {
     auto& main = open(true);

@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QSlider>
 #include <QStyleOptionSlider>
@@ -117,6 +119,28 @@ protected:
         ASSERT_TRUE(action) << name;
         ASSERT_TRUE(action->isEnabled()) << name;
         action->trigger();
+    }
+
+    // Opens the menu titled `title` on the menu bar with the mouse and clicks
+    // `entry` in it, as a user does.
+    static void clickMenuBarEntry(ruvo::MainWindow& main, const QString& title, QAction* entry)
+    {
+        QMenuBar* bar = main.menuBar();
+        QAction* menuAction = nullptr;
+        for (QAction* each : bar->actions())
+            if (each->text() == title)
+                menuAction = each;
+        ASSERT_TRUE(menuAction) << title.toStdString();
+        ASSERT_TRUE(entry && entry->isEnabled());
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menuAction).center());
+        QMenu* menu = menuAction->menu();
+        QElapsedTimer wait;
+        wait.start();
+        while (!menu->isVisible() && wait.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(menu->isVisible()) << title.toStdString();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+        QCoreApplication::processEvents();
     }
 
     // The object with that id chosen whole by a click on its row in the outliner.

@@ -194,3 +194,34 @@ TEST_F(WindowTest, SaveDialogAsksAboutTheFileWithItsSuffix)
     EXPECT_TRUE(chosen.isEmpty());
     EXPECT_TRUE(question.contains(QStringLiteral("kitchen.ruvo"))) << question.toStdString();
 }
+
+// The language entry chosen from the View menu: each choice stores the other
+// language than the running window's for the next start, so its one message
+// holds however often it is chosen, and the window keeps its own texts.
+TEST_F(ShownWindowTest, TheLanguageChoiceStoresTheOtherLanguageEachTimeItIsChosen)
+{
+    const struct {
+        bool english;
+        const char* menu;
+        const char* tab;
+        const char* shown;
+    } languages[] = {
+        {false, "檢視", "3D 建模", "Language: 下次啟動會使用英文介面。"},
+        {true, "View", "3D Model", "Language: Traditional Chinese will be used at next launch."},
+    };
+    for (const auto& language : languages) {
+        ruvo::MainWindow& main = shownEmpty(language.english, {1000, 700});
+        QAction* entry = byCommandId(main, QStringLiteral("Switch to Traditional Chinese (restart)"));
+        ASSERT_TRUE(entry);
+        messages.clear();
+        for (int choices = 1; choices <= 2; ++choices) {
+            SCOPED_TRACE(std::string(language.tab) + ", choice " + std::to_string(choices));
+            clickMenuBarEntry(main, QString::fromUtf8(language.menu), entry);
+            ASSERT_EQ(messages.size(), choices);
+            EXPECT_EQ(messages.back(), QString::fromUtf8(language.shown));
+            EXPECT_EQ(QSettings().value(QStringLiteral("english")).toBool(), !language.english);
+            EXPECT_EQ(main.workspaces->tabText(0), QString::fromUtf8(language.tab));
+        }
+        window.reset();
+    }
+}

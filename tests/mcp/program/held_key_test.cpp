@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <QStringList>
 
 #include <functional>
 
@@ -73,7 +74,10 @@ struct LongCall {
     int images;
     int width;
     int height;
-    const char* cancelled;
+    // What a cancel ends the call with: the work's own text when it sees the
+    // cancel, and for a task of the runner whose work had finished before the
+    // cancel landed, the runner's text instead.
+    QStringList cancelled;
 };
 
 } // namespace
@@ -97,9 +101,9 @@ TEST_F(HeldKeyAgent, ARepeatingKeyLeavesCapturesAndRendersToFinishAndAFreshEscap
     const LongCall calls[] = {
         {"capture", {{"action", "capture"}, {"mode", "depth"}, {"width", 768}, {"height", 768},
                      {"views", QJsonArray{"front", "left", "top", "iso"}}},
-            4, 768, 768, "Observation cancelled."},
+            4, 768, 768, {"Observation cancelled.", "Operation cancelled; exact result was not committed"}},
         {"render", {{"action", "render"}, {"width", 480}, {"height", 360}, {"samples", 16}}, 1, 480, 360,
-            "Path tracing cancelled"},
+            {"Path tracing cancelled"}},
     };
     for (const char* key : {"Escape", "Return"}) {
         ASSERT_EQ(varno_test::xdotool(x, {"keydown", key}), 0);
@@ -128,7 +132,8 @@ TEST_F(HeldKeyAgent, ARepeatingKeyLeavesCapturesAndRendersToFinishAndAFreshEscap
         const Watched watched =
             watchedCall("varno_view", each.arguments, [&] { varno_test::xdotool(x, {"key", "Escape"}); });
         EXPECT_TRUE(watched.dialogFocused);
-        EXPECT_EQ(watched.outcome.value("error"), QJsonValue(each.cancelled)) << text(watched.outcome).substr(0, 400);
+        EXPECT_TRUE(each.cancelled.contains(watched.outcome.value("error").toString()))
+            << text(watched.outcome).substr(0, 400);
         EXPECT_FALSE(watched.outcome.contains("images"));
     }
 }

@@ -4,6 +4,7 @@
 #include "model/document/project_file.h"
 #include "tests/mcp/desktop_fixture.h"
 #include "tests/mcp/window/window_support.h"
+#include "tests/support/file_bytes.h"
 #include "viewport/widget/viewport_preview_state.h"
 
 #include <QDir>
@@ -213,4 +214,162 @@ TEST_F(ProjectTool, ExportWritesTheViewsAsOneVerifiedFileAndLeavesTheProjectAlon
     const QJsonObject again = project(
         current({{"operation", "export"}, {"path", at("views.dxf")}, {"overwrite", true}, {"drawing_ids", saved}}));
     EXPECT_EQ(again.value("export").toObject().value("view_count"), QJsonValue(1));
+}
+
+namespace {
+
+// The same tool as an agent reaches it: through the official SDK client.
+class ProjectAgent : public mcp_test::AgentWindowTest {
+protected:
+    static ruvo::Entity board(const QString& name, bool visible)
+    {
+        ruvo::Entity entity = mcp_test::box(name, {0, 0, 0}, 400.0);
+        entity.visible = visible;
+        return entity;
+    }
+
+    // Everything in `path`, hidden names included.
+    static QStringList entriesIn(const QString& path)
+    {
+        return QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    QTemporaryDir folder;
+};
+
+} // namespace
+
+TEST_F(ProjectAgent, AnOpenedProjectIsOpenForTheAgentWhetherOrNotItHasAnythingToFrame)
+{
+    const struct {
+        const char* what;
+        std::vector<ruvo::Entity> objects;
+    } cases[] = {
+        {"no object", {}},
+        {"a hidden board only", {board("Hidden", false)}},
+        {"a visible board", {board("Shown", true)}},
+    };
+    ruvo::MainWindow& main = shownWith({board("Before", true)});
+    startAgent();
+    int opened = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = folder.filePath(QStringLiteral("opened-%1.ruvo").arg(++opened));
+        ruvo::ProjectData project;
+        project.objects = c.objects;
+        ruvo::saveProjectFile(path, project, false);
+
+        // A recovery copy of an edit that was then undone: the open project
+        // has no unsaved work, and the copy belongs to it.
+        main.document.add(board("Undone", true));
+        main.autosaveTick();
+        ASSERT_TRUE(varno_test::waitUntil([&] { return !main.autosaveResultTimer.isActive(); }));
+        main.undoAction->trigger();
+        ASSERT_FALSE(main.document.isModified());
+        ASSERT_TRUE(QFile::exists(ruvo::recoveryFilePath()));
+        const std::uint64_t generation = main.autosaveGeneration;
+        showDrawingTab();
+
+        const QJsonObject outcome = call("varno_project", current({{"operation", "open"}, {"path", path}}));
+        EXPECT_TRUE(outcome.contains("result")) << QJsonDocument(outcome).toJson().toStdString();
+        const QJsonObject status = outcome.value("result").toObject();
+        EXPECT_EQ(status.value("project_id"), QJsonValue(project.projectId));
+        EXPECT_EQ(status.value("revision"), QJsonValue(QString::number(main.document.revision())));
+        EXPECT_EQ(status.value("object_count"), QJsonValue(int(c.objects.size())));
+        EXPECT_EQ(status.value("path"), QJsonValue(path));
+        EXPECT_EQ(status.value("dirty"), QJsonValue(false));
+        EXPECT_EQ(main.currentPath, path);
+        EXPECT_EQ(main.document.data().objects, project.objects);
+        EXPECT_EQ(main.windowTitle(), QFileInfo(path).fileName() + QStringLiteral(" — varno 1.0.0"));
+        EXPECT_FALSE(QFile::exists(ruvo::recoveryFilePath()));
+        EXPECT_EQ(main.lastAutosavedRevision, ~std::uint64_t(0));
+        EXPECT_EQ(main.autosaveGeneration, generation + 1);
+        EXPECT_EQ(messages, QStringList());
+
+        // The 3D view is in front, so the agent's next look at it is served.
+        EXPECT_TRUE(viewportTabShown());
+        const QJsonObject look = call("varno_view", {});
+        EXPECT_TRUE(look.contains("result")) << QJsonDocument(look).toJson().toStdString().substr(0, 400);
+        EXPECT_EQ(look.value("images").toArray().size(), 1);
+    }
+}
+
+TEST_F(ProjectAgent, EveryExportThatStartedLeavesItsReportsBesideTheTarget)
+{
+    // The writer refuses a drawing with nothing visible, after the export began.
+    const char* const nothingDrawn = "DWG 匯出失敗：沒有成功輸出任何可見 CAD 幾何，請檢查模型及投影設定。";
+    const struct {
+        const char* what;
+        bool overwrite;
+        bool existing;   // a file is at the target before
+        bool hiddenOnly; // the views draw the hidden board alone
+        QJsonArray views;
+        const char* error; // "" for an export that succeeds
+        bool reports;
+    } cases[] = {
+        {"a new file", false, false, false, {"plan"}, "", true},
+        {"over an existing file", true, true, false, {"plan", "front"}, "", true},
+        {"a new file refused by its writer", false, false, true, {"plan"}, nothingDrawn, true},
+        {"over an existing file, refused by its writer", true, true, true, {"plan"}, nothingDrawn, true},
+        {"refused before it started", false, false, false, {"plan", "plan"},
+            "Choose distinct plan, front, back, left, right, iso or section views.", false},
+    };
+    ruvo::MainWindow& main = shownWith({board("Shown", true), board("Hidden", false)});
+    const QString hidden = main.document.data().objects.back().id;
+    startAgent();
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString where = folder.filePath(QString::number(++row));
+        ASSERT_TRUE(QDir().mkpath(where));
+        const QString target = where + QStringLiteral("/drawing.dxf");
+        const QByteArray before = "an earlier drawing";
+        if (c.existing) {
+            QFile earlier(target);
+            ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+            earlier.write(before);
+        }
+        QJsonObject arguments{{"operation", "export"}, {"path", target}, {"views", c.views}};
+        if (c.overwrite)
+            arguments.insert("overwrite", true);
+        if (c.hiddenOnly)
+            arguments.insert("object_ids", QJsonArray{hidden});
+        const QJsonObject outcome = call("varno_project", current(arguments));
+        const QString error = QString::fromUtf8(c.error);
+
+        QStringList expected;
+        if (c.existing || error.isEmpty())
+            expected << QStringLiteral("drawing.dxf");
+        if (c.reports)
+            expected << QStringLiteral("drawing.dxf.export.log") << QStringLiteral("drawing.dxf.validation.json");
+        EXPECT_EQ(entriesIn(where), expected) << "no staging folder is left either";
+        const QString log = QString::fromUtf8(varno_test::fileBytes(target + ".export.log"));
+        const QJsonObject validation = QJsonDocument::fromJson(varno_test::fileBytes(target + ".validation.json")).object();
+        if (error.isEmpty()) {
+            ASSERT_TRUE(outcome.contains("result")) << QJsonDocument(outcome).toJson().toStdString().substr(0, 400);
+            const QJsonObject exported = outcome.value("result").toObject().value("export").toObject();
+            EXPECT_EQ(exported.value("path"), QJsonValue(target));
+            EXPECT_EQ(exported.value("bytes").toInteger(), QFileInfo(target).size());
+            // The report on disk is the verification the reply carries.
+            EXPECT_EQ(validation, exported.value("validation").toObject());
+            EXPECT_EQ(validation.value("writer_status").toString(), "Written and disk bytes verified");
+            EXPECT_GT(validation.value("exported_entity_count").toInt(), 0);
+            EXPECT_TRUE(log.contains(QStringLiteral("Writer Status: Written and disk bytes verified\n"))) << log.toStdString();
+            EXPECT_TRUE(log.contains(QStringLiteral(
+                "Readback Status: Internal structure/geometry verified; independent CAD readback NOT RUN\n")))
+                << log.toStdString();
+        } else {
+            EXPECT_EQ(outcome.value("error").toString(), error) << QJsonDocument(outcome).toJson().toStdString();
+            if (c.existing)
+                EXPECT_EQ(varno_test::fileBytes(target), before);
+            if (c.reports) {
+                EXPECT_EQ(validation.value("writer_status").toString(), "FAILED: " + error);
+                EXPECT_EQ(validation.value("readback_status").toString(), "Not run");
+                EXPECT_EQ(validation.value("conversion_errors").toArray().last().toString(), error);
+                EXPECT_TRUE(log.contains("Writer Status: FAILED: " + error + "\n")) << log.toStdString();
+                EXPECT_TRUE(log.contains(QStringLiteral("Readback Status: Not run\n"))) << log.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(main.document.undoIndex(), 0u);
 }
