@@ -166,12 +166,13 @@ void Viewport::mouseMoveEvent(QMouseEvent* event)
     }
     if (cameraState->navigationButtons != Qt::NoButton || inputState->temporaryPan)
         return;
-    if (lightMouseMove(event))
-        return;
+    // The surface tools hover ahead of the render lights.
     if (directSurfaceToolActive()) {
         runToolStep([&] { directSurfaceHover(event->position()); });
         return;
     }
+    if (lightMouseMove(event))
+        return;
 
     if (inputState->lassoActive) {
         if (inputState->lassoPolygon.isEmpty()) {

@@ -126,13 +126,15 @@ void Viewport::toolPressStep(QMouseEvent* event)
     if (toolState->tool == 0 && (beginDimensionDrag(at) || beginCurvePointDrag(*this, at)))
         return;
 
-    // Only Select drags the gumball: in Move, Rotate and Scale a press on a
-    // handle is the tool's own click.
-    if (toolState->tool == 0 && !previewState->firstPoint) {
+    // Before their first point, Select and the transform tools drag the
+    // gumball handle under the press; Scale's handles are the box grips.
+    const int tool = toolState->tool;
+    if ((tool == 0 || tool == 9 || tool == 10 || tool == 11) && !previewState->firstPoint) {
         updateGizmo();
         std::optional<GizmoHandle> hit = nearestGizmoHandle(transformState->gizmo, at);
-        if (hit && (hit->kind == GizmoHandleKind::planeSquare || hit->kind == GizmoHandleKind::axisRing)) {
-            // Clicking another object through the gizmo selects it instead.
+        if (hit && tool == 0
+            && (hit->kind == GizmoHandleKind::planeSquare || hit->kind == GizmoHandleKind::axisRing)) {
+            // In Select, clicking another object through the gizmo selects it instead.
             const ViewportPick under = selectionTarget(pick(at, true, true));
             if (!under.id.isEmpty() && !selection.contains(under.id))
                 hit.reset();

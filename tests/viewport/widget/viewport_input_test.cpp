@@ -396,7 +396,7 @@ TEST_F(InputTest, GizmoPivotDotSwitchesToSetPivotAndAnArrowClickChangesNothing)
     EXPECT_EQ(viewport->toolState->tool, 0);
     ASSERT_TRUE(viewport->transformState->customPivot.has_value());
 
-    // With Scale, hovering a box handle keeps it as the hovered handle.
+    // With Scale, hovering a box handle keeps it as the handle a press would grab.
     viewport->setTool(11);
     viewport->updateGizmo();
     const ruvo::GizmoHandle box = viewport->transformState->gizmo.handles.front();

@@ -326,7 +326,9 @@ TEST_F(PasteTest, ACopyPlacedAgainstItsSourceJoinsItAsAMoveCopyDoes)
     for (const bool paste : {true, false}) {
         SCOPED_TRACE(paste ? "paste" : "move copy");
         setObjects({wt::box("b", 0, 0, 0)});
-        lookTop({100, 50, 0}, 1000);
+        // Far enough that the box's corner lies off the gizmo's rings: a press
+        // there is Move's first click, not a grab.
+        lookTop({100, 50, 0}, 2000);
         viewport->selectObjects({QStringLiteral("b")});
         if (paste) {
             copyBox();

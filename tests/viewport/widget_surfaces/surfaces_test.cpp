@@ -3,6 +3,7 @@
 // checked on the document: each result is one undo step of the expected
 // geometry, and refusals leave the project as it was.
 #include "tests/viewport/widget/viewport_input_support.h"
+#include "viewport/widget/viewport_overlay.h"
 #include "viewport/widget/viewport_preview_state.h"
 #include "viewport/widget/viewport_snap_state.h"
 #include "viewport/widget/viewport_surface_state.h"
@@ -10,11 +11,13 @@
 
 #include "geometry/exact/entity_shape.h"
 #include "model/document/cad_task.h"
+#include "model/records/render_light.h"
 #include "model/records/scene_hierarchy.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -402,6 +405,51 @@ TEST_F(SurfacesTest, PullMakesASolidOfAFaceByATypedLength)
     EXPECT_NEAR(b.max.z - b.min.z, 50.0, 1e-6);
     EXPECT_FALSE(viewport->previewState->firstPoint.has_value());
     expectOneUndoStep(before, 0, QStringLiteral("Pull profile"));
+}
+
+// With Surface, Pull or Turn profile the tool's own hover takes every move,
+// also over a render light: the tool prompts for what lies under the light,
+// and the light's marker stays as Select's hover left it.
+TEST_F(SurfacesTest, TheSurfaceToolsHoverBeforeTheRenderLights)
+{
+    struct Row {
+        int tool;
+        const char* prompt; // Turn profile prompts only once its axis is picked
+    };
+    const Row rows[] = {{32, "輪廓已有面 · 點一下揀面 / Click to select the existing face"},
+                        {33, "點輪廓，再移動滑鼠拉出 / Pick the profile, then move to pull"},
+                        {34, nullptr}};
+    setObjects({wt::box(QStringLiteral("rect"), 0, 0, 0, 200, 100, 0)});
+    ruvo::RenderLight lamp;
+    lamp.id = lamp.name = QStringLiteral("lamp");
+    lamp.position = {100, 50, 500};
+    document->commit(QStringLiteral("Add light"),
+                     [&lamp](ruvo::ProjectData& project) { project.renderLights.push_back(lamp); });
+    lookTop({100, 50, 0}, 800);
+    const QPointF centre = screen(lamp.position);
+    const auto marker = [&] {
+        QImage image = viewport->grabFramebuffer().convertToFormat(QImage::Format_ARGB32);
+        QPainter painter(&image);
+        viewport->overlay->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.end();
+        return image.pixelColor((centre - QPointF(3, 0)).toPoint());
+    };
+    const QColor hovered("#35d7e8");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.tool);
+        viewport->setTool(0);
+        hover(centre + QPointF(3, 0));
+        ASSERT_TRUE(wt::colourNear(marker(), hovered)) << "Select's hover marks the light";
+        viewport->setTool(row.tool);
+        lastMessage.clear();
+        // Beside the marker's middle, which the tool's point marker would cover.
+        hover(centre + QPointF(12, 0));
+        ASSERT_EQ(viewport->renderLightAt(centre + QPointF(12, 0)).id, lamp.id);
+        if (row.prompt)
+            EXPECT_EQ(lastMessage, QString::fromUtf8(row.prompt));
+        EXPECT_TRUE(wt::colourNear(marker(), hovered));
+    }
+    EXPECT_EQ(document->undoIndex(), 1u);
 }
 
 TEST_F(SurfacesTest, PullingAStraightLineMakesASurfaceInItsPlace)

@@ -107,6 +107,49 @@ protected:
         }
         return std::nullopt;
     }
+    // A press point of the handle of this kind on model axis `axis` (at
+    // `position` when given), with the world point of the handle there.
+    std::optional<std::pair<QPointF, Vec3>> handleGrab(ruvo::GizmoHandleKind kind, int axis,
+                                                       std::optional<Vec3> position = std::nullopt)
+    {
+        viewport->updateGizmo();
+        const ruvo::SelectionGizmo& gizmo = viewport->transformState->gizmo;
+        for (const ruvo::GizmoHandle& handle : gizmo.handles) {
+            if (handle.kind != kind || handle.axis != axis
+                || (position && ruvo::length(handle.position - *position) > 1e-6))
+                continue;
+            std::vector<std::pair<QPointF, Vec3>> candidates;
+            const QList<QPointF>& points = handle.screenPoints;
+            if (kind == ruvo::GizmoHandleKind::axisArrow) {
+                const Vec3 tail = gizmo.pivot + (handle.position - gizmo.pivot) * 0.35;
+                candidates = {{points[1], handle.position},
+                              {(points[0] + points[1]) / 2.0, (tail + handle.position) * 0.5}};
+            } else if (kind == ruvo::GizmoHandleKind::planeSquare) {
+                QPointF centre;
+                for (const QPointF& p : points)
+                    centre += p / double(points.size());
+                candidates = {{centre, handle.position}};
+            } else if (kind == ruvo::GizmoHandleKind::axisRing) {
+                const Vec3 n = handle.position - gizmo.pivot;
+                const Vec3 m = ruvo::cross(handle.direction, n);
+                for (qsizetype i = 0; i < points.size(); ++i) {
+                    const double a = 2 * M_PI * double(i) / double(points.size() - 1);
+                    candidates.push_back({points[i], gizmo.pivot + n * std::cos(a) + m * std::sin(a)});
+                }
+            } else {
+                candidates = {{points.front(), handle.position}};
+            }
+            for (const auto& [point, world] : candidates) {
+                // The press lands on a whole pixel.
+                const QPointF at(point.toPoint());
+                const auto hit = ruvo::nearestGizmoHandle(gizmo, at);
+                if (hit && hit->kind == kind && hit->axis == axis
+                    && ruvo::length(hit->position - handle.position) < 1e-9)
+                    return std::pair{at, world};
+            }
+        }
+        return std::nullopt;
+    }
     static int faceAt(const TopoDS_Shape& shape, const Vec3& centre)
     {
         TopTools_IndexedMapOfShape faces;
@@ -190,9 +233,17 @@ TEST_F(TransformTest, GumballRingAndScaleHandlesByTypedValues)
     };
     const Case cases[] = {{0, ruvo::GizmoHandleKind::axisRing, 2, "90", "Rotate", {100, 200, 50}},
                           {0, ruvo::GizmoHandleKind::axisScale, 0, "2", "Scale", {400, 100, 50}},
-                          {0, ruvo::GizmoHandleKind::uniformScale, 0, "0.5", "Scale", {100, 50, 25}}};
+                          {0, ruvo::GizmoHandleKind::uniformScale, 0, "0.5", "Scale", {100, 50, 25}},
+                          {11, ruvo::GizmoHandleKind::axisScale, 0, "2", "Scale", {400, 100, 50}},
+                          {11, ruvo::GizmoHandleKind::planeScale, 0, "2", "Scale", {200, 200, 100}},
+                          {11, ruvo::GizmoHandleKind::uniformScale, 0, "0.5", "Scale", {100, 50, 25}}};
     for (const Case& c : cases) {
         setObjects({wt::box("b", 0, 0, 0, 200, 100, 50)});
+        // From the top the edge grips of the box hide behind face and corner grips.
+        if (c.kind == ruvo::GizmoHandleKind::planeScale) {
+            viewport->setDefaultViewAngle();
+            viewport->grabFramebuffer();
+        }
         viewport->setTool(c.tool);
         viewport->selectObjects({QStringLiteral("b")});
         std::optional<QPointF> at = handleOnAxis(c.kind, c.axis);
@@ -215,65 +266,193 @@ TEST_F(TransformTest, GumballRingAndScaleHandlesByTypedValues)
     }
 }
 
-// Only Select drags the gumball. In Move a press on the X scale knob is Move's
-// first click, and the second click moves the box unscaled; in Scale a press on
-// a grip of the box is Scale's first click, so a typed 2 scales all three ways
-// instead of in the grip's plane.
-TEST_F(TransformTest, OnlySelectDragsTheGumballFromAHandlePress)
+// A press on a gumball handle grabs it in Select, Move, Rotate and Scale:
+// arrows and squares move, rings turn, the knobs and Scale's box grips scale
+// (a grip about the opposite point of the box) and the pivot dot picks the
+// pivot. Select alone lets a square or a ring over another object select
+// that object; a press beside the gizmo is the tool's own click.
+TEST_F(TransformTest, APressOnAGumballHandleGrabsItInSelectMoveRotateAndScale)
 {
-    struct Case {
+    enum class Press { arrow, square, ring, knob, faceGrip, edgeGrip, cornerGrip, pivot, beside };
+    enum class Built { alongX, inPlane, turned, stretchedX, fromFace, fromEdge, fromCorner, setPivot, floorSelected,
+                       toolClick };
+    struct Row {
         ruvo::Tool tool;
-        ruvo::GizmoHandleKind kind;
-        int axis;
-        const char* label;
-        Vec3 size;
+        Press press;
+        bool overFloor; // an unselected slab lies under the gizmo
+        Built built;
     };
-    const Case cases[] = {{ruvo::Tool::Select, ruvo::GizmoHandleKind::axisScale, 0, "Scale", {0, 100, 50}},
-                          {ruvo::Tool::Move, ruvo::GizmoHandleKind::axisScale, 0, "Move", {200, 100, 50}},
-                          {ruvo::Tool::Scale, ruvo::GizmoHandleKind::planeScale, 0, "Scale", {400, 200, 100}}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        setObjects({wt::box("b", 0, 0, 0, 200, 100, 50)});
-        lookTop({100, 50, 0}, 2000);
-        // From the top the edge grips of the plane scale hide behind face and corner grips.
-        if (c.kind == ruvo::GizmoHandleKind::planeScale) {
-            viewport->setDefaultViewAngle();
-            viewport->grabFramebuffer();
+    using T = ruvo::Tool;
+    const Row rows[] = {
+        {T::Select, Press::arrow, false, Built::alongX},     {T::Select, Press::square, false, Built::inPlane},
+        {T::Select, Press::ring, false, Built::turned},      {T::Select, Press::knob, false, Built::stretchedX},
+        {T::Select, Press::pivot, false, Built::setPivot},   {T::Select, Press::beside, false, Built::toolClick},
+        {T::Move, Press::arrow, false, Built::alongX},       {T::Move, Press::square, false, Built::inPlane},
+        {T::Move, Press::ring, false, Built::turned},        {T::Move, Press::knob, false, Built::stretchedX},
+        {T::Move, Press::pivot, false, Built::setPivot},     {T::Move, Press::beside, false, Built::toolClick},
+        {T::Rotate, Press::arrow, false, Built::alongX},     {T::Rotate, Press::square, false, Built::inPlane},
+        {T::Rotate, Press::ring, false, Built::turned},      {T::Rotate, Press::knob, false, Built::stretchedX},
+        {T::Rotate, Press::pivot, false, Built::setPivot},   {T::Rotate, Press::beside, false, Built::toolClick},
+        // Scale's gizmo is the box: its grips and the pivot dot.
+        {T::Scale, Press::faceGrip, false, Built::fromFace}, {T::Scale, Press::edgeGrip, false, Built::fromEdge},
+        {T::Scale, Press::cornerGrip, false, Built::fromCorner}, {T::Scale, Press::pivot, false, Built::setPivot},
+        {T::Scale, Press::beside, false, Built::toolClick},
+        {T::Select, Press::square, true, Built::floorSelected}, {T::Select, Press::ring, true, Built::floorSelected},
+        {T::Select, Press::arrow, true, Built::alongX},      {T::Move, Press::square, true, Built::inPlane},
+        {T::Rotate, Press::ring, true, Built::turned},
+    };
+    const QString b = QStringLiteral("b");
+    const QString floor = QStringLiteral("floor");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "tool " << int(row.tool) << ", press " << int(row.press)
+                                        << (row.overFloor ? ", over the floor" : ""));
+        std::vector<ruvo::Entity> scene{wt::box(b, 0, 0, 0, 200, 100, 50)};
+        if (row.overFloor)
+            scene.push_back(wt::box(floor, -2000, -2000, -40, 4000, 4000, 20));
+        setObjects(scene);
+        lookTop({100, 50, 25}, 4000);
+        viewport->setDefaultViewAngle();
+        viewport->grabFramebuffer();
+        viewport->setSnappingEnabled(false);
+        viewport->setTool(int(row.tool));
+        viewport->selectObjects({b});
+        const std::vector<ruvo::Entity> before = objects();
+        viewport->updateGizmo();
+        const Vec3 pivot = viewport->transformState->gizmo.pivot;
+
+        // Where to press, and the world point of the handle under that press.
+        std::optional<std::pair<QPointF, Vec3>> grab;
+        switch (row.press) {
+        case Press::arrow: grab = handleGrab(ruvo::GizmoHandleKind::axisArrow, 0); break;
+        case Press::square: grab = handleGrab(ruvo::GizmoHandleKind::planeSquare, 2); break;
+        case Press::ring: grab = handleGrab(ruvo::GizmoHandleKind::axisRing, 2); break;
+        case Press::knob: grab = handleGrab(ruvo::GizmoHandleKind::axisScale, 0); break;
+        case Press::faceGrip: grab = handleGrab(ruvo::GizmoHandleKind::axisScale, 0, Vec3{200, 50, 25}); break;
+        case Press::edgeGrip: grab = handleGrab(ruvo::GizmoHandleKind::planeScale, 2, Vec3{200, 100, 25}); break;
+        case Press::cornerGrip: grab = handleGrab(ruvo::GizmoHandleKind::uniformScale, 0, Vec3{200, 100, 50}); break;
+        case Press::pivot: grab = handleGrab(ruvo::GizmoHandleKind::pivot, 0); break;
+        case Press::beside: {
+            const QPointF at = screen({-500, -400, 0});
+            ASSERT_FALSE(ruvo::nearestGizmoHandle(viewport->transformState->gizmo, at));
+            grab = std::pair{at, Vec3{-500, -400, 0}};
+            break;
         }
-        viewport->setTool(int(c.tool));
-        viewport->selectObjects({QStringLiteral("b")});
-        const std::optional<QPointF> at = handleOnAxis(c.kind, c.axis);
-        ASSERT_TRUE(at);
-        const QPointF to = *at + QPointF(60, 0);
-        press(*at);
-        if (c.tool == ruvo::Tool::Select) {
-            ASSERT_TRUE(viewport->transformState->activeGizmoHandle) << lastMessage.toStdString();
+        }
+        ASSERT_TRUE(grab);
+        const auto [at, world] = *grab;
+        // Where the drag lets go: 150 mm along X, (100, 60) mm in the XY plane,
+        // 25 degrees about Z, or 1.5 times as far from the fixed point.
+        QPointF to = at;
+        const auto shifted = [&](const Vec3& from, const Vec3& destination) {
+            return at + (screen(destination) - screen(from));
+        };
+        const double turn = 25.0 * M_PI / 180.0;
+        const Vec3 r = world - pivot;
+        switch (row.built) {
+        case Built::alongX: to = shifted(world, world + Vec3{150, 0, 0}); break;
+        case Built::inPlane: to = shifted(world, world + Vec3{100, 60, 0}); break;
+        case Built::turned:
+            to = shifted(world, pivot + Vec3{r.x * std::cos(turn) - r.y * std::sin(turn),
+                                             r.x * std::sin(turn) + r.y * std::cos(turn), r.z});
+            break;
+        case Built::stretchedX: to = shifted(world, pivot + r * 1.5); break;
+        case Built::fromFace: to = shifted(world, Vec3{0, 50, 25} + (world - Vec3{0, 50, 25}) * 1.5); break;
+        case Built::fromEdge: to = shifted(world, Vec3{0, 0, 25} + (world - Vec3{0, 0, 25}) * 1.5); break;
+        case Built::fromCorner: to = shifted(world, world * 1.5); break;
+        default: break;
+        }
+
+        press(at);
+        if (to != at)
             drag(to);
-            release(to);
-            const ruvo::Bounds b = bounds(QStringLiteral("b"));
-            EXPECT_GT(b.max.x - b.min.x, 250);
-            EXPECT_NEAR(b.max.y - b.min.y, c.size.y, 1e-6);
-            EXPECT_NEAR(b.max.z - b.min.z, c.size.z, 1e-6);
-        } else {
-            release(*at);
+        release(to);
+
+        const ruvo::Bounds got = bounds(b);
+        const Vec3 size = got.max - got.min;
+        const Vec3 centre = (got.max + got.min) * 0.5;
+        const char* label = "Scale";
+        switch (row.built) {
+        case Built::alongX:
+            label = "Move";
+            EXPECT_NEAR(got.min.x, 150, 20);
+            expectBounds(got, {got.min.x, 0, 0}, {got.min.x + 200, 100, 50}, "moved along X only");
+            break;
+        case Built::inPlane:
+            label = "Move";
+            EXPECT_NEAR(got.min.x, 100, 15);
+            EXPECT_NEAR(got.min.y, 60, 15);
+            expectBounds(got, {got.min.x, got.min.y, 0}, {got.min.x + 200, got.min.y + 100, 50}, "moved in XY");
+            break;
+        case Built::turned:
+            label = "Rotate";
+            EXPECT_GT(size.y, 150) << "turned about 25 degrees";
+            EXPECT_LT(size.y, 200);
+            EXPECT_NEAR(size.z, 50, 1e-6);
+            EXPECT_NEAR(centre.x, 100, 1e-6) << "about the gizmo's centre";
+            EXPECT_NEAR(centre.y, 50, 1e-6);
+            break;
+        case Built::stretchedX:
+            EXPECT_NEAR(size.x, 300, 20);
+            EXPECT_NEAR(centre.x, 100, 1e-6) << "about the gizmo's centre";
+            expectBounds(got, {got.min.x, 0, 0}, {got.max.x, 100, 50}, "stretched along X only");
+            break;
+        case Built::fromFace:
+            EXPECT_NEAR(size.x, 300, 20);
+            expectBounds(got, {0, 0, 0}, {got.max.x, 100, 50}, "the opposite face stays");
+            break;
+        case Built::fromEdge:
+            EXPECT_NEAR(size.x, 300, 20);
+            EXPECT_NEAR(size.y, size.x / 2, 1e-6) << "the same factor in X and Y";
+            expectBounds(got, {0, 0, 0}, {got.max.x, got.max.y, 50}, "the opposite edge stays, Z keeps");
+            break;
+        case Built::fromCorner:
+            EXPECT_NEAR(size.x, 300, 20);
+            EXPECT_NEAR(size.y, size.x / 2, 1e-6);
+            EXPECT_NEAR(size.z, size.x / 4, 1e-6);
+            expectBounds(got, {0, 0, 0}, got.max, "the opposite corner stays");
+            break;
+        case Built::setPivot:
+        case Built::floorSelected:
             EXPECT_FALSE(viewport->transformState->activeGizmoHandle);
-            ASSERT_TRUE(viewport->previewState->firstPoint) << lastMessage.toStdString();
-            ASSERT_TRUE(viewport->transaction.active);
-            if (c.tool == ruvo::Tool::Move) {
-                click(to);
-                const ruvo::Bounds b = bounds(QStringLiteral("b"));
-                EXPECT_GT(b.min.x, 100); // 60 px at about 4 mm a pixel
-                expectBounds(b, b.min, b.min + c.size, "moved, not scaled");
+            EXPECT_TRUE(objects() == before);
+            EXPECT_EQ(document->undoIndex(), 0u);
+            if (row.built == Built::setPivot) {
+                EXPECT_EQ(viewport->toolState->tool, int(ruvo::Tool::SetPivot));
             } else {
-                type(QStringLiteral("2"));
-                const ruvo::Bounds b = bounds(QStringLiteral("b"));
-                EXPECT_NEAR(b.max.x - b.min.x, c.size.x, 1e-6);
-                EXPECT_NEAR(b.max.y - b.min.y, c.size.y, 1e-6);
-                EXPECT_NEAR(b.max.z - b.min.z, c.size.z, 1e-6);
+                EXPECT_EQ(viewport->selection.selectedIds(), QStringList{floor});
             }
+            continue;
+        case Built::toolClick:
+            EXPECT_FALSE(viewport->transformState->activeGizmoHandle);
+            if (row.tool == ruvo::Tool::Select) {
+                EXPECT_TRUE(viewport->selection.items.empty()) << "a click on nothing clears the selection";
+                EXPECT_EQ(document->undoIndex(), 0u);
+                continue;
+            }
+            ASSERT_TRUE(viewport->previewState->firstPoint) << lastMessage.toStdString();
+            // Move's offset, Rotate's angle after its starting direction, Scale's factor.
+            if (row.tool == ruvo::Tool::Rotate)
+                click(screen({-200, -400, 0}));
+            type(row.tool == ruvo::Tool::Move ? QStringLiteral("100,0,0")
+                                               : row.tool == ruvo::Tool::Rotate ? QStringLiteral("90")
+                                                                                : QStringLiteral("1.5"));
+            const ruvo::Bounds typed = bounds(b);
+            if (row.tool == ruvo::Tool::Move) {
+                label = "Move";
+                expectBounds(typed, {100, 0, 0}, {300, 100, 50}, "moved by the typed offset");
+            } else if (row.tool == ruvo::Tool::Rotate) {
+                label = "Rotate";
+                const Vec3 turned = typed.max - typed.min;
+                EXPECT_NEAR(turned.x, 100, 1e-6);
+                EXPECT_NEAR(turned.y, 200, 1e-6);
+            } else {
+                expectBounds(typed, {-50, -25, -12.5}, {250, 125, 62.5}, "all three ways about the centre");
+            }
+            break;
         }
-        EXPECT_EQ(document->steps().back().label, QString::fromLatin1(c.label));
-        EXPECT_EQ(document->undoIndex(), 1u);
+        EXPECT_EQ(document->undoIndex(), 1u) << lastMessage.toStdString();
+        if (!document->steps().empty())
+            EXPECT_EQ(document->steps().back().label, QString::fromLatin1(label));
     }
 }
 
