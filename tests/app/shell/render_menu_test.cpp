@@ -50,21 +50,7 @@ protected:
 
     void clickRenderAction(ruvo::MainWindow& main, QAction* entry)
     {
-        QMenuBar* bar = main.menuBar();
-        QAction* menuAction = nullptr;
-        for (QAction* each : bar->actions())
-            if (each->text() == QStringLiteral("Render"))
-                menuAction = each;
-        ASSERT_TRUE(menuAction);
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menuAction).center());
-        QMenu* menu = menuAction->menu();
-        QElapsedTimer wait;
-        wait.start();
-        while (!menu->isVisible() && wait.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_TRUE(menu->isVisible());
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
-        QCoreApplication::processEvents();
+        clickMenuBarEntry(main, QStringLiteral("Render"), entry);
     }
 
     static QColor centrePixel(ruvo::MainWindow& main)

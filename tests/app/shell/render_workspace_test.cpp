@@ -66,6 +66,20 @@ protected:
         return main;
     }
 
+    // A 60° perspective looking along +y, level, 1 m above the floor: the
+    // horizon crosses the middle of the frame and the sky fills its top half.
+    static void lookAlongYAtTheSky(ruvo::Viewport& view)
+    {
+        ruvo::CameraPose pose = view.cameraPose();
+        pose.target = {0.0, 3000.0, 1000.0};
+        pose.distance = 1000.0;
+        pose.yaw = 0.0;
+        pose.pitch = 0.0;
+        pose.perspective = true;
+        pose.fieldOfView = 60.0;
+        view.setCameraPose(pose);
+    }
+
     template <typename T> static T* control(ruvo::MainWindow& main, const char* name)
     {
         T* found = ruvo::renderWorkspaceControl<T>(main, name);
@@ -517,14 +531,7 @@ TEST_F(RenderWorkspaceTest, TheDaylightPanoramaShowsBehindTheSceneAndInTheExport
 {
     ruvo::MainWindow& main = shown({wt::box("box", -100, -100, 0, 200, 200, 300)});
     ruvo::Viewport& view = *main.viewport;
-    ruvo::CameraPose pose = view.cameraPose();
-    pose.target = {0.0, 3000.0, 1000.0};
-    pose.distance = 1000.0;
-    pose.yaw = 0.0;
-    pose.pitch = 0.0;
-    pose.perspective = true;
-    pose.fieldOfView = 60.0;
-    view.setCameraPose(pose);
+    lookAlongYAtTheSky(view);
     command(main, "liveRender");
     ASSERT_TRUE(view.presentationMode()) << view.lastRenderError().toStdString();
     const QImage plain = frame(main);
@@ -601,14 +608,7 @@ TEST_F(RenderWorkspaceTest, AMirrorShowsTheDaylightPanoramaWithTheBackdropOnAndO
     main.document.reset(project);
     main.refresh();
     ruvo::Viewport& view = *main.viewport;
-    ruvo::CameraPose pose = view.cameraPose();
-    pose.target = {0.0, 3000.0, 1000.0};
-    pose.distance = 1000.0;
-    pose.yaw = 0.0;
-    pose.pitch = 0.0;
-    pose.perspective = true;
-    pose.fieldOfView = 60.0;
-    view.setCameraPose(pose);
+    lookAlongYAtTheSky(view);
     ruvo::PerformanceLog& log = ruvo::PerformanceLog::instance();
     log.clear();
     log.setEnabled(true);

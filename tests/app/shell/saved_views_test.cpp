@@ -39,22 +39,9 @@ using varno_test::ModalSteps;
 
 class SavedViewsTest : public ShownWindowTest {
 protected:
-    // Opens the menu titled `menuTitle` on the menu bar and clicks the entry, as a user does.
     static void clickMenuEntry(ruvo::MainWindow& main, const QString& menuTitle, const char* name)
     {
-        QMenuBar* bar = main.menuBar();
-        QAction* menuAction = nullptr;
-        for (QAction* each : bar->actions())
-            if (each->text() == menuTitle)
-                menuAction = each;
-        ASSERT_TRUE(menuAction) << menuTitle.toStdString();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menuAction).center());
-        QMenu* menu = menuAction->menu();
-        ASSERT_TRUE(varno_test::waitUntil([menu] { return menu->isVisible(); }, 5000));
-        QAction* entry = main.findChild<QAction*>(QString::fromLatin1(name));
-        ASSERT_TRUE(entry && entry->isEnabled()) << name;
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
-        QCoreApplication::processEvents();
+        clickMenuBarEntry(main, menuTitle, main.findChild<QAction*>(QString::fromLatin1(name)));
     }
 
     // Replaces the prompt's text by `text` with keys, then presses Enter.
