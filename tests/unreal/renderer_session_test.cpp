@@ -522,7 +522,8 @@ QByteArray denseScene(std::size_t triangles, int update = 0, bool flat = false) 
     return boxScene(update, [&](QJsonObject& json) {
         QJsonArray views = json["bufferViews"].toArray(), accessors = json["accessors"].toArray();
         const int boxBytes = views[0].toObject()["byteLength"].toInt();
-        // The last panel's view reads the first corners of the same list.
+        // Views of a whole panel, of the cut one (the first corners of the
+        // same list) and of the flat triangle after them.
         for (const int count : {3 * panelTriangles, 3 * rest, 3}) {
             const int offset = boxBytes + (count == 3 ? 36 * panelTriangles : 0);
             views.append(QJsonObject{{"buffer", 0}, {"byteOffset", offset}, {"byteLength", 12 * count}});
