@@ -502,11 +502,12 @@ TEST(RendererSession, WalkthroughOutlivesAStatusItCannotWrite) {
 
 void writeText(const QDir& session, const QString& name, const QByteArray& text) { write(session.filePath(name), text); }
 
-// The box scene with a red wall of small panels behind the box, each panel a
-// mesh and a node of its own whose 4,000 triangles all read one list of
-// corners, the last panel cut short, so that the scene has `triangles` in
-// all; `flat` adds one more of no area. The corners are written once, so the
-// file stays small.
+// The box scene with a red wall of small panels behind the box, each a node
+// of its own showing 4,000 triangles that all read one list of corners, the
+// last panel cut short, so that the scene has `triangles` in all; `flat` adds
+// one more of no area. The corners are written once, so the file stays
+// small. The scene's panels share two meshes; an update, which brings a mesh
+// for each node, gives each panel its own.
 QByteArray denseScene(std::size_t triangles, int update = 0, bool flat = false) {
     constexpr int columns = 50, rows = 40, panelTriangles = 2 * columns * rows;  // cells of 2 mm
     std::vector<float> corners;
@@ -533,12 +534,14 @@ QByteArray denseScene(std::size_t triangles, int update = 0, bool flat = false) 
         materials.append(QJsonObject{{"name", "VarnoMaterial_1 Red"},
                                      {"pbrMetallicRoughness", QJsonObject{{"baseColorFactor", QJsonArray{0.8, 0.05, 0.05, 1}},
                                                                           {"metallicFactor", 0}, {"roughnessFactor", 0.8}}}});
+        const qsizetype shared = meshes.size();
         for (int i = 0; i < full + (rest > 0 ? 1 : 0); ++i) {
             const QString name = QString("Panel %1").arg(i);
-            meshes.append(QJsonObject{{"name", name}, {"primitives", QJsonArray{QJsonObject{
-                                                          {"attributes", QJsonObject{{"POSITION", i < full ? 1 : 2}}}, {"material", 1}}}}});
+            const QJsonObject panel{{"name", name}, {"primitives", QJsonArray{QJsonObject{
+                                                       {"attributes", QJsonObject{{"POSITION", i < full ? 1 : 2}}}, {"material", 1}}}}};
+            if (update || i == 0 || i == full) meshes.append(panel);
             // 40 panels of 100 x 80 mm a row, 1.5 m behind the box.
-            nodes.append(QJsonObject{{"name", name}, {"mesh", meshes.size() - 1},
+            nodes.append(QJsonObject{{"name", name}, {"mesh", update ? meshes.size() - 1 : shared + (i < full ? 0 : 1)},
                                      {"translation", QJsonArray{-2.0 + 0.1 * (i % 40), 0.08 * (i / 40), -1.5}}});
         }
         if (flat) {
