@@ -631,7 +631,7 @@ TEST(RendererSession, SceneOverTheTriangleBudgetOrTheFileCapFailsWithTheReason) 
             const QJsonObject s = status(session);
             EXPECT_EQ(s["status"].toString().toStdString(), c.status.toStdString());
             EXPECT_EQ(s["message"].toString().toStdString(), c.message.toStdString());
-            if (s["status"] == "ready" && c.triangles) {
+            if (c.status == "ready" && s["status"] == "ready" && c.triangles) {
                 // Drawn: the window comes to show the wall.
                 QImage shown;
                 QElapsedTimer clock;
