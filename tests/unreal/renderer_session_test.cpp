@@ -32,8 +32,9 @@
 
 namespace {
 
-// A one-metre box on a floor seen by a camera, lit by a sun, as the desktop writes a scene.
-QByteArray boxScene(int update = 0, const std::function<void(QJsonObject&)>& edit = {}) {
+// A one-metre box on a floor seen by a camera, lit by a sun, as the desktop
+// writes a scene; `tail` follows the box's corners in the binary chunk.
+QByteArray boxScene(int update = 0, const std::function<void(QJsonObject&)>& edit = {}, const QByteArray& tail = {}) {
     std::vector<float> p;
     auto quad = [&](float ax, float ay, float az, float bx, float by, float bz, float cx, float cy, float cz, float dx, float dy, float dz) {
         p.insert(p.end(), {ax, ay, az, bx, by, bz, cx, cy, cz, ax, ay, az, cx, cy, cz, dx, dy, dz});
@@ -43,10 +44,12 @@ QByteArray boxScene(int update = 0, const std::function<void(QJsonObject&)>& edi
     quad(-0.5f, 0, 0.5f, 0.5f, 0, 0.5f, 0.5f, 1, 0.5f, -0.5f, 1, 0.5f);
     QByteArray bin(reinterpret_cast<const char*>(p.data()), qsizetype(p.size() * 4));
     const int count = int(p.size() / 3);
+    const qsizetype boxBytes = bin.size();
+    bin += tail;
     QJsonObject json{
         {"asset", QJsonObject{{"version", "2.0"}}},
         {"buffers", QJsonArray{QJsonObject{{"byteLength", bin.size()}}}},
-        {"bufferViews", QJsonArray{QJsonObject{{"buffer", 0}, {"byteLength", bin.size()}}}},
+        {"bufferViews", QJsonArray{QJsonObject{{"buffer", 0}, {"byteLength", boxBytes}}}},
         {"accessors", QJsonArray{QJsonObject{{"bufferView", 0}, {"componentType", 5126}, {"count", count}, {"type", "VEC3"},
                                              {"min", QJsonArray{-3, 0, -3}}, {"max", QJsonArray{3, 1, 3}}}}},
         {"materials", QJsonArray{QJsonObject{{"name", "VarnoMaterial_0 Oak"},
@@ -83,6 +86,7 @@ QByteArray boxScene(int update = 0, const std::function<void(QJsonObject&)>& edi
 struct RendererRun {
     int exitCode = -1;
     QJsonObject status;
+    QString log;  // the standard error
 };
 
 // A still, when one renders, is traced at one sample a pixel.
@@ -94,7 +98,7 @@ RendererRun runRenderer(const QDir& session, QStringList extra) {
     QProcess p;
     p.start(kRenderer, QStringList{"-VarnoSession=" + session.path()} + extra);
     EXPECT_TRUE(p.waitForFinished(kRendererWaitMs));
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, status(session)};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, status(session), QString::fromUtf8(p.readAllStandardError())};
 }
 
 TEST(RendererSession, PathTracedStillIsOne4kPngAndExitsZero) {
@@ -497,6 +501,196 @@ TEST(RendererSession, WalkthroughOutlivesAStatusItCannotWrite) {
 }
 
 void writeText(const QDir& session, const QString& name, const QByteArray& text) { write(session.filePath(name), text); }
+
+// The box scene with a red wall of small panels behind the box, each a node
+// of its own showing 4,000 triangles that all read one list of corners, the
+// last panel cut short, so that the scene has `triangles` in all; `flat` adds
+// one more of no area. The corners are written once, so the file stays
+// small. The scene's panels share two meshes; an update, which brings a mesh
+// for each node, gives each panel its own.
+QByteArray denseScene(std::size_t triangles, int update = 0, bool flat = false) {
+    constexpr int columns = 50, rows = 40, panelTriangles = 2 * columns * rows;  // cells of 2 mm
+    std::vector<float> corners;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const float x0 = 0.002f * float(c), x1 = x0 + 0.002f, y0 = 0.002f * float(r), y1 = y0 + 0.002f;
+            corners.insert(corners.end(), {x0, y0, 0, x1, y0, 0, x1, y1, 0, x0, y0, 0, x1, y1, 0, x0, y1, 0});
+        }
+    corners.insert(corners.end(), 9, 0.5f);  // the flat one, all three corners at one point
+    const QByteArray tail(reinterpret_cast<const char*>(corners.data()), qsizetype(corners.size() * 4));
+    const std::size_t panelled = triangles - 6;  // the box scene's own six
+    const int full = int(panelled / panelTriangles), rest = int(panelled % panelTriangles);
+    return boxScene(update, [&](QJsonObject& json) {
+        QJsonArray views = json["bufferViews"].toArray(), accessors = json["accessors"].toArray();
+        const int boxBytes = views[0].toObject()["byteLength"].toInt();
+        // Views of a whole panel, of the cut one (the first corners of the
+        // same list) and of the flat triangle after them.
+        for (const int count : {3 * panelTriangles, 3 * rest, 3}) {
+            const int offset = boxBytes + (count == 3 ? 36 * panelTriangles : 0);
+            views.append(QJsonObject{{"buffer", 0}, {"byteOffset", offset}, {"byteLength", 12 * count}});
+            accessors.append(QJsonObject{{"bufferView", views.size() - 1}, {"componentType", 5126}, {"count", count}, {"type", "VEC3"}});
+        }
+        QJsonArray materials = json["materials"].toArray(), meshes = json["meshes"].toArray(), nodes = json["nodes"].toArray();
+        materials.append(QJsonObject{{"name", "VarnoMaterial_1 Red"},
+                                     {"pbrMetallicRoughness", QJsonObject{{"baseColorFactor", QJsonArray{0.8, 0.05, 0.05, 1}},
+                                                                          {"metallicFactor", 0}, {"roughnessFactor", 0.8}}}});
+        const qsizetype shared = meshes.size();
+        for (int i = 0; i < full + (rest > 0 ? 1 : 0); ++i) {
+            const QString name = QString("Panel %1").arg(i);
+            const QJsonObject panel{{"name", name}, {"primitives", QJsonArray{QJsonObject{
+                                                       {"attributes", QJsonObject{{"POSITION", i < full ? 1 : 2}}}, {"material", 1}}}}};
+            if (update || i == 0 || i == full) meshes.append(panel);
+            // 40 panels of 100 x 80 mm a row, 1.5 m behind the box.
+            nodes.append(QJsonObject{{"name", name}, {"mesh", update ? meshes.size() - 1 : shared + (i < full ? 0 : 1)},
+                                     {"translation", QJsonArray{-2.0 + 0.1 * (i % 40), 0.08 * (i / 40), -1.5}}});
+        }
+        if (flat) {
+            meshes.append(QJsonObject{{"name", "Flat"}, {"primitives", QJsonArray{QJsonObject{
+                                                            {"attributes", QJsonObject{{"POSITION", 3}}}, {"material", 1}}}}});
+            nodes.append(QJsonObject{{"name", "Flat"}, {"mesh", meshes.size() - 1}});
+        }
+        json["bufferViews"] = views;
+        json["accessors"] = accessors;
+        json["materials"] = materials;
+        json["meshes"] = meshes;
+        json["nodes"] = nodes;
+    }, tail);
+}
+
+// The box scene as a file of `size` bytes: its binary chunk runs on into a
+// hole, which takes no room on the disk and reads as zeros.
+void writeSparseScene(const QString& path, qint64 size) {
+    QByteArray glb = boxScene();
+    const quint32 jsonLength = qFromLittleEndian<quint32>(glb.constData() + 12);
+    qToLittleEndian<quint32>(quint32(size), glb.data() + 8);
+    qToLittleEndian<quint32>(quint32(size - 28 - jsonLength), glb.data() + 20 + jsonLength);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(glb), glb.size());
+    ASSERT_TRUE(f.resize(size));
+}
+
+// The middle of the picture, where the wall stands over the box, shows red.
+bool showsRedWall(const QImage& picture) {
+    const QRect middle(picture.width() * 9 / 20, picture.height() * 9 / 20, picture.width() / 10, picture.height() / 10);
+    double red = 0, green = 0;
+    for (int y = middle.top(); y <= middle.bottom(); ++y)
+        for (int x = middle.left(); x <= middle.right(); ++x) {
+            red += qRed(picture.pixel(x, y));
+            green += qGreen(picture.pixel(x, y));
+        }
+    return red > 2 * green + 20 * middle.width() * middle.height();
+}
+
+const QString kOverBudget = "The scene has 4,000,001 triangles; the renderer draws at most 4,000,000.";
+
+// A scene the tracer cannot take ends the session as failed with the reason,
+// in the status and in the log; one at the budget or at the importer's cap is
+// drawn.
+TEST(RendererSession, SceneOverTheTriangleBudgetOrTheFileCapFailsWithTheReason) {
+    const QString overCap = "The scene file has 536,870,916 bytes; the importer reads at most 536,870,912 (512 MiB).";
+    const struct {
+        const char* name;
+        std::size_t triangles;  // 0: the box scene as a file of `bytes`
+        qint64 bytes;
+        bool still;
+        QString status;
+        QString message;
+        QString reason;  // in the log
+    } cases[] = {
+        {"walkthrough at the budget", 4'000'000, 0, false, "ready", {}, {}},
+        {"walkthrough one over the budget", 4'000'001, 0, false, "failed", kOverBudget, kOverBudget},
+        {"still at the budget", 4'000'000, 0, true, "done", {}, {}},
+        {"still one over the budget", 4'000'001, 0, true, "failed", "Unreal did not produce one complete 4K PNG.\n" + kOverBudget,
+         kOverBudget},
+        {"file at the cap", 0, 536'870'912, false, "ready", {}, {}},
+        {"file over the cap", 0, 536'870'916, false, "failed", kNothingImported + "\n" + overCap, overCap},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QDir session(dir.path());
+        if (c.triangles) write(session.filePath("scene.glb"), denseScene(c.triangles));
+        else writeSparseScene(session.filePath("scene.glb"), c.bytes);
+        QString log;
+        if (c.still) {
+            const RendererRun run = runRenderer(session, {"-VarnoStill"});
+            EXPECT_EQ(run.exitCode, c.status == "done" ? 0 : 1);
+            EXPECT_EQ(run.status["status"].toString().toStdString(), c.status.toStdString());
+            EXPECT_EQ(run.status["message"].toString().toStdString(), c.message.toStdString());
+            if (c.status == "done") {
+                const QImage still(session.filePath("still.png"));
+                EXPECT_EQ(still.size(), QSize(3840, 2160));
+                EXPECT_TRUE(showsRedWall(still));
+            }
+            log = run.log;
+        } else {
+            Walkthrough walk(session);
+            QProcess& p = walk.process;
+            ASSERT_TRUE(waitForStatus(p, session, [](const QJsonObject& s) { return s["status"] == "ready" || s["status"] == "failed"; }));
+            const QJsonObject s = status(session);
+            EXPECT_EQ(s["status"].toString().toStdString(), c.status.toStdString());
+            EXPECT_EQ(s["message"].toString().toStdString(), c.message.toStdString());
+            if (c.status == "ready" && s["status"] == "ready" && c.triangles) {
+                // Drawn: the window comes to show the wall.
+                QImage shown;
+                QElapsedTimer clock;
+                clock.start();
+                while (clock.elapsed() < kRendererWaitMs && p.state() == QProcess::Running)
+                    if (!(shown = walk.picture(s["hwnd"].toString())).isNull() && showsRedWall(shown)) break;
+                EXPECT_TRUE(showsRedWall(shown));
+            }
+            if (s["status"] == "failed") {
+                EXPECT_TRUE(p.waitForFinished(kRendererWaitMs));
+                EXPECT_EQ(p.exitCode(), 1);
+                log = QString::fromUtf8(p.readAllStandardError());
+            }
+        }
+        if (!c.reason.isEmpty()) EXPECT_TRUE(log.contains(c.reason)) << log.toStdString();
+    }
+}
+
+// A live update the tracer cannot take leaves the scene as it was and says
+// why; one at the budget is taken.
+TEST(RendererSession, LiveUpdateOverTheTriangleBudgetKeepsTheScene) {
+    QTemporaryDir dir;
+    const QDir session(dir.path());
+    write(session.filePath("scene.glb"), boxScene());
+    Walkthrough walk(session);
+    QProcess& p = walk.process;
+    ASSERT_TRUE(waitForStatus(p, session, [](const QJsonObject& s) { return s["status"] == "ready"; }));
+    // The scene the update replaces is not counted with it, nor is a triangle
+    // that has no area, which the tracer leaves out.
+    const struct {
+        const char* name;
+        std::size_t triangles;
+        bool flat;
+        int sceneRevision;
+        QString message;
+        int meshes;
+    } cases[] = {
+        {"one over the budget", 4'000'001, false, 0, kOverBudget, 1},
+        {"at the budget and one of no area", 4'000'000, true, 2, {}, 1002},
+    };
+    int revision = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++revision;
+        write(session.filePath(QString("update-%1.glb").arg(revision)), denseScene(c.triangles, revision, c.flat));
+        writeText(session, "scene-update.json", QString(R"({"revision": %1})").arg(revision).toUtf8());
+        ASSERT_TRUE(waitForStatus(p, session, [&](const QJsonObject& s) { return s["sceneAttempt"].toInt() == revision; }));
+        const QJsonObject s = status(session);
+        EXPECT_EQ(s["status"].toString().toStdString(), "ready");
+        EXPECT_EQ(s["sceneRevision"].toInt(), c.sceneRevision);
+        EXPECT_EQ(s["message"].toString().toStdString(), c.message.toStdString());
+        EXPECT_EQ(s["sceneError"].toString().toStdString(), c.message.toStdString());
+        EXPECT_EQ(s["sceneMeshCount"].toInt(), c.meshes);
+    }
+    p.kill();
+    p.waitForFinished(kRendererWaitMs);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(kOverBudget));
+}
+
 
 TEST(RendererSession, WalkthroughFollowsNavigationLightingAndSceneUpdates) {
     QTemporaryDir dir;

@@ -3,6 +3,7 @@
 #include "unreal/VarnoUnreal/varno_render_game_mode.h"
 #include "unreal/engine/engine_services.h"
 #include "unreal/engine/interchange.h"
+#include "unreal/engine/scene_renderer.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -115,6 +116,16 @@ void AVarnoRenderGameMode::ApplySceneUpdate(const FJsonRoot& root, const QString
             FinishSceneUpdate(false, "Incomplete mesh import");
             return;
         }
+        // The scene as the swap would leave it, which the window must still draw.
+        const QString overBudget = SceneTriangleBudgetError(*GetWorld(), [this](const AActor& actor) {
+            const std::weak_ptr<AActor> weak = std::const_pointer_cast<AActor>(actor.shared_from_this());
+            if (PendingSceneMeshActors.count(weak)) return true;
+            return !actor.bHiddenInGame && !SceneMeshActors.count(weak);
+        });
+        if (!overBudget.isEmpty()) {
+            FinishSceneUpdate(false, overBudget);
+            return;
+        }
         auto ground = BuildGround(root, path);
         if (!ground) {
             FinishSceneUpdate(false, "Invalid navigation geometry");
@@ -190,6 +201,7 @@ void AVarnoRenderGameMode::FinishSceneUpdate(bool success, const QString& messag
     if (success) SceneRevision = PendingSceneRevision;
     PendingSceneRevision = 0;
     SceneError = message;
+    if (!success) LogMessage("LogVarno", ELogVerbosity::Warning, QString("Scene update %1 not applied: %2").arg(SceneAttempt).arg(message));
     IPlatformFile::DeleteFile(QDir(SessionFolder).filePath("scene-update.json"));
     if (!bSceneTest) {
         WriteStatus("ready", message, WindowHandle);

@@ -4,6 +4,7 @@
 #include "unreal/engine/engine_services.h"
 #include "unreal/engine/game_viewport.h"
 #include "unreal/engine/interchange.h"
+#include "unreal/engine/scene_renderer.h"
 
 #include <QDir>
 
@@ -19,6 +20,7 @@ std::weak_ptr<AVarnoRenderGameMode> AVarnoRenderGameMode::WeakThis() {
 }
 
 void AVarnoRenderGameMode::Fail(const QString& message) {
+    LogMessage("LogVarno", ELogVerbosity::Error, message);
     WriteStatus("failed", message, 0);
     FPlatformMisc::RequestExitWithStatus(false, 1);
 }
@@ -51,9 +53,14 @@ void AVarnoRenderGameMode::BeginPlay() {
     parameters.ImportLevel = GetWorld();
     auto result = manager.ImportSceneAsync("/Game/VarnoLiveScene", source, parameters);
     std::weak_ptr<AVarnoRenderGameMode> weak = WeakThis();
-    result->OnDone([weak] {
-        FGameThreadTasks::Post([weak] {
-            if (auto self = weak.lock()) self->OnSceneImported();
+    std::weak_ptr<FImportResult> weakResult = result;
+    result->OnDone([weak, weakResult] {
+        const auto done = weakResult.lock();
+        FGameThreadTasks::Post([weak, error = done ? done->Error : QString()] {
+            if (auto self = weak.lock()) {
+                self->SceneImportError = error;
+                self->OnSceneImported();
+            }
         });
     });
 }
@@ -139,7 +146,8 @@ void AVarnoRenderGameMode::OnSceneImported() {
         if (!imported) imported = std::dynamic_pointer_cast<ACameraActor>(actor);
     }
     if (Statistics.MaterialSlots == 0 || !imported || !world->GetFirstPlayerController()) {
-        Fail("Unreal did not import both visible scene geometry and the active Varno camera.");
+        const QString text = "Unreal did not import both visible scene geometry and the active Varno camera.";
+        Fail(SceneImportError.isEmpty() ? text : text + "\n" + SceneImportError);
         return;
     }
     Camera = world->SpawnActor<ACameraActor>(imported->GetActorTransform(), "VarnoMovableCamera");
@@ -162,6 +170,11 @@ void AVarnoRenderGameMode::OnSceneImported() {
     UpdatePlanarMirror();
     if (bStill) {
         StartStillRender();
+        return;
+    }
+    // A walkthrough whose scene the window cannot draw would stay black.
+    if (const QString reason = SceneTriangleBudgetError(*world); !reason.isEmpty()) {
+        Fail(reason);
         return;
     }
     UGameViewportClient* viewport = GEngine().GameViewport;
@@ -243,5 +256,6 @@ void AVarnoRenderGameMode::StillFinished(FMoviePipelineOutputData Result) {
         FPlatformMisc::RequestExit(false, 0);
         return;
     }
-    Fail("Unreal did not produce one complete 4K PNG.");
+    const QString text = "Unreal did not produce one complete 4K PNG.";
+    Fail(Result.Error.isEmpty() ? text : text + "\n" + Result.Error);
 }

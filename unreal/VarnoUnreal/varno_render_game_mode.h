@@ -102,6 +102,8 @@ public:
     std::shared_ptr<ULevelSequence> Sequence;
 
     QString SessionFolder;
+    // Why the scene import read nothing of the file, when the importer says.
+    QString SceneImportError;
     bool bStill = false;
     bool bPathTraced = false;
     bool bWalkReady = false;

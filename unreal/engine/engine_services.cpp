@@ -135,6 +135,16 @@ std::size_t FGameThreadTasks::PendingCount() {
     return tasks().size();
 }
 
+void LogMessage(const char* category, ELogVerbosity verbosity, const QString& message) {
+    QString line = message;
+    line.replace('\n', ' ');
+    const QByteArray text = QString("%1: %2: %3\n")
+                                .arg(QLatin1StringView(category), verbosity == ELogVerbosity::Error ? "Error" : "Warning", line)
+                                .toUtf8();
+    std::fwrite(text.constData(), 1, std::size_t(text.size()), stderr);
+    std::fflush(stderr);
+}
+
 void FPlatformMisc::RequestExit(bool, int returnCode) {
     if (exitRequest().bRequested) return;
     exitRequest() = {true, returnCode};

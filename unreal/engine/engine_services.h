@@ -90,6 +90,12 @@ public:
     static void ResetExit();
 };
 
+// The engine's log: one line a message on the standard error, named by its
+// category and verbosity as the game's console shows them ("LogVarno:
+// Error: ..."); the lines of a message are joined by blanks.
+enum class ELogVerbosity { Warning, Error };
+void LogMessage(const char* category, ELogVerbosity verbosity, const QString& message);
+
 // Seconds on the platform clock; tests and the engine loop may advance a fake one.
 class FPlatformTime {
 public:

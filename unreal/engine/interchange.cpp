@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QLocale>
 #include <QtEndian>
 
 #include <algorithm>
@@ -82,12 +83,23 @@ struct FGlbChunks {
     qint64 BinSize = 0;
 };
 
+// A file the importer will not read, with the reason in the user's words.
+struct FImportRefused : std::runtime_error {
+    explicit FImportRefused(const QString& reason) : std::runtime_error(reason.toStdString()) {}
+};
+
 FGlbChunks readGlbChunks(const QString& path) {
     constexpr qint64 maxFileBytes = 536'870'912, maxJsonBytes = 16'777'216;
     FGlbChunks glb;
     glb.File = std::make_unique<QFile>(path);
     QFile& file = *glb.File;
-    if (!file.open(QIODevice::ReadOnly) || file.size() < 28 || file.size() > maxFileBytes) throw std::runtime_error("file");
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 28) throw std::runtime_error("file");
+    // Weighed before a byte is read.
+    if (file.size() > maxFileBytes) {
+        const QLocale english(QLocale::English);
+        throw FImportRefused(QString("The scene file has %1 bytes; the importer reads at most %2 (512 MiB).")
+                                 .arg(english.toString(file.size()), english.toString(maxFileBytes)));
+    }
     const qint64 size = file.size();
     const char* bytes = reinterpret_cast<const char*>(file.map(0, size));
     if (!bytes) throw std::runtime_error("map");
@@ -640,13 +652,17 @@ std::shared_ptr<FImportResult> UInterchangeManager::ImportSceneAsync(
     const QString path = source ? source->Filename : QString();
     Workers.emplace_back([result, world, path] {
         auto scene = std::make_shared<FImportedScene>();
+        QString error;
         try {
             *scene = readScene(path);
+        } catch (const FImportRefused& refused) {
+            error = QString::fromStdString(refused.what());
         } catch (const std::exception&) {
             // A file the importer cannot read imports nothing.
         }
-        FGameThreadTasks::Post([result, world, scene] {
+        FGameThreadTasks::Post([result, world, scene, error] {
             if (world) result->SpawnedActors = spawnScene(*scene, *world);
+            result->Error = error;
             result->SetDone();
         });
     });

@@ -29,6 +29,8 @@ public:
     void SetDone();
     bool IsDone() const;
     int SpawnedActors = 0;
+    // Why the importer read nothing of the file, when it says.
+    QString Error;
 
 private:
     mutable std::mutex Mutex;

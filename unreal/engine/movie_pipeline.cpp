@@ -80,12 +80,13 @@ void UMoviePipelineQueueEngineSubsystem::Tick() {
     const auto& aa = Running->Configuration.AntiAliasing;
     // Warm-up frames let the scene settle; their samples are traced with the output frame's.
     if (FramesDone++ < std::max(0, aa.EngineWarmUpCount) + std::max(0, aa.RenderWarmUpCount)) return;
-    const bool success = Render();
+    QString error;
+    const bool success = Render(error);
     Running.reset();
-    OnRenderFinished.Broadcast({success});
+    OnRenderFinished.Broadcast({success, error});
 }
 
-bool UMoviePipelineQueueEngineSubsystem::Render() {
+bool UMoviePipelineQueueEngineSubsystem::Render(QString& error) {
     const auto& config = Running->Configuration;
     UWorld* world = GEngine().World;
     UMovieScene* scene = Running->Sequence ? Running->Sequence->GetMovieScene() : nullptr;
@@ -105,7 +106,10 @@ bool UMoviePipelineQueueEngineSubsystem::Render() {
     request.MaxBounces = 4;
     request.bDenoise = true;
     const FSceneRenderResult frame = RenderSceneView(*world, *camera, request);
-    if (frame.Image.isNull()) return false;
+    if (frame.Image.isNull()) {
+        error = frame.Error;
+        return false;
+    }
     QString name = config.Output.FileNameFormat;
     name.replace("{frame_number}", "0000");
     name.replace("{sequence_name}", Running->Sequence->GetName());
@@ -116,6 +120,6 @@ bool UMoviePipelineQueueEngineSubsystem::Render() {
     QImageWriter writer(&buffer, "png");
     writer.setQuality(80);  // light compression: a 4K frame stays quick to write
     if (!writer.write(frame.Image)) return false;
-    QString error;
-    return ruvo::writeFileAtomically(QDir(config.Output.OutputDirectory).filePath(name + ".png"), bytes, error);
+    QString writeError;
+    return ruvo::writeFileAtomically(QDir(config.Output.OutputDirectory).filePath(name + ".png"), bytes, writeError);
 }

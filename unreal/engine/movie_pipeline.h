@@ -112,6 +112,8 @@ public:
 
 struct FMoviePipelineOutputData {
     bool bSuccess = false;
+    // Why the frame was not rendered, when the renderer says.
+    QString Error;
 };
 
 // A dynamic event: bindings name an object and its reflected function.
@@ -147,5 +149,5 @@ public:
 private:
     std::shared_ptr<UMoviePipelineExecutorJob> Running;
     int FramesDone = 0;
-    bool Render();
+    bool Render(QString& error);
 };

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <map>
+
+#include <QLocale>
 
 namespace {
 
@@ -167,12 +170,40 @@ bool isPanoramaSphere(const UStaticMeshComponent& mesh) {
     return false;
 }
 
+// Whether the view draws an actor's mesh: a visible mesh of an actor the
+// game shows (or that `shown` takes), the panorama's sphere aside.
+const UStaticMeshComponent* drawnMesh(const AActor& actor, const std::function<bool(const AActor&)>& shown) {
+    if (shown ? !shown(actor) : actor.bHiddenInGame) return nullptr;
+    const auto mesh = actor.FindComponentByClass<UStaticMeshComponent>();
+    if (!mesh || !mesh->StaticMesh || !mesh->IsVisible() || isPanoramaSphere(*mesh)) return nullptr;
+    return mesh.get();
+}
+
+// The corners of triangle `i` (its first position) of a section, in the
+// tracer's millimetres.
+void sectionCorners(const UStaticMeshComponent& mesh, const UStaticMesh::FSection& section, std::size_t i, bool normals, bool uvs,
+                    varno::render::DxrVertex v[3]) {
+    const FTransform& world = mesh.WorldTransform;
+    for (int k = 0; k < 3; ++k) {
+        const std::size_t at = i + 3 * std::size_t(k);
+        const FVector p = world.TransformPosition({section.Positions[at], section.Positions[at + 1], section.Positions[at + 2]});
+        put3(v[k].position, p * kMillimetresPerUnit);
+        if (normals)
+            put3(v[k].normal,
+                 world.Rotation.RotateVector({section.Normals[at], section.Normals[at + 1], section.Normals[at + 2]}).GetSafeNormal());
+        if (uvs) {
+            const std::size_t uv = (i / 3 + std::size_t(k)) * 2;
+            v[k].uv[0] = section.UVs[uv];
+            v[k].uv[1] = section.UVs[uv + 1];
+        }
+    }
+}
+
 // `withNormals` once for the whole scene: the tracer reads normals only when
 // every triangle has them, and takes a zero normal as none.
 void addMesh(const UStaticMeshComponent& mesh, varno::render::DxrScene& scene, FTexturePacker& textures, FDetailLayers& details,
              bool withNormals) {
     using namespace varno::render;
-    const FTransform& world = mesh.WorldTransform;
     for (std::size_t s = 0; s < mesh.StaticMesh->Sections.size(); ++s) {
         const auto& section = mesh.StaticMesh->Sections[s];
         const auto material = mesh.GetMaterial(int(s));
@@ -182,19 +213,7 @@ void addMesh(const UStaticMeshComponent& mesh, varno::render::DxrScene& scene, F
         const bool uvs = section.UVs.size() * 3 == section.Positions.size() * 2;
         for (std::size_t i = 0; i + 8 < section.Positions.size(); i += 9) {
             DxrVertex v[3];
-            for (int k = 0; k < 3; ++k) {
-                const std::size_t at = i + 3 * std::size_t(k);
-                const FVector p = world.TransformPosition({section.Positions[at], section.Positions[at + 1], section.Positions[at + 2]});
-                put3(v[k].position, p * kMillimetresPerUnit);
-                if (normals)
-                    put3(v[k].normal, world.Rotation.RotateVector({section.Normals[at], section.Normals[at + 1], section.Normals[at + 2]})
-                                          .GetSafeNormal());
-                if (uvs) {
-                    const std::size_t uv = (i / 3 + std::size_t(k)) * 2;
-                    v[k].uv[0] = section.UVs[uv];
-                    v[k].uv[1] = section.UVs[uv + 1];
-                }
-            }
+            sectionCorners(mesh, section, i, normals, uvs, v);
             try {
                 scene.addTriangle(v[0], v[1], v[2], record, nullptr, withNormals);
             } catch (const std::exception&) {
@@ -204,11 +223,53 @@ void addMesh(const UStaticMeshComponent& mesh, varno::render::DxrScene& scene, F
     }
 }
 
+// The triangles addMesh gives the tracer: those that have an area.
+std::size_t drawnTriangles(const UStaticMeshComponent& mesh) {
+    using namespace varno::render;
+    std::size_t count = 0;
+    float positions[18];
+    DxrTriangle records[2];
+    for (const auto& section : mesh.StaticMesh->Sections)
+        for (std::size_t i = 0; i + 8 < section.Positions.size(); i += 9) {
+            DxrVertex v[3];
+            sectionCorners(mesh, section, i, false, false, v);
+            try {
+                count += writeClippedTriangle(v[0], v[1], v[2], DxrTriangle{}, nullptr, positions, records, nullptr);
+            } catch (const std::exception&) {
+            }
+        }
+    return count;
+}
+
+std::size_t sectionTriangles(const UStaticMeshComponent& mesh) {
+    std::size_t count = 0;
+    for (const auto& section : mesh.StaticMesh->Sections) count += section.Positions.size() / 9;
+    return count;
+}
+
 }  // namespace
+
+QString SceneTriangleBudgetError(const UWorld& world, const std::function<bool(const AActor&)>& shown) {
+    // Counting the triangles that have an area costs a pass over every corner:
+    // it is needed only when the meshes hold more than the budget.
+    std::size_t held = 0;
+    for (const auto& actor : world.AllActors())
+        if (const UStaticMeshComponent* mesh = drawnMesh(*actor, shown)) held += sectionTriangles(*mesh);
+    if (held <= varno::render::kMaxSceneTriangles) return {};
+    std::size_t drawn = 0;
+    for (const auto& actor : world.AllActors())
+        if (const UStaticMeshComponent* mesh = drawnMesh(*actor, shown)) drawn += drawnTriangles(*mesh);
+    if (drawn <= varno::render::kMaxSceneTriangles) return {};
+    const QLocale english(QLocale::English);
+    return QString("The scene has %1 triangles; the renderer draws at most %2.")
+        .arg(english.toString(qulonglong(drawn)), english.toString(qulonglong(varno::render::kMaxSceneTriangles)));
+}
 
 FSceneRenderResult RenderSceneView(const UWorld& world, const ACameraActor& camera, const FSceneRenderRequest& request) {
     using namespace varno::render;
     FSceneRenderResult out;
+    // A scene past the tracer's budget is refused before it is built.
+    if (out.Error = SceneTriangleBudgetError(world); !out.Error.isEmpty()) return out;
     auto scene = std::make_shared<DxrScene>();
     FTexturePacker textures(*scene);
     FDetailLayers details(*scene, textures);
@@ -226,10 +287,10 @@ FSceneRenderResult RenderSceneView(const UWorld& world, const ACameraActor& came
                 withNormals = withNormals || !section.Normals.empty();
     for (const auto& actor : actors) {
         if (actor->bHiddenInGame) continue;
-        if (auto mesh = actor->FindComponentByClass<UStaticMeshComponent>(); mesh && mesh->StaticMesh && mesh->IsVisible()) {
-            if (isPanoramaSphere(*mesh)) background = true;
-            else addMesh(*mesh, *scene, textures, details, withNormals);
-        }
+        if (const UStaticMeshComponent* mesh = drawnMesh(*actor, {})) addMesh(*mesh, *scene, textures, details, withNormals);
+        else if (auto sphere = actor->FindComponentByClass<UStaticMeshComponent>();
+                 sphere && sphere->StaticMesh && sphere->IsVisible() && isPanoramaSphere(*sphere))
+            background = true;
         if (auto light = actor->FindComponentByClass<ULightComponent>(); light && light->IsVisible()) {
             if (light->Kind == ELightKind::Directional) {
                 if (!sun) sun = light;

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
 // Draws the world as the view of one camera on the processor tracer, in the
 // desktop's light units and display curve: stills bounce light four times and
 // pass the desktop's denoiser, the walkthrough window bounces once.
@@ -27,4 +29,12 @@ struct FSceneRenderResult {
     QString Error;
 };
 
+// Fails with the reason when the view cannot draw the world (see
+// SceneTriangleBudgetError).
 FSceneRenderResult RenderSceneView(const UWorld& world, const ACameraActor& camera, const FSceneRenderRequest& request);
+
+// Why the view cannot draw the world, empty when it can: the tracer takes at
+// most its budget of triangles, counted as the view hands them over (those
+// that have an area, of every visible mesh but the panorama's sphere) of the
+// actors the game shows, or of those `shown` takes when given.
+QString SceneTriangleBudgetError(const UWorld& world, const std::function<bool(const AActor&)>& shown = {});
