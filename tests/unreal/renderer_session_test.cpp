@@ -559,8 +559,8 @@ QByteArray denseScene(std::size_t triangles, int update = 0, bool flat = false) 
 
 // The box scene as a file of `size` bytes: its binary chunk runs on into a
 // hole, which takes no room on the disk and reads as zeros.
-void writeSparseScene(const QString& path, qint64 size) {
-    QByteArray glb = boxScene();
+void writeSparseScene(const QString& path, qint64 size, int update = 0) {
+    QByteArray glb = boxScene(update);
     const quint32 jsonLength = qFromLittleEndian<quint32>(glb.constData() + 12);
     qToLittleEndian<quint32>(quint32(size), glb.data() + 8);
     qToLittleEndian<quint32>(quint32(size - 28 - jsonLength), glb.data() + 20 + jsonLength);
@@ -583,12 +583,12 @@ bool showsRedWall(const QImage& picture) {
 }
 
 const QString kOverBudget = "The scene has 4,000,001 triangles; the renderer draws at most 4,000,000.";
+const QString kOverCap = "The scene file has 536,870,916 bytes; the importer reads at most 536,870,912 (512 MiB).";
 
 // A scene the tracer cannot take ends the session as failed with the reason,
 // in the status and in the log; one at the budget or at the importer's cap is
 // drawn.
 TEST(RendererSession, SceneOverTheTriangleBudgetOrTheFileCapFailsWithTheReason) {
-    const QString overCap = "The scene file has 536,870,916 bytes; the importer reads at most 536,870,912 (512 MiB).";
     const struct {
         const char* name;
         std::size_t triangles;  // 0: the box scene as a file of `bytes`
@@ -604,7 +604,7 @@ TEST(RendererSession, SceneOverTheTriangleBudgetOrTheFileCapFailsWithTheReason) 
         {"still one over the budget", 4'000'001, 0, true, "failed", "Unreal did not produce one complete 4K PNG.\n" + kOverBudget,
          kOverBudget},
         {"file at the cap", 0, 536'870'912, false, "ready", {}, {}},
-        {"file over the cap", 0, 536'870'916, false, "failed", kNothingImported + "\n" + overCap, overCap},
+        {"file over the cap", 0, 536'870'916, false, "failed", kNothingImported + "\n" + kOverCap, kOverCap},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -663,20 +663,24 @@ TEST(RendererSession, LiveUpdateOverTheTriangleBudgetKeepsTheScene) {
     // that has no area, which the tracer leaves out.
     const struct {
         const char* name;
-        std::size_t triangles;
+        std::size_t triangles;  // 0: the box scene as an update file of `bytes`
+        qint64 bytes;
         bool flat;
         int sceneRevision;
         QString message;
         int meshes;
     } cases[] = {
-        {"one over the budget", 4'000'001, false, 0, kOverBudget, 1},
-        {"at the budget and one of no area", 4'000'000, true, 2, {}, 1002},
+        {"one over the budget", 4'000'001, 0, false, 0, kOverBudget, 1},
+        {"a file over the importer's cap", 0, 536'870'916, false, 0, "Incomplete mesh import\n" + kOverCap, 1},
+        {"at the budget and one of no area", 4'000'000, 0, true, 3, {}, 1002},
     };
     int revision = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ++revision;
-        write(session.filePath(QString("update-%1.glb").arg(revision)), denseScene(c.triangles, revision, c.flat));
+        const QString update = session.filePath(QString("update-%1.glb").arg(revision));
+        if (c.triangles) write(update, denseScene(c.triangles, revision, c.flat));
+        else writeSparseScene(update, c.bytes, revision);
         writeText(session, "scene-update.json", QString(R"({"revision": %1})").arg(revision).toUtf8());
         ASSERT_TRUE(waitForStatus(p, session, [&](const QJsonObject& s) { return s["sceneAttempt"].toInt() == revision; }));
         const QJsonObject s = status(session);
@@ -688,7 +692,9 @@ TEST(RendererSession, LiveUpdateOverTheTriangleBudgetKeepsTheScene) {
     }
     p.kill();
     p.waitForFinished(kRendererWaitMs);
-    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(kOverBudget));
+    const QString log = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(log.contains(kOverBudget)) << log.toStdString();
+    EXPECT_TRUE(log.contains(kOverCap)) << log.toStdString();
 }
 
 

@@ -72,12 +72,15 @@ void AVarnoRenderGameMode::PollSceneUpdate() {
     parameters.bReplaceExisting = true;
     parameters.ImportLevel = GetWorld();
     auto result = manager.ImportSceneAsync(QString("/Game/VarnoLiveUpdate_%1").arg(PendingSceneRevision), source, parameters);
-    result->OnDone([weak, root, glb, environment] {
-        FGameThreadTasks::Post([weak, root, glb, environment] {
+    std::weak_ptr<FImportResult> imported = result;
+    result->OnDone([weak, root, glb, environment, imported] {
+        const auto done = imported.lock();
+        const QString importError = done ? done->Error : QString();
+        FGameThreadTasks::Post([weak, root, glb, environment, importError] {
             auto self = weak.lock();
             if (!self) return;
             self->GetWorld()->RemoveOnActorSpawnedHandler(self->SceneSpawnHandle);
-            self->ApplySceneUpdate(root, glb, true, environment);
+            self->ApplySceneUpdate(root, glb, true, environment, importError);
         });
     });
 }
@@ -88,7 +91,8 @@ void AVarnoRenderGameMode::OnSceneUpdateActorSpawned(AActor* actor) {
     PendingSceneMeshActors.insert(actor->weak_from_this());
 }
 
-void AVarnoRenderGameMode::ApplySceneUpdate(const FJsonRoot& root, const QString& path, bool geometry, bool environment) {
+void AVarnoRenderGameMode::ApplySceneUpdate(const FJsonRoot& root, const QString& path, bool geometry, bool environment,
+                                            const QString& importError) {
     const QJsonObject config = (*root)["extras"].toObject()["renderConfiguration"].toObject();
     std::shared_ptr<UTextureCube> cube;
     if (environment) {
@@ -113,7 +117,9 @@ void AVarnoRenderGameMode::ApplySceneUpdate(const FJsonRoot& root, const QString
             primitives += int(p.size());
         }
         if (PendingSceneMeshActors.size() != std::size_t(meshes.size())) {
-            FinishSceneUpdate(false, "Incomplete mesh import");
+            // A file the importer refused says why under the update's own text.
+            const QString incomplete = "Incomplete mesh import";
+            FinishSceneUpdate(false, importError.isEmpty() ? incomplete : incomplete + "\n" + importError);
             return;
         }
         // The scene as the swap would leave it, which the window must still draw.

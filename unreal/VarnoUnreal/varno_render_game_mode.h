@@ -79,7 +79,8 @@ public:
     void PollSessionFiles();
     bool ApplyLightingUpdate(const QJsonObject& Document);
     void PollSceneUpdate();
-    void ApplySceneUpdate(const FJsonRoot& Root, const QString& GlbPath, bool bGeometry, bool bEnvironment);
+    void ApplySceneUpdate(const FJsonRoot& Root, const QString& GlbPath, bool bGeometry, bool bEnvironment,
+                          const QString& ImportError = {});
     void FinishSceneUpdate(bool bSuccess, const QString& Message);
     void OnSceneUpdateActorSpawned(AActor* Actor);
     void SetupSkyLightAndEnvironment(const QJsonObject& RenderConfiguration, bool bVisibleSun);
