@@ -166,9 +166,17 @@ void Viewport::mouseMoveEvent(QMouseEvent* event)
     }
     if (cameraState->navigationButtons != Qt::NoButton || inputState->temporaryPan)
         return;
-    // The surface tools hover ahead of the render lights.
+    // The surface tools, axis tracking, the revolve axis and the sphere radius
+    // hover ahead of the render lights.
     if (directSurfaceToolActive()) {
         runToolStep([&] { directSurfaceHover(event->position()); });
+        return;
+    }
+    const int tool = toolState->tool;
+    if (guideState->guideOffset
+        || (tool == int(ruvo::Tool::Revolve) && !previewState->pickedElement.id.isEmpty())
+        || (tool == int(ruvo::Tool::Sphere) && previewState->firstPoint)) {
+        runToolStep([&] { generalHoverStep(position); });
         return;
     }
     if (lightMouseMove(event))

@@ -13,6 +13,7 @@
 #include "model/document/cad_task.h"
 #include "model/records/render_light.h"
 #include "model/records/scene_hierarchy.h"
+#include "viewport/tools/tool_kind.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -407,10 +408,11 @@ TEST_F(SurfacesTest, PullMakesASolidOfAFaceByATypedLength)
     expectOneUndoStep(before, 0, QStringLiteral("Pull profile"));
 }
 
-// With Surface, Pull or Turn profile the tool's own hover takes every move,
-// also over a render light: the tool prompts for what lies under the light,
-// and the light's marker stays as Select's hover left it.
-TEST_F(SurfacesTest, TheSurfaceToolsHoverBeforeTheRenderLights)
+// With Surface, Pull or Turn profile, and with Revolve once its profile is
+// picked, the tool's own hover takes every move, also over a render light: the
+// tool prompts for what lies under the light, and the light's marker stays as
+// Select's hover left it.
+TEST_F(SurfacesTest, TheSurfaceToolsAndTheRevolveAxisHoverBeforeTheRenderLights)
 {
     struct Row {
         int tool;
@@ -418,7 +420,8 @@ TEST_F(SurfacesTest, TheSurfaceToolsHoverBeforeTheRenderLights)
     };
     const Row rows[] = {{32, "輪廓已有面 · 點一下揀面 / Click to select the existing face"},
                         {33, "點輪廓，再移動滑鼠拉出 / Pick the profile, then move to pull"},
-                        {34, nullptr}};
+                        {34, nullptr},
+                        {int(ruvo::Tool::Revolve), nullptr}};
     setObjects({wt::box(QStringLiteral("rect"), 0, 0, 0, 200, 100, 0)});
     ruvo::RenderLight lamp;
     lamp.id = lamp.name = QStringLiteral("lamp");
@@ -440,7 +443,11 @@ TEST_F(SurfacesTest, TheSurfaceToolsHoverBeforeTheRenderLights)
         viewport->setTool(0);
         hover(centre + QPointF(3, 0));
         ASSERT_TRUE(wt::colourNear(marker(), hovered)) << "Select's hover marks the light";
+        if (row.tool == int(ruvo::Tool::Revolve))
+            viewport->selectObjects({QStringLiteral("rect")});
         viewport->setTool(row.tool);
+        if (row.tool == int(ruvo::Tool::Revolve))
+            ASSERT_FALSE(viewport->previewState->pickedElement.id.isEmpty()) << lastMessage.toStdString();
         lastMessage.clear();
         // Beside the marker's middle, which the tool's point marker would cover.
         hover(centre + QPointF(12, 0));
