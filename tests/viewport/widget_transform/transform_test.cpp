@@ -339,7 +339,8 @@ TEST_F(TransformTest, APressOnAGumballHandleGrabsItInSelectMoveRotateAndScale)
         }
         }
         ASSERT_TRUE(grab);
-        const auto [at, world] = *grab;
+        const QPointF at = grab->first;
+        const Vec3 world = grab->second;
         // Where the drag lets go: 150 mm along X, (100, 60) mm in the XY plane,
         // 25 degrees about Z, or 1.5 times as far from the fixed point.
         QPointF to = at;
